@@ -1,0 +1,80 @@
+#include "platform/event.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+
+namespace QV::Platform {
+namespace {
+
+// One lock and one condition for all events keeps a wait on several events
+// simple and free of lost wake-ups; events are set rarely, so contention is low.
+std::mutex& EventMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::condition_variable& EventCondition()
+{
+    static std::condition_variable condition;
+    return condition;
+}
+
+} // namespace
+
+Event::Event(bool manualReset, bool initiallySignalled)
+    : m_manualReset(manualReset), m_signalled(initiallySignalled)
+{
+}
+
+void Event::Set()
+{
+    {
+        std::lock_guard lock(EventMutex());
+        m_signalled = true;
+    }
+    EventCondition().notify_all();
+}
+
+void Event::Reset()
+{
+    std::lock_guard lock(EventMutex());
+    m_signalled = false;
+}
+
+bool Event::Wait(uint32_t milliseconds)
+{
+    return WaitForAny({this}, milliseconds) == WAIT_OBJECT_0;
+}
+
+uint32_t Event::WaitForAny(const std::vector<Event*>& events, uint32_t milliseconds)
+{
+    if (events.empty())
+        throw std::invalid_argument("Event::WaitForAny needs at least one event");
+
+    std::unique_lock lock(EventMutex());
+    auto findSignalled = [&]() -> int {
+        for (std::size_t i = 0; i < events.size(); ++i)
+            if (events[i]->m_signalled)
+                return static_cast<int>(i);
+        return -1;
+    };
+
+    int index = findSignalled();
+    if (index < 0) {
+        auto ready = [&] { return (index = findSignalled()) >= 0; };
+        if (milliseconds == INFINITE_WAIT)
+            EventCondition().wait(lock, ready);
+        else
+            EventCondition().wait_for(lock, std::chrono::milliseconds(milliseconds), ready);
+    }
+    if (index < 0)
+        return WAIT_TIMEOUT;
+    if (!events[index]->m_manualReset)
+        events[index]->m_signalled = false;
+    return WAIT_OBJECT_0 + static_cast<uint32_t>(index);
+}
+
+} // namespace QV::Platform

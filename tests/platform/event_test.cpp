@@ -1,0 +1,78 @@
+#include "platform/event.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace QV::Platform;
+
+TEST(Event, ManualResetStaysSignalledUntilReset)
+{
+    Event e(true);
+    EXPECT_FALSE(e.Wait(0));
+    e.Set();
+    EXPECT_TRUE(e.Wait(0));
+    EXPECT_TRUE(e.Wait(0));
+    e.Reset();
+    EXPECT_FALSE(e.Wait(0));
+}
+
+TEST(Event, AutoResetLetsOneWaitThrough)
+{
+    Event e(false, true);
+    EXPECT_TRUE(e.Wait(0));
+    EXPECT_FALSE(e.Wait(0));
+    e.Set();
+    e.Set();
+    EXPECT_TRUE(e.Wait(0));
+    EXPECT_FALSE(e.Wait(0));
+}
+
+TEST(Event, WaitForAnyTimesOutThenReportsFirstSignalled)
+{
+    Event wake(false);
+    Event stop(true);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Event::WaitForAny({&wake, &stop}, 50), WAIT_TIMEOUT);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(45));
+
+    stop.Set();
+    wake.Set();
+    EXPECT_EQ(Event::WaitForAny({&wake, &stop}, 0), WAIT_OBJECT_0);      // lowest index wins, auto reset
+    EXPECT_EQ(Event::WaitForAny({&wake, &stop}, 0), WAIT_OBJECT_0 + 1);  // manual reset stays
+    EXPECT_EQ(Event::WaitForAny({&wake, &stop}, 0), WAIT_OBJECT_0 + 1);
+}
+
+TEST(Event, WaitWakesWhenAnotherThreadSets)
+{
+    Event wake(false);
+    Event stop(true);
+    std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        stop.Set();
+    });
+    EXPECT_EQ(Event::WaitForAny({&wake, &stop}), WAIT_OBJECT_0 + 1);
+    setter.join();
+}
+
+TEST(Event, AutoResetReleasesExactlyOneOfTwoWaiters)
+{
+    Event e(false);
+    std::atomic<int> released{0};
+    auto waiter = [&] {
+        if (e.Wait(300))
+            ++released;
+    };
+    std::thread a(waiter), b(waiter);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    e.Set();
+    a.join();
+    b.join();
+    EXPECT_EQ(released.load(), 1);
+}
+
+} // namespace

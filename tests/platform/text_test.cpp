@@ -1,0 +1,68 @@
+#include "platform/text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace QV::Platform;
+
+TEST(TextConversion, Utf8RoundTripsEveryPlane)
+{
+    // A 2-, 3- and 4-byte character (U+00E9, U+20AC, U+1F600) and an embedded NUL.
+    const std::string utf8("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\0z", 12);
+    const std::wstring wide = Utf8ToWide(utf8);
+    ASSERT_EQ(wide, std::wstring(L"a\u00E9\u20AC\U0001F600\0z", 6));
+    EXPECT_EQ(WideToUtf8(wide), utf8);
+}
+
+TEST(TextConversion, InvalidInputBecomesReplacementCharacters)
+{
+    struct Case {
+        std::string utf8;
+        std::wstring wide;
+    };
+    const Case cases[] = {
+        {"\xFF", L"\uFFFD"},
+        {"a\xC3", L"a\uFFFD"},                     // truncated sequence
+        {"\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},   // encoded surrogate
+        {"\xC0\xAF", L"\uFFFD\uFFFD"},             // overlong
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Utf8ToWide(c.utf8), c.wide);
+
+    EXPECT_EQ(WideToUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xEF\xBF\xBD");
+    EXPECT_EQ(WideToUtf8(std::wstring(1, static_cast<wchar_t>(0x110000))), "\xEF\xBF\xBD");
+}
+
+TEST(TextConversion, Utf16PairsAndLoneSurrogates)
+{
+    EXPECT_EQ(WideToUtf16(L"\U0001F600"), std::u16string(u"\xD83D\xDE00"));
+    EXPECT_EQ(Utf16ToWide(u"\xD83D\xDE00"), L"\U0001F600");
+    EXPECT_EQ(Utf16ToWide(std::u16string(u"a\xD83D" "b")), L"a\uFFFDb");  // lone high
+    EXPECT_EQ(Utf16ToWide(std::u16string(1, u'\xDE00')), L"\uFFFD");     // lone low
+}
+
+TEST(TextConversion, Utf16LEBytes)
+{
+    const std::vector<uint8_t> bytes = WideToUtf16LE(L"A\u20AC\U0001F600");
+    const std::vector<uint8_t> expected{0x41, 0x00, 0xAC, 0x20, 0x3D, 0xD8, 0x00, 0xDE};
+    EXPECT_EQ(bytes, expected);
+    EXPECT_EQ(Utf16LEToWide(bytes.data(), bytes.size()), L"A\u20AC\U0001F600");
+    EXPECT_EQ(Utf16LEToWide(bytes.data(), 3), L"A");  // odd trailing byte ignored
+}
+
+TEST(TextConversion, AnsiFallsBackToWindows1252)
+{
+    EXPECT_EQ(AnsiToWide("caf\xC3\xA9"), L"caf\u00E9");
+    EXPECT_EQ(AnsiToWide("caf\xE9 \x80\x81"), L"caf\u00E9 \u20AC\u0081");
+    EXPECT_EQ(WideToAnsi(L"caf\u00E9"), "caf\xC3\xA9");
+}
+
+TEST(TextConversion, Utf16LengthCountsCodeUnits)
+{
+    EXPECT_EQ(Utf16Length(L""), 0u);
+    EXPECT_EQ(Utf16Length(L"abc"), 3u);
+    EXPECT_EQ(Utf16Length(L"a\U0001F600"), 3u);
+}
+
+} // namespace
