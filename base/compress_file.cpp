@@ -1,0 +1,317 @@
+#include "base/compress_file.h"
+
+#include <exception>
+#include <stdexcept>
+
+#include "base/exceptions.h"
+
+namespace QV {
+namespace {
+
+using Thrower = void (*)();
+
+[[noreturn]] void ThrowInvalidFile() { throw invalid_file(); }
+// The compressed file reports zlib failures with a plain exception of the same text.
+[[noreturn]] void ThrowPlainInvalidFile() { throw std::runtime_error("Invalid File"); }
+
+constexpr int kLevel = 9;
+constexpr int kWindowBits = 15;
+constexpr int kMemoryLevel = 8;
+
+void BeginDeflate(z_stream& stream, Bytef* buffer, Thrower fail)
+{
+    stream = z_stream{};
+    if (deflateInit2(&stream, kLevel, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+        fail();
+    stream.next_out = buffer;
+    stream.avail_out = kCompressBufferSize;
+}
+
+void BeginInflate(z_stream& stream, Thrower fail)
+{
+    stream = z_stream{};
+    if (inflateInit(&stream) != Z_OK)
+        fail();
+}
+
+// Hands the buffer's compressed bytes to `emit` and makes the whole buffer free again.
+template <typename Emit>
+void EmitBuffer(z_stream& stream, Bytef* buffer, Emit& emit)
+{
+    const DWORD filled = kCompressBufferSize - stream.avail_out;
+    if (filled > 0)
+        emit(buffer, filled);
+    stream.next_out = buffer;
+    stream.avail_out = kCompressBufferSize;
+}
+
+// Compresses `count` bytes; the buffer goes out only when it is full, so that
+// the output is written in whole 64 KiB blocks.
+template <typename Emit>
+void DeflateData(z_stream& stream, Bytef* buffer, const void* data, DWORD count, Emit emit, Thrower fail)
+{
+    stream.next_in = static_cast<Bytef*>(const_cast<void*>(data));
+    stream.avail_in = count;
+    while (stream.avail_in > 0) {
+        if (deflate(&stream, Z_NO_FLUSH) != Z_OK)
+            fail();
+        if (stream.avail_out == 0)
+            EmitBuffer(stream, buffer, emit);
+    }
+}
+
+// Ends the compressed data (Z_FINISH) or pushes out everything given so far
+// (Z_SYNC_FLUSH), emitting the buffer after every round.
+template <typename Emit>
+void DeflateFlush(z_stream& stream, Bytef* buffer, int flush, Emit emit, Thrower fail)
+{
+    for (;;) {
+        const int result = deflate(&stream, flush);
+        // A sync flush with nothing new to flush reports Z_BUF_ERROR: not a failure.
+        const bool ok = result == Z_OK || (flush == Z_FINISH ? result == Z_STREAM_END : result == Z_BUF_ERROR);
+        if (!ok)
+            fail();
+        const bool more = flush == Z_FINISH ? result != Z_STREAM_END : stream.avail_out == 0;
+        EmitBuffer(stream, buffer, emit);
+        if (!more)
+            return;
+    }
+}
+
+// Fills `data` from the compressed bytes that `source` (buffer, size) -> count
+// supplies; stops at the end of the zlib stream or of the input. Returns the
+// count delivered.
+template <typename Source>
+DWORD InflateData(z_stream& stream, Bytef* buffer, void* data, DWORD count, Source source, Thrower fail)
+{
+    stream.next_out = static_cast<Bytef*>(data);
+    stream.avail_out = count;
+    while (stream.avail_out > 0) {
+        if (stream.avail_in == 0) {
+            const DWORD got = source(buffer, kCompressBufferSize);
+            if (got == 0)
+                break;
+            stream.next_in = buffer;
+            stream.avail_in = got;
+        }
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        if (result == Z_STREAM_END)
+            break;
+        if (result != Z_OK)
+            fail();
+    }
+    return count - stream.avail_out;
+}
+
+// Compressed bytes go to the file itself, not through the compressing Write.
+void WriteToFile(CFile& file, const Bytef* data, DWORD count, Thrower fail)
+{
+    DWORD written = 0;
+    if (!file.CFile::Write(data, count, &written) || written != count)
+        fail();
+}
+
+// zlib reports Z_DATA_ERROR when an unfinished compression is ended; while an
+// exception unwinds that is expected, and the first exception must win.
+void CheckEnd(int result)
+{
+    if (result != Z_OK && std::uncaught_exceptions() == 0)
+        ThrowInvalidFile();
+}
+
+} // namespace
+
+// CCompressFile
+
+CCompressFile::CCompressFile() = default;
+
+CCompressFile::~CCompressFile() { EndZlib(); }
+
+void CCompressFile::EndZlib()
+{
+    if (!m_zlibActive)
+        return;
+    m_zlibActive = false;
+    if (m_writing)
+        deflateEnd(m_stream.get());
+    else
+        inflateEnd(m_stream.get());
+}
+
+bool CCompressFile::OpenRead(const std::wstring& path)
+{
+    if (!m_stream)
+        m_stream = std::make_unique<z_stream>();
+    EndZlib();
+    if (!CFile::OpenRead(path))
+        return false;
+    BeginInflate(*m_stream, ThrowPlainInvalidFile);
+    m_zlibActive = true;
+    m_writing = false;
+    return true;
+}
+
+bool CCompressFile::OpenWrite(const std::wstring& path)
+{
+    if (!m_stream)
+        m_stream = std::make_unique<z_stream>();
+    EndZlib();
+    if (!CFile::OpenWrite(path))
+        return false;
+    BeginDeflate(*m_stream, m_buffer, ThrowPlainInvalidFile);
+    m_zlibActive = true;
+    m_writing = true;
+    return true;
+}
+
+bool CCompressFile::Read(void* buffer, DWORD count, DWORD* read)
+{
+    DWORD delivered = 0;
+    if (count > 0 && m_zlibActive && !m_writing) {
+        const auto fromFile = [this](Bytef* into, DWORD size) {
+            DWORD got = 0;
+            if (!CFile::Read(into, size, &got))
+                ThrowInvalidFile();
+            return got;
+        };
+        delivered = InflateData(*m_stream, m_buffer, buffer, count, fromFile, ThrowPlainInvalidFile);
+    }
+    if (read != nullptr)
+        *read = delivered;
+    return count > 0 && delivered == count;
+}
+
+bool CCompressFile::Write(const void* buffer, DWORD count, DWORD* written)
+{
+    if (count == 0)
+        return true;
+    if (!m_zlibActive || !m_writing)
+        return false;
+    const auto toFile = [this](const Bytef* data, DWORD size) { WriteToFile(*this, data, size, ThrowInvalidFile); };
+    DeflateData(*m_stream, m_buffer, buffer, count, toFile, ThrowPlainInvalidFile);
+    if (written != nullptr)
+        *written = count;
+    return true;
+}
+
+bool CCompressFile::Flush()
+{
+    if (m_zlibActive && m_writing) {
+        const auto toFile = [this](const Bytef* data, DWORD size) { WriteToFile(*this, data, size, ThrowInvalidFile); };
+        DeflateFlush(*m_stream, m_buffer, Z_SYNC_FLUSH, toFile, ThrowPlainInvalidFile);
+    }
+    return CFile::Flush();
+}
+
+bool CCompressFile::Close(IStatus* status)
+{
+    if (m_zlibActive && IsOpen()) {
+        if (m_writing) {
+            const auto toFile = [this](const Bytef* data, DWORD size) { WriteToFile(*this, data, size, ThrowPlainInvalidFile); };
+            DeflateFlush(*m_stream, m_buffer, Z_FINISH, toFile, ThrowPlainInvalidFile);
+            m_zlibActive = false;
+            deflateEnd(m_stream.get());
+        } else {
+            m_zlibActive = false;
+            if (inflateEnd(m_stream.get()) != Z_OK)
+                ThrowPlainInvalidFile();
+        }
+    }
+    // After Abort the file is gone: the stream cannot be finished, only ended.
+    EndZlib();
+    return CFile::Close(status);
+}
+
+bool CCompressFile::RawRead(void* buffer, DWORD count) { return CFile::Read(buffer, count, nullptr); }
+
+bool CCompressFile::RawWrite(const void* buffer, DWORD count) { return CFile::Write(buffer, count, nullptr); }
+
+// DeflateState and InflateState
+
+DeflateState::~DeflateState()
+{
+    if (active)
+        deflateEnd(&stream);
+}
+
+InflateState::~InflateState()
+{
+    if (active)
+        inflateEnd(&stream);
+}
+
+namespace {
+
+void WriteToOutput(IStreamOut& output, const Bytef* data, DWORD count)
+{
+    DWORD written = 0;
+    output.Write(data, count, &written);
+    if (written < count)
+        ThrowInvalidFile();
+}
+
+} // namespace
+
+void DeflateBegin(IStreamOut& output, DeflateState& state)
+{
+    if (state.active) {
+        state.active = false;
+        deflateEnd(&state.stream);
+    }
+    state.output = &output;
+    BeginDeflate(state.stream, state.buffer, ThrowInvalidFile);
+    state.active = true;
+}
+
+void DeflateWrite(DeflateState& state, const void* data, DWORD count)
+{
+    const auto toOutput = [&state](const Bytef* bytes, DWORD size) { WriteToOutput(*state.output, bytes, size); };
+    DeflateData(state.stream, state.buffer, data, count, toOutput, ThrowInvalidFile);
+}
+
+void DeflateFinish(DeflateState& state)
+{
+    const auto toOutput = [&state](const Bytef* bytes, DWORD size) { WriteToOutput(*state.output, bytes, size); };
+    DeflateFlush(state.stream, state.buffer, Z_FINISH, toOutput, ThrowInvalidFile);
+}
+
+void DeflateEnd(DeflateState& state)
+{
+    if (!state.active)
+        return;
+    state.active = false;
+    CheckEnd(deflateEnd(&state.stream));
+}
+
+void InflateBegin(IStreamIn& input, InflateState& state)
+{
+    if (state.active) {
+        state.active = false;
+        inflateEnd(&state.stream);
+    }
+    state.input = &input;
+    BeginInflate(state.stream, ThrowInvalidFile);
+    state.active = true;
+}
+
+void InflateRead(InflateState& state, void* data, DWORD count, DWORD* read)
+{
+    const auto fromInput = [&state](Bytef* into, DWORD size) {
+        DWORD got = 0;
+        state.input->Read(into, size, &got);
+        return got;
+    };
+    const DWORD delivered = InflateData(state.stream, state.buffer, data, count, fromInput, ThrowInvalidFile);
+    if (read != nullptr)
+        *read = delivered;
+}
+
+void InflateEnd(InflateState& state)
+{
+    if (!state.active)
+        return;
+    state.active = false;
+    CheckEnd(inflateEnd(&state.stream));
+}
+
+} // namespace QV

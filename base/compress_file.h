@@ -1,0 +1,96 @@
+// zlib compression over the program's streams: CCompressFile is a file whose
+// payload is one zlib stream (the older per-folder thumbnail caches), and
+// DeflateState/InflateState put a zlib stream in front of any other stream (the
+// image archive writes into a StreamBlob and reads from a StreamConstBlob).
+// Every unexpected zlib result throws an exception whose text is "Invalid File".
+#pragma once
+
+#include <zlib.h>
+
+#include <memory>
+#include <string>
+
+#include "base/file.h"
+
+namespace QV {
+
+inline constexpr DWORD kCompressBufferSize = 65536;
+
+// Reading or writing, never both on one open file. Seek and GetSize see the
+// compressed bytes. Opening failures are results (false).
+class CCompressFile : public CFile {
+public:
+    CCompressFile();
+    // Ends zlib's state and closes the file without finishing the stream: only
+    // Close writes the end of a compressed output.
+    ~CCompressFile() override;
+
+    // Delivers uncompressed bytes. True only when all `count` were delivered:
+    // reading 0 bytes, or past the end of the data, gives false with the count
+    // of what was there. Damaged data throws.
+    bool Read(void* buffer, DWORD count, DWORD* read) override;
+    virtual bool OpenRead(const std::wstring& path);
+    virtual bool OpenWrite(const std::wstring& path);
+    // Bytes straight from or to the file, without compression (headers in front
+    // of the compressed data).
+    virtual bool RawRead(void* buffer, DWORD count);
+    virtual bool RawWrite(const void* buffer, DWORD count);
+
+    bool Write(const void* buffer, DWORD count, DWORD* written) override;
+    // Writes out everything given so far (a sync flush), then flushes the file.
+    bool Flush() override;
+    // Finishes the zlib stream when writing, then closes the file.
+    bool Close(IStatus* status) override;
+
+private:
+    void EndZlib();
+
+    std::unique_ptr<z_stream> m_stream;
+    bool m_writing = false;
+    bool m_zlibActive = false;
+    Bytef m_buffer[kCompressBufferSize];
+};
+
+// The state of one compression into `output`; a plain record the caller owns,
+// usually a local. Its destructor ends zlib's state if DeflateEnd did not.
+struct DeflateState {
+    DeflateState() = default;
+    DeflateState(const DeflateState&) = delete;
+    DeflateState& operator=(const DeflateState&) = delete;
+    ~DeflateState();
+
+    z_stream stream{};
+    Bytef buffer[kCompressBufferSize];
+    IStreamOut* output = nullptr;
+    bool active = false;
+};
+
+// The state of one decompression from `input`, as DeflateState.
+struct InflateState {
+    InflateState() = default;
+    InflateState(const InflateState&) = delete;
+    InflateState& operator=(const InflateState&) = delete;
+    ~InflateState();
+
+    z_stream stream{};
+    Bytef buffer[kCompressBufferSize];
+    IStreamIn* input = nullptr;
+    bool active = false;
+};
+
+// Callers pair them: Begin, any number of Write or Read steps, Finish (for
+// compression), End. Each throws QV::invalid_file on a zlib failure or when the
+// output stream takes fewer bytes than given. End ignores zlib's result while
+// an exception unwinds, so that the first exception reaches the caller.
+void DeflateBegin(IStreamOut& output, DeflateState& state);
+void DeflateWrite(DeflateState& state, const void* data, DWORD count);
+void DeflateFinish(DeflateState& state);
+void DeflateEnd(DeflateState& state);
+
+void InflateBegin(IStreamIn& input, InflateState& state);
+// Stores in `read` how many of `count` bytes were delivered; fewer when the
+// input ends first.
+void InflateRead(InflateState& state, void* data, DWORD count, DWORD* read);
+void InflateEnd(InflateState& state);
+
+} // namespace QV

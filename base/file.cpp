@@ -1,0 +1,180 @@
+#include "base/file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+#include <exception>
+#include <utility>
+
+#include "platform/format.h"
+
+namespace QV {
+namespace {
+
+// Seeded once with the time, incremented before every use; atomic so that two
+// threads never receive the same number.
+uint32_t NextTempNumber()
+{
+    static std::atomic<uint32_t> counter{static_cast<uint32_t>(std::time(nullptr))};
+    return ++counter;
+}
+
+// The name the system's temporary-name function forms: the prefix, the low 16
+// bits of the number in hexadecimal, ".TMP".
+std::wstring TempFileNameIn(const std::wstring& folder)
+{
+    return folder + Platform::FormatString(L"QV%04X.TMP", NextTempNumber() & 0xFFFF);
+}
+
+} // namespace
+
+void GetTempFileName(std::wstring& path) { path = TempFileNameIn(Platform::GetTempPath()); }
+
+// CFile
+
+CFile::~CFile()
+{
+    if (IsOpen() && m_owned)
+        CFile::Close(nullptr);
+}
+
+bool CFile::Attach(Platform::FileHandle file, const std::wstring& name)
+{
+    if (file == Platform::INVALID_HANDLE_VALUE)
+        return false;
+    m_hFile = file;
+    m_owned = true;
+    m_name = name;
+    return true;
+}
+
+bool CFile::OpenRead(const std::wstring& path) { return Attach(Platform::OpenFileRead(path), path); }
+
+bool CFile::OpenWrite(const std::wstring& path) { return Attach(Platform::OpenFileWrite(path), path); }
+
+bool CFile::Read(void* buffer, DWORD count, DWORD* read)
+{
+    if (count == 0)
+        return true;
+    DWORD local = 0;
+    return Platform::ReadFile(m_hFile, buffer, count, read != nullptr ? *read : local);
+}
+
+bool CFile::Write(const void* buffer, DWORD count, DWORD* written)
+{
+    if (count == 0)
+        return true;
+    DWORD local = 0;
+    return Platform::WriteFile(m_hFile, buffer, count, written != nullptr ? *written : local);
+}
+
+bool CFile::Flush() { return IsOpen() && Platform::FlushFileBuffers(m_hFile); }
+
+DWORD CFile::Seek(int origin, LONG distance)
+{
+    if (distance == -1)
+        return Platform::INVALID_SET_FILE_POINTER;
+    return Platform::SetFilePointer(m_hFile, distance, origin);
+}
+
+ULONGLONG CFile::GetSize(ULONGLONG& size)
+{
+    if (!Platform::GetFileSize(m_hFile, size))
+        size = 0;
+    return size;
+}
+
+void CFile::GetFileName(std::wstring& name) { name = m_name; }
+
+bool CFile::Abort()
+{
+    if (IsOpen())
+        Platform::CloseHandle(std::exchange(m_hFile, Platform::INVALID_HANDLE_VALUE));
+    return true;
+}
+
+bool CFile::Close(IStatus*)
+{
+    if (IsOpen()) {
+        Platform::CloseHandle(std::exchange(m_hFile, Platform::INVALID_HANDLE_VALUE));
+        m_owned = false;
+    }
+    return true;
+}
+
+// CFileTemp
+
+CFileTemp::CFileTemp() : m_uncaughtExceptions(std::uncaught_exceptions()) {}
+
+CFileTemp::~CFileTemp()
+{
+    // A writer that fails by an exception destroys its output while unwinding:
+    // what was written so far must not replace the target.
+    if (std::uncaught_exceptions() > m_uncaughtExceptions)
+        CFileTemp::Abort();
+    else
+        CFileTemp::Close(&g_NullStatus);
+}
+
+bool CFileTemp::OpenWrite(const std::wstring& target)
+{
+    CFileTemp::Abort();
+    m_targetPath = target;
+    m_hFile = Platform::INVALID_HANDLE_VALUE;
+    m_owned = false;
+    m_besideTarget = Platform::ReplaceableByRename(target) && CreateTempIn(Platform::FolderOf(target));
+    return m_besideTarget || CreateTempIn(Platform::GetTempPath());
+}
+
+bool CFileTemp::CreateTempIn(const std::wstring& folder)
+{
+    // The names repeat after 65,536 numbers and other processes use the same
+    // scheme, so a taken name only means: try the next number.
+    for (int attempt = 0; attempt < 0x10000; ++attempt) {
+        m_tempPath = TempFileNameIn(folder);
+        if (Attach(Platform::CreateNewPrivateFile(m_tempPath), m_tempPath))
+            return true;
+        if (Platform::GetLastError() != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+bool CFileTemp::Abort()
+{
+    const bool created = IsOpen() && m_owned;
+    CFile::Abort();
+    if (created)
+        Platform::DeleteFile(m_tempPath);
+    return true;
+}
+
+bool CFileTemp::Close(IStatus* status)
+{
+    if (!IsOpen() || !m_owned)
+        return true;
+    CFile::Close(status);
+    if (!Platform::PathExists(m_tempPath))
+        return true;
+    if (Commit())
+        return true;
+    const std::wstring text = Platform::SystemErrorText(Platform::GetLastError());
+    (status != nullptr ? status : &g_NullStatus)->SetItemError(text);
+    return false;
+}
+
+// The target is never removed before the new content is in place: a rename
+// replaces it in one step, a copy overwrites it.
+bool CFileTemp::Commit()
+{
+    Platform::CopyPermissions(m_targetPath, m_tempPath);
+    if (m_besideTarget ? Platform::ReplaceFile(m_tempPath, m_targetPath)
+                       : Platform::MoveFileNoReplace(m_tempPath, m_targetPath))
+        return true;
+    if (!Platform::CopyFile(m_tempPath, m_targetPath))
+        return false;
+    Platform::DeleteFile(m_tempPath);
+    return true;
+}
+
+} // namespace QV

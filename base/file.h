@@ -1,0 +1,85 @@
+// Streams over files: CFile reads or writes a file opened by path; CFileTemp
+// writes a temporary file and replaces its target only when it is committed, so
+// that an unfinished output never replaces a file. Used by loaders, savers,
+// caches and tools; the folder-item streams derive from them.
+#pragma once
+
+#include <string>
+
+#include "base/stream.h"
+#include "platform/file_handle.h"
+
+namespace QV {
+
+// Failures are results: false from the opens, reads, writes and flushes,
+// 0xFFFFFFFF from Seek.
+class CFile : public IStreamIn, public IStreamOut {
+public:
+    CFile() = default;
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+    ~CFile() override;
+
+    // An existing regular file, for reading; false when it cannot be opened.
+    bool OpenRead(const std::wstring& path);
+    // A file created or truncated for writing.
+    bool OpenWrite(const std::wstring& path);
+    bool IsOpen() const { return m_hFile != Platform::INVALID_HANDLE_VALUE; }
+
+    // Reading 0 bytes returns true and leaves `read` alone; at the end of the
+    // file the result is true with 0 bytes read, so callers compare the count.
+    bool Read(void* buffer, DWORD count, DWORD* read) override;
+    bool Write(const void* buffer, DWORD count, DWORD* written) override;
+    bool Flush() override;
+    // Positions are 32-bit; origin 2 means the end plus distance. A distance of
+    // -1 does not move and returns 0xFFFFFFFF.
+    DWORD Seek(int origin, LONG distance) override;
+    ULONGLONG GetSize(ULONGLONG& size) override;
+    void GetFileName(std::wstring& name) override;
+    bool Abort() override;
+    bool Close(IStatus* status) override;
+
+protected:
+    // Keeps a freshly opened handle as this object's own; false for an invalid one.
+    bool Attach(Platform::FileHandle file, const std::wstring& name);
+
+    Platform::FileHandle m_hFile = Platform::INVALID_HANDLE_VALUE;
+    bool m_owned = false;
+    std::wstring m_name;
+};
+
+// Writes a temporary file; Close (or destruction after a normal end) moves it
+// over the target, Abort discards it. Destruction while an exception unwinds
+// discards it too, so a writer that fails never leaves a partial target.
+class CFileTemp : public CFile {
+public:
+    CFileTemp();
+    ~CFileTemp() override;
+
+    // Creates the temporary file: beside the target when its folder lets us, so
+    // that the commit is one atomic rename, else in the user's temporary folder.
+    // False when no temporary file can be created.
+    bool OpenWrite(const std::wstring& target);
+
+    // Discards the temporary file; the target is not touched.
+    bool Abort() override;
+    // Commits. When the temporary file can neither be moved nor copied over the
+    // target, reports the system's text through status->SetItemError, leaves
+    // both files as they are and returns false.
+    bool Close(IStatus* status) override;
+
+private:
+    bool CreateTempIn(const std::wstring& folder);
+    bool Commit();
+
+    std::wstring m_tempPath;
+    std::wstring m_targetPath;
+    bool m_besideTarget = false;
+    int m_uncaughtExceptions;
+};
+
+// A new name "QVxxxx.TMP" in the user's temporary folder, numbered by a
+// process-wide counter that never hands one number out twice; nothing is created.
+void GetTempFileName(std::wstring& path);
+
+} // namespace QV

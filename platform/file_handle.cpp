@@ -1,0 +1,219 @@
+#include "platform/file_handle.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <system_error>
+
+#include "platform/text.h"
+
+namespace QV::Platform {
+namespace {
+
+std::string Native(const std::wstring& path) { return WideToUtf8(path); }
+
+// Opens without blocking (a FIFO without a writer would hang a reader) and keeps
+// the descriptor only for a regular file.
+FileHandle OpenRegular(const std::wstring& path, int flags, mode_t mode)
+{
+    const int fd = ::open(Native(path).c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+    if (fd < 0)
+        return INVALID_HANDLE_VALUE;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = error;
+        return INVALID_HANDLE_VALUE;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// The process's file creation mask, read without changing it (umask() would
+// change it for every thread for a moment).
+mode_t CurrentUmask()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    return 022;
+}
+
+} // namespace
+
+FileHandle OpenFileRead(const std::wstring& path) { return OpenRegular(path, O_RDONLY, 0); }
+
+FileHandle OpenFileWrite(const std::wstring& path) { return OpenRegular(path, O_WRONLY | O_CREAT | O_TRUNC, 0666); }
+
+FileHandle CreateNewPrivateFile(const std::wstring& path)
+{
+    return OpenRegular(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+}
+
+bool ReadFile(FileHandle file, void* buffer, DWORD count, DWORD& read)
+{
+    read = 0;
+    auto* bytes = static_cast<char*>(buffer);
+    while (read < count) {
+        const ssize_t n = ::read(file, bytes + read, count - read);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        read += static_cast<DWORD>(n);
+    }
+    return true;
+}
+
+bool WriteFile(FileHandle file, const void* buffer, DWORD count, DWORD& written)
+{
+    written = 0;
+    const auto* bytes = static_cast<const char*>(buffer);
+    while (written < count) {
+        const ssize_t n = ::write(file, bytes + written, count - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += static_cast<DWORD>(n);
+    }
+    return true;
+}
+
+DWORD SetFilePointer(FileHandle file, LONG distance, int origin)
+{
+    int64_t base = 0;
+    if (origin == 1) {
+        base = ::lseek(file, 0, SEEK_CUR);
+    } else if (origin == 2) {
+        struct stat info {};
+        base = ::fstat(file, &info) == 0 ? info.st_size : -1;
+    }
+    if (base < 0)
+        return INVALID_SET_FILE_POINTER;
+    const int64_t position = base + distance;
+    if (position < 0 || position >= INVALID_SET_FILE_POINTER) {
+        errno = EINVAL;
+        return INVALID_SET_FILE_POINTER;
+    }
+    if (::lseek(file, position, SEEK_SET) < 0)
+        return INVALID_SET_FILE_POINTER;
+    return static_cast<DWORD>(position);
+}
+
+bool GetFileSize(FileHandle file, ULONGLONG& size)
+{
+    struct stat info {};
+    if (::fstat(file, &info) != 0)
+        return false;
+    size = static_cast<ULONGLONG>(info.st_size);
+    return true;
+}
+
+bool FlushFileBuffers(FileHandle file) { return ::fsync(file) == 0; }
+
+bool CloseHandle(FileHandle file) { return ::close(file) == 0; }
+
+bool PathExists(const std::wstring& path)
+{
+    struct stat info {};
+    return ::lstat(Native(path).c_str(), &info) == 0;
+}
+
+bool ReplaceableByRename(const std::wstring& path)
+{
+    const std::string native = Native(path);
+    struct stat info {};
+    if (::lstat(native.c_str(), &info) != 0)
+        return errno == ENOENT;
+    return S_ISREG(info.st_mode) && info.st_nlink == 1 && ::access(native.c_str(), W_OK) == 0;
+}
+
+bool MoveFileNoReplace(const std::wstring& from, const std::wstring& to)
+{
+    const std::string source = Native(from);
+    const std::string target = Native(to);
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the no-replace rename: a hard link also refuses an existing name.
+    if (::link(source.c_str(), target.c_str()) != 0)
+        return false;
+    ::unlink(source.c_str());
+    return true;
+}
+
+bool ReplaceFile(const std::wstring& from, const std::wstring& to)
+{
+    return ::rename(Native(from).c_str(), Native(to).c_str()) == 0;
+}
+
+bool CopyFile(const std::wstring& from, const std::wstring& to)
+{
+    const FileHandle source = OpenFileRead(from);
+    if (source == INVALID_HANDLE_VALUE)
+        return false;
+    const FileHandle target = OpenFileWrite(to);
+    if (target == INVALID_HANDLE_VALUE) {
+        const int error = errno;
+        ::close(source);
+        errno = error;
+        return false;
+    }
+    static constexpr DWORD kBlock = 65536;
+    auto buffer = std::make_unique<char[]>(kBlock);
+    bool ok = true;
+    for (DWORD read = kBlock, written = 0; ok && read == kBlock;)
+        ok = ReadFile(source, buffer.get(), kBlock, read) && WriteFile(target, buffer.get(), read, written);
+    int error = errno;
+    if (::close(target) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    ::close(source);
+    errno = error;
+    return ok;
+}
+
+bool DeleteFile(const std::wstring& path) { return ::unlink(Native(path).c_str()) == 0; }
+
+void CopyPermissions(const std::wstring& model, const std::wstring& path)
+{
+    struct stat info {};
+    const mode_t mode = ::stat(Native(model).c_str(), &info) == 0 ? (info.st_mode & 07777) : (0666 & ~CurrentUmask());
+    ::chmod(Native(path).c_str(), mode);
+}
+
+std::wstring GetTempPath()
+{
+    const char* folder = std::getenv("TMPDIR");
+    std::wstring path = Utf8ToWide(folder != nullptr && *folder != '\0' ? folder : "/tmp");
+    if (path.back() != L'/')
+        path += L'/';
+    return path;
+}
+
+std::wstring FolderOf(const std::wstring& path)
+{
+    const auto slash = path.rfind(L'/');
+    return slash == std::wstring::npos ? L"./" : path.substr(0, slash + 1);
+}
+
+int GetLastError() { return errno; }
+
+std::wstring SystemErrorText(int error) { return Utf8ToWide(std::generic_category().message(error)); }
+
+} // namespace QV::Platform

@@ -1,0 +1,63 @@
+// File access by POSIX descriptor for the program's file streams: opening regular
+// files, whole reads and writes, 32-bit seeks, and the moves and copies that
+// commit a temporary output. A failure returns false (or an invalid handle) and
+// leaves the reason in errno, which SystemErrorText turns into the system's text.
+#pragma once
+
+#include <string>
+
+#include "platform/win_types.h"
+
+namespace QV::Platform {
+
+using FileHandle = int;
+inline constexpr FileHandle INVALID_HANDLE_VALUE = -1;
+inline constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
+
+// An existing regular file, for reading. Anything else (a folder, a FIFO, a
+// device) is refused without blocking.
+FileHandle OpenFileRead(const std::wstring& path);
+// A regular file for writing, created or truncated.
+FileHandle OpenFileWrite(const std::wstring& path);
+// A new file that no one else can read, created only when the name is free
+// (never through a link planted under that name).
+FileHandle CreateNewPrivateFile(const std::wstring& path);
+
+// Reads until `count` bytes or the end of the file; true with fewer bytes at the end.
+bool ReadFile(FileHandle file, void* buffer, DWORD count, DWORD& read);
+// Writes all `count` bytes; false when any could not be written.
+bool WriteFile(FileHandle file, const void* buffer, DWORD count, DWORD& written);
+// Moves from the start (0), the current position (1) or the end (2, or any other
+// value: the start); returns the new position, or INVALID_SET_FILE_POINTER when
+// it would lie before the start or beyond 32 bits.
+DWORD SetFilePointer(FileHandle file, LONG distance, int origin);
+bool GetFileSize(FileHandle file, ULONGLONG& size);
+bool FlushFileBuffers(FileHandle file);
+bool CloseHandle(FileHandle file);
+
+// Whether anything (a dangling link included) exists under the path.
+bool PathExists(const std::wstring& path);
+// Whether a new file renamed over `path` has the same effect as overwriting it:
+// nothing is there yet, or a regular file that we may write and that has no
+// other name (a link, or a second hard link, is written through by a copy).
+bool ReplaceableByRename(const std::wstring& path);
+// Renames only when `to` does not exist yet.
+bool MoveFileNoReplace(const std::wstring& from, const std::wstring& to);
+// Renames over `to` in one step; both lie on one file system.
+bool ReplaceFile(const std::wstring& from, const std::wstring& to);
+// Copies the content over `to` (through a link, creating it when missing).
+bool CopyFile(const std::wstring& from, const std::wstring& to);
+bool DeleteFile(const std::wstring& path);
+// Gives `path` the permission bits of `model`, or those of a newly created file
+// when `model` does not exist.
+void CopyPermissions(const std::wstring& model, const std::wstring& path);
+
+// The user's temporary folder ($TMPDIR, else /tmp), ending in '/'.
+std::wstring GetTempPath();
+// The folder part of a path up to and including the last '/'; "./" when there is none.
+std::wstring FolderOf(const std::wstring& path);
+
+int GetLastError();
+std::wstring SystemErrorText(int error);
+
+} // namespace QV::Platform
