@@ -138,7 +138,7 @@ bool ReplaceableByRename(const std::wstring& path)
     struct stat info {};
     if (::lstat(native.c_str(), &info) != 0)
         return errno == ENOENT;
-    return S_ISREG(info.st_mode) && info.st_nlink == 1 && ::access(native.c_str(), W_OK) == 0;
+    return S_ISREG(info.st_mode) && info.st_nlink == 1 && ::faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 bool MoveFileNoReplace(const std::wstring& from, const std::wstring& to)

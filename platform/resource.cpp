@@ -2,9 +2,6 @@
 
 namespace QV::Platform {
 
-extern const ResourceEntry g_ProgramResourceEntries[];
-extern const std::size_t g_ProgramResourceCount;
-
 namespace {
 
 wchar_t AsciiUpper(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }

@@ -21,7 +21,9 @@ struct ResourceModule {
     std::size_t count;
 };
 
-// The program's own resources.
+// The program's own resources, generated at build time.
+extern const ResourceEntry g_ProgramResourceEntries[];
+extern const std::size_t g_ProgramResourceCount;
 ResourceModule ProgramModule();
 
 // The resource of that type (compared without case, as resource type names are)
