@@ -48,9 +48,17 @@ bool CFile::Attach(Platform::FileHandle file, const std::wstring& name)
     return true;
 }
 
-bool CFile::OpenRead(const std::wstring& path) { return Attach(Platform::OpenFileRead(path), path); }
+bool CFile::OpenRead(const std::wstring& path)
+{
+    CFile::Close(nullptr);
+    return Attach(Platform::OpenFileRead(path), path);
+}
 
-bool CFile::OpenWrite(const std::wstring& path) { return Attach(Platform::OpenFileWrite(path), path); }
+bool CFile::OpenWrite(const std::wstring& path)
+{
+    CFile::Close(nullptr);
+    return Attach(Platform::OpenFileWrite(path), path);
+}
 
 bool CFile::Read(void* buffer, DWORD count, DWORD* read)
 {
