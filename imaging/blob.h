@@ -37,8 +37,10 @@ public:
 
     Blob& operator=(const Blob& other)
     {
-        AddRef(other.m_block);
-        ReleaseBlock(std::exchange(m_block, other.m_block));
+        if (this != &other) {
+            AddRef(other.m_block);
+            ReleaseBlock(std::exchange(m_block, other.m_block));
+        }
         return *this;
     }
     Blob& operator=(Blob&& other) noexcept
@@ -102,11 +104,16 @@ private:
     }
     static void ReleaseBlock(tagBLOBDATA* block)
     {
-        if (block != nullptr && block->RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            ImageHeapBytes -= static_cast<int64_t>(block->Bytes);
-            block->~tagBLOBDATA();
-            std::free(block);
-        }
+        if (block != nullptr && block->RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            FreeBlock(block);
+    }
+    // Kept out of line: inlined, GCC cannot see that a shared block survives a
+    // release and warns of a use after free.
+    [[gnu::noinline]] static void FreeBlock(tagBLOBDATA* block)
+    {
+        ImageHeapBytes -= static_cast<int64_t>(block->Bytes);
+        block->~tagBLOBDATA();
+        std::free(block);
     }
     void Attach(tagBLOBDATA* block)
     {
