@@ -37,6 +37,12 @@ void StoreIndex(uint8_t* row, int x, int bitsPerPixel, uint32_t index)
     byte = static_cast<uint8_t>((byte & ~mask) | ((index << shift) & mask));
 }
 
+void StoreIndices(uint8_t* row, const uint32_t* src, int x, int count, int bitsPerPixel)
+{
+    for (int i = 0; i < count; ++i)
+        StoreIndex(row, x + i, bitsPerPixel, src[i]);
+}
+
 uint32_t Pack555(uint32_t v) { return ((v >> 19) & 0x1F) << 10 | ((v >> 11) & 0x1F) << 5 | ((v >> 3) & 0x1F); }
 uint32_t Pack565(uint32_t v) { return ((v >> 19) & 0x1F) << 11 | ((v >> 10) & 0x3F) << 5 | ((v >> 3) & 0x1F); }
 
@@ -55,6 +61,22 @@ void CompositeOverBackground(uint32_t* values, int count, COLORREF background)
         const uint32_t red = (((v >> 16) & 0xFF) * a + backRed * (255 - a)) >> 8;
         values[i] = blue | green << 8 | red << 16;
     }
+}
+
+// One pixel through a row converter.
+uint32_t ConvertOne(void (*convert)(uint32_t*, const uint8_t*, int, int), const uint8_t* row, int x)
+{
+    uint32_t value;
+    convert(&value, row, 1, x);
+    return value;
+}
+
+// Packs a run of values into 16-bit words.
+void StoreWords(uint8_t* row, const uint32_t* src, int x, int count, uint32_t (*pack)(uint32_t))
+{
+    uint8_t* p = row + 2 * x;
+    for (int i = 0; i < count; ++i, p += 2)
+        Store16(p, pack(src[i]));
 }
 
 template <typename Lock>
@@ -104,12 +126,7 @@ void CImageLockBase::RenderLine(uint32_t* dst, int y, int x, int count)
 
 // 1-bit indices: any non-zero value sets the bit.
 
-uint32_t CImageLock1::GetPixel(int x, int y)
-{
-    uint32_t index;
-    UnpackRow1(&index, Row(y), 1, x);
-    return index;
-}
+uint32_t CImageLock1::GetPixel(int x, int y) { return ConvertOne(UnpackRow1, Row(y), x); }
 void CImageLock1::SetPixel(int x, int y, const uint32_t* value) { StoreIndex(Row(y), x, 1, *value != 0 ? 1 : 0); }
 void CImageLock1::GetLine(uint32_t* dst, int y, int x, int count) { UnpackRow1(dst, Row(y), count, x); }
 void CImageLock1::SetLine(const uint32_t* src, int y, int x, int count)
@@ -121,37 +138,17 @@ void CImageLock1::SetLine(const uint32_t* src, int y, int x, int count)
 
 // 2-bit indices.
 
-uint32_t CImageLock2::GetPixel(int x, int y)
-{
-    uint32_t index;
-    UnpackRow2(&index, Row(y), 1, x);
-    return index;
-}
+uint32_t CImageLock2::GetPixel(int x, int y) { return ConvertOne(UnpackRow2, Row(y), x); }
 void CImageLock2::SetPixel(int x, int y, const uint32_t* value) { StoreIndex(Row(y), x, 2, *value); }
 void CImageLock2::GetLine(uint32_t* dst, int y, int x, int count) { UnpackRow2(dst, Row(y), count, x); }
-void CImageLock2::SetLine(const uint32_t* src, int y, int x, int count)
-{
-    uint8_t* row = Row(y);
-    for (int i = 0; i < count; ++i)
-        StoreIndex(row, x + i, 2, src[i]);
-}
+void CImageLock2::SetLine(const uint32_t* src, int y, int x, int count) { StoreIndices(Row(y), src, x, count, 2); }
 
 // 4-bit indices; a single pixel reads with top byte 0xFF, a run without.
 
-uint32_t CImageLock4::GetPixel(int x, int y)
-{
-    uint32_t index;
-    UnpackRow4(&index, Row(y), 1, x);
-    return 0xFF000000u | index;
-}
+uint32_t CImageLock4::GetPixel(int x, int y) { return 0xFF000000u | ConvertOne(UnpackRow4, Row(y), x); }
 void CImageLock4::SetPixel(int x, int y, const uint32_t* value) { StoreIndex(Row(y), x, 4, *value); }
 void CImageLock4::GetLine(uint32_t* dst, int y, int x, int count) { UnpackRow4(dst, Row(y), count, x); }
-void CImageLock4::SetLine(const uint32_t* src, int y, int x, int count)
-{
-    uint8_t* row = Row(y);
-    for (int i = 0; i < count; ++i)
-        StoreIndex(row, x + i, 4, src[i]);
-}
+void CImageLock4::SetLine(const uint32_t* src, int y, int x, int count) { StoreIndices(Row(y), src, x, count, 4); }
 
 // 8-bit rows: indices, indices into an alpha palette, grey levels. All store
 // the low byte of each value.
@@ -191,34 +188,20 @@ void CImageLock8GrayScale::SetLine(const uint32_t* src, int y, int x, int count)
 
 // 16-bit rows: channels widened with zero low bits on reading, truncated on writing.
 
-uint32_t CImageLock555::GetPixel(int x, int y)
-{
-    uint32_t value;
-    Row555ToArgb(&value, Row(y), 1, x);
-    return value;
-}
+uint32_t CImageLock555::GetPixel(int x, int y) { return ConvertOne(Row555ToArgb, Row(y), x); }
 void CImageLock555::SetPixel(int x, int y, const uint32_t* value) { Store16(Row(y) + 2 * x, Pack555(*value)); }
 void CImageLock555::GetLine(uint32_t* dst, int y, int x, int count) { Row555ToArgb(dst, Row(y), count, x); }
 void CImageLock555::SetLine(const uint32_t* src, int y, int x, int count)
 {
-    uint8_t* p = Row(y) + 2 * x;
-    for (int i = 0; i < count; ++i, p += 2)
-        Store16(p, Pack555(src[i]));
+    StoreWords(Row(y), src, x, count, Pack555);
 }
 
-uint32_t CImageLock565::GetPixel(int x, int y)
-{
-    uint32_t value;
-    Row565ToArgb(&value, Row(y), 1, x);
-    return value;
-}
+uint32_t CImageLock565::GetPixel(int x, int y) { return ConvertOne(Row565ToArgb, Row(y), x); }
 void CImageLock565::SetPixel(int x, int y, const uint32_t* value) { Store16(Row(y) + 2 * x, Pack565(*value)); }
 void CImageLock565::GetLine(uint32_t* dst, int y, int x, int count) { Row565ToArgb(dst, Row(y), count, x); }
 void CImageLock565::SetLine(const uint32_t* src, int y, int x, int count)
 {
-    uint8_t* p = Row(y) + 2 * x;
-    for (int i = 0; i < count; ++i, p += 2)
-        Store16(p, Pack565(src[i]));
+    StoreWords(Row(y), src, x, count, Pack565);
 }
 
 // 24-bit rows: exactly three bytes a pixel are read and written.
@@ -234,12 +217,7 @@ void Store24(uint8_t* p, uint32_t value)
 
 } // namespace
 
-uint32_t CImageLock24::GetPixel(int x, int y)
-{
-    uint32_t value;
-    Row24ToArgb(&value, Row(y), 1, x);
-    return value;
-}
+uint32_t CImageLock24::GetPixel(int x, int y) { return ConvertOne(Row24ToArgb, Row(y), x); }
 void CImageLock24::SetPixel(int x, int y, const uint32_t* value) { Store24(Row(y) + 3 * x, *value); }
 void CImageLock24::GetLine(uint32_t* dst, int y, int x, int count) { Row24ToArgb(dst, Row(y), count, x); }
 void CImageLock24::SetLine(const uint32_t* src, int y, int x, int count)

@@ -112,9 +112,11 @@ TEST(AveragingCell, WalkSpreadsEveryPixelEvenlyOverTheCells)
                 std::vector<AveragingCell> cells(target, AveragingCell{});  // exact size: ASan sees overruns
                 AccumulateRow(src.data(), cells.data(), target, w, alphaAware, true);
                 uint32_t total = 0;
+                const auto fewest = static_cast<uint32_t>(w / target);
+                const auto most = static_cast<uint32_t>((w + target - 1) / target);
                 for (const AveragingCell& cell : cells) {
-                    EXPECT_GE(cell.ColourCount, static_cast<uint32_t>(w / target)) << w << " -> " << target;
-                    EXPECT_LE(cell.ColourCount, static_cast<uint32_t>((w + target - 1) / target)) << w << " -> " << target;
+                    EXPECT_GE(cell.ColourCount, fewest) << w << " -> " << target;
+                    EXPECT_LE(cell.ColourCount, most) << w << " -> " << target;
                     EXPECT_EQ(cell.BlueSum, cell.ColourCount);
                     EXPECT_EQ(cell.SeenCount, alphaAware ? cell.ColourCount : 0u);
                     total += cell.ColourCount;
