@@ -16,8 +16,6 @@
 
 namespace QV {
 
-class IStreamIn;
-
 // Image flags.
 constexpr uint32_t ImageFlagAnimated = 1;  // the pages are frames on a common canvas
 constexpr uint32_t ImageFlagIptc = 8;

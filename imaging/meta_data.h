@@ -2,6 +2,8 @@
 // them, the property servers read and rewrite them, savers write them back.
 #pragma once
 
+#include <utility>
+
 #include "imaging/blob.h"
 
 namespace QV {

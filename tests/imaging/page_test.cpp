@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "imaging/image.h"
 #include "tests/imaging/heap_balance.h"
@@ -102,6 +104,23 @@ TEST_F(PageTest, CopiesShareTheRecordAndTheLastReleaseFreesIt)
     copy.Free();
     EXPECT_TRUE(copy.IsNull());
     EXPECT_EQ(ImageHeapBytes.load(), before);
+}
+
+TEST_F(PageTest, CountsStayExactWhenThreadsShareAPage)
+{
+    Image image;
+    const Page page = image.CreatePage(RECT{0, 0, 8, 8}, PixelFormat24);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&page] {
+            for (int i = 0; i < 20000; ++i) {
+                Page copy = page;
+                Page another = copy;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(page.RefCount(), 2);
 }
 
 TEST_F(PageTest, SizesThatCannotBeARecordFailWithoutAddingAPage)
