@@ -102,9 +102,7 @@ private:
         if (block != nullptr)
             block->RefCount.fetch_add(1, std::memory_order_relaxed);
     }
-    // Not inlined: g++ 12 cannot see that another owner still counts a block
-    // and warns of a use after free wherever two owners' code is inlined together.
-    [[gnu::noinline]] static void ReleaseBlock(tagBLOBDATA* block)
+    static void ReleaseBlock(tagBLOBDATA* block)
     {
         if (block != nullptr && block->RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
             FreeBlock(block);
