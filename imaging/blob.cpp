@@ -9,10 +9,13 @@ bool Blob::Load(IStreamIn& stream)
 {
     ULONGLONG size = 0;
     stream.GetSize(size);
-    if (size < 1)
-        return false;
+    if (size < 1 || size > UINT32_MAX)
+        return false;  // one read cannot carry more than a DWORD of bytes
     Resize(static_cast<std::size_t>(size));
-    return stream.Read(Data(), static_cast<DWORD>(size), nullptr);
+    // A stream may deliver fewer bytes than its size (a file cut short while
+    // open, a stream not at its start): the rest of the block would be garbage.
+    DWORD read = 0;
+    return stream.Read(Data(), static_cast<DWORD>(size), &read) && read == size;
 }
 
 } // namespace QV

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/referenced.h"
+#include "base/stream.h"
 #include "platform/format.h"
 
 namespace QV {
@@ -112,6 +113,17 @@ void Image::SetMetaData(const QV::MetaData& entry)
 bool Image::HasMetaData(int kind) const
 {
     return std::any_of(MetaData.begin(), MetaData.end(), [kind](const QV::MetaData& e) { return e.Kind == kind; });
+}
+
+bool Image::SetMetaDataFromStream(IStreamIn& stream, int kind)
+{
+    QV::MetaData entry(kind);
+    ULONGLONG size = 0;
+    stream.GetSize(size);
+    if (size > 0 && (stream.Seek(0, 0) != 0 || !entry.Data.Load(stream)))
+        return false;
+    SetMetaData(entry);
+    return true;
 }
 
 void Image::CopyExtraInfo(Image& destination) const

@@ -16,6 +16,8 @@
 
 namespace QV {
 
+class IStreamIn;
+
 // Image flags.
 constexpr uint32_t ImageFlagAnimated = 1;  // the pages are frames on a common canvas
 constexpr uint32_t ImageFlagIptc = 8;
@@ -55,6 +57,10 @@ public:
     // Replaces the blob of the first entry of the entry's kind, or appends the entry.
     void SetMetaData(const QV::MetaData& entry);
     bool HasMetaData(int kind) const;
+    // The stream's whole content, read from its start, as the entry of that
+    // kind (an empty stream gives an entry without a blob). False, with the
+    // image unchanged, when the stream cannot be rewound or read in full.
+    bool SetMetaDataFromStream(IStreamIn& stream, int kind);
 
     // Copies the texts (but the two extra texts), the properties and the
     // metadata but the kept files and loader records into the destination.

@@ -27,4 +27,14 @@ TEST(Blob, LoadTakesTheWholeStreamInOneRead)
     EXPECT_TRUE(target.IsEmpty());
 }
 
+TEST(Blob, LoadFailsWhenTheReadFallsShortOfTheSize)
+{
+    Blob source;
+    source.Assign(6, "abcdef");
+    QV::StreamConstBlob notAtStart(source);
+    notAtStart.Seek(0, 2);
+    Blob loaded;
+    EXPECT_FALSE(loaded.Load(notAtStart));
+}
+
 } // namespace

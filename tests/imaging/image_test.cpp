@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/referenced.h"
+#include "base/stream_blob.h"
 #include "tests/imaging/heap_balance.h"
 
 namespace {
@@ -148,6 +149,36 @@ TEST_F(ImageTest, SetMetaDataReplacesTheEntryOfItsKind)
     EXPECT_EQ(image.GetMetaData(MetaDataXmp).Data.RefCount(), 2);  // the image's and the returned copy
     EXPECT_TRUE(image.HasMetaData(MetaDataIptc));  // an entry without a blob still counts
     EXPECT_EQ(image.Flags, 0u);
+}
+
+// A memory stream that claims more bytes than it holds, as a file cut short while open.
+class TruncatedStream : public StreamConstBlob {
+public:
+    explicit TruncatedStream(const Blob& blob) : StreamConstBlob(blob) {}
+    ULONGLONG GetSize(ULONGLONG& size) override { return size = 100; }
+};
+
+TEST_F(ImageTest, SetMetaDataFromStreamKeepsTheWholeStreamOrNothing)
+{
+    const Blob bytes = MakeBlob("whole file");
+    const Blob nothing;
+    Image image;
+    image.SetMetaData(MetaData(MetaDataPngFile, MakeBlob("older")));
+
+    StreamConstBlob stream(bytes);
+    stream.Seek(0, 2);  // read from the start wherever the loader left it
+    EXPECT_TRUE(image.SetMetaDataFromStream(stream, MetaDataJpegFile));
+    EXPECT_EQ(BlobText(image.GetMetaData(MetaDataJpegFile).Data), "whole file");
+
+    TruncatedStream truncated(bytes);
+    EXPECT_FALSE(image.SetMetaDataFromStream(truncated, MetaDataPngFile));
+    EXPECT_EQ(BlobText(image.GetMetaData(MetaDataPngFile).Data), "older");
+
+    StreamConstBlob empty(nothing);
+    EXPECT_TRUE(image.SetMetaDataFromStream(empty, MetaDataPngFile));
+    EXPECT_TRUE(image.HasMetaData(MetaDataPngFile));
+    EXPECT_TRUE(image.GetMetaData(MetaDataPngFile).Data.IsEmpty());
+    EXPECT_EQ(image.MetaData.size(), 2u);
 }
 
 TEST_F(ImageTest, CopyExtraInfoLeavesKeptFilesPagesFlagsAndExtraTextsBehind)
