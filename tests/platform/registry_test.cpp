@@ -1,0 +1,256 @@
+#include "platform/registry.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "base/temp_folder.h"
+
+namespace {
+
+using namespace QV::Platform;
+using QV::Test::TempFolder;
+
+std::vector<uint8_t> Bytes(std::initializer_list<int> values)
+{
+    std::vector<uint8_t> bytes;
+    for (int v : values)
+        bytes.push_back(static_cast<uint8_t>(v));
+    return bytes;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class RegistryTest : public ::testing::Test {
+protected:
+    TempFolder folder;
+    std::string file = folder / "registry.ini";
+};
+
+struct NamedValue {
+    std::wstring name;
+    RegistryValue value;
+};
+
+// Names the key file must escape and values of every form, including forms the
+// typed setters never make (a string with no bytes, one without its terminator).
+const std::vector<NamedValue> kAwkwardValues = {
+    {L"Page", {REG_DWORD, Bytes({0x2A, 0, 0, 0})}},
+    {L"Max", {REG_DWORD, Bytes({0xFF, 0xFF, 0xFF, 0xFF})}},
+    {L"", {REG_SZ, Bytes({'d', 0, 0, 0})}},
+    {L"@", {REG_SZ, Bytes({0, 0})}},
+    {L"a=b [c] %41", {REG_SZ, Bytes({'x', 0, '\n', 0, '\\', 0, 0, 0})}},
+    {L"#comment", {REG_BINARY, Bytes({0, 1, 2, 0xFF})}},
+    {L" spaced ", {REG_BINARY, {}}},
+    {L"Caf\u00e9 \u00fcber", {REG_SZ, Bytes({0xE9, 0, ' ', 0, 0x3D, 0xD8, 0x00, 0xDE, 0, 0})}},
+    {L"NoData", {REG_SZ, {}}},
+    {L"Unterminated", {REG_SZ, Bytes({'a', 0})}},
+    {L"InnerNul", {REG_SZ, Bytes({'a', 0, 0, 0, 'b', 0, 0, 0})}},
+    {L"ShortDword", {REG_DWORD, Bytes({1, 2})}},
+    {L"OtherType", {7, Bytes({1, 2, 3})}},
+    {L"line\nbreak", {REG_DWORD, Bytes({1, 0, 0, 0})}},
+};
+
+TEST_F(RegistryTest, ValuesOfEveryFormSurviveASaveAndAReopenFromDisk)
+{
+    {
+        RegistryStore store(file);
+        RegistryKey root = RegistryKey::CurrentUser(store);
+        RegistryKey key = root.CreateSubKey(L"Software\\Quorvandale\\Odd [name] %");
+        ASSERT_TRUE(key.IsOpen());
+        for (const auto& [name, value] : kAwkwardValues)
+            ASSERT_TRUE(key.SetValue(name, value.type, value.data));
+        root.CreateSubKey(L"Software\\Quorvandale\\Empty");
+    }  // closing the keys saves
+
+    struct stat info {};
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    RegistryStore reopened(file);
+    RegistryKey key = RegistryKey::CurrentUser(reopened).OpenSubKey(L"Software\\Quorvandale\\Odd [name] %");
+    ASSERT_TRUE(key.IsOpen());
+    for (const auto& [name, value] : kAwkwardValues) {
+        auto read = key.QueryValue(name);
+        ASSERT_TRUE(read.has_value()) << "value '" << std::string(name.begin(), name.end()) << "'";
+        EXPECT_EQ(*read, value) << "value '" << std::string(name.begin(), name.end()) << "'";
+    }
+    EXPECT_EQ(key.EnumValues().size(), kAwkwardValues.size());
+    EXPECT_TRUE(RegistryKey::CurrentUser(reopened).OpenSubKey(L"Software\\Quorvandale\\Empty").IsOpen());
+}
+
+TEST_F(RegistryTest, TypedAccessorsReadOnlyTheirOwnType)
+{
+    RegistryStore store(file);
+    RegistryKey key = RegistryKey::CurrentUser(store).CreateSubKey(L"Typed");
+    key.SetDword(L"Number", 4000000000u);
+    key.SetString(L"Text", L"Header \u263A");
+    key.SetBinary(L"Block", Bytes({9, 8, 7}));
+
+    EXPECT_EQ(key.GetDword(L"Number"), 4000000000u);
+    EXPECT_EQ(key.GetString(L"Text"), L"Header \u263A");
+    EXPECT_EQ(key.GetBinary(L"Block"), Bytes({9, 8, 7}));
+    EXPECT_EQ(key.QueryValue(L"Text")->data.size(), (8u + 1) * 2);  // UTF-16 with its terminator
+    EXPECT_FALSE(key.GetDword(L"Text").has_value());
+    EXPECT_FALSE(key.GetString(L"Block").has_value());
+    EXPECT_FALSE(key.GetBinary(L"Missing").has_value());
+}
+
+TEST_F(RegistryTest, NamesCompareWithoutCaseAndKeepTheirFirstCase)
+{
+    RegistryStore store(file);
+    RegistryKey root = RegistryKey::CurrentUser(store);
+    root.CreateSubKey(L"Software\\Quorvandale").SetDword(L"Page", 1);
+
+    RegistryKey again = root.OpenSubKey(L"SOFTWARE\\quorvandale");
+    ASSERT_TRUE(again.IsOpen());
+    EXPECT_EQ(again.GetPath(), L"Software\\Quorvandale");
+    again.SetDword(L"PAGE", 2);
+    EXPECT_EQ(again.EnumValues(), std::vector<std::wstring>{L"Page"});
+    EXPECT_EQ(again.GetDword(L"page"), 2u);
+    EXPECT_FALSE(root.OpenSubKey(L"Software\\Missing").IsOpen());
+}
+
+TEST_F(RegistryTest, DeletingAKeyTakesEverythingBelowIt)
+{
+    RegistryStore store(file);
+    RegistryKey root = RegistryKey::CurrentUser(store);
+    RegistryKey section = root.CreateSubKey(L"A\\B\\C");
+    section.SetDword(L"x", 1);
+    root.CreateSubKey(L"A\\Other");
+
+    EXPECT_TRUE(root.DeleteSubKey(L"a\\b"));
+    EXPECT_FALSE(root.DeleteSubKey(L"A\\B"));
+    EXPECT_FALSE(root.OpenSubKey(L"A\\B\\C").IsOpen());
+    // A handle on a deleted key no longer reaches anything.
+    EXPECT_FALSE(section.SetDword(L"x", 2));
+    EXPECT_FALSE(section.QueryValue(L"x").has_value());
+    EXPECT_EQ(root.OpenSubKey(L"A").EnumSubKeys(), std::vector<std::wstring>{L"Other"});
+
+    RegistryKey other = root.OpenSubKey(L"A\\Other");
+    other.SetDword(L"y", 1);
+    EXPECT_TRUE(other.DeleteValue(L"Y"));
+    EXPECT_FALSE(other.DeleteValue(L"y"));
+    other.Close();
+    RegistryStore reopened(file);
+    EXPECT_TRUE(RegistryKey::CurrentUser(reopened).OpenSubKey(L"A\\Other").EnumValues().empty());
+    EXPECT_FALSE(RegistryKey::CurrentUser(reopened).OpenSubKey(L"A\\B").IsOpen());
+}
+
+TEST_F(RegistryTest, ADamagedFileGivesAnEmptyStoreAndIsKeptAside)
+{
+    const std::string damaged = "[HKEY_CURRENT_USER\\Software]\nPage=dword:12\n[broken\n";
+    std::ofstream(file) << damaged;
+
+    RegistryStore store(file);
+    RegistryKey root = RegistryKey::CurrentUser(store);
+    EXPECT_TRUE(root.EnumSubKeys().empty());
+
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        if (entry.path().filename().string().starts_with("registry.ini.damaged-"))
+            kept.push_back(entry.path().string());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadFile(kept[0]), damaged);
+
+    root.CreateSubKey(L"Software").SetDword(L"Page", 3);
+    root.Close();
+    RegistryStore reopened(file);
+    EXPECT_EQ(RegistryKey::CurrentUser(reopened).OpenSubKey(L"Software").GetDword(L"Page"), 3u);
+}
+
+TEST_F(RegistryTest, ValuesTheFileCannotMeanAreDamageToo)
+{
+    for (const char* line : {"Page=dword:x", "Page=dword:4294967296", "Page=binary:@@@@", "Page=what:1"}) {
+        std::ofstream(file) << "[HKEY_CURRENT_USER\\Software]\n" << line << "\n";
+        RegistryStore store(file);
+        EXPECT_TRUE(RegistryKey::CurrentUser(store).EnumSubKeys().empty()) << line;
+        EXPECT_FALSE(std::filesystem::exists(file)) << line;
+    }
+}
+
+TEST_F(RegistryTest, TwoInstancesKeepEachOthersUnrelatedChanges)
+{
+    {
+        RegistryStore setup(file);
+        RegistryKey key = RegistryKey::CurrentUser(setup).CreateSubKey(L"Software\\Q");
+        key.SetDword(L"Kept", 1);
+        key.SetDword(L"DroppedByB", 1);
+    }
+    RegistryStore a(file);
+    RegistryStore b(file);
+    RegistryKey aKey = RegistryKey::CurrentUser(a).OpenSubKey(L"Software\\Q");
+    RegistryKey bKey = RegistryKey::CurrentUser(b).OpenSubKey(L"Software\\Q");
+
+    aKey.CreateSubKey(L"FromA").SetString(L"Text", L"a");
+    aKey.SetDword(L"Shared", 10);
+    ASSERT_TRUE(a.Save());
+
+    bKey.CreateSubKey(L"FromB").SetString(L"Text", L"b");
+    bKey.DeleteValue(L"DroppedByB");
+    bKey.SetDword(L"Shared", 20);  // the later save wins for the same value
+    ASSERT_TRUE(b.Save());
+
+    // A sees B's save the next time it opens a key.
+    EXPECT_TRUE(RegistryKey::CurrentUser(a).OpenSubKey(L"Software\\Q\\FromB").IsOpen());
+
+    RegistryStore reopened(file);
+    RegistryKey key = RegistryKey::CurrentUser(reopened).OpenSubKey(L"Software\\Q");
+    EXPECT_EQ(key.GetDword(L"Kept"), 1u);
+    EXPECT_FALSE(key.QueryValue(L"DroppedByB").has_value());
+    EXPECT_EQ(key.GetDword(L"Shared"), 20u);
+    EXPECT_EQ(key.OpenSubKey(L"FromA").GetString(L"Text"), L"a");
+    EXPECT_EQ(key.OpenSubKey(L"FromB").GetString(L"Text"), L"b");
+}
+
+TEST_F(RegistryTest, TwoThreadsWritingTheirOwnSections)
+{
+    RegistryStore store(file);
+    auto writer = [&store](const std::wstring& section) {
+        for (int i = 0; i < 50; ++i) {
+            RegistryKey key = RegistryKey::CurrentUser(store).CreateSubKey(L"Software\\Q\\" + section);
+            key.SetDword(L"Value" + std::to_wstring(i), static_cast<DWORD>(i));
+        }
+    };
+    std::thread first(writer, L"Loader");
+    std::thread second(writer, L"Filter");
+    first.join();
+    second.join();
+
+    RegistryStore reopened(file);
+    for (const wchar_t* section : {L"Loader", L"Filter"}) {
+        RegistryKey key = RegistryKey::CurrentUser(reopened).OpenSubKey(std::wstring(L"Software\\Q\\") + section);
+        ASSERT_EQ(key.EnumValues().size(), 50u);
+        EXPECT_EQ(key.GetDword(L"Value49"), 49u);
+    }
+}
+
+TEST_F(RegistryTest, TheProcessStoreFollowsXdgConfigHome)
+{
+    const char* previous = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = previous ? previous : "";
+    setenv("XDG_CONFIG_HOME", folder.Path().c_str(), 1);
+    EXPECT_EQ(RegistryStore::DefaultFilePath(), folder / "Quorvandale/registry.ini");
+    RegistryKey::CurrentUser().CreateSubKey(L"Software\\Quorvandale").SetDword(L"Page", 5);
+    EXPECT_NE(ReadFile(folder / "Quorvandale/registry.ini").find("Page=dword:5"), std::string::npos);
+
+    setenv("XDG_CONFIG_HOME", "relative/path", 1);
+    EXPECT_EQ(RegistryStore::DefaultFilePath(), std::string(g_get_home_dir()) + "/.config/Quorvandale/registry.ini");
+    if (previous)
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+}
+
+} // namespace
