@@ -1,0 +1,107 @@
+#include "base/path_helpers.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/temp_folder.h"
+#include "platform/file_time.h"
+#include "platform/text.h"
+
+namespace {
+
+using namespace QV;
+
+std::wstring Wide(const std::filesystem::path& path) { return Platform::Utf8ToWide(path.string()); }
+
+struct PartCase {
+    std::wstring path;
+    std::wstring title;       // GetFileTitle
+    std::wstring fileName;    // StripToFileName
+    std::wstring folder;      // StripFileName
+    std::wstring asPng;       // ChangeExtension(path, "png")
+    std::wstring webSafe;     // MakeWebSafeFileName
+};
+
+TEST(PathHelpers, TakeAPathApart)
+{
+    const PartCase cases[] = {
+        {L"/photos/beach.jpg", L"beach", L"beach.jpg", L"/photos/", L"/photos/beach.png", L"/photos/beach.jpg"},
+        {L"/photos/archive.tar.gz", L"archive.tar", L"archive.tar.gz", L"/photos/", L"/photos/archive.tar.png",
+         L"/photos/archive.tar.gz"},
+        {L"/home/u/.profile", L".profile", L".profile", L"/home/u/", L"/home/u/.profile.png", L"/home/u/.profile"},
+        {L"/my docs/a b&c'd\"e?.j p", L"a b&c'd\"e?", L"a b&c'd\"e?.j p", L"/my docs/", L"/my docs/a b&c'd\"e?.png",
+         L"/my docs/a_b_c_d_e_.j_p"},
+        {L"plain", L"plain", L"plain", L"", L"plain.png", L"plain"},
+        {L"/folder.d/", L"", L"", L"/folder.d/", L"/folder.d/.png", L"/folder.d/"},
+    };
+    for (const auto& c : cases) {
+        std::wstring title = c.path, fileName = c.path, folder = c.path, asPng = c.path, webSafe = c.path;
+        GetFileTitle(title);
+        StripToFileName(fileName);
+        StripFileName(folder);
+        ChangeExtension(asPng, L"png");
+        MakeWebSafeFileName(webSafe);
+        EXPECT_EQ(title, c.title) << c.path;
+        EXPECT_EQ(fileName, c.fileName) << c.path;
+        EXPECT_EQ(folder, c.folder) << c.path;
+        EXPECT_EQ(asPng, c.asPng) << c.path;
+        EXPECT_EQ(webSafe, c.webSafe) << c.path;
+    }
+    std::wstring dotted = L"/a/b.jpg";
+    ChangeExtension(dotted, L".tif");
+    EXPECT_EQ(dotted, L"/a/b.tif");
+    ChangeExtension(dotted, L"");
+    EXPECT_EQ(dotted, L"/a/b");
+}
+
+TEST(PathHelpers, PutAPathTogether)
+{
+    EXPECT_EQ(PathCombine(L"/photos", L"beach.jpg"), L"/photos/beach.jpg");
+    EXPECT_EQ(PathCombine(L"/photos/", L"beach.jpg"), L"/photos/beach.jpg");
+    EXPECT_EQ(PathCombine(L"/photos/2024", L"../2025/./a.jpg"), L"/photos/2025/a.jpg");
+    EXPECT_EQ(PathCombine(L"/photos", L"/tmp/x.jpg"), L"/tmp/x.jpg");
+    EXPECT_EQ(PathCombine(L"/", L"../x"), L"/x");
+    EXPECT_EQ(PathCombine(L"", L"a/b"), L"a/b");
+
+    EXPECT_EQ(CombinePath(L"/photos", L"a.jpg"), L"/photos/a.jpg");
+    EXPECT_EQ(CombinePath(L"/photos/", L"a.jpg"), L"/photos/a.jpg");
+    EXPECT_THROW(CombinePath(L"", L"a.jpg"), std::invalid_argument);
+}
+
+TEST(PathHelpers, CreateFolderPathMakesEveryMissingFolder)
+{
+    QV::Test::TempFolder temp;
+    std::filesystem::create_directory(temp.Path() / "a");
+    EXPECT_TRUE(CreateFolderPath(Wide(temp.Path() / "a/b/c/")));
+    EXPECT_TRUE(std::filesystem::is_directory(temp.Path() / "a/b/c"));
+    EXPECT_TRUE(CreateFolderPath(Wide(temp.Path() / "a")));
+    EXPECT_TRUE(CreateFolderPath(L"/"));
+
+    // A file in the way is not a folder that exists.
+    std::ofstream(temp.Path() / "file") << "x";
+    EXPECT_FALSE(CreateFolderPath(Wide(temp.Path() / "file")));
+    EXPECT_FALSE(CreateFolderPath(Wide(temp.Path() / "file/sub")));
+}
+
+TEST(PathHelpers, SizeAndWriteTimeOfAFile)
+{
+    QV::Test::TempFolder temp;
+    const auto path = temp.Path() / std::filesystem::path(u8"\u00e9t\u00e9.jpg");
+    std::ofstream(path) << std::string(5000, 'x');
+    const struct timespec times[2] = {{1700000000, 0}, {1700000000, 123456700}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+
+    EXPECT_EQ(GetFileSize(Wide(path)), 5000u);
+    EXPECT_EQ(Platform::FileTimeToTicks(GetFileWriteTime(Wide(path))),
+              (1700000000ull + Platform::kFileTimeUnixEpochSeconds) * 10'000'000 + 1234567);
+    EXPECT_EQ(GetFileSize(L""), 0u);
+    EXPECT_EQ(GetFileSize(Wide(temp.Path() / "missing")), 0u);
+    EXPECT_EQ(GetFileSize(Wide(temp.Path())), 0u);
+    EXPECT_EQ(Platform::FileTimeToTicks(GetFileWriteTime(Wide(temp.Path() / "missing"))), 0u);
+}
+
+} // namespace

@@ -1,0 +1,38 @@
+#include "base/text_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/file_time.h"
+
+namespace {
+
+using namespace QV;
+
+// 2026-03-07 19:05:09.250, Saturday.
+FILETIME SaturdayEvening()
+{
+    return Platform::TicksToFileTime((1772910309ull + Platform::kFileTimeUnixEpochSeconds) * 10'000'000 + 2'500'000);
+}
+
+TEST(TextFormat, DatesAndTimesInTheUsersLocale)
+{
+    setenv("LC_ALL", "C", 1);
+    EXPECT_EQ(FormatDate(SaturdayEvening(), kLanguageId, true), L"03/07/26");
+    EXPECT_EQ(FormatDate(SaturdayEvening(), kLanguageId, false), L"Saturday, 7 March 2026");
+    EXPECT_EQ(FormatTime(SaturdayEvening(), kLanguageId), L"19:05:09");
+    EXPECT_EQ(FormatDateStamp(SaturdayEvening()), L"20260307");
+    EXPECT_EQ(FormatDateStamp(Platform::TicksToFileTime(0)), L"16010101");
+}
+
+TEST(TextFormat, NumbersAndStringTableFormats)
+{
+    EXPECT_EQ(IntToString(-2147483647 - 1), L"-2147483648");
+    EXPECT_EQ(LongToString(9000000000L), L"9000000000");
+    EXPECT_EQ(Format(L"%s: %d", std::wstring(L"x"), 3), L"x: 3");
+    EXPECT_EQ(FormatResourceString(588, std::wstring(L"10:00:00")), L"Quorvandale started at 10:00:00");
+    EXPECT_EQ(FormatResourceString(4, 1), L"");  // no such string
+}
+
+} // namespace
