@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "base/scoped_env.h"
 #include "base/temp_folder.h"
 
 namespace {
@@ -16,7 +17,6 @@ const std::wstring kSettingsKey = L"Software\\Quorvandale\\Quorvandale231";
 // Points the process-wide settings store at a fresh folder for each test.
 class CPropertyArchiveRegistryTest : public ::testing::Test {
 protected:
-    CPropertyArchiveRegistryTest() { setenv("XDG_CONFIG_HOME", folder.Path().c_str(), 1); }
 
     // The settings as a second program instance would find them on disk.
     RegistryKey ReopenFromDisk(const std::wstring& path)
@@ -26,6 +26,7 @@ protected:
     }
 
     QV::Test::TempFolder folder;
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", folder.Path().string()};
     std::unique_ptr<RegistryStore> disk;
 };
 

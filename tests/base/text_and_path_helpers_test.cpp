@@ -6,6 +6,7 @@
 
 #include "base/array_dword.h"
 #include "base/path_helpers.h"
+#include "base/scoped_env.h"
 #include "base/tag_set.h"
 #include "base/text_format.h"
 #include "base/wildcard.h"
@@ -82,7 +83,7 @@ const EdgeCase kEdgeCases[] = {
 
 TEST(TextAndPathHelpers, EdgeCases)
 {
-    setenv("LC_ALL", "C", 1);
+    QV::Test::ScopedEnv locale("LC_ALL", "C");
     for (const auto& edge : kEdgeCases)
         EXPECT_EQ(edge.actual(), edge.expected) << edge.what;
 }

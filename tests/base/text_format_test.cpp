@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "base/scoped_env.h"
 #include "platform/file_time.h"
 
 namespace {
@@ -18,7 +19,7 @@ FILETIME SaturdayEvening()
 
 TEST(TextFormat, DatesAndTimesInTheUsersLocale)
 {
-    setenv("LC_ALL", "C", 1);
+    QV::Test::ScopedEnv locale("LC_ALL", "C");
     EXPECT_EQ(FormatDate(SaturdayEvening(), kLanguageId, true), L"03/07/26");
     EXPECT_EQ(FormatDate(SaturdayEvening(), kLanguageId, false), L"Saturday, 7 March 2026");
     EXPECT_EQ(FormatTime(SaturdayEvening(), kLanguageId), L"19:05:09");

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "base/scoped_env.h"
 #include "platform/file_time.h"
 #include "platform/system_time.h"
 
@@ -38,7 +39,7 @@ TEST(FormatNumber, GroupsDigitsAsTheFormatSays)
 
 TEST(FormatNumber, TheCLocaleDoesNotGroup)
 {
-    setenv("LC_ALL", "C", 1);
+    QV::Test::ScopedEnv locale("LC_ALL", "C");
     const NumberFormat format = UserNumberFormat();
     EXPECT_EQ(format.decimalSeparator, L".");
     EXPECT_EQ(FormatNumber(L"1234567.00", format), L"1234567.00");

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <optional>
 #include <thread>
 
+#include "base/scoped_env.h"
 #include "base/temp_folder.h"
 
 namespace {
@@ -238,19 +240,15 @@ TEST_F(RegistryTest, TwoThreadsWritingTheirOwnSections)
 
 TEST_F(RegistryTest, TheProcessStoreFollowsXdgConfigHome)
 {
-    const char* previous = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = previous ? previous : "";
-    setenv("XDG_CONFIG_HOME", folder.Path().c_str(), 1);
+    std::optional<QV::Test::ScopedEnv> configHome;
+    configHome.emplace("XDG_CONFIG_HOME", folder.Path().string());
     EXPECT_EQ(RegistryStore::DefaultFilePath(), folder / "Quorvandale/registry.ini");
     RegistryKey::CurrentUser().CreateSubKey(L"Software\\Quorvandale").SetDword(L"Page", 5);
     EXPECT_NE(ReadFile(folder / "Quorvandale/registry.ini").find("Page=dword:5"), std::string::npos);
 
-    setenv("XDG_CONFIG_HOME", "relative/path", 1);
+    configHome.reset();
+    configHome.emplace("XDG_CONFIG_HOME", "relative/path");
     EXPECT_EQ(RegistryStore::DefaultFilePath(), std::string(g_get_home_dir()) + "/.config/Quorvandale/registry.ini");
-    if (previous)
-        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
 }
 
 } // namespace

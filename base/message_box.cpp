@@ -1,0 +1,108 @@
+#include "base/message_box.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "base/text_format.h"
+#include "platform/string_table.h"
+#include "platform/system_message.h"
+#include "platform/text.h"
+
+namespace QV {
+namespace {
+
+constexpr unsigned kInvalidCacheFile = 190;
+constexpr unsigned kNone = 240;
+constexpr unsigned kOperatingSystemReports = 562;
+constexpr unsigned kLowerLevelError = 563;
+constexpr UINT kErrorStyle = MB_ICONHAND | MB_HELP;
+
+// Without windows there is nobody to ask: the text is logged and the answer is the
+// button that changes nothing.
+class StandardErrorHost final : public IMessageBoxHost {
+public:
+    int ShowMessageBox(const MessageBoxParams& params) override
+    {
+        std::fprintf(stderr, "%s: %s\n", Platform::WideToUtf8(params.caption).c_str(),
+                     Platform::WideToUtf8(params.text).c_str());
+        switch (params.style & MB_TYPEMASK) {
+        case MB_OKCANCEL:
+        case MB_YESNOCANCEL:
+        case MB_RETRYCANCEL:
+            return IDCANCEL;
+        case MB_ABORTRETRYIGNORE:
+            return IDABORT;
+        case MB_YESNO:
+            return IDNO;
+        default:
+            return IDOK;
+        }
+    }
+};
+
+StandardErrorHost g_standardErrorHost;
+std::atomic<IMessageBoxHost*> g_host{&g_standardErrorHost};
+std::atomic<HelpCallback> g_help{nullptr};
+
+// The system's text for an error, or "None." when it has none.
+std::wstring SystemTextOrNone(int error)
+{
+    std::wstring text = Platform::SystemErrorText(error);
+    return text.empty() ? FormatResourceString(kNone) : text;
+}
+
+} // namespace
+
+void SetMessageBoxHost(IMessageBoxHost* host) { g_host = host ? host : &g_standardErrorHost; }
+
+void SetMessageBoxHelp(HelpCallback callback) { g_help = callback; }
+
+CMessageBox::CMessageBox()
+{
+    m_params.helpCallback = g_help;
+    m_params.languageId = kLanguageId;
+}
+
+int CMessageBox::Display(std::wstring text, UINT style)
+{
+    m_params.text = std::move(text);
+    m_params.style = style;
+    return g_host.load()->ShowMessageBox(m_params);
+}
+
+int CMessageBox::Show(unsigned id, UINT style)
+{
+    const wchar_t* text = Platform::FindString(id);
+    return Display(text ? text : L"", style);
+}
+
+int CMessageBox::ShowText(std::wstring_view text, UINT style) { return Display(std::wstring(text), style); }
+
+int CMessageBox::ShowFormatted(unsigned id, std::wstring_view text)
+{
+    return Display(FormatResourceString(id, std::wstring(text)), kErrorStyle);
+}
+
+int CMessageBox::ShowFileError(unsigned formatId, std::wstring_view name, int error, UINT style)
+{
+    const std::wstring first = FormatResourceString(formatId, std::wstring(name));
+    const std::wstring second = FormatResourceString(kOperatingSystemReports, SystemTextOrNone(error));
+    return Display(first + L"\n" + second, style);
+}
+
+int CMessageBox::ShowSystemError(int error)
+{
+    return Display(FormatResourceString(kInvalidCacheFile, SystemTextOrNone(error)), kErrorStyle);
+}
+
+int CMessageBox::ShowException(const std::exception& exception)
+{
+    return Display(FormatResourceString(kInvalidCacheFile, Platform::Utf8ToWide(exception.what())), kErrorStyle);
+}
+
+int CMessageBox::ShowComError(HRESULT result)
+{
+    return Display(FormatResourceString(kLowerLevelError, Platform::ComErrorText(result)), kErrorStyle);
+}
+
+} // namespace QV

@@ -1,0 +1,121 @@
+#include "platform/default_application.h"
+
+#include <gio/gio.h>
+
+#include <memory>
+
+#include "platform/text.h"
+
+namespace QV::Platform {
+namespace {
+
+struct GFree {
+    void operator()(void* p) const { g_free(p); }
+};
+using GString8 = std::unique_ptr<char, GFree>;
+
+struct GUnref {
+    void operator()(void* p) const { g_object_unref(p); }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GUnref>;
+
+// Content types whose default handler runs them (or installs them) rather than
+// showing them; their subtypes count too.
+constexpr const char* kRunnableTypes[] = {
+    "application/x-executable",
+    "application/x-sharedlib",
+    "application/x-shellscript",
+    "application/x-desktop",
+    "application/x-ms-dos-executable",
+    "application/x-msdownload",
+    "application/x-msi",
+    "application/vnd.microsoft.portable-executable",
+    "application/vnd.appimage",
+    "application/x-java-archive",
+    "application/java-archive",
+};
+
+bool IsRunnable(const char* contentType)
+{
+    for (const char* runnable : kRunnableTypes)
+        if (g_content_type_is_a(contentType, runnable))
+            return true;
+    return false;
+}
+
+// The file of a path or file: address, or null.
+GObjectPtr<GFile> FileOf(const std::string& target)
+{
+    GString8 scheme(g_uri_parse_scheme(target.c_str()));
+    if (scheme) {
+        if (g_ascii_strcasecmp(scheme.get(), "file") != 0)
+            return nullptr;
+        return GObjectPtr<GFile>(g_file_new_for_uri(target.c_str()));
+    }
+    return GObjectPtr<GFile>(g_file_new_for_path(target.c_str()));
+}
+
+bool IsSafeToOpen(GFile* file)
+{
+    GObjectPtr<GFileInfo> info(g_file_query_info(file,
+                                                 G_FILE_ATTRIBUTE_STANDARD_TYPE "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
+                                                 G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
+    if (!info)
+        return false;
+    switch (g_file_info_get_file_type(info.get())) {
+    case G_FILE_TYPE_DIRECTORY:
+        return true;
+    case G_FILE_TYPE_REGULAR: {
+        const char* contentType = g_file_info_get_content_type(info.get());
+        return contentType != nullptr && !IsRunnable(contentType);
+    }
+    default:
+        return false;  // devices, sockets, pipes
+    }
+}
+
+bool IsWebAddress(const std::string& target)
+{
+    GString8 scheme(g_uri_parse_scheme(target.c_str()));
+    return scheme && (g_ascii_strcasecmp(scheme.get(), "http") == 0 || g_ascii_strcasecmp(scheme.get(), "https") == 0);
+}
+
+} // namespace
+
+OpenTarget ClassifyOpenTarget(std::wstring_view target)
+{
+    const std::string text = WideToUtf8(target);
+    if (text.empty())
+        return OpenTarget::Refused;
+    if (IsWebAddress(text))
+        return OpenTarget::WebAddress;
+    GObjectPtr<GFile> file = FileOf(text);
+    return file && IsSafeToOpen(file.get()) ? OpenTarget::File : OpenTarget::Refused;
+}
+
+bool OpenWithDefaultApplication(std::wstring_view target)
+{
+    const std::string text = WideToUtf8(target);
+    std::string uri;
+    switch (ClassifyOpenTarget(target)) {
+    case OpenTarget::WebAddress:
+        uri = text;
+        break;
+    case OpenTarget::File:
+        uri = GString8(g_file_get_uri(FileOf(text).get())).get();
+        break;
+    case OpenTarget::Refused:
+        g_message("Not opened: %s is neither a web address nor a file or folder to show", text.c_str());
+        return false;
+    }
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+        g_message("Cannot open %s: %s", uri.c_str(), error ? error->message : "no application");
+        g_clear_error(&error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace QV::Platform

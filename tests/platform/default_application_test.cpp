@@ -1,0 +1,88 @@
+#include "platform/default_application.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "base/scoped_env.h"
+#include "base/temp_folder.h"
+#include "platform/text.h"
+
+namespace {
+
+using namespace QV::Platform;
+using QV::Test::TempFolder;
+
+std::wstring Wide(const std::string& text) { return Utf8ToWide(text); }
+
+const char kPngSignature[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR";
+
+TEST(OpenWithDefaultApplication, OpensAddressesFilesAndFoldersButRunsNothing)
+{
+    TempFolder folder;
+    std::ofstream(folder / "photo.png", std::ios::binary).write(kPngSignature, sizeof kPngSignature - 1);
+    std::ofstream(folder / "gallery.html") << "<html><body>x</body></html>";
+    std::ofstream(folder / "run.sh") << "#!/bin/sh\necho hi\n";
+    std::ofstream(folder / "tool.desktop") << "[Desktop Entry]\nType=Application\nExec=true\nName=x\n";
+    std::filesystem::copy_file("/bin/true", folder / "holiday");
+    mkfifo((folder / "pipe.jpg").c_str(), 0600);
+
+    const struct {
+        std::wstring target;
+        OpenTarget expected;
+    } cases[] = {
+        {L"https://example.org/a?b=c", OpenTarget::WebAddress},
+        {L"HTTP://example.org/", OpenTarget::WebAddress},
+        {Wide(folder / "photo.png"), OpenTarget::File},
+        {Wide(folder / "gallery.html"), OpenTarget::File},
+        {Wide("file://" + folder.Path().string() + "/photo.png"), OpenTarget::File},
+        {Wide(folder.Path().string()), OpenTarget::File},
+        {Wide(folder / "run.sh"), OpenTarget::Refused},
+        {Wide(folder / "tool.desktop"), OpenTarget::Refused},
+        {Wide(folder / "holiday"), OpenTarget::Refused},
+        {Wide(folder / "pipe.jpg"), OpenTarget::Refused},
+        {Wide(folder / "missing.jpg"), OpenTarget::Refused},
+        {L"javascript:alert(1)", OpenTarget::Refused},
+        {L"ftp://example.org/", OpenTarget::Refused},
+        {L"", OpenTarget::Refused},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClassifyOpenTarget(c.target), c.expected) << WideToUtf8(c.target);
+    EXPECT_FALSE(OpenWithDefaultApplication(Wide(folder / "run.sh")));
+}
+
+// The desktop's default handler for PNG images is a program of the test's own that
+// writes down what it was given.
+TEST(OpenWithDefaultApplication, StartsTheDefaultHandlerWithTheFile)
+{
+    TempFolder folder;
+    const std::string data = folder / "data";
+    const std::string config = folder / "config";
+    std::filesystem::create_directories(data + "/applications");
+    std::filesystem::create_directories(config);
+    const std::string opened = folder / "opened";
+    std::ofstream(data + "/applications/qv-test-viewer.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Test viewer\nMimeType=image/png;\n"
+        << "Exec=/bin/sh -c 'echo \"$1\" > " << opened << "' sh %f\n";
+    std::ofstream(config + "/mimeapps.list") << "[Default Applications]\nimage/png=qv-test-viewer.desktop\n";
+    QV::Test::ScopedEnv dataHome("XDG_DATA_HOME", data), dataDirs("XDG_DATA_DIRS", data);
+    QV::Test::ScopedEnv configHome("XDG_CONFIG_HOME", config), configDirs("XDG_CONFIG_DIRS", config);
+
+    const std::string image = folder / "my photo.png";
+    std::ofstream(image, std::ios::binary).write(kPngSignature, sizeof kPngSignature - 1);
+    ASSERT_TRUE(OpenWithDefaultApplication(Wide(image)));
+
+    for (int i = 0; i < 500 && !std::filesystem::exists(opened); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(opened);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, image);
+}
+
+} // namespace
