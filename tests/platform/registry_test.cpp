@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <optional>
 #include <thread>
 
 #include "base/scoped_env.h"
@@ -240,14 +239,13 @@ TEST_F(RegistryTest, TwoThreadsWritingTheirOwnSections)
 
 TEST_F(RegistryTest, TheProcessStoreFollowsXdgConfigHome)
 {
-    std::optional<QV::Test::ScopedEnv> configHome;
-    configHome.emplace("XDG_CONFIG_HOME", folder.Path().string());
-    EXPECT_EQ(RegistryStore::DefaultFilePath(), folder / "Quorvandale/registry.ini");
-    RegistryKey::CurrentUser().CreateSubKey(L"Software\\Quorvandale").SetDword(L"Page", 5);
-    EXPECT_NE(ReadFile(folder / "Quorvandale/registry.ini").find("Page=dword:5"), std::string::npos);
-
-    configHome.reset();
-    configHome.emplace("XDG_CONFIG_HOME", "relative/path");
+    {
+        QV::Test::ScopedEnv configHome("XDG_CONFIG_HOME", folder.Path().string());
+        EXPECT_EQ(RegistryStore::DefaultFilePath(), folder / "Quorvandale/registry.ini");
+        RegistryKey::CurrentUser().CreateSubKey(L"Software\\Quorvandale").SetDword(L"Page", 5);
+        EXPECT_NE(ReadFile(folder / "Quorvandale/registry.ini").find("Page=dword:5"), std::string::npos);
+    }
+    QV::Test::ScopedEnv relative("XDG_CONFIG_HOME", "relative/path");
     EXPECT_EQ(RegistryStore::DefaultFilePath(), std::string(g_get_home_dir()) + "/.config/Quorvandale/registry.ini");
 }
 
