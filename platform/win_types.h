@@ -1,13 +1,11 @@
 // The Windows value types and constants the program's logic is written in terms
 // of, defined here with the same field names, sizes and layouts. Nothing else.
-// Defines _WINDOWS_ so that FreeImage.h, included after this, uses these.
+// FreeImage.h uses these when _WINDOWS_ is defined before it; the code that includes
+// FreeImage.h defines it there and undefines it after, because wxWidgets' headers
+// take _WINDOWS_ to mean <windows.h> and then fail to build.
 #pragma once
 
 #include <cstdint>
-
-#ifndef _WINDOWS_
-#define _WINDOWS_
-#endif
 
 #ifndef FALSE
 #define FALSE 0

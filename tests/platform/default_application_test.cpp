@@ -70,7 +70,10 @@ TEST(OpenWithDefaultApplication, StartsTheDefaultHandlerWithTheFile)
         << "[Desktop Entry]\nType=Application\nName=Test viewer\nMimeType=image/png;\n"
         << "Exec=/bin/sh -c 'echo \"$1\" > " << opened << "' sh %f\n";
     std::ofstream(config + "/mimeapps.list") << "[Default Applications]\nimage/png=qv-test-viewer.desktop\n";
-    QV::Test::ScopedEnv dataHome("XDG_DATA_HOME", data), dataDirs("XDG_DATA_DIRS", data);
+    // The system's folders stay in the list: they hold the content-type database.
+    const char* systemData = std::getenv("XDG_DATA_DIRS");
+    const std::string dataDirsValue = data + ":" + (systemData ? systemData : "/usr/local/share:/usr/share");
+    QV::Test::ScopedEnv dataHome("XDG_DATA_HOME", data), dataDirs("XDG_DATA_DIRS", dataDirsValue);
     QV::Test::ScopedEnv configHome("XDG_CONFIG_HOME", config), configDirs("XDG_CONFIG_DIRS", config);
 
     const std::string image = folder / "my photo.png";

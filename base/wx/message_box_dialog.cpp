@@ -1,0 +1,111 @@
+#include "base/wx/message_box_dialog.h"
+
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+
+namespace QV {
+namespace {
+
+UINT ButtonsOf(UINT style) { return style & MB_TYPEMASK; }
+UINT DefaultOf(UINT style) { return style & MB_DEFMASK; }
+
+long ButtonStyle(UINT buttons)
+{
+    switch (buttons) {
+    case MB_OKCANCEL:
+    case MB_RETRYCANCEL:
+        return wxOK | wxCANCEL;
+    case MB_YESNO:
+        return wxYES_NO;
+    case MB_YESNOCANCEL:
+    case MB_ABORTRETRYIGNORE:
+        return wxYES_NO | wxCANCEL;
+    default:
+        return wxOK;
+    }
+}
+
+long IconStyle(UINT style)
+{
+    switch (style & MB_ICONMASK) {
+    case MB_ICONHAND:
+        return wxICON_ERROR;
+    case MB_ICONQUESTION:
+        return wxICON_QUESTION;
+    case MB_ICONEXCLAMATION:
+        return wxICON_WARNING;
+    case MB_ICONASTERISK:
+        return wxICON_INFORMATION;
+    default:
+        return wxICON_NONE;
+    }
+}
+
+// The second button is No of Yes/No, Cancel of OK/Cancel; the third is Cancel.
+long DefaultButtonStyle(UINT style)
+{
+    const long buttons = ButtonStyle(ButtonsOf(style));
+    if (DefaultOf(style) == MB_DEFBUTTON2)
+        return (buttons & wxYES_NO) ? wxNO_DEFAULT : ((buttons & wxCANCEL) ? wxCANCEL_DEFAULT : 0);
+    if (DefaultOf(style) == MB_DEFBUTTON3 && (buttons & wxYES_NO) && (buttons & wxCANCEL))
+        return wxCANCEL_DEFAULT;
+    return 0;
+}
+
+class WxMessageBoxHost final : public IMessageBoxHost {
+public:
+    int ShowMessageBox(const MessageBoxParams& params) override
+    {
+        wxWindow* owner = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+        wxMessageDialog dialog(owner, params.text, params.caption, MessageDialogStyle(params.style));
+        const UINT buttons = ButtonsOf(params.style);
+        if (buttons == MB_ABORTRETRYIGNORE)
+            dialog.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
+        else if (buttons == MB_RETRYCANCEL)
+            dialog.SetOKCancelLabels("&Retry", wxID_CANCEL);
+        int result = dialog.ShowModal();
+        // The Help button opens the help and leaves the question open.
+        while (result == wxID_HELP) {
+            if (params.helpCallback)
+                params.helpCallback(params.contextHelpId);
+            result = dialog.ShowModal();
+        }
+        return MessageBoxAnswer(result, params.style);
+    }
+};
+
+} // namespace
+
+void InstallWxMessageBoxHost()
+{
+    static WxMessageBoxHost host;
+    SetMessageBoxHost(&host);
+}
+
+long MessageDialogStyle(UINT style)
+{
+    long dialogStyle = ButtonStyle(ButtonsOf(style)) | IconStyle(style) | DefaultButtonStyle(style) | wxCENTRE;
+    if (style & MB_HELP)
+        dialogStyle |= wxHELP;
+    return dialogStyle;
+}
+
+int MessageBoxAnswer(int dialogResult, UINT style)
+{
+    const UINT buttons = ButtonsOf(style);
+    switch (dialogResult) {
+    case wxID_OK:
+        return buttons == MB_RETRYCANCEL ? IDRETRY : IDOK;
+    case wxID_YES:
+        return buttons == MB_ABORTRETRYIGNORE ? IDABORT : IDYES;
+    case wxID_NO:
+        return buttons == MB_ABORTRETRYIGNORE ? IDRETRY : IDNO;
+    case wxID_CANCEL:
+        return buttons == MB_ABORTRETRYIGNORE ? IDIGNORE : IDCANCEL;
+    default:
+        // A box closed without a button counts as its way out.
+        return buttons == MB_OK ? IDOK : (buttons == MB_YESNO ? IDNO : IDCANCEL);
+    }
+}
+
+} // namespace QV

@@ -1,0 +1,51 @@
+#include "base/wx/window_helpers.h"
+
+#include <wx/combobox.h>
+#include <wx/display.h>
+#include <wx/textctrl.h>
+
+#include <vector>
+
+#include "base/work_area.h"
+
+namespace QV {
+namespace {
+
+RECT ToRect(const wxRect& r) { return {r.GetLeft(), r.GetTop(), r.GetLeft() + r.GetWidth(), r.GetTop() + r.GetHeight()}; }
+
+} // namespace
+
+FocusGuard::FocusGuard() : m_focus(wxWindow::FindFocus()), m_capture(wxWindow::GetCapture())
+{
+    if (m_capture)
+        m_capture->ReleaseMouse();
+}
+
+FocusGuard::~FocusGuard()
+{
+    if (m_capture && wxWindow::GetCapture() != m_capture.get())
+        m_capture->CaptureMouse();
+    if (m_focus)
+        m_focus->SetFocus();
+}
+
+LONG ClampXToWorkArea(const POINT& point)
+{
+    std::vector<MonitorArea> monitors;
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+        const wxDisplay display(i);
+        monitors.push_back({ToRect(display.GetGeometry()), ToRect(display.GetClientArea())});
+    }
+    return ClampXToWorkArea(point, monitors);
+}
+
+bool IsEditControl(wxWindow* window)
+{
+    if (window == nullptr)
+        return false;
+    if (auto* combo = dynamic_cast<wxComboBox*>(window))
+        return !combo->HasFlag(wxCB_READONLY);
+    return dynamic_cast<wxTextCtrl*>(window) != nullptr;
+}
+
+} // namespace QV

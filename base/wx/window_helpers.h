@@ -1,0 +1,36 @@
+// Small helpers the windows of several subsystems share: keeping focus and mouse
+// capture across a modal dialog, keeping a position on a monitor, and telling
+// whether keys belong to a text field.
+#pragma once
+
+#include <wx/weakref.h>
+#include <wx/window.h>
+
+#include "platform/win_types.h"
+
+namespace QV {
+
+// Remembers the window with the keyboard focus and the one with the mouse capture,
+// and releases the capture so that a modal dialog can take the mouse; gives both
+// back when it goes (to windows that still exist).
+class FocusGuard {
+public:
+    FocusGuard();
+    ~FocusGuard();
+    FocusGuard(const FocusGuard&) = delete;
+    FocusGuard& operator=(const FocusGuard&) = delete;
+
+private:
+    wxWeakRef<wxWindow> m_focus;
+    wxWeakRef<wxWindow> m_capture;
+};
+
+// x unchanged when the point is on a display; otherwise clamped into the work
+// area of the nearest display.
+LONG ClampXToWorkArea(const POINT& point);
+
+// True for a text field (a text control, or the editable part of a combo box):
+// key presses there belong to the field, not to the program's shortcuts.
+bool IsEditControl(wxWindow* window);
+
+} // namespace QV

@@ -1,0 +1,91 @@
+#include "base/wx/window_helpers.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/display.h>
+#include <wx/frame.h>
+#include <wx/textctrl.h>
+
+#include <memory>
+
+namespace {
+
+struct FrameDeleter {
+    void operator()(wxFrame* frame) const { frame->Destroy(); }
+};
+using FramePtr = std::unique_ptr<wxFrame, FrameDeleter>;
+
+TEST(WindowHelpers, TextFieldsAreEditControls)
+{
+    FramePtr frame(new wxFrame(nullptr, wxID_ANY, "edit"));
+    EXPECT_TRUE(QV::IsEditControl(new wxTextCtrl(frame.get(), wxID_ANY)));
+    EXPECT_TRUE(QV::IsEditControl(new wxTextCtrl(frame.get(), wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                                                 wxTE_MULTILINE | wxTE_READONLY)));
+    EXPECT_TRUE(QV::IsEditControl(new wxComboBox(frame.get(), wxID_ANY)));
+    EXPECT_FALSE(QV::IsEditControl(new wxComboBox(frame.get(), wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0,
+                                                  nullptr, wxCB_READONLY)));
+    EXPECT_FALSE(QV::IsEditControl(new wxButton(frame.get(), wxID_ANY, "OK")));
+    EXPECT_FALSE(QV::IsEditControl(frame.get()));
+    EXPECT_FALSE(QV::IsEditControl(nullptr));
+}
+
+TEST(WindowHelpers, FocusGuardGivesTheMouseCaptureBack)
+{
+    FramePtr frame(new wxFrame(nullptr, wxID_ANY, "capture"));
+    frame->Show();
+    auto* owner = new wxTextCtrl(frame.get(), wxID_ANY);
+    owner->CaptureMouse();
+    ASSERT_EQ(wxWindow::GetCapture(), owner);
+    {
+        QV::FocusGuard guard;
+        EXPECT_EQ(wxWindow::GetCapture(), nullptr);  // free for a modal dialog
+    }
+    EXPECT_EQ(wxWindow::GetCapture(), owner);
+    owner->ReleaseMouse();
+}
+
+TEST(WindowHelpers, FocusGuardOutlivesTheWindowsItRemembers)
+{
+    FramePtr frame(new wxFrame(nullptr, wxID_ANY, "gone"));
+    frame->Show();
+    auto* owner = new wxTextCtrl(frame.get(), wxID_ANY);
+    owner->CaptureMouse();
+    {
+        QV::FocusGuard guard;
+        delete owner;  // the window closes while the dialog is up
+    }
+    EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+}
+
+TEST(WindowHelpers, PointsOffEveryDisplayComeBackOntoOne)
+{
+    ASSERT_GE(wxDisplay::GetCount(), 1u);
+    const wxRect work = wxDisplay(0u).GetClientArea();
+    const wxRect bounds = wxDisplay(0u).GetGeometry();
+    EXPECT_EQ(QV::ClampXToWorkArea({bounds.GetLeft() + 5, bounds.GetTop() + 5}), bounds.GetLeft() + 5);
+    EXPECT_EQ(QV::ClampXToWorkArea({bounds.GetRight() + 5000, bounds.GetTop() + 5}), work.GetLeft() + work.GetWidth());
+}
+
+TEST(WindowHelpers, FocusGuardGivesTheFocusBack)
+{
+    FramePtr frame(new wxFrame(nullptr, wxID_ANY, "focus"));
+    auto* first = new wxTextCtrl(frame.get(), wxID_ANY, "", wxPoint(0, 0));
+    auto* second = new wxTextCtrl(frame.get(), wxID_ANY, "", wxPoint(0, 40));
+    frame->Show();
+    frame->Raise();
+    first->SetFocus();
+    for (int i = 0; i < 50 && wxWindow::FindFocus() != first; ++i)
+        wxYield();
+    ASSERT_EQ(wxWindow::FindFocus(), first);
+    {
+        QV::FocusGuard guard;
+        second->SetFocus();
+        for (int i = 0; i < 50 && wxWindow::FindFocus() != second; ++i)
+            wxYield();
+        ASSERT_EQ(wxWindow::FindFocus(), second);
+    }
+    EXPECT_EQ(wxWindow::FindFocus(), first);
+}
+
+} // namespace
