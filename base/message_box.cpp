@@ -4,8 +4,9 @@
 #include <cstdio>
 
 #include "base/text_format.h"
+#include "platform/com_error.h"
+#include "platform/file_handle.h"
 #include "platform/string_table.h"
-#include "platform/system_message.h"
 #include "platform/text.h"
 
 namespace QV {
@@ -44,10 +45,10 @@ StandardErrorHost g_standardErrorHost;
 std::atomic<IMessageBoxHost*> g_host{&g_standardErrorHost};
 std::atomic<HelpCallback> g_help{nullptr};
 
-// The system's text for an error, or "None." when it has none.
+// The system's text for an error, or "None." when there is no error.
 std::wstring SystemTextOrNone(int error)
 {
-    std::wstring text = Platform::SystemErrorText(error);
+    std::wstring text = error > 0 ? Platform::SystemErrorText(error) : std::wstring();
     return text.empty() ? FormatResourceString(kNone) : text;
 }
 

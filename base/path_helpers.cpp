@@ -1,13 +1,11 @@
 #include "base/path_helpers.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 #include <vector>
 
-#include "platform/file_time.h"
+#include "platform/file_handle.h"
 #include "platform/text.h"
 
 namespace QV {
@@ -34,11 +32,9 @@ PathParts Split(std::wstring_view path)
             dot == std::wstring_view::npos ? std::wstring_view() : fileName.substr(dot)};
 }
 
-std::string FileSystemPath(std::wstring_view path) { return Platform::WideToUtf8(path); }
-
-bool StatPath(std::wstring_view path, struct stat& info)
+bool Information(std::wstring_view path, Platform::FileInformation& information)
 {
-    return !path.empty() && stat(FileSystemPath(path).c_str(), &info) == 0;
+    return !path.empty() && Platform::GetFileInformation(std::wstring(path), information);
 }
 
 // Resolves "." and ".." steps by the text alone, as the path is written.
@@ -163,18 +159,14 @@ bool IsValidFileName(std::wstring_view path)
 
 uint64_t GetFileSize(std::wstring_view path)
 {
-    struct stat info {};
-    if (!StatPath(path, info) || !S_ISREG(info.st_mode))
-        return 0;
-    return static_cast<uint64_t>(info.st_size);
+    Platform::FileInformation information;
+    return Information(path, information) && information.isRegularFile ? information.size : 0;
 }
 
 FILETIME GetFileWriteTime(std::wstring_view path)
 {
-    struct stat info {};
-    if (!StatPath(path, info))
-        return {0, 0};
-    return Platform::TimespecToFileTime(info.st_mtim);
+    Platform::FileInformation information;
+    return Information(path, information) ? information.lastWriteTime : FILETIME{0, 0};
 }
 
 bool CreateFolderPath(std::wstring_view path)
@@ -183,16 +175,16 @@ bool CreateFolderPath(std::wstring_view path)
         path.remove_suffix(1);
     if (path.empty())
         return true;  // the root
-    struct stat info {};
-    if (StatPath(path, info))
-        return S_ISDIR(info.st_mode);
+    Platform::FileInformation information;
+    if (Information(path, information))
+        return information.isFolder;
     const std::size_t slash = path.rfind(kSeparator);
     if (slash != std::wstring_view::npos && !CreateFolderPath(path.substr(0, slash)))
         return false;
-    if (mkdir(FileSystemPath(path).c_str(), 0777) == 0)
+    if (Platform::CreateDirectory(std::wstring(path)))
         return true;
     // Another thread or program may have made it meanwhile.
-    return errno == EEXIST && StatPath(path, info) && S_ISDIR(info.st_mode);
+    return errno == EEXIST && Information(path, information) && information.isFolder;
 }
 
 void MakeWebSafeFileName(std::wstring& path)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/file_time.h"
 #include "platform/text.h"
 
 namespace QV::Platform {
@@ -131,6 +132,20 @@ bool PathExists(const std::wstring& path)
     struct stat info {};
     return ::lstat(Native(path).c_str(), &info) == 0;
 }
+
+bool GetFileInformation(const std::wstring& path, FileInformation& information)
+{
+    struct stat info {};
+    if (::stat(Native(path).c_str(), &info) != 0)
+        return false;
+    information.isFolder = S_ISDIR(info.st_mode);
+    information.isRegularFile = S_ISREG(info.st_mode);
+    information.size = static_cast<ULONGLONG>(info.st_size);
+    information.lastWriteTime = TimespecToFileTime(info.st_mtim);
+    return true;
+}
+
+bool CreateDirectory(const std::wstring& path) { return ::mkdir(Native(path).c_str(), 0777) == 0; }
 
 bool ReplaceableByRename(const std::wstring& path)
 {

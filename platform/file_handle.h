@@ -37,6 +37,18 @@ bool CloseHandle(FileHandle file);
 
 // Whether anything (a dangling link included) exists under the path.
 bool PathExists(const std::wstring& path);
+
+// What a path leads to, links followed.
+struct FileInformation {
+    bool isFolder = false;
+    bool isRegularFile = false;
+    ULONGLONG size = 0;
+    FILETIME lastWriteTime{0, 0};
+};
+// False when nothing (or a dangling link) is there.
+bool GetFileInformation(const std::wstring& path, FileInformation& information);
+// One new folder; false with errno set when it cannot be made or something is there.
+bool CreateDirectory(const std::wstring& path);
 // Whether a new file renamed over `path` has the same effect as overwriting it:
 // nothing is there yet, or a regular file that we may write and that has no
 // other name (a link, or a second hard link, is written through by a copy).

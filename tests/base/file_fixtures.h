@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/scoped_env.h"
 #include "platform/text.h"
 
 namespace QV::Test {
@@ -84,27 +85,9 @@ private:
 };
 
 // Points the user's temporary folder ($TMPDIR) at `folder` until the scope ends.
-class TempPathOverride {
+class TempPathOverride : public ScopedEnv {
 public:
-    explicit TempPathOverride(const std::filesystem::path& folder)
-    {
-        if (const char* old = std::getenv("TMPDIR"))
-            m_old = old, m_had = true;
-        ::setenv("TMPDIR", folder.c_str(), 1);
-    }
-    ~TempPathOverride()
-    {
-        if (m_had)
-            ::setenv("TMPDIR", m_old.c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-    }
-    TempPathOverride(const TempPathOverride&) = delete;
-    TempPathOverride& operator=(const TempPathOverride&) = delete;
-
-private:
-    std::string m_old;
-    bool m_had = false;
+    explicit TempPathOverride(const std::filesystem::path& folder) : ScopedEnv("TMPDIR", folder.string()) {}
 };
 
 } // namespace QV::Test

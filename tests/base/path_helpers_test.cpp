@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "base/temp_folder.h"
+#include "base/file_fixtures.h"
 #include "platform/file_time.h"
 #include "platform/text.h"
 
@@ -75,22 +75,22 @@ TEST(PathHelpers, PutAPathTogether)
 TEST(PathHelpers, CreateFolderPathMakesEveryMissingFolder)
 {
     QV::Test::TempFolder temp;
-    std::filesystem::create_directory(temp.Path() / "a");
-    EXPECT_TRUE(CreateFolderPath(Wide(temp.Path() / "a/b/c/")));
-    EXPECT_TRUE(std::filesystem::is_directory(temp.Path() / "a/b/c"));
-    EXPECT_TRUE(CreateFolderPath(Wide(temp.Path() / "a")));
+    std::filesystem::create_directory(temp.path / "a");
+    EXPECT_TRUE(CreateFolderPath(Wide(temp.path / "a/b/c/")));
+    EXPECT_TRUE(std::filesystem::is_directory(temp.path / "a/b/c"));
+    EXPECT_TRUE(CreateFolderPath(Wide(temp.path / "a")));
     EXPECT_TRUE(CreateFolderPath(L"/"));
 
     // A file in the way is not a folder that exists.
-    std::ofstream(temp.Path() / "file") << "x";
-    EXPECT_FALSE(CreateFolderPath(Wide(temp.Path() / "file")));
-    EXPECT_FALSE(CreateFolderPath(Wide(temp.Path() / "file/sub")));
+    std::ofstream(temp.path / "file") << "x";
+    EXPECT_FALSE(CreateFolderPath(Wide(temp.path / "file")));
+    EXPECT_FALSE(CreateFolderPath(Wide(temp.path / "file/sub")));
 }
 
 TEST(PathHelpers, SizeAndWriteTimeOfAFile)
 {
     QV::Test::TempFolder temp;
-    const auto path = temp.Path() / std::filesystem::path(u8"\u00e9t\u00e9.jpg");
+    const auto path = temp.path / std::filesystem::path(u8"\u00e9t\u00e9.jpg");
     std::ofstream(path) << std::string(5000, 'x');
     const struct timespec times[2] = {{1700000000, 0}, {1700000000, 123456700}};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
@@ -99,9 +99,9 @@ TEST(PathHelpers, SizeAndWriteTimeOfAFile)
     EXPECT_EQ(Platform::FileTimeToTicks(GetFileWriteTime(Wide(path))),
               (1700000000ull + Platform::kFileTimeUnixEpochSeconds) * 10'000'000 + 1234567);
     EXPECT_EQ(GetFileSize(L""), 0u);
-    EXPECT_EQ(GetFileSize(Wide(temp.Path() / "missing")), 0u);
-    EXPECT_EQ(GetFileSize(Wide(temp.Path())), 0u);
-    EXPECT_EQ(Platform::FileTimeToTicks(GetFileWriteTime(Wide(temp.Path() / "missing"))), 0u);
+    EXPECT_EQ(GetFileSize(Wide(temp.path / "missing")), 0u);
+    EXPECT_EQ(GetFileSize(Wide(temp.path)), 0u);
+    EXPECT_EQ(Platform::FileTimeToTicks(GetFileWriteTime(Wide(temp.path / "missing"))), 0u);
 }
 
 } // namespace

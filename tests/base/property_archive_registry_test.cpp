@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "base/scoped_env.h"
-#include "base/temp_folder.h"
+#include "base/file_fixtures.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ protected:
     }
 
     QV::Test::TempFolder folder;
-    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", folder.Path().string()};
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", folder.path.string()};
     std::unique_ptr<RegistryStore> disk;
 };
 

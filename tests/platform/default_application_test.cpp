@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "base/scoped_env.h"
-#include "base/temp_folder.h"
+#include "base/file_fixtures.h"
 #include "platform/text.h"
 
 namespace {
@@ -25,12 +25,12 @@ const char kPngSignature[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR";
 TEST(OpenWithDefaultApplication, OpensAddressesFilesAndFoldersButRunsNothing)
 {
     TempFolder folder;
-    std::ofstream(folder / "photo.png", std::ios::binary).write(kPngSignature, sizeof kPngSignature - 1);
-    std::ofstream(folder / "gallery.html") << "<html><body>x</body></html>";
-    std::ofstream(folder / "run.sh") << "#!/bin/sh\necho hi\n";
-    std::ofstream(folder / "tool.desktop") << "[Desktop Entry]\nType=Application\nExec=true\nName=x\n";
-    std::filesystem::copy_file("/bin/true", folder / "holiday");
-    mkfifo((folder / "pipe.jpg").c_str(), 0600);
+    std::ofstream(folder.Native("photo.png"), std::ios::binary).write(kPngSignature, sizeof kPngSignature - 1);
+    std::ofstream(folder.Native("gallery.html")) << "<html><body>x</body></html>";
+    std::ofstream(folder.Native("run.sh")) << "#!/bin/sh\necho hi\n";
+    std::ofstream(folder.Native("tool.desktop")) << "[Desktop Entry]\nType=Application\nExec=true\nName=x\n";
+    std::filesystem::copy_file("/bin/true", folder.Native("holiday"));
+    mkfifo(folder.Native("pipe.jpg").c_str(), 0600);
 
     const struct {
         std::wstring target;
@@ -38,22 +38,22 @@ TEST(OpenWithDefaultApplication, OpensAddressesFilesAndFoldersButRunsNothing)
     } cases[] = {
         {L"https://example.org/a?b=c", OpenTarget::WebAddress},
         {L"HTTP://example.org/", OpenTarget::WebAddress},
-        {Wide(folder / "photo.png"), OpenTarget::File},
-        {Wide(folder / "gallery.html"), OpenTarget::File},
-        {Wide("file://" + folder.Path().string() + "/photo.png"), OpenTarget::File},
-        {Wide(folder.Path().string()), OpenTarget::File},
-        {Wide(folder / "run.sh"), OpenTarget::Refused},
-        {Wide(folder / "tool.desktop"), OpenTarget::Refused},
-        {Wide(folder / "holiday"), OpenTarget::Refused},
-        {Wide(folder / "pipe.jpg"), OpenTarget::Refused},
-        {Wide(folder / "missing.jpg"), OpenTarget::Refused},
+        {folder.Wide("photo.png"), OpenTarget::File},
+        {folder.Wide("gallery.html"), OpenTarget::File},
+        {Wide("file://" + folder.path.string() + "/photo.png"), OpenTarget::File},
+        {Wide(folder.path.string()), OpenTarget::File},
+        {folder.Wide("run.sh"), OpenTarget::Refused},
+        {folder.Wide("tool.desktop"), OpenTarget::Refused},
+        {folder.Wide("holiday"), OpenTarget::Refused},
+        {folder.Wide("pipe.jpg"), OpenTarget::Refused},
+        {folder.Wide("missing.jpg"), OpenTarget::Refused},
         {L"javascript:alert(1)", OpenTarget::Refused},
         {L"ftp://example.org/", OpenTarget::Refused},
         {L"", OpenTarget::Refused},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ClassifyOpenTarget(c.target), c.expected) << WideToUtf8(c.target);
-    EXPECT_FALSE(OpenWithDefaultApplication(Wide(folder / "run.sh")));
+    EXPECT_FALSE(OpenWithDefaultApplication(folder.Wide("run.sh")));
 }
 
 // The desktop's default handler for PNG images is a program of the test's own that
@@ -61,11 +61,11 @@ TEST(OpenWithDefaultApplication, OpensAddressesFilesAndFoldersButRunsNothing)
 TEST(OpenWithDefaultApplication, StartsTheDefaultHandlerWithTheFile)
 {
     TempFolder folder;
-    const std::string data = folder / "data";
-    const std::string config = folder / "config";
+    const std::string data = folder.Native("data");
+    const std::string config = folder.Native("config");
     std::filesystem::create_directories(data + "/applications");
     std::filesystem::create_directories(config);
-    const std::string opened = folder / "opened";
+    const std::string opened = folder.Native("opened");
     std::ofstream(data + "/applications/qv-test-viewer.desktop")
         << "[Desktop Entry]\nType=Application\nName=Test viewer\nMimeType=image/png;\n"
         << "Exec=/bin/sh -c 'echo \"$1\" > " << opened << "' sh %f\n";
@@ -76,7 +76,7 @@ TEST(OpenWithDefaultApplication, StartsTheDefaultHandlerWithTheFile)
     QV::Test::ScopedEnv dataHome("XDG_DATA_HOME", data), dataDirs("XDG_DATA_DIRS", dataDirsValue);
     QV::Test::ScopedEnv configHome("XDG_CONFIG_HOME", config), configDirs("XDG_CONFIG_DIRS", config);
 
-    const std::string image = folder / "my photo.png";
+    const std::string image = folder.Native("my photo.png");
     std::ofstream(image, std::ios::binary).write(kPngSignature, sizeof kPngSignature - 1);
     ASSERT_TRUE(OpenWithDefaultApplication(Wide(image)));
 

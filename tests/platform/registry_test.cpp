@@ -6,11 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "base/scoped_env.h"
-#include "base/temp_folder.h"
+#include "base/file_fixtures.h"
 
 namespace {
 
@@ -25,18 +24,10 @@ std::vector<uint8_t> Bytes(std::initializer_list<int> values)
     return bytes;
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class RegistryTest : public ::testing::Test {
 protected:
     TempFolder folder;
-    std::string file = folder / "registry.ini";
+    std::string file = folder.Native("registry.ini");
 };
 
 struct NamedValue {
@@ -159,11 +150,11 @@ TEST_F(RegistryTest, ADamagedFileGivesAnEmptyStoreAndIsKeptAside)
     EXPECT_TRUE(root.EnumSubKeys().empty());
 
     std::vector<std::string> kept;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path))
         if (entry.path().filename().string().starts_with("registry.ini.damaged-"))
             kept.push_back(entry.path().string());
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(ReadFile(kept[0]), damaged);
+    EXPECT_EQ(QV::Test::ReadText(kept[0]), damaged);
 
     root.CreateSubKey(L"Software").SetDword(L"Page", 3);
     root.Close();
@@ -240,10 +231,10 @@ TEST_F(RegistryTest, TwoThreadsWritingTheirOwnSections)
 TEST_F(RegistryTest, TheProcessStoreFollowsXdgConfigHome)
 {
     {
-        QV::Test::ScopedEnv configHome("XDG_CONFIG_HOME", folder.Path().string());
-        EXPECT_EQ(RegistryStore::DefaultFilePath(), folder / "Quorvandale/registry.ini");
+        QV::Test::ScopedEnv configHome("XDG_CONFIG_HOME", folder.path.string());
+        EXPECT_EQ(RegistryStore::DefaultFilePath(), folder.Native("Quorvandale/registry.ini"));
         RegistryKey::CurrentUser().CreateSubKey(L"Software\\Quorvandale").SetDword(L"Page", 5);
-        EXPECT_NE(ReadFile(folder / "Quorvandale/registry.ini").find("Page=dword:5"), std::string::npos);
+        EXPECT_NE(QV::Test::ReadText(folder.Native("Quorvandale/registry.ini")).find("Page=dword:5"), std::string::npos);
     }
     QV::Test::ScopedEnv relative("XDG_CONFIG_HOME", "relative/path");
     EXPECT_EQ(RegistryStore::DefaultFilePath(), std::string(g_get_home_dir()) + "/.config/Quorvandale/registry.ini");

@@ -1,9 +1,6 @@
-#include "platform/system_message.h"
-
-#include <glib.h>
+#include "platform/com_error.h"
 
 #include "platform/format.h"
-#include "platform/text.h"
 
 namespace QV::Platform {
 namespace {
@@ -30,13 +27,6 @@ constexpr uint32_t kFirstInterfaceCode = 0x80040200u;
 constexpr uint32_t kLastInterfaceCode = 0x8004FFFFu;
 
 } // namespace
-
-std::wstring SystemErrorText(int error)
-{
-    if (error <= 0)
-        return {};
-    return Utf8ToWide(g_strerror(error));
-}
 
 std::wstring ComErrorText(HRESULT result)
 {
