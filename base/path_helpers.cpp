@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/character_escape.h"
 #include "platform/file_handle.h"
 #include "platform/text.h"
 
@@ -68,12 +69,8 @@ std::wstring Canonicalize(std::wstring_view path)
     return result;
 }
 
-// The escapes of PathToUrl, '%' first so that an escape is never escaped again.
-struct Escape {
-    wchar_t character;
-    std::wstring_view code;
-};
-constexpr Escape kUrlEscapes[] = {
+// The escapes of PathToUrl and UrlToPath.
+constexpr CharacterEscape kUrlEscapes[] = {
     {L'%', L"%25"}, {L' ', L"%20"}, {L'&', L"%26"}, {L'\'', L"%27"},
     {L'"', L"%22"}, {L'#', L"%23"}, {L'?', L"%3F"}, {L'\\', L"%5C"},
 };
@@ -195,21 +192,7 @@ void MakeWebSafeFileName(std::wstring& path)
             path[i] = L'_';
 }
 
-std::wstring PathToUrl(std::wstring_view path)
-{
-    std::wstring url;
-    for (wchar_t c : path) {
-        std::wstring_view code;
-        for (const auto& escape : kUrlEscapes)
-            if (escape.character == c)
-                code = escape.code;
-        if (code.empty())
-            url.push_back(c);
-        else
-            url += code;
-    }
-    return url;
-}
+std::wstring PathToUrl(std::wstring_view path) { return EscapeCharacters(path, kUrlEscapes); }
 
 std::wstring UrlToPath(std::wstring_view url)
 {
@@ -218,9 +201,9 @@ std::wstring UrlToPath(std::wstring_view url)
         bool decoded = false;
         if (url[i] == L'%') {
             for (const auto& escape : kUrlEscapes) {
-                if (SameCode(url.substr(i), escape.code)) {
+                if (SameCode(url.substr(i), escape.escape)) {
                     path.push_back(escape.character);
-                    i += escape.code.size() - 1;
+                    i += escape.escape.size() - 1;
                     decoded = true;
                     break;
                 }

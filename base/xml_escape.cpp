@@ -1,36 +1,18 @@
 #include "base/xml_escape.h"
 
-namespace QV {
+#include "base/character_escape.h"
 
-std::wstring XmlEscape(std::wstring_view text)
-{
-    std::wstring escaped;
-    escaped.reserve(text.size() * 6 + 10);
-    for (wchar_t c : text) {
-        switch (c) {
-        case L'&':
-            escaped += L"&amp;";
-            break;
-        case L'<':
-            escaped += L"&lt;";
-            break;
-        case L'>':
-            escaped += L"&gt;";
-            break;
-        case L'"':
-            escaped += L"&quot;";
-            break;
-        case L'\t':
-        case L'\n':
-        case L'\r':
-        case L'\'':
-            escaped += L"&#" + std::to_wstring(static_cast<int>(c)) + L";";
-            break;
-        default:
-            escaped.push_back(c);
-        }
-    }
-    return escaped;
-}
+namespace QV {
+namespace {
+
+// Tab, line feed, carriage return and the apostrophe as "&#%d;" with their codes.
+constexpr CharacterEscape kXmlEscapes[] = {
+    {L'&', L"&amp;"}, {L'<', L"&lt;"},  {L'>', L"&gt;"},   {L'"', L"&quot;"},
+    {L'\t', L"&#9;"}, {L'\n', L"&#10;"}, {L'\r', L"&#13;"}, {L'\'', L"&#39;"},
+};
+
+} // namespace
+
+std::wstring XmlEscape(std::wstring_view text) { return EscapeCharacters(text, kXmlEscapes); }
 
 } // namespace QV

@@ -116,6 +116,17 @@ std::optional<KeyPath> StoredPath(Node& root, const KeyPath& path)
     return stored;
 }
 
+using Names = std::vector<std::wstring>;
+
+template <typename Map>
+Names NamesOf(const Map& map)
+{
+    Names names;
+    for (const auto& entry : map)
+        names.push_back(entry.first);
+    return names;
+}
+
 // One change this process made since the last save; saving replays them over the
 // file as it is on disk at that moment.
 struct Change {
@@ -639,12 +650,6 @@ std::string RegistryStore::DefaultFilePath()
     return folder + "/Quorvandale/registry.ini";
 }
 
-std::string RegistryStore::GetFilePath() const
-{
-    std::lock_guard lock(m_state->mutex);
-    return m_state->loaded ? m_state->path : m_state->CurrentPath();
-}
-
 bool RegistryStore::Save()
 {
     std::lock_guard lock(m_state->mutex);
@@ -745,52 +750,57 @@ bool RegistryKey::DeleteSubKey(std::wstring_view path)
     return true;
 }
 
+template <typename Action>
+auto RegistryKey::WithNode(Action action) const
+{
+    auto& state = *m_store->m_state;
+    std::lock_guard lock(state.mutex);
+    state.EnsureLoaded();
+    return action(state, FindNode(state.root, m_path));
+}
+
 bool RegistryKey::SetValue(std::wstring_view name, DWORD type, std::span<const uint8_t> data)
 {
     if (!IsOpen())
         return false;
-    auto& state = *m_store->m_state;
-    std::lock_guard lock(state.mutex);
-    state.EnsureLoaded();
-    Node* node = FindNode(state.root, m_path);
-    if (!node)
-        return false;
-    RegistryValue value{type, std::vector<uint8_t>(data.begin(), data.end())};
-    node->values.insert_or_assign(std::wstring(name), value);
-    state.Record({Change::Kind::SetValue, m_path, std::wstring(name), std::move(value)});
-    m_changed = true;
-    return true;
+    const bool set = WithNode([&](RegistryStore::State& state, Node* node) {
+        if (!node)
+            return false;
+        RegistryValue value{type, std::vector<uint8_t>(data.begin(), data.end())};
+        node->values.insert_or_assign(std::wstring(name), value);
+        state.Record({Change::Kind::SetValue, m_path, std::wstring(name), std::move(value)});
+        return true;
+    });
+    m_changed = m_changed || set;
+    return set;
 }
 
 std::optional<RegistryValue> RegistryKey::QueryValue(std::wstring_view name) const
 {
     if (!IsOpen())
         return std::nullopt;
-    auto& state = *m_store->m_state;
-    std::lock_guard lock(state.mutex);
-    state.EnsureLoaded();
-    Node* node = FindNode(state.root, m_path);
-    if (!node)
-        return std::nullopt;
-    auto it = node->values.find(name);
-    if (it == node->values.end())
-        return std::nullopt;
-    return it->second;
+    return WithNode([&](RegistryStore::State&, Node* node) -> std::optional<RegistryValue> {
+        if (!node)
+            return std::nullopt;
+        auto it = node->values.find(name);
+        if (it == node->values.end())
+            return std::nullopt;
+        return it->second;
+    });
 }
 
 bool RegistryKey::DeleteValue(std::wstring_view name)
 {
     if (!IsOpen())
         return false;
-    auto& state = *m_store->m_state;
-    std::lock_guard lock(state.mutex);
-    state.EnsureLoaded();
-    Node* node = FindNode(state.root, m_path);
-    if (!node || node->values.erase(std::wstring(name)) == 0)
-        return false;
-    state.Record({Change::Kind::DeleteValue, m_path, std::wstring(name), {}});
-    m_changed = true;
-    return true;
+    const bool deleted = WithNode([&](RegistryStore::State& state, Node* node) {
+        if (!node || node->values.erase(std::wstring(name)) == 0)
+            return false;
+        state.Record({Change::Kind::DeleteValue, m_path, std::wstring(name), {}});
+        return true;
+    });
+    m_changed = m_changed || deleted;
+    return deleted;
 }
 
 bool RegistryKey::SetDword(std::wstring_view name, DWORD value) { return SetValue(name, REG_DWORD, DwordBytes(value)); }
@@ -831,30 +841,16 @@ std::optional<std::vector<uint8_t>> RegistryKey::GetBinary(std::wstring_view nam
 
 std::vector<std::wstring> RegistryKey::EnumSubKeys() const
 {
-    std::vector<std::wstring> names;
     if (!IsOpen())
-        return names;
-    auto& state = *m_store->m_state;
-    std::lock_guard lock(state.mutex);
-    state.EnsureLoaded();
-    if (Node* node = FindNode(state.root, m_path))
-        for (const auto& entry : node->children)
-            names.push_back(entry.first);
-    return names;
+        return {};
+    return WithNode([](RegistryStore::State&, Node* node) { return node ? NamesOf(node->children) : Names(); });
 }
 
 std::vector<std::wstring> RegistryKey::EnumValues() const
 {
-    std::vector<std::wstring> names;
     if (!IsOpen())
-        return names;
-    auto& state = *m_store->m_state;
-    std::lock_guard lock(state.mutex);
-    state.EnsureLoaded();
-    if (Node* node = FindNode(state.root, m_path))
-        for (const auto& entry : node->values)
-            names.push_back(entry.first);
-    return names;
+        return {};
+    return WithNode([](RegistryStore::State&, Node* node) { return node ? NamesOf(node->values) : Names(); });
 }
 
 void RegistryKey::Close()

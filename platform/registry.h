@@ -85,6 +85,10 @@ public:
 
 private:
     RegistryKey(RegistryStore* store, std::vector<std::wstring> path);
+    // Runs action(store state, this key's node or null when it was deleted) under
+    // the store's lock.
+    template <typename Action>
+    auto WithNode(Action action) const;
 
     RegistryStore* m_store = nullptr;
     std::vector<std::wstring> m_path;
@@ -112,7 +116,6 @@ public:
     // is unset or not absolute).
     static std::string DefaultFilePath();
 
-    std::string GetFilePath() const;
     // Writes the pending changes; true when there were none or they were written.
     bool Save();
 

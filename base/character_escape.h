@@ -1,0 +1,19 @@
+// Replacing single characters by escape texts from a table: the shared step of
+// the escaping for addresses (PathToUrl) and for XML and HTML (XmlEscape).
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace QV {
+
+struct CharacterEscape {
+    wchar_t character;
+    std::wstring_view escape;
+};
+
+// Every character found in the table becomes its escape; the rest is copied.
+std::wstring EscapeCharacters(std::wstring_view text, std::span<const CharacterEscape> escapes);
+
+} // namespace QV
