@@ -1,0 +1,61 @@
+// Delegate lists: a model object (image-viewing state, folder state, the main
+// frame's settings) tells every subscribed view or control that something
+// changed without knowing their classes. Invoked on the thread that changes the model.
+#pragma once
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace Delegate {
+
+// A callback without arguments or result.
+class Base {
+public:
+    virtual ~Base() = default;
+    virtual void Invoke() = 0;
+};
+
+// Calls a member function without arguments on one object.
+template <typename T>
+class Delegate0 final : public Base {
+public:
+    using Method = void (T::*)();
+
+    Delegate0(T* object, Method method) : m_object(object), m_method(method) {}
+    void Invoke() override { (m_object->*m_method)(); }
+
+private:
+    T* m_object;
+    Method m_method;
+};
+
+// An ordered list of owned delegates, invoked in the order they were added.
+class Event {
+public:
+    Event() = default;
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+
+    // Throws std::bad_alloc when the delegate cannot be allocated.
+    void Add(std::unique_ptr<Base> delegate) { m_delegates.push_back(std::move(delegate)); }
+
+    template <typename T>
+    void Add(T* object, typename Delegate0<T>::Method method)
+    {
+        Add(std::make_unique<Delegate0<T>>(object, method));
+    }
+
+    void Invoke()
+    {
+        for (const auto& delegate : m_delegates)
+            delegate->Invoke();
+    }
+
+    bool IsEmpty() const { return m_delegates.empty(); }
+
+private:
+    std::vector<std::unique_ptr<Base>> m_delegates;
+};
+
+} // namespace Delegate

@@ -1,0 +1,60 @@
+#include "base/thread.h"
+
+#include <chrono>
+#include <stdexcept>
+
+namespace QV {
+namespace {
+
+// Lets the owner's construction and the window's start-up finish first.
+constexpr auto kStartDelay = std::chrono::milliseconds(100);
+
+} // namespace
+
+Platform::Event& g_StopEvent()
+{
+    static Platform::Event stopEvent(true, false);
+    return stopEvent;
+}
+
+void Thread::Start()
+{
+    if (m_started)
+        throw std::logic_error("Thread::Start called twice");
+    AddRef();  // released by ThreadProc after Run
+    try {
+        m_thread = std::thread(&Thread::ThreadProc, this);
+    } catch (...) {
+        Release();
+        throw;
+    }
+    m_started = true;
+}
+
+bool Thread::WaitForEnd(uint32_t milliseconds)
+{
+    if (!m_started)
+        return true;
+    return m_ended.Wait(milliseconds);
+}
+
+Thread::~Thread()
+{
+    if (!m_thread.joinable())
+        return;
+    if (m_thread.get_id() == std::this_thread::get_id())
+        m_thread.detach();
+    else
+        m_thread.join();
+}
+
+void Thread::ThreadProc(Thread* self)
+{
+    RefPtr<Thread> keepAlive = RefPtr<Thread>::Attach(self);
+    Platform::SetCurrentThreadPriority(self->m_priority);
+    std::this_thread::sleep_for(kStartDelay);
+    self->Run();
+    self->m_ended.Set();
+}
+
+} // namespace QV

@@ -1,0 +1,101 @@
+#include "base/thread.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace QV;
+using Clock = std::chrono::steady_clock;
+
+// Runs until its stop flag or the shared stop event is set.
+class WaitingThread : public Thread {
+public:
+    explicit WaitingThread(std::atomic<bool>* destroyed = nullptr) : m_destroyed(destroyed) {}
+    ~WaitingThread() override
+    {
+        if (m_destroyed != nullptr)
+            *m_destroyed = true;
+    }
+
+    Clock::time_point runStarted;
+    std::atomic<bool> running{false};
+
+protected:
+    void Run() override
+    {
+        runStarted = Clock::now();
+        running = true;
+        while (!IsStopRequested() && !g_StopEvent().Wait(5)) {
+        }
+    }
+
+private:
+    std::atomic<bool>* m_destroyed;
+};
+
+TEST(Thread, RunStartsNoEarlierThan100MsAfterStart)
+{
+    RefPtr<WaitingThread> thread(new RefObj<WaitingThread>());
+    const auto started = Clock::now();
+    thread->Start();
+    EXPECT_FALSE(thread->WaitForEnd(0));
+    thread->RequestStop();
+    ASSERT_TRUE(thread->WaitForEnd(5000));
+    EXPECT_GE(thread->runStarted - started, std::chrono::milliseconds(100));
+}
+
+TEST(Thread, StopFlagEndsRun)
+{
+    RefPtr<WaitingThread> thread(new RefObj<WaitingThread>());
+    thread->Start();
+    EXPECT_FALSE(thread->WaitForEnd(150));
+    EXPECT_TRUE(thread->running);
+    thread->RequestStop();
+    EXPECT_TRUE(thread->WaitForEnd(5000));
+}
+
+TEST(Thread, SharedStopEventEndsEveryRun)
+{
+    RefPtr<WaitingThread> first(new RefObj<WaitingThread>());
+    RefPtr<WaitingThread> second(new RefObj<WaitingThread>());
+    first->Start();
+    second->Start();
+    g_StopEvent().Set();
+    EXPECT_TRUE(first->WaitForEnd(5000));
+    EXPECT_TRUE(second->WaitForEnd(5000));
+    EXPECT_FALSE(first->IsStopRequested());
+    g_StopEvent().Reset();
+}
+
+TEST(Thread, OwnerMayDropAThreadThatIsStillRunning)
+{
+    std::atomic<bool> destroyed{false};
+    RefPtr<WaitingThread> thread(new RefObj<WaitingThread>(&destroyed));
+    WaitingThread* raw = thread.get();
+    raw->AddRef();  // the test's own look at the object after the owner let go
+    thread->Start();
+    EXPECT_FALSE(thread->WaitForEnd(10));  // a stop that "timed out"
+    thread.Release();
+    EXPECT_FALSE(destroyed);  // the running thread keeps it alive
+    raw->RequestStop();
+    EXPECT_TRUE(raw->WaitForEnd(5000));
+    raw->Release();
+    // The last reference goes on whichever thread ends last; give the worker its moment.
+    for (int i = 0; i < 500 && !destroyed; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(destroyed);
+}
+
+TEST(Thread, NeverStartedEndsAtOnceAndStartsOnlyOnce)
+{
+    RefPtr<WaitingThread> thread(new RefObj<WaitingThread>());
+    EXPECT_TRUE(thread->WaitForEnd(0));
+    thread->RequestStop();
+    thread->Start();
+    EXPECT_THROW(thread->Start(), std::logic_error);
+    EXPECT_TRUE(thread->WaitForEnd(5000));
+}
+
+} // namespace
