@@ -1,0 +1,649 @@
+#include "platform/shell_namespace.h"
+
+#include <gio/gunixmounts.h>
+
+#include <atomic>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/gio_support.h"
+#include "platform/text.h"
+
+namespace QV::Platform {
+namespace {
+
+// What attribute queries read of an item itself (not of a link's target).
+constexpr char kItemAttributes[] =
+    "standard::type,standard::is-hidden,standard::is-symlink,standard::name,standard::size,"
+    "access::can-read,access::can-write,access::can-delete,access::can-rename";
+constexpr char kLinkAttributes[] = "standard::type,standard::is-symlink,standard::symlink-target,standard::name,standard::size";
+constexpr char kEnumerationAttributes[] = "standard::name,standard::type,standard::is-hidden";
+// A .desktop link is a few lines; anything larger is not read.
+constexpr goffset kMaxDesktopFileSize = 64 * 1024;
+// As the kernel's own limit on nested symbolic links.
+constexpr int kMaxLinkDepth = 40;
+
+// The desktop root as a user sees it in a file manager.
+constexpr wchar_t kDesktopRootName[] = L"Places";
+constexpr wchar_t kHomePlaceName[] = L"Home";
+constexpr wchar_t kFileSystemPlaceName[] = L"File System";
+
+template <typename Interface>
+class ComObject : public Interface {
+public:
+    DWORD AddRef() override { return ++m_count; }
+    DWORD Release() override
+    {
+        const DWORD count = --m_count;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+
+private:
+    std::atomic<DWORD> m_count{1};
+};
+
+GObjectPtr<GFile> RefFile(GFile* file) { return GObjectPtr<GFile>(G_FILE(g_object_ref(file))); }
+
+bool IsChildName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+// The file that `list` names below `base`; null when an ID is not a child name
+// (so that no list can step out of its folder).
+GObjectPtr<GFile> ChildFile(GFile* base, LPCITEMIDLIST list)
+{
+    GObjectPtr<GFile> file = RefFile(base);
+    ItemIdKind kind;
+    std::string name;
+    for (LPCITEMIDLIST id = list; !ILIsEmpty(id); id = ILNext(id)) {
+        if (!ReadItemId(id, kind, name) || kind != ItemIdKind::Name || !IsChildName(name))
+            return nullptr;
+        file.reset(g_file_get_child(file.get(), name.c_str()));
+    }
+    return file;
+}
+
+GObjectPtr<GFile> FileFromAbsoluteList(LPCITEMIDLIST list)
+{
+    ItemIdKind kind;
+    std::string uri;
+    if (ILIsEmpty(list) || !ReadItemId(list, kind, uri) || kind != ItemIdKind::Location || uri.empty())
+        return nullptr;
+    GObjectPtr<GFile> root(g_file_new_for_uri(uri.c_str()));
+    return ChildFile(root.get(), ILNext(list));
+}
+
+std::string PathToUri(const char* path)
+{
+    if (path == nullptr)
+        return {};
+    GCharPtr uri(g_filename_to_uri(path, nullptr, nullptr));
+    return uri ? std::string(uri.get()) : std::string();
+}
+
+struct Place {
+    std::string uri;
+    std::wstring name;
+    bool removable;
+};
+
+// The children of the desktop root, in the order a file manager lists them.
+// Missing folders and folders already listed are left out.
+std::vector<Place> ListPlaces()
+{
+    std::vector<Place> places;
+    auto add = [&places](const char* path, std::wstring name, bool removable) {
+        if (path == nullptr || !g_file_test(path, G_FILE_TEST_IS_DIR))
+            return;
+        const std::string uri = PathToUri(path);
+        for (const Place& place : places)
+            if (place.uri == uri)
+                return;
+        if (name.empty()) {
+            GCharPtr display(g_filename_display_basename(path));
+            name = Utf8ToWide(display.get());
+        }
+        places.push_back({uri, std::move(name), removable});
+    };
+
+    add(g_get_home_dir(), kHomePlaceName, false);
+    add(g_get_user_special_dir(G_USER_DIRECTORY_DESKTOP), {}, false);
+    add(g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS), {}, false);
+    add(g_get_user_special_dir(G_USER_DIRECTORY_PICTURES), {}, false);
+    add("/", kFileSystemPlaceName, false);
+
+    GList* mounts = g_unix_mounts_get(nullptr);
+    for (GList* entry = mounts; entry != nullptr; entry = entry->next) {
+        auto* mount = static_cast<GUnixMountEntry*>(entry->data);
+        if (!g_unix_mount_guess_should_display(mount))
+            continue;
+        GCharPtr name(g_unix_mount_guess_name(mount));
+        add(g_unix_mount_get_mount_path(mount), Utf8ToWide(name ? name.get() : ""), true);
+    }
+    g_list_free_full(mounts, reinterpret_cast<GDestroyNotify>(g_unix_mount_free));
+    return places;
+}
+
+std::optional<Place> FindPlace(const std::string& uri)
+{
+    for (Place& place : ListPlaces())
+        if (place.uri == uri)
+            return std::move(place);
+    return std::nullopt;
+}
+
+// The sort rank of a location among the desktop's children, without touching the disk.
+int PlaceRank(const std::string& uri)
+{
+    const std::string fixed[] = {
+        PathToUri(g_get_home_dir()),
+        PathToUri(g_get_user_special_dir(G_USER_DIRECTORY_DESKTOP)),
+        PathToUri(g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS)),
+        PathToUri(g_get_user_special_dir(G_USER_DIRECTORY_PICTURES)),
+        PathToUri("/"),
+    };
+    for (int rank = 0; rank < static_cast<int>(std::size(fixed)); ++rank)
+        if (!fixed[rank].empty() && fixed[rank] == uri)
+            return rank;
+    return static_cast<int>(std::size(fixed));
+}
+
+bool InfoFlag(GFileInfo* info, const char* attribute, bool whenMissing)
+{
+    if (!g_file_info_has_attribute(info, attribute))
+        return whenMissing;
+    return g_file_info_get_attribute_boolean(info, attribute);
+}
+
+// The URL of a .desktop file of type Link; nothing for every other file.
+std::optional<std::string> DesktopLinkUrl(GFile* file, GFileInfo* info)
+{
+    if (g_file_info_get_file_type(info) != G_FILE_TYPE_REGULAR || g_file_info_get_size(info) > kMaxDesktopFileSize ||
+        !g_str_has_suffix(g_file_info_get_name(info), ".desktop"))
+        return std::nullopt;
+    char* contents = nullptr;
+    gsize length = 0;
+    if (!g_file_load_contents(file, nullptr, &contents, &length, nullptr, nullptr))
+        return std::nullopt;
+    GCharPtr owned(contents);
+    std::unique_ptr<GKeyFile, decltype(&g_key_file_unref)> keys(g_key_file_new(), &g_key_file_unref);
+    if (!g_key_file_load_from_data(keys.get(), contents, length, G_KEY_FILE_NONE, nullptr))
+        return std::nullopt;
+    GCharPtr type(g_key_file_get_string(keys.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_TYPE, nullptr));
+    GCharPtr url(g_key_file_get_string(keys.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_URL, nullptr));
+    if (!type || std::strcmp(type.get(), G_KEY_FILE_DESKTOP_TYPE_LINK) != 0 || !url || *url == '\0')
+        return std::nullopt;
+    return std::string(url.get());
+}
+
+// An absolute path or a URI; null for anything else.
+GObjectPtr<GFile> FileFromText(const std::string& text)
+{
+    if (text.empty())
+        return nullptr;
+    if (text[0] == '/')
+        return GObjectPtr<GFile>(g_file_new_for_path(text.c_str()));
+    GCharPtr scheme(g_uri_parse_scheme(text.c_str()));
+    if (!scheme)
+        return nullptr;
+    return GObjectPtr<GFile>(g_file_new_for_uri(text.c_str()));
+}
+
+HRESULT AttributesOfFile(GFile* file, DWORD& attributes)
+{
+    GErrorHolder error;
+    GObjectPtr<GFileInfo> info(g_file_query_info(file, kItemAttributes, G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, error.Out()));
+    if (!info)
+        return HresultFromGError(error.Get());
+
+    DWORD result = g_file_is_native(file) ? SFGAO_FILESYSTEM : 0;
+    GFileType type = g_file_info_get_file_type(info.get());
+    GFileInfo* target = info.get();
+    GObjectPtr<GFileInfo> followed;
+    if (g_file_info_get_is_symlink(info.get())) {
+        result |= SFGAO_LINK;
+        // A dangling link or a link loop has no target: it is neither folder nor file.
+        followed.reset(g_file_query_info(file, "standard::type,access::can-write", G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
+        type = followed ? g_file_info_get_file_type(followed.get()) : G_FILE_TYPE_UNKNOWN;
+        if (followed)
+            target = followed.get();
+    }
+
+    const bool writable = InfoFlag(target, G_FILE_ATTRIBUTE_ACCESS_CAN_WRITE, true);
+    if (type == G_FILE_TYPE_DIRECTORY) {
+        result |= SFGAO_FOLDER;
+        if (writable)
+            result |= SFGAO_DROPTARGET;
+    } else if (type == G_FILE_TYPE_REGULAR) {
+        result |= SFGAO_STREAM;
+        if (!followed && DesktopLinkUrl(file, info.get()))
+            result |= SFGAO_LINK;
+    }
+    if (!writable)
+        result |= SFGAO_READONLY;
+    if (g_file_info_get_is_hidden(info.get()))
+        result |= SFGAO_GHOSTED | SFGAO_HIDDEN;
+    if (InfoFlag(info.get(), G_FILE_ATTRIBUTE_ACCESS_CAN_READ, false))
+        result |= SFGAO_CANCOPY;
+    if (InfoFlag(info.get(), G_FILE_ATTRIBUTE_ACCESS_CAN_DELETE, false))
+        result |= SFGAO_CANDELETE | SFGAO_CANMOVE;
+    if (InfoFlag(info.get(), G_FILE_ATTRIBUTE_ACCESS_CAN_RENAME, false))
+        result |= SFGAO_CANRENAME;
+    attributes = result;
+    return S_OK;
+}
+
+// The absolute list of an existing file: its root location, then one name per step down.
+HRESULT ListFromFile(GFile* file, LPITEMIDLIST* list)
+{
+    GErrorHolder error;
+    GObjectPtr<GFileInfo> info(g_file_query_info(file, "standard::type", G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, error.Out()));
+    if (!info)
+        return HresultFromGError(error.Get());
+
+    std::vector<std::string> names;
+    GObjectPtr<GFile> current = RefFile(file);
+    for (GObjectPtr<GFile> parent(g_file_get_parent(current.get())); parent; parent.reset(g_file_get_parent(current.get()))) {
+        GCharPtr name(g_file_get_basename(current.get()));
+        names.emplace_back(name ? name.get() : "");
+        current = std::move(parent);
+    }
+    GCharPtr rootUri(g_file_get_uri(current.get()));
+
+    LPITEMIDLIST result = MakeItemId(ItemIdKind::Location, rootUri.get());
+    for (auto name = names.rbegin(); name != names.rend() && result != nullptr; ++name) {
+        LPITEMIDLIST id = MakeItemId(ItemIdKind::Name, *name);
+        LPITEMIDLIST combined = id != nullptr ? ILCombine(result, id) : nullptr;
+        ILFree(id);
+        ILFree(result);
+        result = combined;
+    }
+    if (result == nullptr)
+        return E_OUTOFMEMORY;
+    *list = result;
+    return S_OK;
+}
+
+// The file a shortcut points to: symbolic links are followed to their end, a
+// .desktop link gives its URL.
+HRESULT LinkTarget(GFile* link, GObjectPtr<GFile>& target)
+{
+    GObjectPtr<GFile> current = RefFile(link);
+    for (int depth = 0; depth <= kMaxLinkDepth; ++depth) {
+        GErrorHolder error;
+        GObjectPtr<GFileInfo> info(g_file_query_info(current.get(), kLinkAttributes, G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, error.Out()));
+        if (!info)
+            return HresultFromGError(error.Get());
+        if (g_file_info_get_is_symlink(info.get())) {
+            const char* text = g_file_info_get_symlink_target(info.get());
+            if (text == nullptr)
+                return E_FAIL;
+            GObjectPtr<GFile> parent(g_file_get_parent(current.get()));
+            current.reset(g_file_resolve_relative_path(parent ? parent.get() : current.get(), text));
+            continue;
+        }
+        if (depth > 0) {
+            target = std::move(current);
+            return S_OK;
+        }
+        const std::optional<std::string> url = DesktopLinkUrl(current.get(), info.get());
+        if (!url)
+            return E_FAIL;
+        target = FileFromText(*url);
+        return target ? S_OK : E_FAIL;
+    }
+    return HRESULT_FROM_WIN32(ERROR_CANT_RESOLVE_FILENAME);
+}
+
+HRESULT ResultFromOrder(int order)
+{
+    const int16_t sign = order < 0 ? -1 : (order > 0 ? 1 : 0);
+    return static_cast<HRESULT>(static_cast<WORD>(sign));
+}
+
+// Names sort as a file manager sorts them (without case, numbers by value);
+// names equal that way are ordered by their bytes so that they stay apart.
+int CompareNames(const std::string& a, const std::string& b)
+{
+    auto key = [](const std::string& name) {
+        GCharPtr display(g_filename_display_name(name.c_str()));
+        GCharPtr folded(g_utf8_casefold(display.get(), -1));
+        return GCharPtr(g_utf8_collate_key_for_filename(folded.get(), -1));
+    };
+    const int order = std::strcmp(key(a).get(), key(b).get());
+    return order != 0 ? order : a.compare(b);
+}
+
+int CompareLocations(const std::string& a, const std::string& b)
+{
+    const int rankA = PlaceRank(a);
+    const int rankB = PlaceRank(b);
+    if (rankA != rankB)
+        return rankA < rankB ? -1 : 1;
+    return CompareNames(a, b);
+}
+
+// Level by level; a list that is a prefix of the other sorts first.
+bool CompareLists(LPCITEMIDLIST a, LPCITEMIDLIST b, int& order)
+{
+    for (;; a = ILNext(a), b = ILNext(b)) {
+        const bool aEnded = ILIsEmpty(a);
+        const bool bEnded = ILIsEmpty(b);
+        if (aEnded || bEnded) {
+            order = aEnded == bEnded ? 0 : (aEnded ? -1 : 1);
+            return true;
+        }
+        ItemIdKind kindA, kindB;
+        std::string payloadA, payloadB;
+        if (!ReadItemId(a, kindA, payloadA) || !ReadItemId(b, kindB, payloadB))
+            return false;
+        if (kindA != kindB)
+            order = kindA == ItemIdKind::Location ? -1 : 1;
+        else
+            order = kindA == ItemIdKind::Location ? CompareLocations(payloadA, payloadB) : CompareNames(payloadA, payloadB);
+        if (order != 0)
+            return true;
+    }
+}
+
+class ListEnumerator final : public ComObject<IEnumIDList> {
+public:
+    explicit ListEnumerator(std::vector<std::string> locations) : m_locations(std::move(locations)) {}
+
+    HRESULT Next(DWORD count, LPITEMIDLIST* lists, DWORD* fetched) override
+    {
+        DWORD got = 0;
+        for (; got < count && m_next < m_locations.size(); ++got, ++m_next) {
+            lists[got] = MakeItemId(ItemIdKind::Location, m_locations[m_next]);
+            if (lists[got] == nullptr)
+                return FreeFetched(lists, got, fetched);
+        }
+        if (fetched != nullptr)
+            *fetched = got;
+        return got == count ? S_OK : S_FALSE;
+    }
+
+    static HRESULT FreeFetched(LPITEMIDLIST* lists, DWORD got, DWORD* fetched)
+    {
+        for (DWORD i = 0; i < got; ++i)
+            ILFree(std::exchange(lists[i], nullptr));
+        if (fetched != nullptr)
+            *fetched = 0;
+        return E_OUTOFMEMORY;
+    }
+
+private:
+    std::vector<std::string> m_locations;
+    std::size_t m_next = 0;
+};
+
+class FileEnumerator final : public ComObject<IEnumIDList> {
+public:
+    FileEnumerator(GObjectPtr<GFileEnumerator> enumerator, DWORD flags) : m_enumerator(std::move(enumerator)), m_flags(flags) {}
+
+    HRESULT Next(DWORD count, LPITEMIDLIST* lists, DWORD* fetched) override
+    {
+        DWORD got = 0;
+        while (got < count) {
+            GErrorHolder error;
+            GObjectPtr<GFileInfo> info(g_file_enumerator_next_file(m_enumerator.get(), nullptr, error.Out()));
+            if (!info) {
+                if (error.Get() != nullptr && got == 0) {
+                    if (fetched != nullptr)
+                        *fetched = 0;
+                    return HresultFromGError(error.Get());
+                }
+                break;
+            }
+            if (!IsWanted(info.get()))
+                continue;
+            lists[got] = MakeItemId(ItemIdKind::Name, g_file_info_get_name(info.get()));
+            if (lists[got] == nullptr)
+                return ListEnumerator::FreeFetched(lists, got, fetched);
+            ++got;
+        }
+        if (fetched != nullptr)
+            *fetched = got;
+        return got == count ? S_OK : S_FALSE;
+    }
+
+private:
+    bool IsWanted(GFileInfo* info) const
+    {
+        if (g_file_info_get_is_hidden(info) && (m_flags & SHCONTF_INCLUDEHIDDEN) == 0)
+            return false;
+        return (m_flags & (IsFolder(info) ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS)) != 0;
+    }
+
+    bool IsFolder(GFileInfo* info) const
+    {
+        const GFileType type = g_file_info_get_file_type(info);
+        if (type != G_FILE_TYPE_SYMBOLIC_LINK)
+            return type == G_FILE_TYPE_DIRECTORY;
+        GObjectPtr<GFile> child(g_file_enumerator_get_child(m_enumerator.get(), info));
+        GObjectPtr<GFileInfo> followed(g_file_query_info(child.get(), "standard::type", G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
+        return followed && g_file_info_get_file_type(followed.get()) == G_FILE_TYPE_DIRECTORY;
+    }
+
+    GObjectPtr<GFileEnumerator> m_enumerator;
+    DWORD m_flags;
+};
+
+// The desktop root (no file) or a folder of files (a directory's GFile).
+class GioFolder final : public ComObject<IShellFolder> {
+public:
+    // Takes over `absolute`.
+    GioFolder(GObjectPtr<GFile> file, LPITEMIDLIST absolute) : m_file(std::move(file)), m_absolute(absolute) {}
+    ~GioFolder() override { ILFree(m_absolute); }
+
+    HRESULT ParseDisplayName(const std::wstring& name, DWORD* eaten, LPITEMIDLIST* list, DWORD* attributes) override
+    {
+        if (list == nullptr)
+            return E_INVALIDARG;
+        *list = nullptr;
+        if (!IsDesktop())
+            return E_NOTIMPL;
+        GObjectPtr<GFile> file = FileFromText(WideToUtf8(name));
+        if (!file)
+            return E_INVALIDARG;
+        const HRESULT hr = ListFromFile(file.get(), list);
+        if (FAILED(hr))
+            return hr;
+        if (eaten != nullptr)
+            *eaten = static_cast<DWORD>(name.size());
+        if (attributes != nullptr && *attributes != 0) {
+            DWORD found = 0;
+            if (SUCCEEDED(AttributesOfFile(file.get(), found)))
+                *attributes &= found;
+        }
+        return S_OK;
+    }
+
+    HRESULT EnumObjects(DWORD flags, IEnumIDList** enumerator) override
+    {
+        if (enumerator == nullptr)
+            return E_INVALIDARG;
+        *enumerator = nullptr;
+        if (IsDesktop()) {
+            std::vector<std::string> locations;
+            if ((flags & SHCONTF_FOLDERS) != 0)
+                for (Place& place : ListPlaces())
+                    locations.push_back(std::move(place.uri));
+            *enumerator = new ListEnumerator(std::move(locations));
+            return S_OK;
+        }
+        GErrorHolder error;
+        GObjectPtr<GFileEnumerator> files(g_file_enumerate_children(m_file.get(), kEnumerationAttributes,
+                                                                    G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, error.Out()));
+        if (!files)
+            return HresultFromGError(error.Get());
+        *enumerator = new FileEnumerator(std::move(files), flags);
+        return S_OK;
+    }
+
+    HRESULT BindToObject(LPCITEMIDLIST list, IShellFolder** folder) override
+    {
+        if (folder == nullptr)
+            return E_INVALIDARG;
+        *folder = nullptr;
+        GObjectPtr<GFile> file = ILIsEmpty(list) ? nullptr : Resolve(list);
+        if (!file)
+            return E_INVALIDARG;
+        GErrorHolder error;
+        GObjectPtr<GFileInfo> info(g_file_query_info(file.get(), "standard::type", G_FILE_QUERY_INFO_NONE, nullptr, error.Out()));
+        if (!info)
+            return HresultFromGError(error.Get());
+        if (g_file_info_get_file_type(info.get()) != G_FILE_TYPE_DIRECTORY)
+            return HRESULT_FROM_WIN32(ERROR_DIRECTORY);
+        LPITEMIDLIST absolute = ILCombine(m_absolute, list);
+        if (absolute == nullptr)
+            return E_OUTOFMEMORY;
+        *folder = new GioFolder(std::move(file), absolute);
+        return S_OK;
+    }
+
+    HRESULT CompareIDs(int32_t, LPCITEMIDLIST a, LPCITEMIDLIST b) override
+    {
+        if (IsDesktop() && !ILIsEmpty(a) && !ILIsEmpty(b)) {
+            // Two lists through different places may name the same object.
+            GObjectPtr<GFile> fileA = Resolve(a);
+            GObjectPtr<GFile> fileB = Resolve(b);
+            if (fileA && fileB && g_file_equal(fileA.get(), fileB.get()))
+                return ResultFromOrder(0);
+        }
+        int order = 0;
+        return CompareLists(a, b, order) ? ResultFromOrder(order) : E_INVALIDARG;
+    }
+
+    HRESULT GetAttributesOf(UINT count, const LPCITEMIDLIST* lists, DWORD* attributes) override
+    {
+        if (attributes == nullptr || (count > 0 && lists == nullptr))
+            return E_INVALIDARG;
+        DWORD common = ~DWORD{0};
+        for (UINT i = 0; i < count; ++i) {
+            DWORD found = 0;
+            const HRESULT hr = AttributesOf(lists[i], found);
+            if (FAILED(hr))
+                return hr;
+            common &= found;
+        }
+        if (count > 0)
+            *attributes &= common;
+        return S_OK;
+    }
+
+    HRESULT GetDisplayNameOf(LPCITEMIDLIST list, DWORD flags, std::wstring* name) override
+    {
+        if (name == nullptr)
+            return E_INVALIDARG;
+        const bool forParsing = (flags & SHGDN_FORPARSING) != 0;
+        if (IsDesktop() && ILIsEmpty(list)) {
+            if (forParsing)
+                return E_FAIL;  // the root is not a file-system object
+            *name = kDesktopRootName;
+            return S_OK;
+        }
+        GObjectPtr<GFile> file = Resolve(list);
+        if (!file)
+            return E_INVALIDARG;
+        if (forParsing && (flags & SHGDN_INFOLDER) == 0) {
+            *name = FileParseName(file.get());
+            return S_OK;
+        }
+        if (!forParsing && IsDesktop() && ILGetCount(list) == 1) {
+            GCharPtr uri(g_file_get_uri(file.get()));
+            if (std::optional<Place> place = FindPlace(uri.get())) {
+                *name = place->name;
+                return S_OK;
+            }
+        }
+        GCharPtr basename(g_file_get_basename(file.get()));
+        *name = FileNameToWide(basename.get());
+        return S_OK;
+    }
+
+    HRESULT GetCurFolder(LPITEMIDLIST* list) override
+    {
+        if (list == nullptr)
+            return E_INVALIDARG;
+        *list = ILClone(m_absolute);
+        return *list != nullptr ? S_OK : E_OUTOFMEMORY;
+    }
+
+    HRESULT ResolveLink(LPCITEMIDLIST list, LPITEMIDLIST* target) override
+    {
+        if (target == nullptr)
+            return E_INVALIDARG;
+        *target = nullptr;
+        GObjectPtr<GFile> link = ILIsEmpty(list) ? nullptr : Resolve(list);
+        if (!link)
+            return E_INVALIDARG;
+        GObjectPtr<GFile> file;
+        const HRESULT hr = LinkTarget(link.get(), file);
+        return FAILED(hr) ? hr : ListFromFile(file.get(), target);
+    }
+
+private:
+    bool IsDesktop() const { return !m_file; }
+
+    GObjectPtr<GFile> Resolve(LPCITEMIDLIST list) const
+    {
+        return IsDesktop() ? FileFromAbsoluteList(list) : ChildFile(m_file.get(), list);
+    }
+
+    HRESULT AttributesOf(LPCITEMIDLIST list, DWORD& attributes) const
+    {
+        if (IsDesktop() && ILIsEmpty(list)) {
+            attributes = SFGAO_FOLDER;
+            return S_OK;
+        }
+        GObjectPtr<GFile> file = Resolve(list);
+        if (!file)
+            return E_INVALIDARG;
+        const HRESULT hr = AttributesOfFile(file.get(), attributes);
+        if (SUCCEEDED(hr) && IsDesktop() && ILGetCount(list) == 1) {
+            GCharPtr uri(g_file_get_uri(file.get()));
+            std::optional<Place> place = FindPlace(uri.get());
+            if (place && place->removable)
+                attributes |= SFGAO_REMOVABLE;
+        }
+        return hr;
+    }
+
+    GObjectPtr<GFile> m_file;
+    LPITEMIDLIST m_absolute;
+};
+
+} // namespace
+
+HRESULT SHGetDesktopFolder(IShellFolder** desktop)
+{
+    if (desktop == nullptr)
+        return E_INVALIDARG;
+    LPITEMIDLIST root = ILCloneFirst(nullptr, 0);
+    if (root == nullptr)
+        return E_OUTOFMEMORY;
+    *desktop = new GioFolder(nullptr, root);
+    return S_OK;
+}
+
+bool SHGetPathFromIDListW(LPCITEMIDLIST list, std::wstring& path)
+{
+    GObjectPtr<GFile> file = FileFromAbsoluteList(list);
+    if (!file)
+        return false;
+    GCharPtr native(g_file_get_path(file.get()));
+    if (!native)
+        return false;
+    path = FileNameToWide(native.get());
+    return true;
+}
+
+} // namespace QV::Platform

@@ -1,0 +1,93 @@
+// The shell namespace over GIO: folders, enumerators, display names, attributes
+// and shortcut resolution for item ID lists (platform/item_id_list.h). The
+// desktop root is virtual; its children are the places a user expects (home,
+// the XDG desktop, documents and pictures folders, the file system root and the
+// mounted volumes). Shortcuts are symbolic links and .desktop files of type Link.
+#pragma once
+
+#include <string>
+
+#include "platform/item_id_list.h"
+
+constexpr DWORD SHGDN_NORMAL = 0x0000;
+constexpr DWORD SHGDN_INFOLDER = 0x0001;
+constexpr DWORD SHGDN_FOREDITING = 0x1000;
+constexpr DWORD SHGDN_FORADDRESSBAR = 0x4000;
+constexpr DWORD SHGDN_FORPARSING = 0x8000;
+
+constexpr DWORD SHCONTF_FOLDERS = 0x0020;
+constexpr DWORD SHCONTF_NONFOLDERS = 0x0040;
+constexpr DWORD SHCONTF_INCLUDEHIDDEN = 0x0080;
+
+constexpr DWORD SFGAO_CANCOPY = 0x00000001;
+constexpr DWORD SFGAO_CANMOVE = 0x00000002;
+constexpr DWORD SFGAO_CANRENAME = 0x00000010;
+constexpr DWORD SFGAO_CANDELETE = 0x00000020;
+constexpr DWORD SFGAO_DROPTARGET = 0x00000100;
+constexpr DWORD SFGAO_GHOSTED = 0x00008000;
+constexpr DWORD SFGAO_LINK = 0x00010000;
+constexpr DWORD SFGAO_READONLY = 0x00040000;
+constexpr DWORD SFGAO_HIDDEN = 0x00080000;
+constexpr DWORD SFGAO_STREAM = 0x00400000;
+constexpr DWORD SFGAO_REMOVABLE = 0x02000000;
+constexpr DWORD SFGAO_FOLDER = 0x20000000;
+constexpr DWORD SFGAO_FILESYSTEM = 0x40000000;
+
+// Win32 error codes that the namespace and file operations report.
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_ACCESS_DENIED = 5;
+constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr DWORD ERROR_GEN_FAILURE = 31;
+constexpr DWORD ERROR_NOT_SUPPORTED = 50;
+constexpr DWORD ERROR_FILE_EXISTS = 80;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_DISK_FULL = 112;
+constexpr DWORD ERROR_DIRECTORY = 267;
+constexpr DWORD ERROR_CANCELLED = 1223;
+constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
+
+constexpr HRESULT HRESULT_FROM_WIN32(DWORD error)
+{
+    return error == 0 ? S_OK : static_cast<HRESULT>((error & 0xFFFFu) | 0x80070000u);
+}
+constexpr WORD HRESULT_CODE(HRESULT hr) { return static_cast<WORD>(static_cast<DWORD>(hr) & 0xFFFFu); }
+
+// Enumerates the child IDs of a folder, one relative one-ID list each.
+class IEnumIDList : public IUnknown {
+public:
+    // Fills up to `count` lists (the caller frees them); S_OK when all were
+    // filled, S_FALSE at the end, an error when the folder cannot be read.
+    virtual HRESULT Next(DWORD count, LPITEMIDLIST* lists, DWORD* fetched) = 0;
+};
+
+class IShellFolder : public IUnknown {
+public:
+    // Desktop only: an absolute path or a URI to an absolute list of an existing object.
+    virtual HRESULT ParseDisplayName(const std::wstring& name, DWORD* eaten, LPITEMIDLIST* list, DWORD* attributes) = 0;
+    // SHCONTF_* flags.
+    virtual HRESULT EnumObjects(DWORD flags, IEnumIDList** enumerator) = 0;
+    // Binds a folder below this one (one or more IDs).
+    virtual HRESULT BindToObject(LPCITEMIDLIST list, IShellFolder** folder) = 0;
+    // The low 16 bits of a success code, read as signed: below 0 when `a`
+    // sorts first, 0 when both name the same object. Names sort as a file
+    // manager sorts them; names that differ only in case are still different.
+    virtual HRESULT CompareIDs(int32_t lParam, LPCITEMIDLIST a, LPCITEMIDLIST b) = 0;
+    // In: the SFGAO_* bits asked for; out: those that all of the lists have.
+    virtual HRESULT GetAttributesOf(UINT count, const LPCITEMIDLIST* lists, DWORD* attributes) = 0;
+    // SHGDN_* flags.
+    virtual HRESULT GetDisplayNameOf(LPCITEMIDLIST list, DWORD flags, std::wstring* name) = 0;
+    // The folder's own absolute list.
+    virtual HRESULT GetCurFolder(LPITEMIDLIST* list) = 0;
+    // The absolute list of what the shortcut `list` (below this folder) points to.
+    virtual HRESULT ResolveLink(LPCITEMIDLIST list, LPITEMIDLIST* target) = 0;
+};
+
+namespace QV::Platform {
+
+HRESULT SHGetDesktopFolder(IShellFolder** desktop);
+
+// The file-system path of an absolute list; false for lists that are not
+// file-system objects (the desktop root among them).
+bool SHGetPathFromIDListW(LPCITEMIDLIST list, std::wstring& path);
+
+} // namespace QV::Platform
