@@ -48,6 +48,18 @@ std::wstring FileNameToWide(const char* name)
     return Utf8ToWide(display.get());
 }
 
+GObjectPtr<GFile> FileFromText(const std::string& text)
+{
+    if (text.empty())
+        return nullptr;
+    if (text[0] == '/')
+        return GObjectPtr<GFile>(g_file_new_for_path(text.c_str()));
+    GCharPtr scheme(g_uri_parse_scheme(text.c_str()));
+    if (!scheme)
+        return nullptr;
+    return GObjectPtr<GFile>(g_file_new_for_uri(text.c_str()));
+}
+
 std::wstring FileParseName(GFile* file)
 {
     GCharPtr path(g_file_get_path(file));

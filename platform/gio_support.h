@@ -59,6 +59,9 @@ HRESULT HresultFromGError(const GError* error);
 // through GLib's display conversion.
 std::wstring FileNameToWide(const char* name);
 
+// An absolute path or a URI; null for anything else.
+GObjectPtr<GFile> FileFromText(const std::string& text);
+
 // The path of a native file, else its URI.
 std::wstring FileParseName(GFile* file);
 

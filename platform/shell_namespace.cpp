@@ -183,19 +183,6 @@ std::optional<std::string> DesktopLinkUrl(GFile* file, GFileInfo* info)
     return std::string(url.get());
 }
 
-// An absolute path or a URI; null for anything else.
-GObjectPtr<GFile> FileFromText(const std::string& text)
-{
-    if (text.empty())
-        return nullptr;
-    if (text[0] == '/')
-        return GObjectPtr<GFile>(g_file_new_for_path(text.c_str()));
-    GCharPtr scheme(g_uri_parse_scheme(text.c_str()));
-    if (!scheme)
-        return nullptr;
-    return GObjectPtr<GFile>(g_file_new_for_uri(text.c_str()));
-}
-
 HRESULT AttributesOfFile(GFile* file, DWORD& attributes)
 {
     GErrorHolder error;

@@ -1,0 +1,24 @@
+// A file operation on a list of paths as the delete, copy and move commands
+// run it: the object owns its copy of the list; the command fills in the
+// operation, destination and flags, then runs it with a host that asks the
+// user (overwrites are never done without asking).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/file_operation.h"
+
+namespace QV {
+
+class ShellFileOperation {
+public:
+    explicit ShellFileOperation(std::vector<std::wstring> paths) { m_fileOp.pFrom = std::move(paths); }
+
+    // 0 when done; see QV::Platform::SHFileOperationW.
+    int Run(IFileOperationHost& host) { return Platform::SHFileOperationW(m_fileOp, host); }
+
+    SHFILEOPSTRUCTW m_fileOp;
+};
+
+} // namespace QV

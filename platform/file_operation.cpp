@@ -1,0 +1,259 @@
+#include "platform/file_operation.h"
+
+#include "platform/gio_support.h"
+#include "platform/shell_namespace.h"
+#include "platform/text.h"
+
+namespace QV::Platform {
+namespace {
+
+constexpr GFileCopyFlags kNoFollow = G_FILE_COPY_NOFOLLOW_SYMLINKS;
+
+GObjectPtr<GFile> FileFromPath(const std::wstring& path) { return FileFromText(WideToUtf8(path)); }
+
+GObjectPtr<GFile> ChildOf(GFile* folder, GFile* source)
+{
+    GCharPtr name(g_file_get_basename(source));
+    return GObjectPtr<GFile>(g_file_get_child(folder, name.get()));
+}
+
+bool IsRealDirectory(GFile* file)
+{
+    return g_file_query_file_type(file, G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr) == G_FILE_TYPE_DIRECTORY;
+}
+
+class FileOperation {
+public:
+    FileOperation(SHFILEOPSTRUCTW& operation, IFileOperationHost& host) : m_op(operation), m_host(host) {}
+
+    int Run()
+    {
+        switch (m_op.wFunc) {
+        case FO_DELETE:
+            Delete();
+            break;
+        case FO_COPY:
+        case FO_MOVE:
+            TransferAll(m_op.wFunc == FO_MOVE);
+            break;
+        case FO_RENAME:
+            Rename();
+            break;
+        default:
+            return ERROR_INVALID_PARAMETER;
+        }
+        if (m_cancelled) {
+            m_op.fAnyOperationsAborted = true;
+            return ERROR_CANCELLED;
+        }
+        return m_result;
+    }
+
+private:
+    void Delete()
+    {
+        const bool toTrash = (m_op.fFlags & FOF_ALLOWUNDO) != 0;
+        if ((m_op.fFlags & FOF_NOCONFIRMATION) == 0 && !m_host.ConfirmDelete(m_op.pFrom, toTrash)) {
+            m_cancelled = true;
+            return;
+        }
+        for (const std::wstring& path : m_op.pFrom) {
+            GObjectPtr<GFile> file = Source(path);
+            if (!file)
+                continue;
+            if (toTrash) {
+                GErrorHolder error;
+                if (!g_file_trash(file.get(), nullptr, error.Out()))
+                    Fail(file.get(), error);
+            } else {
+                DeleteTree(file.get());
+            }
+        }
+    }
+
+    void TransferAll(bool move)
+    {
+        GObjectPtr<GFile> destination = FileFromPath(m_op.pTo);
+        if (!destination || m_op.pFrom.empty()) {
+            m_result = ERROR_INVALID_PARAMETER;
+            return;
+        }
+        bool intoFolder = g_file_query_file_type(destination.get(), G_FILE_QUERY_INFO_NONE, nullptr) == G_FILE_TYPE_DIRECTORY;
+        if (!intoFolder && m_op.pFrom.size() > 1) {
+            GErrorHolder error;
+            if (!g_file_make_directory_with_parents(destination.get(), nullptr, error.Out())) {
+                Fail(destination.get(), error);
+                return;
+            }
+            intoFolder = true;
+        }
+        for (const std::wstring& path : m_op.pFrom) {
+            GObjectPtr<GFile> source = Source(path);
+            if (!source)
+                continue;
+            GObjectPtr<GFile> target = intoFolder ? ChildOf(destination.get(), source.get()) : RefTarget(destination.get());
+            Transfer(source.get(), target.get(), move);
+            if (m_cancelled)
+                return;
+        }
+    }
+
+    void Rename()
+    {
+        GObjectPtr<GFile> target = FileFromPath(m_op.pTo);
+        if (!target || m_op.pFrom.size() != 1) {
+            m_result = ERROR_INVALID_PARAMETER;
+            return;
+        }
+        if (GObjectPtr<GFile> source = Source(m_op.pFrom.front()))
+            Transfer(source.get(), target.get(), true);
+    }
+
+    static GObjectPtr<GFile> RefTarget(GFile* file) { return GObjectPtr<GFile>(G_FILE(g_object_ref(file))); }
+
+    GObjectPtr<GFile> Source(const std::wstring& path)
+    {
+        GObjectPtr<GFile> file = FileFromPath(path);
+        if (!file)
+            FailWith(path, ERROR_INVALID_PARAMETER, L"Not an absolute path.");
+        return file;
+    }
+
+    // One item, file or folder, to `target`.
+    void Transfer(GFile* source, GFile* target, bool move)
+    {
+        if (g_file_equal(source, target)) {
+            if (!move)
+                FailWith(FileParseName(source), DE_SAMEFILE, L"The source and destination are the same file.");
+            return;
+        }
+        if (g_file_has_prefix(target, source)) {
+            FailWith(FileParseName(source), DE_DESTSUBTREE, L"The destination folder is inside the source folder.");
+            return;
+        }
+        if (!IsRealDirectory(source)) {
+            TransferFile(source, target, move);
+            return;
+        }
+        if (move) {
+            // A rename when nothing is in the way and both lie on one file system.
+            GErrorHolder error;
+            if (g_file_move(source, target, static_cast<GFileCopyFlags>(kNoFollow | G_FILE_COPY_NO_FALLBACK_FOR_MOVE), nullptr,
+                            nullptr, nullptr, error.Out()))
+                return;
+            if (!error.Is(G_IO_ERROR_EXISTS) && !error.Is(G_IO_ERROR_WOULD_RECURSE) && !error.Is(G_IO_ERROR_NOT_SUPPORTED) &&
+                !error.Is(G_IO_ERROR_WOULD_MERGE)) {
+                Fail(source, error);
+                return;
+            }
+        }
+        TransferFolderContents(source, target, move);
+    }
+
+    void TransferFile(GFile* source, GFile* target, bool move)
+    {
+        GErrorHolder error;
+        if (CopyOrMove(source, target, move, kNoFollow, error))
+            return;
+        if (!error.Is(G_IO_ERROR_EXISTS)) {
+            Fail(source, error);
+            return;
+        }
+        switch (m_host.ConfirmOverwrite(FileParseName(source), FileParseName(target))) {
+        case OverwriteAnswer::Cancel:
+            m_cancelled = true;
+            return;
+        case OverwriteAnswer::No:
+            return;
+        case OverwriteAnswer::Yes:
+            if (!CopyOrMove(source, target, move, static_cast<GFileCopyFlags>(kNoFollow | G_FILE_COPY_OVERWRITE), error))
+                Fail(source, error);
+            return;
+        }
+    }
+
+    static bool CopyOrMove(GFile* source, GFile* target, bool move, GFileCopyFlags flags, GErrorHolder& error)
+    {
+        return move ? g_file_move(source, target, flags, nullptr, nullptr, nullptr, error.Out())
+                    : g_file_copy(source, target, flags, nullptr, nullptr, nullptr, error.Out());
+    }
+
+    // Folders merge: the target folder is made when missing, then every item
+    // goes across on its own (each overwrite asked for). A moved folder is
+    // removed once it is empty; what was skipped stays in it.
+    void TransferFolderContents(GFile* source, GFile* target, bool move)
+    {
+        GErrorHolder error;
+        if (!g_file_make_directory(target, nullptr, error.Out()) && !(error.Is(G_IO_ERROR_EXISTS) && IsRealDirectory(target))) {
+            Fail(target, error);
+            return;
+        }
+        GObjectPtr<GFileEnumerator> children(g_file_enumerate_children(source, G_FILE_ATTRIBUTE_STANDARD_NAME,
+                                                                       G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, error.Out()));
+        if (!children) {
+            Fail(source, error);
+            return;
+        }
+        for (;;) {
+            GFile* child = nullptr;
+            if (!g_file_enumerator_iterate(children.get(), nullptr, &child, nullptr, error.Out())) {
+                Fail(source, error);
+                return;
+            }
+            if (child == nullptr)
+                break;
+            GObjectPtr<GFile> childTarget = ChildOf(target, child);
+            Transfer(child, childTarget.get(), move);
+            if (m_cancelled)
+                return;
+        }
+        if (move)
+            g_file_delete(source, nullptr, nullptr);
+    }
+
+    // Deletes a symbolic link itself, never what it points to.
+    void DeleteTree(GFile* file)
+    {
+        GErrorHolder error;
+        if (IsRealDirectory(file)) {
+            GObjectPtr<GFileEnumerator> children(g_file_enumerate_children(file, G_FILE_ATTRIBUTE_STANDARD_NAME,
+                                                                           G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, error.Out()));
+            if (!children) {
+                Fail(file, error);
+                return;
+            }
+            GFile* child = nullptr;
+            while (g_file_enumerator_iterate(children.get(), nullptr, &child, nullptr, error.Out()) && child != nullptr)
+                DeleteTree(child);
+        }
+        if (!g_file_delete(file, nullptr, error.Out()))
+            Fail(file, error);
+    }
+
+    void Fail(GFile* file, const GErrorHolder& error)
+    {
+        FailWith(FileParseName(file), static_cast<int>(Win32ErrorFromGError(error.Get())), Utf8ToWide(error.Message()));
+    }
+
+    void FailWith(const std::wstring& path, int code, const std::wstring& message)
+    {
+        m_result = code;
+        if ((m_op.fFlags & FOF_NOERRORUI) == 0)
+            m_host.ReportError(path, message);
+    }
+
+    SHFILEOPSTRUCTW& m_op;
+    IFileOperationHost& m_host;
+    bool m_cancelled = false;
+    int m_result = 0;
+};
+
+} // namespace
+
+int SHFileOperationW(SHFILEOPSTRUCTW& operation, IFileOperationHost& host)
+{
+    operation.fAnyOperationsAborted = false;
+    return FileOperation(operation, host).Run();
+}
+
+} // namespace QV::Platform

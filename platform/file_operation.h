@@ -1,0 +1,62 @@
+// Copying, moving, renaming, deleting and trashing a list of paths over GIO:
+// what the delete, copy and move commands hand to the shell. Nothing is ever
+// overwritten without asking the host, which also confirms deletions and
+// shows errors (and so stands in for the owner window).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/win_types.h"
+
+constexpr UINT FO_MOVE = 1;
+constexpr UINT FO_COPY = 2;
+constexpr UINT FO_DELETE = 3;
+constexpr UINT FO_RENAME = 4;
+
+constexpr WORD FOF_NOCONFIRMATION = 0x0010;  // deletions are not confirmed; overwrites still are
+constexpr WORD FOF_ALLOWUNDO = 0x0040;       // deletions go to the trash
+constexpr WORD FOF_NOERRORUI = 0x0400;
+
+// Results besides the Win32 codes of GIO's errors.
+constexpr int DE_SAMEFILE = 0x71;
+constexpr int DE_DESTSUBTREE = 0x76;
+
+enum class OverwriteAnswer {
+    Yes,
+    No,      // skip this item, go on with the others
+    Cancel,  // stop the whole operation
+};
+
+class IFileOperationHost {
+public:
+    virtual bool ConfirmDelete(const std::vector<std::wstring>& paths, bool toTrash) = 0;
+    virtual OverwriteAnswer ConfirmOverwrite(const std::wstring& source, const std::wstring& target) = 0;
+    virtual void ReportError(const std::wstring& path, const std::wstring& message) = 0;
+
+protected:
+    ~IFileOperationHost() = default;
+};
+
+struct SHFILEOPSTRUCTW {
+    UINT wFunc = 0;
+    // Absolute paths or URIs, one entry each: names may hold any character.
+    std::vector<std::wstring> pFrom;
+    // Copy and move: an existing folder receives the items under their own
+    // names; a missing one is created when there are several items, and is the
+    // new name when there is one. Rename: the new path.
+    std::wstring pTo;
+    WORD fFlags = 0;
+    bool fAnyOperationsAborted = false;
+};
+
+namespace QV::Platform {
+
+// 0 when everything was done; ERROR_CANCELLED (and fAnyOperationsAborted) when
+// the user stopped it; otherwise the code of the last failure, every failure
+// having been reported to the host unless FOF_NOERRORUI is set. Folders are
+// copied and merged item by item; symbolic links are copied as links and
+// never followed.
+int SHFileOperationW(SHFILEOPSTRUCTW& operation, IFileOperationHost& host);
+
+} // namespace QV::Platform
