@@ -35,7 +35,14 @@ bool Thread::WaitForEnd(uint32_t milliseconds)
 {
     if (!m_started)
         return true;
-    return m_ended.Wait(milliseconds);
+    if (!m_ended.Wait(milliseconds))
+        return false;
+    // The thread is past Run; joining it here means nothing of it is left
+    // running once the owner has seen it end.
+    std::lock_guard lock(m_joinMutex);
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+    return true;
 }
 
 Thread::~Thread()

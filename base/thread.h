@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 #include "base/referenced.h"
@@ -33,13 +34,15 @@ public:
     void RequestStop() { m_stop.store(true); }
     bool IsStopRequested() const { return m_stop.load(); }
 
-    // True when Run has returned (or the thread was never started) within the time-out.
+    // True when Run has returned (or the thread was never started) within the
+    // time-out; the thread has then ended completely.
     bool WaitForEnd(uint32_t milliseconds);
 
 protected:
     Thread() = default;
-    // Joins a thread that is still at its end; only the thread itself drops the
-    // last reference while Run may run, and then it detaches.
+    // Joins a thread that is still at its end. When the owner let go of a
+    // thread that was still running, the thread drops the last reference
+    // itself and detaches.
     ~Thread() override;
 
     virtual void Run() = 0;
@@ -51,6 +54,7 @@ private:
     static void ThreadProc(Thread* self);
 
     std::thread m_thread;
+    std::mutex m_joinMutex;
     std::atomic<bool> m_stop{false};
     Platform::Event m_ended{true};
     bool m_started = false;

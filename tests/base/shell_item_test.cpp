@@ -133,7 +133,7 @@ TEST(CShellItem, CopyFromItsOwnListIsSafe)
 
 // A temporary tree: files, a sub-folder, a hidden file, symbolic links (to the
 // folder, in a loop, dangling), a .desktop link and two names differing in case.
-class ShellTree : public ::testing::Test {
+class ShellNamespace : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -193,7 +193,7 @@ protected:
     fs::path root;
 };
 
-TEST_F(ShellTree, EnumerationFiltersFoldersFilesAndHiddenItems)
+TEST_F(ShellNamespace, EnumerationFiltersFoldersFilesAndHiddenItems)
 {
     CShellFolder folder = OpenRoot();
     using Names = std::vector<std::string>;
@@ -205,7 +205,7 @@ TEST_F(ShellTree, EnumerationFiltersFoldersFilesAndHiddenItems)
     EXPECT_NE(std::find(all.begin(), all.end(), ".hidden.jpg"), all.end());
 }
 
-TEST_F(ShellTree, AttributesOfEachKindOfItem)
+TEST_F(ShellNamespace, AttributesOfEachKindOfItem)
 {
     CShellFolder folder = OpenRoot();
     const DWORD kinds = SFGAO_FOLDER | SFGAO_FILESYSTEM | SFGAO_LINK | SFGAO_GHOSTED | SFGAO_STREAM;
@@ -226,7 +226,7 @@ TEST_F(ShellTree, AttributesOfEachKindOfItem)
     EXPECT_EQ(folder.GetAttributesOf(NameList({"gone"}).Get(), kinds), 0u);
 }
 
-TEST_F(ShellTree, AttributesOfADeepListAreThoseOfItsOwnFolder)
+TEST_F(ShellNamespace, AttributesOfADeepListAreThoseOfItsOwnFolder)
 {
     const CShellItem absolute = Parse(root / "sub" / "inner.png");
     ASSERT_GE(absolute.GetIdCount(), 3u);
@@ -239,7 +239,7 @@ TEST_F(ShellTree, AttributesOfADeepListAreThoseOfItsOwnFolder)
     EXPECT_EQ(CShellDesktop().GetAttributesOf(absolute.Get(), asked), SFGAO_FILESYSTEM | SFGAO_STREAM | SFGAO_CANCOPY);
 }
 
-TEST_F(ShellTree, ParseNamesAndPathsRoundTrip)
+TEST_F(ShellNamespace, ParseNamesAndPathsRoundTrip)
 {
     const fs::path file = root / "sub" / "inner.png";
     const CShellItem item = Parse(file);
@@ -261,7 +261,7 @@ TEST_F(ShellTree, ParseNamesAndPathsRoundTrip)
     EXPECT_TRUE(path.empty());
 }
 
-TEST_F(ShellTree, BindingStepwiseOrAtOnceReachesTheSameFolder)
+TEST_F(ShellNamespace, BindingStepwiseOrAtOnceReachesTheSameFolder)
 {
     CShellFolder folder = OpenRoot();
     CShellFolder stepwise, atOnce;
@@ -281,7 +281,7 @@ TEST_F(ShellTree, BindingStepwiseOrAtOnceReachesTheSameFolder)
     EXPECT_FALSE(CShellItem(desktop).IsNull());
 }
 
-TEST_F(ShellTree, ResolveLinkFollowsSymbolicAndDesktopLinks)
+TEST_F(ShellNamespace, ResolveLinkFollowsSymbolicAndDesktopLinks)
 {
     CShellFolder folder = OpenRoot();
     const CShellItem sub = Parse(root / "sub");
@@ -303,7 +303,7 @@ TEST_F(ShellTree, ResolveLinkFollowsSymbolicAndDesktopLinks)
     EXPECT_EQ(target.Compare(sub), 0);
 }
 
-TEST_F(ShellTree, CompareOrdersByNameAndKeepsCaseApart)
+TEST_F(ShellNamespace, CompareOrdersByNameAndKeepsCaseApart)
 {
     const CShellItem lower = Parse(root / "a.jpg");
     const CShellItem upper = Parse(root / "A.JPG");
