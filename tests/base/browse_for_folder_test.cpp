@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "base/file_fixtures.h"
 #include "platform/text.h"
 
 namespace {
@@ -29,16 +30,12 @@ class BrowseForFolderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/qv-browse-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        fs::create_directory(root / "chosen");
-        rootPath = Platform::Utf8ToWide(root.string());
-        chosenPath = Platform::Utf8ToWide((root / "chosen").string());
+        fs::create_directory(temp.path / "chosen");
+        rootPath = Platform::Utf8ToWide(temp.path.string());
+        chosenPath = temp.Wide("chosen");
     }
-    void TearDown() override { fs::remove_all(root); }
 
-    fs::path root;
+    QV::Test::TempFolder temp;
     std::wstring rootPath, chosenPath;
 };
 

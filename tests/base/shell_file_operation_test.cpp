@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "base/file_fixtures.h"
 #include "platform/shell_namespace.h"
 #include "platform/text.h"
 
@@ -43,9 +42,6 @@ class ShellFileOperationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/qv-fileop-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
         fs::create_directories(root / "src" / "tree" / "deep");
         fs::create_directories(root / "dst");
         Write(root / "src" / "one.jpg", "new one");
@@ -54,16 +50,8 @@ protected:
         Write(root / "src" / "tree" / "deep" / "leaf.png", "leaf");
         Write(root / "dst" / "one.jpg", "old one");
     }
-    void TearDown() override { fs::remove_all(root); }
-
-    static void Write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
-    static std::string Read(const fs::path& path)
-    {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    static void Write(const fs::path& path, const std::string& text) { QV::Test::WriteText(path, text); }
+    static std::string Read(const fs::path& path) { return QV::Test::ReadText(path); }
     std::wstring W(const fs::path& path) const { return Platform::Utf8ToWide(path.string()); }
 
     int Run(UINT func, std::vector<fs::path> sources, const fs::path& to, WORD flags = 0)
@@ -80,7 +68,8 @@ protected:
         return result;
     }
 
-    fs::path root;
+    QV::Test::TempFolder temp;
+    const fs::path& root = temp.path;
     RecordingHost host;
     bool aborted = false;
 };

@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
+#include "base/file_fixtures.h"
 #include "platform/text.h"
 
 namespace {
@@ -137,9 +135,6 @@ class ShellNamespace : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/qv-shell-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
         fs::create_directory(root / "sub");
         Write(root / "a.jpg", "jpeg");
         Write(root / "A.JPG", "JPEG");
@@ -152,9 +147,7 @@ protected:
         Write(root / "shortcut.desktop", "[Desktop Entry]\nType=Link\nName=Sub\nURL=file://" + (root / "sub").string() + "\n");
         Write(root / "app.desktop", "[Desktop Entry]\nType=Application\nName=App\nExec=true\n");
     }
-    void TearDown() override { fs::remove_all(root); }
-
-    static void Write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+    static void Write(const fs::path& path, const std::string& text) { QV::Test::WriteText(path, text); }
 
     CShellItem Parse(const fs::path& path)
     {
@@ -190,7 +183,8 @@ protected:
         return names;
     }
 
-    fs::path root;
+    QV::Test::TempFolder temp;
+    const fs::path& root = temp.path;
 };
 
 TEST_F(ShellNamespace, EnumerationFiltersFoldersFilesAndHiddenItems)

@@ -2,49 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
+#include "folder/folder_item_fixture.h"
 #include "folder/folder_item_loader.h"
-#include "platform/text.h"
 
 namespace {
 
 using namespace QV;
-namespace fs = std::filesystem;
-
-class FolderItemTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/qv-item-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        std::ofstream(root / "photo.jpg") << "jpeg";
-    }
-    void TearDown() override { fs::remove_all(root); }
-
-    // An item as enumeration makes it: the relative ID from the parent folder.
-    RefPtr<FolderItem> ItemFor(const fs::path& path)
-    {
-        CShellItem absolute;
-        EXPECT_TRUE(absolute.ParseDisplayName(Platform::Utf8ToWide(path.string())));
-        RefPtr<FolderItem> item(new RefObj<FolderItem>());
-        CShellItem parent(absolute);
-        parent.RemoveLastId();
-        EXPECT_EQ(item->m_parentFolder.Open(parent, true), S_OK);
-        item->m_relativeId = absolute;
-        item->m_relativeId.KeepLastId();
-        return item;
-    }
-
-    fs::path root;
-};
+using FolderItemTest = QV::Test::FolderItemFixture;
 
 TEST_F(FolderItemTest, NamesPathsAndAbsoluteItemComeFromTheParentFolder)
 {
-    const RefPtr<FolderItem> item = ItemFor(root / "photo.jpg");
-    EXPECT_EQ(item->GetFilePath(), Platform::Utf8ToWide((root / "photo.jpg").string()));
+    const RefPtr<FolderItem> item = ItemFor("photo.jpg");
+    EXPECT_EQ(item->GetFilePath(), temp.Wide("photo.jpg"));
     EXPECT_EQ(item->GetFileName(), L"photo.jpg");
     CShellItem expected;
     ASSERT_TRUE(expected.ParseDisplayName(item->GetFilePath()));
@@ -57,7 +26,7 @@ TEST_F(FolderItemTest, NamesPathsAndAbsoluteItemComeFromTheParentFolder)
 
 TEST_F(FolderItemTest, BeginLoadCopiesAndMarksEndLoadFinishes)
 {
-    const RefPtr<FolderItem> item = ItemFor(root / "photo.jpg");
+    const RefPtr<FolderItem> item = ItemFor("photo.jpg");
     item->SetFlags(0, FolderItem::Selected);
     FolderItemLoader job(SIZE{160, 120});
     ASSERT_TRUE(item->BeginLoad(job));
@@ -81,7 +50,7 @@ TEST_F(FolderItemTest, BeginLoadCopiesAndMarksEndLoadFinishes)
 
 TEST_F(FolderItemTest, CopiesKeepTheSerialNumberButNotTheParentList)
 {
-    RefPtr<FolderItem> item = ItemFor(root / "photo.jpg");
+    RefPtr<FolderItem> item = ItemFor("photo.jpg");
     item->m_parentId = item->m_relativeId;
     item->m_size = 4;
     RefPtr<FolderItem> copy(new RefObj<FolderItem>(*item));
