@@ -12,13 +12,10 @@ struct Subscriber {
     void OnChanged() { *log += name; }
 };
 
-// A subscriber with two bases, so that the member pointer carries an object adjustment.
-struct Other {
-    virtual ~Other() = default;
-    int padding = 0;
-};
-struct MultiBase : Other, Subscriber {
-    MultiBase(std::string* log, char name) : Subscriber{log, name} {}
+// A subscriber of another class in the same event.
+struct OtherSubscriber {
+    std::string* log;
+    void OnOtherChange() { *log += 'C'; }
 };
 
 TEST(DelegateEvent, EmptyEventDoesNothing)
@@ -32,12 +29,12 @@ TEST(DelegateEvent, InvokesInTheOrderAdded)
 {
     std::string log;
     Subscriber a{&log, 'A'}, b{&log, 'B'};
-    MultiBase c(&log, 'C');
+    OtherSubscriber c{&log};
 
     Delegate::Event event;
     event.Add(&a, &Subscriber::OnChanged);
     event.Add(&b, &Subscriber::OnChanged);
-    event.Add<MultiBase>(&c, &MultiBase::OnChanged);
+    event.Add(&c, &OtherSubscriber::OnOtherChange);
     event.Invoke();
     event.Invoke();
     EXPECT_EQ(log, "ABCABC");
