@@ -225,6 +225,20 @@ int16_t CShellItem::Compare(const CShellItem& other) const
     return static_cast<int16_t>(HRESULT_CODE(hr));
 }
 
+bool CShellItem::Save(IPropertyArchive* archive, std::wstring_view valueName) const
+{
+    CShellDesktop desktop;
+    return archive->WriteString(valueName, desktop.GetDisplayNameOf(m_list, SHGDN_FORPARSING));
+}
+
+bool CShellItem::Load(IPropertyArchive* archive, std::wstring_view valueName)
+{
+    std::wstring text;
+    if (!archive->ReadString(valueName, text) || text.empty())
+        return false;
+    return ParseDisplayName(text);
+}
+
 CShellDesktopItem::CShellDesktopItem()
 {
     Attach(CheckedList(Platform::ILCloneFirst(nullptr, 0)));

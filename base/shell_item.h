@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "base/property_archive.h"
 #include "base/referenced.h"
 #include "platform/shell_namespace.h"
 
@@ -106,6 +108,13 @@ public:
     // sorts first, 0 when both name the same object, -1 when they cannot be
     // compared. Empty items sort before every other.
     int16_t Compare(const CShellItem& other) const;
+
+    // Writes the item's parsing name (its path or URI) as a string value; the
+    // archive's result.
+    bool Save(IPropertyArchive* archive, std::wstring_view valueName) const;
+    // Parses the string value back; false (the item untouched) when the value is
+    // missing or empty or names nothing that exists any more.
+    bool Load(IPropertyArchive* archive, std::wstring_view valueName);
 
 private:
     LPITEMIDLIST m_list = nullptr;

@@ -1,24 +1,10 @@
 #include "platform/default_application.h"
 
-#include <gio/gio.h>
-
-#include <memory>
-
+#include "platform/gio_support.h"
 #include "platform/text.h"
 
 namespace QV::Platform {
 namespace {
-
-struct GFree {
-    void operator()(void* p) const { g_free(p); }
-};
-using GString8 = std::unique_ptr<char, GFree>;
-
-struct GUnref {
-    void operator()(void* p) const { g_object_unref(p); }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GUnref>;
 
 // Content types whose default handler runs them (or installs them) rather than
 // showing them; their subtypes count too.
@@ -47,7 +33,7 @@ bool IsRunnable(const char* contentType)
 // The file of a path or file: address, or null.
 GObjectPtr<GFile> FileOf(const std::string& target)
 {
-    GString8 scheme(g_uri_parse_scheme(target.c_str()));
+    GCharPtr scheme(g_uri_parse_scheme(target.c_str()));
     if (scheme) {
         if (g_ascii_strcasecmp(scheme.get(), "file") != 0)
             return nullptr;
@@ -77,7 +63,7 @@ bool IsSafeToOpen(GFile* file)
 
 bool IsWebAddress(const std::string& target)
 {
-    GString8 scheme(g_uri_parse_scheme(target.c_str()));
+    GCharPtr scheme(g_uri_parse_scheme(target.c_str()));
     return scheme && (g_ascii_strcasecmp(scheme.get(), "http") == 0 || g_ascii_strcasecmp(scheme.get(), "https") == 0);
 }
 
@@ -103,7 +89,7 @@ bool OpenWithDefaultApplication(std::wstring_view target)
         uri = text;
         break;
     case OpenTarget::File:
-        uri = GString8(g_file_get_uri(FileOf(text).get())).get();
+        uri = GCharPtr(g_file_get_uri(FileOf(text).get())).get();
         break;
     case OpenTarget::Refused:
         g_message("Not opened: %s is neither a web address nor a file or folder to show", text.c_str());

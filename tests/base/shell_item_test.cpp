@@ -8,6 +8,8 @@
 #include <map>
 
 #include "base/file_fixtures.h"
+#include "base/property_archive_registry.h"
+#include "base/scoped_env.h"
 #include "platform/text.h"
 
 namespace {
@@ -311,6 +313,34 @@ TEST_F(ShellNamespace, CompareOrdersByNameAndKeepsCaseApart)
     EXPECT_EQ(sub.Compare(desktop), -1);  // the empty list sorts first
     EXPECT_EQ(desktop.Compare(sub), 1);
     EXPECT_EQ(desktop.Compare(CShellItem()), 0);
+}
+
+TEST_F(ShellNamespace, ItemsAreSavedAndLoadedInTheSettings)
+{
+    const QV::Test::TempFolder config;
+    const QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", config.path.string()};
+    const std::wstring key = L"Software\\Quorvandale\\Quorvandale231";
+    const CShellItem saved = Parse(root / "sub");
+    {
+        CPropertyArchiveRegistry archive(key, true);
+        ASSERT_TRUE(archive.StartWriteSection(L"Folders"));
+        EXPECT_TRUE(saved.Save(&archive, L"StartFolder"));
+        EXPECT_TRUE(archive.WriteString(L"Empty", L""));
+        EXPECT_TRUE(CShellItem(Parse(root / "a.jpg")).Save(&archive, L"Removed"));
+        archive.EndWriteSection();
+    }
+    fs::remove(root / "a.jpg");
+
+    CPropertyArchiveRegistry archive(key, false);
+    ASSERT_TRUE(archive.StartReadSection(L"Folders"));
+    CShellItem loaded;
+    EXPECT_TRUE(loaded.Load(&archive, L"StartFolder"));
+    EXPECT_EQ(loaded.Compare(saved), 0);
+    for (const wchar_t* name : {L"Missing", L"Empty", L"Removed"}) {
+        CShellItem kept = NameList({"kept"});
+        EXPECT_FALSE(kept.Load(&archive, name)) << name;
+        EXPECT_EQ(Names(kept.Get()), (std::vector<std::string>{"kept"})) << name;
+    }
 }
 
 TEST(CShellDesktop, ChildrenAreThePlacesAUserExpects)
