@@ -1,0 +1,97 @@
+// The one process-wide application object: resource strings by id, the help,
+// the per-extension icon cache, the image property names, the settings record,
+// the start-up log and the last operation, and the start-up and shut-down steps
+// that the entry function calls around its message loop. Reached through
+// g_Application (base/process_globals.h); safe from any thread.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "base/application_settings.h"
+#include "base/image_meta_data_client.h"
+#include "platform/critical_section.h"
+#include "platform/win_types.h"
+
+class Application {
+public:
+    Application();
+    virtual ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // The text of string resource `id`. The same id always gives the same
+    // pointer, valid for the life of the process. Throws std::runtime_error
+    // "Invalid string table entry" for a missing or empty entry.
+    const wchar_t* GetString(UINT id) const;
+
+    // The help folder beside the program whose file is `path` (any name).
+    static std::wstring GetHelpFilePath(const std::wstring& path);
+    // The page of `contextId` in the help folder: "<id>.html", or the index
+    // for id 0 and for ids without a page of their own.
+    static std::wstring GetHelpPagePath(const std::wstring& helpFolder, DWORD contextId);
+    // Opens the help page of `contextId` in the user's browser. The result is
+    // not examined: a browser shows its own errors.
+    void ShowHelp(DWORD contextId);
+
+    // The system icon index cached for a file type, or -1.
+    int FindTypeIcon(int32_t extensionKey);
+    void SetTypeIcon(int32_t extensionKey, int index);
+    // False for the types whose files carry icons of their own (programs,
+    // links, screen savers, libraries), whose icon must not be shared.
+    bool IsSharedIconType(int32_t extensionKey);
+    // The key of a file name's extension in the icon cache: its first two
+    // characters after the dot, upper-cased (".jpeg" and ".JPG" share a key);
+    // 0 without an extension.
+    int32_t GetExtensionKey(const std::wstring& fileName);
+
+    // Display name and column caption of an image property id (0 to 19);
+    // empty for any other id.
+    std::wstring GetPropertyName(int id);
+    static std::wstring GetColumnName(int id);
+    // Hands every property to `client`: 0 to 11, then 19, then 12 to 18.
+    void EnumProperties(QV::IImageMetaDataClient& client);
+
+    // Appends `line` to the start-up log.
+    void Log(const std::wstring& line);
+    // Records the file and the operation under way for the bug report.
+    void SetLastOperation(const std::wstring& file, const std::wstring& operation);
+    // Guards the icon cache, the log and the last operation; the bug report
+    // copies the log texts under it.
+    CComAutoCriticalSection& GetLock() { return m_lock; }
+
+    static std::wstring GetSettingsKey();
+    ApplicationSettings& Settings() { return m_settings; }
+
+    // Called by the entry function before the main window exists: logs the
+    // start time, seeds the C random generator and starts the image libraries.
+    void Startup();
+    // Called after the message loop: empties the caches and stops the image
+    // libraries. Does nothing when Startup did not run.
+    void Shutdown();
+
+private:
+    void FillPropertyNames();
+
+    std::map<int32_t, int> m_typeIcons;
+    std::set<int32_t> m_sharedIconExclusions;
+    std::mutex m_propertyNamesLock;
+    std::map<int, std::wstring> m_propertyNames;
+    ApplicationSettings m_settings;
+    CComAutoCriticalSection m_lock;
+    bool m_started = false;
+};
+
+namespace QV {
+
+// Joins a folder, a file name and an extension: a '/' is added after a folder
+// that lacks one and a '.' before an extension that lacks one.
+std::wstring MakePath(const std::wstring& folder, const std::wstring& fileName, const std::wstring& extension);
+
+// The full path of the running program's file.
+std::wstring GetModuleFileName();
+
+} // namespace QV

@@ -1,0 +1,79 @@
+// The program-wide options: the section "Defaults" of the settings key with its
+// subsections "Flickr" and "Web". Held by the Application; read once when the
+// main window is made and written once when it is destroyed; every subsystem
+// reads the fields directly.
+#pragma once
+
+#include <string>
+
+#include "platform/win_types.h"
+
+// The photo-service account. The token is a secret: it is kept by the
+// desktop's secret service, never in the settings file.
+struct FlickrAccount {
+    std::wstring NSid;
+    std::wstring UserName;
+    std::wstring FullName;
+    std::wstring Token;
+};
+
+class ApplicationSettings {
+public:
+    // The defaults of a first start.
+    ApplicationSettings();
+
+    DWORD Page = 0;
+    DWORD DescriptionPage = 0;
+    DWORD WebOptionsPage = 0;
+    DWORD PrintOptionsPage = 0;
+    LONG Columns = 3;
+    LONG Rows = 3;
+    LONG ThumbCX = 100;
+    LONG ThumbCY = 100;
+    bool UseEffects = true;
+    bool SlideShowToolBar = true;
+    bool DontUseBackBuffer = false;
+    bool DontUseHalfTone = false;
+    bool MMX = true;
+    bool BatchOneForAll = true;
+    bool ShowDescriptions = true;
+    bool ZoomThumbnails = true;
+    bool ExifAutoRotate = true;
+    bool DoubleClickShowsFullScreen = true;
+    bool ToolTips = true;
+    bool Hidden = false;
+    bool Markers = true;
+    bool AutoSave = false;
+    bool ShortDates = true;
+    bool WalkFolders = true;
+    bool SystemThumbs = false;
+    std::wstring CaptureSaveType = L"JPG";
+    bool Repeat = true;
+    bool Shuffle = false;
+    bool RecursSubFolders = true;
+    bool ShowInformation = true;
+    LONG Delay = 5;
+    LONG Mood = 0;
+    int Resolution = 0;
+    DWORD XPelsPerMeter = 2834;
+    DWORD YPelsPerMeter = 2834;
+    bool ShowFlickrPicOfInterest = true;
+    bool ShowFolders = false;
+    bool ShowDescription = true;
+    bool ShowAdvancedImageDetails = true;
+    bool ShowAddress = true;
+    bool ShowSearch = false;
+    bool ShowStatusBar = true;
+    bool BlackBackground = true;
+    bool BlackSkin = true;
+    bool SearchByDate = false;
+    bool AutoSelectTaggedImages = true;
+
+    FlickrAccount Flickr;
+    std::wstring WebHeader;
+    std::wstring WebFooter;
+
+    // Never stored: true while the main window shows one of its context menus,
+    // so that the slide show keeps the mouse cursor visible.
+    bool TrackingContextMenu = false;
+};

@@ -1,0 +1,15 @@
+#include "platform/processor.h"
+
+namespace QV::Platform {
+
+bool ProcessorHasMmx()
+{
+#if defined(__i386__) || defined(__x86_64__)
+    static const bool hasMmx = __builtin_cpu_supports("mmx");
+    return hasMmx;
+#else
+    return false;
+#endif
+}
+
+} // namespace QV::Platform
