@@ -1,0 +1,20 @@
+// File types as the desktop knows them (GIO content types) and the names of
+// their icons in the icon theme; the shared type-icon lists are built on these.
+// Safe from any thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace QV::Platform {
+
+constexpr const char* kFolderContentType = "inode/directory";
+
+// The content type of a file judged by its name alone; nothing is read.
+std::string ContentTypeOfFileName(const std::wstring& fileName);
+
+// The icon theme's names for a content type, most specific first, ending in
+// the generic icon of its kind.
+std::vector<std::string> IconNamesOfContentType(const std::string& contentType);
+
+} // namespace QV::Platform
