@@ -1,20 +1,21 @@
 // The entry function of Quorvandale. The main window does not exist yet: this
-// runs the process-wide set-up that does, and says plainly what it cannot do.
+// runs the process-wide start-up and shut-down steps, and says plainly what it
+// cannot do.
 #include <cstdio>
 #include <exception>
 
-#include "platform/string_table.h"
+#include "base/process_globals.h"
 
 int main(int argc, char** argv)
 {
     (void)argc;
     (void)argv;
     try {
-        // Check that the string table is usable before anything relies on it.
-        QV::Platform::LoadString(588);
+        g_Application.Startup();
         std::fputs("Quorvandale: the main window is not built yet; this build provides the "
                    "base library and its tests only.\n",
                    stdout);
+        g_Application.Shutdown();
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Quorvandale: %s\n", e.what());
