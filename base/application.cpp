@@ -12,12 +12,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <system_error>
 
 #include "base/process_globals.h"
 #include "base/referenced.h"
 #include "platform/default_application.h"
+#include "platform/file_handle.h"
 #include "platform/format.h"
 #include "platform/string_table.h"
 #include "platform/text.h"
@@ -84,12 +83,6 @@ unsigned MillisecondTickCount()
     return static_cast<unsigned>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-bool FileExists(const std::wstring& path)
-{
-    std::error_code error;
-    return std::filesystem::is_regular_file(QV::Platform::WideToUtf8(path), error);
-}
-
 // The one place that hands a help page to the desktop.
 void LaunchHelpPage(const std::wstring& path)
 {
@@ -123,7 +116,7 @@ std::wstring Application::GetHelpPagePath(const std::wstring& helpFolder, DWORD 
 {
     if (contextId != 0) {
         std::wstring page = QV::MakePath(helpFolder, QV::Platform::FormatString(L"%u", contextId), L"html");
-        if (FileExists(page))
+        if (QV::Platform::PathExists(page))
             return page;
     }
     return QV::MakePath(helpFolder, L"index", L"html");

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <thread>
 
 #include "base/process_globals.h"
+#include "tests/base/file_fixtures.h"
 #include "platform/text.h"
 
 namespace {
@@ -73,17 +72,14 @@ TEST_F(ApplicationTest, HelpFolderIsBesideTheProgramWhateverItsName)
 
 TEST_F(ApplicationTest, HelpPageOfAContextFallsBackToTheIndex)
 {
-    char pattern[] = "/tmp/qv-help-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::filesystem::path folder(pattern);
-    std::ofstream(folder / "index.html") << "<html></html>";
-    std::ofstream(folder / "131086.html") << "<html></html>";
-    const std::wstring helpFolder = Utf8ToWide(folder.string());
+    QV::Test::TempFolder folder;
+    QV::Test::WriteText(folder.Native("index.html"), "<html></html>");
+    QV::Test::WriteText(folder.Native("131086.html"), "<html></html>");
+    const std::wstring helpFolder = Utf8ToWide(folder.path.string());
 
     EXPECT_EQ(Application::GetHelpPagePath(helpFolder, 0), helpFolder + L"/index.html");
     EXPECT_EQ(Application::GetHelpPagePath(helpFolder, 0x2000E), helpFolder + L"/131086.html");
     EXPECT_EQ(Application::GetHelpPagePath(helpFolder, 0x20013), helpFolder + L"/index.html");
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(ApplicationTest, MakePathAddsOnlyMissingSeparators)
