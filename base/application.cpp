@@ -13,9 +13,10 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "base/message_box.h"
 #include "base/process_globals.h"
 #include "base/referenced.h"
-#include "platform/default_application.h"
+#include "base/shell_open.h"
 #include "platform/file_handle.h"
 #include "platform/format.h"
 #include "platform/string_table.h"
@@ -61,7 +62,7 @@ constexpr std::array<PropertyText, kPropertyCount> kProperties{{
 constexpr std::array<int, kPropertyCount> kEnumerationOrder{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 19, 12, 13, 14, 15, 16, 17, 18};
 
 // File types whose files carry icons of their own.
-constexpr std::array<const wchar_t*, 5> kOwnIconExtensions{L".EXE", L".LNK", L".SCR", L".DLL", L".COM"};
+constexpr std::array<const wchar_t*, 5> kOwnIconTypes{L"x.EXE", L"x.LNK", L"x.SCR", L"x.DLL", L"x.COM"};
 
 bool IsPropertyId(int id)
 {
@@ -83,10 +84,10 @@ unsigned MillisecondTickCount()
     return static_cast<unsigned>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// The one place that hands a help page to the desktop.
-void LaunchHelpPage(const std::wstring& path)
+// The Help button of the program's message boxes.
+void ShowMessageBoxHelp(DWORD contextId)
 {
-    QV::Platform::OpenWithDefaultApplication(path);
+    g_Application.ShowHelp(contextId);
 }
 
 } // namespace
@@ -124,7 +125,7 @@ std::wstring Application::GetHelpPagePath(const std::wstring& helpFolder, DWORD 
 
 void Application::ShowHelp(DWORD contextId)
 {
-    LaunchHelpPage(GetHelpPagePath(GetHelpFilePath(QV::GetModuleFileName()), contextId));
+    QV::ShellOpen(GetHelpPagePath(GetHelpFilePath(QV::GetModuleFileName()), contextId));
 }
 
 int Application::FindTypeIcon(int32_t extensionKey)
@@ -144,17 +145,19 @@ bool Application::IsSharedIconType(int32_t extensionKey)
 {
     QV::CAutoLock lock(m_lock);
     if (m_sharedIconExclusions.empty())
-        for (const wchar_t* extension : kOwnIconExtensions)
-            m_sharedIconExclusions.insert(GetExtensionKey(extension));
+        for (const wchar_t* name : kOwnIconTypes)
+            m_sharedIconExclusions.insert(GetExtensionKey(name));
     return m_sharedIconExclusions.count(extensionKey) == 0;
 }
 
 int32_t Application::GetExtensionKey(const std::wstring& fileName)
 {
     QV::CAutoLock lock(m_lock);
-    const auto nameStart = fileName.find_last_of(L'/');
+    const auto slash = fileName.rfind(L'/');
+    const std::size_t nameStart = slash == std::wstring::npos ? 0 : slash + 1;
     const auto dot = fileName.rfind(L'.');
-    if (dot == std::wstring::npos || (nameStart != std::wstring::npos && dot < nameStart))
+    // A dot that begins the name marks a hidden file, not an extension.
+    if (dot == std::wstring::npos || dot <= nameStart)
         return 0;
     int32_t key = 0;
     for (std::size_t i = dot + 1; i < fileName.size() && i < dot + 3; ++i) {
@@ -227,6 +230,7 @@ void Application::Startup()
         FreeImage_DeInitialise();
         throw;
     }
+    QV::SetMessageBoxHelp(ShowMessageBoxHelp);
     m_started = true;
 }
 
@@ -234,6 +238,7 @@ void Application::Shutdown()
 {
     if (!m_started)
         return;
+    QV::SetMessageBoxHelp(nullptr);
     {
         QV::CAutoLock lock(m_lock);
         m_sharedIconExclusions.clear();

@@ -44,8 +44,8 @@ public:
     // links, screen savers, libraries), whose icon must not be shared.
     bool IsSharedIconType(int32_t extensionKey);
     // The key of a file name's extension in the icon cache: its first two
-    // characters after the dot, upper-cased (".jpeg" and ".JPG" share a key);
-    // 0 without an extension.
+    // characters after the dot, upper-cased ("a.jpeg" and "b.JPG" share a key);
+    // 0 without an extension (".profile" has none).
     int32_t GetExtensionKey(const std::wstring& fileName);
 
     // Display name and column caption of an image property id (0 to 19);

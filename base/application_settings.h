@@ -6,6 +6,9 @@
 
 #include <string>
 
+#include "base/array_dword.h"
+#include "base/property_archive.h"
+#include "platform/secret_store.h"
 #include "platform/win_types.h"
 
 // The photo-service account. The token is a secret: it is kept by the
@@ -15,12 +18,26 @@ struct FlickrAccount {
     std::wstring UserName;
     std::wstring FullName;
     std::wstring Token;
+
+    bool operator==(const FlickrAccount&) const = default;
 };
 
 class ApplicationSettings {
 public:
     // The defaults of a first start.
     ApplicationSettings();
+
+    // The caller has started the read section "Defaults" of the settings key;
+    // this reads every value that is there, then ends the section. Values that
+    // are missing keep what they were.
+    void Read(QV::IPropertyArchive* archive, QV::Platform::ISecretStore& secrets = QV::Platform::DesktopSecretStore());
+    // The caller has started the write section "Defaults"; this writes every
+    // value, then ends the section. The photo service's token goes to the
+    // secret store, never to the archive.
+    void Write(QV::IPropertyArchive* archive,
+               QV::Platform::ISecretStore& secrets = QV::Platform::DesktopSecretStore()) const;
+
+    bool operator==(const ApplicationSettings&) const = default;
 
     DWORD Page = 0;
     DWORD DescriptionPage = 0;
@@ -48,6 +65,9 @@ public:
     bool WalkFolders = true;
     bool SystemThumbs = false;
     std::wstring CaptureSaveType = L"JPG";
+    // Image property ids shown under thumbnails and as detail-view columns.
+    QV::CArrayDWORD ViewAnnotations{0};
+    QV::CArrayDWORD ViewColumns{0, 1, 2, 3};
     bool Repeat = true;
     bool Shuffle = false;
     bool RecursSubFolders = true;

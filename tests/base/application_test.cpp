@@ -142,6 +142,8 @@ TEST_F(ApplicationTest, ExtensionKeyUsesTwoUpperCaseCharacters)
     EXPECT_EQ(app.GetExtensionKey(L"README"), 0);
     EXPECT_EQ(app.GetExtensionKey(L"/home/a.b/README"), 0);
     EXPECT_EQ(app.GetExtensionKey(L"trailing."), 0);
+    EXPECT_EQ(app.GetExtensionKey(L"/home/me/.profile"), 0);
+    EXPECT_EQ(app.GetExtensionKey(L".hidden.png"), app.GetExtensionKey(L"a.png"));
 }
 
 TEST_F(ApplicationTest, IconsOfProgramsAndLinksAreNotShared)
@@ -160,12 +162,12 @@ TEST_F(ApplicationTest, IconsOfProgramsAndLinksAreNotShared)
 
 TEST_F(ApplicationTest, TypeIconCacheStoresAndReplaces)
 {
-    const int32_t jpg = app.GetExtensionKey(L".jpg");
+    const int32_t jpg = app.GetExtensionKey(L"a.jpg");
     EXPECT_EQ(app.FindTypeIcon(jpg), -1);
     app.SetTypeIcon(jpg, 7);
     app.SetTypeIcon(jpg, 9);
     EXPECT_EQ(app.FindTypeIcon(jpg), 9);
-    EXPECT_EQ(app.FindTypeIcon(app.GetExtensionKey(L".png")), -1);
+    EXPECT_EQ(app.FindTypeIcon(app.GetExtensionKey(L"a.png")), -1);
 }
 
 TEST_F(ApplicationTest, LogKeepsEveryLineFromSeveralThreads)
