@@ -2,28 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/app.h>
-#include <wx/init.h>
-
 #include "base/wx/system_image_list.h"
 
 namespace {
 
-// Starts the toolkit once for this test program (on the virtual display).
-class ToolkitEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static char name[] = "base_wx_tests";
-        static char* argv[] = {name, nullptr};
-        int argc = 1;
-        wxApp::SetInstance(new wxApp);
-        ASSERT_TRUE(wxEntryStart(argc, argv));
-    }
-    void TearDown() override { wxEntryCleanup(); }
-};
-
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
+// The toolkit runs for the whole test program (wx_environment_test.cpp).
 
 TEST(ToolkitGlobals, AreNullOutsideTheirScopeAndMadeWithinIt)
 {
