@@ -14,6 +14,7 @@
 #include <ctime>
 
 #include "base/message_box.h"
+#include "base/path_helpers.h"
 #include "base/process_globals.h"
 #include "base/referenced.h"
 #include "base/shell_open.h"
@@ -108,8 +109,8 @@ const wchar_t* Application::GetString(UINT id) const
 
 std::wstring Application::GetHelpFilePath(const std::wstring& path)
 {
-    const auto slash = path.rfind(L'/');
-    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+    std::wstring folder = path;
+    QV::StripFileName(folder);
     return QV::MakePath(folder, L"help", L"");
 }
 
