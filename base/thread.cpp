@@ -11,12 +11,6 @@ constexpr auto kStartDelay = std::chrono::milliseconds(100);
 
 } // namespace
 
-Platform::Event& g_StopEvent()
-{
-    static Platform::Event stopEvent(true, false);
-    return stopEvent;
-}
-
 void Thread::Start()
 {
     if (m_started)

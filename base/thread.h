@@ -1,7 +1,8 @@
 // The base of every long-lived worker thread (thumbnail decoder, folder watcher,
 // thumbnail-cache writer, photo-service thread) and the process's shared stop
 // event. Owners hold a thread as RefPtr<RefObj<T>>, call Start once the object
-// is complete, and stop it through the stop flag and g_StopEvent.
+// is complete, and stop it through the stop flag and the shared stop event
+// g_StopEvent (base/process_globals.h).
 #pragma once
 
 #include <atomic>
@@ -14,10 +15,6 @@
 #include "platform/thread_priority.h"
 
 namespace QV {
-
-// The shared stop event of the worker threads: manual reset, not signalled at
-// start; the main window sets it when it closes. Built on first use.
-Platform::Event& g_StopEvent();
 
 class Thread : public Referenced {
 public:

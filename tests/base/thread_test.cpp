@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "base/process_globals.h"
+
 namespace {
 
 using namespace QV;
@@ -27,7 +29,7 @@ protected:
     {
         runStarted = Clock::now();
         running = true;
-        while (!IsStopRequested() && !g_StopEvent().Wait(5)) {
+        while (!IsStopRequested() && !g_StopEvent.Wait(5)) {
         }
     }
 
@@ -62,11 +64,11 @@ TEST(Thread, SharedStopEventEndsEveryRun)
     RefPtr<WaitingThread> second(new RefObj<WaitingThread>());
     first->Start();
     second->Start();
-    g_StopEvent().Set();
+    g_StopEvent.Set();
     EXPECT_TRUE(first->WaitForEnd(5000));
     EXPECT_TRUE(second->WaitForEnd(5000));
     EXPECT_FALSE(first->IsStopRequested());
-    g_StopEvent().Reset();
+    g_StopEvent.Reset();
 }
 
 TEST(Thread, OwnerMayDropAThreadThatIsStillRunning)
