@@ -2,6 +2,7 @@
 
 #include <libsecret/secret.h>
 
+#include "platform/gio_support.h"
 #include "platform/text.h"
 
 namespace QV::Platform {
@@ -18,33 +19,24 @@ const SecretSchema* ProgramSchema()
     return &schema;
 }
 
-// A failed call is an answer ("not kept", "not found"), not an error to report.
-void Forget(GError* error)
-{
-    if (error != nullptr)
-        g_error_free(error);
-}
-
 class LibsecretStore final : public ISecretStore {
 public:
     bool Store(const std::wstring& name, const std::wstring& secret) override
     {
         const std::string key = WideToUtf8(name);
         const std::string label = "Quorvandale: " + key;
-        GError* error = nullptr;
-        const bool stored = secret_password_store_sync(ProgramSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                       WideToUtf8(secret).c_str(), nullptr, &error, "name",
-                                                       key.c_str(), nullptr);
-        Forget(error);
-        return stored;
+        // A failed call is an answer ("not kept", "not found"), not an error to report.
+        GErrorHolder error;
+        return secret_password_store_sync(ProgramSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
+                                          WideToUtf8(secret).c_str(), nullptr, error.Out(), "name", key.c_str(),
+                                          nullptr);
     }
 
     std::optional<std::wstring> Lookup(const std::wstring& name) override
     {
-        GError* error = nullptr;
-        gchar* secret =
-            secret_password_lookup_sync(ProgramSchema(), nullptr, &error, "name", WideToUtf8(name).c_str(), nullptr);
-        Forget(error);
+        GErrorHolder error;
+        gchar* secret = secret_password_lookup_sync(ProgramSchema(), nullptr, error.Out(), "name",
+                                                    WideToUtf8(name).c_str(), nullptr);
         if (secret == nullptr)
             return std::nullopt;
         std::wstring text = Utf8ToWide(secret);
@@ -54,9 +46,8 @@ public:
 
     void Clear(const std::wstring& name) override
     {
-        GError* error = nullptr;
-        secret_password_clear_sync(ProgramSchema(), nullptr, &error, "name", WideToUtf8(name).c_str(), nullptr);
-        Forget(error);
+        GErrorHolder error;
+        secret_password_clear_sync(ProgramSchema(), nullptr, error.Out(), "name", WideToUtf8(name).c_str(), nullptr);
     }
 };
 
