@@ -7,7 +7,7 @@ namespace QV::Platform {
 
 std::string ContentTypeOfFileName(const std::wstring& fileName)
 {
-    GCharPtr type(g_content_type_guess(WideToUtf8(fileName).c_str(), nullptr, 0, nullptr));
+    GCharPtr type(g_content_type_guess(WideToFileName(fileName).c_str(), nullptr, 0, nullptr));
     return type.get();
 }
 

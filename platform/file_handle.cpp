@@ -18,7 +18,7 @@
 namespace QV::Platform {
 namespace {
 
-std::string Native(const std::wstring& path) { return WideToUtf8(path); }
+std::string Native(const std::wstring& path) { return WideToFileName(path); }
 
 // Opens without blocking (a FIFO without a writer would hang a reader) and keeps
 // the descriptor only for a regular file.
@@ -215,7 +215,7 @@ void CopyPermissions(const std::wstring& model, const std::wstring& path)
 std::wstring GetTempPath()
 {
     const char* folder = std::getenv("TMPDIR");
-    std::wstring path = Utf8ToWide(folder != nullptr && *folder != '\0' ? folder : "/tmp");
+    std::wstring path = FileNameToWide(folder != nullptr && *folder != '\0' ? folder : "/tmp");
     if (path.back() != L'/')
         path += L'/';
     return path;

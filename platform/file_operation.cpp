@@ -9,7 +9,7 @@ namespace {
 
 constexpr GFileCopyFlags kNoFollow = G_FILE_COPY_NOFOLLOW_SYMLINKS;
 
-GObjectPtr<GFile> FileFromPath(const std::wstring& path) { return FileFromText(WideToUtf8(path)); }
+GObjectPtr<GFile> FileFromPath(const std::wstring& path) { return FileFromText(WideToFileName(path)); }
 
 GObjectPtr<GFile> ChildOf(GFile* folder, GFile* source)
 {

@@ -42,10 +42,7 @@ std::wstring FileNameToWide(const char* name)
 {
     if (name == nullptr)
         return {};
-    if (g_utf8_validate(name, -1, nullptr))
-        return Utf8ToWide(name);
-    GCharPtr display(g_filename_display_name(name));
-    return Utf8ToWide(display.get());
+    return FileNameToWide(std::string_view(name));
 }
 
 GObjectPtr<GFile> FileFromText(const std::string& text)

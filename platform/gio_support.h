@@ -55,8 +55,7 @@ private:
 DWORD Win32ErrorFromGError(const GError* error);
 HRESULT HresultFromGError(const GError* error);
 
-// On-disk names and paths as text: UTF-8 names as they are, other bytes
-// through GLib's display conversion.
+// On-disk names and paths as text (FileNameToWide of text.h); null gives empty text.
 std::wstring FileNameToWide(const char* name);
 
 // An absolute path or a URI; null for anything else.

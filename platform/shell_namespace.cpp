@@ -437,7 +437,7 @@ public:
         *list = nullptr;
         if (!IsDesktop())
             return E_NOTIMPL;
-        GObjectPtr<GFile> file = FileFromText(WideToUtf8(name));
+        GObjectPtr<GFile> file = FileFromText(WideToFileName(name));
         if (!file)
             return E_INVALIDARG;
         const HRESULT hr = ListFromFile(file.get(), list);

@@ -2,7 +2,6 @@
 
 #include <glib.h>
 
-
 namespace QV::Platform {
 namespace {
 
@@ -23,9 +22,11 @@ constexpr char16_t kWindows1252High[32] = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-} // namespace
+constexpr uint32_t kEscapedByteBase = 0xDC00;
 
-std::wstring Utf8ToWide(std::string_view utf8)
+// Decodes UTF-8; `invalidByte` gives the character for each byte of an invalid sequence.
+template <typename InvalidByte>
+std::wstring DecodeUtf8(std::string_view utf8, InvalidByte invalidByte)
 {
     std::wstring result;
     result.reserve(utf8.size());
@@ -39,12 +40,40 @@ std::wstring Utf8ToWide(std::string_view utf8)
         }
         const gunichar c = g_utf8_get_char_validated(p, end - p);
         if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
-            // Each byte of an invalid sequence becomes one replacement character.
-            result.push_back(kReplacementCharacter);
+            result.push_back(invalidByte(static_cast<unsigned char>(*p)));
             ++p;
         } else {
             result.push_back(static_cast<wchar_t>(c));
             p += g_utf8_skip[static_cast<unsigned char>(*p)];
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+std::wstring Utf8ToWide(std::string_view utf8)
+{
+    return DecodeUtf8(utf8, [](unsigned char) { return kReplacementCharacter; });
+}
+
+std::wstring FileNameToWide(std::string_view bytes)
+{
+    return DecodeUtf8(bytes, [](unsigned char byte) { return static_cast<wchar_t>(kEscapedByteBase + byte); });
+}
+
+std::string WideToFileName(std::wstring_view wide)
+{
+    std::string result;
+    result.reserve(wide.size());
+    for (wchar_t c : wide) {
+        const auto value = static_cast<uint32_t>(c);
+        if (value >= kEscapedByteBase + 0x80 && value <= kEscapedByteBase + 0xFF) {
+            result.push_back(static_cast<char>(value - kEscapedByteBase));
+        } else {
+            char buffer[6];
+            const gint length = g_unichar_to_utf8(ValidCodePoint(c), buffer);
+            result.append(buffer, static_cast<std::size_t>(length));
         }
     }
     return result;

@@ -33,6 +33,12 @@ std::wstring AnsiToWide(std::string_view text);
 std::string WideToAnsi(std::wstring_view wide);
 std::wstring Windows1252ToWide(std::string_view text);
 
+// File names are bytes. Valid UTF-8 decodes as usual; each byte of an invalid
+// sequence becomes U+DC80 + byte (a lone low surrogate, which decoded UTF-8 never
+// holds), so that WideToFileName gives back exactly the bytes on disk.
+std::wstring FileNameToWide(std::string_view bytes);
+std::string WideToFileName(std::wstring_view wide);
+
 // Length in UTF-16 code units: what a character count of the program means.
 std::size_t Utf16Length(std::wstring_view wide);
 

@@ -39,7 +39,7 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
 
     std::string Native(const std::string& name) const { return (path / name).string(); }
-    std::wstring Wide(const std::string& name) const { return Platform::Utf8ToWide(Native(name)); }
+    std::wstring Wide(const std::string& name) const { return Platform::FileNameToWide(Native(name)); }
     // The names of the files in the folder that match the temporary-file scheme.
     std::vector<std::string> TempFiles() const
     {

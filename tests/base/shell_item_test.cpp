@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "base/file.h"
 #include "base/file_fixtures.h"
 #include "base/property_archive_registry.h"
 #include "base/scoped_env.h"
@@ -154,7 +155,7 @@ protected:
     CShellItem Parse(const fs::path& path)
     {
         CShellItem item;
-        EXPECT_TRUE(item.ParseDisplayName(Utf8ToWide(path.string()))) << path;
+        EXPECT_TRUE(item.ParseDisplayName(QV::Platform::FileNameToWide(path.string()))) << path;
         return item;
     }
 
@@ -233,6 +234,23 @@ TEST_F(ShellNamespace, AttributesOfADeepListAreThoseOfItsOwnFolder)
     last.KeepLastId();
     EXPECT_EQ(CShellDesktop().GetAttributesOf(absolute.Get(), asked), sub.GetAttributesOf(last.Get(), asked));
     EXPECT_EQ(CShellDesktop().GetAttributesOf(absolute.Get(), asked), SFGAO_FILESYSTEM | SFGAO_STREAM | SFGAO_CANCOPY);
+}
+
+TEST_F(ShellNamespace, NamesThatAreNotUtf8KeepTheirBytes)
+{
+    const fs::path file = root / "caf\xE9.jpg";  // a Latin-1 name from an older system
+    Write(file, "bytes");
+    const CShellItem item = Parse(file);
+    std::wstring path;
+    ASSERT_TRUE(item.GetPath(path));
+    EXPECT_EQ(QV::Platform::WideToFileName(path), file.string());
+    CShellDesktop desktop;
+    EXPECT_EQ(desktop.GetDisplayNameOf(item.Get(), SHGDN_FORPARSING), path);
+    QV::CFile stream;
+    ASSERT_TRUE(stream.OpenRead(path));
+    ULONGLONG size = 0;
+    stream.GetSize(size);
+    EXPECT_EQ(size, 5u);
 }
 
 TEST_F(ShellNamespace, ParseNamesAndPathsRoundTrip)

@@ -58,6 +58,15 @@ TEST(TextConversion, AnsiFallsBackToWindows1252)
     EXPECT_EQ(WideToAnsi(L"caf\u00E9"), "caf\xC3\xA9");
 }
 
+TEST(TextConversion, FileNamesKeepEveryByte)
+{
+    const std::string names[] = {"plain.jpg", "caf\xC3\xA9.jpg", "caf\xE9.jpg", "\xFF\xFE", "a\xED\xA0\x80z"};
+    for (const std::string& name : names)
+        EXPECT_EQ(WideToFileName(FileNameToWide(name)), name);
+    EXPECT_EQ(FileNameToWide("caf\xC3\xA9"), L"caf\u00E9");
+    EXPECT_EQ(WideToFileName(L"caf\u00E9"), "caf\xC3\xA9");
+}
+
 TEST(TextConversion, Utf16LengthCountsCodeUnits)
 {
     EXPECT_EQ(Utf16Length(L""), 0u);
