@@ -1,0 +1,69 @@
+#include "platform/dos_date_time.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "platform/file_time.h"
+
+namespace QV::Platform {
+namespace {
+
+// Sets the process's time zone until the scope ends.
+class TimeZoneOverride {
+public:
+    explicit TimeZoneOverride(const char* zone)
+    {
+        if (const char* old = std::getenv("TZ"))
+            m_old = old, m_had = true;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~TimeZoneOverride()
+    {
+        if (m_had)
+            ::setenv("TZ", m_old.c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    TimeZoneOverride(const TimeZoneOverride&) = delete;
+    TimeZoneOverride& operator=(const TimeZoneOverride&) = delete;
+
+private:
+    std::string m_old;
+    bool m_had = false;
+};
+
+DWORD Dos(int year, int month, int day, int hour, int minute, int second)
+{
+    return (static_cast<DWORD>(((year - 1980) << 9) | (month << 5) | day) << 16) |
+           static_cast<DWORD>((hour << 11) | (minute << 5) | (second / 2));
+}
+
+TEST(FileTimeToLocalDosDateTime, LocalFieldsInTheDosRange)
+{
+    struct Case {
+        const char* name;
+        const char* zone;
+        time_t utcSeconds;
+        DWORD expected;
+    };
+    const Case cases[] = {
+        {"odd second rounds down", "UTC0", 1623760497, Dos(2021, 6, 15, 12, 34, 56)},
+        {"east of UTC", "XST-2", 1623760497, Dos(2021, 6, 15, 14, 34, 56)},
+        {"local date before the UTC date", "XST+5", 1609459200, Dos(2020, 12, 31, 19, 0, 0)},
+        {"first DOS second", "UTC0", 315532800, Dos(1980, 1, 1, 0, 0, 0)},
+        {"before 1980 clamps", "UTC0", 0, Dos(1980, 1, 1, 0, 0, 0)},
+        {"after 2107 clamps", "UTC0", 4354819200, Dos(2107, 12, 31, 23, 59, 58)},
+    };
+    for (const auto& c : cases) {
+        TimeZoneOverride zone(c.zone);
+        EXPECT_EQ(FileTimeToLocalDosDateTime(TimespecToFileTime({c.utcSeconds, 999'999'999})), c.expected) << c.name;
+    }
+}
+
+} // namespace
+} // namespace QV::Platform
