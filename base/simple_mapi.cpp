@@ -1,0 +1,53 @@
+#include "base/simple_mapi.h"
+
+#include <filesystem>
+
+#include "base/version.h"
+
+namespace QV {
+namespace {
+
+std::wstring LastComponent(const std::wstring& path) { return std::filesystem::path(path).filename().wstring(); }
+
+} // namespace
+
+MailState g_MailState;
+
+bool CSimpleMapi::Load()
+{
+    m_attachments.clear();
+    if (g_MailState.client == nullptr)
+        g_MailState.client = Platform::FindMailClient();
+    m_sendMail = g_MailState.client.get();
+    return m_sendMail != nullptr;
+}
+
+bool CSimpleMapi::AddAttachment(const std::wstring& shownName, const std::wstring& path)
+{
+    m_attachments.push_back({path, LastComponent(shownName.empty() ? path : shownName)});
+    return true;
+}
+
+bool CSimpleMapi::SendMail(const std::string& owner, const std::wstring& subject, const std::wstring& text)
+{
+    return SendModal(owner, {kSupportAddress, subject, text, m_attachments});
+}
+
+bool CSimpleMapi::SendDocuments(const std::string& owner)
+{
+    if (m_attachments.empty())
+        return false;
+    return SendModal(owner, {{}, {}, {}, m_attachments});
+}
+
+// The client's compose window belongs to another process, so no window of ours
+// is disabled or captured meanwhile. Cancelling counts as success: the user
+// chose it.
+bool CSimpleMapi::SendModal(const std::string& owner, Platform::MailMessage message)
+{
+    if (m_sendMail == nullptr)
+        return false;
+    return m_sendMail->Send(message, owner) != Platform::MailResult::Failed;
+}
+
+} // namespace QV

@@ -1,0 +1,15 @@
+// The program's version and the addresses it names to the user: the version
+// heads the bug report and names crash dumps; reports are mailed to the support
+// address; the crash dialog links to the web site.
+#pragma once
+
+namespace QV {
+
+inline constexpr int kVersionMajor = 2;
+inline constexpr int kVersionMinor = 31;
+inline constexpr int kVersionBuild = 40;
+
+inline constexpr const wchar_t* kSupportAddress = L"support@quorvandale.org";
+inline constexpr const wchar_t* kWebSite = L"https://www.quorvandale.org/";
+
+} // namespace QV

@@ -1,0 +1,112 @@
+#include "base/simple_mapi.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "base/version.h"
+
+namespace QV {
+namespace {
+
+using Platform::MailMessage;
+using Platform::MailResult;
+
+struct Sent {
+    std::vector<MailMessage> messages;
+    std::vector<std::string> owners;
+};
+
+class FakeMailClient : public Platform::IMailClient {
+public:
+    FakeMailClient(Sent& sent, MailResult result) : m_sent(sent), m_result(result) {}
+    MailResult Send(const MailMessage& message, const std::string& owner) override
+    {
+        m_sent.messages.push_back(message);
+        m_sent.owners.push_back(owner);
+        return m_result;
+    }
+
+private:
+    Sent& m_sent;
+    MailResult m_result;
+};
+
+// Puts a fake client in the process's mail state for one test.
+class CSimpleMapiTest : public ::testing::Test {
+protected:
+    void Install(MailResult result) { g_MailState.client = std::make_unique<FakeMailClient>(sent, result); }
+    void TearDown() override { g_MailState.client.reset(); }
+
+    Sent sent;
+};
+
+TEST_F(CSimpleMapiTest, SendMailGoesToSupportWithTheAttachments)
+{
+    Install(MailResult::HandedOver);
+    CSimpleMapi mapi;
+    ASSERT_TRUE(mapi.Load());
+    Platform::IMailClient* const client = g_MailState.client.get();
+    mapi.AddAttachment(L"ignored", L"/a/first.jpg");
+    ASSERT_TRUE(mapi.Load()) << "a second load keeps the client and forgets the attachments";
+    EXPECT_EQ(g_MailState.client.get(), client);
+    mapi.AddAttachment(L"", L"/tmp/QV12.TMP");
+    mapi.AddAttachment(L"/some/folder/SystemParameters.zip", L"/tmp/QV13.TMP");
+    mapi.AddAttachment(L"shown.jpg", L"/b/c.jpg");
+
+    EXPECT_TRUE(mapi.SendMail("x11:0x2a", L"Quorvandale Bug Report", L"report"));
+    ASSERT_EQ(sent.messages.size(), 1u);
+    const MailMessage& message = sent.messages[0];
+    EXPECT_EQ(message.recipient, kSupportAddress);
+    EXPECT_EQ(message.subject, L"Quorvandale Bug Report");
+    EXPECT_EQ(message.text, L"report");
+    EXPECT_EQ(sent.owners[0], "x11:0x2a");
+    ASSERT_EQ(message.attachments.size(), 3u);
+    EXPECT_EQ(message.attachments[0].shownName, L"QV12.TMP");
+    EXPECT_EQ(message.attachments[1].shownName, L"SystemParameters.zip");
+    EXPECT_EQ(message.attachments[1].path, L"/tmp/QV13.TMP");
+    EXPECT_EQ(message.attachments[2].shownName, L"shown.jpg");
+}
+
+TEST_F(CSimpleMapiTest, SendDocumentsNeedsAttachmentsAndNamesNoOne)
+{
+    Install(MailResult::HandedOver);
+    CSimpleMapi mapi;
+    ASSERT_TRUE(mapi.Load());
+    EXPECT_FALSE(mapi.SendDocuments(""));
+    EXPECT_TRUE(sent.messages.empty()) << "nothing reaches the client without attachments";
+
+    mapi.AddAttachment(L"", L"/a/b.jpg");
+    EXPECT_TRUE(mapi.SendDocuments(""));
+    ASSERT_EQ(sent.messages.size(), 1u);
+    EXPECT_EQ(sent.messages[0].recipient, L"");
+    EXPECT_EQ(sent.messages[0].subject, L"");
+    EXPECT_EQ(sent.messages[0].text, L"");
+}
+
+TEST_F(CSimpleMapiTest, ResultOfTheClient)
+{
+    const struct {
+        MailResult result;
+        bool expected;
+    } cases[] = {{MailResult::HandedOver, true}, {MailResult::Cancelled, true}, {MailResult::Failed, false}};
+    for (const auto& c : cases) {
+        Install(c.result);
+        CSimpleMapi mapi;
+        ASSERT_TRUE(mapi.Load());
+        EXPECT_EQ(mapi.SendMail("", L"s", L"t"), c.expected) << static_cast<int>(c.result);
+    }
+}
+
+TEST_F(CSimpleMapiTest, NothingIsSentWithoutLoad)
+{
+    Install(MailResult::HandedOver);
+    CSimpleMapi mapi;
+    mapi.AddAttachment(L"", L"/a/b.jpg");
+    EXPECT_FALSE(mapi.SendDocuments(""));
+    EXPECT_TRUE(sent.messages.empty());
+}
+
+} // namespace
+} // namespace QV
