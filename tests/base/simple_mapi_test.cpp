@@ -33,18 +33,22 @@ private:
     MailResult m_result;
 };
 
-// Puts a fake client in the process's mail state for one test.
-class CSimpleMapiTest : public ::testing::Test {
-protected:
-    void Install(MailResult result) { g_MailState.client = std::make_unique<FakeMailClient>(sent, result); }
-    void TearDown() override { g_MailState.client.reset(); }
-
-    Sent sent;
+// Puts a fake client in the process's mail state until the scope ends.
+class FakeMailState {
+public:
+    explicit FakeMailState(Sent& sent, MailResult result)
+    {
+        g_MailState.client = std::make_unique<FakeMailClient>(sent, result);
+    }
+    ~FakeMailState() { g_MailState.client.reset(); }
+    FakeMailState(const FakeMailState&) = delete;
+    FakeMailState& operator=(const FakeMailState&) = delete;
 };
 
-TEST_F(CSimpleMapiTest, SendMailGoesToSupportWithTheAttachments)
+TEST(CSimpleMapi, SendMailGoesToSupportWithTheAttachments)
 {
-    Install(MailResult::HandedOver);
+    Sent sent;
+    FakeMailState state(sent, MailResult::HandedOver);
     CSimpleMapi mapi;
     ASSERT_TRUE(mapi.Load());
     Platform::IMailClient* const client = g_MailState.client.get();
@@ -69,9 +73,10 @@ TEST_F(CSimpleMapiTest, SendMailGoesToSupportWithTheAttachments)
     EXPECT_EQ(message.attachments[2].shownName, L"shown.jpg");
 }
 
-TEST_F(CSimpleMapiTest, SendDocumentsNeedsAttachmentsAndNamesNoOne)
+TEST(CSimpleMapi, SendDocumentsNeedsAttachmentsAndNamesNoOne)
 {
-    Install(MailResult::HandedOver);
+    Sent sent;
+    FakeMailState state(sent, MailResult::HandedOver);
     CSimpleMapi mapi;
     ASSERT_TRUE(mapi.Load());
     EXPECT_FALSE(mapi.SendDocuments(""));
@@ -85,23 +90,25 @@ TEST_F(CSimpleMapiTest, SendDocumentsNeedsAttachmentsAndNamesNoOne)
     EXPECT_EQ(sent.messages[0].text, L"");
 }
 
-TEST_F(CSimpleMapiTest, ResultOfTheClient)
+TEST(CSimpleMapi, ResultOfTheClient)
 {
     const struct {
         MailResult result;
         bool expected;
     } cases[] = {{MailResult::HandedOver, true}, {MailResult::Cancelled, true}, {MailResult::Failed, false}};
     for (const auto& c : cases) {
-        Install(c.result);
+        Sent sent;
+        FakeMailState state(sent, c.result);
         CSimpleMapi mapi;
         ASSERT_TRUE(mapi.Load());
         EXPECT_EQ(mapi.SendMail("", L"s", L"t"), c.expected) << static_cast<int>(c.result);
     }
 }
 
-TEST_F(CSimpleMapiTest, NothingIsSentWithoutLoad)
+TEST(CSimpleMapi, NothingIsSentWithoutLoad)
 {
-    Install(MailResult::HandedOver);
+    Sent sent;
+    FakeMailState state(sent, MailResult::HandedOver);
     CSimpleMapi mapi;
     mapi.AddAttachment(L"", L"/a/b.jpg");
     EXPECT_FALSE(mapi.SendDocuments(""));

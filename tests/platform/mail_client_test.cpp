@@ -1,10 +1,16 @@
 #include "platform/mail_client.h"
 
+#include <gio/gio.h>
+#include <gio/gunixfdlist.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/file_fixtures.h"
@@ -98,6 +104,183 @@ TEST(XdgEmailClient, FailuresAreNotHandedOver)
     EXPECT_EQ(MakeXdgEmailClient(folder.Native("missing"))->Send(message, ""), MailResult::Failed);
     const MailMessage missingFile{L"", L"", L"", {{folder.Wide("gone.jpg"), L"shown.jpg"}}};
     EXPECT_EQ(MakeXdgEmailClient(MakeFakeXdgEmail(folder, 0))->Send(missingFile, ""), MailResult::Failed);
+}
+
+// A private session bus for one test, made the process's session bus.
+class PrivateSessionBus {
+public:
+    PrivateSessionBus() : m_bus(g_test_dbus_new(G_TEST_DBUS_NONE)) { g_test_dbus_up(m_bus); }
+    ~PrivateSessionBus()
+    {
+        g_test_dbus_stop(m_bus);
+        g_object_unref(m_bus);
+    }
+    PrivateSessionBus(const PrivateSessionBus&) = delete;
+    PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
+    std::string Address() const { return g_test_dbus_get_bus_address(m_bus); }
+
+private:
+    GTestDBus* m_bus;
+};
+
+// What the portal received in one ComposeEmail call.
+struct PortalCall {
+    std::string parentWindow, address, subject, body;
+    std::vector<std::string> attachmentNames, attachmentContents;
+};
+
+// A stand-in for the desktop portal's e-mail interface on its own thread and
+// connection: records each call and answers with `responseCode`.
+class FakePortal {
+public:
+    FakePortal(const std::string& address, guint32 responseCode) : m_responseCode(responseCode)
+    {
+        std::promise<void> ready;
+        m_thread = std::thread([this, address, &ready] { Run(address, ready); });
+        ready.get_future().wait();
+    }
+    ~FakePortal()
+    {
+        g_main_context_invoke(m_context, [](gpointer loop) { g_main_loop_quit(static_cast<GMainLoop*>(loop)); return G_SOURCE_REMOVE; }, m_loop);
+        m_thread.join();
+    }
+    FakePortal(const FakePortal&) = delete;
+    FakePortal& operator=(const FakePortal&) = delete;
+
+    std::vector<PortalCall> calls;
+
+private:
+    static constexpr const char* kXml =
+        "<node><interface name='org.freedesktop.portal.Email'>"
+        "<method name='ComposeEmail'><arg type='s' direction='in'/><arg type='a{sv}' direction='in'/>"
+        "<arg type='o' direction='out'/></method>"
+        "<property name='version' type='u' access='read'/></interface></node>";
+
+    void Run(const std::string& address, std::promise<void>& ready)
+    {
+        m_context = g_main_context_new();
+        g_main_context_push_thread_default(m_context);
+        m_loop = g_main_loop_new(m_context, FALSE);
+        GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+            address.c_str(),
+            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+        GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kXml, nullptr);
+        static const GDBusInterfaceVTable vtable{OnMethodCall, OnGetProperty, nullptr, {}};
+        g_dbus_connection_register_object(bus, "/org/freedesktop/portal/desktop", node->interfaces[0], &vtable, this,
+                                          nullptr, nullptr);
+        GVariant* owned = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                      "org.freedesktop.DBus", "RequestName",
+                                                      g_variant_new("(su)", "org.freedesktop.portal.Desktop", 4u),
+                                                      nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        g_variant_unref(owned);
+        ready.set_value();
+        g_main_loop_run(m_loop);
+        g_dbus_connection_close_sync(bus, nullptr, nullptr);
+        g_object_unref(bus);
+        g_dbus_node_info_unref(node);
+        g_main_loop_unref(m_loop);
+        g_main_context_pop_thread_default(m_context);
+        g_main_context_unref(m_context);
+    }
+
+    static GVariant* OnGetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GError**,
+                                   gpointer)
+    {
+        return g_variant_new_uint32(4);
+    }
+
+    static std::string Text(GVariant* options, const char* key)
+    {
+        const gchar* value = nullptr;
+        return g_variant_lookup(options, key, "&s", &value) ? value : "";
+    }
+
+    static void OnMethodCall(GDBusConnection* bus, const gchar* sender, const gchar*, const gchar*, const gchar*,
+                             GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data)
+    {
+        auto* portal = static_cast<FakePortal*>(data);
+        const gchar* parent = nullptr;
+        GVariant* options = nullptr;
+        g_variant_get(parameters, "(&s@a{sv})", &parent, &options);
+        PortalCall call{parent, Text(options, "address"), Text(options, "subject"), Text(options, "body"), {}, {}};
+        GUnixFDList* files = g_dbus_message_get_unix_fd_list(g_dbus_method_invocation_get_message(invocation));
+        GVariant* handles = g_variant_lookup_value(options, "attachment_fds", G_VARIANT_TYPE("ah"));
+        for (gsize i = 0; handles != nullptr && i < g_variant_n_children(handles); ++i) {
+            gint32 index = 0;
+            g_variant_get_child(handles, i, "h", &index);
+            const int fd = g_unix_fd_list_get(files, index, nullptr);
+            const auto path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd));
+            call.attachmentNames.push_back(path.filename().string());
+            call.attachmentContents.push_back(Test::ReadText(path));
+            ::close(fd);
+        }
+        if (handles != nullptr)
+            g_variant_unref(handles);
+        const std::string token = Text(options, "handle_token");
+        g_variant_unref(options);
+        portal->calls.push_back(call);
+
+        std::string name = sender + 1;
+        for (char& c : name)
+            if (c == '.')
+                c = '_';
+        const std::string request = "/org/freedesktop/portal/desktop/request/" + name + "/" + token;
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", request.c_str()));
+        g_dbus_connection_emit_signal(bus, sender, request.c_str(), "org.freedesktop.portal.Request", "Response",
+                                      g_variant_new("(u@a{sv})", portal->m_responseCode,
+                                                    g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)),
+                                      nullptr);
+    }
+
+    guint32 m_responseCode;
+    GMainContext* m_context = nullptr;
+    GMainLoop* m_loop = nullptr;
+    std::thread m_thread;
+};
+
+TEST(FindMailClient, ThePortalGetsTheMessageAndItsFiles)
+{
+    TempFolder folder;
+    QV::Test::TempPathOverride temp(folder.path);
+    WriteText(folder.path / "QV1.TMP", "zip bytes");
+    WriteText(folder.path / "b c.jpg", "image");
+    PrivateSessionBus session;
+    const MailMessage message{L"support@example.org", L"Quorvandale Crash Report", L"--- report ä",
+                              {{folder.Wide("QV1.TMP"), L"SystemParameters.zip"}, {folder.Wide("b c.jpg"), L""}}};
+    const struct {
+        guint32 response;
+        MailResult expected;
+    } cases[] = {{0, MailResult::HandedOver}, {1, MailResult::Cancelled}, {2, MailResult::Failed}};
+    for (const auto& c : cases) {
+        FakePortal portal(session.Address(), c.response);
+        const auto client = FindMailClient();
+        ASSERT_NE(client, nullptr);
+        EXPECT_EQ(client->Send(message, "x11:2a"), c.expected) << c.response;
+        ASSERT_EQ(portal.calls.size(), 1u);
+        const PortalCall& call = portal.calls[0];
+        EXPECT_EQ(call.parentWindow, "x11:2a");
+        EXPECT_EQ(call.address, "support@example.org");
+        EXPECT_EQ(call.subject, "Quorvandale Crash Report");
+        EXPECT_EQ(call.body, "--- report \xc3\xa4");
+        EXPECT_EQ(call.attachmentNames, (std::vector<std::string>{"SystemParameters.zip", "b c.jpg"}));
+        EXPECT_EQ(call.attachmentContents, (std::vector<std::string>{"zip bytes", "image"}));
+    }
+}
+
+TEST(FindMailClient, WithoutThePortalXdgEmailOnThePath)
+{
+    TempFolder folder;
+    PrivateSessionBus session;
+    const std::string oldPath = std::getenv("PATH");
+    ::setenv("PATH", folder.path.c_str(), 1);
+    EXPECT_EQ(FindMailClient(), nullptr);
+    const std::string program = MakeFakeXdgEmail(folder, 0);
+    const auto client = FindMailClient();
+    ::setenv("PATH", oldPath.c_str(), 1);
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->Send({L"", L"Subject", L"", {}}, ""), MailResult::HandedOver);
+    EXPECT_EQ(RecordedArguments(program), (std::vector<std::string>{"--utf8", "--subject", "Subject"}));
 }
 
 } // namespace
