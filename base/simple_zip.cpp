@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include "base/file.h"
+#include "base/path_helpers.h"
 #include "platform/dos_date_time.h"
 #include "platform/text.h"
 
@@ -75,6 +76,13 @@ bool CSimpleZip::AddFile(const std::wstring& path, const std::wstring& fileName,
     if (!file.OpenRead(path))
         return false;
     return AddStream(fileName, fileTime, file);
+}
+
+bool CSimpleZip::AddFileByPath(const std::wstring& path)
+{
+    std::wstring fileName = path;
+    StripToFileName(fileName);
+    return AddFile(path, fileName, GetFileWriteTime(path));
 }
 
 bool CSimpleZip::Close()

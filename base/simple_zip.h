@@ -31,6 +31,8 @@ public:
     bool AddStream(const std::wstring& fileName, const FILETIME& fileTime, IStreamIn& stream);
     // Adds the file at `path`; false when it cannot be opened or added.
     bool AddFile(const std::wstring& path, const std::wstring& fileName, const FILETIME& fileTime);
+    // AddFile under the path's file name, dated by its last-write time.
+    bool AddFileByPath(const std::wstring& path);
 
     // Writes the archive's directory and closes it; false when that fails (the
     // archive is then damaged). True when no archive was open.

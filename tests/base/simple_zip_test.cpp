@@ -1,6 +1,8 @@
 #include "base/simple_zip.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <ctime>
@@ -59,6 +61,8 @@ TEST(CSimpleZip, EntriesReadBackWithNamesTimesAndData)
     const std::string big(5000, 'b');
     QV::Test::WriteText(folder.path / "big.bin", big);
     const time_t when = 1623760497; // an odd second
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    ::utimensat(AT_FDCWD, folder.Native("big.bin").c_str(), times, 0);
     {
         CSimpleZip zip;
         ASSERT_TRUE(zip.Open(folder.Wide("out.zip")));
@@ -68,7 +72,7 @@ TEST(CSimpleZip, EntriesReadBackWithNamesTimesAndData)
         StreamConstBlob empty(nothing);
         EXPECT_TRUE(zip.AddStream(L"top.txt", FileTimeAt(when), small));
         EXPECT_TRUE(zip.AddStream(L"Ferienbild \u00e4\u4e2d.jpg", FileTimeAt(when + 1), empty));
-        EXPECT_TRUE(zip.AddFile(folder.Wide("big.bin"), L"big.bin", FileTimeAt(when)));
+        EXPECT_TRUE(zip.AddFileByPath(folder.Wide("big.bin")));
         EXPECT_TRUE(zip.Close());
     }
 
@@ -83,6 +87,8 @@ TEST(CSimpleZip, EntriesReadBackWithNamesTimesAndData)
         EXPECT_TRUE(entry.flags & 0x800) << entry.name << " lacks the UTF-8 flag";
     EXPECT_EQ(entries[0].dosDate, ExpectedDosDate(when));
     EXPECT_EQ(entries[1].dosDate, ExpectedDosDate(when + 1));
+    EXPECT_EQ(entries[2].name, "big.bin");
+    EXPECT_EQ(entries[2].dosDate, ExpectedDosDate(when));
 }
 
 TEST(CSimpleZip, FailuresAreResults)

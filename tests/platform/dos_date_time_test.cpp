@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
-#include <string>
+#include <optional>
 
+#include "base/scoped_env.h"
 #include "platform/file_time.h"
 
 namespace QV::Platform {
@@ -14,27 +14,17 @@ namespace {
 // Sets the process's time zone until the scope ends.
 class TimeZoneOverride {
 public:
-    explicit TimeZoneOverride(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old, m_had = true;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
+    explicit TimeZoneOverride(const char* zone) : m_env(std::in_place, "TZ", zone) { ::tzset(); }
     ~TimeZoneOverride()
     {
-        if (m_had)
-            ::setenv("TZ", m_old.c_str(), 1);
-        else
-            ::unsetenv("TZ");
+        m_env.reset();
         ::tzset();
     }
     TimeZoneOverride(const TimeZoneOverride&) = delete;
     TimeZoneOverride& operator=(const TimeZoneOverride&) = delete;
 
 private:
-    std::string m_old;
-    bool m_had = false;
+    std::optional<Test::ScopedEnv> m_env;
 };
 
 DWORD Dos(int year, int month, int day, int hour, int minute, int second)

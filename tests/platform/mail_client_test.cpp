@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "base/file_fixtures.h"
+#include "base/scoped_env.h"
 
 namespace QV::Platform {
 namespace {
@@ -272,12 +272,14 @@ TEST(FindMailClient, WithoutThePortalXdgEmailOnThePath)
 {
     TempFolder folder;
     PrivateSessionBus session;
-    const std::string oldPath = std::getenv("PATH");
-    ::setenv("PATH", folder.path.c_str(), 1);
-    EXPECT_EQ(FindMailClient(), nullptr);
-    const std::string program = MakeFakeXdgEmail(folder, 0);
-    const auto client = FindMailClient();
-    ::setenv("PATH", oldPath.c_str(), 1);
+    std::unique_ptr<IMailClient> client;
+    const std::string program = folder.Native("xdg-email");
+    {
+        QV::Test::ScopedEnv path("PATH", folder.Native(""));
+        EXPECT_EQ(FindMailClient(), nullptr);
+        MakeFakeXdgEmail(folder, 0);
+        client = FindMailClient();
+    }
     ASSERT_NE(client, nullptr);
     EXPECT_EQ(client->Send({L"", L"Subject", L"", {}}, ""), MailResult::HandedOver);
     EXPECT_EQ(RecordedArguments(program), (std::vector<std::string>{"--utf8", "--subject", "Subject"}));
