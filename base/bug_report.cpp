@@ -1,0 +1,69 @@
+#include "base/bug_report.h"
+
+#include "base/text_format.h"
+#include "base/version.h"
+#include "platform/file_handle.h"
+#include "platform/text.h"
+
+void BugReport::AppendLine(const std::wstring& name, const std::wstring& value)
+{
+    m_text += name + L":\t" + value + L"\n";
+}
+
+void BugReport::AppendBlock(const std::wstring& text) { m_text += L"\n" + text + L"\n"; }
+
+void BugReport::AppendMemoryLine(const wchar_t* name, ULONGLONG total, ULONGLONG available)
+{
+    AppendLine(name, QV::Format(L"%d total (%d free) kb", total >> 10, available >> 10));
+}
+
+std::wstring BugReport::Build(const Facts& facts)
+{
+    BugReport report;
+    report.AppendBlock(QV::Format(L"--- Quorvandale v%d.%d.%d", QV::kVersionMajor, QV::kVersionMinor, QV::kVersionBuild));
+    report.AppendLine(L"Report Date", facts.reportDate);
+    report.AppendLine(L"Build Date", facts.buildDate);
+    report.AppendBlock(std::wstring(L"To raise a bug report email this report to Quorvandale support, ") +
+                       QV::kSupportAddress +
+                       L". When raising a bug please include details of what you were doing when the problem occurred.");
+    report.AppendBlock(L"Often a non-standard or corrupt image file causes a bug. The following file may have caused the "
+                       L"problem and should be included with the bug report.\n");
+    report.AppendLine(L"Last File", facts.lastFile);
+    report.AppendLine(L"Last Operation", facts.lastOperation);
+
+    report.AppendBlock(L"--- System Information\n");
+    if (facts.operatingSystem)
+        report.AppendLine(L"Operating system", *facts.operatingSystem);
+    report.AppendLine(L"Memory In Use", QV::Format(L"%ld percent.", facts.memory.memoryLoad));
+    report.AppendMemoryLine(L"Physical Memory", facts.memory.totalPhys, facts.memory.availPhys);
+    report.AppendMemoryLine(L"Virtual Memory", facts.memory.totalVirtual, facts.memory.availVirtual);
+    report.AppendMemoryLine(L"Paging File", facts.memory.totalPageFile, facts.memory.availPageFile);
+    report.AppendLine(L"Last System Error Number", QV::Format(L"%d", facts.lastError));
+    if (facts.lastError != 0 && !facts.lastErrorMessage.empty())
+        report.AppendLine(L"Last System Error Message", facts.lastErrorMessage);
+
+    report.AppendBlock(L"Quorvandale is compatible with GTK version 3.24 and later, GLib version 2.74 and later, zlib "
+                       L"version 1.2 and later, and FreeImage version 3.18 and later. Your system has the following "
+                       L"library versions in use:\n");
+    for (const auto& library : facts.libraries)
+        report.AppendLine(library.name, QV::Format(L"%d.%d", library.major, library.minor));
+
+    report.AppendBlock(L"--- Quorvandale Start-Up Log\n");
+    report.AppendBlock(facts.startupLog);
+    report.AppendBlock(L"--- Report End");
+    return report.m_text;
+}
+
+BugReport::Facts BugReport::GatherSystemFacts(int lastError)
+{
+    Facts facts;
+    const FILETIME now = QV::Platform::GetLocalFileTime();
+    facts.reportDate = QV::FormatDate(now, QV::kLanguageId, true) + L" " + QV::FormatTime(now, QV::kLanguageId);
+    facts.buildDate = QV::Platform::Utf8ToWide(__DATE__);
+    facts.operatingSystem = QV::Platform::OperatingSystemDescription();
+    facts.memory = QV::Platform::GlobalMemoryStatus();
+    facts.lastError = lastError;
+    facts.lastErrorMessage = QV::Platform::SystemErrorText(lastError);
+    facts.libraries = QV::Platform::LoadedLibraryVersions();
+    return facts;
+}

@@ -1,0 +1,88 @@
+#include "base/bug_report.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace {
+
+BugReport::Facts SampleFacts()
+{
+    BugReport::Facts facts;
+    facts.reportDate = L"05/03/24 07:08:09";
+    facts.buildDate = L"Mar  1 2024";
+    facts.lastFile = L"/home/ann/Pictures/broken.jpg";
+    facts.lastOperation = L"Loading Image";
+    facts.startupLog = L"Quorvandale started at 07:00:00\r\nMain window created\r\n";
+    facts.operatingSystem = L"Debian GNU/Linux 12 (bookworm) Linux 6.1.0 #1 SMP x86_64";
+    facts.memory = {42, 8ull << 30, 3ull << 30, 1ull << 30, 1ull << 29, 12ull << 30, 5ull << 30};
+    facts.lastError = ENOENT;
+    facts.lastErrorMessage = L"No such file or directory";
+    facts.libraries = {{L"GTK", 3, 24}, {L"GLib", 2, 74}, {L"zlib", 0, 0}};
+    return facts;
+}
+
+TEST(BugReport, Layout)
+{
+    const std::wstring expected =
+        L"\n--- Quorvandale v2.31.40\n"
+        L"Report Date:\t05/03/24 07:08:09\n"
+        L"Build Date:\tMar  1 2024\n"
+        L"\nTo raise a bug report email this report to Quorvandale support, support@quorvandale.org. When raising "
+        L"a bug please include details of what you were doing when the problem occurred.\n"
+        L"\nOften a non-standard or corrupt image file causes a bug. The following file may have caused the problem "
+        L"and should be included with the bug report.\n\n"
+        L"Last File:\t/home/ann/Pictures/broken.jpg\n"
+        L"Last Operation:\tLoading Image\n"
+        L"\n--- System Information\n\n"
+        L"Operating system:\tDebian GNU/Linux 12 (bookworm) Linux 6.1.0 #1 SMP x86_64\n"
+        L"Memory In Use:\t42 percent.\n"
+        L"Physical Memory:\t8388608 total (3145728 free) kb\n"
+        L"Virtual Memory:\t12582912 total (5242880 free) kb\n"
+        L"Paging File:\t1048576 total (524288 free) kb\n"
+        L"Last System Error Number:\t2\n"
+        L"Last System Error Message:\tNo such file or directory\n"
+        L"\nQuorvandale is compatible with GTK version 3.24 and later, GLib version 2.74 and later, zlib version 1.2 "
+        L"and later, and FreeImage version 3.18 and later. Your system has the following library versions in use:\n\n"
+        L"GTK:\t3.24\n"
+        L"GLib:\t2.74\n"
+        L"zlib:\t0.0\n"
+        L"\n--- Quorvandale Start-Up Log\n\n"
+        L"\nQuorvandale started at 07:00:00\r\nMain window created\r\n\n"
+        L"\n--- Report End\n";
+    EXPECT_EQ(BugReport::Build(SampleFacts()), expected);
+}
+
+TEST(BugReport, OptionalLines)
+{
+    BugReport::Facts facts = SampleFacts();
+    facts.lastFile.clear();
+    facts.lastOperation.clear();
+    facts.operatingSystem.reset();
+    facts.lastError = 0;
+    const std::wstring report = BugReport::Build(facts);
+    EXPECT_NE(report.find(L"\nLast File:\t\nLast Operation:\t\n"), std::wstring::npos);
+    EXPECT_EQ(report.find(L"Operating system"), std::wstring::npos);
+    EXPECT_NE(report.find(L"\nLast System Error Number:\t0\n\n"), std::wstring::npos) << "no message line for 0";
+
+    facts.lastError = -7;
+    facts.lastErrorMessage.clear();
+    EXPECT_NE(BugReport::Build(facts).find(L"Number:\t-7\n\nQuorvandale is"), std::wstring::npos);
+}
+
+TEST(BugReport, SystemFactsOfThisMachine)
+{
+    const BugReport::Facts facts = BugReport::GatherSystemFacts(ENOENT);
+    ASSERT_TRUE(facts.operatingSystem.has_value());
+    EXPECT_NE(facts.operatingSystem->find(L"Linux"), std::wstring::npos);
+    EXPECT_GT(facts.memory.totalPhys, 0u);
+    EXPECT_LE(facts.memory.memoryLoad, 100u);
+    EXPECT_FALSE(facts.lastErrorMessage.empty());
+    EXPECT_FALSE(facts.reportDate.empty());
+    ASSERT_EQ(facts.libraries.size(), 4u);
+    EXPECT_EQ(facts.libraries[0].major, 0) << "this test program does not load GTK";
+    EXPECT_EQ(facts.libraries[1].major, 2) << "GLib";
+    EXPECT_EQ(facts.libraries[2].major, 1) << "zlib";
+}
+
+} // namespace

@@ -1,0 +1,52 @@
+#include "platform/system_info.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace QV::Platform {
+namespace {
+
+TEST(MemoryStatusFromMeminfo, FieldsInBytes)
+{
+    const MemoryStatus status = MemoryStatusFromMeminfo("MemTotal:        1000 kB\n"
+                                                        "MemFree:          100 kB\n"
+                                                        "MemAvailable:     250 kB\n"
+                                                        "SwapTotal:        400 kB\n"
+                                                        "SwapFree:         300 kB\n"
+                                                        "CommitLimit:     1400 kB\n"
+                                                        "Committed_AS:    1500 kB\n");
+    EXPECT_EQ(status.memoryLoad, 75u);
+    EXPECT_EQ(status.totalPhys, 1000u * 1024);
+    EXPECT_EQ(status.availPhys, 250u * 1024);
+    EXPECT_EQ(status.totalPageFile, 400u * 1024);
+    EXPECT_EQ(status.availPageFile, 300u * 1024);
+    EXPECT_EQ(status.totalVirtual, 1400u * 1024);
+    EXPECT_EQ(status.availVirtual, 0u) << "over-committed";
+    EXPECT_EQ(MemoryStatusFromMeminfo("").memoryLoad, 0u);
+}
+
+TEST(DescribeOperatingSystem, NameFromOsRelease)
+{
+    struct utsname system {};
+    std::strcpy(system.sysname, "Linux");
+    std::strcpy(system.release, "6.1.0-18-amd64");
+    std::strcpy(system.version, "#1 SMP");
+    std::strcpy(system.machine, "x86_64");
+    const struct {
+        const char* osRelease;
+        const wchar_t* expected;
+    } cases[] = {
+        {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n",
+         L"Debian GNU/Linux 12 (bookworm) Linux 6.1.0-18-amd64 #1 SMP x86_64"},
+        {"NAME=Fedora\n", L"Fedora Linux 6.1.0-18-amd64 #1 SMP x86_64"},
+        {"PRETTY_NAME='Quoted \"One\"'\n", L"Quoted \"One\" Linux 6.1.0-18-amd64 #1 SMP x86_64"},
+        {"PRETTY_NAME=\"Escaped \\\"Two\\\"\"\n", L"Escaped \"Two\" Linux 6.1.0-18-amd64 #1 SMP x86_64"},
+        {"", L"Linux 6.1.0-18-amd64 #1 SMP x86_64"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DescribeOperatingSystem(system, c.osRelease), c.expected) << c.osRelease;
+}
+
+} // namespace
+} // namespace QV::Platform
