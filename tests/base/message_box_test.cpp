@@ -7,26 +7,14 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/recording_message_box_host.h"
 #include "base/scoped_env.h"
 
 namespace {
 
 using namespace QV;
 
-class RecordingHost final : public IMessageBoxHost {
-public:
-    RecordingHost() { SetMessageBoxHost(this); }
-    ~RecordingHost() { SetMessageBoxHost(nullptr); }
-
-    int ShowMessageBox(const MessageBoxParams& params) override
-    {
-        shown.push_back(params);
-        return answer;
-    }
-
-    std::vector<MessageBoxParams> shown;
-    int answer = IDOK;
-};
+using RecordingHost = Test::RecordingMessageBoxHost;
 
 const std::wstring kReports =
     L"This error is often caused by an attempt to write to an output folder on:\n\nA CD or other read only media\n"

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <vector>
-
+#include "base/fake_mail_client.h"
 #include "base/version.h"
 
 namespace QV {
@@ -12,38 +10,8 @@ namespace {
 
 using Platform::MailMessage;
 using Platform::MailResult;
-
-struct Sent {
-    std::vector<MailMessage> messages;
-    std::vector<std::string> owners;
-};
-
-class FakeMailClient : public Platform::IMailClient {
-public:
-    FakeMailClient(Sent& sent, MailResult result) : m_sent(sent), m_result(result) {}
-    MailResult Send(const MailMessage& message, const std::string& owner) override
-    {
-        m_sent.messages.push_back(message);
-        m_sent.owners.push_back(owner);
-        return m_result;
-    }
-
-private:
-    Sent& m_sent;
-    MailResult m_result;
-};
-
-// Puts a fake client in the process's mail state until the scope ends.
-class FakeMailState {
-public:
-    explicit FakeMailState(Sent& sent, MailResult result)
-    {
-        g_MailState.client = std::make_unique<FakeMailClient>(sent, result);
-    }
-    ~FakeMailState() { g_MailState.client.reset(); }
-    FakeMailState(const FakeMailState&) = delete;
-    FakeMailState& operator=(const FakeMailState&) = delete;
-};
+using Test::FakeMailState;
+using Sent = Test::SentMail;
 
 TEST(CSimpleMapi, SendMailGoesToSupportWithTheAttachments)
 {

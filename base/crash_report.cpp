@@ -1,0 +1,246 @@
+#include "base/crash_report.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "base/bug_report.h"
+#include "base/file.h"
+#include "base/message_box.h"
+#include "base/simple_mapi.h"
+#include "base/simple_zip.h"
+#include "base/version.h"
+#include "platform/file_handle.h"
+#include "platform/text.h"
+
+namespace CrashReport {
+namespace {
+
+namespace fs = std::filesystem;
+using QV::Platform::SignalSafeFile;
+
+constexpr unsigned kMailFailedId = 558;
+constexpr const char* kDumpPrefix = "Quorvandale-";
+constexpr const char* kDumpExtension = ".dmp";
+constexpr const char* kOfferedSuffix = ".offered";
+constexpr std::size_t kPathSize = 4096;
+
+// Set by InstallFilter, read by the filter: nothing is computed at the crash
+// that needs the heap or a lock.
+char g_dumpFolder[kPathSize];
+Texts g_texts{};
+
+// "--- <title> <bytes>\n<text>\n": the count lets the reader take any text back
+// exactly, line breaks included.
+void WriteSection(SignalSafeFile& file, const char* title, const std::wstring* text)
+{
+    const wchar_t* characters = text != nullptr ? text->data() : L"";
+    const std::size_t count = text != nullptr ? text->size() : 0;
+    file.Write("--- ");
+    file.Write(title);
+    file.Write(" ");
+    file.WriteNumber(static_cast<long long>(QV::Platform::SignalSafeUtf8Length(characters, count)));
+    file.Write("\n");
+    file.WriteWide(characters, count);
+    file.Write("\n");
+}
+
+void WriteField(SignalSafeFile& file, const char* name, long long value)
+{
+    file.Write(name);
+    file.Write(": ");
+    file.WriteNumber(value);
+    file.Write("\n");
+}
+
+// The text of a section written by WriteSection; empty when it is missing.
+std::string SectionText(const std::string& dump, const std::string& title)
+{
+    const std::string header = "\n--- " + title + " ";
+    const std::size_t start = dump.find(header);
+    if (start == std::string::npos)
+        return {};
+    const std::size_t countStart = start + header.size();
+    const std::size_t lineEnd = dump.find('\n', countStart);
+    if (lineEnd == std::string::npos)
+        return {};
+    const unsigned long long count = std::strtoull(dump.c_str() + countStart, nullptr, 10);
+    return dump.substr(lineEnd + 1, std::min<unsigned long long>(count, dump.size() - lineEnd - 1));
+}
+
+long long FieldValue(const std::string& dump, const std::string& name)
+{
+    const std::string prefix = "\n" + name + ": ";
+    const std::size_t start = dump.find(prefix);
+    return start == std::string::npos ? 0 : std::strtoll(dump.c_str() + start + prefix.size(), nullptr, 10);
+}
+
+bool IsDumpName(const std::string& name)
+{
+    const std::string prefix = kDumpPrefix, extension = kDumpExtension;
+    return name.size() > prefix.size() + extension.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+           name.compare(name.size() - extension.size(), extension.size(), extension) == 0;
+}
+
+// A new temporary file that only this user can read; the zip is written into it.
+bool CreatePrivateTempFile(std::wstring& path)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QV::GetTempFileName(path);
+        const auto file = QV::Platform::CreateNewPrivateFile(path);
+        if (file != QV::Platform::INVALID_HANDLE_VALUE) {
+            QV::Platform::CloseHandle(file);
+            return true;
+        }
+        if (QV::Platform::GetLastError() != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+void ShowMailError() { QV::CMessageBox().Show(kMailFailedId, MB_ICONHAND | MB_HELP); }
+
+} // namespace
+
+std::wstring DumpFolder() { return QV::Platform::GetTempPath() + L"Quorvandale"; }
+
+void InstallFilter(const Texts& texts)
+{
+    g_texts = texts;
+    g_dumpFolder[0] = '\0';
+    QV::Platform::AppendText(g_dumpFolder, sizeof g_dumpFolder, QV::Platform::WideToUtf8(DumpFolder()).c_str());
+    QV::Platform::InstallCrashHandler(Filter);
+}
+
+void RestoreFilter() { QV::Platform::RestoreCrashHandler(); }
+
+void Filter(const QV::Platform::CrashInfo& crash) { WriteMiniDump(crash); }
+
+void FormatDumpPath(char* buffer, std::size_t size, const char* folder, const SYSTEMTIME& time, long processId,
+                    long threadId)
+{
+    using QV::Platform::AppendNumber;
+    using QV::Platform::AppendText;
+    buffer[0] = '\0';
+    AppendText(buffer, size, folder);
+    AppendText(buffer, size, "/");
+    AppendText(buffer, size, kDumpPrefix);
+    for (const int part : {QV::kVersionMajor, QV::kVersionMinor, QV::kVersionBuild}) {
+        AppendNumber(buffer, size, part);
+        AppendText(buffer, size, "-");
+    }
+    AppendNumber(buffer, size, time.wYear, 4);
+    AppendNumber(buffer, size, time.wMonth, 2);
+    AppendNumber(buffer, size, time.wDay, 2);
+    AppendText(buffer, size, "-");
+    AppendNumber(buffer, size, time.wHour, 2);
+    AppendNumber(buffer, size, time.wMinute, 2);
+    AppendNumber(buffer, size, time.wSecond, 2);
+    AppendText(buffer, size, "-");
+    AppendNumber(buffer, size, processId);
+    AppendText(buffer, size, "-");
+    AppendNumber(buffer, size, threadId);
+    AppendText(buffer, size, kDumpExtension);
+}
+
+void WriteMiniDump(const QV::Platform::CrashInfo& crash)
+{
+    char path[kPathSize];
+    FormatDumpPath(path, sizeof path, g_dumpFolder, QV::Platform::SignalSafeLocalTime(), crash.processId,
+                   crash.threadId);
+    SignalSafeFile file;
+    if (!file.Create(g_dumpFolder, path + std::char_traits<char>::length(g_dumpFolder) + 1))
+        return;
+    file.Write("Quorvandale crash dump\n");
+    WriteField(file, "Signal", crash.signal);
+    WriteField(file, "Code", crash.code);
+    file.Write("Address: ");
+    file.WriteHex(crash.address);
+    file.Write("\n");
+    WriteField(file, "Error", crash.error);
+    if (crash.reason != nullptr && crash.reason[0] != '\0') {
+        file.Write("Reason: ");
+        file.Write(crash.reason);
+        file.Write("\n");
+    }
+    WriteField(file, "Process", crash.processId);
+    WriteField(file, "Thread", crash.threadId);
+    file.Write("--- Backtrace\n");
+    file.WriteBacktrace();
+    WriteSection(file, "Last File", g_texts.lastFile);
+    WriteSection(file, "Last Operation", g_texts.lastOperation);
+    WriteSection(file, "Start-Up Log", g_texts.startupLog);
+    file.Write("--- End\n");
+}
+
+std::vector<std::wstring> FindPendingDumps()
+{
+    const fs::path folder = QV::Platform::WideToUtf8(DumpFolder());
+    std::vector<std::pair<fs::file_time_type, fs::path>> found;
+    std::error_code error;
+    // The temporary folder is shared: only this user's own folder and files count.
+    if (!QV::Platform::IsOwnPrivateFolder(folder.c_str()))
+        return {};
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (IsDumpName(entry.path().filename().string()) && QV::Platform::IsOwnRegularFile(entry.path().c_str()))
+            found.emplace_back(entry.last_write_time(error), entry.path());
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::wstring> dumps;
+    for (const auto& [time, path] : found)
+        dumps.push_back(QV::Platform::Utf8ToWide(path.string()));
+    return dumps;
+}
+
+void SetDumpOffered(const std::wstring& dump)
+{
+    QV::Platform::MoveFileNoReplace(dump, dump + QV::Platform::Utf8ToWide(kOfferedSuffix));
+}
+
+DumpFacts ReadDumpFacts(const std::wstring& dump)
+{
+    std::ifstream file(fs::path(QV::Platform::WideToUtf8(dump)), std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return {QV::Platform::Utf8ToWide(SectionText(text, "Last File")),
+            QV::Platform::Utf8ToWide(SectionText(text, "Last Operation")),
+            QV::Platform::Utf8ToWide(SectionText(text, "Start-Up Log")), static_cast<int>(FieldValue(text, "Error"))};
+}
+
+void SendCrashReport(const std::wstring& dump, const std::string& owner)
+{
+    QV::CSimpleMapi mapi;
+    if (!mapi.Load()) {
+        ShowMailError();
+        return;
+    }
+    std::wstring zipPath;
+    QV::CSimpleZip zip;
+    if (CreatePrivateTempFile(zipPath) && zip.Open(zipPath)) {
+        zip.AddFileByPath(dump);
+        mapi.AddAttachment(L"SystemParameters.zip", zipPath);
+        zip.Close();
+    }
+    const DumpFacts crash = ReadDumpFacts(dump);
+    BugReport::Facts facts = BugReport::GatherSystemFacts(crash.error);
+    facts.lastFile = crash.lastFile;
+    facts.lastOperation = crash.lastOperation;
+    facts.startupLog = crash.startupLog;
+    if (!mapi.SendMail(owner, L"Quorvandale Crash Report", BugReport::Build(facts)))
+        ShowMailError();
+}
+
+void OfferPendingReport(const std::function<int()>& askUser, const std::string& owner)
+{
+    const std::vector<std::wstring> dumps = FindPendingDumps();
+    if (dumps.empty())
+        return;
+    // Older dumps are not offered at all: one question per start is enough.
+    std::for_each(dumps.begin() + 1, dumps.end(), SetDumpOffered);
+    if (askUser() == 1)
+        SendCrashReport(dumps.front(), owner);
+    SetDumpOffered(dumps.front());
+}
+
+} // namespace CrashReport

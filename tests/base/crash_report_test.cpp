@@ -1,0 +1,244 @@
+#include "base/crash_report.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/fake_mail_client.h"
+#include "base/file_fixtures.h"
+#include "base/recording_message_box_host.h"
+#include "base/scoped_env.h"
+#include "base/zip_reader.h"
+#include "platform/text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using QV::Platform::MailResult;
+using QV::Test::ReadText;
+using QV::Test::TempFolder;
+using QV::Test::WriteText;
+
+const std::wstring kLastFile = L"/pics/\u00e4 broken\nname.jpg";
+const std::wstring kLastOperation = L"Loading Image";
+const std::wstring kStartupLog = L"Quorvandale started at 07:00:00\r\nMain window created\r\n";
+
+int* volatile g_null = nullptr;
+
+void WriteThroughNull() { *g_null = 1; }
+
+[[gnu::noinline]] long Recurse(long depth)
+{
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    return depth == 0 ? 0 : Recurse(depth - 1) + frame[0];
+}
+
+void OverflowTheStack() { Recurse(LONG_MAX); }
+
+// Uncaught on a worker thread, as a failing worker would leave it.
+void ThrowUncaught()
+{
+    std::thread([] { throw std::runtime_error("boom \xc3\xa4"); }).join();
+}
+
+// Runs `crash` in a child process with the filter installed; the signal that
+// ended the child, or 0 when it ended otherwise.
+int CrashInChild(void (*crash)(), pid_t& child)
+{
+    child = ::fork();
+    if (child == 0) {
+        const struct rlimit noCore {0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        CrashReport::InstallFilter({&kLastFile, &kLastOperation, &kStartupLog});
+        crash();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+std::vector<fs::path> FilesIn(const fs::path& folder)
+{
+    std::vector<fs::path> files;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(folder, ignored))
+        files.push_back(entry.path());
+    return files;
+}
+
+TEST(CrashReport, DumpPathCarriesVersionLocalTimeAndIds)
+{
+    const SYSTEMTIME time{2024, 3, 2, 5, 7, 8, 9, 0};
+    char path[256];
+    CrashReport::FormatDumpPath(path, sizeof path, "/tmp/Quorvandale", time, 1234, 56789);
+    EXPECT_STREQ(path, "/tmp/Quorvandale/Quorvandale-2-31-40-20240305-070809-1234-56789.dmp");
+    char shortBuffer[12];
+    CrashReport::FormatDumpPath(shortBuffer, sizeof shortBuffer, "/tmp/Quorvandale", time, 1, 2);
+    EXPECT_STREQ(shortBuffer, "/tmp/Quorva");
+}
+
+TEST(CrashReport, AFailingChildLeavesItsDump)
+{
+    const struct {
+        const char* name;
+        void (*crash)();
+        int signal;
+        const char* reason;
+    } cases[] = {
+        {"write through null", WriteThroughNull, SIGSEGV, nullptr},
+        {"stack overflow", OverflowTheStack, SIGSEGV, nullptr},
+        {"uncaught exception", ThrowUncaught, SIGABRT, "Reason: boom \xc3\xa4\n"},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        QV::Test::TempPathOverride temp(folder.path);
+        pid_t child = 0;
+        EXPECT_EQ(CrashInChild(c.crash, child), c.signal) << c.name << ": the fault takes its normal course";
+
+        const auto dumps = FilesIn(folder.path / "Quorvandale");
+        ASSERT_EQ(dumps.size(), 1u) << c.name;
+        const std::regex name("Quorvandale-2-31-40-[0-9]{8}-[0-9]{6}-" + std::to_string(child) + "-[0-9]+\\.dmp");
+        EXPECT_TRUE(std::regex_match(dumps[0].filename().string(), name)) << dumps[0];
+        EXPECT_EQ(fs::status(dumps[0]).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+        const std::string dump = ReadText(dumps[0]);
+        EXPECT_NE(dump.find("\nSignal: " + std::to_string(c.signal) + "\n"), std::string::npos) << dump;
+        EXPECT_TRUE(std::regex_search(dump, std::regex("--- Backtrace\n[^\n]+\\[0x[0-9a-f]+\\]\n"))) << dump;
+        if (c.reason != nullptr) {
+            EXPECT_NE(dump.find(c.reason), std::string::npos) << dump;
+        }
+
+        const CrashReport::DumpFacts facts = CrashReport::ReadDumpFacts(QV::Platform::Utf8ToWide(dumps[0].string()));
+        EXPECT_EQ(facts.lastFile, kLastFile) << c.name;
+        EXPECT_EQ(facts.lastOperation, kLastOperation);
+        EXPECT_EQ(facts.startupLog, kStartupLog);
+    }
+}
+
+TEST(CrashReport, NoDumpIntoAFolderOthersMayWrite)
+{
+    TempFolder folder;
+    QV::Test::TempPathOverride temp(folder.path);
+    const fs::path dumps = folder.path / "Quorvandale";
+    fs::create_directory(dumps);
+    fs::permissions(dumps, fs::perms::all);
+    WriteText(dumps / "Quorvandale-2-31-40-20240305-070809-1-1.dmp", "planted");
+    pid_t child = 0;
+    EXPECT_EQ(CrashInChild(WriteThroughNull, child), SIGSEGV);
+    EXPECT_EQ(FilesIn(dumps).size(), 1u);
+    EXPECT_TRUE(CrashReport::FindPendingDumps().empty());
+}
+
+// Dumps of earlier runs in a temporary folder of the test's own.
+class PendingDumps {
+public:
+    PendingDumps() : m_temp(folder.path)
+    {
+        fs::create_directory(Folder());
+        fs::permissions(Folder(), fs::perms::owner_all);
+    }
+    fs::path Add(const std::string& name, const std::string& lastFile, int ageSeconds)
+    {
+        const fs::path path = Folder() / name;
+        WriteText(path, "Quorvandale crash dump\nSignal: 11\nError: 2\n--- Backtrace\n--- Last File " +
+                            std::to_string(lastFile.size()) + "\n" + lastFile + "\n--- End\n");
+        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(ageSeconds));
+        return path;
+    }
+    fs::path Folder() const { return folder.path / "Quorvandale"; }
+
+    TempFolder folder;
+
+private:
+    QV::Test::TempPathOverride m_temp;
+};
+
+TEST(CrashReport, TheNewestDumpIsOfferedOnce)
+{
+    PendingDumps pending;
+    const fs::path older = pending.Add("Quorvandale-2-31-40-20240101-000000-1-1.dmp", "/old.jpg", 100);
+    const fs::path newer = pending.Add("Quorvandale-2-31-40-20240102-000000-2-2.dmp", "/new.jpg", 10);
+    pending.Add("notes.txt", "", 0);
+    EXPECT_EQ(CrashReport::FindPendingDumps(),
+              (std::vector<std::wstring>{QV::Platform::Utf8ToWide(newer.string()),
+                                         QV::Platform::Utf8ToWide(older.string())}));
+
+    QV::Test::SentMail sent;
+    QV::Test::FakeMailState mail(sent, MailResult::HandedOver);
+    int asked = 0;
+    CrashReport::OfferPendingReport([&asked] { return ++asked, 2; }, "");
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(sent.messages.empty()) << "Exit sends nothing";
+    EXPECT_TRUE(CrashReport::FindPendingDumps().empty());
+    EXPECT_TRUE(fs::exists(newer.string() + ".offered")) << "the dump stays for the user";
+
+    CrashReport::OfferPendingReport([&asked] { return ++asked, 1; }, "");
+    EXPECT_EQ(asked, 1) << "nothing left to offer";
+}
+
+TEST(CrashReport, SendMailsTheReportWithTheZippedDump)
+{
+    PendingDumps pending;
+    const fs::path dump = pending.Add("Quorvandale-2-31-40-20240102-000000-2-2.dmp", "/pics/crash.jpg", 0);
+    const std::string dumpBytes = ReadText(dump);
+    QV::Test::SentMail sent;
+    QV::Test::FakeMailState mail(sent, MailResult::HandedOver);
+    QV::Test::RecordingMessageBoxHost boxes;
+
+    CrashReport::OfferPendingReport([] { return 1; }, "x11:7");
+    ASSERT_EQ(sent.messages.size(), 1u);
+    const auto& message = sent.messages[0];
+    EXPECT_EQ(message.subject, L"Quorvandale Crash Report");
+    EXPECT_EQ(sent.owners[0], "x11:7");
+    EXPECT_NE(message.text.find(L"\nLast File:\t/pics/crash.jpg\n"), std::wstring::npos) << message.text;
+    EXPECT_NE(message.text.find(L"\nLast System Error Number:\t2\n"), std::wstring::npos);
+    ASSERT_EQ(message.attachments.size(), 1u);
+    EXPECT_EQ(message.attachments[0].shownName, L"SystemParameters.zip");
+    const auto entries = QV::Test::ReadZip(QV::Platform::WideToUtf8(message.attachments[0].path));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, dump.filename().string());
+    EXPECT_EQ(entries[0].data, dumpBytes);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST(CrashReport, MailFailuresAreShown)
+{
+    const std::wstring kMailFailed = L"Failed to send EMail using MAPI. Your Email client may not be configured in a "
+                                     L"compatible way with Quorvandale.";
+    {
+        PendingDumps pending;
+        pending.Add("Quorvandale-2-31-40-20240102-000000-2-2.dmp", "/a.jpg", 0);
+        QV::Test::SentMail sent;
+        QV::Test::FakeMailState mail(sent, MailResult::Failed);
+        QV::Test::RecordingMessageBoxHost boxes;
+        CrashReport::OfferPendingReport([] { return 1; }, "");
+        EXPECT_EQ(sent.messages.size(), 1u);
+        ASSERT_EQ(boxes.shown.size(), 1u) << "a mail that did not reach a client";
+        EXPECT_EQ(boxes.shown[0].text, kMailFailed);
+        EXPECT_EQ(boxes.shown[0].style, MB_ICONHAND | MB_HELP);
+    }
+    {
+        PendingDumps pending;
+        pending.Add("Quorvandale-2-31-40-20240102-000000-2-2.dmp", "/a.jpg", 0);
+        const QV::Test::ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+        const QV::Test::ScopedEnv noPath("PATH", pending.folder.Native(""));
+        QV::Test::RecordingMessageBoxHost boxes;
+        CrashReport::OfferPendingReport([] { return 1; }, "");
+        ASSERT_EQ(boxes.shown.size(), 1u) << "no mail client";
+        EXPECT_EQ(boxes.shown[0].text, kMailFailed);
+    }
+}
+
+} // namespace

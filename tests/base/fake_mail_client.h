@@ -1,0 +1,44 @@
+// A mail client for tests: records every message it is handed and answers a
+// chosen result. FakeMailState puts one into the process's mail state for a scope.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/simple_mapi.h"
+
+namespace QV::Test {
+
+struct SentMail {
+    std::vector<Platform::MailMessage> messages;
+    std::vector<std::string> owners;
+};
+
+class FakeMailClient : public Platform::IMailClient {
+public:
+    FakeMailClient(SentMail& sent, Platform::MailResult result) : m_sent(sent), m_result(result) {}
+    Platform::MailResult Send(const Platform::MailMessage& message, const std::string& owner) override
+    {
+        m_sent.messages.push_back(message);
+        m_sent.owners.push_back(owner);
+        return m_result;
+    }
+
+private:
+    SentMail& m_sent;
+    Platform::MailResult m_result;
+};
+
+class FakeMailState {
+public:
+    FakeMailState(SentMail& sent, Platform::MailResult result)
+    {
+        g_MailState.client = std::make_unique<FakeMailClient>(sent, result);
+    }
+    ~FakeMailState() { g_MailState.client.reset(); }
+    FakeMailState(const FakeMailState&) = delete;
+    FakeMailState& operator=(const FakeMailState&) = delete;
+};
+
+} // namespace QV::Test
