@@ -12,6 +12,8 @@
 
 namespace QV {
 
+class FolderItem;
+
 class CSimpleZip {
 public:
     CSimpleZip() = default;
@@ -33,6 +35,10 @@ public:
     bool AddFile(const std::wstring& path, const std::wstring& fileName, const FILETIME& fileTime);
     // AddFile under the path's file name, dated by its last-write time.
     bool AddFileByPath(const std::wstring& path);
+    // Adds the item's file under its file name and time, and reports "Zipped"
+    // to the status. Throws std::runtime_error when the file cannot be opened.
+    // Defined with the folder model (folder/), which programs using it link.
+    bool AddFolderItem(const FolderItem& item, IStatus& status);
 
     // Writes the archive's directory and closes it; false when that fails (the
     // archive is then damaged). True when no archive was open.
