@@ -13,11 +13,13 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "base/bug_report.h"
 #include "base/message_box.h"
 #include "base/path_helpers.h"
 #include "base/process_globals.h"
 #include "base/referenced.h"
 #include "base/shell_open.h"
+#include "base/simple_mapi.h"
 #include "platform/file_handle.h"
 #include "platform/format.h"
 #include "platform/string_table.h"
@@ -27,6 +29,7 @@
 namespace {
 
 constexpr UINT kStartedAt = 588;
+constexpr UINT kMailFailed = 558;
 constexpr int kPropertyCount = 20;
 
 struct PropertyText {
@@ -213,6 +216,13 @@ void Application::SetLastOperation(const std::wstring& file, const std::wstring&
     QV::CAutoLock lock(m_lock);
     g_LastOperation = operation;
     g_LastFile = file;
+}
+
+void Application::SendBugReport()
+{
+    QV::CSimpleMapi mapi;
+    if (!mapi.Load() || !mapi.SendMail(std::string(), L"Quorvandale Bug Report", BugReport::Build()))
+        QV::CMessageBox().Show(kMailFailed, MB_ICONHAND | MB_HELP);
 }
 
 std::wstring Application::GetSettingsKey()

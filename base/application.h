@@ -62,6 +62,9 @@ public:
     // Guards the icon cache, the log and the last operation; the bug report
     // copies the log texts under it.
     CComAutoCriticalSection& GetLock() { return m_lock; }
+    // Mails the bug report to support through the user's mail client; an error
+    // box says when there is no mail client or the mail did not reach it.
+    void SendBugReport();
 
     static std::wstring GetSettingsKey();
     ApplicationSettings& Settings() { return m_settings; }

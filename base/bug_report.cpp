@@ -1,5 +1,9 @@
 #include "base/bug_report.h"
 
+#include <cerrno>
+
+#include "base/process_globals.h"
+#include "base/referenced.h"
 #include "base/text_format.h"
 #include "base/version.h"
 #include "platform/file_handle.h"
@@ -52,6 +56,19 @@ std::wstring BugReport::Build(const Facts& facts)
     report.AppendBlock(facts.startupLog);
     report.AppendBlock(L"--- Report End");
     return report.m_text;
+}
+
+std::wstring BugReport::Build()
+{
+    Facts facts = GatherSystemFacts(errno);
+    {
+        // Worker threads replace these while the report is built.
+        QV::CAutoLock lock(g_Application.GetLock());
+        facts.lastFile = g_LastFile;
+        facts.lastOperation = g_LastOperation;
+        facts.startupLog = g_StartupLog;
+    }
+    return Build(facts);
 }
 
 BugReport::Facts BugReport::GatherSystemFacts(int lastError)

@@ -25,6 +25,9 @@ public:
         std::vector<QV::Platform::LibraryVersion> libraries;
     };
 
+    // The report of the running program: the system's facts now and the
+    // application's last file, last operation and start-up log.
+    static std::wstring Build();
     // The report text of the facts.
     static std::wstring Build(const Facts& facts);
     // The facts of the running system now; the last file, the last operation

@@ -26,6 +26,16 @@ void InstallFilter(const Texts& texts);
 // At exit: puts back the handling that was there before InstallFilter.
 void RestoreFilter();
 
+// The process global that installs the filter when it is built and restores
+// the previous handling when it is destroyed at exit.
+class Installation {
+public:
+    explicit Installation(const Texts& texts) { InstallFilter(texts); }
+    ~Installation() { RestoreFilter(); }
+    Installation(const Installation&) = delete;
+    Installation& operator=(const Installation&) = delete;
+};
+
 // The filter itself, on the failing thread: writes the dump; the fault then
 // takes its normal course.
 void Filter(const QV::Platform::CrashInfo& crash);

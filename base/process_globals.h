@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/application.h"
+#include "base/crash_report.h"
 #include "base/web_page_registry.h"
 #include "platform/event.h"
 
@@ -17,6 +18,9 @@ struct ProcessGlobals {
     ProcessGlobals();
 
     Application application;
+    // Writes a dump of every fatal fault, with the three texts below as they
+    // are at that moment.
+    CrashReport::Installation crashFilter{{&lastFile, &lastOperation, &startupLog}};
     // The texts that end the bug report, written under the application's lock.
     std::wstring lastFile;
     std::wstring lastOperation;

@@ -4,6 +4,12 @@
 
 #include <cerrno>
 
+#include "base/fake_mail_client.h"
+#include "base/process_globals.h"
+#include "base/recording_message_box_host.h"
+#include "base/scoped_env.h"
+#include "base/version.h"
+
 namespace {
 
 BugReport::Facts SampleFacts()
@@ -83,6 +89,55 @@ TEST(BugReport, SystemFactsOfThisMachine)
     EXPECT_EQ(facts.libraries[0].major, 0) << "this test program does not load GTK";
     EXPECT_EQ(facts.libraries[1].major, 2) << "GLib";
     EXPECT_EQ(facts.libraries[2].major, 1) << "zlib";
+}
+
+TEST(BugReport, TheApplicationsTextsGoIntoTheReport)
+{
+    g_Application.SetLastOperation(L"/pics/last.jpg", L"Thumbnailing Image");
+    g_Application.Log(L"Decode Thumbs thread started");
+    const std::wstring report = BugReport::Build();
+    EXPECT_EQ(report.rfind(L"\n--- Quorvandale v2.31.40\n", 0), 0u);
+    EXPECT_NE(report.find(L"\nLast File:\t/pics/last.jpg\nLast Operation:\tThumbnailing Image\n"), std::wstring::npos);
+    EXPECT_NE(report.find(L"Decode Thumbs thread started\r\n\n\n--- Report End\n"), std::wstring::npos);
+}
+
+TEST(Application, SendBugReportMailsTheReportToSupport)
+{
+    QV::Test::SentMail sent;
+    {
+        QV::Test::FakeMailState mail(sent, QV::Platform::MailResult::HandedOver);
+        QV::Test::RecordingMessageBoxHost boxes;
+        g_Application.SendBugReport();
+        EXPECT_TRUE(boxes.shown.empty());
+    }
+    ASSERT_EQ(sent.messages.size(), 1u);
+    EXPECT_EQ(sent.messages[0].recipient, QV::kSupportAddress);
+    EXPECT_EQ(sent.messages[0].subject, L"Quorvandale Bug Report");
+    EXPECT_EQ(sent.messages[0].text.rfind(L"\n--- Quorvandale v2.31.40\n", 0), 0u);
+    EXPECT_TRUE(sent.messages[0].attachments.empty());
+}
+
+TEST(Application, SendBugReportShowsWhenNoMailGoesOut)
+{
+    const std::wstring kMailFailed = L"Failed to send EMail using MAPI. Your Email client may not be configured in a "
+                                     L"compatible way with Quorvandale.";
+    {
+        QV::Test::SentMail sent;
+        QV::Test::FakeMailState mail(sent, QV::Platform::MailResult::Failed);
+        QV::Test::RecordingMessageBoxHost boxes;
+        g_Application.SendBugReport();
+        ASSERT_EQ(boxes.shown.size(), 1u) << "the client did not take the mail";
+        EXPECT_EQ(boxes.shown[0].text, kMailFailed);
+        EXPECT_EQ(boxes.shown[0].style, MB_ICONHAND | MB_HELP);
+    }
+    {
+        const QV::Test::ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+        const QV::Test::ScopedEnv noPath("PATH", "/nonexistent");
+        QV::Test::RecordingMessageBoxHost boxes;
+        g_Application.SendBugReport();
+        ASSERT_EQ(boxes.shown.size(), 1u) << "no mail client";
+        EXPECT_EQ(boxes.shown[0].text, kMailFailed);
+    }
 }
 
 } // namespace
