@@ -86,8 +86,6 @@ TEST(BugReport, SystemFactsOfThisMachine)
     EXPECT_FALSE(facts.lastErrorMessage.empty());
     EXPECT_FALSE(facts.reportDate.empty());
     ASSERT_EQ(facts.libraries.size(), 4u);
-    EXPECT_EQ(facts.libraries[0].major, 0) << "this test program does not load GTK";
-    EXPECT_EQ(facts.libraries[1].major, 2) << "GLib";
     EXPECT_EQ(facts.libraries[2].major, 1) << "zlib";
 }
 

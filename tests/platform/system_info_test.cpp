@@ -1,5 +1,6 @@
 #include "platform/system_info.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -46,6 +47,18 @@ TEST(DescribeOperatingSystem, NameFromOsRelease)
     };
     for (const auto& c : cases)
         EXPECT_EQ(DescribeOperatingSystem(system, c.osRelease), c.expected) << c.osRelease;
+}
+
+TEST(LoadedLibraryVersions, OnlyLibrariesThisProcessHasLoaded)
+{
+    const auto libraries = LoadedLibraryVersions();
+    ASSERT_EQ(libraries.size(), 4u);
+    EXPECT_EQ(std::wstring(libraries[0].name), L"GTK");
+    EXPECT_EQ(libraries[0].major, 0) << "this program does not load GTK";
+    EXPECT_EQ(libraries[0].minor, 0);
+    EXPECT_EQ(std::wstring(libraries[1].name), L"GLib");
+    EXPECT_EQ(libraries[1].major, GLIB_MAJOR_VERSION);
+    EXPECT_EQ(libraries[1].minor, GLIB_MINOR_VERSION);
 }
 
 } // namespace
