@@ -111,7 +111,7 @@ void InstallFilter(const Texts& texts)
 {
     g_texts = texts;
     g_dumpFolder[0] = '\0';
-    QV::Platform::AppendText(g_dumpFolder, sizeof g_dumpFolder, QV::Platform::WideToUtf8(DumpFolder()).c_str());
+    QV::Platform::AppendText(g_dumpFolder, sizeof g_dumpFolder, QV::Platform::WideToFileName(DumpFolder()).c_str());
     QV::Platform::InstallCrashHandler(Filter);
 }
 
@@ -178,7 +178,7 @@ void WriteMiniDump(const QV::Platform::CrashInfo& crash)
 
 std::vector<std::wstring> FindPendingDumps()
 {
-    const fs::path folder = QV::Platform::WideToUtf8(DumpFolder());
+    const fs::path folder = QV::Platform::WideToFileName(DumpFolder());
     std::vector<std::pair<fs::file_time_type, fs::path>> found;
     std::error_code error;
     // The temporary folder is shared: only this user's own folder and files count.
@@ -190,7 +190,7 @@ std::vector<std::wstring> FindPendingDumps()
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<std::wstring> dumps;
     for (const auto& [time, path] : found)
-        dumps.push_back(QV::Platform::Utf8ToWide(path.string()));
+        dumps.push_back(QV::Platform::FileNameToWide(path.string()));
     return dumps;
 }
 
@@ -201,7 +201,7 @@ void SetDumpOffered(const std::wstring& dump)
 
 DumpFacts ReadDumpFacts(const std::wstring& dump)
 {
-    std::ifstream file(fs::path(QV::Platform::WideToUtf8(dump)), std::ios::binary);
+    std::ifstream file(fs::path(QV::Platform::WideToFileName(dump)), std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     return {QV::Platform::Utf8ToWide(SectionText(text, "Last File")),
             QV::Platform::Utf8ToWide(SectionText(text, "Last Operation")),

@@ -24,16 +24,16 @@ CSimpleZip::~CSimpleZip() { Close(); }
 bool CSimpleZip::Open(const std::wstring& path)
 {
     Close();
-    m_zip = zipOpen64(Platform::WideToUtf8(path).c_str(), APPEND_STATUS_CREATE);
+    m_zip = zipOpen64(Platform::WideToFileName(path).c_str(), APPEND_STATUS_CREATE);
     return m_zip != nullptr;
 }
 
-std::string CSimpleZip::EntryName(const std::wstring& fileName) const
+std::wstring CSimpleZip::EntryName(const std::wstring& fileName) const
 {
     std::wstring name;
     for (const auto& folder : m_folders)
         name += folder + L"/";
-    return Platform::WideToUtf8(name + fileName);
+    return name + fileName;
 }
 
 bool CSimpleZip::AddStream(const std::wstring& fileName, const FILETIME& fileTime, IStreamIn& stream)
@@ -45,9 +45,13 @@ bool CSimpleZip::AddStream(const std::wstring& fileName, const FILETIME& fileTim
     // Entries of 4 GiB or more need the zip64 fields from their local header on.
     ULONGLONG size = 0;
     const int zip64 = stream.GetSize(size) >= 0xFFFFFFFFull ? 1 : 0;
-    if (zipOpenNewFileInZip4_64(Handle(m_zip), EntryName(fileName).c_str(), &info, nullptr, 0, nullptr, 0,
-                                nullptr, Z_DEFLATED, kCompressionLevel, 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                                Z_DEFAULT_STRATEGY, nullptr, 0, 0, kUtf8NameFlag, zip64) != ZIP_OK)
+    // A name that is not UTF-8 on disk keeps its bytes, without the UTF-8 flag.
+    const std::wstring name = EntryName(fileName);
+    const std::string bytes = Platform::WideToFileName(name);
+    const uLong flags = bytes == Platform::WideToUtf8(name) ? kUtf8NameFlag : 0;
+    if (zipOpenNewFileInZip4_64(Handle(m_zip), bytes.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                kCompressionLevel, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0,
+                                flags, zip64) != ZIP_OK)
         return false;
     return WriteEntryData(stream, size) && zipCloseFileInZip(Handle(m_zip)) == ZIP_OK;
 }

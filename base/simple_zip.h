@@ -45,7 +45,7 @@ public:
     bool Close();
 
 private:
-    std::string EntryName(const std::wstring& fileName) const;
+    std::wstring EntryName(const std::wstring& fileName) const;
     bool WriteEntryData(IStreamIn& stream, ULONGLONG size);
 
     // minizip's archive handle, null while no archive is open.

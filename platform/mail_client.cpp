@@ -39,7 +39,7 @@ constexpr auto kHelperExitTimeout = std::chrono::seconds(10);
 // The last path component, or empty when it cannot name a file.
 std::string SafeFileName(const std::wstring& name)
 {
-    const std::string leaf = fs::path(WideToUtf8(name)).filename().string();
+    const std::string leaf = fs::path(WideToFileName(name)).filename().string();
     return leaf == "." || leaf == ".." ? std::string() : leaf;
 }
 
@@ -47,7 +47,7 @@ std::string SafeFileName(const std::wstring& name)
 // files after the send has returned.
 std::optional<fs::path> MakePrivateFolder()
 {
-    std::string pattern = WideToUtf8(GetTempPath()) + "qvmailXXXXXX";
+    std::string pattern = WideToFileName(GetTempPath()) + "qvmailXXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr)
         return std::nullopt;
     return fs::path(pattern);
@@ -61,10 +61,10 @@ std::optional<MailMessage> WithFilesUnderShownNames(const MailMessage& message)
     std::optional<fs::path> folder;
     for (auto& attachment : prepared.attachments) {
         std::error_code error;
-        const fs::path path = fs::absolute(fs::path(WideToUtf8(attachment.path)), error);
+        const fs::path path = fs::absolute(fs::path(WideToFileName(attachment.path)), error);
         if (error)
             return std::nullopt;
-        attachment.path = Utf8ToWide(path.string());
+        attachment.path = FileNameToWide(path.string());
         const std::string shown = SafeFileName(attachment.shownName);
         if (shown.empty() || shown == path.filename().string())
             continue;
@@ -72,9 +72,9 @@ std::optional<MailMessage> WithFilesUnderShownNames(const MailMessage& message)
             return std::nullopt;
         const fs::path named = *folder / shown;
         if (::link(path.c_str(), named.c_str()) != 0 &&
-            !CopyFile(attachment.path, Utf8ToWide(named.string())))
+            !CopyFile(attachment.path, FileNameToWide(named.string())))
             return std::nullopt;
-        attachment.path = Utf8ToWide(named.string());
+        attachment.path = FileNameToWide(named.string());
     }
     return prepared;
 }
@@ -207,7 +207,7 @@ private:
     static bool OpenAttachments(const MailMessage& message, GUnixFDList* files, GVariantBuilder& handles)
     {
         for (const auto& attachment : message.attachments) {
-            const int fd = ::open(WideToUtf8(attachment.path).c_str(), O_RDONLY | O_CLOEXEC);
+            const int fd = ::open(WideToFileName(attachment.path).c_str(), O_RDONLY | O_CLOEXEC);
             if (fd < 0)
                 return false;
             const int index = g_unix_fd_list_append(files, fd, nullptr);
@@ -278,19 +278,19 @@ std::vector<std::string> XdgEmailArguments(const std::string& program, const Mai
 {
     std::vector<std::string> arguments{program, "--utf8"};
     // xdg-email refuses an option with an empty value: an empty field is left out.
-    const auto add = [&arguments](const char* option, const std::wstring& value) {
+    const auto add = [&arguments](const char* option, const std::string& value) {
         if (!value.empty()) {
             arguments.emplace_back(option);
-            arguments.push_back(WideToUtf8(value));
+            arguments.push_back(value);
         }
     };
-    add("--subject", message.subject);
-    add("--body", message.text);
+    add("--subject", WideToUtf8(message.subject));
+    add("--body", WideToUtf8(message.text));
     for (const auto& attachment : message.attachments) {
         std::error_code ignored;
-        add("--attach", Utf8ToWide(fs::absolute(fs::path(WideToUtf8(attachment.path)), ignored).string()));
+        add("--attach", fs::absolute(fs::path(WideToFileName(attachment.path)), ignored).string());
     }
-    add("--to", message.recipient);
+    add("--to", WideToUtf8(message.recipient));
     return arguments;
 }
 

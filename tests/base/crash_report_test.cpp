@@ -130,7 +130,7 @@ TEST(CrashReport, AFailingChildLeavesItsDump)
             EXPECT_NE(dump.find(c.reason), std::string::npos) << dump;
         }
 
-        const CrashReport::DumpFacts facts = CrashReport::ReadDumpFacts(QV::Platform::Utf8ToWide(dumps[0].string()));
+        const CrashReport::DumpFacts facts = CrashReport::ReadDumpFacts(QV::Platform::FileNameToWide(dumps[0].string()));
         EXPECT_EQ(facts.lastFile, kLastFile) << c.name;
         EXPECT_EQ(facts.lastOperation, kLastOperation);
         EXPECT_EQ(facts.startupLog, kStartupLog);
@@ -182,8 +182,8 @@ TEST(CrashReport, TheNewestDumpIsOfferedOnce)
     const fs::path newer = pending.Add("Quorvandale-2-31-40-20240102-000000-2-2.dmp", "/new.jpg", 10);
     pending.Add("notes.txt", "", 0);
     EXPECT_EQ(CrashReport::FindPendingDumps(),
-              (std::vector<std::wstring>{QV::Platform::Utf8ToWide(newer.string()),
-                                         QV::Platform::Utf8ToWide(older.string())}));
+              (std::vector<std::wstring>{QV::Platform::FileNameToWide(newer.string()),
+                                         QV::Platform::FileNameToWide(older.string())}));
 
     QV::Test::SentMail sent;
     QV::Test::FakeMailState mail(sent, MailResult::HandedOver);
@@ -216,7 +216,7 @@ TEST(CrashReport, SendMailsTheReportWithTheZippedDump)
     EXPECT_NE(message.text.find(L"\nLast System Error Number:\t2\n"), std::wstring::npos);
     ASSERT_EQ(message.attachments.size(), 1u);
     EXPECT_EQ(message.attachments[0].shownName, L"SystemParameters.zip");
-    const auto entries = QV::Test::ReadZip(QV::Platform::WideToUtf8(message.attachments[0].path));
+    const auto entries = QV::Test::ReadZip(QV::Platform::WideToFileName(message.attachments[0].path));
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, dump.filename().string());
     EXPECT_EQ(entries[0].data, dumpBytes);

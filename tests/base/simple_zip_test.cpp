@@ -73,18 +73,22 @@ TEST(CSimpleZip, EntriesReadBackWithNamesTimesAndData)
         EXPECT_TRUE(zip.AddStream(L"top.txt", FileTimeAt(when), small));
         EXPECT_TRUE(zip.AddStream(L"Ferienbild \u00e4\u4e2d.jpg", FileTimeAt(when + 1), empty));
         EXPECT_TRUE(zip.AddFileByPath(folder.Wide("big.bin")));
+        StreamConstBlob latin1(hello);
+        EXPECT_TRUE(zip.AddStream(Platform::FileNameToWide("caf\xe9.txt"), FileTimeAt(when), latin1));
         EXPECT_TRUE(zip.Close());
     }
 
     const auto entries = ReadZip(folder.Native("out.zip"));
-    ASSERT_EQ(entries.size(), 3u);
+    ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(entries[0].name, "top.txt");
     EXPECT_EQ(entries[0].data, "hello");
     EXPECT_EQ(entries[1].name, "Ferienbild \xc3\xa4\xe4\xb8\xad.jpg");
     EXPECT_EQ(entries[1].data, "");
     EXPECT_EQ(entries[2].data, big);
-    for (const auto& entry : entries)
-        EXPECT_TRUE(entry.flags & 0x800) << entry.name << " lacks the UTF-8 flag";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(entries[i].flags & 0x800) << entries[i].name << " lacks the UTF-8 flag";
+    EXPECT_EQ(entries[3].name, "caf\xe9.txt") << "a name that is not UTF-8 keeps its bytes";
+    EXPECT_FALSE(entries[3].flags & 0x800);
     EXPECT_EQ(entries[0].dosDate, ExpectedDosDate(when));
     EXPECT_EQ(entries[1].dosDate, ExpectedDosDate(when + 1));
     EXPECT_EQ(entries[2].name, "big.bin");

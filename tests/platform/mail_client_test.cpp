@@ -69,7 +69,7 @@ TEST(XdgEmailArguments, EveryValueIsOneArgumentBehindItsOption)
 TEST(XdgEmailClient, OddFileNamesReachTheHelperIntact)
 {
     TempFolder folder;
-    const std::string oddName = "-a \"b\" 'c' $d;e.jpg";
+    const std::string oddName = "-a \"b\" 'c' $d;e\xff.jpg";
     WriteText(folder.path / oddName, "image");
     const std::string program = MakeFakeXdgEmail(folder, 0);
 
