@@ -17,6 +17,8 @@ TEST(CrashHandler, RestorePutsBackWhatWasThereBefore)
 {
     struct sigaction before {};
     ::sigaction(SIGSEGV, nullptr, &before);
+    stack_t altStackBefore{};
+    ::sigaltstack(nullptr, &altStackBefore);
     InstallCrashHandler(Ignore);
     struct sigaction installed {};
     ::sigaction(SIGSEGV, nullptr, &installed);
@@ -33,7 +35,8 @@ TEST(CrashHandler, RestorePutsBackWhatWasThereBefore)
     ::sigaction(SIGSEGV, nullptr, &after);
     EXPECT_EQ(after.sa_handler, before.sa_handler);
     ::sigaltstack(nullptr, &altStack);
-    EXPECT_TRUE(altStack.ss_flags & SS_DISABLE);
+    EXPECT_EQ(altStack.ss_flags, altStackBefore.ss_flags);
+    EXPECT_EQ(altStack.ss_sp, altStackBefore.ss_sp) << "a stack that was there (a sanitizer's) stays";
 }
 
 TEST(CrashHandler, SignalSafeLocalTimeFollowsTheTimeZoneOfInstallation)
