@@ -1,15 +1,9 @@
 #include "base/simple_mapi.h"
 
-#include <filesystem>
-
+#include "base/path_helpers.h"
 #include "base/version.h"
 
 namespace QV {
-namespace {
-
-std::wstring LastComponent(const std::wstring& path) { return std::filesystem::path(path).filename().wstring(); }
-
-} // namespace
 
 MailState g_MailState;
 
@@ -24,7 +18,9 @@ bool CSimpleMapi::Load()
 
 bool CSimpleMapi::AddAttachment(const std::wstring& shownName, const std::wstring& path)
 {
-    m_attachments.push_back({path, LastComponent(shownName.empty() ? path : shownName)});
+    std::wstring shown = shownName.empty() ? path : shownName;
+    StripToFileName(shown);
+    m_attachments.push_back({path, shown});
     return true;
 }
 

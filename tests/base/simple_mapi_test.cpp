@@ -4,6 +4,7 @@
 
 #include "base/fake_mail_client.h"
 #include "base/version.h"
+#include "platform/text.h"
 
 namespace QV {
 namespace {
@@ -26,6 +27,7 @@ TEST(CSimpleMapi, SendMailGoesToSupportWithTheAttachments)
     mapi.AddAttachment(L"", L"/tmp/QV12.TMP");
     mapi.AddAttachment(L"/some/folder/SystemParameters.zip", L"/tmp/QV13.TMP");
     mapi.AddAttachment(L"shown.jpg", L"/b/c.jpg");
+    mapi.AddAttachment(L"", Platform::FileNameToWide("/b/caf\xe9.jpg"));
 
     EXPECT_TRUE(mapi.SendMail("x11:0x2a", L"Quorvandale Bug Report", L"report"));
     ASSERT_EQ(sent.messages.size(), 1u);
@@ -34,11 +36,12 @@ TEST(CSimpleMapi, SendMailGoesToSupportWithTheAttachments)
     EXPECT_EQ(message.subject, L"Quorvandale Bug Report");
     EXPECT_EQ(message.text, L"report");
     EXPECT_EQ(sent.owners[0], "x11:0x2a");
-    ASSERT_EQ(message.attachments.size(), 3u);
+    ASSERT_EQ(message.attachments.size(), 4u);
     EXPECT_EQ(message.attachments[0].shownName, L"QV12.TMP");
     EXPECT_EQ(message.attachments[1].shownName, L"SystemParameters.zip");
     EXPECT_EQ(message.attachments[1].path, L"/tmp/QV13.TMP");
     EXPECT_EQ(message.attachments[2].shownName, L"shown.jpg");
+    EXPECT_EQ(message.attachments[3].shownName, Platform::FileNameToWide("caf\xe9.jpg"));
 }
 
 TEST(CSimpleMapi, SendDocumentsNeedsAttachmentsAndNamesNoOne)
