@@ -24,6 +24,13 @@ constexpr char16_t kWindows1252High[32] = {
 
 constexpr uint32_t kEscapedByteBase = 0xDC00;
 
+void AppendUtf8(std::string& out, wchar_t c)
+{
+    char buffer[6];
+    const gint length = g_unichar_to_utf8(ValidCodePoint(c), buffer);
+    out.append(buffer, static_cast<std::size_t>(length));
+}
+
 // Decodes UTF-8; `invalidByte` gives the character for each byte of an invalid sequence.
 template <typename InvalidByte>
 std::wstring DecodeUtf8(std::string_view utf8, InvalidByte invalidByte)
@@ -68,13 +75,10 @@ std::string WideToFileName(std::wstring_view wide)
     result.reserve(wide.size());
     for (wchar_t c : wide) {
         const auto value = static_cast<uint32_t>(c);
-        if (value >= kEscapedByteBase + 0x80 && value <= kEscapedByteBase + 0xFF) {
+        if (value >= kEscapedByteBase + 0x80 && value <= kEscapedByteBase + 0xFF)
             result.push_back(static_cast<char>(value - kEscapedByteBase));
-        } else {
-            char buffer[6];
-            const gint length = g_unichar_to_utf8(ValidCodePoint(c), buffer);
-            result.append(buffer, static_cast<std::size_t>(length));
-        }
+        else
+            AppendUtf8(result, c);
     }
     return result;
 }
@@ -83,11 +87,8 @@ std::string WideToUtf8(std::wstring_view wide)
 {
     std::string result;
     result.reserve(wide.size());
-    for (wchar_t c : wide) {
-        char buffer[6];
-        const gint length = g_unichar_to_utf8(ValidCodePoint(c), buffer);
-        result.append(buffer, static_cast<std::size_t>(length));
-    }
+    for (wchar_t c : wide)
+        AppendUtf8(result, c);
     return result;
 }
 
