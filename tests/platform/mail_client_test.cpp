@@ -241,11 +241,13 @@ private:
 
 TEST(FindMailClient, ThePortalGetsTheMessageAndItsFiles)
 {
+    // GLib reads the temporary folder once per process: start the bus before
+    // pointing $TMPDIR at a folder that this test removes.
+    PrivateSessionBus session;
     TempFolder folder;
     QV::Test::TempPathOverride temp(folder.path);
     WriteText(folder.path / "QV1.TMP", "zip bytes");
     WriteText(folder.path / "b c.jpg", "image");
-    PrivateSessionBus session;
     const MailMessage message{L"support@example.org", L"Quorvandale Crash Report", L"--- report ä",
                               {{folder.Wide("QV1.TMP"), L"SystemParameters.zip"}, {folder.Wide("b c.jpg"), L""}}};
     const struct {
