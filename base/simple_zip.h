@@ -12,6 +12,7 @@
 
 namespace QV {
 
+class Folder;
 class FolderItem;
 
 class CSimpleZip {
@@ -40,6 +41,13 @@ public:
     // Defined with the folder model (folder/), which programs using it link.
     bool AddFolderItem(const FolderItem& item, IStatus& status);
 
+    // Adds the folder's contents under its name, subfolders included, with
+    // progress and cancelling through the status; false when something could
+    // not be added or the status cancelled. A folder reached again through a
+    // link while it is being added is left out (its files are in the archive
+    // already). Defined with the folder model.
+    bool AddFolder(Folder& folder, IStatus& status);
+
     // Writes the archive's directory and closes it; false when that fails (the
     // archive is then damaged). True when no archive was open.
     bool Close();
@@ -52,6 +60,9 @@ private:
     void* m_zip = nullptr;
     // The folders inside the archive under which files are being added.
     std::vector<std::wstring> m_folders;
+    // The real paths of the folders being added, outermost first: a link back
+    // to one of them is not followed, or the tree would repeat without end.
+    std::vector<std::wstring> m_folderPaths;
 };
 
 } // namespace QV

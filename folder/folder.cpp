@@ -2,9 +2,147 @@
 
 #include <algorithm>
 
+#include "base/process_globals.h"
+#include "base/simple_zip.h"
+#include "base/status.h"
+#include "platform/format.h"
+#include "platform/string_table.h"
 #include "platform/tick_count.h"
 
 namespace QV {
+namespace {
+
+constexpr unsigned kCanceledId = 121;
+constexpr unsigned kProcessingFolderId = 559;
+
+DWORD EnumerationFlags()
+{
+    const DWORD flags = SHCONTF_FOLDERS | SHCONTF_NONFOLDERS;
+    return g_Application.Settings().Hidden ? flags | SHCONTF_INCLUDEHIDDEN : flags;
+}
+
+} // namespace
+
+Folder::Folder() : m_location(CShellDesktopItem()) {}
+
+bool Folder::Open(const CShellItem& location)
+{
+    if (location.GetIdCount() <= 1)
+        return Bind(location, m_desktop, location.Get());
+    CShellItem parentLocation(location);
+    parentLocation.RemoveLastId();
+    CShellFolder parent;
+    if (FAILED(parent.Open(parentLocation, true)))
+        return false;
+    CShellItem child(location);
+    child.KeepLastId();
+    return Bind(location, parent, child.Get());
+}
+
+bool Folder::OpenShellFolder(const CShellFolder& folder)
+{
+    CShellItem location(folder);
+    if (location.IsNull())
+        location = CShellDesktopItem();
+    return Enumerate(location, folder);
+}
+
+bool Folder::Bind(const CShellItem& location, const CShellFolder& parent, LPCITEMIDLIST child)
+{
+    CShellFolder bound;
+    if (location.IsEmpty())
+        bound = m_desktop;
+    else if (FAILED(bound.BindToObject(parent, child, true)))
+        return false;
+    return Enumerate(location, bound);
+}
+
+bool Folder::Enumerate(const CShellItem& location, const CShellFolder& folder)
+{
+    CAutoLock lock(m_lock);
+    if (folder.IsNull())
+        return false;
+    IEnumIDList* raw = nullptr;
+    if (FAILED(folder->EnumObjects(EnumerationFlags(), &raw)) || raw == nullptr)
+        return false;
+    CShellItemEnum enumerator;
+    enumerator.AttachEnum(raw);
+
+    std::vector<RefPtr<FolderItem>> items;
+    for (;;) {
+        LPITEMIDLIST list = nullptr;
+        DWORD fetched = 0;
+        const HRESULT hr = enumerator->Next(1, &list, &fetched);
+        if (FAILED(hr))
+            return false;
+        if (hr != S_OK || fetched == 0)
+            break;
+        RefPtr<FolderItem> item(new RefObj<FolderItem>());
+        item->m_relativeId.Attach(list);
+        item->m_parentFolder = folder;
+        if (FAILED(item->FillAttributes()))
+            return false;
+        items.push_back(item);
+    }
+    m_location = location;
+    m_shellFolder = folder;
+    m_items.swap(items);
+    return true;
+}
+
+std::wstring Folder::GetPath()
+{
+    CAutoLock lock(m_lock);
+    return m_desktop.GetDisplayNameOf(m_location.Get(), SHGDN_FORPARSING);
+}
+
+std::wstring Folder::GetName()
+{
+    CAutoLock lock(m_lock);
+    const DWORD flags = SHGDN_INFOLDER | SHGDN_FORPARSING;
+    if (m_location.GetIdCount() <= 1)
+        return m_desktop.GetDisplayNameOf(m_location.Get(), flags);
+    CShellItem parentLocation(m_location);
+    parentLocation.RemoveLastId();
+    CShellFolder parent;
+    if (FAILED(parent.Open(parentLocation, true)))
+        return {};
+    CShellItem child(m_location);
+    child.KeepLastId();
+    return parent.GetDisplayNameOf(child.Get(), flags);
+}
+
+bool Folder::ZipContents(CSimpleZip& zip, IStatus& status)
+{
+    std::vector<RefPtr<FolderItem>> items;
+    {
+        CAutoLock lock(m_lock);
+        status.SetMessageText(Platform::FormatString(Platform::LoadString(kProcessingFolderId), GetName()));
+        items = m_items;
+    }
+    const int count = static_cast<int>(items.size());
+    for (int i = 0; i < count; ++i) {
+        if (!ZipItem(*items[i], zip, status))
+            return false;
+        status.ItemProgress(i, count);
+        if (status.IsCancelled()) {
+            status.SetItemError(Platform::LoadString(kCanceledId));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Folder::ZipItem(const FolderItem& item, CSimpleZip& zip, IStatus& status)
+{
+    if (item.IsFolder()) {
+        // A subfolder that cannot be opened would be missing from the archive.
+        const RefPtr<Folder> folder = item.OpenAsFolder();
+        return !folder.IsNull() && zip.AddFolder(*folder, status);
+    }
+    status.AddItem(item.GetFileName());
+    return zip.AddFolderItem(item, status);
+}
 
 int Folder::GetCount()
 {

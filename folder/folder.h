@@ -1,30 +1,61 @@
 // The model of one open location: the ordered list of its items under the
 // folder's own re-entrant lock, the focused item, the scan position from which
 // the thumbnail worker picks the next item to load, and the load-progress
-// counters. The user-interface thread and the worker threads share it.
+// counters, and the location's own identity (absolute ID list and bound shell
+// folder). The user-interface thread and the worker threads share it.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/referenced.h"
+#include "base/shell_item.h"
 #include "folder/folder_item.h"
 #include "platform/critical_section.h"
 #include "platform/win_types.h"
 
 namespace QV {
 
+class CSimpleZip;
+class IStatus;
+
 class Folder : public Referenced {
 public:
     // No remaining-time estimate yet.
     static constexpr int32_t kNoEstimate = 0x7fffffff;
 
-    Folder() = default;
+    // Empty, on the desktop's identity. Throws std::runtime_error when the shell
+    // gives no desktop folder.
+    Folder();
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
 
     // Guards every field of the folder and of its items; re-entrant.
     CComAutoCriticalSection& GetLock() { return m_lock; }
+
+    // Opens the folder on an absolute location and lists it; false (the folder
+    // unchanged) when the location cannot be bound or listed.
+    bool Open(const CShellItem& location);
+    // Lists a folder that is bound already, under the location it reports.
+    bool OpenShellFolder(const CShellFolder& folder);
+    // Binds `child` below `parent` (the desktop itself for the empty location)
+    // and lists it as `location`.
+    bool Bind(const CShellItem& location, const CShellFolder& parent, LPCITEMIDLIST child);
+    // Replaces the item list by the contents of `folder` (files and folders,
+    // hidden ones when the "Hidden" setting is on); false, with the folder
+    // unchanged, when it cannot be listed.
+    bool Enumerate(const CShellItem& location, const CShellFolder& folder);
+
+    // The location's full parsing name (its path, for a file-system folder).
+    std::wstring GetPath();
+    // The location's name within its parent; empty when the shell cannot name it.
+    std::wstring GetName();
+    // Adds the items to the archive under its current folders: subfolders
+    // through CSimpleZip::AddFolder, files through CSimpleZip::AddFolderItem,
+    // with progress to the status. False when something could not be added or
+    // the status cancelled.
+    bool ZipContents(CSimpleZip& zip, IStatus& status);
 
     int GetCount();
     // The caller holds the lock. Null for an index outside the list.
@@ -70,6 +101,8 @@ protected:
     ~Folder() override = default;
 
 private:
+    // One item of ZipContents; false when it could not be added.
+    static bool ZipItem(const FolderItem& item, CSimpleZip& zip, IStatus& status);
     bool IsIndexValid(int index) const { return index >= 0 && index < static_cast<int>(m_items.size()); }
 
     CComAutoCriticalSection m_lock;
@@ -81,6 +114,9 @@ private:
     int32_t m_remainingEstimate = kNoEstimate;
     DWORD m_startTick = 0;
     int32_t m_scanPosition = 0;
+    CShellDesktop m_desktop;
+    CShellItem m_location;
+    CShellFolder m_shellFolder;
 };
 
 } // namespace QV

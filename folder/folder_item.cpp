@@ -1,8 +1,11 @@
 #include "folder/folder_item.h"
 
 #include <atomic>
+#include <cwctype>
 
+#include "folder/folder.h"
 #include "folder/folder_item_loader.h"
+#include "platform/file_handle.h"
 
 namespace QV {
 namespace {
@@ -39,6 +42,61 @@ void FolderItem::CopyValues(const FolderItem& source)
     m_iconIndex = source.m_iconIndex;
     m_flags = source.m_flags;
     m_imageFileCount = source.m_imageFileCount;
+}
+
+bool FolderItem::IsZip() const
+{
+    const std::wstring name = GetFileName();
+    const std::size_t dot = name.rfind(L'.');
+    if (dot == std::wstring::npos || name.size() - dot != 4)
+        return false;
+    std::wstring extension = name.substr(dot);
+    for (auto& c : extension)
+        c = static_cast<wchar_t>(std::towlower(c));
+    return extension == L".zip";
+}
+
+HRESULT FolderItem::FillAttributes()
+{
+    constexpr DWORD kRemovableDrive = SFGAO_FOLDER | SFGAO_REMOVABLE;
+    constexpr DWORD kKept = SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_LINK | SFGAO_GHOSTED;
+    LPCITEMIDLIST list = m_relativeId.Get();
+    if (m_parentFolder.IsNull())
+        return E_POINTER;
+
+    // A removable drive is not read, so that listing the drives does not spin them up.
+    DWORD attributes = SFGAO_REMOVABLE;
+    if (SUCCEEDED(m_parentFolder->GetAttributesOf(1, &list, &attributes)) && (attributes & SFGAO_REMOVABLE) != 0) {
+        m_shellAttributes = kRemovableDrive;
+        return S_OK;
+    }
+    attributes = kKept;
+    const HRESULT hr = m_parentFolder->GetAttributesOf(1, &list, &attributes);
+    m_shellAttributes = SUCCEEDED(hr) ? attributes : 0;
+
+    Platform::FileInformation information;
+    if (IsFileSystem() && Platform::GetFileInformation(GetFilePath(), information)) {
+        m_lastWriteTime = information.lastWriteTime;
+        m_size = information.size;
+    }
+    return hr;
+}
+
+RefPtr<Folder> FolderItem::OpenAsFolder() const
+{
+    if (IsZip())
+        return nullptr;
+    RefPtr<Folder> folder(new RefObj<Folder>());
+    if (IsLink()) {
+        CShellItem target;
+        if (FAILED(m_parentFolder.ResolveLink(m_relativeId.Get(), target)) || !folder->Open(target))
+            return nullptr;
+        return folder;
+    }
+    CShellFolder bound;
+    if (FAILED(bound.BindToObject(m_parentFolder, m_relativeId.Get(), false)) || !folder->OpenShellFolder(bound))
+        return nullptr;
+    return folder;
 }
 
 CShellItem FolderItem::GetAbsoluteItem() const

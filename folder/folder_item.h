@@ -14,6 +14,7 @@
 
 namespace QV {
 
+class Folder;
 class FolderItemLoader;
 
 class FolderItem : public Referenced {
@@ -56,6 +57,16 @@ public:
     std::wstring GetDisplayNameOf(DWORD flags) const { return m_parentFolder.GetDisplayNameOf(m_relativeId.Get(), flags); }
     std::wstring GetFilePath() const { return GetDisplayNameOf(SHGDN_FORPARSING); }
     std::wstring GetFileName() const { return GetDisplayNameOf(SHGDN_INFOLDER | SHGDN_FORPARSING); }
+    // The file name's extension is ".zip", in any case.
+    bool IsZip() const;
+
+    // Reads the shell attributes and, for a file-system item, its times and
+    // size, from the parent folder. The result of the last attribute query.
+    HRESULT FillAttributes();
+    // The item opened as a location (a shortcut: its target); null when it
+    // cannot be opened as one. A zip file is never opened as a folder.
+    RefPtr<Folder> OpenAsFolder() const;
+
     // The parent folder's absolute list followed by the item's own ID.
     CShellItem GetAbsoluteItem() const;
 

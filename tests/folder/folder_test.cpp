@@ -9,7 +9,11 @@
 #include <set>
 #include <thread>
 
+#include "base/process_globals.h"
 #include "folder/folder_item_loader.h"
+#include "folder/folder_tree.h"
+#include "platform/file_handle.h"
+#include "platform/file_time.h"
 
 namespace {
 
@@ -195,6 +199,76 @@ TEST(Folder, EveryItemLoadsExactlyOnceWhileTheListIsClearedAndMerged)
     for (const auto& item : all)
         EXPECT_EQ(item->GetFlags() & (FolderItem::Loaded | FolderItem::LoadPending), FolderItem::Loaded);
     EXPECT_EQ(folder->CountLoaded(), kItems);
+}
+
+// Name -> is folder, for every item of the folder.
+std::map<std::wstring, bool> Listing(Folder& folder)
+{
+    std::map<std::wstring, bool> listing;
+    for (const auto& item : folder.CopyItems())
+        listing[item->GetFileName()] = item->IsFolder();
+    return listing;
+}
+
+TEST(Folder, OpeningListsFilesAndFoldersWithTheirTimesAndName)
+{
+    QV::Test::TempFolder temp;
+    QV::Test::MakeTree(temp);
+    QV::Test::WriteText(temp.path / "A" / ".hidden.jpg", "h");
+    const RefPtr<Folder> folder = QV::Test::OpenFolder(temp.Wide("A"));
+    ASSERT_FALSE(folder.IsNull());
+
+    EXPECT_EQ(folder->GetName(), L"A");
+    EXPECT_EQ(Listing(*folder), (std::map<std::wstring, bool>{{L"B", true}, {L"x.jpg", false}}));
+    for (const auto& item : folder->CopyItems()) {
+        Platform::FileInformation information;
+        ASSERT_TRUE(Platform::GetFileInformation(item->GetFilePath(), information));
+        EXPECT_EQ(Platform::CompareFileTime(item->m_lastWriteTime, information.lastWriteTime), 0);
+        EXPECT_TRUE(item->IsFileSystem());
+    }
+
+    g_Application.Settings().Hidden = true;
+    const RefPtr<Folder> withHidden = QV::Test::OpenFolder(temp.Wide("A"));
+    g_Application.Settings().Hidden = false;
+    ASSERT_FALSE(withHidden.IsNull());
+    EXPECT_EQ(withHidden->GetCount(), 3);
+}
+
+TEST(Folder, ALocationThatCannotBeOpenedLeavesTheFolderUnchanged)
+{
+    QV::Test::TempFolder temp;
+    QV::Test::MakeTree(temp);
+    const RefPtr<Folder> folder = QV::Test::OpenFolder(temp.Wide("A"));
+    ASSERT_FALSE(folder.IsNull());
+    CShellItem gone;
+    ASSERT_TRUE(gone.ParseDisplayName(temp.Wide("A/B")));
+    std::filesystem::remove_all(temp.path / "A" / "B");
+
+    EXPECT_FALSE(folder->Open(gone));
+    EXPECT_EQ(folder->GetName(), L"A");
+    EXPECT_EQ(folder->GetCount(), 2);
+}
+
+TEST(Folder, ItemsOpenAsFoldersWhenTheyAreFoldersOrLinksToThem)
+{
+    QV::Test::TempFolder temp;
+    QV::Test::MakeTree(temp);
+    std::filesystem::create_directory_symlink(temp.path / "A" / "B", temp.path / "A" / "toB");
+    QV::Test::WriteText(temp.path / "A" / "Z.ZIP", "not really");
+    const RefPtr<Folder> folder = QV::Test::OpenFolder(temp.Wide("A"));
+    ASSERT_FALSE(folder.IsNull());
+
+    const std::map<std::wstring, std::wstring> opensAs = {{L"B", L"B"}, {L"toB", L"B"}, {L"x.jpg", L""}, {L"Z.ZIP", L""}};
+    for (const auto& item : folder->CopyItems()) {
+        SCOPED_TRACE(item->GetFileName());
+        const RefPtr<Folder> opened = item->OpenAsFolder();
+        const std::wstring expected = opensAs.at(item->GetFileName());
+        ASSERT_EQ(opened.IsNull(), expected.empty());
+        if (opened.IsNull())
+            continue;
+        EXPECT_EQ(opened->GetName(), expected);
+        EXPECT_EQ(Listing(*opened), (std::map<std::wstring, bool>{{L"y.jpg", false}}));
+    }
 }
 
 } // namespace

@@ -2,16 +2,41 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 
 #include "base/recording_status.h"
+#include "base/stream_blob.h"
 #include "base/zip_reader.h"
 #include "folder/folder_item_fixture.h"
+#include "folder/folder_tree.h"
 #include "platform/dos_date_time.h"
 #include "platform/file_time.h"
 
 namespace {
 
 using CSimpleZip = QV::Test::FolderItemFixture;
+
+std::vector<std::string> EntryNames(const std::string& archive)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : QV::Test::ReadZip(archive))
+        names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Adds the folder, then a file after it, which must land at the top again.
+bool ZipFolderThenFile(const std::wstring& archive, QV::Folder& folder, QV::IStatus& status)
+{
+    QV::CSimpleZip zip;
+    EXPECT_TRUE(zip.Open(archive));
+    const bool added = zip.AddFolder(folder, status);
+    QV::Blob data;
+    data.Assign(4, "last");
+    QV::StreamConstBlob stream(data);
+    EXPECT_TRUE(zip.AddStream(L"after.txt", {}, stream));
+    return added;
+}
 
 TEST_F(CSimpleZip, AFolderItemIsZippedUnderItsNameAndTime)
 {
@@ -40,6 +65,62 @@ TEST_F(CSimpleZip, AFolderItemThatCannotBeOpenedThrows)
     ASSERT_TRUE(zip.Open(temp.Wide("out.zip")));
     EXPECT_THROW(zip.AddFolderItem(*item, status), std::exception);
     EXPECT_TRUE(status.calls.empty());
+}
+
+TEST_F(CSimpleZip, AFolderTreeKeepsItsStructureUnderTheFolderName)
+{
+    QV::Test::MakeTree(temp);
+    const QV::RefPtr<QV::Folder> folder = QV::Test::OpenFolder(temp.Wide("A"));
+    ASSERT_FALSE(folder.IsNull());
+    QV::Test::RecordingStatus status;
+
+    EXPECT_TRUE(ZipFolderThenFile(temp.Wide("out.zip"), *folder, status));
+
+    EXPECT_EQ(EntryNames(temp.Native("out.zip")), (std::vector<std::string>{"A/B/y.jpg", "A/x.jpg", "after.txt"}));
+    const auto entries = QV::Test::ReadZip(temp.Native("out.zip"));
+    const auto nested = std::find_if(entries.begin(), entries.end(), [](const auto& entry) { return entry.name == "A/B/y.jpg"; });
+    ASSERT_NE(nested, entries.end());
+    EXPECT_EQ(nested->data, "y-data");
+    EXPECT_EQ(status.Of(L"SetMessageText"), (std::vector<std::wstring>{L"Processing Folder A", L"Processing Folder B"}));
+    auto added = status.Of(L"AddItem");
+    std::sort(added.begin(), added.end());
+    EXPECT_EQ(added, (std::vector<std::wstring>{L"x.jpg", L"y.jpg"}));
+    auto progress = status.Of(L"ItemProgress");
+    std::sort(progress.begin(), progress.end());
+    EXPECT_EQ(progress, (std::vector<std::wstring>{L"0/1", L"0/2", L"1/2"}));
+    EXPECT_TRUE(status.Of(L"SetItemError").empty());
+}
+
+TEST_F(CSimpleZip, CancellingStopsTheFolderAndReportsIt)
+{
+    QV::Test::MakeTree(temp);
+    const QV::RefPtr<QV::Folder> folder = QV::Test::OpenFolder(temp.Wide("A"));
+    ASSERT_FALSE(folder.IsNull());
+    QV::Test::RecordingStatus status;
+    status.cancelled = true;
+
+    EXPECT_FALSE(ZipFolderThenFile(temp.Wide("out.zip"), *folder, status));
+
+    EXPECT_EQ(status.Of(L"SetItemError"), (std::vector<std::wstring>{L"Canceled!"}));
+    // The first item of A (a file, or B with its file) and nothing after it.
+    EXPECT_EQ(status.Of(L"ItemProgress").size(), 1u);
+    const auto names = EntryNames(temp.Native("out.zip"));
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names.back(), "after.txt");
+}
+
+TEST_F(CSimpleZip, LinksBackToAFolderBeingAddedAreNotFollowed)
+{
+    QV::Test::MakeTree(temp);
+    std::filesystem::create_directory_symlink(".", temp.path / "A" / "self");
+    std::filesystem::create_directory_symlink(temp.path / "A", temp.path / "A" / "B" / "up");
+    const QV::RefPtr<QV::Folder> folder = QV::Test::OpenFolder(temp.Wide("A"));
+    ASSERT_FALSE(folder.IsNull());
+    QV::Test::RecordingStatus status;
+
+    EXPECT_TRUE(ZipFolderThenFile(temp.Wide("out.zip"), *folder, status));
+
+    EXPECT_EQ(EntryNames(temp.Native("out.zip")), (std::vector<std::string>{"A/B/y.jpg", "A/x.jpg", "after.txt"}));
 }
 
 } // namespace
