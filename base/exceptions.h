@@ -4,13 +4,22 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace QV {
 
-// Bad or undecodable data in a file or stream.
+// Bad or undecodable data in a file or stream. The shown text is always
+// "Invalid File"; the detail (the file, the library's message) is for the log
+// and the bug report.
 class invalid_file : public std::runtime_error {
 public:
     invalid_file() : std::runtime_error("Invalid File") {}
+    explicit invalid_file(std::string detail) : std::runtime_error("Invalid File"), m_detail(std::move(detail)) {}
+
+    const std::string& detail() const noexcept { return m_detail; }
+
+private:
+    std::string m_detail;
 };
 
 } // namespace QV

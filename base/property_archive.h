@@ -44,8 +44,8 @@ public:
 // caller starts and ends the section around the call.
 class ISerialize {
 public:
-    virtual void Read(IPropertyArchive* archive) = 0;
-    virtual void Write(IPropertyArchive* archive) = 0;
+    virtual void ReadSettings(IPropertyArchive* archive) = 0;
+    virtual void WriteSettings(IPropertyArchive* archive) = 0;
 
 protected:
     ~ISerialize() = default;

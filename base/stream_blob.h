@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/stream.h"
-#include "imaging/blob.h"
+#include "base/blob.h"
 
 namespace QV {
 

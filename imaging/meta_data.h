@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "imaging/blob.h"
+#include "base/blob.h"
 
 namespace QV {
 

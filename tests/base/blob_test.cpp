@@ -1,4 +1,4 @@
-#include "imaging/blob.h"
+#include "base/blob.h"
 
 #include <gtest/gtest.h>
 

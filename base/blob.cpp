@@ -1,5 +1,5 @@
 // The part of QV::Blob that needs a stream: loading a stream's whole content.
-#include "imaging/blob.h"
+#include "base/blob.h"
 
 #include "base/stream.h"
 
