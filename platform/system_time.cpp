@@ -1,5 +1,6 @@
 #include "platform/system_time.h"
 
+#include <cerrno>
 #include <ctime>
 
 #include "platform/file_time.h"
@@ -24,6 +25,44 @@ bool FileTimeToSystemTime(const FILETIME& time, SYSTEMTIME& fields)
     fields.wMinute = static_cast<WORD>(calendar.tm_min);
     fields.wSecond = static_cast<WORD>(calendar.tm_sec);
     fields.wMilliseconds = static_cast<WORD>(ticks % kFileTimeTicksPerSecond / 10'000);
+    return true;
+}
+
+namespace {
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month)
+{
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+} // namespace
+
+bool LocalTimeToFileTime(const SYSTEMTIME& fields, FILETIME& time)
+{
+    // mktime would quietly carry a 30 February into March: check the fields first.
+    if (fields.wYear < 1601 || fields.wYear > 30827 || fields.wMonth < 1 || fields.wMonth > 12 || fields.wDay < 1 ||
+        fields.wDay > DaysInMonth(fields.wYear, fields.wMonth) || fields.wHour > 23 || fields.wMinute > 59 ||
+        fields.wSecond > 59)
+        return false;
+    struct tm calendar {};
+    calendar.tm_year = fields.wYear - 1900;
+    calendar.tm_mon = fields.wMonth - 1;
+    calendar.tm_mday = fields.wDay;
+    calendar.tm_hour = fields.wHour;
+    calendar.tm_min = fields.wMinute;
+    calendar.tm_sec = fields.wSecond;
+    calendar.tm_isdst = -1;  // the zone's own rule for that date
+    errno = 0;
+    const std::time_t unixSeconds = std::mktime(&calendar);
+    if (unixSeconds == static_cast<std::time_t>(-1) && errno != 0)
+        return false;
+    const int64_t seconds = static_cast<int64_t>(unixSeconds) + kFileTimeUnixEpochSeconds;
+    if (seconds < 0)
+        return false;
+    time = TicksToFileTime(static_cast<uint64_t>(seconds) * kFileTimeTicksPerSecond);
     return true;
 }
 
