@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,8 +52,13 @@ Bytes Resource(uint16_t id, const Bytes& data, const std::string& name = "")
 
 Bytes Dataset(int record, int number, const std::string& value)
 {
-    Bytes d = {0x1C, uint8_t(record), uint8_t(number), uint8_t(value.size() >> 8), uint8_t(value.size())};
-    d.insert(d.end(), value.begin(), value.end());
+    Bytes d(5 + value.size());
+    d[0] = 0x1C;
+    d[1] = uint8_t(record);
+    d[2] = uint8_t(number);
+    d[3] = uint8_t(value.size() >> 8);
+    d[4] = uint8_t(value.size());
+    std::copy(value.begin(), value.end(), d.begin() + 5);
     return d;
 }
 
