@@ -149,12 +149,14 @@ TEST(SortJpegSegments, WhichSegmentsTheImageKeeps)
     const Bytes exif2 = B(std::string("Exif\0\0two", 9));
     const Bytes icc = B(std::string("ICC_PROFILE\0\1\1abcd", 18));
     const Bytes jfxx = B(std::string("JFXX\0\x10", 6));
+    const Bytes xmpSignatureOnly = B(kXmp);
     const std::vector<JpegSegment> segments = {
         Segment(0xE0, jfxx),       Segment(kJpegApp1, exif1), Segment(kJpegApp13, iptcA), Segment(kJpegApp1, xmp1),
         Segment(kJpegApp2, icc),   Segment(kJpegApp1, exif2), Segment(kJpegApp1, xmp2),   Segment(kJpegApp13, iptcB),
-        Segment(kJpegApp1, B(kXmp)), Segment(kJpegApp1, jfxx), Segment(kJpegApp1, resolution),
+        Segment(kJpegApp1, xmpSignatureOnly), Segment(kJpegApp1, jfxx), Segment(kJpegApp1, resolution),
     };
-    // The last segment is the tail of no run: a Photoshop segment after another segment starts one of its own.
+    // A Photoshop segment after other segments starts a run of its own; one
+    // without IPTC does not hide the IPTC of an earlier run.
     std::vector<JpegSegment> withResolution = segments;
     withResolution.push_back(Segment(kJpegApp13, resolution));
 
