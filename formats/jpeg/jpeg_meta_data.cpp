@@ -163,6 +163,8 @@ void WriteJpegIptcMarker(const Blob& iptc, IJpegMarkerWriter& writer)
         return;
     CountedBytes buffer = AllocBytes(kJpegIptcHeaderBytes + kJpegIptcPieceBytes + 1);
     uint8_t* segment = buffer.get();
+    // "Photoshop 3.0", 0, "8BIM", resource 0x0404, an empty name padded to
+    // two bytes, then the piece's length in four bytes, big-endian.
     std::memcpy(segment, kPhotoshopSignature, kPhotoshopSignatureBytes);
     std::memcpy(segment + 14, "8BIM\x04\x04\x00\x00", 8);
     for (std::size_t at = 0; at < size; at += kJpegIptcPieceBytes) {
