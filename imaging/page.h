@@ -13,6 +13,8 @@
 
 namespace QV {
 
+class RenderSurface;
+
 // Page flags.
 constexpr uint32_t PageFlagBackgroundColor = 2;
 constexpr uint32_t PageFlagTransparentColor = 4;
@@ -87,6 +89,10 @@ public:
 
     // The header and colour table for handing the page's rows to a DIB consumer.
     PageBitmapInfo GetBitmapInfo() const;
+
+    // The whole page scaled into the destination rectangle of the surface
+    // (its logical coordinates), clipped to it, as the renderer scales pages.
+    void Render(RenderSurface& surface, const RECT& destination) const;
 
 private:
     explicit Page(tagPAGEDATA* record) : m_record(record) {}

@@ -1,0 +1,91 @@
+#include "imaging/render_surface.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+
+#include "imaging/draw_target.h"
+#include "imaging/stretch_blit.h"
+#include "platform/text_canvas.h"
+
+namespace QV {
+
+RenderSurface::RenderSurface() = default;
+
+RenderSurface::~RenderSurface() { Free(); }
+
+bool RenderSurface::Create(const RECT& rect, IDrawTarget* target)
+{
+    Free();
+    m_target = target;
+    const RECT r = IsRectEmpty(rect) ? RECT{0, 0, 1, 1} : rect;
+    const int64_t width = int64_t{r.right} - r.left;
+    const int64_t height = int64_t{r.bottom} - r.top;
+    if (width > kMaxPixels || height > kMaxPixels || width * height > kMaxPixels) {
+        m_rect = RECT{};
+        return false;
+    }
+    m_rect = r;
+    const int64_t pixels = width * height;
+    m_bits.reset(new (std::nothrow) uint32_t[static_cast<std::size_t>(pixels)]());
+    return m_bits != nullptr;
+}
+
+void RenderSurface::Free()
+{
+    m_text.reset();
+    m_bits.reset();
+}
+
+RECT RenderSurface::PixelArea(const RECT* rect) const
+{
+    const RECT area = rect == nullptr ? m_rect : IntersectRects(*rect, m_rect);
+    return RECT{area.left - m_rect.left, area.top - m_rect.top, area.right - m_rect.left, area.bottom - m_rect.top};
+}
+
+void RenderSurface::Fill(const RECT* rect, COLORREF colour)
+{
+    const RECT area = PixelArea(rect);
+    if (!HasPixels() || IsRectEmpty(area))
+        return;
+    const uint32_t value = SwapRedBlue(colour);
+    for (LONG y = area.top; y < area.bottom; ++y) {
+        uint32_t* row = GetRow(y);
+        std::fill(row + area.left, row + area.right, value);
+    }
+}
+
+void RenderSurface::BlendColor(const RECT* rect, COLORREF colour)
+{
+    const RECT area = PixelArea(rect);
+    if (!HasPixels() || IsRectEmpty(area))
+        return;
+    const uint32_t half = (SwapRedBlue(colour) & 0xFEFEFEFEu) >> 1;
+    for (LONG y = area.top; y < area.bottom; ++y) {
+        uint32_t* row = GetRow(y);
+        for (LONG x = area.left; x < area.right; ++x)
+            row[x] = ((row[x] >> 1) & 0x7F7F7F7Fu) + half;
+    }
+}
+
+void RenderSurface::StretchPage(const RECT& source, const RECT& destination, const Page& page)
+{
+    if (!HasPixels())
+        return;
+    StretchBlitToSurface(source, destination, *this, page, CurrentPixelArithmetic());
+}
+
+void Page::Render(RenderSurface& surface, const RECT& destination) const
+{
+    if (m_record != nullptr)
+        surface.StretchPage(RECT{0, 0, GetWidth(), GetHeight()}, destination, *this);
+}
+
+Platform::TextCanvas& RenderSurface::GetTextCanvas()
+{
+    if (m_text == nullptr)
+        m_text = std::make_unique<Platform::TextCanvas>(m_bits.get(), GetWidth(), GetHeight(), m_rect.left, m_rect.top);
+    return *m_text;
+}
+
+} // namespace QV
