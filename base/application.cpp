@@ -230,11 +230,21 @@ std::wstring Application::GetSettingsKey()
     return L"Software\\Quorvandale\\Quorvandale231";
 }
 
+namespace {
+
+Application::TextHeightMeasure g_textHeightMeasure = nullptr;
+
+} // namespace
+
+void Application::SetTextHeightMeasure(TextHeightMeasure measure) { g_textHeightMeasure = measure; }
+
 void Application::Startup()
 {
     Log(QV::Platform::FormatString(GetString(kStartedAt), LocalTimeOfDay()));
     std::srand(MillisecondTickCount());
     FreeImage_Initialise(FALSE);
+    if (g_textHeightMeasure != nullptr)
+        m_textHeight = g_textHeightMeasure();
     try {
         QV::Platform::InitialiseXmpToolkit();
     } catch (...) {

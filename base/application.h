@@ -66,11 +66,20 @@ public:
     // box says when there is no mail client or the mail did not reach it.
     void SendBugReport();
 
+    // Measures the height of the text "X" in the renderer's interface font;
+    // the drawing library provides it (QV::MeasureStartupTextHeight) and the
+    // entry function installs it before Startup. Without one the height stays 0.
+    using TextHeightMeasure = int (*)();
+    static void SetTextHeightMeasure(TextHeightMeasure measure);
+    // The height in pixels of one line of interface text, measured by Startup.
+    int GetTextHeight() const { return m_textHeight; }
+
     static std::wstring GetSettingsKey();
     ApplicationSettings& Settings() { return m_settings; }
 
     // Called by the entry function before the main window exists: logs the
-    // start time, seeds the C random generator and starts the image libraries.
+    // start time, seeds the C random generator, starts the image libraries and
+    // measures the text height.
     void Startup();
     // Called after the message loop: empties the caches and stops the image
     // libraries. Does nothing when Startup did not run.
@@ -85,6 +94,7 @@ private:
     std::map<int, std::wstring> m_propertyNames;
     ApplicationSettings m_settings;
     CComAutoCriticalSection m_lock;
+    int m_textHeight = 0;
     bool m_started = false;
 };
 

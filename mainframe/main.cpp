@@ -5,12 +5,14 @@
 #include <exception>
 
 #include "base/process_globals.h"
+#include "imaging/render.h"
 
 int main(int argc, char** argv)
 {
     (void)argc;
     (void)argv;
     try {
+        Application::SetTextHeightMeasure(QV::MeasureStartupTextHeight);
         g_Application.Startup();
         std::fputs("Quorvandale: the main window is not built yet; this build provides the "
                    "base library and its tests only.\n",

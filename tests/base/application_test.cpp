@@ -205,4 +205,14 @@ TEST_F(ApplicationTest, StartupLogsTheStartTimeAndShutdownEmptiesTheIconCache)
     EXPECT_EQ(app.FindTypeIcon(1), -1);
 }
 
+TEST_F(ApplicationTest, StartupMeasuresTheTextHeightThroughTheInstalledMeasure)
+{
+    EXPECT_EQ(app.GetTextHeight(), 0);
+    Application::SetTextHeightMeasure([] { return 17; });
+    app.Startup();
+    app.Shutdown();
+    Application::SetTextHeightMeasure(nullptr);
+    EXPECT_EQ(app.GetTextHeight(), 17);
+}
+
 } // namespace
