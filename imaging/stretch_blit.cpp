@@ -75,10 +75,13 @@ public:
 
 private:
     // Rendered colours; their top byte (0 for grey and most palettes) is not
-    // a transparency, so it becomes opaque.
+    // a transparency, so it becomes opaque. The 16-, 24- and 32-bit rows
+    // render opaque already.
     void ReadOpaque(uint32_t* dst, int y, int x, int count)
     {
         m_lock.RenderLine(dst, y, x, count);
+        if (m_format >= PixelFormat555 && m_format <= PixelFormat32)
+            return;
         for (int i = 0; i < count; ++i)
             dst[i] |= 0xFF000000u;
     }
@@ -254,29 +257,38 @@ bool MakeGeometry(const RECT& source, const RECT& destination, const RECT& targe
     return true;
 }
 
-// (w × current + (255 − w) × previous) >> 8 per channel with w = weightOf(k),
+// (w × current + (255 − w) × previous) >> 8 for every channel of one pixel,
 // the sum held to 0..65535 first. Alpha is interpolated too, or made opaque.
-template <typename WeightOf>
-void Interpolate(uint32_t* out, const uint32_t* current, const uint32_t* previous, int count, bool withAlpha,
-                 WeightOf weightOf)
+inline uint32_t InterpolatePixel(uint32_t current, uint32_t previous, int w, bool withAlpha)
 {
-    const int channels = withAlpha ? 4 : 3;
-    for (int k = 0; k < count; ++k) {
-        const int w = weightOf(k);
-        uint32_t value = withAlpha ? 0 : 0xFF000000u;
-        for (int c = 0; c < channels; ++c) {
-            const int sum = w * static_cast<int>(Channel(current[k], c)) +
-                            (255 - w) * static_cast<int>(Channel(previous[k], c));
+    uint32_t value;
+    if (w >= 0 && w <= 255) {
+        // Two channels at a time, 16 bits each: a sum is at most 255 × 255.
+        const auto cw = static_cast<uint32_t>(w);
+        const uint32_t pw = 255 - cw;
+        const uint32_t blueRed = (((current & 0x00FF00FFu) * cw + (previous & 0x00FF00FFu) * pw) >> 8) & 0x00FF00FFu;
+        const uint32_t greenAlpha =
+            ((((current >> 8) & 0x00FF00FFu) * cw + ((previous >> 8) & 0x00FF00FFu) * pw) >> 8) & 0x00FF00FFu;
+        value = blueRed | greenAlpha << 8;
+    } else {
+        // Outside 0..255 the weights extrapolate; every channel is held to 0..255.
+        value = 0;
+        for (int c = 0; c < 4; ++c) {
+            const int sum = w * static_cast<int>(Channel(current, c)) + (255 - w) * static_cast<int>(Channel(previous, c));
             value |= static_cast<uint32_t>(std::clamp(sum, 0, 65535) >> 8) << (8 * c);
         }
-        out[k] = value;
     }
+    return withAlpha ? value : value | 0xFF000000u;
 }
 
 // The box filter's sums, one cell per destination pixel of the clipped row.
 class Accumulators {
 public:
-    Accumulators(int count, PixelArithmetic arithmetic) : m_cells(static_cast<std::size_t>(count)), m_arithmetic(arithmetic) {}
+    Accumulators(int count, PixelArithmetic arithmetic)
+        : m_cells(static_cast<std::size_t>(count))
+        , m_arithmetic(arithmetic)
+    {
+    }
 
     void Clear() { std::fill(m_cells.begin(), m_cells.end(), Cell{}); }
 
@@ -287,15 +299,15 @@ public:
     void AddRow(const uint32_t* values, int n, bool firstRow)
     {
         const int cells = static_cast<int>(m_cells.size());
+        const bool everyValue = m_arithmetic == PixelArithmetic::Plain || firstRow;
         int h = n + cells / 2;
         int index = 0;
         bool groupStart = true;
         for (int i = 0; i < n && index < cells; ++i) {
             Cell& cell = m_cells[static_cast<std::size_t>(index)];
-            const bool take = m_arithmetic == PixelArithmetic::Plain || firstRow || groupStart;
-            if (take && cell.count < 255) {
-                for (int c = 0; c < 4; ++c)
-                    cell.sum[c] += Channel(values[i], c);
+            if ((everyValue || groupStart) && cell.count < 255) {
+                cell.blueRed += values[i] & 0x00FF00FFu;
+                cell.greenAlpha += (values[i] >> 8) & 0x00FF00FFu;
                 ++cell.count;
             }
             groupStart = false;
@@ -315,26 +327,30 @@ public:
         const auto& reciprocals = Reciprocals();
         for (std::size_t k = 0; k < m_cells.size(); ++k) {
             const Cell& cell = m_cells[k];
+            const uint32_t sums[4] = {cell.blueRed & 0xFFFF, cell.greenAlpha & 0xFFFF, cell.blueRed >> 16,
+                                      cell.greenAlpha >> 16};
             uint32_t value = 0;
             if (m_arithmetic == PixelArithmetic::Plain) {
                 if (cell.count != 0) {
                     for (int c = 0; c < 3; ++c)
-                        value |= (cell.sum[c] / cell.count) << (8 * c);
-                    const uint32_t alpha = cell.sum[3] / cell.count;
+                        value |= (sums[c] / cell.count) << (8 * c);
+                    const uint32_t alpha = sums[3] / cell.count;
                     value |= (alpha > 240 ? 0xFFu : alpha) << 24;
                 }
             } else {
                 const uint32_t r = reciprocals[cell.count];
                 for (int c = 0; c < 4; ++c)
-                    value |= std::min<uint32_t>(255, 2 * (((cell.sum[c] & 0xFFFF) * r) >> 16)) << (8 * c);
+                    value |= std::min<uint32_t>(255, 2 * ((sums[c] * r) >> 16)) << (8 * c);
             }
             out[k] = value;
         }
     }
 
 private:
+    // Two channels a word, 16 bits each: blue and red, green and alpha.
     struct Cell {
-        uint32_t sum[4] = {0, 0, 0, 0};  // blue, green, red, alpha
+        uint32_t blueRed = 0;
+        uint32_t greenAlpha = 0;
         uint32_t count = 0;
     };
     std::vector<Cell> m_cells;
@@ -447,7 +463,9 @@ private:
         for (int r = m_g.clip.top; r < m_g.clip.bottom; ++r) {
             n += sh;
             const int w = MulDiv(n, 255, dh);
-            Interpolate(out.data(), current.data(), previous.data(), cw, m_withAlpha, [w](int) { return w; });
+            for (int x = 0; x < cw; ++x)
+                out[static_cast<std::size_t>(x)] = InterpolatePixel(current[static_cast<std::size_t>(x)],
+                                                                    previous[static_cast<std::size_t>(x)], w, m_withAlpha);
             m_output.Write(out.data(), r, m_g.clip.left, cw);
             e -= sh;
             if (e < sh) {
@@ -496,15 +514,11 @@ private:
         MakeColumnTable();
         m_wholeRow.resize(static_cast<std::size_t>(m_g.sw) + 1);
         m_source.Read(m_wholeRow.data(), m_g.srcTop + k, m_g.srcLeft, m_g.sw);
-        const std::size_t cw = m_columns.size();
-        m_currentColumn.resize(cw);
-        m_previousColumn.resize(cw);
-        for (std::size_t x = 0; x < cw; ++x) {
-            m_currentColumn[x] = m_wholeRow[static_cast<std::size_t>(m_columns[x].first)];
-            m_previousColumn[x] = m_wholeRow[static_cast<std::size_t>(m_columns[x].second)];
+        const uint32_t* row = m_wholeRow.data();
+        for (std::size_t x = 0; x < m_columns.size(); ++x) {
+            const Column& column = m_columns[x];
+            out[x] = InterpolatePixel(row[column.current], row[column.previous], column.weight, m_withAlpha);
         }
-        Interpolate(out, m_currentColumn.data(), m_previousColumn.data(), static_cast<int>(cw), m_withAlpha,
-                    [this](int x) { return m_columnWeights[static_cast<std::size_t>(x)]; });
     }
 
     // For every destination column of the clip: the current and previous
@@ -531,8 +545,7 @@ private:
         int n = dw - e;
         for (int x = m_g.clip.left; x < m_g.clip.right; ++x) {
             n += sw;
-            m_columns.emplace_back(i, j);
-            m_columnWeights.push_back(MulDiv(n, 255, dw));
+            m_columns.push_back(Column{i, j, MulDiv(n, 255, dw)});
             e -= sw;
             if (e < sw) {
                 j = i;
@@ -550,11 +563,15 @@ private:
     PixelArithmetic m_arithmetic;
     bool m_withAlpha;
     Axis m_horizontal;
-    std::vector<std::pair<int, int>> m_columns;
-    std::vector<int> m_columnWeights;
+    // One destination column of the enlargement: its two source columns and
+    // the weight of the current one.
+    struct Column {
+        int current;
+        int previous;
+        int weight;
+    };
+    std::vector<Column> m_columns;
     std::vector<uint32_t> m_wholeRow;
-    std::vector<uint32_t> m_currentColumn;
-    std::vector<uint32_t> m_previousColumn;
 };
 
 } // namespace
