@@ -38,4 +38,5 @@ constinit std::wstring& g_PhotoshopNamespace = g_ProcessGlobals.photoshopNamespa
 constinit std::wstring& g_DublinCoreNamespace = g_ProcessGlobals.dublinCoreNamespace;
 constinit std::wstring& g_ProgramNamespace = g_ProcessGlobals.programNamespace;
 constinit bool& g_MmxAvailable = g_ProcessGlobals.mmxAvailable;
+constinit QV::SearchCriteria& g_EmptySearchCriteria = g_ProcessGlobals.emptySearchCriteria;
 constinit QV::WebPageRegistry& g_WebPageGenerators = g_ProcessGlobals.webPageGenerators;

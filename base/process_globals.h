@@ -9,6 +9,7 @@
 
 #include "base/application.h"
 #include "base/crash_report.h"
+#include "base/search_criteria.h"
 #include "base/web_page_registry.h"
 #include "platform/event.h"
 
@@ -35,6 +36,9 @@ struct ProcessGlobals {
     std::wstring dublinCoreNamespace = L"http://purl.org/dc/elements/1.1/";
     std::wstring programNamespace = L"http://ns.quorvandale.org/1.0/";
     bool mmxAvailable;
+    // Matches everything: handed to image sinks, folder threads and web pages
+    // wherever no search filter applies.
+    QV::SearchCriteria emptySearchCriteria;
     QV::WebPageRegistry webPageGenerators;
 };
 
@@ -50,4 +54,5 @@ extern std::wstring& g_PhotoshopNamespace;
 extern std::wstring& g_DublinCoreNamespace;
 extern std::wstring& g_ProgramNamespace;
 extern bool& g_MmxAvailable;
+extern QV::SearchCriteria& g_EmptySearchCriteria;
 extern QV::WebPageRegistry& g_WebPageGenerators;

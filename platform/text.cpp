@@ -178,4 +178,13 @@ std::size_t Utf16Length(std::wstring_view wide)
     return units;
 }
 
+std::wstring FoldCase(std::wstring_view wide)
+{
+    const std::string utf8 = WideToUtf8(wide);
+    char* folded = g_utf8_casefold(utf8.data(), static_cast<gssize>(utf8.size()));
+    std::wstring result = Utf8ToWide(folded);
+    g_free(folded);
+    return result;
+}
+
 } // namespace QV::Platform

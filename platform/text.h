@@ -42,4 +42,8 @@ std::string WideToFileName(std::wstring_view wide);
 // Length in UTF-16 code units: what a character count of the program means.
 std::size_t Utf16Length(std::wstring_view wide);
 
+// The text with case differences removed (Unicode case folding), for comparing
+// texts without case; not for display.
+std::wstring FoldCase(std::wstring_view wide);
+
 } // namespace QV::Platform

@@ -18,7 +18,7 @@ TEST(ProcessGlobals, AreBuiltInTheirFixedOrder)
     const std::vector<const void*> inBuildOrder = {
         &g_Application,     &g_LastFile,           &g_LastOperation,       &g_StartupLog,
         &g_MultipartBoundary, &g_StopEvent,        &g_PhotoshopNamespace,  &g_DublinCoreNamespace,
-        &g_ProgramNamespace, &g_MmxAvailable,      &g_WebPageGenerators,
+        &g_ProgramNamespace, &g_MmxAvailable,      &g_EmptySearchCriteria, &g_WebPageGenerators,
     };
     EXPECT_TRUE(std::is_sorted(inBuildOrder.begin(), inBuildOrder.end(), std::less<const void*>()));
     EXPECT_EQ(static_cast<const void*>(&g_Application), static_cast<const void*>(&g_ProcessGlobals));
