@@ -16,7 +16,10 @@
 
 namespace QV {
 
+class IStatus;
 class IStreamIn;
+class ThumbnailScaler;
+struct ImageHistograms;
 
 // Image flags.
 constexpr uint32_t ImageFlagAnimated = 1;  // the pages are frames on a common canvas
@@ -73,6 +76,49 @@ public:
     std::wstring GetObjectName() const { return ObjectName; }
     std::wstring GetStatistics() const { return Statistics; }
     std::wstring GetLoaderName() const { return LoaderName; }
+
+    // Turns the image upright by its EXIF orientation when the setting
+    // ExifAutoRotate is on: a kept JPEG file losslessly by the matching
+    // transform, else the pixels for orientations 6 and 8. A turned image has
+    // orientation 1; one that cannot be turned stays as it is, orientation
+    // included. Every image sink runs it when it finishes.
+    void ApplyOrientation();
+
+    // Pixel operations. Those that make an image append one page to dst per
+    // source page, report progress to the status and answer false when it was
+    // cancelled (dst then holds what was made so far). Failing allocations
+    // throw std::bad_alloc.
+
+    // Quarter turns: clockwise, anticlockwise, half. Pixels move as stored
+    // (palette indices stay indices); the page attributes, the texts, the
+    // properties and the metadata but the kept files go with them.
+    static bool RotateRight(const Image& src, Image& dst, IStatus& status);
+    static bool RotateLeft(const Image& src, Image& dst, IStatus& status);
+    static bool Rotate180(const Image& src, Image& dst, IStatus& status);
+    // Any angle, clockwise for positive degrees: the nearest quarter turn, then
+    // three shears into a larger 24-bit page with black corners. Multiples of
+    // 90 give exactly the quarter turn. Animations are coalesced first.
+    static bool Rotate(const Image& src, Image& dst, float degrees, IStatus& status);
+    // The three shears of one page by theta radians (anticlockwise as shown for
+    // a positive theta), given tan(theta / 2) and sin(theta).
+    static bool RotateShear(Image& dst, const Page& page, long double theta, long double tanHalf,
+                            long double sine, IStatus& status);
+    // The frames of an animation as full 32-bit pages of the bounding
+    // rectangle, each showing everything drawn so far; a frame with disposal
+    // method 2 starts from a cleared canvas. Frame delays are carried.
+    static bool CoalesceFrames(const Image& src, Image& dst);
+    // Every page in another pixel format; the image keeps only the pages (its
+    // texts, flags, properties and metadata start afresh).
+    static void ConvertTo(Image& image, PixelFormat format);
+    // Adds the displayed colours of every page to the tables, then stores the
+    // largest count of the three tables.
+    static void ComputeHistograms(ImageHistograms& record, const Image& image);
+
+    // Feeds every page of the source into a thumbnail sink, then finishes it.
+    static void CopyToStream(ThumbnailScaler& sink, const Image& source);
+    // A copy that fits the box with the source's aspect ratio, shrunk with the
+    // fast thumbnail sink; pages that fit already are copied unscaled.
+    static Image CreateThumbnail(const Image& source, int maxWidth, int maxHeight);
 
     // Texts, flags, properties, pages (headers but the flags, then the bodies
     // byte by byte) and metadata by kind, all equal.

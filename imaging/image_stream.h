@@ -9,11 +9,13 @@
 
 #include "imaging/image_properties.h"
 #include "imaging/meta_data.h"
+#include "imaging/page.h"
 #include "imaging/pixel_format.h"
 #include "platform/win_types.h"
 
 namespace QV {
 
+class Image;
 class IStreamIn;
 
 // The calling order a sink relies on: the questions (IsThumbnail,
@@ -49,5 +51,50 @@ public:
 protected:
     ~IImageStream() = default;
 };
+
+// The image flag that a metadata entry of this kind sets (EXIF, IPTC, XMP, ICC); 0 for other kinds.
+uint32_t ImageFlagOfMetaData(int kind);
+
+// The plain sinks: everything the loader tells goes into the target image.
+// Instance 1 also asks for the whole input as metadata kind 7, so that a JPEG
+// keeps its file for lossless operations; instance 0 does not. Made on the
+// stack over a target that outlives it; its end turns the image upright by its
+// EXIF orientation when the user asked for that.
+template <typename Interface, int Instance>
+class ImageStream final : public Interface {
+public:
+    explicit ImageStream(Image& target) : m_target(target) {}
+    ~ImageStream();
+    ImageStream(const ImageStream&) = delete;
+    ImageStream& operator=(const ImageStream&) = delete;
+
+    void CreatePage(const RECT& rect, PixelFormat format, bool rowsInOrder) override;
+    void SetLine(int y, const uint8_t* row) override;
+    void SetPalette(const uint32_t* palette) override;
+    void Finish() override;
+    SIZE GetThumbnailSize() override { return SIZE{0, 0}; }
+    bool IsThumbnail() override { return false; }
+    bool ContinueAfterMetaData() override { return true; }
+    bool WantOriginalStream() override { return Instance == 1; }
+    void AddPageFlags(uint32_t flags) override;
+    void AddImageFlags(uint32_t flags) override;
+    void SetFrameDelay(int delay) override;
+    void SetDisposalMethod(int method) override;
+    void SetBackgroundColor(COLORREF color) override;
+    void SetTransparentColor(COLORREF color) override;
+    void SetStatistics(const std::wstring& text) override;
+    void SetLoaderName(const std::wstring& text) override;
+    void SetProperties(const ImageProperties& properties) override;
+    void SetMetaDataFromStream(IStreamIn& stream, int kind) override;
+    void SetMetaData(const MetaData& entry) override;
+    void SetDescription(const MetaData& iptc, const MetaData& xmp) override;
+
+private:
+    Image& m_target;
+    Page m_page;  // the page being written; empty until the first CreatePage
+};
+
+extern template class ImageStream<IImageStream, 0>;
+extern template class ImageStream<IImageStream, 1>;
 
 } // namespace QV

@@ -14,6 +14,7 @@
 namespace QV {
 
 class RenderSurface;
+class IImageSurfaceLock;
 
 // Page flags.
 constexpr uint32_t PageFlagBackgroundColor = 2;
@@ -93,6 +94,17 @@ public:
     // The whole page scaled into the destination rectangle of the surface
     // (its logical coordinates), clipped to it, as the renderer scales pages.
     void Render(RenderSurface& surface, const RECT& destination) const;
+    // A one-pixel outline of the rectangle (page coordinates) through the
+    // page's lock; the parts off the page are skipped.
+    static void DrawOutline(uint32_t value, const RECT& rect, const Page& page, IImageSurfaceLock& lock);
+    // One line of a shear: the source's row (rendered) or column (as stored)
+    // moved by offset and a weight/256 of a pixel into the same row or column
+    // of the target, the rest of the target line black. The buffers hold a
+    // source line and a target line.
+    static void SkewRow(IImageSurfaceLock& source, IImageSurfaceLock& target, int row, int offset, int weight,
+                        uint32_t* sourceLine, uint32_t* targetLine);
+    static void SkewColumn(IImageSurfaceLock& source, IImageSurfaceLock& target, int column, int offset,
+                           int weight, uint32_t* sourceLine, uint32_t* targetLine);
 
 private:
     explicit Page(tagPAGEDATA* record) : m_record(record) {}

@@ -1,0 +1,18 @@
+#include "imaging/format_services.h"
+
+#include <atomic>
+
+namespace QV {
+namespace {
+
+std::atomic<LosslessJpegTransformer> g_transformer{nullptr};
+std::atomic<ImageDescriptionReader> g_descriptionReader{nullptr};
+
+} // namespace
+
+void InstallLosslessJpegTransformer(LosslessJpegTransformer transformer) { g_transformer = transformer; }
+LosslessJpegTransformer GetLosslessJpegTransformer() { return g_transformer; }
+void InstallImageDescriptionReader(ImageDescriptionReader reader) { g_descriptionReader = reader; }
+ImageDescriptionReader GetImageDescriptionReader() { return g_descriptionReader; }
+
+} // namespace QV

@@ -1,0 +1,237 @@
+#include "imaging/image_stream.h"
+
+#include <cstring>
+#include <new>
+
+#include "base/process_globals.h"
+#include "base/referenced.h"
+#include "base/status.h"
+#include "imaging/format_services.h"
+#include "imaging/image.h"
+
+namespace QV {
+namespace {
+
+// The lossless transform that brings each EXIF orientation upright; none for
+// orientation 1 and for values outside 1-8.
+JpegTransform UprightTransform(int orientation)
+{
+    switch (orientation) {
+    case 2:
+        return JpegTransformFlipH;
+    case 3:
+        return JpegTransformRotate180;
+    case 4:
+        return JpegTransformFlipV;
+    case 5:
+        return JpegTransformTranspose;
+    case 6:
+        return JpegTransformRotate90;
+    case 7:
+        return JpegTransformTransverse;
+    case 8:
+        return JpegTransformRotate270;
+    default:
+        return JpegTransformNone;
+    }
+}
+
+// The sink that receives a lossless turn finishes by applying the orientation
+// of what it received; the outer call sets that, so the inner one must not turn
+// again (a rewritten file whose EXIF still named a turn would loop).
+thread_local bool t_applyingOrientation = false;
+
+} // namespace
+
+void Image::ApplyOrientation()
+{
+    if (!g_Application.Settings().ExifAutoRotate || Properties.Orientation == 1 || t_applyingOrientation)
+        return;
+    t_applyingOrientation = true;
+    const ScopeFlag applying(&t_applyingOrientation);
+
+    Image turned;
+    bool done = false;
+    if (HasMetaData(MetaDataJpegFile)) {
+        // Every orientation has its transform, so a JPEG-backed image is marked
+        // upright only when it really was turned; a later lossless save keeps
+        // the orientation otherwise.
+        const JpegTransform code = UprightTransform(Properties.Orientation);
+        const LosslessJpegTransformer transform = GetLosslessJpegTransformer();
+        if (code != JpegTransformNone && transform != nullptr) {
+            ImageStream<IImageStream, 1> sink(turned);
+            done = transform(*this, code, sink, g_NullStatus);
+        }
+    } else if (Properties.Orientation == 6) {
+        done = RotateRight(*this, turned, g_NullStatus);
+    } else if (Properties.Orientation == 8) {
+        done = RotateLeft(*this, turned, g_NullStatus);
+    }
+    if (!done || turned.Pages.empty())
+        return;
+    if (!HasMetaData(MetaDataJpegFile)) {
+        // The pixel turn carries the texts and metadata but not what an image
+        // alone holds: its flags and the two extra texts.
+        turned.Flags = Flags;
+        turned.ExtraText1 = ExtraText1;
+        turned.ExtraText2 = ExtraText2;
+    }
+    turned.Properties.Orientation = 1;
+    *this = turned;
+}
+
+uint32_t ImageFlagOfMetaData(int kind)
+{
+    switch (kind) {
+    case MetaDataExif:
+        return ImageFlagExif;
+    case MetaDataIptc:
+        return ImageFlagIptc;
+    case MetaDataXmp:
+        return ImageFlagXmp;
+    case MetaDataIcc:
+        return ImageFlagIcc;
+    default:
+        return 0;
+    }
+}
+
+template <typename Interface, int Instance>
+ImageStream<Interface, Instance>::~ImageStream()
+{
+    try {
+        m_target.ApplyOrientation();
+    } catch (const std::bad_alloc&) {
+        // No memory for the turned copy: the image stays as it was read, with
+        // its orientation, as after a failed turn.
+    }
+}
+
+template <typename Interface, int Instance>
+void ImageStream<Interface, Instance>::CreatePage(const RECT& rect, PixelFormat format, bool)
+{
+    m_page = m_target.CreatePage(rect, format);
+}
+
+template <typename Interface, int Instance>
+void ImageStream<Interface, Instance>::SetLine(int y, const uint8_t* row)
+{
+    if (m_page.IsNull() || y < 0 || y >= m_page.GetHeight())
+        return;
+    std::memcpy(m_page.GetRow(y), row, static_cast<std::size_t>(m_page.GetStride()));
+}
+
+template <typename Interface, int Instance>
+void ImageStream<Interface, Instance>::SetPalette(const uint32_t* palette)
+{
+    if (!m_page.IsNull())
+        std::memcpy(m_page.GetPalette(), palette, 4 * static_cast<std::size_t>(m_page.GetPaletteSize()));
+}
+
+template <typename Interface, int Instance>
+void ImageStream<Interface, Instance>::Finish()
+{
+    m_target.ApplyOrientation();
+}
+
+template <typename Interface, int Instance>
+void ImageStream<Interface, Instance>::AddPageFlags(uint32_t flags)
+{
+    if (!m_page.IsNull())
+        m_page->Flags |= flags;
+}
+
+template <typename Interface, int Instance>
+void ImageStream<Interface, Instance>::AddImageFlags(uint32_t flags)
+{
+    m_target.Flags |= flags;
+}
+
+template <typename Interface, int Instance>
+void ImageStream<Interface, Instance>::SetFrameDelay(int delay)
+{
+    if (m_page.IsNull())
+        return;
+    m_page->FrameDelay = static_cast<uint32_t>(delay);
+    m_page->Flags |= PageFlagFrameDelay;
+}
+
+template <typename Interface, int Instance>
+void ImageStream<Interface, Instance>::SetDisposalMethod(int method)
+{
+    if (m_page.IsNull())
+        return;
+    m_page->Flags = (m_page->Flags & ~PageFlagDisposalMask) |
+                    ((static_cast<uint32_t>(method) << PageFlagDisposalShift) & PageFlagDisposalMask);
+}
+
+template <typename Interface, int Instance>
+void ImageStream<Interface, Instance>::SetBackgroundColor(COLORREF color)
+{
+    if (m_page.IsNull())
+        return;
+    m_page->BackgroundColor = color;
+    m_page->Flags |= PageFlagBackgroundColor;
+}
+
+template <typename Interface, int Instance>
+void ImageStream<Interface, Instance>::SetTransparentColor(COLORREF color)
+{
+    if (m_page.IsNull())
+        return;
+    m_page->TransparentColor = color;
+    m_page->Flags |= PageFlagTransparentColor;
+}
+
+template <typename Interface, int Instance>
+void ImageStream<Interface, Instance>::SetStatistics(const std::wstring& text)
+{
+    m_target.Statistics = text;
+}
+
+template <typename Interface, int Instance>
+void ImageStream<Interface, Instance>::SetLoaderName(const std::wstring& text)
+{
+    m_target.LoaderName = text;
+}
+
+template <typename Interface, int Instance>
+void ImageStream<Interface, Instance>::SetProperties(const ImageProperties& properties)
+{
+    m_target.Properties = properties;
+}
+
+template <typename Interface, int Instance>
+void ImageStream<Interface, Instance>::SetMetaDataFromStream(IStreamIn& stream, int kind)
+{
+    m_target.SetMetaDataFromStream(stream, kind);
+}
+
+template <typename Interface, int Instance>
+void ImageStream<Interface, Instance>::SetMetaData(const MetaData& entry)
+{
+    if (entry.Data.IsEmpty())
+        return;
+    this->AddImageFlags(ImageFlagOfMetaData(entry.Kind));
+    m_target.SetMetaData(entry);
+}
+
+template <typename Interface, int Instance>
+void ImageStream<Interface, Instance>::SetDescription(const MetaData& iptc, const MetaData& xmp)
+{
+    if (const ImageDescriptionReader read = GetImageDescriptionReader()) {
+        ImageDescriptionTexts texts = read(iptc, xmp);
+        m_target.Title = std::move(texts.Headline);
+        m_target.Tags = std::move(texts.Keywords);
+        m_target.Description = std::move(texts.Description);
+        m_target.Flickr = std::move(texts.FlickrId);
+        m_target.ObjectName = std::move(texts.Title);
+    }
+    this->SetMetaData(iptc);
+    this->SetMetaData(xmp);
+}
+
+template class ImageStream<IImageStream, 0>;
+template class ImageStream<IImageStream, 1>;
+
+} // namespace QV
