@@ -1,0 +1,262 @@
+#include "imaging/image_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "imaging/format_services.h"
+#include "imaging/image.h"
+#include "tests/imaging/heap_balance.h"
+#include "tests/imaging/orientation_fixtures.h"
+#include "tests/imaging/page_pixels.h"
+
+namespace {
+
+using namespace QV;
+namespace fx = QV::Test;
+using fx::Pixels;
+
+class ImageStreamTest : public fx::HeapBalanced {};
+
+using PlainSink = ImageStream<IImageStream, 1>;
+
+Blob MakeBlob(const std::string& bytes)
+{
+    Blob blob;
+    blob.Assign(bytes.size(), bytes.data());
+    return blob;
+}
+
+// A loader's delivery of one 24-bit page, row y filled with the byte y + 1.
+void DeliverPage(IImageStream& sink, int w, int h, bool rowsInOrder = true)
+{
+    sink.CreatePage(RECT{0, 0, w, h}, PixelFormat24, rowsInOrder);
+    std::vector<uint8_t> row(static_cast<std::size_t>(CalcStride(PixelFormat24, w)));
+    for (int y = 0; y < h; ++y) {
+        std::fill(row.begin(), row.end(), static_cast<uint8_t>(y + 1));
+        sink.SetLine(y, row.data());
+    }
+}
+
+TEST_F(ImageStreamTest, PagesRowsAndPalettesGoIntoTheTarget)
+{
+    Image image;
+    std::vector<uint32_t> palette(16);
+    for (uint32_t i = 0; i < 16; ++i)
+        palette[i] = 0x010203 * i;
+    {
+        PlainSink sink(image);
+        EXPECT_TRUE(sink.WantOriginalStream());
+        EXPECT_FALSE(sink.IsThumbnail());
+        EXPECT_TRUE(sink.ContinueAfterMetaData());
+        EXPECT_EQ(sink.GetThumbnailSize().cx, 0);
+        EXPECT_EQ(sink.GetThumbnailSize().cy, 0);
+        DeliverPage(sink, 3, 2);
+        sink.SetLine(2, std::vector<uint8_t>(12, 0xEE).data());   // below the page: ignored
+        sink.SetLine(-1, std::vector<uint8_t>(12, 0xEE).data());  // above it: ignored
+        sink.CreatePage(RECT{0, 0, 5, 1}, PixelFormat4, true);
+        sink.SetPalette(palette.data());
+        sink.SetStatistics(L"3 x 2");
+        sink.SetLoaderName(L"Loader");
+        sink.Finish();
+    }
+    ASSERT_EQ(image.Pages.size(), 2u);
+    EXPECT_EQ(fx::ReadPixels(image.Pages[0]), (Pixels{0xFF010101, 0xFF010101, 0xFF010101, 0xFF020202,
+                                                        0xFF020202, 0xFF020202}));
+    EXPECT_EQ(image.Pages[0].GetRow(0)[0], 1);  // row 0 is the top row, stored last
+    EXPECT_EQ(std::vector<uint32_t>(image.Pages[1].GetPalette(), image.Pages[1].GetPalette() + 16), palette);
+    EXPECT_EQ(image.Statistics, L"3 x 2");
+    EXPECT_EQ(image.LoaderName, L"Loader");
+    EXPECT_FALSE((ImageStream<IImageStream, 0>(image).WantOriginalStream()));
+}
+
+TEST_F(ImageStreamTest, PageColoursDelayAndDisposalSetTheirFlags)
+{
+    Image image;
+    PlainSink sink(image);
+    sink.CreatePage(RECT{0, 0, 1, 1}, PixelFormat24, true);
+    sink.SetTransparentColor(0x123456);
+    sink.SetDisposalMethod(2);
+    EXPECT_EQ(image.Pages[0]->Flags, PageFlagTransparentColor | 0x200u);
+    sink.SetDisposalMethod(1);
+    EXPECT_EQ(image.Pages[0]->Flags, PageFlagTransparentColor | 0x100u);
+    sink.SetBackgroundColor(0x00FF00);
+    sink.SetFrameDelay(70);
+    sink.AddPageFlags(0x4000);
+    EXPECT_EQ(image.Pages[0]->Flags, PageFlagTransparentColor | PageFlagBackgroundColor | PageFlagFrameDelay |
+                                         0x100u | 0x4000u);
+    EXPECT_EQ(image.Pages[0]->TransparentColor, 0x123456u);
+    EXPECT_EQ(image.Pages[0]->BackgroundColor, 0x00FF00u);
+    EXPECT_EQ(image.Pages[0]->FrameDelay, 70u);
+}
+
+TEST_F(ImageStreamTest, MetaDataEntriesWithDataSetTheirImageFlags)
+{
+    struct Case {
+        int kind;
+        uint32_t flag;
+    };
+    const Case cases[] = {{MetaDataIptc, ImageFlagIptc}, {MetaDataExif, ImageFlagExif}, {MetaDataIcc, ImageFlagIcc},
+                          {MetaDataXmp, ImageFlagXmp},   {MetaDataJpegFile, 0},         {MetaDataPngFile, 0}};
+    for (const Case& c : cases) {
+        Image image;
+        PlainSink sink(image);
+        sink.SetMetaData(MetaData(c.kind));  // no blob: nothing at all
+        EXPECT_EQ(image.Flags, 0u) << c.kind;
+        EXPECT_TRUE(image.MetaData.empty()) << c.kind;
+        sink.SetMetaData(MetaData(c.kind, MakeBlob("data")));
+        EXPECT_EQ(image.Flags, c.flag) << c.kind;
+        EXPECT_TRUE(image.HasMetaData(c.kind)) << c.kind;
+    }
+}
+
+ImageDescriptionTexts FakeDescription(const MetaData& iptc, const MetaData&)
+{
+    const std::wstring from = iptc.Data.IsEmpty() ? L"none" : L"iptc";
+    return {L"Headline " + from, L"a; b", L"Caption", L"42", L"Object"};
+}
+
+TEST_F(ImageStreamTest, DescriptionTextsComeFromTheReaderAndBothEntriesAreKept)
+{
+    Image image;
+    PlainSink sink(image);
+    sink.SetDescription(MetaData(MetaDataIptc, MakeBlob("iptc")), MetaData(MetaDataXmp, MakeBlob("xmp")));
+    EXPECT_TRUE(image.Title.empty());  // no reader installed: only the entries
+    EXPECT_EQ(image.Flags, ImageFlagIptc | ImageFlagXmp);
+
+    InstallImageDescriptionReader(FakeDescription);
+    sink.SetDescription(MetaData(MetaDataIptc, MakeBlob("iptc")), MetaData(MetaDataXmp));
+    InstallImageDescriptionReader(nullptr);
+    EXPECT_EQ(image.Title, L"Headline iptc");
+    EXPECT_EQ(image.Tags, L"a; b");
+    EXPECT_EQ(image.Description, L"Caption");
+    EXPECT_EQ(image.Flickr, L"42");
+    EXPECT_EQ(image.ObjectName, L"Object");
+    EXPECT_EQ(image.MetaData.size(), 2u);
+}
+
+// An image as a loader leaves it: a 3 × 2 page, the given orientation, the EXIF
+// flag, and optionally the kept JPEG file.
+Image Loaded(int orientation, bool keptJpeg)
+{
+    Image image;
+    fx::AddPage(image, RECT{0, 0, 3, 2}, PixelFormat24, {1, 2, 3, 4, 5, 6});
+    image.Properties.Orientation = orientation;
+    image.Flags = ImageFlagExif;
+    image.ExtraText1 = L"kept";
+    if (keptJpeg)
+        image.SetMetaData(MetaData(MetaDataJpegFile, MakeBlob("jpeg file")));
+    return image;
+}
+
+TEST_F(ImageStreamTest, OrientationTurnsPixelsForSixAndEightOnly)
+{
+    const fx::AutoRotateSetting on(true);
+    struct Case {
+        int orientation;
+        Pixels expected;  // 0x00RRGGBB of the 24-bit page, top row first
+        int width;
+        int endOrientation;
+    };
+    const Case cases[] = {
+        {6, {4, 1, 5, 2, 6, 3}, 2, 1},   // clockwise: the left column becomes the top row
+        {8, {3, 6, 2, 5, 1, 4}, 2, 1},   // anticlockwise
+        {3, {1, 2, 3, 4, 5, 6}, 3, 3},   // no pixel turn for the others: left as read
+        {2, {1, 2, 3, 4, 5, 6}, 3, 2},
+        {1, {1, 2, 3, 4, 5, 6}, 3, 1},
+    };
+    for (const Case& c : cases) {
+        Image image = Loaded(c.orientation, false);
+        image.ApplyOrientation();
+        ASSERT_EQ(image.Pages.size(), 1u) << c.orientation;
+        EXPECT_EQ(image.Pages[0].GetWidth(), c.width) << c.orientation;
+        Pixels colours = fx::ReadPixels(image.Pages[0]);
+        for (uint32_t& value : colours)
+            value &= 0xFFFFFF;
+        EXPECT_EQ(colours, c.expected) << c.orientation;
+        EXPECT_EQ(image.Properties.Orientation, c.endOrientation) << c.orientation;
+        EXPECT_EQ(image.Flags, ImageFlagExif) << c.orientation;
+        EXPECT_EQ(image.ExtraText1, L"kept") << c.orientation;
+    }
+}
+
+TEST_F(ImageStreamTest, KeptJpegFilesTurnLosslesslyForEveryOrientation)
+{
+    const fx::AutoRotateSetting on(true);
+    const fx::FakeJpegTransformInstalled fake;
+    const JpegTransform expected[9] = {JpegTransformNone,      JpegTransformNone,      JpegTransformFlipH,
+                                       JpegTransformRotate180, JpegTransformFlipV,     JpegTransformTranspose,
+                                       JpegTransformRotate90,  JpegTransformTransverse, JpegTransformRotate270};
+    for (int orientation = 2; orientation <= 8; ++orientation) {
+        fx::FakeJpegTransform::codes.clear();
+        Image image = Loaded(orientation, true);
+        image.ApplyOrientation();
+        ASSERT_EQ(fx::FakeJpegTransform::codes.size(), 1u) << orientation;
+        EXPECT_EQ(fx::FakeJpegTransform::codes[0], expected[orientation]) << orientation;
+        EXPECT_EQ(image.Properties.Orientation, 1) << orientation;
+        EXPECT_EQ(image.Pages[0].GetWidth(), orientation >= 5 ? 2 : 3) << orientation;
+        EXPECT_EQ(image.Pages[0].GetRow(0)[0], 0x40) << orientation;  // the re-decoded file
+        EXPECT_TRUE(image.HasMetaData(MetaDataJpegFile)) << orientation;
+    }
+}
+
+TEST_F(ImageStreamTest, ImagesThatCannotBeTurnedKeepTheirOrientation)
+{
+    struct Case {
+        const char* name;
+        bool setting;
+        bool keptJpeg;
+        bool transformerInstalled;
+        bool transformSucceeds;
+        int orientation;
+    };
+    const Case cases[] = {
+        {"setting off", false, false, false, true, 6},
+        {"setting off, kept JPEG", false, true, true, true, 6},
+        {"lossless turn fails", true, true, true, false, 6},
+        {"no lossless transform yet", true, true, false, true, 6},
+        {"orientation outside 1-8", true, true, true, true, 9},
+    };
+    for (const Case& c : cases) {
+        const fx::AutoRotateSetting setting(c.setting);
+        const fx::FakeJpegTransformInstalled fake(c.transformSucceeds);
+        if (!c.transformerInstalled)
+            InstallLosslessJpegTransformer(nullptr);
+        Image image = Loaded(c.orientation, c.keptJpeg);
+        const Page before = image.Pages[0];
+        image.ApplyOrientation();
+        ASSERT_EQ(image.Pages.size(), 1u) << c.name;
+        EXPECT_TRUE(image.Pages[0].SharesRecordWith(before)) << c.name;
+        EXPECT_EQ(image.Properties.Orientation, c.orientation) << c.name;
+    }
+}
+
+TEST_F(ImageStreamTest, SinksTurnTheImageWhenTheyEnd)
+{
+    const fx::AutoRotateSetting on(true);
+    Image image;
+    {
+        ImageStream<IImageStream, 0> sink(image);
+        ImageProperties properties;
+        properties.Orientation = 6;
+        sink.SetProperties(properties);
+        DeliverPage(sink, 3, 2);
+    }
+    EXPECT_EQ(image.Pages[0].GetWidth(), 2);
+    EXPECT_EQ(image.Pages[0].GetHeight(), 3);
+    EXPECT_EQ(image.Properties.Orientation, 1);
+}
+
+TEST_F(ImageStreamTest, ARewrittenFileThatStillNamesATurnIsNotTurnedAgain)
+{
+    const fx::AutoRotateSetting on(true);
+    const fx::FakeJpegTransformInstalled fake(true, 6);
+    Image image = Loaded(6, true);
+    image.ApplyOrientation();
+    EXPECT_EQ(fx::FakeJpegTransform::codes.size(), 1u);
+    EXPECT_EQ(image.Pages[0].GetWidth(), 2);
+    EXPECT_EQ(image.Properties.Orientation, 1);
+}
+
+} // namespace

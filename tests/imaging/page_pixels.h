@@ -1,0 +1,42 @@
+// Writing and reading whole pages as 32-bit values through their surface locks
+// (palette indices for the paletted formats), for tests that compare pixels.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/referenced.h"
+#include "imaging/image.h"
+#include "imaging/image_surface_lock.h"
+
+namespace QV::Test {
+
+using Pixels = std::vector<uint32_t>;
+
+// Appends a page and fills it row by row from the top with the values.
+inline Page AddPage(Image& image, const RECT& rect, PixelFormat format, const Pixels& values)
+{
+    Page page = image.CreatePage(rect, format);
+    const RefPtr<IImageSurfaceLock> lock = CImageLockBase::Create(page);
+    const int w = page.GetWidth();
+    for (int y = 0; y < page.GetHeight(); ++y)
+        lock->SetLine(values.data() + static_cast<std::size_t>(y) * w, y, 0, w);
+    return page;
+}
+
+inline Pixels ReadPixels(const Page& page)
+{
+    const RefPtr<IImageSurfaceLock> lock = CImageLockBase::Create(page);
+    const int w = page.GetWidth();
+    Pixels values(static_cast<std::size_t>(w) * page.GetHeight());
+    for (int y = 0; y < page.GetHeight(); ++y)
+        lock->GetLine(values.data() + static_cast<std::size_t>(y) * w, y, 0, w);
+    return values;
+}
+
+inline uint32_t PixelAt(const Page& page, int x, int y)
+{
+    return CImageLockBase::Create(page)->GetPixel(x, y);
+}
+
+} // namespace QV::Test
