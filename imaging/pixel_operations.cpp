@@ -86,8 +86,8 @@ bool Turn(const Image& src, Image& dst, QuarterTurn turn, IStatus& status)
     return true;
 }
 
-// Blends values with alpha over the canvas: opaque values replace it, the
-// others mix their colour by their alpha.
+// Blends values with alpha over the canvas ("over", rounded): opaque values
+// replace it, clear ones leave it as it is.
 void BlendOver(uint32_t* canvas, const uint32_t* values, int count)
 {
     for (int i = 0; i < count; ++i) {
@@ -97,14 +97,16 @@ void BlendOver(uint32_t* canvas, const uint32_t* values, int count)
             canvas[i] = s;
             continue;
         }
+        if (a == 0)
+            continue;
         const uint32_t d = canvas[i];
         uint32_t result = 0;
         for (int shift = 0; shift < 24; shift += 8) {
             const uint32_t dc = (d >> shift) & 0xFF;
             const uint32_t sc = (s >> shift) & 0xFF;
-            result |= ((dc * (255 - a) + sc * a) >> 8) << shift;
+            result |= ((dc * (255 - a) + sc * a + 127) / 255) << shift;
         }
-        result |= (((d >> 24) * (255 - a) + a * a) >> 8) << 24;
+        result |= (a + ((d >> 24) * (255 - a) + 127) / 255) << 24;
         canvas[i] = result;
     }
 }
