@@ -2,10 +2,13 @@
 
 #include <cstring>
 #include <cwctype>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
+#include "base/process_globals.h"
 #include "formats/iptc_records.h"
+#include "imaging/image.h"
 #include "platform/text.h"
 
 namespace {
@@ -31,9 +34,117 @@ std::wstring_view Trim(std::wstring_view item)
     return item;
 }
 
+enum class Schema { Program, Photoshop, DublinCore };
+
+const std::wstring& NamespaceOf(Schema schema)
+{
+    switch (schema) {
+    case Schema::Program:
+        return g_ProgramNamespace;
+    case Schema::Photoshop:
+        return g_PhotoshopNamespace;
+    case Schema::DublinCore:
+        break;
+    }
+    return g_DublinCoreNamespace;
+}
+
+struct Row {
+    Schema schema;
+    const wchar_t* name;
+    QV::XmpAccess access;
+    int dataset;
+};
+
+using enum QV::XmpAccess;
+
+// The properties in the order of their getters and setters.
+const Row kRows[] = {
+    {Schema::Program, L"flickrid", Simple, 219},
+    {Schema::Photoshop, L"TransmissionReference", Simple, 103},
+    {Schema::Photoshop, L"Country", Simple, 101},
+    {Schema::Photoshop, L"State", Simple, 95},
+    {Schema::Photoshop, L"City", Simple, 90},
+    {Schema::Photoshop, L"DateCreated", Simple, 55},
+    {Schema::DublinCore, L"title", LocalizedText, 5},
+    {Schema::Photoshop, L"SupplementalCategory", Array, 20},
+    {Schema::Photoshop, L"Category", Simple, 15},
+    {Schema::DublinCore, L"rights", LocalizedText, 116},
+    {Schema::Photoshop, L"Source", Simple, 115},
+    {Schema::Photoshop, L"Credit", Simple, 110},
+    {Schema::Photoshop, L"AuthorsPosition", Simple, 85},
+    {Schema::DublinCore, L"creator", Array, 80},
+    {Schema::Photoshop, L"Instructions", Simple, 40},
+    {Schema::Photoshop, L"CaptionWriter", Simple, 122},
+    {Schema::DublinCore, L"description", LocalizedText, 120},
+    {Schema::DublinCore, L"subject", Array, 25},
+    {Schema::Photoshop, L"Headline", Simple, 105},
+};
+
+enum RowIndex {
+    kRowFlickrId, kRowTransmissionReference, kRowCountry, kRowState, kRowCity, kRowDateCreated, kRowTitle,
+    kRowSupplementalCategory, kRowCategory, kRowRights, kRowSource, kRowCredit, kRowAuthorsPosition, kRowCreator,
+    kRowInstructions, kRowCaptionWriter, kRowDescription, kRowSubject, kRowHeadline, kRowCount
+};
+static_assert(std::size(kRows) == kRowCount);
+
 } // namespace
 
-CPropertyServerIPTC::CPropertyServerIPTC(const QV::MetaData& iptc) : m_iptc(QV::MetaDataIptc, iptc.Data) {}
+CPropertyServerIPTC::CPropertyServerIPTC(const QV::MetaData& iptc, const QV::MetaData& xmp)
+    : m_iptc(QV::MetaDataIptc, iptc.Data)
+    , m_xmp(xmp)
+{
+}
+
+CPropertyServerIPTC::CPropertyServerIPTC(const QV::Image& image)
+    : CPropertyServerIPTC(image.GetMetaData(QV::MetaDataIptc), image.GetMetaData(QV::MetaDataXmp))
+{
+}
+
+std::wstring CPropertyServerIPTC::Get(int index) const
+{
+    const Row& row = kRows[index];
+    const std::wstring& ns = NamespaceOf(row.schema);
+    std::wstring text;
+    // A property that a file keeps in another form than the standard's is
+    // read from IPTC instead, so that such a file still opens.
+    if (m_xmp.HoldsAs(row.access, ns, row.name)) {
+        bool found = false;
+        switch (row.access) {
+        case Simple:
+            found = m_xmp.GetProperty(ns, row.name, text);
+            break;
+        case LocalizedText:
+            found = m_xmp.GetLocalizedText(row.name, text);
+            break;
+        case Array:
+            found = m_xmp.GetArrayText(ns, row.name, text);
+            break;
+        }
+        if (found)
+            return text;
+    }
+    GetIptcText(row.dataset, text);
+    return text;
+}
+
+void CPropertyServerIPTC::Set(int index, const std::wstring& text)
+{
+    const Row& row = kRows[index];
+    const std::wstring& ns = NamespaceOf(row.schema);
+    switch (row.access) {
+    case Simple:
+        m_xmp.SetProperty(ns, row.name, text);
+        break;
+    case LocalizedText:
+        m_xmp.SetLocalizedText(row.name, text);
+        break;
+    case Array:
+        m_xmp.SetArrayText(ns, row.name, text);
+        break;
+    }
+    SetIptcText(text, row.dataset);
+}
 
 bool CPropertyServerIPTC::GetIptcText(int dataset, std::wstring& text) const
 {
@@ -138,4 +249,55 @@ bool CPropertyServerIPTC::AppendIptcDataset(int dataset, const std::wstring& tex
     grown.Data()[end + added.size()] = 0;
     blob = std::move(grown);
     return true;
+}
+
+std::wstring CPropertyServerIPTC::GetFlickrId() const { return Get(kRowFlickrId); }
+std::wstring CPropertyServerIPTC::GetTransmissionReference() const { return Get(kRowTransmissionReference); }
+std::wstring CPropertyServerIPTC::GetCountry() const { return Get(kRowCountry); }
+std::wstring CPropertyServerIPTC::GetState() const { return Get(kRowState); }
+std::wstring CPropertyServerIPTC::GetCity() const { return Get(kRowCity); }
+std::wstring CPropertyServerIPTC::GetDateCreated() const { return Get(kRowDateCreated); }
+std::wstring CPropertyServerIPTC::GetTitle() const { return Get(kRowTitle); }
+std::wstring CPropertyServerIPTC::GetSupplementalCategory() const { return Get(kRowSupplementalCategory); }
+std::wstring CPropertyServerIPTC::GetCategory() const { return Get(kRowCategory); }
+std::wstring CPropertyServerIPTC::GetRights() const { return Get(kRowRights); }
+std::wstring CPropertyServerIPTC::GetSource() const { return Get(kRowSource); }
+std::wstring CPropertyServerIPTC::GetCredit() const { return Get(kRowCredit); }
+std::wstring CPropertyServerIPTC::GetAuthorsPosition() const { return Get(kRowAuthorsPosition); }
+std::wstring CPropertyServerIPTC::GetCreator() const { return Get(kRowCreator); }
+std::wstring CPropertyServerIPTC::GetInstructions() const { return Get(kRowInstructions); }
+std::wstring CPropertyServerIPTC::GetCaptionWriter() const { return Get(kRowCaptionWriter); }
+std::wstring CPropertyServerIPTC::GetDescription() const { return Get(kRowDescription); }
+std::wstring CPropertyServerIPTC::GetSubject() const { return Get(kRowSubject); }
+std::wstring CPropertyServerIPTC::GetHeadline() const { return Get(kRowHeadline); }
+
+void CPropertyServerIPTC::SetFlickrId(const std::wstring& text) { Set(kRowFlickrId, text); }
+void CPropertyServerIPTC::SetTransmissionReference(const std::wstring& text) { Set(kRowTransmissionReference, text); }
+void CPropertyServerIPTC::SetCountry(const std::wstring& text) { Set(kRowCountry, text); }
+void CPropertyServerIPTC::SetState(const std::wstring& text) { Set(kRowState, text); }
+void CPropertyServerIPTC::SetCity(const std::wstring& text) { Set(kRowCity, text); }
+void CPropertyServerIPTC::SetDateCreated(const std::wstring& text) { Set(kRowDateCreated, text); }
+void CPropertyServerIPTC::SetTitle(const std::wstring& text) { Set(kRowTitle, text); }
+void CPropertyServerIPTC::SetSupplementalCategory(const std::wstring& text) { Set(kRowSupplementalCategory, text); }
+void CPropertyServerIPTC::SetCategory(const std::wstring& text) { Set(kRowCategory, text); }
+void CPropertyServerIPTC::SetRights(const std::wstring& text) { Set(kRowRights, text); }
+void CPropertyServerIPTC::SetSource(const std::wstring& text) { Set(kRowSource, text); }
+void CPropertyServerIPTC::SetCredit(const std::wstring& text) { Set(kRowCredit, text); }
+void CPropertyServerIPTC::SetAuthorsPosition(const std::wstring& text) { Set(kRowAuthorsPosition, text); }
+void CPropertyServerIPTC::SetCreator(const std::wstring& text) { Set(kRowCreator, text); }
+void CPropertyServerIPTC::SetInstructions(const std::wstring& text) { Set(kRowInstructions, text); }
+void CPropertyServerIPTC::SetCaptionWriter(const std::wstring& text) { Set(kRowCaptionWriter, text); }
+void CPropertyServerIPTC::SetDescription(const std::wstring& text) { Set(kRowDescription, text); }
+void CPropertyServerIPTC::SetSubject(const std::wstring& text) { Set(kRowSubject, text); }
+void CPropertyServerIPTC::SetHeadline(const std::wstring& text) { Set(kRowHeadline, text); }
+
+void CPropertyServerIPTC::CopyToImage(QV::Image& image) const
+{
+    image.SetMetaData(GetXmpMetaData());
+    image.SetMetaData(m_iptc);
+    image.Title = GetHeadline();
+    image.Tags = GetSubject();
+    image.Description = GetDescription();
+    image.Flickr = GetFlickrId();
+    image.ObjectName = GetTitle();
 }

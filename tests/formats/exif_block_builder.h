@@ -3,6 +3,7 @@
 // values placed after them, in either byte order.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -98,8 +99,12 @@ public:
 
     std::vector<uint8_t> Block() const
     {
-        std::vector<uint8_t> block = {'E', 'x', 'i', 'f', 0, 0};
-        block.insert(block.end(), m_tiff.begin(), m_tiff.end());
+        // Sized once: GCC 12 takes an insert behind the six header bytes for
+        // a write out of bounds.
+        std::vector<uint8_t> block(6 + m_tiff.size());
+        const uint8_t header[6] = {'E', 'x', 'i', 'f', 0, 0};
+        std::copy(header, header + 6, block.begin());
+        std::copy(m_tiff.begin(), m_tiff.end(), block.begin() + 6);
         return block;
     }
 

@@ -1,16 +1,13 @@
 #include "formats/jpeg/jpeg_compressor_marker_writer.h"
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,66 +15,20 @@
 #include "base/file_fixtures.h"
 #include "formats/exif_block_builder.h"
 #include "formats/exif_quick_reader.h"
+#include "formats/jpeg_test_file.h"
 
 namespace QV {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr int kWidth = 16;
-constexpr int kHeight = 8;
 const char* const kLargeProfile = "/usr/share/color/icc/ITULab.icc";  // icc-profiles-free, 431756 bytes
-
-[[noreturn]] void ThrowLibraryError(j_common_ptr codec)
-{
-    char text[JMSG_LENGTH_MAX];
-    (*codec->err->format_message)(codec, text);
-    throw std::runtime_error(text);
-}
 
 void SilentWarning(j_common_ptr, int) {}
 
-// A 16 x 8 grey JPEG in memory with the entries written after the codec's
-// header, and anything else `extra` writes.
-Bytes WriteJpeg(const std::vector<MetaData>& entries, int orientation,
-                const std::function<void(IJpegMarkerWriter&)>& extra = {})
-{
-    struct Compressor {
-        jpeg_compress_struct codec{};
-        jpeg_error_mgr errors{};
-        unsigned char* output = nullptr;
-        unsigned long size = 0;
-        Compressor()
-        {
-            codec.err = jpeg_std_error(&errors);
-            errors.error_exit = ThrowLibraryError;
-            jpeg_create_compress(&codec);
-            jpeg_mem_dest(&codec, &output, &size);
-        }
-        ~Compressor()
-        {
-            jpeg_destroy_compress(&codec);
-            std::free(output);
-        }
-    } c;
-    c.codec.image_width = kWidth;
-    c.codec.image_height = kHeight;
-    c.codec.input_components = 3;
-    c.codec.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c.codec);
-    jpeg_start_compress(&c.codec, TRUE);
-    JpegCompressorMarkerWriter writer(c.codec, orientation);
-    for (const MetaData& entry : entries)
-        WriteJpegMetaData(entry, writer);
-    if (extra)
-        extra(writer);
-    std::vector<JSAMPLE> row(kWidth * 3, 128);
-    JSAMPROW rows[1] = {row.data()};
-    while (c.codec.next_scanline < c.codec.image_height)
-        jpeg_write_scanlines(&c.codec, rows, 1);
-    jpeg_finish_compress(&c.codec);
-    return Bytes(c.output, c.output + c.size);
-}
+using Test::WriteTestJpeg;
+constexpr int kWidth = Test::kTestJpegWidth;
+constexpr int kHeight = Test::kTestJpegHeight;
 
 struct ReadBack {
     JpegSegmentMetaData sorted;
@@ -93,7 +44,7 @@ ReadBack ReadJpeg(const Bytes& file)
         Decompressor()
         {
             codec.err = jpeg_std_error(&errors);
-            errors.error_exit = ThrowLibraryError;
+            errors.error_exit = Test::ThrowJpegLibraryError;
             errors.emit_message = SilentWarning;
             jpeg_create_decompress(&codec);
         }
@@ -162,7 +113,7 @@ TEST(JpegCompressorMarkerWriter, AMultiSegmentProfileReadsBackByteIdentical)
     const Bytes profile = ReadFile(kLargeProfile);
     if (profile.empty())
         GTEST_SKIP() << kLargeProfile << " is missing (icc-profiles-free)";
-    const ReadBack back = ReadJpeg(WriteJpeg({Entry(MetaDataIcc, profile)}, 1));
+    const ReadBack back = ReadJpeg(WriteTestJpeg({Entry(MetaDataIcc, profile)}, 1));
     EXPECT_EQ(back.app2Segments, 7);  // 431756 bytes in chunks of at most 65519
     EXPECT_EQ(back.icc.Kind, MetaDataIcc);
     EXPECT_TRUE(BlobBytes(back.icc) == profile);
@@ -174,13 +125,13 @@ TEST(JpegCompressorMarkerWriter, OtherApp2SegmentsAreNoProfile)
     auto writeFlashPix = [&flashPix](IJpegMarkerWriter& writer) {
         writer.WriteMarker(kJpegApp2, flashPix.data(), flashPix.size());
     };
-    const ReadBack alone = ReadJpeg(WriteJpeg({}, 1, writeFlashPix));
+    const ReadBack alone = ReadJpeg(WriteTestJpeg({}, 1, writeFlashPix));
     EXPECT_EQ(alone.app2Segments, 1);
     EXPECT_TRUE(alone.icc.Data.IsEmpty());
     EXPECT_EQ(alone.icc.Kind, MetaDataIcc);
 
     const Bytes profile = Text("a small profile");
-    const ReadBack both = ReadJpeg(WriteJpeg({Entry(MetaDataIcc, profile)}, 1, writeFlashPix));
+    const ReadBack both = ReadJpeg(WriteTestJpeg({Entry(MetaDataIcc, profile)}, 1, writeFlashPix));
     EXPECT_EQ(BlobBytes(both.icc), profile);
 }
 
@@ -191,7 +142,7 @@ TEST(JpegCompressorMarkerWriter, EveryKindTravelsThroughAFile)
     while (iptc.size() < 131000)
         iptc.insert(iptc.end(), keyword.begin(), keyword.end());
     iptc.push_back(0);
-    const ReadBack back = ReadJpeg(WriteJpeg(
+    const ReadBack back = ReadJpeg(WriteTestJpeg(
         {Entry(MetaDataIptc, iptc), Entry(MetaDataExif, ExifBlock()), Entry(MetaDataXmp, Text(kXmpPacket))}, 6));
     EXPECT_TRUE(BlobBytes(back.sorted.Iptc) == iptc);
     EXPECT_EQ(BlobBytes(back.sorted.Xmp), Text(kXmpPacket));
@@ -204,55 +155,26 @@ TEST(JpegCompressorMarkerWriter, EveryKindTravelsThroughAFile)
 TEST(JpegCompressorMarkerWriter, ABodyLongerThanOneSegmentFailsWithTheLibrarysMessage)
 {
     // 29 signature bytes and 65504 packet bytes are the most one segment holds.
-    EXPECT_NO_THROW(WriteJpeg({Entry(MetaDataXmp, Bytes(65504, ' '))}, 1));
+    EXPECT_NO_THROW(WriteTestJpeg({Entry(MetaDataXmp, Bytes(65504, ' '))}, 1));
     try {
-        WriteJpeg({Entry(MetaDataXmp, Bytes(65505, ' '))}, 1);
+        WriteTestJpeg({Entry(MetaDataXmp, Bytes(65505, ' '))}, 1);
         FAIL() << "no error";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "Bogus marker length");
     }
     // A length past what the library's unsigned int holds must not wrap.
     const Bytes small(16, 0);
-    EXPECT_THROW(WriteJpeg({}, 1,
+    EXPECT_THROW(WriteTestJpeg({}, 1,
                            [&small](IJpegMarkerWriter& writer) {
                                writer.WriteMarker(kJpegApp1, small.data(), std::size_t{0x100000000} + small.size());
                            }),
                  std::runtime_error);
 }
 
-// exiftool's tags for the file, one "Name: value" line each.
-std::map<std::string, std::string> ExifTool(const std::string& path)
-{
-    const char* argv[] = {"exiftool", "-S", "-n", "-IPTC:Headline", "-IPTC:Keywords", "-IFD0:Orientation",
-                          "-ExifIFD:ExifImageWidth", "-ExifIFD:ExifImageHeight", "-XMP-dc:Title",
-                          "-ICC_Profile:ProfileDescription", "-Warning", "-Error", path.c_str(), nullptr};
-    gchar* out = nullptr;
-    gint status = 0;
-    GError* error = nullptr;
-    const bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                                  &out, nullptr, &status, &error);
-    std::map<std::string, std::string> tags;
-    if (!ran) {
-        ADD_FAILURE() << error->message;
-        g_error_free(error);
-        return tags;
-    }
-    std::istringstream lines(out);
-    g_free(out);
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t colon = line.find(": ");
-        if (colon != std::string::npos)
-            tags[line.substr(0, colon)] = line.substr(colon + 2);
-    }
-    return tags;
-}
-
 TEST(JpegCompressorMarkerWriter, ExifToolReadsAWrittenFile)
 {
-    gchar* tool = g_find_program_in_path("exiftool");
-    if (tool == nullptr)
+    if (!QV::Test::ExifToolInstalled())
         GTEST_SKIP() << "exiftool is not installed (libimage-exiftool-perl)";
-    g_free(tool);
     const Bytes profile = ReadFile(kLargeProfile);
     if (profile.empty())
         GTEST_SKIP() << kLargeProfile << " is missing (icc-profiles-free)";
@@ -266,7 +188,7 @@ TEST(JpegCompressorMarkerWriter, ExifToolReadsAWrittenFile)
         data.push_back(0);
         return data;
     }();
-    const Bytes file = WriteJpeg({Entry(MetaDataExif, ExifBlock()), Entry(MetaDataIptc, iptc),
+    const Bytes file = WriteTestJpeg({Entry(MetaDataExif, ExifBlock()), Entry(MetaDataIptc, iptc),
                                   Entry(MetaDataXmp, Text(kXmpPacket)), Entry(MetaDataIcc, profile)},
                                  6);
     const QV::Test::TempFolder folder;
@@ -274,7 +196,9 @@ TEST(JpegCompressorMarkerWriter, ExifToolReadsAWrittenFile)
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                                 static_cast<std::streamsize>(file.size()));
 
-    const std::map<std::string, std::string> tags = ExifTool(path);
+    const std::map<std::string, std::string> tags = QV::Test::ExifToolTags(
+        path, {"-n", "-IPTC:Headline", "-IPTC:Keywords", "-IFD0:Orientation", "-ExifIFD:ExifImageWidth",
+               "-ExifIFD:ExifImageHeight", "-XMP-dc:Title", "-ICC_Profile:ProfileDescription", "-Warning", "-Error"});
     const std::map<std::string, std::string> expected = {
         {"Headline", "Harbour"},      {"Keywords", "sea, sky"}, {"Orientation", "6"},
         {"ExifImageWidth", "16"},     {"ExifImageHeight", "8"}, {"Title", "Evening"},

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "imaging/heap_balance.h"
+#include "base/file_fixtures.h"
+#include "formats/jpeg_test_file.h"
+#include "formats/xmp_toolkit_fixture.h"
+#include "imaging/image.h"
 
 namespace {
 
@@ -45,7 +50,7 @@ Bytes Join(std::initializer_list<Bytes> parts)
     return all;
 }
 
-class PropertyServerIptc : public QV::Test::HeapBalanced {};
+class PropertyServerIptc : public QV::Test::XmpToolkitTest {};
 
 TEST_F(PropertyServerIptc, GetIptcTextJoinsEveryValueOfTheDataset)
 {
@@ -194,6 +199,232 @@ TEST_F(PropertyServerIptc, TheImagesBlobIsNeverChanged)
     EXPECT_EQ(Bytes(image.Data.Data(), image.Data.Data() + image.Data.Size()), original);
     EXPECT_EQ(BytesOf(server), Join({Dataset(2, 25, "a"), Dataset(2, 25, "b"), {0}}));
     EXPECT_EQ(server.GetIptcMetaData().Kind, QV::MetaDataIptc);
+}
+
+const std::wstring kProgram = L"http://ns.quorvandale.org/1.0/";
+const std::wstring kPhotoshop = L"http://ns.adobe.com/photoshop/1.0/";
+const std::wstring kDublinCore = L"http://purl.org/dc/elements/1.1/";
+
+QV::MetaData Xmp(const std::string& properties)
+{
+    const std::string text =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+        "xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\">" +
+        properties + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    QV::MetaData entry(QV::MetaDataXmp);
+    entry.Data.Assign(text.size(), text.data());
+    return entry;
+}
+
+std::wstring ReadXmp(const XmpPacket& packet, QV::XmpAccess access, const std::wstring& ns, const wchar_t* name)
+{
+    std::wstring text;
+    switch (access) {
+    case QV::XmpAccess::Simple:
+        packet.GetProperty(ns, name, text);
+        break;
+    case QV::XmpAccess::LocalizedText:
+        packet.GetLocalizedText(name, text);
+        break;
+    case QV::XmpAccess::Array:
+        packet.GetArrayText(ns, name, text);
+        break;
+    }
+    return text;
+}
+
+using Getter = std::wstring (CPropertyServerIPTC::*)() const;
+using Setter = void (CPropertyServerIPTC::*)(const std::wstring&);
+
+TEST_F(PropertyServerIptc, EveryPropertyHasItsXmpFormAndDataset)
+{
+    using enum QV::XmpAccess;
+    using S = CPropertyServerIPTC;
+    const struct {
+        Getter get;
+        Setter set;
+        const std::wstring& ns;
+        const wchar_t* name;
+        QV::XmpAccess access;
+        int dataset;
+    } rows[] = {
+        {&S::GetFlickrId, &S::SetFlickrId, kProgram, L"flickrid", Simple, 219},
+        {&S::GetTransmissionReference, &S::SetTransmissionReference, kPhotoshop, L"TransmissionReference", Simple, 103},
+        {&S::GetCountry, &S::SetCountry, kPhotoshop, L"Country", Simple, 101},
+        {&S::GetState, &S::SetState, kPhotoshop, L"State", Simple, 95},
+        {&S::GetCity, &S::SetCity, kPhotoshop, L"City", Simple, 90},
+        {&S::GetDateCreated, &S::SetDateCreated, kPhotoshop, L"DateCreated", Simple, 55},
+        {&S::GetTitle, &S::SetTitle, kDublinCore, L"title", LocalizedText, 5},
+        {&S::GetSupplementalCategory, &S::SetSupplementalCategory, kPhotoshop, L"SupplementalCategory", Array, 20},
+        {&S::GetCategory, &S::SetCategory, kPhotoshop, L"Category", Simple, 15},
+        {&S::GetRights, &S::SetRights, kDublinCore, L"rights", LocalizedText, 116},
+        {&S::GetSource, &S::SetSource, kPhotoshop, L"Source", Simple, 115},
+        {&S::GetCredit, &S::SetCredit, kPhotoshop, L"Credit", Simple, 110},
+        {&S::GetAuthorsPosition, &S::SetAuthorsPosition, kPhotoshop, L"AuthorsPosition", Simple, 85},
+        {&S::GetCreator, &S::SetCreator, kDublinCore, L"creator", Array, 80},
+        {&S::GetInstructions, &S::SetInstructions, kPhotoshop, L"Instructions", Simple, 40},
+        {&S::GetCaptionWriter, &S::SetCaptionWriter, kPhotoshop, L"CaptionWriter", Simple, 122},
+        {&S::GetDescription, &S::SetDescription, kDublinCore, L"description", LocalizedText, 120},
+        {&S::GetSubject, &S::SetSubject, kDublinCore, L"subject", Array, 25},
+        {&S::GetHeadline, &S::SetHeadline, kPhotoshop, L"Headline", Simple, 105},
+    };
+    for (const auto& r : rows) {
+        const std::string name = QV::Platform::WideToUtf8(r.name);
+        CPropertyServerIPTC server(QV::MetaData(QV::MetaDataIptc));
+        (server.*r.set)(L"Value");
+        EXPECT_EQ((server.*r.get)(), L"Value") << name;
+        EXPECT_EQ(BytesOf(server), Join({Dataset(2, r.dataset, "Value"), {0}})) << name;
+        const XmpPacket written(server.GetXmpMetaData());
+        EXPECT_TRUE(written.HoldsAs(r.access, r.ns, r.name)) << name;
+        EXPECT_EQ(ReadXmp(written, r.access, r.ns, r.name), L"Value") << name;
+
+        // Each side alone is read.
+        EXPECT_EQ((CPropertyServerIPTC(server.GetIptcMetaData()).*r.get)(), L"Value") << name;
+        EXPECT_EQ((CPropertyServerIPTC(QV::MetaData(QV::MetaDataIptc), server.GetXmpMetaData()).*r.get)(), L"Value")
+            << name;
+    }
+    // The program's own property under its prefix.
+    CPropertyServerIPTC server(QV::MetaData(QV::MetaDataIptc));
+    server.SetFlickrId(L"4711");
+    const QV::MetaData xmp = server.GetXmpMetaData();
+    const std::string packet(reinterpret_cast<const char*>(xmp.Data.Data()), xmp.Data.Size());
+    EXPECT_NE(packet.find("<qv:flickrid>4711</qv:flickrid>"), std::string::npos) << packet;
+}
+
+TEST_F(PropertyServerIptc, XmpWinsOverADifferentIptcValue)
+{
+    const CPropertyServerIPTC server(
+        Iptc(Join({Dataset(2, 105, "iptc"), Dataset(2, 120, "iptc"), Dataset(2, 25, "iptc"), Dataset(2, 80, "iptc"),
+                   {0}})),
+        Xmp("<photoshop:Headline>xmp</photoshop:Headline>"
+            "<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">xmp</rdf:li></rdf:Alt></dc:description>"
+            "<dc:subject><rdf:Bag><rdf:li>x</rdf:li><rdf:li>mp</rdf:li></rdf:Bag></dc:subject>"
+            "<dc:creator><rdf:Seq/></dc:creator>"));
+    EXPECT_EQ(server.GetHeadline(), L"xmp");
+    EXPECT_EQ(server.GetDescription(), L"xmp");
+    EXPECT_EQ(server.GetSubject(), L"x; mp");
+    // An array without items is not a value.
+    EXPECT_EQ(server.GetCreator(), L"iptc");
+}
+
+TEST_F(PropertyServerIptc, KeywordsAreWrittenToBoth)
+{
+    QV::Image image;
+    image.SetMetaData(Iptc(Join({Dataset(2, 25, "sea"), Dataset(2, 25, "sky"), Dataset(2, 25, "sun"), {0}})));
+    image.Flags = QV::ImageFlagIptc;
+    CPropertyServerIPTC server(image);
+    EXPECT_EQ(server.GetSubject(), L"sea; sky; sun");
+    server.SetSubject(server.GetSubject());
+    server.CopyToImage(image);
+
+    EXPECT_EQ(image.Tags, L"sea; sky; sun");
+    EXPECT_EQ(image.Flags, QV::ImageFlagIptc);
+    const CPropertyServerIPTC stored(QV::MetaData(QV::MetaDataIptc), image.GetMetaData(QV::MetaDataXmp));
+    EXPECT_EQ(stored.GetSubject(), L"sea; sky; sun");
+    const QV::Blob iptc = image.GetMetaData(QV::MetaDataIptc).Data;
+    EXPECT_EQ(Bytes(iptc.Data(), iptc.Data() + iptc.Size()),
+              Join({Dataset(2, 25, "sea"), Dataset(2, 25, "sky"), Dataset(2, 25, "sun"), {0}}));
+}
+
+TEST_F(PropertyServerIptc, ClearingAValue)
+{
+    CPropertyServerIPTC server(Iptc(Join({Dataset(2, 105, "Head"), Dataset(2, 25, "a"), {0}})),
+                               Xmp("<dc:subject><rdf:Bag><rdf:li>a</rdf:li></rdf:Bag></dc:subject>"));
+    server.SetHeadline(L"");
+    server.SetSubject(L"");
+    std::wstring text;
+    EXPECT_FALSE(server.GetIptcText(105, text));
+    EXPECT_FALSE(server.GetIptcText(25, text));
+    EXPECT_EQ(server.GetHeadline(), L"");
+    EXPECT_EQ(server.GetSubject(), L"");
+    const XmpPacket written(server.GetXmpMetaData());
+    EXPECT_TRUE(written.GetProperty(kPhotoshop, L"Headline", text));
+    EXPECT_EQ(text, L"");
+}
+
+TEST_F(PropertyServerIptc, CopyToImageStoresBothEntriesAndRefreshesTheTexts)
+{
+    QV::Image image;
+    image.Title = L"stale";
+    image.Tags = L"stale";
+    image.Flags = QV::ImageFlagExif;
+    CPropertyServerIPTC(image).CopyToImage(image);
+    EXPECT_TRUE(image.HasMetaData(QV::MetaDataIptc));
+    EXPECT_TRUE(image.GetMetaData(QV::MetaDataIptc).Data.IsEmpty());
+    EXPECT_FALSE(image.GetMetaData(QV::MetaDataXmp).Data.IsEmpty());
+    EXPECT_EQ(image.Title, L"");
+    EXPECT_EQ(image.Tags, L"");
+    EXPECT_EQ(image.Flags, QV::ImageFlagExif);
+
+    CPropertyServerIPTC server(image);
+    server.SetHeadline(L"Harbour");
+    server.SetSubject(L"sea, sky");
+    server.SetDescription(L"Boats at dusk");
+    server.SetFlickrId(L"4711");
+    server.SetTitle(L"IMG_1");
+    server.CopyToImage(image);
+    EXPECT_EQ(image.Title, L"Harbour");
+    EXPECT_EQ(image.Tags, L"sea; sky");
+    EXPECT_EQ(image.Description, L"Boats at dusk");
+    EXPECT_EQ(image.Flickr, L"4711");
+    EXPECT_EQ(image.ObjectName, L"IMG_1");
+}
+
+TEST_F(PropertyServerIptc, APropertyInAnotherFormIsReadFromIptcAndNotOverwritten)
+{
+    CPropertyServerIPTC server(Iptc(Join({Dataset(2, 105, "head"), Dataset(2, 20, "cat"), {0}})),
+                               Xmp("<photoshop:Headline><rdf:Bag><rdf:li>x</rdf:li></rdf:Bag></photoshop:Headline>"
+                                   "<photoshop:SupplementalCategory>simple</photoshop:SupplementalCategory>"));
+    EXPECT_EQ(server.GetHeadline(), L"head");
+    EXPECT_EQ(server.GetSupplementalCategory(), L"cat");
+    EXPECT_THROW(server.SetHeadline(L"new"), QV::Platform::XMP_Error);
+    EXPECT_THROW(server.SetSupplementalCategory(L"new"), QV::Platform::XMP_Error);
+    EXPECT_EQ(server.GetHeadline(), L"head");
+    EXPECT_EQ(server.GetSupplementalCategory(), L"cat");
+}
+
+TEST_F(PropertyServerIptc, ADamagedXmpPacketStaysAsItWas)
+{
+    QV::Image image;
+    const std::string truncated = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF";
+    QV::MetaData damaged(QV::MetaDataXmp);
+    damaged.Data.Assign(truncated.size(), truncated.data());
+    image.SetMetaData(damaged);
+    CPropertyServerIPTC server(image);
+    server.SetHeadline(L"Harbour");
+    server.CopyToImage(image);
+    EXPECT_TRUE(image.GetMetaData(QV::MetaDataXmp).Data.SharesBlockWith(damaged.Data));
+    EXPECT_EQ(image.Title, L"Harbour");
+    std::wstring text;
+    EXPECT_TRUE(CPropertyServerIPTC(image).GetIptcText(105, text));
+    EXPECT_EQ(text, L"Harbour");
+}
+
+TEST_F(PropertyServerIptc, ExifToolReadsTheKeywordsOfBothEntries)
+{
+    if (!QV::Test::ExifToolInstalled())
+        GTEST_SKIP() << "exiftool is not installed (libimage-exiftool-perl)";
+    QV::Image image;
+    CPropertyServerIPTC server(image);
+    server.SetSubject(L"sea, blue sky; Z\u00FCrich");
+    server.SetHeadline(L"Harbour");
+    server.CopyToImage(image);
+    const std::vector<uint8_t> file = QV::Test::WriteTestJpeg(
+        {image.GetMetaData(QV::MetaDataIptc), image.GetMetaData(QV::MetaDataXmp)}, 1);
+    const QV::Test::TempFolder folder;
+    const std::string path = (folder.path / "keywords.jpg").string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+
+    const std::map<std::string, std::string> tags = QV::Test::ExifToolTags(
+        path, {"-charset", "iptc=UTF8", "-sep", "|", "-IPTC:Keywords", "-XMP-dc:Subject", "-XMP-photoshop:Headline", "-Warning", "-Error"});
+    const std::map<std::string, std::string> expected = {
+        {"Keywords", "sea|blue sky|Z\xC3\xBCrich"},
+        {"Subject", "sea|blue sky|Z\xC3\xBCrich"},
+        {"Headline", "Harbour"},
+    };
+    EXPECT_EQ(tags, expected);
 }
 
 } // namespace

@@ -8,6 +8,13 @@
 
 #include "formats/jpeg/jpeg_meta_data.h"
 #include "formats/property_server_iptc.h"
+#include "platform/xmp_toolkit.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    QV::Platform::InitialiseXmpToolkit();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
