@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "base/process_globals.h"
+#include "formats/format_services_install.h"
 #include "imaging/render.h"
 
 int main(int argc, char** argv)
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     try {
         Application::SetTextHeightMeasure(QV::MeasureStartupTextHeight);
         g_Application.Startup();
+        QV::InstallFormatServices();
         std::fputs("Quorvandale: the main window is not built yet; this build provides the "
                    "base library and its tests only.\n",
                    stdout);
