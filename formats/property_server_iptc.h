@@ -26,8 +26,8 @@ public:
     virtual ~CPropertyServerIPTC() = default;
 
     // The texts. A getter reads XMP and, when XMP does not hold the property
-    // in the form it expects, the IPTC dataset (every value joined with "; ");
-    // empty when neither has it. A setter writes XMP (throwing
+    // in the form it expects or holds an array without items, the IPTC
+    // dataset (every value joined with "; "); empty when neither has it. A setter writes XMP (throwing
     // QV::Platform::XMP_Error when XMP holds the property in another form),
     // then replaces the IPTC dataset; an empty text only removes it there.
     std::wstring GetFlickrId() const;
