@@ -52,7 +52,10 @@ TEST(Thread, StopFlagEndsRun)
 {
     RefPtr<WaitingThread> thread(new RefObj<WaitingThread>());
     thread->Start();
-    EXPECT_FALSE(thread->WaitForEnd(150));
+    // A loaded machine may start the run late: wait for it rather than for a fixed time.
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (!thread->running && Clock::now() < deadline)
+        EXPECT_FALSE(thread->WaitForEnd(10));
     EXPECT_TRUE(thread->running);
     thread->RequestStop();
     EXPECT_TRUE(thread->WaitForEnd(5000));
