@@ -96,4 +96,21 @@ PageBitmapInfo Page::GetBitmapInfo() const
     return info;
 }
 
+bool Page::IsBodyConsistent() const
+{
+    if (m_record == nullptr || !IsKnownPixelFormat(m_record->Format))
+        return false;
+    const int64_t width = int64_t{m_record->Right} - m_record->Left;
+    const int64_t height = int64_t{m_record->Bottom} - m_record->Top;
+    if (width < 0 || height < 0 || width > INT32_MAX || height > INT32_MAX)
+        return false;
+    const uint64_t paletteBytes = 4 * static_cast<uint64_t>(GetPaletteSize());
+    const uint64_t body = GetBodySize();
+    if (body < paletteBytes)
+        return false;
+    const auto stride = static_cast<uint64_t>(CalcStride(m_record->Format, static_cast<int>(width)));
+    // Divided rather than multiplied: stride × height may not fit in 64 bits.
+    return height == 0 || stride <= (body - paletteBytes) / static_cast<uint64_t>(height);
+}
+
 } // namespace QV

@@ -106,6 +106,13 @@ public:
     static void SkewColumn(IImageSurfaceLock& source, IImageSurfaceLock& target, int column, int offset,
                            int weight, uint32_t* sourceLine, uint32_t* targetLine);
 
+    // True when the header describes a page that its body can hold: a known
+    // format, a rectangle whose width and height are 0 to INT32_MAX, and a body of
+    // at least the palette plus stride × height bytes. Pages made from outside data
+    // (an archive, a clipboard block) are checked with it before any lock reads
+    // them; false for a null page.
+    bool IsBodyConsistent() const;
+
 private:
     explicit Page(tagPAGEDATA* record) : m_record(record) {}
     static void AddRef(tagPAGEDATA* record);

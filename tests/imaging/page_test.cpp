@@ -181,4 +181,42 @@ TEST_F(PageTest, BitmapInfoDescribesRowsPaletteAndMasks)
     }
 }
 
+TEST_F(PageTest, BodyConsistencyComparesTheBodyWithFormatAndRectangle)
+{
+    struct Case {
+        const char* name;
+        std::size_t body;
+        int32_t format;
+        RECT rect;
+        bool consistent;
+    };
+    const Case cases[] = {
+        {"exact 24-bit rows", 24, PixelFormat24, {0, 0, 3, 2}, true},
+        {"one byte short", 23, PixelFormat24, {0, 0, 3, 2}, false},
+        {"more than needed", 40, PixelFormat24, {0, 0, 3, 2}, true},
+        {"palette and rows", 1024 + 8, PixelFormat8, {5, 5, 8, 7}, true},
+        {"rows without the palette", 8, PixelFormat8, {5, 5, 8, 7}, false},
+        {"palette of an empty page", 8, PixelFormat1, {0, 0, 0, 0}, true},
+        {"empty body, empty rectangle", 0, PixelFormat32, {4, 4, 4, 4}, true},
+        {"empty body, paletted", 0, PixelFormat4, {0, 0, 0, 0}, false},
+        {"negative width", 64, PixelFormat8GrayScale, {3, 0, 2, 1}, false},
+        {"negative height", 64, PixelFormat8GrayScale, {0, 1, 1, 0}, false},
+        {"width beyond 32 bits", 64, PixelFormat8GrayScale, {INT32_MIN, 0, INT32_MAX, 1}, false},
+        {"height of a huge page", 64, PixelFormat32, {0, 0, INT32_MAX, INT32_MAX}, false},
+        {"unknown format", 64, 11, {0, 0, 1, 1}, false},
+        {"negative format", 64, -1, {0, 0, 1, 1}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Page page = Page::Allocate(c.body);
+        page->Format = static_cast<PixelFormat>(c.format);
+        page->Left = c.rect.left;
+        page->Top = c.rect.top;
+        page->Right = c.rect.right;
+        page->Bottom = c.rect.bottom;
+        EXPECT_EQ(page.IsBodyConsistent(), c.consistent);
+    }
+    EXPECT_FALSE(Page().IsBodyConsistent());
+}
+
 } // namespace
