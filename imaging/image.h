@@ -18,6 +18,7 @@ namespace QV {
 
 class IStatus;
 class IStreamIn;
+class ImageArchive;
 class ThumbnailScaler;
 struct ImageHistograms;
 
@@ -119,6 +120,13 @@ public:
     // A copy that fits the box with the source's aspect ratio, shrunk with the
     // fast thumbnail sink; pages that fit already are copied unscaled.
     static Image CreateThumbnail(const Image& source, int maxWidth, int maxHeight);
+
+    // Writes the image into the archive's current node: the texts, flags and
+    // properties, then a node per page and one per metadata entry, each holding
+    // a copy of the bytes. Defined with the archive (imaging/image_archive.cpp).
+    void Serialize(ImageArchive& archive) const;
+    void SerializePages(ImageArchive& archive) const;
+    void SerializeMetaData(ImageArchive& archive) const;
 
     // Texts, flags, properties, pages (headers but the flags, then the bodies
     // byte by byte) and metadata by kind, all equal.

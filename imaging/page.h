@@ -13,6 +13,7 @@
 
 namespace QV {
 
+class ImageArchive;
 class RenderSurface;
 class IImageSurfaceLock;
 
@@ -112,6 +113,10 @@ public:
     // (an archive, a clipboard block) are checked with it before any lock reads
     // them; false for a null page.
     bool IsBodyConsistent() const;
+
+    // The header's integers and a copy of the body into the archive's current
+    // node. Defined with the archive (imaging/image_archive.cpp).
+    void Serialize(ImageArchive& archive) const;
 
 private:
     explicit Page(tagPAGEDATA* record) : m_record(record) {}

@@ -1,0 +1,500 @@
+#include "imaging/image_archive.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "base/compress_file.h"
+#include "base/exceptions.h"
+#include "base/stream_blob.h"
+#include "imaging/image.h"
+#include "imaging/page.h"
+#include "platform/text.h"
+
+namespace QV {
+namespace {
+
+// Images use one level of nodes. A stored tree is outside data, and its nodes
+// are freed and written by recursion: a bound on the nesting keeps a crafted
+// archive from exhausting the stack.
+constexpr int kMaxNodeDepth = 64;
+
+// Payloads are read in pieces of at most this many bytes, so that a length
+// field that promises more than the stream holds never allocates more than the
+// stream actually delivered (plus one piece).
+constexpr uint32_t kStringPiece = 65536;
+constexpr std::size_t kFirstBlobPiece = std::size_t{1} << 20;
+
+[[noreturn]] void Fail(const char* detail) { throw invalid_file(std::string("image archive: ") + detail); }
+
+void ReadExact(InflateState& state, void* data, DWORD count, const char* what)
+{
+    DWORD read = 0;
+    InflateRead(state, data, count, &read);
+    if (read != count)
+        Fail(what);
+}
+
+uint32_t ReadU32(InflateState& state, const char* what)
+{
+    uint8_t bytes[4];
+    ReadExact(state, bytes, sizeof(bytes), what);
+    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+}
+
+void WriteU32(DeflateState& state, uint32_t value)
+{
+    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    DeflateWrite(state, bytes, sizeof(bytes));
+}
+
+uint32_t Tag(uint32_t type, int32_t key) { return type | (static_cast<uint32_t>(key) & ArchiveTagKeyMask); }
+
+std::string ReadStringPayload(InflateState& state, uint32_t length)
+{
+    std::string text;
+    for (uint32_t remaining = length; remaining > 0;) {
+        const uint32_t piece = std::min(remaining, kStringPiece);
+        const std::size_t at = text.size();
+        text.resize(at + piece);
+        ReadExact(state, text.data() + at, piece, "a string ends early");
+        remaining -= piece;
+    }
+    // The value ends at its first zero byte, as a C string would.
+    const std::size_t zero = text.find('\0');
+    if (zero != std::string::npos)
+        text.resize(zero);
+    return text;
+}
+
+// The blob grows as its bytes arrive, doubling from 1 MiB; the last step makes
+// it exactly `length` bytes.
+Blob ReadBlobPayload(InflateState& state, uint32_t length)
+{
+    Blob blob;
+    blob.Allocate(std::min<std::size_t>(length, kFirstBlobPiece));
+    std::size_t filled = 0;
+    while (filled < length) {
+        if (filled == blob.Size())
+            blob.Resize(std::min<std::size_t>(length, 2 * blob.Size()));
+        const std::size_t piece = blob.Size() - filled;
+        ReadExact(state, blob.Data() + filled, static_cast<DWORD>(piece), "a blob ends early");
+        filled += piece;
+    }
+    return blob;
+}
+
+// After the end tag nothing more is parsed, but the zlib stream must still be
+// whole: its remaining bytes are inflated and dropped, which checks the
+// trailing checksum, and a stream that stops short of its end is refused.
+void FinishStream(InflateState& state)
+{
+    uint8_t sink[4096];
+    DWORD read = 0;
+    do
+        InflateRead(state, sink, sizeof(sink), &read);
+    while (read > 0);
+    // Everything is consumed now: zlib answers Z_STREAM_END only when it saw the
+    // end of the stream, and a buffer error when it still waits for input.
+    Bytef probe = 0;
+    state.stream.next_out = &probe;
+    state.stream.avail_out = 0;
+    if (inflate(&state.stream, Z_NO_FLUSH) != Z_STREAM_END)
+        Fail("the compressed stream is incomplete");
+}
+
+void WriteValues(DeflateState& state, const ImageArchiveNode& node)
+{
+    for (const auto& [key, text] : node.Strings) {
+        WriteU32(state, Tag(ArchiveTagString, key));
+        WriteU32(state, static_cast<uint32_t>(text.size()));
+        DeflateWrite(state, text.data(), static_cast<DWORD>(text.size()));
+    }
+    for (const auto& [key, value] : node.Ints) {
+        WriteU32(state, Tag(ArchiveTagInt, key));
+        WriteU32(state, static_cast<uint32_t>(value));
+    }
+    for (const auto& [key, blob] : node.Blobs) {
+        WriteU32(state, Tag(ArchiveTagBlob, key));
+        WriteU32(state, static_cast<uint32_t>(blob.Size()));
+        if (blob.Size() > 0)
+            DeflateWrite(state, blob.Data(), static_cast<DWORD>(blob.Size()));
+    }
+    for (const auto& [key, value] : node.Int64s) {
+        WriteU32(state, Tag(ArchiveTagInt64, key));
+        WriteU32(state, static_cast<uint32_t>(value));
+        WriteU32(state, static_cast<uint32_t>(value >> 32));
+    }
+}
+
+// A copy of the bytes in a new blob; none for no bytes.
+Blob CopyToBlob(const void* data, std::size_t size)
+{
+    Blob blob;
+    if (size > 0)
+        blob.Assign(size, data);
+    return blob;
+}
+
+} // namespace
+
+void InflateReadExact(InflateState& state, DWORD count, void* destination)
+{
+    DWORD read = 0;
+    InflateRead(state, destination, count, &read);
+    if (read != count)
+        throw invalid_file();
+}
+
+// ImageArchiveNode
+
+ImageArchiveNode::~ImageArchiveNode() = default;
+
+void ImageArchiveNode::Write(DeflateState& state) const
+{
+    WriteValues(state, *this);
+    for (const auto& child : Children) {
+        WriteU32(state, Tag(ArchiveTagOpenNode, child->Key));
+        child->Write(state);
+        WriteU32(state, Tag(ArchiveTagCloseNode, child->Key));
+    }
+}
+
+// ImageArchive
+
+ImageArchive::ImageArchive(InflateState& state) { Read(state); }
+
+void ImageArchive::BeginNode(int32_t key)
+{
+    auto child = std::make_unique<ImageArchiveNode>(key, m_current);
+    ImageArchiveNode* node = child.get();
+    m_current->Children.push_back(std::move(child));
+    m_current = node;
+}
+
+void ImageArchive::EndNode()
+{
+    if (m_current->Parent != nullptr)
+        m_current = m_current->Parent;
+}
+
+void ImageArchive::SetString(int32_t key, const std::wstring& text)
+{
+    m_current->Strings[key] = Platform::WideToAnsi(text);
+}
+
+void ImageArchive::GetString(int32_t key, const ImageArchiveNode& node, std::wstring& text)
+{
+    const auto found = node.Strings.find(key);
+    if (found != node.Strings.end())
+        text = Platform::AnsiToWide(found->second);
+}
+
+void ImageArchive::GetInt(int32_t key, const ImageArchiveNode& node, int32_t& value)
+{
+    const auto found = node.Ints.find(key);
+    if (found != node.Ints.end())
+        value = found->second;
+}
+
+void ImageArchive::GetInt64(int32_t key, const ImageArchiveNode& node, uint64_t& value)
+{
+    const auto found = node.Int64s.find(key);
+    if (found != node.Int64s.end())
+        value = found->second;
+}
+
+void ImageArchive::GetBlob(int32_t key, const ImageArchiveNode& node, Page& page)
+{
+    const auto found = node.Blobs.find(key);
+    if (found == node.Blobs.end())
+        return;
+    page.Free();
+    const Blob& blob = found->second;
+    if (blob.Size() > 0) {
+        page = Page::Allocate(blob.Size());
+        std::memcpy(page.GetBody(), blob.Data(), blob.Size());
+    }
+}
+
+void ImageArchive::GetBlob(int32_t key, const ImageArchiveNode& node, Blob& blob)
+{
+    const auto found = node.Blobs.find(key);
+    if (found == node.Blobs.end())
+        return;
+    blob = CopyToBlob(found->second.Data(), found->second.Size());
+}
+
+void ImageArchive::Write(DeflateState& state) const
+{
+    m_root.Write(state);
+    WriteU32(state, ArchiveTagEnd);
+}
+
+void ImageArchive::Read(InflateState& state)
+{
+    int depth = 0;
+    for (;;) {
+        const uint32_t tag = ReadU32(state, "the stream ends before its end tag");
+        const auto key = static_cast<int32_t>(tag & ArchiveTagKeyMask);
+        switch (tag & ArchiveTagTypeMask) {
+        case ArchiveTagOpenNode:
+            if (depth == kMaxNodeDepth)
+                Fail("nodes nested too deep");
+            BeginNode(key);
+            ++depth;
+            break;
+        case ArchiveTagCloseNode:
+            if (m_current->Parent == nullptr)
+                Fail("a close tag at the root");
+            m_current = m_current->Parent;
+            --depth;
+            break;
+        case ArchiveTagString: {
+            const uint32_t length = ReadU32(state, "a string length ends early");
+            m_current->Strings[key] = ReadStringPayload(state, length);
+            break;
+        }
+        case ArchiveTagInt:
+            m_current->Ints[key] = static_cast<int32_t>(ReadU32(state, "an integer ends early"));
+            break;
+        case ArchiveTagBlob: {
+            const uint32_t length = ReadU32(state, "a blob length ends early");
+            if (length > 0)
+                m_current->Blobs[key] = ReadBlobPayload(state, length);
+            break;
+        }
+        case ArchiveTagInt64: {
+            const uint64_t low = ReadU32(state, "a 64-bit integer ends early");
+            const uint64_t high = ReadU32(state, "a 64-bit integer ends early");
+            m_current->Int64s[key] = low | high << 32;
+            break;
+        }
+        case ArchiveTagEnd:
+            FinishStream(state);
+            m_current = &m_root;
+            return;
+        default:
+            // Types this reader does not know carry no payload it could skip.
+            break;
+        }
+    }
+}
+
+void ImageArchive::ReadImage(Image& image)
+{
+    m_current = &m_root;
+    const ImageArchiveNode& root = m_root;
+    GetString(ArchiveKeyTitle, root, image.Title);
+    GetString(ArchiveKeyTags, root, image.Tags);
+    GetString(ArchiveKeyDescription, root, image.Description);
+    GetString(ArchiveKeyFlickr, root, image.Flickr);
+    GetString(ArchiveKeyObjectName, root, image.ObjectName);
+    GetString(ArchiveKeyStatistics, root, image.Statistics);
+    GetString(ArchiveKeyLoaderName, root, image.LoaderName);
+    GetString(ArchiveKeyExtraText1, root, image.ExtraText1);
+    GetString(ArchiveKeyExtraText2, root, image.ExtraText2);
+    auto flags = static_cast<int32_t>(image.Flags);
+    GetInt(ArchiveKeyFlags, root, flags);
+    image.Flags = static_cast<uint32_t>(flags);
+    ReadProperties(image);
+    ReadPages(image);
+    ReadMetaData(image);
+}
+
+void ImageArchive::ReadProperties(Image& image)
+{
+    const ImageArchiveNode& root = *m_current;
+    // Each field keeps its value unless the archive holds its key.
+    auto read = [&root](int32_t key, auto& field) {
+        using Field = std::remove_reference_t<decltype(field)>;
+        auto value = static_cast<int32_t>(field);
+        GetInt(key, root, value);
+        field = static_cast<Field>(value);
+    };
+    ImageProperties& p = image.Properties;
+    read(ArchiveKeyXPelsPerMeter, p.XPelsPerMeter);
+    read(ArchiveKeyYPelsPerMeter, p.YPelsPerMeter);
+    read(ArchiveKeyOriginalWidth, p.OriginalImageSize.cx);
+    read(ArchiveKeyOriginalHeight, p.OriginalImageSize.cy);
+    read(ArchiveKeyOriginalBpp, p.OriginalBpp);
+    read(ArchiveKeyReserved, p.Reserved);
+    read(ArchiveKeyApertureNumerator, p.Aperture.Numerator);
+    read(ArchiveKeyApertureDenominator, p.Aperture.Denominator);
+    read(ArchiveKeyIsoSpeed, p.IsoSpeed);
+    read(ArchiveKeyWhiteBalance, p.WhiteBalance);
+    read(ArchiveKeyExposureNumerator, p.ExposureTime.Numerator);
+    read(ArchiveKeyExposureDenominator, p.ExposureTime.Denominator);
+    read(ArchiveKeyFocalLengthNumerator, p.FocalLength.Numerator);
+    read(ArchiveKeyFocalLengthDenominator, p.FocalLength.Denominator);
+    read(ArchiveKeyFocalLength35mm, p.FocalLength35mm);
+    read(ArchiveKeyOrientation, p.Orientation);
+    uint64_t dateTaken = uint64_t{p.DateTaken.dwHighDateTime} << 32 | p.DateTaken.dwLowDateTime;
+    GetInt64(ArchiveKeyDateTaken, root, dateTaken);
+    p.DateTaken = {static_cast<DWORD>(dateTaken), static_cast<DWORD>(dateTaken >> 32)};
+}
+
+void ImageArchive::ReadPages(Image& image)
+{
+    image.Pages.clear();
+    for (const auto& child : m_root.Children) {
+        if (child->Key != ArchiveKeyPage)
+            continue;
+        m_current = child.get();
+        Page page;
+        ReadPage(page);
+        m_current = &m_root;
+        image.Pages.push_back(std::move(page));
+    }
+}
+
+void ImageArchive::ReadPage(Page& page)
+{
+    const ImageArchiveNode& node = *m_current;
+    Page record;
+    GetBlob(ArchiveKeyPageData, node, record);
+    // A page without data bytes is an empty body; the check below decides
+    // whether its header allows that.
+    if (record.IsNull())
+        record = Page::Allocate(0);
+    auto read = [&node](int32_t key) {
+        int32_t value = 0;
+        GetInt(key, node, value);
+        return value;
+    };
+    record->Flags = static_cast<uint32_t>(read(ArchiveKeyPageFlags));
+    record->FrameDelay = static_cast<uint32_t>(read(ArchiveKeyPageFrameDelay));
+    record->BackgroundColor = static_cast<COLORREF>(read(ArchiveKeyPageBackgroundColor));
+    record->TransparentColor = static_cast<COLORREF>(read(ArchiveKeyPageTransparentColor));
+    record->Left = read(ArchiveKeyPageLeft);
+    record->Top = read(ArchiveKeyPageTop);
+    record->Right = read(ArchiveKeyPageRight);
+    record->Bottom = read(ArchiveKeyPageBottom);
+    record->Format = static_cast<PixelFormat>(read(ArchiveKeyPageFormat));
+    if (!record.IsBodyConsistent())
+        Fail("a page's data does not fit its format and rectangle");
+    page = std::move(record);
+}
+
+void ImageArchive::ReadMetaData(Image& image)
+{
+    image.MetaData.clear();
+    for (const auto& child : m_root.Children) {
+        if (child->Key != ArchiveKeyMetaData)
+            continue;
+        MetaData entry;
+        GetBlob(ArchiveKeyMetaDataBytes, *child, entry.Data);
+        GetInt(ArchiveKeyMetaDataKind, *child, entry.Kind);
+        image.MetaData.push_back(std::move(entry));
+    }
+}
+
+Blob ImageArchive::StoreImage(const Image& image)
+{
+    Blob stored;
+    {
+        ImageArchive archive;
+        image.Serialize(archive);
+        StreamBlob output(&stored);
+        DeflateState state;
+        DeflateBegin(output, state);
+        archive.Write(state);
+        DeflateFinish(state);
+        DeflateEnd(state);
+        output.Close(nullptr);
+    }
+    return stored;
+}
+
+void ImageArchive::RestoreImage(const Blob& stored, Image& image)
+{
+    StreamConstBlob input(stored);
+    InflateState state;
+    InflateBegin(input, state);
+    {
+        ImageArchive archive(state);
+        archive.ReadImage(image);
+    }
+    InflateEnd(state);
+}
+
+// The image and page writers live here, beside the keys they write.
+
+void Image::Serialize(ImageArchive& archive) const
+{
+    archive.SetString(ArchiveKeyTitle, Title);
+    archive.SetString(ArchiveKeyTags, Tags);
+    archive.SetString(ArchiveKeyDescription, Description);
+    archive.SetString(ArchiveKeyFlickr, Flickr);
+    archive.SetString(ArchiveKeyObjectName, ObjectName);
+    archive.SetString(ArchiveKeyStatistics, Statistics);
+    archive.SetString(ArchiveKeyLoaderName, LoaderName);
+    archive.SetString(ArchiveKeyExtraText1, ExtraText1);
+    archive.SetString(ArchiveKeyExtraText2, ExtraText2);
+    archive.SetInt(ArchiveKeyFlags, static_cast<int32_t>(Flags));
+
+    const ImageProperties& p = Properties;
+    auto set = [&archive](int32_t key, auto value) { archive.SetInt(key, static_cast<int32_t>(value)); };
+    set(ArchiveKeyXPelsPerMeter, p.XPelsPerMeter);
+    set(ArchiveKeyYPelsPerMeter, p.YPelsPerMeter);
+    set(ArchiveKeyOriginalWidth, p.OriginalImageSize.cx);
+    set(ArchiveKeyOriginalHeight, p.OriginalImageSize.cy);
+    set(ArchiveKeyOriginalBpp, p.OriginalBpp);
+    set(ArchiveKeyReserved, p.Reserved);
+    set(ArchiveKeyApertureNumerator, p.Aperture.Numerator);
+    set(ArchiveKeyApertureDenominator, p.Aperture.Denominator);
+    set(ArchiveKeyIsoSpeed, p.IsoSpeed);
+    set(ArchiveKeyWhiteBalance, p.WhiteBalance);
+    set(ArchiveKeyExposureNumerator, p.ExposureTime.Numerator);
+    set(ArchiveKeyExposureDenominator, p.ExposureTime.Denominator);
+    set(ArchiveKeyFocalLengthNumerator, p.FocalLength.Numerator);
+    set(ArchiveKeyFocalLengthDenominator, p.FocalLength.Denominator);
+    set(ArchiveKeyFocalLength35mm, p.FocalLength35mm);
+    set(ArchiveKeyOrientation, p.Orientation);
+    archive.SetInt64(ArchiveKeyDateTaken, uint64_t{p.DateTaken.dwHighDateTime} << 32 | p.DateTaken.dwLowDateTime);
+
+    SerializePages(archive);
+    SerializeMetaData(archive);
+}
+
+void Image::SerializePages(ImageArchive& archive) const
+{
+    for (const Page& page : Pages) {
+        archive.BeginNode(ArchiveKeyPage);
+        page.Serialize(archive);
+        archive.EndNode();
+    }
+}
+
+void Image::SerializeMetaData(ImageArchive& archive) const
+{
+    for (const QV::MetaData& entry : MetaData) {
+        archive.BeginNode(ArchiveKeyMetaData);
+        if (!entry.Data.IsEmpty())
+            archive.SetBlob(ArchiveKeyMetaDataBytes, CopyToBlob(entry.Data.Data(), entry.Data.Size()));
+        archive.SetInt(ArchiveKeyMetaDataKind, entry.Kind);
+        archive.EndNode();
+    }
+}
+
+void Page::Serialize(ImageArchive& archive) const
+{
+    const tagPAGEDATA& header = *m_record;
+    archive.SetInt(ArchiveKeyPageFlags, static_cast<int32_t>(header.Flags));
+    archive.SetInt(ArchiveKeyPageFrameDelay, static_cast<int32_t>(header.FrameDelay));
+    archive.SetInt(ArchiveKeyPageBackgroundColor, static_cast<int32_t>(header.BackgroundColor));
+    archive.SetInt(ArchiveKeyPageTransparentColor, static_cast<int32_t>(header.TransparentColor));
+    archive.SetInt(ArchiveKeyPageLeft, header.Left);
+    archive.SetInt(ArchiveKeyPageTop, header.Top);
+    archive.SetInt(ArchiveKeyPageRight, header.Right);
+    archive.SetInt(ArchiveKeyPageBottom, header.Bottom);
+    archive.SetInt(ArchiveKeyPageFormat, header.Format);
+    archive.SetBlob(ArchiveKeyPageData, CopyToBlob(GetBody(), GetBodySize()));
+}
+
+} // namespace QV

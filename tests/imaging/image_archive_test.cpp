@@ -1,0 +1,387 @@
+#include "imaging/image_archive.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "base/compress_file.h"
+#include "base/exceptions.h"
+#include "base/stream_blob.h"
+#include "imaging/image.h"
+#include "tests/imaging/heap_balance.h"
+
+namespace {
+
+using namespace QV;
+using Bytes = std::vector<uint8_t>;
+
+class ImageArchiveTest : public Test::HeapBalanced {};
+
+// Appends little-endian words, then raw bytes: the uncompressed stream by hand.
+struct StreamBuilder {
+    Bytes bytes;
+    StreamBuilder& Words(std::initializer_list<uint32_t> words)
+    {
+        for (uint32_t w : words)
+            for (int shift = 0; shift < 32; shift += 8)
+                bytes.push_back(static_cast<uint8_t>(w >> shift));
+        return *this;
+    }
+    StreamBuilder& Raw(const std::string& raw)
+    {
+        bytes.insert(bytes.end(), raw.begin(), raw.end());
+        return *this;
+    }
+};
+
+Blob ToBlob(const Bytes& bytes)
+{
+    Blob blob;
+    blob.Assign(bytes.size(), bytes.data());
+    return blob;
+}
+
+Bytes ToBytes(const Blob& blob) { return Bytes(blob.Data(), blob.Data() + blob.Size()); }
+
+// zlib's one-call compression: level 9 with the default window and memory level.
+Blob Compress(const Bytes& bytes)
+{
+    uLongf size = compressBound(bytes.size());
+    Bytes out(size);
+    EXPECT_EQ(compress2(out.data(), &size, bytes.data(), bytes.size(), 9), Z_OK);
+    out.resize(size);
+    return ToBlob(out);
+}
+
+Bytes Decompress(const Blob& blob)
+{
+    z_stream stream{};
+    EXPECT_EQ(inflateInit(&stream), Z_OK);
+    stream.next_in = blob.Data();
+    stream.avail_in = static_cast<uInt>(blob.Size());
+    Bytes out;
+    int result = Z_OK;
+    while (result == Z_OK) {
+        uint8_t chunk[4096];
+        stream.next_out = chunk;
+        stream.avail_out = sizeof(chunk);
+        result = inflate(&stream, Z_NO_FLUSH);
+        out.insert(out.end(), chunk, chunk + (sizeof(chunk) - stream.avail_out));
+    }
+    EXPECT_EQ(result, Z_STREAM_END);
+    inflateEnd(&stream);
+    return out;
+}
+
+// The stored form of any archive, written as the image writer does.
+Blob Store(const ImageArchive& archive)
+{
+    Blob stored;
+    StreamBlob output(&stored);
+    DeflateState state;
+    DeflateBegin(output, state);
+    archive.Write(state);
+    DeflateFinish(state);
+    DeflateEnd(state);
+    output.Close(nullptr);
+    return stored;
+}
+
+Blob MakeBlob(const char* bytes, std::size_t size)
+{
+    Blob blob;
+    blob.Assign(size, bytes);
+    return blob;
+}
+
+Blob MakeBlob(const std::string& text) { return MakeBlob(text.data(), text.size()); }
+
+// Several pages of paletted and direct formats, one empty, with their own
+// colours and flags, metadata (one entry without bytes) and every text.
+Image MakeRichImage()
+{
+    Image image;
+    const PixelFormat formats[] = {PixelFormat1, PixelFormat4, PixelFormat8, PixelFormat8Alpha, PixelFormat24,
+                                   PixelFormat32Alpha};
+    int n = 0;
+    for (PixelFormat format : formats) {
+        const Page page = image.CreatePage(RECT{n, -n, n + 5 + n, 3 + n}, format);
+        for (std::size_t i = 0; i < page.GetBodySize(); ++i)
+            page.GetBody()[i] = static_cast<uint8_t>(i * 7 + n);
+        page->Flags = PageFlagFrameDelay | PageFlagBackgroundColor | (2u << PageFlagDisposalShift);
+        page->FrameDelay = 100 + n;
+        page->BackgroundColor = 0x00112233 + n;
+        page->TransparentColor = 0x00AABBCC - n;
+        ++n;
+    }
+    image.CreatePage(RECT{0, 0, 0, 0}, PixelFormat24);  // no data bytes at all
+    image.MetaData.push_back(MetaData(MetaDataExif, MakeBlob("Exif\0\0MM", 8)));
+    image.MetaData.push_back(MetaData(MetaDataIcc));
+    image.MetaData.push_back(MetaData(MetaDataXmp, MakeBlob("<x:xmpmeta/>")));
+    image.Title = L"Ærø – 写真";
+    image.Tags = L"sea; sky";
+    image.Description = L"Line one\r\nLine two";
+    image.Flickr = L"4711";
+    image.ObjectName = L"Object";
+    image.Statistics = L"5 x 3";
+    image.LoaderName = L"GIF";
+    image.ExtraText1 = L"one";
+    image.ExtraText2 = L"two";
+    image.Flags = ImageFlagAnimated | ImageFlagExif | ImageFlagXmp;
+    ImageProperties& p = image.Properties;
+    p.XPelsPerMeter = 3780;
+    p.YPelsPerMeter = -1;
+    p.OriginalImageSize = {4000, 3000};
+    p.OriginalBpp = PixelFormat24;
+    p.Reserved = 77;
+    p.Aperture = {28, 10};
+    p.IsoSpeed = 0xFFFFFFFF;
+    p.WhiteBalance = 1;
+    p.ExposureTime = {1, 250};
+    p.FocalLength = {58, 10};
+    p.FocalLength35mm = 35;
+    p.Orientation = 6;
+    p.DateTaken = {0x89ABCDEF, 0x01D2F3A4};
+    return image;
+}
+
+TEST_F(ImageArchiveTest, SmallestArchiveIsOneIntegerAndTheEndTagInOneZlibStream)
+{
+    ImageArchive archive;
+    archive.SetInt(1, 5);
+    const Blob stored = Store(archive);
+    const Bytes expected = {0x01, 0x00, 0x00, 0x08, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80};
+    EXPECT_EQ(Decompress(stored), expected);
+    // Nothing around the zlib stream: exactly what zlib makes of those bytes at level 9.
+    EXPECT_EQ(ToBytes(stored), ToBytes(Compress(expected)));
+}
+
+TEST_F(ImageArchiveTest, OnePixelPageIsWrittenAsItsNodeOfNineIntegersAndItsBytes)
+{
+    Image image;
+    const Page page = image.CreatePage(RECT{-1, 2, 0, 3}, PixelFormat24);
+    page->Flags = 0x20A;
+    page->FrameDelay = 40;
+    page->BackgroundColor = 0x00C0FFEE;
+    page->TransparentColor = 0x00123456;
+    page.GetRow(0)[0] = 0x11;
+    page.GetRow(0)[1] = 0x22;
+    page.GetRow(0)[2] = 0x33;
+    ImageArchive archive;
+    image.SerializePages(archive);
+    const Bytes expected = StreamBuilder()
+                               .Words({0x01000014, 0x08000001, 0x20A, 0x08000002, 40, 0x08000003, 0x00C0FFEE,
+                                       0x08000004, 0x00123456, 0x08000005, 0xFFFFFFFF, 0x08000006, 2, 0x08000007,
+                                       0, 0x08000008, 3, 0x08000009, 8, 0x1000000A, 4, 0x00332211, 0x02000014,
+                                       0x80000000})
+                               .bytes;
+    EXPECT_EQ(Decompress(Store(archive)), expected);
+}
+
+TEST_F(ImageArchiveTest, EmptyImageIsTheTwentySevenRootValuesByKindAndKey)
+{
+    Image empty;
+    StreamBuilder expected;
+    for (uint32_t key : {13, 14, 15, 16, 36, 37, 38, 39, 40})
+        expected.Words({0x04000000 | key, 0});
+    // Flags, then the properties' defaults by ascending key.
+    const std::pair<uint32_t, uint32_t> ints[] = {{1, 0},   {11, 2834}, {12, 2834}, {17, 0}, {18, 0}, {19, 8},
+                                                  {24, 1},  {25, 0},    {26, 0},    {27, 0}, {28, 0}, {29, 0},
+                                                  {30, 0},  {31, 0},    {32, 0},    {33, 0}, {35, 0}};
+    for (const auto& [key, value] : ints)
+        expected.Words({0x08000000 | key, value});
+    expected.Words({0x20000022, 0, 0, 0x80000000});
+    const Blob stored = ImageArchive::StoreImage(empty);
+    EXPECT_EQ(Decompress(stored), expected.bytes);
+
+    Image back;
+    back.Title = L"replaced";
+    back.Pages.push_back(Page::Allocate(0));
+    ImageArchive::RestoreImage(stored, back);
+    EXPECT_TRUE(back.IsEqual(empty));
+    EXPECT_TRUE(back.Pages.empty());
+}
+
+TEST_F(ImageArchiveTest, RichImageRoundTripsAndReSerialisesByteForByte)
+{
+    const Image image = MakeRichImage();
+    const Blob stored = ImageArchive::StoreImage(image);
+    Image back;
+    ImageArchive::RestoreImage(stored, back);
+    EXPECT_TRUE(back.IsEqual(image)) << "original: " << testing::PrintToString(image.FormatSummary())
+                                     << "\nread back: " << testing::PrintToString(back.FormatSummary());
+    ASSERT_EQ(back.MetaData.size(), 3u);
+    EXPECT_EQ(back.MetaData[1].Kind, MetaDataIcc);
+    EXPECT_TRUE(back.MetaData[1].Data.IsEmpty());
+    // Read pages are records of their own, not views of the archive's blobs.
+    ASSERT_EQ(back.Pages.size(), image.Pages.size());
+    EXPECT_EQ(back.Pages[0].RefCount(), 1);
+    EXPECT_EQ(back.Pages.back().GetBodySize(), 0u);
+    EXPECT_EQ(ToBytes(ImageArchive::StoreImage(back)), ToBytes(stored));
+}
+
+TEST_F(ImageArchiveTest, ReaderRules)
+{
+    struct Case {
+        const char* name;
+        Bytes stream;
+        std::function<void(const Image&)> check;  // null: the stream is refused
+    };
+    const uint32_t end = 0x80000000;
+    const Case cases[] = {
+        {"absent keys leave the image's values", StreamBuilder().Words({0x08000001, 5, end}).bytes,
+         [](const Image& image) {
+             EXPECT_EQ(image.Flags, 5u);
+             EXPECT_EQ(image.Title, L"kept");
+             EXPECT_EQ(image.Properties.XPelsPerMeter, 1);
+         }},
+        {"the later of two values wins", StreamBuilder().Words({0x08000001, 5, 0x08000001, 6, end}).bytes,
+         [](const Image& image) { EXPECT_EQ(image.Flags, 6u); }},
+        {"an unknown type is skipped as four bytes",
+         StreamBuilder().Words({0x40000007, 0x03000001, 0x08000001, 9, end}).bytes,
+         [](const Image& image) { EXPECT_EQ(image.Flags, 9u); }},
+        {"a string ends at its first zero byte", StreamBuilder().Words({0x04000024, 5}).Raw(std::string("ab\0cd", 5)).Words({end}).bytes,
+         [](const Image& image) { EXPECT_EQ(image.Title, L"ab"); }},
+        {"an empty string reads back empty", StreamBuilder().Words({0x04000024, 0, end}).bytes,
+         [](const Image& image) { EXPECT_EQ(image.Title, L""); }},
+        {"bytes after the end tag are ignored", StreamBuilder().Words({0x08000001, 3, end, 0x02000000, 0x10000001, 99}).bytes,
+         [](const Image& image) { EXPECT_EQ(image.Flags, 3u); }},
+        {"an empty non-paletted page needs no bytes",
+         StreamBuilder().Words({0x01000014, 0x08000009, PixelFormat32, 0x02000014, end}).bytes,
+         [](const Image& image) {
+             ASSERT_EQ(image.Pages.size(), 1u);
+             EXPECT_EQ(image.Pages[0].GetBodySize(), 0u);
+         }},
+        {"a metadata node without bytes gives an entry without a blob",
+         StreamBuilder().Words({0x01000015, 0x08000016, MetaDataIptc, 0x02000015, end}).bytes,
+         [](const Image& image) {
+             ASSERT_EQ(image.MetaData.size(), 1u);
+             EXPECT_EQ(image.MetaData[0].Kind, MetaDataIptc);
+             EXPECT_TRUE(image.MetaData[0].Data.IsEmpty());
+         }},
+        {"children of other keys are ignored and an open node may stay open",
+         StreamBuilder().Words({0x01000063, 0x08000001, 1, 0x02000063, 0x01000014, 0x08000009, 9, end}).bytes,
+         [](const Image& image) {
+             EXPECT_EQ(image.Flags, 0u);
+             EXPECT_EQ(image.Pages.size(), 1u);
+         }},
+        {"no end tag", StreamBuilder().Words({0x08000001, 5}).bytes, nullptr},
+        {"a tag cut short", StreamBuilder().Words({0x08000001, 5}).Raw("\0\0").bytes, nullptr},
+        {"a close tag at the root", StreamBuilder().Words({0x02000014, end}).bytes, nullptr},
+        {"a blob longer than the data", StreamBuilder().Words({0x10000001, 0x7FFFFFFF, 1, 2, end}).bytes, nullptr},
+        {"a string longer than the data", StreamBuilder().Words({0x04000024, 0xFFFFFFFF}).Raw("abc").bytes, nullptr},
+        {"a 64-bit value cut short", StreamBuilder().Words({0x20000022, 1}).bytes, nullptr},
+        {"a page node without its bytes",
+         StreamBuilder().Words({0x01000014, 0x08000007, 2, 0x08000008, 2, 0x08000009, 8, 0x02000014, end}).bytes,
+         nullptr},
+        {"a page with a row too few",
+         StreamBuilder().Words({0x01000014, 0x08000007, 1, 0x08000008, 2, 0x08000009, 8, 0x1000000A, 4, 0, 0x02000014, end}).bytes,
+         nullptr},
+        {"a paletted page without its palette",
+         StreamBuilder().Words({0x01000014, 0x08000007, 1, 0x08000008, 1, 0x08000009, 3, 0x1000000A, 4, 0, 0x02000014, end}).bytes,
+         nullptr},
+        {"a page of an unknown format",
+         StreamBuilder().Words({0x01000014, 0x08000007, 1, 0x08000008, 1, 0x08000009, 11, 0x1000000A, 4, 0, 0x02000014, end}).bytes,
+         nullptr},
+        {"a page of a negative width",
+         StreamBuilder().Words({0x01000014, 0x08000005, 1, 0x08000009, 9, 0x1000000A, 4, 0, 0x02000014, end}).bytes,
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image image;
+        image.Title = L"kept";
+        image.Properties.XPelsPerMeter = 1;
+        const Blob stored = Compress(c.stream);
+        if (c.check) {
+            ASSERT_NO_THROW(ImageArchive::RestoreImage(stored, image));
+            c.check(image);
+        } else {
+            EXPECT_THROW(ImageArchive::RestoreImage(stored, image), invalid_file);
+        }
+    }
+}
+
+TEST_F(ImageArchiveTest, NestingIsBoundedAt64Levels)
+{
+    for (int depth : {64, 65}) {
+        StreamBuilder stream;
+        for (int i = 0; i < depth; ++i)
+            stream.Words({0x01000001});
+        stream.Words({0x80000000});
+        const Blob stored = Compress(stream.bytes);
+        StreamConstBlob input(stored);
+        InflateState state;
+        InflateBegin(input, state);
+        if (depth == 64)
+            EXPECT_NO_THROW(ImageArchive archive(state));
+        else
+            EXPECT_THROW(ImageArchive archive(state), invalid_file);
+    }
+}
+
+TEST_F(ImageArchiveTest, EveryTruncationAndADamagedChecksumAreInvalidFiles)
+{
+    Image image;
+    const Page page = image.CreatePage(RECT{0, 0, 3, 2}, PixelFormat8);
+    page.GetRow(1)[2] = 9;
+    image.MetaData.push_back(MetaData(MetaDataXmp, MakeBlob("<xmp/>")));
+    image.Title = L"title";
+    const Bytes stored = ToBytes(ImageArchive::StoreImage(image));
+    for (std::size_t size = 0; size < stored.size(); ++size) {
+        Image back;
+        EXPECT_THROW(ImageArchive::RestoreImage(ToBlob(Bytes(stored.begin(), stored.begin() + size)), back),
+                     invalid_file)
+            << "cut at " << size << " of " << stored.size();
+    }
+    Bytes damaged = stored;
+    damaged.back() ^= 0x01;  // the last byte of the checksum
+    Image back;
+    EXPECT_THROW(ImageArchive::RestoreImage(ToBlob(damaged), back), invalid_file);
+}
+
+TEST_F(ImageArchiveTest, GettersCopyPresentValuesOnly)
+{
+    ImageArchive archive;
+    archive.SetString(1, L"text");
+    archive.SetInt64(2, 0x0123456789ABCDEFull);
+    archive.SetBlob(3, MakeBlob("data"));
+    archive.SetBlob(4, Blob());
+    const ImageArchiveNode& root = archive.Root();
+
+    std::wstring text = L"old";
+    ImageArchive::GetString(9, root, text);
+    EXPECT_EQ(text, L"old");
+    ImageArchive::GetString(1, root, text);
+    EXPECT_EQ(text, L"text");
+    uint64_t wide = 7;
+    ImageArchive::GetInt64(9, root, wide);
+    EXPECT_EQ(wide, 7u);
+    ImageArchive::GetInt64(2, root, wide);
+    EXPECT_EQ(wide, 0x0123456789ABCDEFull);
+
+    Blob blob = MakeBlob("old");
+    ImageArchive::GetBlob(9, root, blob);
+    EXPECT_EQ(blob.Size(), 3u);
+    ImageArchive::GetBlob(3, root, blob);
+    ASSERT_EQ(blob.Size(), 4u);
+    EXPECT_FALSE(blob.SharesBlockWith(root.Blobs.at(3)));  // a copy
+    EXPECT_EQ(std::memcmp(blob.Data(), "data", 4), 0);
+    ImageArchive::GetBlob(4, root, blob);
+    EXPECT_TRUE(blob.IsEmpty());
+
+    Page page = Page::Allocate(8);
+    ImageArchive::GetBlob(3, root, page);
+    ASSERT_EQ(page.GetBodySize(), 4u);
+    EXPECT_EQ(page->Format, PixelFormat1);  // header zeroed
+    EXPECT_EQ(std::memcmp(page.GetBody(), "data", 4), 0);
+    ImageArchive::GetBlob(4, root, page);
+    EXPECT_TRUE(page.IsNull());
+}
+
+} // namespace
