@@ -1,0 +1,9 @@
+#include "imaging/undo.h"
+
+#include "imaging/image.h"
+#include "imaging/image_archive.h"
+
+CUndo::CUndo(const QV::Image& image, const std::wstring& description, bool modified)
+    : m_snapshot(QV::ImageArchive::StoreImage(image)), m_description(description), m_modified(modified)
+{
+}

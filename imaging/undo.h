@@ -1,0 +1,35 @@
+// One undo step of the open image: the image as it was before a change, kept as
+// the stored form of an image archive (counted in the image-heap bytes while
+// the record lives), the change's description for the undo prompt, and whether
+// the document was modified before it. The image-viewing state makes one before
+// every filter, rotation or metadata edit and reads it back on undo.
+#pragma once
+
+#include <string>
+
+#include "base/blob.h"
+#include "base/referenced.h"
+
+namespace QV {
+class Image;
+}
+
+class CUndo : public QV::Referenced {
+public:
+    // Stores the image. Throws QV::invalid_file when compression fails and
+    // std::bad_alloc when memory runs out; nothing is left behind then.
+    CUndo(const QV::Image& image, const std::wstring& description, bool modified);
+
+    // The compressed archive; immutable after construction.
+    const QV::Blob& GetSnapshot() const { return m_snapshot; }
+    const std::wstring& GetDescription() const { return m_description; }
+    bool GetModified() const { return m_modified; }
+
+protected:
+    ~CUndo() override = default;
+
+private:
+    QV::Blob m_snapshot;
+    std::wstring m_description;
+    bool m_modified;
+};
