@@ -10,6 +10,7 @@
 
 #include "base/compress_file.h"
 #include "base/exceptions.h"
+#include "base/referenced.h"
 #include "base/stream_blob.h"
 #include "imaging/image.h"
 #include "imaging/page.h"
@@ -72,20 +73,28 @@ std::string ReadStringPayload(InflateState& state, uint32_t length)
     return text;
 }
 
-// The blob grows as its bytes arrive, doubling from 1 MiB; the last step makes
-// it exactly `length` bytes.
+// The bytes are gathered in a temporary buffer that grows as they arrive,
+// doubling from 1 MiB (realloc extends large blocks without copying them), and
+// are copied into a blob of exactly `length` bytes once all of them came.
 Blob ReadBlobPayload(InflateState& state, uint32_t length)
 {
-    Blob blob;
-    blob.Allocate(std::min<std::size_t>(length, kFirstBlobPiece));
+    struct Buffer {
+        uint8_t* data = nullptr;
+        ~Buffer() { FreeCounted(data); }
+    } buffer;
+    std::size_t capacity = 0;
     std::size_t filled = 0;
     while (filled < length) {
-        if (filled == blob.Size())
-            blob.Resize(std::min<std::size_t>(length, 2 * blob.Size()));
-        const std::size_t piece = blob.Size() - filled;
-        ReadExact(state, blob.Data() + filled, static_cast<DWORD>(piece), "a blob ends early");
+        if (filled == capacity) {
+            capacity = std::min<std::size_t>(length, capacity == 0 ? kFirstBlobPiece : 2 * capacity);
+            buffer.data = static_cast<uint8_t*>(ReallocCounted(buffer.data, capacity));
+        }
+        const std::size_t piece = capacity - filled;
+        ReadExact(state, buffer.data + filled, static_cast<DWORD>(piece), "a blob ends early");
         filled += piece;
     }
+    Blob blob;
+    blob.Assign(length, buffer.data);
     return blob;
 }
 
