@@ -32,18 +32,10 @@ constexpr std::size_t kFirstBlobPiece = std::size_t{1} << 20;
 
 [[noreturn]] void Fail(const char* detail) { throw invalid_file(std::string("image archive: ") + detail); }
 
-void ReadExact(InflateState& state, void* data, DWORD count, const char* what)
-{
-    DWORD read = 0;
-    InflateRead(state, data, count, &read);
-    if (read != count)
-        Fail(what);
-}
-
 uint32_t ReadU32(InflateState& state, const char* what)
 {
     uint8_t bytes[4];
-    ReadExact(state, bytes, sizeof(bytes), what);
+    InflateReadExact(state, sizeof(bytes), bytes, what);
     return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
 }
 
@@ -63,7 +55,7 @@ std::string ReadStringPayload(InflateState& state, uint32_t length)
         const uint32_t piece = std::min(remaining, kStringPiece);
         const std::size_t at = text.size();
         text.resize(at + piece);
-        ReadExact(state, text.data() + at, piece, "a string ends early");
+        InflateReadExact(state, piece, text.data() + at, "a string ends early");
         remaining -= piece;
     }
     // The value ends at its first zero byte, as a C string would.
@@ -90,7 +82,7 @@ Blob ReadBlobPayload(InflateState& state, uint32_t length)
             buffer.data = static_cast<uint8_t*>(ReallocCounted(buffer.data, capacity));
         }
         const std::size_t piece = capacity - filled;
-        ReadExact(state, buffer.data + filled, static_cast<DWORD>(piece), "a blob ends early");
+        InflateReadExact(state, static_cast<DWORD>(piece), buffer.data + filled, "a blob ends early");
         filled += piece;
     }
     Blob blob;
@@ -152,12 +144,12 @@ Blob CopyToBlob(const void* data, std::size_t size)
 
 } // namespace
 
-void InflateReadExact(InflateState& state, DWORD count, void* destination)
+void InflateReadExact(InflateState& state, DWORD count, void* destination, const char* detail)
 {
     DWORD read = 0;
     InflateRead(state, destination, count, &read);
     if (read != count)
-        throw invalid_file();
+        Fail(detail);
 }
 
 // ImageArchiveNode

@@ -80,8 +80,10 @@ constexpr int32_t ArchiveKeyPageData = 10;
 constexpr int32_t ArchiveKeyMetaDataBytes = 21;
 constexpr int32_t ArchiveKeyMetaDataKind = 22;
 
-// InflateRead that throws QV::invalid_file unless exactly `count` bytes came.
-void InflateReadExact(InflateState& state, DWORD count, void* destination);
+// InflateRead that throws QV::invalid_file, carrying the detail, unless exactly
+// `count` bytes came.
+void InflateReadExact(InflateState& state, DWORD count, void* destination,
+                      const char* detail = "the data ends early");
 
 // One node: its key, its children in the order they were added and four maps
 // of values, each ordered by key. Destroying a node destroys its children and
