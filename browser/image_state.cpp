@@ -16,7 +16,35 @@ void ImageState::SetImage(const QV::Image& image, const std::wstring& descriptio
         m_undo.erase(m_undo.begin());
     if (!record.IsNull())
         m_undo.push_back(std::move(record));
+    Recalculate();
     m_edited = true;
+}
+
+void ImageState::Recalculate()
+{
+    m_histograms.Clear();
+    QV::Image::ComputeHistograms(m_histograms, m_image);
+    UpdateComposite();
+    UpdatePreview();
+}
+
+void ImageState::UpdateComposite()
+{
+    m_composite.Free();
+    if ((m_image.Flags & QV::ImageFlagAnimated) == 0 || m_image.Pages.size() < 2)
+        return;
+    QV::Image frames;
+    if (QV::Image::CoalesceFrames(m_image, frames))
+        m_composite = std::move(frames);
+}
+
+void ImageState::UpdatePreview()
+{
+    m_preview.Free();
+    if (m_image.Pages.empty())
+        return;
+    const QV::Image& source = m_composite.Pages.empty() ? m_image : m_composite;
+    m_preview = QV::Image::CreateThumbnail(source, kPreviewSize, kPreviewSize);
 }
 
 void ImageState::RestoreUndo(const CUndo& undo, QV::Image& image, bool& modified)

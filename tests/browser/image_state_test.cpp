@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,77 @@ TEST_F(ImageStateTest, ADamagedSnapshotLeavesTheImageAndTheFlagAlone)
     EXPECT_EQ(image.GetFirstPage().GetRow(0)[0], 8);
     EXPECT_EQ(image.Pages.size(), 1u);
     EXPECT_TRUE(modified);
+}
+
+Image Frames(int count, bool animated)
+{
+    Image image;
+    for (int i = 0; i < count; ++i) {
+        const Page page = image.CreatePage(RECT{i * 10, 0, i * 10 + 200, 100}, PixelFormat8GrayScale);
+        page->FrameDelay = 50;
+        page->Flags = PageFlagFrameDelay;
+    }
+    if (animated)
+        image.Flags |= ImageFlagAnimated;
+    return image;
+}
+
+TEST_F(ImageStateTest, OnlyAnimationsOfTwoFramesOrMoreHaveACompositedImage)
+{
+    struct Case {
+        const char* name;
+        Image image;
+        std::size_t compositePages;
+    };
+    const Case cases[] = {
+        {"one frame, not animated", Frames(1, false), 0},
+        {"one frame flagged as animated", Frames(1, true), 0},
+        {"two pages, not animated", Frames(2, false), 0},
+        {"two frames", Frames(2, true), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageState state;
+        state.SetImage(c.image, L"Open");
+        const Image& composite = state.GetCompositeImage();
+        ASSERT_EQ(composite.Pages.size(), c.compositePages);
+        // The preview comes from the full frames when there are some.
+        const Image& preview = state.GetPreviewImage();
+        ASSERT_FALSE(preview.Pages.empty());
+        const RECT bounds = preview.GetBoundingRect();
+        EXPECT_LE(bounds.right - bounds.left, ImageState::kPreviewSize);
+        EXPECT_LE(bounds.bottom - bounds.top, ImageState::kPreviewSize);
+        // Full frames all cover the union; frames of their own keep their offsets.
+        ASSERT_EQ(preview.Pages.size(), std::max<std::size_t>(c.compositePages, c.image.Pages.size()));
+        if (preview.Pages.size() == 2) {
+            const bool sameRect = preview.Pages[0].GetRect().left == preview.Pages[1].GetRect().left &&
+                                  preview.Pages[0].GetWidth() == preview.Pages[1].GetWidth();
+            EXPECT_EQ(sameRect, c.compositePages > 0);
+        }
+        if (c.compositePages > 0) {
+            EXPECT_EQ(composite.GetBoundingRect().right, 210);  // the frames' union
+        }
+    }
+}
+
+TEST_F(ImageStateTest, EachChangeRebuildsHistogramsAndPreview)
+{
+    ImageState state;
+    Image grey;
+    const Page page = grey.CreatePage(RECT{0, 0, 3, 2}, PixelFormat8GrayScale);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            page.GetRow(y)[x] = 7;
+    state.SetImage(grey, L"Open");
+    state.SetImage(grey, L"Again");  // counted afresh, not added to the last counts
+    EXPECT_EQ(state.GetHistograms().Red[7], 6u);
+    EXPECT_EQ(state.GetHistograms().Max, 6u);
+    EXPECT_EQ(state.GetPreviewImage().Pages.size(), 1u);
+
+    state.SetImage(Image(), L"Clear");
+    EXPECT_TRUE(state.GetPreviewImage().Pages.empty());
+    EXPECT_TRUE(state.GetCompositeImage().Pages.empty());
+    EXPECT_EQ(state.GetHistograms().Max, 0u);
 }
 
 } // namespace
