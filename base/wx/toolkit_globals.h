@@ -1,8 +1,9 @@
 // The process-wide objects that need a running toolkit: the clipboard format of
-// the drop effect, the shared cursors and icons, the three shared brushes and
-// the two type-icon lists. They are null until ToolkitGlobalsScope (held by the
-// application object of the toolkit) makes them after the toolkit has started,
-// and null again once it ends, before the toolkit stops.
+// the drop effect, the shared cursors and icons, the three shared brushes, the
+// type-icon lists and the commands' pictures. They are null until
+// ToolkitGlobalsScope (held by the application object of the toolkit) makes
+// them after the toolkit has started, and null again once it ends, before the
+// toolkit stops.
 #pragma once
 
 #include <memory>
@@ -34,6 +35,8 @@ struct ToolkitGlobals {
     // Small (16 x 16) and large (32 x 32) type icons, the same index in both.
     std::unique_ptr<wxImageList> smallSystemImages;
     std::unique_ptr<wxImageList> largeSystemImages;
+    // The commands' pictures, made on first use (command_image_list.h).
+    std::unique_ptr<wxImageList> commandImages;
 };
 
 extern ToolkitGlobals g_ToolkitGlobals;
