@@ -18,11 +18,18 @@ struct ContextOwner {
 
 } // namespace
 
-bool PrintWindowClient(wxWindow& window, uint32_t* pixels, int width, int height, std::ptrdiff_t stride)
+bool PrintWindowClient(wxWindow& window, uint32_t* pixels, int width, int height, std::ptrdiff_t stride, int left,
+                       int top)
 {
     GtkWidget* widget = window.GetHandle();
-    if (widget == nullptr || !gtk_widget_get_realized(widget) || width <= 0 || height <= 0)
+    if (widget == nullptr || !gtk_widget_is_drawable(widget) || width <= 0 || height <= 0)
         return false;
+    // A change just made may have left sizes to settle (a new child, a new
+    // layout); GTK draws nothing until they are, so settle them now as the
+    // next frame would.
+    GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
+    if (GTK_IS_CONTAINER(toplevel))
+        gtk_container_check_resize(GTK_CONTAINER(toplevel));
     // cairo's RGB24 keeps blue in the low byte and ignores the top byte: our layout.
     SurfaceOwner surface{cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
                                                              CAIRO_FORMAT_RGB24, width, height,
@@ -32,7 +39,7 @@ bool PrintWindowClient(wxWindow& window, uint32_t* pixels, int width, int height
     ContextOwner context{cairo_create(surface.surface)};
     // The widget draws from its own top-left corner; borders lie before the client area.
     const wxPoint client = window.GetClientAreaOrigin();
-    cairo_translate(context.context, -client.x, -client.y);
+    cairo_translate(context.context, -client.x - left, -client.y - top);
     gtk_widget_draw(widget, context.context);
     cairo_surface_flush(surface.surface);
     return true;

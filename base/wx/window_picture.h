@@ -12,11 +12,12 @@ class wxWindow;
 namespace QV {
 
 // Draws the window's client area and its children into width × height pixels
-// (blue in the low byte, rows top-down, row r at pixels + r × stride), the
-// client area's top-left corner at the buffer's first pixel; the rest of the
-// buffer keeps its pixels. False, drawing nothing, when the window is not
+// (blue in the low byte, rows top-down, row r at pixels + r × stride) whose
+// first pixel shows the client point (left, top); pixels the window does not
+// cover keep their values. False, drawing nothing, when the window is not
 // realised or the buffer is empty.
-bool PrintWindowClient(wxWindow& window, uint32_t* pixels, int width, int height, std::ptrdiff_t stride);
+bool PrintWindowClient(wxWindow& window, uint32_t* pixels, int width, int height, std::ptrdiff_t stride,
+                       int left = 0, int top = 0);
 
 // The refresh rate in hertz of the display that shows the window; 0 when the
 // display does not say.
