@@ -96,4 +96,23 @@ TEST(FadeStep, MovesTheShownPictureAQuarterOfTheWayEachStep)
     }
 }
 
+TEST(FadeStep, BlendsEveryByteAsTheRenderersConstantAlphaBlend)
+{
+    const RECT rect{0, 0, 256, 256};
+    OffscreenDC shown(nullptr, &rect);
+    OffscreenDC next(nullptr, &rect);
+    OffscreenDC expected(nullptr, &rect);
+    // Every pair of byte values occurs somewhere, in every byte of the pixel.
+    for (uint32_t y = 0; y < 256; ++y) {
+        for (uint32_t x = 0; x < 256; ++x) {
+            shown.GetRender().GetSurface().GetRow(static_cast<int>(y))[x] = x * 0x01010101u;
+            next.GetRender().GetSurface().GetRow(static_cast<int>(y))[x] = y * 0x01010101u ^ 0xFF00FF00u;
+        }
+    }
+    expected.CopyFrom(shown);
+    next.GetRender().AlphaBlendTo(nullptr, expected.GetRender(), FadeSchedule::kStepAlpha);
+    FadeStep(shown, next);
+    EXPECT_EQ(QV::Test::Pixels(shown.GetRender().GetSurface()), QV::Test::Pixels(expected.GetRender().GetSurface()));
+}
+
 } // namespace
