@@ -68,7 +68,9 @@ TEST(OpenWithDefaultApplication, StartsTheDefaultHandlerWithTheFile)
     const std::string opened = folder.Native("opened");
     std::ofstream(data + "/applications/qv-test-viewer.desktop")
         << "[Desktop Entry]\nType=Application\nName=Test viewer\nMimeType=image/png;\n"
-        << "Exec=/bin/sh -c 'echo \"$1\" > " << opened << "' sh %f\n";
+        // Written aside and moved into place, so the test never reads a half-written line.
+        << "Exec=/bin/sh -c 'echo \"$1\" > " << opened << ".part && mv " << opened << ".part " << opened
+        << "' sh %f\n";
     std::ofstream(config + "/mimeapps.list") << "[Default Applications]\nimage/png=qv-test-viewer.desktop\n";
     // The system's folders stay in the list: they hold the content-type database.
     const char* systemData = std::getenv("XDG_DATA_DIRS");
