@@ -131,6 +131,8 @@ void ChangeExtension(std::wstring& path, std::wstring_view extension)
     path = changed;
 }
 
+std::wstring PathFindExtension(std::wstring_view path) { return std::wstring(Split(path).extension); }
+
 void NormalizePath(std::wstring& path)
 {
     if (path.size() > 1 && path.back() == kSeparator)

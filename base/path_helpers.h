@@ -25,6 +25,8 @@ void StripToFileName(std::wstring& path);   // the name with its extension
 void StripFileName(std::wstring& path);     // the folder, with its trailing '/'
 // A missing leading dot of `extension` is added; an empty one removes the extension.
 void ChangeExtension(std::wstring& path, std::wstring_view extension);
+// The name's extension with its dot (".jpg"), or empty when the name has none.
+std::wstring PathFindExtension(std::wstring_view path);
 
 // The form in which paths are compared and used as keys: one trailing '/' removed
 // (the root "/" stays).
