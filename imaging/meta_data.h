@@ -2,6 +2,7 @@
 // them, the property servers read and rewrite them, savers write them back.
 #pragma once
 
+#include <cstddef>
 #include <utility>
 
 #include "base/blob.h"
@@ -21,6 +22,9 @@ struct MetaData {
     MetaData() = default;
     explicit MetaData(int kind) : Kind(kind) {}
     MetaData(int kind, Blob data) : Data(std::move(data)), Kind(kind) {}
+    // A new blob holding a copy of the bytes (none for a size of 0). Throws
+    // std::bad_alloc when the blob cannot be made.
+    MetaData(std::size_t size, int kind, const void* bytes) : Kind(kind) { Data.Assign(size, bytes); }
 
     Blob Data;  // may be empty
     int Kind = 0;

@@ -1,0 +1,83 @@
+#include "formats/image_loader.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "base/process_globals.h"
+#include "base/stream_blob.h"
+#include "platform/text.h"
+
+namespace QV {
+
+uint8_t* AllocByteBuffer(std::size_t n) { return static_cast<uint8_t*>(AllocCounted(n)); }
+
+} // namespace QV
+
+std::wstring AsciiLowerCase(std::wstring_view text)
+{
+    std::wstring lower(text);
+    for (wchar_t& c : lower)
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    return lower;
+}
+
+std::wstring AsciiUpperCase(std::wstring_view text)
+{
+    std::wstring upper(text);
+    for (wchar_t& c : upper)
+        if (c >= L'a' && c <= L'z')
+            c = static_cast<wchar_t>(c - L'a' + L'A');
+    return upper;
+}
+
+std::vector<std::wstring> SplitExtensionList(std::wstring_view list)
+{
+    std::vector<std::wstring> pieces;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t comma = std::min(list.find(L',', start), list.size());
+        if (comma > start)
+            pieces.emplace_back(list.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return pieces;
+}
+
+std::wstring LoadFormatString(UINT id) { return g_Application.GetString(id); }
+
+void ReleaseLoaderRef(QV::IImageLoader*& slot)
+{
+    if (slot != nullptr)
+        std::exchange(slot, nullptr)->Release();
+}
+
+void AssignLoaderRef(QV::IImageLoader*& slot, QV::IImageLoader* loader)
+{
+    if (loader != nullptr)
+        loader->AddRef();
+    ReleaseLoaderRef(slot);
+    slot = loader;
+}
+
+void CopyImageToSink(const QV::Image& image, QV::IImageStream& sink)
+{
+    for (const QV::Page& page : image.Pages) {
+        sink.CreatePage(page.GetRect(), page.GetFormat(), true);
+        if (QV::IsPalettedFormat(page.GetFormat()))
+            sink.SetPalette(page.GetPalette());
+        const uint32_t flags = page->Flags;
+        if (flags & QV::PageFlagTransparentColor)
+            sink.SetTransparentColor(page->TransparentColor);
+        if (flags & QV::PageFlagBackgroundColor)
+            sink.SetBackgroundColor(page->BackgroundColor);
+        if (flags & QV::PageFlagFrameDelay)
+            sink.SetFrameDelay(static_cast<int>(page->FrameDelay));
+        sink.SetDisposalMethod(static_cast<int>((flags & QV::PageFlagDisposalMask) >> QV::PageFlagDisposalShift));
+        const int height = page.GetHeight();
+        for (int y = 0; y < height; ++y)
+            sink.SetLine(y, page.GetRow(y));
+        sink.Finish();
+    }
+}

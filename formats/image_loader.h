@@ -1,0 +1,182 @@
+// The loader framework: a format is a factory (QV::IImageLoaderFactory) that
+// names it and creates its loader (QV::IImageLoader), which reads a byte stream
+// into an image sink and writes an image back. Also the routines loaders share:
+// the counted loader reference, the copy of an image into a sink, the counted
+// byte buffer and the round trip through memory. Nobody outside the front end
+// (CLoadAny) calls a loader's Read or Write.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/property_archive.h"
+#include "base/referenced.h"
+#include "base/status.h"
+#include "base/stream.h"
+#include "imaging/image.h"
+#include "imaging/image_stream.h"
+#include "platform/win_types.h"
+
+namespace QV {
+
+// A format's reader and writer. Loaders are counted objects (CLoadBase): the
+// front end caches one per format and thread; a caller that keeps one beyond
+// its front end takes a reference of its own. ReadSettings and WriteSettings
+// work on the archive section the front end has opened for the format.
+class IImageLoader : public ISerialize {
+public:
+    // Decodes the stream from its current position into the sink. `name` is the
+    // file name or extension the format was chosen by (may be empty). Undecodable
+    // data gives false or throws QV::invalid_file; both mean failure.
+    virtual bool Read(const std::wstring& name, IStreamIn& stream, IImageStream& sink, IStatus& status) = 0;
+    // Encodes the image into the stream; false when the format cannot be written.
+    virtual bool Write(const std::wstring& name, IStreamOut& stream, const Image& image, IStatus& status) = 0;
+    // The format's title, as its factory gives it.
+    virtual std::wstring GetTitle() = 0;
+    // True when the user confirmed the options; loaders without options answer
+    // true at once and show nothing.
+    virtual bool ShowOptionsDialog(const Image& preview) = 0;
+
+    virtual void AddRef() const = 0;
+    // The release that drops the last reference deletes the loader.
+    virtual void Release() const = 0;
+
+protected:
+    ~IImageLoader() = default;
+};
+
+// An image format: its names, capabilities and loader. Factories never change
+// after construction and every operation returns its own copy of a text, so
+// any thread may call them at once.
+class IImageLoaderFactory {
+public:
+    // Capability flags (GetFlags).
+    static constexpr uint32_t FlagMetaData = 0x04;   // keeps IPTC, XMP and EXIF metadata
+    static constexpr uint32_t FlagCanWrite = 0x80;   // the loader writes the format
+    static constexpr uint32_t FlagOptions = 0x200;   // the loader has an options dialog
+    static constexpr uint32_t FlagWebFormat = 0x800; // web browsers show the format
+
+    virtual ~IImageLoaderFactory() = default;
+
+    virtual std::wstring GetKey() const = 0;
+    virtual std::wstring GetTitle() const = 0;
+    // "Image Loader" for every format.
+    virtual std::wstring GetSection() const = 0;
+    virtual std::wstring GetDescription() const = 0;
+    virtual std::wstring GetMimeType() const = 0;
+    virtual uint32_t GetFlags() const = 0;
+    // -1 for every format; nothing asks for it.
+    virtual int GetFreeImageFormat() const = 0;
+    // A new heap loader with no reference taken yet. Throws std::bad_alloc.
+    virtual IImageLoader* CreateLoader() const = 0;
+    virtual std::wstring GetDefaultExtension() const = 0;
+    // Comma-separated, without dots ("JPG,JPEG,JPE").
+    virtual std::wstring GetExtensions() const = 0;
+};
+
+// A temporary buffer of n bytes, counted in QV::TempBufferBytes; free it with
+// QV::FreeCounted. Throws std::bad_alloc when it cannot be made.
+uint8_t* AllocByteBuffer(std::size_t n);
+
+} // namespace QV
+
+// The section every format's factory names.
+inline constexpr const wchar_t* kImageLoaderSection = L"Image Loader";
+
+// The base of every loader: counted, no settings and no options by default.
+// The count comes first, so that the object it deletes starts where it does.
+class CLoadBase : public QV::Referenced, public QV::IImageLoader {
+public:
+    void ReadSettings(QV::IPropertyArchive*) override {}
+    void WriteSettings(QV::IPropertyArchive*) override {}
+    bool ShowOptionsDialog(const QV::Image&) override { return true; }
+    void AddRef() const override { Referenced::AddRef(); }
+    void Release() const override { Referenced::Release(); }
+
+    // Writes the source through this loader into memory and reads the result
+    // back into the target through a sink that keeps the file's own stream, so
+    // that an options page can show what saving would do. A standard exception
+    // from either step becomes false, with its text on status.SetItemError.
+    bool RoundTrip(const QV::Image& source, QV::Image& target, QV::IStatus& status);
+};
+
+// What the factory of a format with a loader of its own states about it. Texts
+// by string id; the loader names itself from the same row, so that a loader and
+// its factory always agree.
+struct FormatRow {
+    const wchar_t* Key;
+    UINT TitleId;
+    UINT DescriptionId;
+    const wchar_t* Extensions;
+    const wchar_t* DefaultExtension;
+    const wchar_t* MimeType;
+    uint32_t Flags;
+};
+
+// Format keys and extensions compare without regard to ASCII case; these change
+// A-Z (or a-z) only.
+std::wstring AsciiLowerCase(std::wstring_view text);
+std::wstring AsciiUpperCase(std::wstring_view text);
+// The pieces of a comma-separated extension list, in order; empty pieces are skipped.
+std::vector<std::wstring> SplitExtensionList(std::wstring_view list);
+
+// The string-table text of a format row's id.
+std::wstring LoadFormatString(UINT id);
+
+// The base of the loaders with a row of their own: T declares
+// `static constexpr const FormatRow& kFormat`, and its title comes from there.
+template <typename T>
+class CLoad : public CLoadBase {
+public:
+    std::wstring GetTitle() override { return LoadFormatString(T::kFormat.TitleId); }
+};
+
+// The factory of a format with a loader of its own, filled from T's row.
+template <typename T>
+class ImageLoaderFactory final : public QV::IImageLoaderFactory {
+public:
+    ImageLoaderFactory()
+        : m_key(T::kFormat.Key),
+          m_title(LoadFormatString(T::kFormat.TitleId)),
+          m_description(LoadFormatString(T::kFormat.DescriptionId)),
+          m_extensions(T::kFormat.Extensions),
+          m_defaultExtension(T::kFormat.DefaultExtension),
+          m_mimeType(T::kFormat.MimeType),
+          m_flags(T::kFormat.Flags)
+    {
+    }
+
+    std::wstring GetKey() const override { return m_key; }
+    std::wstring GetTitle() const override { return m_title; }
+    std::wstring GetSection() const override { return kImageLoaderSection; }
+    std::wstring GetDescription() const override { return m_description; }
+    std::wstring GetMimeType() const override { return m_mimeType; }
+    uint32_t GetFlags() const override { return m_flags; }
+    int GetFreeImageFormat() const override { return -1; }
+    QV::IImageLoader* CreateLoader() const override { return new QV::RefObj<T>(); }
+    std::wstring GetDefaultExtension() const override { return m_defaultExtension; }
+    std::wstring GetExtensions() const override { return m_extensions; }
+
+private:
+    const std::wstring m_key;
+    const std::wstring m_title;
+    const std::wstring m_description;
+    const std::wstring m_extensions;
+    const std::wstring m_defaultExtension;
+    const std::wstring m_mimeType;
+    const uint32_t m_flags;
+};
+
+// The counted loader reference of the front end, the save dialog, the tools and
+// the web pages. Release drops the slot's reference (if any) and empties the
+// slot; Assign takes a reference to the new loader before dropping the old one.
+void ReleaseLoaderRef(QV::IImageLoader*& slot);
+void AssignLoaderRef(QV::IImageLoader*& slot, QV::IImageLoader* loader);
+
+// Delivers every page of the image into the sink, in list order: the page, its
+// palette, its colours, frame delay and disposal, its rows from the top, and
+// Finish after each page. An image without pages makes no call.
+void CopyImageToSink(const QV::Image& image, QV::IImageStream& sink);

@@ -1,0 +1,91 @@
+// The one entry through which the program reads and writes image files: finds
+// the format in the registry by name or extension, else by the stream's first
+// two bytes, hands out that format's loader (made once per front end, with its
+// options from the settings) and runs it. Also builds the save dialog's list
+// of writable formats. Short-lived: one per use or per thread, over the shared
+// registry; destroying it saves the options of the loaders it made under
+// "Loader\<format key>" in the application's settings.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/referenced.h"
+#include "formats/image_loader.h"
+#include "formats/image_loader_registry.h"
+
+class CLoadAny {
+public:
+    // The registry outlives the front end.
+    explicit CLoadAny(const ImageLoaderRegistry& registry);
+    // Saves the loaders' settings, releases them and frees the filter text.
+    virtual ~CLoadAny();
+    CLoadAny(const CLoadAny&) = delete;
+    CLoadAny& operator=(const CLoadAny&) = delete;
+
+    QV::IImageLoaderFactory* FindFactory(std::wstring_view name) const;
+    // The format's capability flags; 0 for an unknown name.
+    uint32_t GetFormatFlags(std::wstring_view name) const;
+    // The format's loader, made and given its saved options on first use. Owned
+    // by this front end; a caller that keeps it takes a reference of its own.
+    QV::IImageLoader* GetFactoryLoader(const QV::IImageLoaderFactory& factory);
+    // Null for an empty name or an unknown format.
+    QV::IImageLoader* GetLoader(std::wstring_view name);
+
+    // Reads with the format the name gives; when there is none, or its loader
+    // fails, with the format the stream's first two bytes give (from the start
+    // of the stream). The status text says which format decodes. An exception
+    // from a loader reaches the caller, and then no other format is tried.
+    bool Read(const std::wstring& name, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status);
+    // False without touching the stream for an empty name, an unknown format or
+    // a format that cannot be written; else the loader's result.
+    bool Write(const std::wstring& name, QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status);
+    // The format's options dialog; false for an empty name or an unknown format.
+    // Confirmed options reach the settings when this front end is destroyed.
+    bool ShowLoaderOptions(const std::wstring& name, const QV::Image& preview);
+
+    // Opens an existing regular file read-only and reads it, choosing by the
+    // path's extension; the sink's Finish follows the read whatever its result.
+    // False without calling the sink when the file cannot be opened.
+    bool LoadFile(const std::wstring& path, QV::IImageStream& sink, QV::IStatus& status);
+    // LoadFile and Read into the image through a sink that keeps the file's own
+    // stream (so that a JPEG can be turned without loss).
+    bool LoadImageFile(const std::wstring& path, QV::Image& image, QV::IStatus& status);
+    bool ReadImage(const std::wstring& name, QV::IStreamIn& stream, QV::Image& image, QV::IStatus& status);
+
+    // The save dialog's filter text: for each writable format, ascending by
+    // display text ("JPG - <title> ( *.jpg;*.jpeg;*.jpe)"), the display text, a
+    // NUL, the pattern list, a NUL; one more NUL after the last. Built on the
+    // first call, the same buffer afterwards.
+    const wchar_t* GetFilterString();
+    // The 1-based position of the name's format in the filter list; -1 when the
+    // name is unknown or its format is not listed.
+    int GetFilterIndex(std::wstring_view name);
+    // The default extension of the format at a 1-based filter position; empty
+    // for a position outside the list.
+    std::wstring GetDefaultExtension(int position);
+
+private:
+    // Display text -> (pattern list, format), while the filter list is built.
+    using FilterEntries = std::map<std::wstring, std::pair<std::wstring, QV::IImageLoaderFactory*>>;
+
+    bool ReadWith(QV::IImageLoader& loader, const std::wstring& name, QV::IStreamIn& stream,
+                  QV::IImageStream& sink, QV::IStatus& status);
+    static void AddFilterEntry(FilterEntries& entries, QV::IImageLoaderFactory* factory);
+    void SaveLoaderSettings();
+
+    const ImageLoaderRegistry* m_registry;
+    // Format key, case kept -> that format's loader.
+    std::map<std::wstring, QV::RefPtr<QV::IImageLoader>> m_loaders;
+    std::vector<QV::IImageLoaderFactory*> m_filterFormats;
+    wchar_t* m_filterText = nullptr;
+};
+
+// The stream's first two bytes as a little-endian number (the first byte low; a
+// byte the stream lacks counts as 0). Reads from the start and leaves the
+// stream there.
+uint16_t ReadStreamSignature(QV::IStreamIn& stream);

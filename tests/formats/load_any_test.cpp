@@ -1,0 +1,429 @@
+#include "formats/load_any.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "base/application.h"
+#include "base/file_fixtures.h"
+#include "base/recording_status.h"
+#include "base/scoped_env.h"
+#include "base/stream_blob.h"
+#include "formats/built_in_formats.h"
+#include "formats/fake_loader.h"
+#include "formats/freeimage_fixture.h"
+#include "formats/jpeg_fixture.h"
+#include "formats/png_fixture.h"
+#include "formats/recording_sink.h"
+#include "formats/tiff_fixture.h"
+#include "imaging/heap_balance.h"
+#include "platform/registry.h"
+
+namespace {
+
+using QV::IImageLoaderFactory;
+using QV::Platform::RegistryKey;
+using QV::Platform::RegistryStore;
+using QV::Test::Bytes;
+using QV::Test::FakeFormat;
+using QV::Test::FakeLoaderFactory;
+
+const std::wstring kSettingsKey = Application::GetSettingsKey();
+const std::wstring kJpegTitle = L"Joint Photographic Experts Group JFIF";
+const std::wstring kPngTitle = L"Portable Network Graphics";
+
+// A registry of the built-in rows over fake loaders that know their format's
+// first bytes, signed as the program signs its own, in a private settings store.
+class CLoadAnyTest : public QV::Test::HeapBalanced {
+protected:
+    CLoadAnyTest()
+    {
+        jpeg.settingNames = {L"Quality", L"Progressive", L"Smoothing", L"Optimize"};
+        jpeg.settingDefault = 75;
+        for (FakeFormat* format : {&jpeg, &bmp, &png, &tiff, &psd, &wpg, &metaFile, &compoundDoc})
+            registry.Register(std::make_unique<FakeLoaderFactory>(*format));
+        registry.AddSignature(kSignatureJpeg, L"JPG");
+        registry.AddSignature(kSignatureBmp, L"BMP");
+        registry.AddSignature(kSignaturePng, L"PNG");
+        registry.AddSignature(kSignatureTiffIntel, L"TIF");
+        registry.AddSignature(kSignatureTiffMotorola, L"TIF");
+    }
+
+    // The settings as another program instance finds them on disk.
+    RegistryKey OnDisk(const std::wstring& path)
+    {
+        disk = std::make_unique<RegistryStore>(RegistryStore::DefaultFilePath());
+        return RegistryKey::CurrentUser(*disk).OpenSubKey(path);
+    }
+    static void CreateSettingsKey() { RegistryKey::CurrentUser().CreateSubKey(kSettingsKey).Close(); }
+
+    QV::Test::TempFolder folder;
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", folder.Native("config")};
+    std::unique_ptr<RegistryStore> disk;
+
+    FakeFormat jpeg = FakeFormat::FromRow(kJpegFormat, "\xFF\xD8");
+    FakeFormat bmp = FakeFormat::FromRow(kBmpFormat, "BM");
+    FakeFormat png = FakeFormat::FromRow(kPngFormat, "\x89PNG");
+    FakeFormat tiff = FakeFormat::FromRow(kTiffFormat, "MM");
+    FakeFormat psd = FakeFormat::FromRow(kPsdFormat, "8BPS");
+    FakeFormat wpg = FakeFormat::FromRow(kWpgFormat, "\xFFWPC");
+    FakeFormat metaFile = FakeFormat::FromRow(kMetaFileFormat, "\xD7\xCD\xC6\x9A");
+    FakeFormat compoundDoc = FakeFormat::FromRow(kCompoundDocFormat, "\xD0\xCF");
+    ImageLoaderRegistry registry{ImageLoaderRegistry::Contents::Empty};
+    QV::Test::RecordingStatus status;
+    QV::Test::RecordingSink sink;
+};
+
+struct ReadCase {
+    const char* what;
+    std::wstring name;
+    Bytes bytes;
+    bool result;
+    std::vector<std::wstring> statusTexts;
+    std::wstring loaderName;  // who delivered the page
+};
+
+TEST_F(CLoadAnyTest, ReadChoosesByNameThenByTheFirstTwoBytes)
+{
+    const Bytes pngFile = QV::Test::BuildPng({});
+    const Bytes jpegFile = QV::Test::BuildJpeg({});
+    const Bytes gifFile = QV::Test::BuildWithFreeImage({});
+    const Bytes tiffFile = QV::Test::BuildTiff(QV::Test::TiffPage{}, true);
+    const std::wstring decodingJpeg = L"Decoding " + kJpegTitle, decodingPng = L"Decoding " + kPngTitle;
+    const ReadCase cases[] = {
+        {"a PNG named .jpg", L".jpg", pngFile, true, {decodingJpeg, decodingPng}, png.key},
+        {"a PNG named .png", L".png", pngFile, true, {decodingPng}, png.key},
+        {"a JPEG by its format key", L"JointPhotographicExpertsGroupJFIF", jpegFile, true, {decodingJpeg}, jpeg.key},
+        {"a PNG without a name", L"", pngFile, true, {decodingPng}, png.key},
+        {"a TIFF in Motorola order without a name", L"", tiffFile, true, {L"Decoding Tagged Image File"},
+         tiff.key},
+        {"a GIF under an unknown extension", L".xyz", gifFile, false, {}, L""},
+        {"a GIF named .jpg", L".jpg", gifFile, false, {decodingJpeg}, L""},
+        {"an empty stream", L".png", {}, false, {decodingPng}, L""},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLoadAny loadAny(registry);
+        QV::Test::RecordingStatus caseStatus;
+        QV::Test::RecordingSink caseSink;
+        const QV::Blob blob = QV::Test::ToBlob(c.bytes);
+        QV::StreamConstBlob stream(blob);
+        EXPECT_EQ(loadAny.Read(c.name, stream, caseSink, caseStatus), c.result);
+        EXPECT_EQ(caseStatus.Of(L"SetStatusText"), c.statusTexts);
+        EXPECT_EQ(caseSink.loaderName, c.loaderName);
+        EXPECT_EQ(caseSink.pages.size(), c.result ? 1u : 0u);
+    }
+}
+
+TEST_F(CLoadAnyTest, TheLoaderByNameIsTriedOnceMoreFromTheStart)
+{
+    const Bytes jpegFile = QV::Test::BuildJpeg({});
+    const QV::Blob blob = QV::Test::ToBlob(jpegFile);
+    QV::StreamConstBlob stream(blob);
+    stream.Seek(0, 2);  // the first read starts past the JPEG's first bytes
+    CLoadAny loadAny(registry);
+    EXPECT_TRUE(loadAny.Read(L".jpg", stream, sink, status));
+    EXPECT_EQ(jpeg.readNames, (std::vector<std::wstring>{L".jpg", L".jpg"}));
+    EXPECT_EQ(status.Of(L"SetStatusText"), (std::vector<std::wstring>(2, L"Decoding " + kJpegTitle)));
+    // Both reads used the front end's one JPEG loader.
+    EXPECT_EQ(jpeg.created, 1);
+}
+
+TEST_F(CLoadAnyTest, ALoadersExceptionEndsTheRead)
+{
+    jpeg.throwOnRead = true;
+    const QV::Blob blob = QV::Test::ToBlob(QV::Test::BuildPng({}));
+    QV::StreamConstBlob stream(blob);
+    CLoadAny loadAny(registry);
+    EXPECT_THROW(loadAny.Read(L".jpg", stream, sink, status), QV::invalid_file);
+    EXPECT_TRUE(png.readNames.empty());
+    // The loader stays cached; no reference was lost on the way out.
+    EXPECT_EQ(jpeg.created, 1);
+    EXPECT_EQ(jpeg.destroyed, 0);
+}
+
+TEST_F(CLoadAnyTest, WriteUsesTheNamedFormatAndRefusesTheOthers)
+{
+    const struct {
+        const wchar_t* name;
+        bool result;
+        int loaderWrites;  // calls of the format's loader
+    } cases[] = {
+        {L"JPG", true, 1},
+        {L".Tiff", true, 1},
+        {L"PSD", false, 0},
+        {L"emf", false, 0},
+        {L"", false, 0},
+        {L"xyz", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.name));
+        for (FakeFormat* format : {&jpeg, &tiff, &psd, &metaFile})
+            format->writes = 0;
+        QV::Blob blob;
+        QV::StreamBlob stream(&blob);
+        CLoadAny loadAny(registry);
+        const QV::Image image;
+        EXPECT_EQ(loadAny.Write(c.name, stream, image, status), c.result);
+        EXPECT_EQ(jpeg.writes + tiff.writes + psd.writes + metaFile.writes, c.loaderWrites);
+        ULONGLONG size = 0;
+        EXPECT_EQ(stream.GetSize(size), c.result ? jpeg.written.size() : 0u);
+    }
+}
+
+TEST_F(CLoadAnyTest, AnswersFlagsAndLoadersByName)
+{
+    CLoadAny loadAny(registry);
+    EXPECT_EQ(loadAny.GetFormatFlags(L".png"), kPngFormat.Flags);
+    EXPECT_EQ(loadAny.GetFormatFlags(L"xyz"), 0u);
+    EXPECT_EQ(loadAny.FindFactory(L"tif")->GetKey(), tiff.key);
+    EXPECT_EQ(loadAny.GetLoader(L""), nullptr);
+    EXPECT_EQ(loadAny.GetLoader(L"xyz"), nullptr);
+    QV::IImageLoader* loader = loadAny.GetLoader(L"jpg");
+    ASSERT_NE(loader, nullptr);
+    EXPECT_EQ(loadAny.GetLoader(L"JPEG"), loader);
+    EXPECT_EQ(loadAny.GetFactoryLoader(*registry.FindByKey(L"jpe")), loader);
+    EXPECT_EQ(jpeg.created, 1);
+    EXPECT_FALSE(loadAny.ShowLoaderOptions(L"", QV::Image()));
+    EXPECT_FALSE(loadAny.ShowLoaderOptions(L"xyz", QV::Image()));
+    jpeg.optionsAnswer = false;
+    EXPECT_FALSE(loadAny.ShowLoaderOptions(L"jpg", QV::Image()));
+    jpeg.optionsAnswer = true;
+    EXPECT_TRUE(loadAny.ShowLoaderOptions(L"jpg", QV::Image()));
+}
+
+TEST_F(CLoadAnyTest, TheLoadersLiveAsLongAsTheFrontEnd)
+{
+    {
+        CLoadAny loadAny(registry);
+        loadAny.GetLoader(L"jpg");
+        loadAny.GetLoader(L"png");
+        EXPECT_EQ(jpeg.destroyed + png.destroyed, 0);
+    }
+    EXPECT_EQ(jpeg.destroyed, 1);
+    EXPECT_EQ(png.destroyed, 1);
+}
+
+TEST_F(CLoadAnyTest, LoaderOptionsAreSavedUnderTheirFormatKeyAndReadBack)
+{
+    CreateSettingsKey();
+    {
+        CLoadAny loadAny(registry);
+        jpeg.optionsValue = 42;
+        ASSERT_TRUE(loadAny.ShowLoaderOptions(L".jpg", QV::Image()));
+        loadAny.GetLoader(L"png");  // a loader without settings
+    }
+    const RegistryKey saved = OnDisk(kSettingsKey + L"\\Loader\\JointPhotographicExpertsGroupJFIF");
+    ASSERT_TRUE(saved.IsOpen());
+    EXPECT_EQ(saved.EnumValues(), (std::vector<std::wstring>{L"Optimize", L"Progressive", L"Quality", L"Smoothing"}));
+    EXPECT_EQ(saved.GetDword(L"Quality"), 42u);
+    EXPECT_TRUE(OnDisk(kSettingsKey + L"\\Loader\\PortableNetworkGraphics").EnumValues().empty());
+
+    // The next front end's loader starts with them.
+    jpeg.settingsRead.clear();
+    CLoadAny next(registry);
+    next.GetLoader(L"jpg");
+    EXPECT_EQ(jpeg.settingsRead, (std::vector<DWORD>(4, 42)));
+}
+
+TEST_F(CLoadAnyTest, WithoutASettingsKeyLoadersKeepTheirDefaultsAndNothingIsCreated)
+{
+    {
+        CLoadAny loadAny(registry);
+        loadAny.ShowLoaderOptions(L"jpg", QV::Image());
+    }
+    EXPECT_TRUE(jpeg.settingsRead.empty());
+    EXPECT_FALSE(OnDisk(L"Software").IsOpen());
+}
+
+TEST_F(CLoadAnyTest, LoadFileReadsByTheExtensionAndFinishesTheSink)
+{
+    const Bytes pngFile = QV::Test::BuildPng({});
+    QV::Test::WriteBytes(folder.path / "renamed.JPG", pngFile);
+    CLoadAny loadAny(registry);
+    EXPECT_TRUE(loadAny.LoadFile(folder.Wide("renamed.JPG"), sink, status));
+    EXPECT_EQ(jpeg.readNames, std::vector<std::wstring>{L".JPG"});
+    EXPECT_EQ(png.readNames, std::vector<std::wstring>{L".JPG"});
+    EXPECT_EQ(sink.pages.size(), 1u);
+    EXPECT_EQ(sink.calls.back(), L"Finish");
+    EXPECT_EQ(sink.finishes, 1);
+
+    // A file no format reads is still finished.
+    QV::Test::WriteText(folder.path / "notes.txt", "hello");
+    QV::Test::RecordingSink other;
+    EXPECT_FALSE(loadAny.LoadFile(folder.Wide("notes.txt"), other, status));
+    EXPECT_EQ(other.calls, std::vector<std::wstring>{L"Finish"});
+}
+
+TEST_F(CLoadAnyTest, LoadFileOfWhatCannotBeOpenedLeavesTheSinkAlone)
+{
+    ASSERT_EQ(::mkfifo(folder.Native("pipe.png").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder.path / "folder.png");
+    CLoadAny loadAny(registry);
+    for (const char* name : {"missing.png", "pipe.png", "folder.png"}) {
+        EXPECT_FALSE(loadAny.LoadFile(folder.Wide(name), sink, status)) << name;
+    }
+    EXPECT_TRUE(sink.calls.empty());
+    EXPECT_TRUE(png.readNames.empty());
+}
+
+TEST(ReadStreamSignature, TakesTheFirstTwoBytesLowFirstAndRewinds)
+{
+    const struct {
+        Bytes bytes;
+        uint16_t signature;
+    } cases[] = {
+        {{0xFF, 0xD8, 0xFF, 0xE0}, 0xD8FF},
+        {{'M', 'M', 0, '*'}, 0x4D4D},
+        {{'B', 'M'}, 0x4D42},
+        {{0x42}, 0x0042},
+        {{}, 0},
+    };
+    for (const auto& c : cases) {
+        const QV::Blob blob = QV::Test::ToBlob(c.bytes);
+        QV::StreamConstBlob stream(blob);
+        if (!c.bytes.empty())
+            stream.Seek(0, static_cast<LONG>(c.bytes.size()) - 1);
+        EXPECT_EQ(ReadStreamSignature(stream), c.signature) << c.bytes.size() << " bytes";
+        uint8_t first = 0;
+        DWORD read = 0;
+        if (!c.bytes.empty()) {
+            ASSERT_TRUE(stream.Read(&first, 1, &read));
+            EXPECT_EQ(first, c.bytes[0]);
+        }
+    }
+}
+
+// The filter list over the built-in rows and FreeImage's formats, as the save
+// dialog shows it.
+class CLoadAnyFilterTest : public CLoadAnyTest {
+protected:
+    CLoadAnyFilterTest() { registry.RegisterFreeImageFormats(); }
+
+    struct Entry {
+        std::wstring display;
+        std::wstring patterns;
+    };
+    // The pairs of the filter text up to its closing empty text.
+    static std::vector<Entry> Entries(const wchar_t* text)
+    {
+        std::vector<Entry> entries;
+        while (*text != L'\0') {
+            Entry entry;
+            entry.display = text;
+            text += entry.display.size() + 1;
+            entry.patterns = text;
+            text += entry.patterns.size() + 1;
+            entries.push_back(entry);
+        }
+        return entries;
+    }
+    static std::size_t Find(const std::vector<Entry>& entries, const std::wstring& display)
+    {
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].display == display)
+                return i;
+        return entries.size();
+    }
+};
+
+TEST_F(CLoadAnyFilterTest, ListsTheWritableFormatsByDisplayText)
+{
+    CLoadAny loadAny(registry);
+    const wchar_t* text = loadAny.GetFilterString();
+    EXPECT_EQ(loadAny.GetFilterString(), text);
+    const std::vector<Entry> entries = Entries(text);
+
+    for (std::size_t i = 1; i < entries.size(); ++i)
+        EXPECT_LT(entries[i - 1].display, entries[i].display);
+
+    const std::size_t bmp = Find(entries, L"BMP - Microsoft Windows bitmap ( *.bmp;*.dib)");
+    const std::size_t jpg = Find(entries, L"JPG - " + kJpegTitle + L" ( *.jpg;*.jpeg;*.jpe)");
+    const std::size_t png = Find(entries, L"PNG - " + kPngTitle + L" ( *.png)");
+    const std::size_t tif = Find(entries, L"TIF - Tagged Image File ( *.tif;*.tiff)");
+    ASSERT_LT(tif, entries.size());
+    EXPECT_LT(bmp, jpg);
+    EXPECT_LT(jpg, png);
+    EXPECT_LT(png, tif);
+    EXPECT_EQ(entries[jpg].patterns, L"*.jpg;*.jpeg;*.jpe");
+    EXPECT_EQ(entries[bmp].patterns, L"*.bmp;*.dib");
+
+    std::vector<std::wstring> expected = {
+        L"BMP - Microsoft Windows bitmap ( *.bmp;*.dib)",
+        L"GIF - Graphics Interchange Format ( *.gif)",
+        L"J2K - JPEG-2000 codestream ( *.j2k;*.j2c)",
+        L"JNG - JPEG Network Graphics ( *.jng)",
+        L"JP2 - JPEG-2000 File Format ( *.jp2)",
+        L"JPG - " + kJpegTitle + L" ( *.jpg;*.jpeg;*.jpe)",
+        L"PBM - Portable Bitmap (ASCII) ( *.pbm)",
+        L"PBM - Portable Bitmap (RAW) ( *.pbm)",
+        L"PGM - Portable Greymap (ASCII) ( *.pgm)",
+        L"PGM - Portable Greymap (RAW) ( *.pgm)",
+        L"PNG - " + kPngTitle + L" ( *.png)",
+        L"PPM - Portable Pixelmap (ASCII) ( *.ppm)",
+        L"PPM - Portable Pixelmap (RAW) ( *.ppm)",
+        L"TARGA - Truevision Targa ( *.tga;*.targa)",
+        L"TIF - Tagged Image File ( *.tif;*.tiff)",
+        L"WBMP - Wireless Bitmap ( *.wap;*.wbmp;*.wbm)",
+        L"XPM - X11 Pixmap Format ( *.xpm)",
+    };
+    std::vector<std::wstring> displays;
+    for (const Entry& entry : entries)
+        displays.push_back(entry.display);
+    // No PSD, WPG, metafile or compound document; no HDR, EXR or PFM, which
+    // FreeImage writes only from floating-point bitmaps.
+    EXPECT_EQ(displays, expected);
+}
+
+TEST_F(CLoadAnyFilterTest, PositionsAreOneBasedAndFollowTheList)
+{
+    CLoadAny loadAny(registry);
+    const std::vector<Entry> entries = Entries(loadAny.GetFilterString());
+    const int jpg = loadAny.GetFilterIndex(L"JointPhotographicExpertsGroupJFIF");
+    ASSERT_GT(jpg, 0);
+    EXPECT_EQ(entries[static_cast<std::size_t>(jpg) - 1].display.rfind(L"JPG - ", 0), 0u);
+    EXPECT_EQ(loadAny.GetFilterIndex(L".jpeg"), jpg);
+    EXPECT_EQ(loadAny.GetDefaultExtension(jpg), L"JPG");
+    const int tif = loadAny.GetFilterIndex(L".tiff");
+    EXPECT_EQ(loadAny.GetDefaultExtension(tif), L"TIF");
+    EXPECT_EQ(loadAny.GetDefaultExtension(loadAny.GetFilterIndex(L"PBMRAW")), L"PBM");
+    EXPECT_EQ(loadAny.GetDefaultExtension(1), L"BMP");
+    EXPECT_EQ(loadAny.GetFilterIndex(L"PSD"), -1);
+    EXPECT_EQ(loadAny.GetFilterIndex(L"hdr"), -1);
+    EXPECT_EQ(loadAny.GetFilterIndex(L"xyz"), -1);
+    EXPECT_EQ(loadAny.GetDefaultExtension(0), L"");
+    EXPECT_EQ(loadAny.GetDefaultExtension(static_cast<int>(entries.size()) + 1), L"");
+}
+
+TEST_F(CLoadAnyFilterTest, TheTextIsCountedUntilTheFrontEndGoes)
+{
+    const int64_t before = QV::TempBufferBytes.load();
+    {
+        CLoadAny loadAny(registry);
+        const wchar_t* text = loadAny.GetFilterString();
+        std::size_t length = 0;
+        for (const Entry& entry : Entries(text))
+            length += entry.display.size() + entry.patterns.size() + 2;
+        EXPECT_EQ(QV::TempBufferBytes.load() - before,
+                  static_cast<int64_t>((length + 16) * sizeof(wchar_t)));
+    }
+    EXPECT_EQ(QV::TempBufferBytes.load(), before);
+}
+
+TEST_F(CLoadAnyFilterTest, FormatsWithTheSameDisplayTextMakeOneEntry)
+{
+    FakeFormat twin = jpeg;
+    twin.key = L"ZZJpegTwin";  // visited after the JPEG format
+    twin.extensions = L"JPG,JPEG,JPE";
+    registry.Register(std::make_unique<FakeLoaderFactory>(twin));
+    CLoadAny loadAny(registry);
+    const std::vector<Entry> entries = Entries(loadAny.GetFilterString());
+    std::size_t jpegEntries = 0;
+    for (const Entry& entry : entries)
+        jpegEntries += entry.display.rfind(L"JPG - ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(jpegEntries, 1u);
+    EXPECT_EQ(loadAny.GetFilterIndex(L"ZZJpegTwin"), loadAny.GetFilterIndex(L"JPG"));
+    EXPECT_EQ(loadAny.GetFilterIndex(L"JointPhotographicExpertsGroupJFIF"), -1);
+}
+
+} // namespace
