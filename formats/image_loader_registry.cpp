@@ -23,10 +23,11 @@ ImageLoaderRegistry::~ImageLoaderRegistry() { Clear(); }
 
 void ImageLoaderRegistry::RegisterAll()
 {
-    // The formats with loaders of their own, most common first, each registered
-    // just before its signatures: JPEG, BMP, PNG, TIFF, then PSD, WPG, metafiles
-    // and compound documents. A loader joins this list when it is built; until
-    // then its signatures find nothing.
+    // The formats with loaders of their own, most common first: JPEG, BMP, PNG,
+    // TIFF, then PSD, WPG, metafiles and compound documents. Each is registered
+    // as Register(std::make_unique<ImageLoaderFactory<CLoadXxx>>()) just before
+    // its signatures, which look it up by extension; a loader joins this list
+    // when it is built, and until then its signatures find nothing.
     AddSignature(kSignatureJpeg, L"JPG");
     AddSignature(kSignatureBmp, L"BMP");
     AddSignature(kSignaturePng, L"PNG");
