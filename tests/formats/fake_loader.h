@@ -62,7 +62,8 @@ struct FakeFormat {
 
 class FakeLoader : public CLoadBase {
 public:
-    explicit FakeLoader(FakeFormat& format) : m_format(format), m_settings(format.settingNames.size(), format.settingDefault)
+    explicit FakeLoader(FakeFormat& format)
+        : m_format(format), m_settings(format.settingNames.size(), format.settingDefault)
     {
         ++m_format.created;
     }

@@ -38,7 +38,7 @@ class CLoadAnyTest : public QV::Test::HeapBalanced {
 protected:
     CLoadAnyTest()
     {
-        jpeg.settingNames = {L"Quality", L"Progressive", L"Smoothing", L"Optimize"};
+        jpeg.settingNames = {L"Quality", L"Progressive", L"Arithmetic", L"Optimize"};
         jpeg.settingDefault = 75;
         for (FakeFormat* format : {&jpeg, &bmp, &png, &tiff, &psd, &wpg, &metaFile, &compoundDoc})
             registry.Register(std::make_unique<FakeLoaderFactory>(*format));
@@ -215,7 +215,7 @@ TEST_F(CLoadAnyTest, LoaderOptionsAreSavedUnderTheirFormatKeyAndReadBack)
     }
     const RegistryKey saved = OnDisk(kSettingsKey + L"\\Loader\\JointPhotographicExpertsGroupJFIF");
     ASSERT_TRUE(saved.IsOpen());
-    EXPECT_EQ(saved.EnumValues(), (std::vector<std::wstring>{L"Optimize", L"Progressive", L"Quality", L"Smoothing"}));
+    EXPECT_EQ(saved.EnumValues(), (std::vector<std::wstring>{L"Arithmetic", L"Optimize", L"Progressive", L"Quality"}));
     EXPECT_EQ(saved.GetDword(L"Quality"), 42u);
     EXPECT_TRUE(OnDisk(kSettingsKey + L"\\Loader\\PortableNetworkGraphics").EnumValues().empty());
 

@@ -148,7 +148,10 @@ public:
     }
 
 private:
-    void Record(const wchar_t* operation, const std::wstring& text) { calls.push_back(std::wstring(operation) + L": " + text); }
+    void Record(const wchar_t* operation, const std::wstring& text)
+    {
+        calls.push_back(std::wstring(operation) + L": " + text);
+    }
     static std::wstring Hex(uint32_t value)
     {
         wchar_t text[16];

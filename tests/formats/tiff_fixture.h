@@ -194,6 +194,9 @@ inline Bytes BuildTiff(const std::vector<TiffPage>& pages, bool motorola = false
     return memory.data;
 }
 
-inline Bytes BuildTiff(const TiffPage& page, bool motorola = false) { return BuildTiff(std::vector<TiffPage>{page}, motorola); }
+inline Bytes BuildTiff(const TiffPage& page, bool motorola = false)
+{
+    return BuildTiff(std::vector<TiffPage>{page}, motorola);
+}
 
 } // namespace QV::Test
