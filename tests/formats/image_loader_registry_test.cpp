@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <set>
 
 #include "formats/built_in_formats.h"
+#include "base/stream_blob.h"
 #include "formats/fake_loader.h"
+#include "formats/fixture_bytes.h"
+#include "formats/recording_sink.h"
 
 namespace {
 
@@ -176,6 +181,43 @@ TEST(ImageLoaderRegistry, OffersFreeImagesFormatsButThoseWithLoadersOfTheirOwn)
     EXPECT_EQ(registry.FindByKey(L"webp"), nullptr);
     // A GIF file is found by its extension only.
     EXPECT_EQ(registry.FindBySignature(0x4947), nullptr);
+}
+
+// What every format of the program's registry promises, loaders included as
+// they join it: a key and extensions, a default extension that finds the format
+// again, and a reader that turns bytes it cannot decode into a clean failure.
+TEST(ImageLoaderRegistry, EveryFormatKeepsTheContract)
+{
+    const ImageLoaderRegistry registry;
+    std::mt19937 random(19);
+    registry.ForEachFactory([&](IImageLoaderFactory* factory) {
+        const std::wstring key = factory->GetKey();
+        SCOPED_TRACE(testing::PrintToString(key));
+        EXPECT_FALSE(key.empty());
+        EXPECT_EQ(registry.FindByKey(key), factory);
+        const std::vector<std::wstring> extensions = SplitExtensionList(factory->GetExtensions());
+        EXPECT_FALSE(extensions.empty());
+        const std::wstring defaultExtension = AsciiLowerCase(factory->GetDefaultExtension());
+        EXPECT_TRUE(std::any_of(extensions.begin(), extensions.end(), [&](const std::wstring& extension) {
+            return AsciiLowerCase(extension) == defaultExtension;
+        })) << "default extension " << testing::PrintToString(factory->GetDefaultExtension());
+
+        QV::RefPtr<QV::IImageLoader> loader(factory->CreateLoader());
+        for (const std::size_t size : {0, 1, 2, 16, 1000}) {
+            QV::Test::Bytes bytes(size);
+            for (uint8_t& byte : bytes)
+                byte = static_cast<uint8_t>(random());
+            const QV::Blob blob = QV::Test::ToBlob(bytes);
+            QV::StreamConstBlob stream(blob);
+            QV::Test::RecordingSink sink;
+            try {
+                EXPECT_FALSE(loader->Read(factory->GetDefaultExtension(), stream, sink, QV::g_NullStatus))
+                    << size << " random bytes";
+            } catch (const QV::invalid_file&) {
+                // as clean a failure as false
+            }
+        }
+    });
 }
 
 } // namespace
