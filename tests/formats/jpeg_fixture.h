@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "formats/fixture_bytes.h"
+#include "formats/jpeg/jpeg_library.h"
 
 namespace QV::Test {
 
