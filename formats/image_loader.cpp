@@ -8,6 +8,13 @@
 #include "base/stream_blob.h"
 #include "platform/text.h"
 
+namespace {
+
+// Seek origin: from the start of the stream.
+constexpr int kSeekBegin = 0;
+
+} // namespace
+
 namespace QV {
 
 uint8_t* AllocByteBuffer(std::size_t n) { return static_cast<uint8_t*>(AllocCounted(n)); }
@@ -79,5 +86,21 @@ void CopyImageToSink(const QV::Image& image, QV::IImageStream& sink)
         for (int y = 0; y < height; ++y)
             sink.SetLine(y, page.GetRow(y));
         sink.Finish();
+    }
+}
+
+bool CLoadBase::RoundTrip(const QV::Image& source, QV::Image& target, QV::IStatus& status)
+{
+    try {
+        QV::Blob blob;
+        QV::StreamBlob stream(&blob);
+        if (!Write(std::wstring(), stream, source, status))
+            return false;
+        stream.Seek(kSeekBegin, 0);
+        QV::ImageStream<QV::IImageStream, 1> sink(target);
+        return Read(std::wstring(), stream, sink, status);
+    } catch (const std::exception& error) {
+        status.SetItemError(QV::Platform::Utf8ToWide(error.what()));
+        return false;
     }
 }

@@ -114,6 +114,18 @@ bool CLoadAny::LoadFile(const std::wstring& path, QV::IImageStream& sink, QV::IS
     return result;
 }
 
+bool CLoadAny::LoadImageFile(const std::wstring& path, QV::Image& image, QV::IStatus& status)
+{
+    QV::ImageStream<QV::IImageStream, 1> sink(image);
+    return LoadFile(path, sink, status);
+}
+
+bool CLoadAny::ReadImage(const std::wstring& name, QV::IStreamIn& stream, QV::Image& image, QV::IStatus& status)
+{
+    QV::ImageStream<QV::IImageStream, 1> sink(image);
+    return Read(name, stream, sink, status);
+}
+
 void CLoadAny::SaveLoaderSettings()
 {
     CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);

@@ -28,6 +28,9 @@ struct FakeFormat {
     std::string magic;
     // Read throws QV::invalid_file instead of answering.
     bool throwOnRead = false;
+    // When not 0 and the sink wants it: the kind under which Read hands the sink
+    // the whole stream after the page.
+    int originalStreamKind = 0;
     // What Write puts into the stream (for formats with FlagCanWrite).
     std::string written = "fake image";
     // Names of DWORD settings: read into the loader when it is made, written back.
@@ -102,6 +105,8 @@ public:
         sink.CreatePage({0, 0, 2, 1}, PixelFormat24, true);
         const uint8_t row[8] = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0, 0};
         sink.SetLine(0, row);
+        if (m_format.originalStreamKind != 0 && sink.WantOriginalStream())
+            sink.SetMetaDataFromStream(stream, m_format.originalStreamKind);
         return true;
     }
     bool Write(const std::wstring&, IStreamOut& stream, const Image&, IStatus&) override

@@ -7,6 +7,7 @@
 #include "base/heap_counters.h"
 #include "formats/built_in_formats.h"
 #include "formats/fake_loader.h"
+#include "base/recording_status.h"
 #include "formats/recording_sink.h"
 #include "imaging/heap_balance.h"
 
@@ -210,6 +211,59 @@ TEST_F(CopyImageToSinkTest, PagesArriveInListOrderEachFinished)
     EXPECT_EQ(sink.Of(L"CreatePage"), (std::vector<std::wstring>{L"0,0,2,2 format 9", L"3,4,7,5 format 2"}));
     EXPECT_EQ(sink.finishes, 2);
     EXPECT_EQ(sink.calls.back(), L"Finish");
+}
+
+// A writable fake format whose reader takes back what its writer wrote.
+class RoundTripTest : public QV::Test::HeapBalanced {
+protected:
+    RoundTripTest()
+    {
+        format.key = L"Fake";
+        format.flags = IImageLoaderFactory::FlagCanWrite;
+        format.magic = format.written;
+    }
+
+    static QV::Image Source()
+    {
+        QV::Image source;
+        source.Create(4, 4, QV::PixelFormat24);
+        return source;
+    }
+
+    QV::Test::FakeFormat format;
+    QV::Test::RecordingStatus status;
+};
+
+TEST_F(RoundTripTest, ReadsBackWhatTheLoaderWrote)
+{
+    QV::ScopeObj<QV::Test::FakeLoader> loader(format);
+    QV::Image target;
+    EXPECT_TRUE(loader.RoundTrip(Source(), target, status));
+    EXPECT_EQ(format.writes, 1);
+    EXPECT_EQ(format.readNames, std::vector<std::wstring>{L""});
+    ASSERT_EQ(target.Pages.size(), 1u);
+    EXPECT_EQ(target.GetFirstPage().GetWidth(), 2);
+    EXPECT_EQ(target.LoaderName, L"Fake");
+    EXPECT_TRUE(status.calls.empty());
+}
+
+TEST_F(RoundTripTest, AWriteThatFailsReadsNothing)
+{
+    format.flags = 0;
+    QV::ScopeObj<QV::Test::FakeLoader> loader(format);
+    QV::Image target;
+    EXPECT_FALSE(loader.RoundTrip(Source(), target, status));
+    EXPECT_TRUE(format.readNames.empty());
+    EXPECT_TRUE(target.Pages.empty());
+}
+
+TEST_F(RoundTripTest, AnExceptionBecomesAnItemError)
+{
+    format.throwOnRead = true;
+    QV::ScopeObj<QV::Test::FakeLoader> loader(format);
+    QV::Image target;
+    EXPECT_FALSE(loader.RoundTrip(Source(), target, status));
+    EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{L"Invalid File"});
 }
 
 using ByteBufferTest = QV::Test::HeapBalanced;

@@ -267,6 +267,37 @@ TEST_F(CLoadAnyTest, LoadFileOfWhatCannotBeOpenedLeavesTheSinkAlone)
     EXPECT_TRUE(png.readNames.empty());
 }
 
+TEST_F(CLoadAnyTest, ImagesAreReadThroughASinkThatKeepsTheFile)
+{
+    png.originalStreamKind = QV::MetaDataPngFile;
+    const Bytes pngFile = QV::Test::BuildPng({});
+    QV::Test::WriteBytes(folder.path / "renamed.jpg", pngFile);
+    CLoadAny loadAny(registry);
+    {
+        QV::Image image;
+        EXPECT_TRUE(loadAny.LoadImageFile(folder.Wide("renamed.jpg"), image, status));
+        ASSERT_EQ(image.Pages.size(), 1u);
+        EXPECT_EQ(image.LoaderName, png.key);
+        EXPECT_EQ(image.GetMetaData(QV::MetaDataPngFile).Data.Size(), pngFile.size());
+        const QV::Page page = image.GetFirstPage();
+        EXPECT_EQ(std::vector<uint8_t>(page.GetRow(0), page.GetRow(0) + 6),
+                  (std::vector<uint8_t>{0x10, 0x20, 0x30, 0x40, 0x50, 0x60}));
+    }
+    {
+        QV::Image image;
+        EXPECT_FALSE(loadAny.LoadImageFile(folder.Wide("missing.png"), image, status));
+        EXPECT_TRUE(image.Pages.empty());
+    }
+    {
+        QV::Image image;
+        const QV::Blob blob = QV::Test::ToBlob(pngFile);
+        QV::StreamConstBlob stream(blob);
+        EXPECT_TRUE(loadAny.ReadImage(L"", stream, image, status));
+        EXPECT_EQ(image.Pages.size(), 1u);
+        EXPECT_TRUE(image.HasMetaData(QV::MetaDataPngFile));
+    }
+}
+
 TEST(ReadStreamSignature, TakesTheFirstTwoBytesLowFirstAndRewinds)
 {
     const struct {
