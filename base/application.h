@@ -5,6 +5,7 @@
 // g_Application (base/process_globals.h); safe from any thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -43,6 +44,9 @@ public:
     // False for the types whose files carry icons of their own (programs,
     // links, screen savers, libraries), whose icon must not be shared.
     bool IsSharedIconType(int32_t extensionKey);
+    // Whether a type icon found for a key may go into the cache for every file
+    // of that type: the same answer as IsSharedIconType.
+    bool IsIconCacheable(int32_t extensionKey) { return IsSharedIconType(extensionKey); }
     // The key of a file name's extension in the icon cache: its first two
     // characters after the dot, upper-cased ("a.jpeg" and "b.JPG" share a key);
     // 0 without an extension (".profile" has none).
@@ -74,6 +78,10 @@ public:
     // The height in pixels of one line of interface text, measured by Startup.
     int GetTextHeight() const { return m_textHeight; }
 
+    // Guards the first build of the folder model's fixed extension tables, so
+    // that two threads using them first build each once.
+    CComAutoCriticalSection& GetExtensionTableLock() { return m_extensionTableLock; }
+
     static std::wstring GetSettingsKey();
     ApplicationSettings& Settings() { return m_settings; }
 
@@ -95,6 +103,7 @@ private:
     ApplicationSettings m_settings;
     CComAutoCriticalSection m_lock;
     int m_textHeight = 0;
+    CComAutoCriticalSection m_extensionTableLock;
     bool m_started = false;
 };
 

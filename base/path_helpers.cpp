@@ -111,6 +111,13 @@ std::wstring CombinePath(std::wstring_view folder, std::wstring_view name)
     return path;
 }
 
+void AppendPath(std::wstring& path, std::wstring_view name)
+{
+    if (!path.empty() && path.back() != kSeparator)
+        path.push_back(kSeparator);
+    path += name;
+}
+
 void GetFileTitle(std::wstring& path) { path = std::wstring(Split(path).name); }
 
 void StripToFileName(std::wstring& path)

@@ -19,6 +19,9 @@ std::wstring PathCombine(std::wstring_view folder, std::wstring_view name);
 // std::invalid_argument when the folder is empty.
 std::wstring CombinePath(std::wstring_view folder, std::wstring_view name);
 
+// Appends the name to the path, with a '/' between them unless the path is
+// empty or already ends in one.
+void AppendPath(std::wstring& path, std::wstring_view name);
 // Each replaces the path by a part of it.
 void GetFileTitle(std::wstring& path);      // the name without folder and extension
 void StripToFileName(std::wstring& path);   // the name with its extension

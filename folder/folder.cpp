@@ -1,10 +1,14 @@
 #include "folder/folder.h"
 
 #include <algorithm>
+#include <cstring>
+#include <cwctype>
 
 #include "base/process_globals.h"
 #include "base/simple_zip.h"
 #include "base/status.h"
+#include "folder/folder_item_loader.h"
+#include "platform/file_time.h"
 #include "platform/format.h"
 #include "platform/string_table.h"
 #include "platform/tick_count.h"
@@ -14,16 +18,59 @@ namespace {
 
 constexpr unsigned kCanceledId = 121;
 constexpr unsigned kProcessingFolderId = 559;
+// What every selected item must allow for the selection's commands.
+constexpr DWORD kSelectionAttributes =
+    SFGAO_CANCOPY | SFGAO_CANMOVE | SFGAO_CANRENAME | SFGAO_CANDELETE | SFGAO_HASPROPSHEET | SFGAO_READONLY;
+// How far an animation's countdown runs down per step, in milliseconds.
+constexpr int32_t kAnimationStep = 100;
 
-DWORD EnumerationFlags()
+bool IsVanished(HRESULT hr) { return hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND); }
+
+bool EqualWithoutCase(const std::wstring& a, const std::wstring& b)
 {
-    const DWORD flags = SHCONTF_FOLDERS | SHCONTF_NONFOLDERS;
-    return g_Application.Settings().Hidden ? flags | SHCONTF_INCLUDEHIDDEN : flags;
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+               return std::towlower(x) == std::towlower(y);
+           });
+}
+
+// The lists' bytes, for lists the shell cannot compare (they must still sort
+// one way, or the map would break).
+int CompareBytes(LPCITEMIDLIST a, LPCITEMIDLIST b)
+{
+    const std::size_t sizeA = Platform::ILGetSize(a);
+    const std::size_t sizeB = Platform::ILGetSize(b);
+    const int order = std::memcmp(a, b, std::min(sizeA, sizeB));
+    return order != 0 ? order : (sizeA < sizeB ? -1 : (sizeA > sizeB ? 1 : 0));
 }
 
 } // namespace
 
-Folder::Folder() : m_location(CShellDesktopItem()) {}
+bool ItemIDLess::operator()(const ItemIDKey& a, const ItemIDKey& b) const
+{
+    const bool emptyA = Platform::ILIsEmpty(a.list);
+    const bool emptyB = Platform::ILIsEmpty(b.list);
+    if (emptyA || emptyB)
+        return emptyA && !emptyB;
+    int order = 0;
+    const HRESULT hr = a.folder != nullptr ? a.folder->CompareIDs(0, a.list, b.list) : E_POINTER;
+    if (SUCCEEDED(hr))
+        order = static_cast<int16_t>(HRESULT_CODE(hr));
+    else
+        order = CompareBytes(a.list, b.list);
+    if (order != 0)
+        return order < 0;
+    return std::less<IShellFolder*>()(a.folder, b.folder);
+}
+
+Folder::Folder(bool showHidden) : m_location(CShellDesktopItem()), m_showHidden(showHidden) {}
+
+Folder::~Folder() { Clear(); }
+
+DWORD Folder::EnumerationFlags() const
+{
+    const DWORD flags = SHCONTF_FOLDERS | SHCONTF_NONFOLDERS;
+    return m_showHidden ? flags | SHCONTF_INCLUDEHIDDEN : flags;
+}
 
 bool Folder::Open(const CShellItem& location)
 {
@@ -47,6 +94,15 @@ bool Folder::OpenShellFolder(const CShellFolder& folder)
     return Enumerate(location, folder);
 }
 
+bool Folder::OpenPath(const std::wstring& path)
+{
+    std::wstring location = path;
+    if (location.empty() || location.back() != L'/')
+        location.push_back(L'/');
+    CShellItem item;
+    return item.ParseDisplayName(location) && Open(item);
+}
+
 bool Folder::Bind(const CShellItem& location, const CShellFolder& parent, LPCITEMIDLIST child)
 {
     CShellFolder bound;
@@ -59,35 +115,280 @@ bool Folder::Bind(const CShellItem& location, const CShellFolder& parent, LPCITE
 
 bool Folder::Enumerate(const CShellItem& location, const CShellFolder& folder)
 {
-    CAutoLock lock(m_lock);
-    if (folder.IsNull())
-        return false;
-    IEnumIDList* raw = nullptr;
-    if (FAILED(folder->EnumObjects(EnumerationFlags(), &raw)) || raw == nullptr)
-        return false;
-    CShellItemEnum enumerator;
-    enumerator.AttachEnum(raw);
+    {
+        CAutoLock lock(m_lock);
+        if (folder.IsNull())
+            return false;
+        IEnumIDList* raw = nullptr;
+        if (FAILED(folder->EnumObjects(EnumerationFlags(), &raw)) || raw == nullptr)
+            return false;
+        CShellItemEnum enumerator;
+        enumerator.AttachEnum(raw);
 
-    std::vector<RefPtr<FolderItem>> items;
-    for (;;) {
-        LPITEMIDLIST list = nullptr;
-        DWORD fetched = 0;
-        const HRESULT hr = enumerator->Next(1, &list, &fetched);
-        if (FAILED(hr))
-            return false;
-        if (hr != S_OK || fetched == 0)
-            break;
-        RefPtr<FolderItem> item(new RefObj<FolderItem>());
-        item->m_relativeId.Attach(list);
-        item->m_parentFolder = folder;
-        if (FAILED(item->FillAttributes()))
-            return false;
-        items.push_back(item);
+        std::vector<RefPtr<FolderItem>> items;
+        for (;;) {
+            LPITEMIDLIST list = nullptr;
+            DWORD fetched = 0;
+            const HRESULT hr = enumerator->Next(1, &list, &fetched);
+            if (FAILED(hr))
+                return false;
+            if (hr != S_OK || fetched == 0)
+                break;
+            RefPtr<FolderItem> item(new RefObj<FolderItem>());
+            item->m_relativeId.Attach(list);
+            item->m_parentFolder = folder;
+            const HRESULT filled = item->FillAttributes();
+            // Files come and go while a folder is read (a camera import, a
+            // download): one that is gone already is simply not listed.
+            if (IsVanished(filled))
+                continue;
+            if (FAILED(filled))
+                return false;
+            const int icon = g_Application.FindTypeIcon(item->m_extensionKey);
+            if (icon != -1)
+                item->m_iconIndex = icon;
+            items.push_back(std::move(item));
+        }
+        m_anySelected = false;
+        m_location = location;
+        m_shellFolder = folder;
+        m_items.swap(items);
     }
-    m_location = location;
-    m_shellFolder = folder;
-    m_items.swap(items);
+    UpdateAnySelected();
     return true;
+}
+
+HRESULT Folder::Refresh()
+{
+    {
+        CAutoLock lock(m_lock);
+        if (m_shellFolder.IsNull())
+            return E_FAIL;
+        std::map<ItemIDKey, FolderItem*, ItemIDLess> known;
+        for (const auto& item : m_items) {
+            item->SetFlags(0, FolderItem::Unseen);
+            known.emplace(ItemIDKey{item->m_parentFolder.get(), item->m_relativeId.Get()}, item.get());
+        }
+        IEnumIDList* raw = nullptr;
+        HRESULT hr = m_shellFolder->EnumObjects(EnumerationFlags(), &raw);
+        if (FAILED(hr))
+            return hr;
+        if (raw == nullptr)
+            return E_FAIL;
+        CShellItemEnum enumerator;
+        enumerator.AttachEnum(raw);
+
+        std::vector<RefPtr<FolderItem>> added;
+        for (;;) {
+            LPITEMIDLIST list = nullptr;
+            DWORD fetched = 0;
+            hr = enumerator->Next(1, &list, &fetched);
+            if (FAILED(hr))
+                return hr;
+            if (hr != S_OK || fetched == 0)
+                break;
+            RefPtr<FolderItem> item(new RefObj<FolderItem>());
+            item->m_relativeId.Attach(list);
+            item->m_parentFolder = m_shellFolder;
+            // An entry whose attributes cannot be read (it vanished meanwhile)
+            // counts as gone; the rest of the listing is merged all the same.
+            if (FAILED(item->FillAttributes()))
+                continue;
+            const auto found = known.find(ItemIDKey{m_shellFolder.get(), item->m_relativeId.Get()});
+            if (found == known.end()) {
+                added.push_back(std::move(item));
+                continue;
+            }
+            FolderItem& existing = *found->second;
+            if (Platform::CompareFileTime(existing.m_lastWriteTime, item->m_lastWriteTime) != 0 ||
+                existing.m_size != item->m_size)
+                existing.ClearLoaded();
+            existing.m_shellAttributes = item->m_shellAttributes;
+            existing.m_creationTime = item->m_creationTime;
+            existing.m_lastWriteTime = item->m_lastWriteTime;
+            existing.m_size = item->m_size;
+            existing.m_fileAttributes = item->m_fileAttributes;
+            existing.SetFlags(FolderItem::Unseen, 0);
+        }
+        std::vector<RefPtr<FolderItem>> merged;
+        merged.reserve(m_items.size() + added.size());
+        for (const auto& item : m_items)
+            if ((item->GetFlags() & FolderItem::Unseen) == 0)
+                merged.push_back(item);
+        for (auto& item : added)
+            merged.push_back(std::move(item));
+        m_items.swap(merged);
+        m_remainingEstimate = kNoEstimate;
+    }
+    UpdateAnySelected();
+    return S_OK;
+}
+
+void Folder::Clear()
+{
+    CAutoLock lock(m_lock);
+    m_items.clear();
+    m_focus = -1;
+    m_imageCount = 0;
+    m_loadedCount = 0;
+    m_remainingEstimate = kNoEstimate;
+}
+
+void Folder::AddItem(const RefPtr<FolderItem>& item)
+{
+    if (item.IsNull())
+        return;
+    CAutoLock lock(m_lock);
+    m_items.push_back(item);
+    if (item->IsImage())
+        ++m_imageCount;
+    if (item->IsLoaded())
+        ++m_loadedCount;
+}
+
+int Folder::GetCount()
+{
+    CAutoLock lock(m_lock);
+    return static_cast<int>(m_items.size());
+}
+
+RefPtr<FolderItem> Folder::GetItem(int index) const
+{
+    return IsIndexValid(index) ? m_items[index] : nullptr;
+}
+
+std::wstring Folder::GetItemPath(int index)
+{
+    CAutoLock lock(m_lock);
+    return IsIndexValid(index) ? m_items[index]->GetFilePath() : std::wstring();
+}
+
+std::wstring Folder::GetItemName(int index)
+{
+    CAutoLock lock(m_lock);
+    return IsIndexValid(index) ? m_items[index]->GetFileName() : std::wstring();
+}
+
+int Folder::FindItem(const std::wstring& name)
+{
+    CAutoLock lock(m_lock);
+    int withoutCase = -1;
+    for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
+        const std::wstring itemName = m_items[i]->GetFileName();
+        // Names here may differ only in case: the exact one wins.
+        if (itemName == name)
+            return i;
+        if (withoutCase == -1 && EqualWithoutCase(itemName, name))
+            withoutCase = i;
+    }
+    return withoutCase;
+}
+
+DWORD Folder::GetItemFlags(int index)
+{
+    CAutoLock lock(m_lock);
+    return IsIndexValid(index) ? m_items[index]->GetFlags() : 0;
+}
+
+DWORD Folder::GetItemAttributes(int index)
+{
+    CAutoLock lock(m_lock);
+    return IsIndexValid(index) ? m_items[index]->m_shellAttributes : 0;
+}
+
+bool Folder::SetItemFlags(int index, DWORD clear, DWORD set)
+{
+    CAutoLock lock(m_lock);
+    if (!IsIndexValid(index))
+        return false;
+    FolderItem& item = *m_items[index];
+    const DWORD flags = set | (item.GetFlags() & ~clear);
+    if (flags != item.GetFlags())
+        item.SetFlags(~DWORD{0}, flags);
+    return true;
+}
+
+bool Folder::IsItemSelected(int index)
+{
+    CAutoLock lock(m_lock);
+    return IsIndexValid(index) && m_items[index]->IsSelected();
+}
+
+bool Folder::IsItemImage(int index)
+{
+    CAutoLock lock(m_lock);
+    return IsIndexValid(index) && m_items[index]->IsImage();
+}
+
+bool Folder::ItemNeedsLoading(int index)
+{
+    CAutoLock lock(m_lock);
+    return IsIndexValid(index) && m_items[index]->NeedsLoading();
+}
+
+bool Folder::IsItemAnimated(int index)
+{
+    CAutoLock lock(m_lock);
+    if (!IsIndexValid(index))
+        return false;
+    const FolderItem& item = *m_items[index];
+    return item.IsImage() && !item.IsFolder() && (item.m_image.Flags & ImageFlagAnimated) != 0 &&
+           item.m_image.Pages.size() >= 2;
+}
+
+bool Folder::AdvanceAnimation(int index)
+{
+    CAutoLock lock(m_lock);
+    if (!IsIndexValid(index))
+        return false;
+    FolderItem& item = *m_items[index];
+    const int32_t pageCount = static_cast<int32_t>(item.m_image.Pages.size());
+    // A thumbnail without pages (one being replaced) has nothing to step through.
+    if (pageCount == 0)
+        return false;
+    item.m_animationCountdown -= kAnimationStep;
+    if (item.m_animationCountdown > 0)
+        return false;
+    item.m_currentPage = (std::max(item.m_currentPage, 0) + 1) % pageCount;
+    item.m_animationCountdown = static_cast<int32_t>(item.m_image.Pages[item.m_currentPage]->FrameDelay);
+    return true;
+}
+
+RECT Folder::GetItemBounds(int index)
+{
+    CAutoLock lock(m_lock);
+    return IsIndexValid(index) ? m_items[index]->m_image.GetBoundingRect() : RECT{0, 0, 0, 0};
+}
+
+std::wstring Folder::GetItemInfoTip(int index)
+{
+    CAutoLock lock(m_lock);
+    std::wstring tip;
+    if (IsIndexValid(index))
+        m_items[index]->GetInfoTip(tip);
+    return tip;
+}
+
+HRESULT Folder::GetItemDropTarget(int index, CShellItem& target)
+{
+    CAutoLock lock(m_lock);
+    return IsIndexValid(index) ? m_items[index]->GetDropTarget(target) : E_INVALIDARG;
+}
+
+bool Folder::IsNotDropTarget(int index)
+{
+    CAutoLock lock(m_lock);
+    if (!IsIndexValid(index))
+        return true;
+    const FolderItem& item = *m_items[index];
+    DWORD attributes = item.m_parentFolder.GetAttributesOf(item.m_relativeId.Get(), SFGAO_LINK | SFGAO_DROPTARGET);
+    if ((attributes & SFGAO_LINK) != 0) {
+        CShellItem target;
+        attributes = SUCCEEDED(item.m_parentFolder.ResolveLink(item.m_relativeId.Get(), target))
+                         ? m_desktop.GetAttributesOf(target.Get(), SFGAO_DROPTARGET)
+                         : 0;
+    }
+    return (attributes & SFGAO_DROPTARGET) == 0;
 }
 
 std::wstring Folder::GetPath()
@@ -110,6 +411,25 @@ std::wstring Folder::GetName()
     CShellItem child(m_location);
     child.KeepLastId();
     return parent.GetDisplayNameOf(child.Get(), flags);
+}
+
+bool Folder::GetParentItem(CShellItem& parent)
+{
+    CAutoLock lock(m_lock);
+    if (m_location.IsEmpty())
+        return false;
+    parent = m_location;
+    parent.RemoveLastId();
+    return true;
+}
+
+HRESULT Folder::CreateViewObject(CShellItem& dropTarget)
+{
+    CAutoLock lock(m_lock);
+    if (m_shellFolder.IsNull())
+        return E_FAIL;
+    dropTarget = m_location;
+    return S_OK;
 }
 
 bool Folder::ZipContents(CSimpleZip& zip, IStatus& status)
@@ -137,44 +457,178 @@ bool Folder::ZipItem(const FolderItem& item, CSimpleZip& zip, IStatus& status)
 {
     if (item.IsFolder()) {
         // A subfolder that cannot be opened would be missing from the archive.
-        const RefPtr<Folder> folder = item.OpenAsFolder();
+        const RefPtr<Folder> folder = item.OpenAsFolder(m_showHidden);
         return !folder.IsNull() && zip.AddFolder(*folder, status);
     }
     status.AddItem(item.GetFileName());
     return zip.AddFolderItem(item, status);
 }
 
-int Folder::GetCount()
+void Folder::Select(int index, DWORD keys)
 {
-    CAutoLock lock(m_lock);
-    return static_cast<int>(m_items.size());
+    {
+        CAutoLock lock(m_lock);
+        if (!IsIndexValid(index))
+            return;
+        const int oldFocus = m_focus;
+        // A focus left behind by a list that has shrunk names no item.
+        const bool focusValid = IsIndexValid(oldFocus);
+        if (index != oldFocus) {
+            if (focusValid)
+                m_items[oldFocus]->SetFlags(0, FolderItem::Changed);
+            m_focus = index;
+            m_items[index]->SetFlags(0, FolderItem::Changed);
+        }
+        const bool control = (keys & MK_CONTROL) != 0;
+        if (!control)
+            for (const auto& item : m_items)
+                if (item->IsSelected())
+                    item->SetFlags(FolderItem::Selected, FolderItem::Changed);
+        auto click = [control](FolderItem& item) {
+            if (control)
+                item.ToggleSelected();
+            else
+                item.Select(true);
+            item.SetFlags(0, FolderItem::Changed);
+        };
+        if ((keys & MK_SHIFT) != 0 && focusValid) {
+            for (int i = std::min(index, oldFocus); i <= std::max(index, oldFocus); ++i)
+                click(*m_items[i]);
+        } else {
+            click(*m_items[index]);
+        }
+    }
+    UpdateAnySelected();
 }
 
-RefPtr<FolderItem> Folder::GetItem(int index) const
+template <typename Predicate>
+void Folder::SelectWhere(Predicate selected)
 {
-    return IsIndexValid(index) ? m_items[index] : nullptr;
+    {
+        CAutoLock lock(m_lock);
+        for (const auto& item : m_items)
+            item->Select(selected(*item));
+    }
+    UpdateAnySelected();
 }
 
-void Folder::AddItem(const RefPtr<FolderItem>& item)
+void Folder::SelectAll()
 {
-    if (item.IsNull())
-        return;
-    CAutoLock lock(m_lock);
-    m_items.push_back(item);
-    if (item->IsImage())
-        ++m_imageCount;
-    if (item->IsLoaded())
-        ++m_loadedCount;
+    SelectWhere([](const FolderItem&) { return true; });
 }
 
-void Folder::Clear()
+void Folder::InvertSelection()
+{
+    SelectWhere([](const FolderItem& item) { return !item.IsSelected(); });
+}
+
+void Folder::SelectImages()
+{
+    SelectWhere([](const FolderItem& item) { return item.IsImage(); });
+}
+
+void Folder::SelectOnPhotoService()
+{
+    SelectWhere([](const FolderItem& item) { return item.IsOnPhotoService(); });
+}
+
+void Folder::SelectTagged(const std::wstring& tag)
+{
+    SelectWhere([&tag](const FolderItem& item) {
+        TagSet tags;
+        item.GetTagSet(tags);
+        return std::any_of(tags.begin(), tags.end(), [&tag](const std::wstring& held) { return EqualWithoutCase(held, tag); });
+    });
+}
+
+void Folder::UpdateAnySelected()
 {
     CAutoLock lock(m_lock);
-    m_items.clear();
-    m_focus = -1;
-    m_imageCount = 0;
-    m_loadedCount = 0;
-    m_remainingEstimate = kNoEstimate;
+    m_anySelected = std::any_of(m_items.begin(), m_items.end(), [](const auto& item) { return item->IsSelected(); });
+}
+
+bool Folder::IsAnySelected()
+{
+    CAutoLock lock(m_lock);
+    return m_anySelected;
+}
+
+int Folder::GetSelectedCount()
+{
+    CAutoLock lock(m_lock);
+    return static_cast<int>(std::count_if(m_items.begin(), m_items.end(), [](const auto& item) { return item->IsSelected(); }));
+}
+
+void Folder::GetSelectionStats(int& count, int& imageCount, uint64_t& totalSize)
+{
+    CAutoLock lock(m_lock);
+    count = 0;
+    imageCount = 0;
+    totalSize = 0;
+    for (const auto& item : m_items) {
+        if (!item->IsSelected())
+            continue;
+        ++count;
+        if (item->IsImage())
+            ++imageCount;
+        totalSize += item->m_size;
+    }
+}
+
+DWORD Folder::GetSelectedAttributes()
+{
+    CAutoLock lock(m_lock);
+    std::vector<LPCITEMIDLIST> lists;
+    for (const auto& item : m_items)
+        if (item->IsSelected())
+            lists.push_back(item->m_relativeId.Get());
+    if (lists.empty() || m_shellFolder.IsNull())
+        return 0;
+    DWORD attributes = kSelectionAttributes;
+    if (FAILED(m_shellFolder->GetAttributesOf(static_cast<UINT>(lists.size()), lists.data(), &attributes)))
+        return 0;
+    return attributes;
+}
+
+HRESULT Folder::GetUIObjectOfSelected(std::string& uriList)
+{
+    const std::vector<std::wstring> paths = GetSelectedPathsText();
+    if (paths.empty())
+        return E_FAIL;
+    uriList = Platform::UriListOf(paths);
+    return S_OK;
+}
+
+std::vector<std::wstring> Folder::GetSelectedPathsText()
+{
+    CAutoLock lock(m_lock);
+    std::vector<std::wstring> paths;
+    for (const auto& item : m_items)
+        if (item->IsSelected())
+            paths.push_back(item->GetFilePath());
+    return paths;
+}
+
+void Folder::MoveSelected(int index)
+{
+    CAutoLock lock(m_lock);
+    const int count = static_cast<int>(m_items.size());
+    const int target = std::clamp(index, 0, count);
+    std::vector<RefPtr<FolderItem>> selected;
+    for (const auto& item : m_items)
+        if (item->IsSelected())
+            selected.push_back(item);
+    std::vector<RefPtr<FolderItem>> moved;
+    moved.reserve(m_items.size());
+    for (int i = 0; i < count; ++i) {
+        if (i == target)
+            moved.insert(moved.end(), selected.begin(), selected.end());
+        if (!m_items[i]->IsSelected())
+            moved.push_back(m_items[i]);
+    }
+    if (target == count)
+        moved.insert(moved.end(), selected.begin(), selected.end());
+    m_items.swap(moved);
 }
 
 int Folder::GetFocus()
@@ -189,6 +643,28 @@ void Folder::SetFocus(int index)
     m_focus = index;
 }
 
+int Folder::MarkFocus()
+{
+    CAutoLock lock(m_lock);
+    for (const auto& item : m_items)
+        item->SetFlags(FolderItem::FocusMark, 0);
+    if (IsIndexValid(m_focus))
+        m_items[m_focus]->SetFlags(0, FolderItem::FocusMark);
+    return m_focus;
+}
+
+int Folder::TakeFocusMark()
+{
+    CAutoLock lock(m_lock);
+    for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
+        if ((m_items[i]->GetFlags() & FolderItem::FocusMark) != 0) {
+            m_items[i]->SetFlags(FolderItem::FocusMark, 0);
+            return i;
+        }
+    }
+    return -1;
+}
+
 int Folder::GetScanPosition()
 {
     CAutoLock lock(m_lock);
@@ -201,25 +677,57 @@ void Folder::SetScanPosition(int position)
     m_scanPosition = std::max(0, position);
 }
 
-DWORD Folder::GetItemFlags(int index)
+RefPtr<FolderItem> Folder::NextItemToLoad()
 {
     CAutoLock lock(m_lock);
-    return IsIndexValid(index) ? m_items[index]->GetFlags() : 0;
+    const int count = GetCount();
+    const int focus = GetFocus();
+
+    // Any focus outside the list (-1, a stale index, a bad negative one) is no focus.
+    if (IsIndexValid(focus) && ItemNeedsLoading(focus)) {
+        m_scanPosition = focus;
+        return m_items[focus];
+    }
+    for (int i = 0; i < count; ++i) {
+        const int index = static_cast<int>((static_cast<int64_t>(m_scanPosition) + i) % count);
+        if (ItemNeedsLoading(index)) {
+            m_scanPosition = index;
+            return m_items[index];
+        }
+    }
+    return nullptr;
 }
 
-bool Folder::SetItemFlags(int index, DWORD clear, DWORD set)
+void Folder::ItemLoaded(const FolderItemLoader& job, RefPtr<FolderItem> item)
 {
     CAutoLock lock(m_lock);
-    if (!IsIndexValid(index))
-        return false;
-    m_items[index]->SetFlags(clear, set);
-    return true;
+    if (item.IsNull() || !job.m_attempted || job.m_item.m_serialNumber != item->m_serialNumber)
+        return;
+    const bool wasImage = item->IsImage();
+    item->EndLoad(job);
+    item->SetFlags(0, FolderItem::Changed);
+    if (job.m_imageLoaded && !wasImage)
+        ++m_imageCount;
+    ++m_loadedCount;
+    m_lastLoadTick = Platform::GetTickCount();
 }
 
-bool Folder::ItemNeedsLoading(int index)
+void Folder::ResetLoadProgress()
 {
     CAutoLock lock(m_lock);
-    return m_items[index]->NeedsLoading();
+    m_loadedCount = CountLoaded();
+    m_imageCount = CountImages();
+    m_startTick = Platform::GetTickCount();
+    m_lastLoadTick = m_startTick;
+    m_remainingEstimate = kNoEstimate;
+    m_scanPosition = 0;
+}
+
+void Folder::ResetLoaded()
+{
+    CAutoLock lock(m_lock);
+    for (const auto& item : m_items)
+        item->ClearLoaded();
 }
 
 int Folder::CountImages()
@@ -246,21 +754,35 @@ int Folder::GetLoadedCount()
     return m_loadedCount;
 }
 
+int Folder::GetLoadedPercent()
+{
+    CAutoLock lock(m_lock);
+    return MulDiv(m_loadedCount, 100, static_cast<int>(m_items.size()));
+}
+
+int32_t Folder::GetElapsedTenths()
+{
+    CAutoLock lock(m_lock);
+    return static_cast<int32_t>(m_lastLoadTick - m_startTick) / 100;
+}
+
+int32_t Folder::GetRemainingTenths()
+{
+    CAutoLock lock(m_lock);
+    const int32_t elapsed = GetElapsedTenths();
+    const int percent = GetLoadedPercent();
+    int32_t sample = MulDiv(elapsed, 100 - percent, percent);
+    if (sample < 1)
+        sample = 1;
+    // The first sample after a restart stands alone: there is nothing to smooth it with.
+    m_remainingEstimate = m_remainingEstimate == kNoEstimate ? sample : (m_remainingEstimate + sample) / 2;
+    return m_remainingEstimate;
+}
+
 int32_t Folder::GetRemainingEstimate()
 {
     CAutoLock lock(m_lock);
     return m_remainingEstimate;
-}
-
-void Folder::ResetLoadProgress()
-{
-    CAutoLock lock(m_lock);
-    m_loadedCount = CountLoaded();
-    m_imageCount = CountImages();
-    m_startTick = Platform::GetTickCount();
-    m_lastLoadTick = m_startTick;
-    m_remainingEstimate = kNoEstimate;
-    m_scanPosition = 0;
 }
 
 std::vector<RefPtr<FolderItem>> Folder::CopyItems()
@@ -269,24 +791,16 @@ std::vector<RefPtr<FolderItem>> Folder::CopyItems()
     return m_items;
 }
 
-RefPtr<FolderItem> Folder::NextItemToLoad()
+void Folder::CountTags(TagCountMap& counts)
 {
     CAutoLock lock(m_lock);
-    const int count = GetCount();
-    const int focus = GetFocus();
-
-    if (focus != -1 && focus < count && ItemNeedsLoading(focus)) {
-        m_scanPosition = focus;
-        return m_items[focus];
+    counts.clear();
+    for (const auto& item : m_items) {
+        TagSet tags;
+        item->GetTagSet(tags);
+        for (const std::wstring& tag : tags)
+            ++counts[tag];
     }
-    for (int i = 0; i < count; ++i) {
-        const int index = static_cast<int>((static_cast<int64_t>(m_scanPosition) + i) % count);
-        if (ItemNeedsLoading(index)) {
-            m_scanPosition = index;
-            return m_items[index];
-        }
-    }
-    return nullptr;
 }
 
 } // namespace QV

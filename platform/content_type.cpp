@@ -11,6 +11,20 @@ std::string ContentTypeOfFileName(const std::wstring& fileName)
     return type.get();
 }
 
+std::wstring TypeNameOfFile(const std::wstring& path)
+{
+    const std::string native = WideToFileName(path);
+    std::string type;
+    GObjectPtr<GFile> file = FileFromText(native);
+    GObjectPtr<GFileInfo> info(file ? g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_FAST_CONTENT_TYPE,
+                                                        G_FILE_QUERY_INFO_NONE, nullptr, nullptr)
+                                    : nullptr);
+    const char* found = info ? g_file_info_get_attribute_string(info.get(), G_FILE_ATTRIBUTE_STANDARD_FAST_CONTENT_TYPE) : nullptr;
+    type = found != nullptr ? std::string(found) : ContentTypeOfFileName(path);
+    GCharPtr description(g_content_type_get_description(type.c_str()));
+    return description ? Utf8ToWide(description.get()) : std::wstring();
+}
+
 std::vector<std::string> IconNamesOfContentType(const std::string& contentType)
 {
     std::vector<std::string> names;

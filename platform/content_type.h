@@ -13,6 +13,11 @@ constexpr const char* kFolderContentType = "inode/directory";
 // The content type of a file judged by its name alone; nothing is read.
 std::string ContentTypeOfFileName(const std::wstring& fileName);
 
+// The desktop's description of the type of what `path` names ("JPEG image",
+// "Folder"), a link's target judged in its place; from the name alone when
+// nothing can be read there. Empty when the type has no description.
+std::wstring TypeNameOfFile(const std::wstring& path);
+
 // The icon theme's names for a content type, most specific first, ending in
 // the generic icon of its kind.
 std::vector<std::string> IconNamesOfContentType(const std::string& contentType);

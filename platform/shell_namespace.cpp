@@ -1,6 +1,11 @@
 #include "platform/shell_namespace.h"
 
+#include <fcntl.h>
 #include <gio/gunixmounts.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <cstring>
@@ -9,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_handle.h"
+#include "platform/file_time.h"
 #include "platform/gio_support.h"
 #include "platform/text.h"
 
@@ -340,6 +347,109 @@ bool CompareLists(LPCITEMIDLIST a, LPCITEMIDLIST b, int& order)
     }
 }
 
+DWORD Win32ErrorFromErrno(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return ERROR_FILE_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ERROR_ACCESS_DENIED;
+    case EEXIST:
+    case ENOTEMPTY:
+        return ERROR_FILE_EXISTS;
+    case ENAMETOOLONG:
+    case EINVAL:
+        return ERROR_INVALID_PARAMETER;
+    case ENOSPC:
+        return ERROR_DISK_FULL;
+    default:
+        return ERROR_GEN_FAILURE;
+    }
+}
+
+void SetFileSize(WIN32_FIND_DATAW& data, uint64_t size)
+{
+    data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    data.nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFu);
+}
+
+DWORD PlainAttributes(DWORD attributes) { return attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL; }
+
+FILETIME FileTimeOf(const struct statx_timestamp& stamp)
+{
+    return TimespecToFileTime({static_cast<time_t>(stamp.tv_sec), static_cast<long>(stamp.tv_nsec)});
+}
+
+// One statx per item (two for a link): a folder of thousands of files is read
+// at the speed of the directory itself.
+HRESULT FindDataOfPath(const char* path, WIN32_FIND_DATAW& data)
+{
+    constexpr unsigned kWanted = STATX_BASIC_STATS | STATX_BTIME;
+    struct statx found {};
+    if (::statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, kWanted, &found) != 0)
+        return HRESULT_FROM_WIN32(Win32ErrorFromErrno(errno));
+    DWORD attributes = 0;
+    if (S_ISLNK(found.stx_mode)) {
+        attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+        struct statx target {};
+        if (::statx(AT_FDCWD, path, 0, kWanted, &target) == 0)
+            found = target;
+    }
+    if (S_ISDIR(found.stx_mode))
+        attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    if (data.cFileName.starts_with(L'.'))
+        attributes |= FILE_ATTRIBUTE_HIDDEN;
+    if (::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+        attributes |= FILE_ATTRIBUTE_READONLY;
+    data.dwFileAttributes = PlainAttributes(attributes);
+    data.ftLastWriteTime = FileTimeOf(found.stx_mtime);
+    data.ftLastAccessTime = FileTimeOf(found.stx_atime);
+    data.ftCreationTime = (found.stx_mask & STATX_BTIME) != 0 ? FileTimeOf(found.stx_btime) : data.ftLastWriteTime;
+    // Folders and links that lead nowhere have no size of their own.
+    SetFileSize(data, S_ISDIR(found.stx_mode) || S_ISLNK(found.stx_mode) ? 0 : found.stx_size);
+    return S_OK;
+}
+
+FILETIME InfoTime(GFileInfo* info, const char* seconds, const char* microseconds)
+{
+    const auto whole = static_cast<time_t>(g_file_info_get_attribute_uint64(info, seconds));
+    const auto micro = static_cast<long>(g_file_info_get_attribute_uint32(info, microseconds));
+    return TimespecToFileTime({whole, micro * 1000});
+}
+
+// Files that are not on a local disk (other GIO locations).
+HRESULT FindDataOfFile(GFile* file, WIN32_FIND_DATAW& data)
+{
+    constexpr char kAttributes[] = "standard::type,standard::size,standard::is-hidden,standard::is-symlink,"
+                                   "time::modified,time::modified-usec,time::created,time::created-usec,"
+                                   "time::access,time::access-usec,access::can-write";
+    GErrorHolder error;
+    GObjectPtr<GFileInfo> info(g_file_query_info(file, kAttributes, G_FILE_QUERY_INFO_NONE, nullptr, error.Out()));
+    if (!info)
+        return HresultFromGError(error.Get());
+    DWORD attributes = 0;
+    const bool folder = g_file_info_get_file_type(info.get()) == G_FILE_TYPE_DIRECTORY;
+    if (folder)
+        attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    if (g_file_info_get_is_hidden(info.get()))
+        attributes |= FILE_ATTRIBUTE_HIDDEN;
+    if (g_file_info_get_is_symlink(info.get()))
+        attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    if (!InfoFlag(info.get(), G_FILE_ATTRIBUTE_ACCESS_CAN_WRITE, true))
+        attributes |= FILE_ATTRIBUTE_READONLY;
+    data.dwFileAttributes = PlainAttributes(attributes);
+    data.ftLastWriteTime = InfoTime(info.get(), G_FILE_ATTRIBUTE_TIME_MODIFIED, G_FILE_ATTRIBUTE_TIME_MODIFIED_USEC);
+    data.ftLastAccessTime = InfoTime(info.get(), G_FILE_ATTRIBUTE_TIME_ACCESS, G_FILE_ATTRIBUTE_TIME_ACCESS_USEC);
+    data.ftCreationTime = g_file_info_has_attribute(info.get(), G_FILE_ATTRIBUTE_TIME_CREATED)
+                              ? InfoTime(info.get(), G_FILE_ATTRIBUTE_TIME_CREATED, G_FILE_ATTRIBUTE_TIME_CREATED_USEC)
+                              : data.ftLastWriteTime;
+    SetFileSize(data, folder ? 0 : static_cast<uint64_t>(g_file_info_get_size(info.get())));
+    return S_OK;
+}
+
 class ListEnumerator final : public ComObject<IEnumIDList> {
 public:
     explicit ListEnumerator(std::vector<std::string> locations) : m_locations(std::move(locations)) {}
@@ -513,6 +623,12 @@ public:
     {
         if (attributes == nullptr || (count > 0 && lists == nullptr))
             return E_INVALIDARG;
+        // Only the places below the desktop can be removable: asking that of a
+        // folder's children reads nothing (a drive is never spun up to answer it).
+        if (!IsDesktop() && count > 0 && (*attributes & ~SFGAO_REMOVABLE) == 0) {
+            *attributes = 0;
+            return S_OK;
+        }
         DWORD common = ~DWORD{0};
         for (UINT i = 0; i < count; ++i) {
             DWORD found = 0;
@@ -577,7 +693,55 @@ public:
         return FAILED(hr) ? hr : ListFromFile(file.get(), target);
     }
 
+    // The file that `list` names below this folder; null when it names none.
+    GObjectPtr<GFile> File(LPCITEMIDLIST list) const { return ILIsEmpty(list) ? nullptr : Resolve(list); }
+
+    HRESULT SetNameOf(LPCITEMIDLIST list, const std::wstring& name, DWORD, LPITEMIDLIST* newList) override
+    {
+        if (newList == nullptr)
+            return E_INVALIDARG;
+        *newList = nullptr;
+        const std::string newName = WideToFileName(name);
+        ItemIdKind kind;
+        std::string oldName;
+        if (ILIsEmpty(list) || !IsChildName(newName) || !ReadItemId(ILFindLastID(list), kind, oldName) ||
+            kind != ItemIdKind::Name)
+            return E_INVALIDARG;
+        GObjectPtr<GFile> file = Resolve(list);
+        GObjectPtr<GFile> parent(file ? g_file_get_parent(file.get()) : nullptr);
+        if (!parent)
+            return E_INVALIDARG;
+        if (newName != oldName) {
+            const HRESULT hr = Rename(file.get(), parent.get(), newName);
+            if (FAILED(hr))
+                return hr;
+        }
+        LPITEMIDLIST head = ILCloneFirst(list, ILGetCount(list) - 1);
+        LPITEMIDLIST id = MakeItemId(ItemIdKind::Name, newName);
+        *newList = head != nullptr && id != nullptr ? ILCombine(head, id) : nullptr;
+        ILFree(head);
+        ILFree(id);
+        return *newList != nullptr ? S_OK : E_OUTOFMEMORY;
+    }
+
 private:
+    // A native file is renamed in one step that refuses an existing name (GIO
+    // checks first and renames after, which leaves a window).
+    static HRESULT Rename(GFile* file, GFile* parent, const std::string& newName)
+    {
+        GCharPtr from(g_file_get_path(file));
+        GObjectPtr<GFile> target(g_file_get_child(parent, newName.c_str()));
+        GCharPtr to(g_file_get_path(target.get()));
+        if (from && to) {
+            if (MoveFileNoReplace(FileNameToWide(from.get()), FileNameToWide(to.get())))
+                return S_OK;
+            return HRESULT_FROM_WIN32(Win32ErrorFromErrno(errno));
+        }
+        GErrorHolder error;
+        GObjectPtr<GFile> renamed(g_file_set_display_name(file, newName.c_str(), nullptr, error.Out()));
+        return renamed ? S_OK : HresultFromGError(error.Get());
+    }
+
     bool IsDesktop() const { return !m_file; }
 
     GObjectPtr<GFile> Resolve(LPCITEMIDLIST list) const
@@ -631,6 +795,54 @@ bool SHGetPathFromIDListW(LPCITEMIDLIST list, std::wstring& path)
         return false;
     path = FileNameToWide(native.get());
     return true;
+}
+
+HRESULT SHGetDataFromIDListW(IShellFolder* folder, LPCITEMIDLIST list, int format, WIN32_FIND_DATAW* data)
+{
+    if (folder == nullptr || data == nullptr || format != SHGDFIL_FINDDATA)
+        return E_INVALIDARG;
+    GObjectPtr<GFile> file;
+    if (auto* gioFolder = dynamic_cast<GioFolder*>(folder))
+        file = gioFolder->File(list);
+    else if (std::wstring name; SUCCEEDED(folder->GetDisplayNameOf(list, SHGDN_FORPARSING, &name)))
+        file = FileFromText(WideToFileName(name));
+    if (!file)
+        return E_INVALIDARG;
+    WIN32_FIND_DATAW found;
+    GCharPtr basename(g_file_get_basename(file.get()));
+    found.cFileName = FileNameToWide(basename.get());
+    GCharPtr path(g_file_get_path(file.get()));
+    const HRESULT hr = path ? FindDataOfPath(path.get(), found) : FindDataOfFile(file.get(), found);
+    if (SUCCEEDED(hr))
+        *data = std::move(found);
+    return hr;
+}
+
+std::string UriListOf(const std::vector<std::wstring>& names)
+{
+    std::string list;
+    for (const std::wstring& name : names) {
+        GObjectPtr<GFile> file = FileFromText(WideToFileName(name));
+        if (!file)
+            continue;
+        GCharPtr uri(g_file_get_uri(file.get()));
+        list.append(uri.get()).append("\r\n");
+    }
+    return list;
+}
+
+HRESULT SHGetSpecialFolderLocation(int folder, LPITEMIDLIST* list)
+{
+    if (list == nullptr)
+        return E_INVALIDARG;
+    *list = nullptr;
+    if (folder != CSIDL_PERSONAL)
+        return E_INVALIDARG;
+    const char* path = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    if (path == nullptr)
+        path = g_get_home_dir();
+    GObjectPtr<GFile> file(g_file_new_for_path(path));
+    return ListFromFile(file.get(), list);
 }
 
 } // namespace QV::Platform

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/item_id_list.h"
 
@@ -23,6 +24,7 @@ constexpr DWORD SFGAO_CANCOPY = 0x00000001;
 constexpr DWORD SFGAO_CANMOVE = 0x00000002;
 constexpr DWORD SFGAO_CANRENAME = 0x00000010;
 constexpr DWORD SFGAO_CANDELETE = 0x00000020;
+constexpr DWORD SFGAO_HASPROPSHEET = 0x00000040;
 constexpr DWORD SFGAO_DROPTARGET = 0x00000100;
 constexpr DWORD SFGAO_GHOSTED = 0x00008000;
 constexpr DWORD SFGAO_LINK = 0x00010000;
@@ -32,6 +34,25 @@ constexpr DWORD SFGAO_STREAM = 0x00400000;
 constexpr DWORD SFGAO_REMOVABLE = 0x02000000;
 constexpr DWORD SFGAO_FOLDER = 0x20000000;
 constexpr DWORD SFGAO_FILESYSTEM = 0x40000000;
+
+// FILE_ATTRIBUTE_* bits of a file's find data.
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x0001;
+constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x0002;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x0010;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x0080;
+constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x0400;
+
+// What the shell reports of a file: attributes, times (UTC) and size. The name
+// is the on-disk name as text.
+struct WIN32_FIND_DATAW {
+    DWORD dwFileAttributes = 0;
+    FILETIME ftCreationTime{0, 0};
+    FILETIME ftLastAccessTime{0, 0};
+    FILETIME ftLastWriteTime{0, 0};
+    DWORD nFileSizeHigh = 0;
+    DWORD nFileSizeLow = 0;
+    std::wstring cFileName;
+};
 
 // Win32 error codes that the namespace and file operations report.
 constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
@@ -80,6 +101,10 @@ public:
     virtual HRESULT GetCurFolder(LPITEMIDLIST* list) = 0;
     // The absolute list of what the shortcut `list` (below this folder) points to.
     virtual HRESULT ResolveLink(LPCITEMIDLIST list, LPITEMIDLIST* target) = 0;
+    // Gives the item `list` (below this folder) the on-disk name `name` in the
+    // same folder, never replacing what is there already (ERROR_FILE_EXISTS);
+    // `newList` receives the item's new list, relative as `list` is.
+    virtual HRESULT SetNameOf(LPCITEMIDLIST list, const std::wstring& name, DWORD flags, LPITEMIDLIST* newList) = 0;
 };
 
 namespace QV::Platform {
@@ -89,5 +114,23 @@ HRESULT SHGetDesktopFolder(IShellFolder** desktop);
 // The file-system path of an absolute list; false for lists that are not
 // file-system objects (the desktop root among them).
 bool SHGetPathFromIDListW(LPCITEMIDLIST list, std::wstring& path);
+
+constexpr int SHGDFIL_FINDDATA = 1;
+// The find data of the item `list` below `folder` (only SHGDFIL_FINDDATA is
+// known). A link reports its target's data, or its own when the target is
+// missing. Creation is the birth time where the file system keeps one, else the
+// last-write time. Read-only means that we may not write the file.
+HRESULT SHGetDataFromIDListW(IShellFolder* folder, LPCITEMIDLIST list, int format, WIN32_FIND_DATAW* data);
+
+// Files as a drag or the clipboard hands them over ("text/uri-list"): the URI
+// of every absolute path or URI in `names`, each followed by CR LF; names that
+// are neither are left out.
+std::string UriListOf(const std::vector<std::wstring>& names);
+
+// Special folders (only the documents folder is known here).
+constexpr int CSIDL_PERSONAL = 5;
+// The absolute list of a special folder: the user's XDG documents folder, or
+// the home folder when none is set.
+HRESULT SHGetSpecialFolderLocation(int folder, LPITEMIDLIST* list);
 
 } // namespace QV::Platform

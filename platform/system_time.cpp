@@ -66,4 +66,21 @@ bool LocalTimeToFileTime(const SYSTEMTIME& fields, FILETIME& time)
     return true;
 }
 
+bool FileTimeToLocalFileTime(const FILETIME& utc, FILETIME& local)
+{
+    const uint64_t ticks = FileTimeToTicks(utc);
+    if (ticks >= 0x8000000000000000u)
+        return false;
+    const std::time_t unixSeconds =
+        static_cast<std::time_t>(static_cast<int64_t>(ticks / kFileTimeTicksPerSecond) - kFileTimeUnixEpochSeconds);
+    struct tm calendar {};
+    if (localtime_r(&unixSeconds, &calendar) == nullptr)
+        return false;
+    const int64_t shifted = static_cast<int64_t>(ticks) + static_cast<int64_t>(calendar.tm_gmtoff) * kFileTimeTicksPerSecond;
+    if (shifted < 0 || static_cast<uint64_t>(shifted) >= 0x8000000000000000u)
+        return false;
+    local = TicksToFileTime(static_cast<uint64_t>(shifted));
+    return true;
+}
+
 } // namespace QV::Platform

@@ -74,6 +74,14 @@ TEST(PathHelpers, PutAPathTogether)
     EXPECT_EQ(CombinePath(L"/photos", L"a.jpg"), L"/photos/a.jpg");
     EXPECT_EQ(CombinePath(L"/photos/", L"a.jpg"), L"/photos/a.jpg");
     EXPECT_THROW(CombinePath(L"", L"a.jpg"), std::invalid_argument);
+
+    const std::pair<std::wstring, std::wstring> appended[] = {
+        {L"/cache", L"/cache/Quorvandale"}, {L"/cache/", L"/cache/Quorvandale"}, {L"", L"Quorvandale"}};
+    for (const auto& [path, expected] : appended) {
+        std::wstring joined = path;
+        AppendPath(joined, L"Quorvandale");
+        EXPECT_EQ(joined, expected) << "path=" << Platform::WideToUtf8(path);
+    }
 }
 
 TEST(PathHelpers, CreateFolderPathMakesEveryMissingFolder)

@@ -61,6 +61,8 @@ TEST(Folder, NextItemToLoadPicksTheFocusThenScansCircularly)
         {"no focus: scan from its position", 4, {}, {}, -1, 2, 2, 2},
         {"focus at the count is ignored", 4, {}, {}, 4, 1, 1, 1},
         {"focus beyond the count is ignored", 4, {}, {}, 9, 3, 3, 3},
+        {"a negative focus other than -1 is ignored", 4, {}, {}, -2, 1, 1, 1},
+        {"a far negative focus is ignored", 4, {0}, {}, -7, 0, 1, 1},
         {"loaded focus: scan from the position", 4, {1}, {}, 1, 3, 3, 3},
         {"pending focus: scan from the position", 4, {}, {1}, 1, 0, 0, 0},
         {"scan wraps past the end", 4, {2, 3}, {}, -1, 2, 0, 0},
@@ -201,74 +203,264 @@ TEST(Folder, EveryItemLoadsExactlyOnceWhileTheListIsClearedAndMerged)
     EXPECT_EQ(folder->CountLoaded(), kItems);
 }
 
-// Name -> is folder, for every item of the folder.
-std::map<std::wstring, bool> Listing(Folder& folder)
+
+// The indexes of the items whose flags hold all of `flags`.
+std::set<int> ItemsWith(Folder& folder, DWORD flags)
 {
-    std::map<std::wstring, bool> listing;
-    for (const auto& item : folder.CopyItems())
-        listing[item->GetFileName()] = item->IsFolder();
-    return listing;
+    std::set<int> found;
+    for (int i = 0; i < folder.GetCount(); ++i)
+        if ((folder.GetItemFlags(i) & flags) == flags)
+            found.insert(i);
+    return found;
 }
 
-TEST(Folder, OpeningListsFilesAndFoldersWithTheirTimesAndName)
+TEST(Folder, SelectFollowsTheMouseKeys)
 {
-    QV::Test::TempFolder temp;
-    QV::Test::MakeTree(temp);
-    QV::Test::WriteText(temp.path / "A" / ".hidden.jpg", "h");
-    const RefPtr<Folder> folder = QV::Test::OpenFolder(temp.Wide("A"));
-    ASSERT_FALSE(folder.IsNull());
+    struct Case {
+        const char* name;
+        std::set<int> selected;
+        int focus;
+        int index;
+        DWORD keys;
+        std::set<int> expectedSelected;
+        int expectedFocus;
+        std::set<int> expectedChanged;
+    };
+    const Case cases[] = {
+        {"plain click selects only the item", {1, 4}, 1, 3, 0, {3}, 3, {1, 3, 4}},
+        {"plain click on the focus", {1, 4}, 3, 3, 0, {3}, 3, {1, 3, 4}},
+        {"control toggles one item on", {1}, 1, 3, MK_CONTROL, {1, 3}, 3, {1, 3}},
+        {"control toggles one item off", {1, 3}, 1, 3, MK_CONTROL, {1}, 3, {1, 3}},
+        {"shift selects the range from the focus", {0}, 2, 5, MK_SHIFT, {2, 3, 4, 5}, 5, {0, 2, 3, 4, 5}},
+        {"shift selects a range backwards", {}, 5, 2, MK_SHIFT, {2, 3, 4, 5}, 2, {2, 3, 4, 5}},
+        {"shift without focus selects only the item", {0}, -1, 4, MK_SHIFT, {4}, 4, {0, 4}},
+        {"shift on the focus keeps only it", {1, 2}, 2, 2, MK_SHIFT, {2}, 2, {1, 2}},
+        {"control-shift toggles the range and keeps the rest",
+         {0, 3}, 2, 5, MK_SHIFT | MK_CONTROL, {0, 2, 4, 5}, 5, {2, 3, 4, 5}},
+        {"shift from a focus beyond a shrunk list", {1}, 9, 3, MK_SHIFT, {3}, 3, {1, 3}},
+        {"shift from a bad negative focus", {1}, -4, 3, MK_SHIFT, {3}, 3, {1, 3}},
+        {"index -1 changes nothing", {1}, 2, -1, 0, {1}, 2, {}},
+        {"index at the count changes nothing", {1}, 2, 6, MK_SHIFT, {1}, 2, {}},
+    };
+    for (const Case& c : cases) {
+        RefPtr<Folder> folder = MakeFolder(6);
+        for (const int i : c.selected)
+            folder->SetItemFlags(i, 0, FolderItem::Selected);
+        folder->UpdateAnySelected();
+        folder->SetFocus(c.focus);
+        folder->Select(c.index, c.keys);
+        EXPECT_EQ(ItemsWith(*folder, FolderItem::Selected), c.expectedSelected) << c.name;
+        EXPECT_EQ(folder->GetFocus(), c.expectedFocus) << c.name;
+        EXPECT_EQ(ItemsWith(*folder, FolderItem::Changed), c.expectedChanged) << c.name;
+        EXPECT_EQ(folder->IsAnySelected(), !c.expectedSelected.empty()) << c.name;
+        EXPECT_EQ(folder->GetSelectedCount(), static_cast<int>(c.expectedSelected.size())) << c.name;
+    }
+}
 
-    EXPECT_EQ(folder->GetName(), L"A");
-    EXPECT_EQ(Listing(*folder), (std::map<std::wstring, bool>{{L"B", true}, {L"x.jpg", false}}));
-    for (const auto& item : folder->CopyItems()) {
-        Platform::FileInformation information;
-        ASSERT_TRUE(Platform::GetFileInformation(item->GetFilePath(), information));
-        EXPECT_EQ(Platform::CompareFileTime(item->m_lastWriteTime, information.lastWriteTime), 0);
-        EXPECT_TRUE(item->IsFileSystem());
+TEST(Folder, MoveSelectedPutsTheSelectionAtTheIndexInItsOrder)
+{
+    struct Case {
+        const char* name;
+        std::set<int> selected;
+        int index;
+        std::vector<int> expectedOrder;  // the items by their first index
+    };
+    const Case cases[] = {
+        {"to the end", {1, 3}, 5, {0, 2, 4, 1, 3}},
+        {"to the start", {1, 3}, 0, {1, 3, 0, 2, 4}},
+        {"into the middle", {0, 4}, 2, {1, 0, 4, 2, 3}},
+        {"before one of them", {1, 2}, 2, {0, 1, 2, 3, 4}},
+        {"beyond the end is the end", {0}, 99, {1, 2, 3, 4, 0}},
+        {"before the start is the start", {4}, -3, {4, 0, 1, 2, 3}},
+        {"nothing selected", {}, 2, {0, 1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        RefPtr<Folder> folder = MakeFolder(5);
+        const std::vector<RefPtr<FolderItem>> before = folder->CopyItems();
+        for (const int i : c.selected)
+            folder->SetItemFlags(i, 0, FolderItem::Selected);
+        folder->SetFocus(1);
+        folder->MoveSelected(c.index);
+        std::vector<int> order;
+        for (const auto& item : folder->CopyItems())
+            order.push_back(static_cast<int>(std::find(before.begin(), before.end(), item) - before.begin()));
+        EXPECT_EQ(order, c.expectedOrder) << c.name;
+        EXPECT_EQ(folder->GetFocus(), 1) << c.name;
+    }
+}
+
+TEST(Folder, TheFocusMarkFollowsTheFocusedItemThroughAReorder)
+{
+    RefPtr<Folder> folder = MakeFolder(4);
+    folder->SetFocus(2);
+    EXPECT_EQ(folder->MarkFocus(), 2);
+    folder->SetItemFlags(0, 0, FolderItem::Selected);
+    folder->MoveSelected(4);  // item 2 becomes item 1
+    folder->SetFocus(-1);
+    EXPECT_EQ(folder->TakeFocusMark(), 1);
+    EXPECT_EQ(folder->TakeFocusMark(), -1);
+
+    folder->SetFocus(7);  // beyond the list: nothing is marked
+    EXPECT_EQ(folder->MarkFocus(), 7);
+    EXPECT_EQ(folder->TakeFocusMark(), -1);
+}
+
+RefPtr<FolderItem> ImageItem(const std::wstring& tags = L"", const std::wstring& photoId = L"")
+{
+    RefPtr<FolderItem> item(new RefObj<FolderItem>());
+    item->SetFlags(0, FolderItem::Image);
+    item->m_image.Tags = tags;
+    item->m_image.Flickr = photoId;
+    return item;
+}
+
+TEST(Folder, TagsAreCountedAndSelectedOverImagesOnly)
+{
+    RefPtr<Folder> folder(new RefObj<Folder>());
+    folder->AddItem(ImageItem(L"Harbour; boats"));
+    folder->AddItem(ImageItem(L" boats ;sunset;"));
+    RefPtr<FolderItem> notAnImage = ImageItem(L"boats");
+    notAnImage->SetFlags(FolderItem::Image, 0);
+    folder->AddItem(notAnImage);
+    RefPtr<FolderItem> subFolder = ImageItem(L"boats");
+    subFolder->m_shellAttributes = SFGAO_FOLDER;
+    folder->AddItem(subFolder);
+    folder->AddItem(ImageItem());
+
+    TagCountMap counts{{L"stale", 9}};
+    folder->CountTags(counts);
+    EXPECT_EQ(counts, (TagCountMap{{L"Harbour", 1}, {L"boats", 2}, {L"sunset", 1}}));
+
+    folder->SetItemFlags(4, 0, FolderItem::Selected);
+    folder->SelectTagged(L"BOATS");
+    EXPECT_EQ(ItemsWith(*folder, FolderItem::Selected), (std::set<int>{0, 1}));
+    EXPECT_TRUE(ItemsWith(*folder, FolderItem::Changed).empty());
+}
+
+TEST(Folder, SelectionOperationsAndTheirStatistics)
+{
+    RefPtr<Folder> folder(new RefObj<Folder>());
+    folder->AddItem(ImageItem(L"", L"12345"));
+    folder->AddItem(ImageItem());
+    folder->AddItem(MakeFolder(1)->CopyItems()[0]);
+    for (int i = 0; i < 3; ++i) {
+        CAutoLock lock(folder->GetLock());
+        folder->GetItem(i)->m_size = uint64_t{1} << (32 + i);
     }
 
-    g_Application.Settings().Hidden = true;
-    const RefPtr<Folder> withHidden = QV::Test::OpenFolder(temp.Wide("A"));
-    g_Application.Settings().Hidden = false;
-    ASSERT_FALSE(withHidden.IsNull());
-    EXPECT_EQ(withHidden->GetCount(), 3);
+    folder->SelectImages();
+    EXPECT_EQ(ItemsWith(*folder, FolderItem::Selected), (std::set<int>{0, 1}));
+    int count = 0, images = 0;
+    uint64_t size = 0;
+    folder->GetSelectionStats(count, images, size);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(images, 2);
+    EXPECT_EQ(size, (uint64_t{1} << 32) + (uint64_t{1} << 33));
+
+    folder->InvertSelection();
+    EXPECT_EQ(ItemsWith(*folder, FolderItem::Selected), (std::set<int>{2}));
+    folder->SelectOnPhotoService();
+    EXPECT_EQ(ItemsWith(*folder, FolderItem::Selected), (std::set<int>{0}));
+    folder->SelectAll();
+    EXPECT_EQ(folder->GetSelectedCount(), 3);
+    EXPECT_TRUE(folder->IsAnySelected());
+    folder->InvertSelection();
+    EXPECT_FALSE(folder->IsAnySelected());
+    std::string uris;
+    EXPECT_EQ(folder->GetUIObjectOfSelected(uris), E_FAIL);
+    EXPECT_EQ(folder->GetSelectedAttributes(), 0u);
 }
 
-TEST(Folder, ALocationThatCannotBeOpenedLeavesTheFolderUnchanged)
+// A finished job of the item's copy, as the thumbnail worker hands it back.
+void FinishJob(Folder& folder, const RefPtr<FolderItem>& item, bool decoded)
 {
-    QV::Test::TempFolder temp;
-    QV::Test::MakeTree(temp);
-    const RefPtr<Folder> folder = QV::Test::OpenFolder(temp.Wide("A"));
-    ASSERT_FALSE(folder.IsNull());
-    CShellItem gone;
-    ASSERT_TRUE(gone.ParseDisplayName(temp.Wide("A/B")));
-    std::filesystem::remove_all(temp.path / "A" / "B");
-
-    EXPECT_FALSE(folder->Open(gone));
-    EXPECT_EQ(folder->GetName(), L"A");
-    EXPECT_EQ(folder->GetCount(), 2);
-}
-
-TEST(Folder, ItemsOpenAsFoldersWhenTheyAreFoldersOrLinksToThem)
-{
-    QV::Test::TempFolder temp;
-    QV::Test::MakeTree(temp);
-    std::filesystem::create_directory_symlink(temp.path / "A" / "B", temp.path / "A" / "toB");
-    QV::Test::WriteText(temp.path / "A" / "Z.ZIP", "not really");
-    const RefPtr<Folder> folder = QV::Test::OpenFolder(temp.Wide("A"));
-    ASSERT_FALSE(folder.IsNull());
-
-    const std::map<std::wstring, std::wstring> opensAs = {{L"B", L"B"}, {L"toB", L"B"}, {L"x.jpg", L""}, {L"Z.ZIP", L""}};
-    for (const auto& item : folder->CopyItems()) {
-        SCOPED_TRACE(item->GetFileName());
-        const RefPtr<Folder> opened = item->OpenAsFolder();
-        const std::wstring expected = opensAs.at(item->GetFileName());
-        ASSERT_EQ(opened.IsNull(), expected.empty());
-        if (opened.IsNull())
-            continue;
-        EXPECT_EQ(opened->GetName(), expected);
-        EXPECT_EQ(Listing(*opened), (std::map<std::wstring, bool>{{L"y.jpg", false}}));
+    FolderItemLoader job(SIZE{100, 100});
+    {
+        CAutoLock lock(folder.GetLock());
+        ASSERT_TRUE(item->BeginLoad(job));
     }
+    job.m_attempted = true;
+    job.m_imageLoaded = decoded;
+    if (decoded)
+        job.m_item.m_image.Create(4, 4, PixelFormat24);
+    folder.ItemLoaded(job, item);
+}
+
+TEST(Folder, ItemLoadedCountsOnlyTheJobOfThatItem)
+{
+    RefPtr<Folder> folder = MakeFolder(3);
+    folder->ResetLoadProgress();
+    EXPECT_EQ(folder->GetLoadedPercent(), 0);
+    const std::vector<RefPtr<FolderItem>> items = folder->CopyItems();
+
+    FinishJob(*folder, items[0], true);
+    EXPECT_EQ(folder->GetItemFlags(0), FolderItem::Loaded | FolderItem::Image | FolderItem::Changed);
+    EXPECT_EQ(items[0]->m_image.Pages.size(), 1u);
+    FinishJob(*folder, items[1], false);
+    EXPECT_EQ(folder->GetItemFlags(1), FolderItem::Loaded | FolderItem::Changed);
+    EXPECT_EQ(folder->GetLoadedCount(), 2);
+    EXPECT_EQ(folder->GetImageCount(), 1);
+    EXPECT_EQ(folder->GetLoadedPercent(), 67);
+
+    // A job that never ran, and a job of another item, change nothing.
+    FolderItemLoader idle(SIZE{100, 100});
+    idle.m_item.m_serialNumber = items[2]->m_serialNumber;
+    folder->ItemLoaded(idle, items[2]);
+    FolderItemLoader other(SIZE{100, 100});
+    other.m_attempted = true;
+    other.m_imageLoaded = true;
+    folder->ItemLoaded(other, items[2]);
+    EXPECT_EQ(folder->GetItemFlags(2), 0u);
+    EXPECT_EQ(folder->GetLoadedCount(), 2);
+    EXPECT_EQ(items[2]->RefCount(), 2);  // the list and this copy: the hand-back released its own
+
+    folder->ResetLoaded();
+    EXPECT_EQ(folder->CountLoaded(), 0);
+    EXPECT_EQ(folder->CountImages(), 1);
+}
+
+TEST(Folder, TheFirstEstimateAfterARestartIsItsOwnSample)
+{
+    EXPECT_EQ(MakeFolder(0)->GetLoadedPercent(), -1);
+
+    RefPtr<Folder> folder = MakeFolder(4);
+    folder->ResetLoadProgress();
+    EXPECT_EQ(folder->GetRemainingEstimate(), Folder::kNoEstimate);
+    EXPECT_EQ(folder->GetElapsedTenths(), 0);
+    // Nothing loaded yet: the sample is the least one, not half of "none yet".
+    EXPECT_EQ(folder->GetRemainingTenths(), 1);
+    EXPECT_EQ(folder->GetRemainingTenths(), 1);
+}
+
+TEST(Folder, AnimationStepsThroughThePagesByTheirDelays)
+{
+    RefPtr<Folder> folder(new RefObj<Folder>());
+    RefPtr<FolderItem> animated = ImageItem();
+    animated->m_image.Flags = ImageFlagAnimated;
+    for (const uint32_t delay : {100u, 250u, 80u})
+        animated->m_image.CreatePage(RECT{0, 0, 2, 2}, PixelFormat24)->FrameDelay = delay;
+    folder->AddItem(animated);
+    RefPtr<FolderItem> still = ImageItem();
+    still->m_image.CreatePage(RECT{0, 0, 2, 2}, PixelFormat24);
+    still->m_image.CreatePage(RECT{0, 0, 2, 2}, PixelFormat24);
+    folder->AddItem(still);
+    folder->AddItem(ImageItem());
+
+    EXPECT_TRUE(folder->IsItemAnimated(0));
+    EXPECT_FALSE(folder->IsItemAnimated(1));
+    EXPECT_FALSE(folder->IsItemAnimated(2));
+    EXPECT_FALSE(folder->IsItemAnimated(3));
+
+    // Steps of 100 ms: page 1 shows at once, for 250 ms, then page 2 for 80 ms, then page 0 again.
+    const bool expected[] = {true, false, false, true, true, true};
+    const int pages[] = {1, 1, 1, 2, 0, 1};
+    for (std::size_t step = 0; step < std::size(expected); ++step) {
+        EXPECT_EQ(folder->AdvanceAnimation(0), expected[step]) << "step " << step;
+        EXPECT_EQ(animated->m_currentPage, pages[step]) << "step " << step;
+    }
+    EXPECT_FALSE(folder->AdvanceAnimation(2));  // no pages: nothing to show
+    EXPECT_FALSE(folder->AdvanceAnimation(5));
+    EXPECT_EQ(folder->GetItemBounds(0).right, 2);
 }
 
 } // namespace

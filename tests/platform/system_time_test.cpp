@@ -88,5 +88,33 @@ TEST(LocalTimeToFileTime, FieldsThatNameNoMomentAreRefused)
     EXPECT_EQ(FileTimeToTicks(time), 0u);
 }
 
+TEST(FileTimeToLocalFileTime, AddsTheZonesOffsetAtThatMoment)
+{
+    auto unixTime = [](int64_t seconds) {
+        return TicksToFileTime(static_cast<uint64_t>(seconds + kFileTimeUnixEpochSeconds) * kFileTimeTicksPerSecond);
+    };
+    const FILETIME winter = unixTime(1704067200);  // 2024-01-01 00:00 UTC
+    const FILETIME summer = unixTime(1719792000);  // 2024-07-01 00:00 UTC
+    const struct {
+        const char* zone;
+        FILETIME utc;
+        bool converted;
+        FILETIME local;
+    } cases[] = {
+        {"UTC0", winter, true, winter},
+        {"XYZ-2", winter, true, unixTime(1704067200 + 7200)},
+        {"EST5EDT,M3.2.0,M11.1.0", winter, true, unixTime(1704067200 - 5 * 3600)},
+        {"EST5EDT,M3.2.0,M11.1.0", summer, true, unixTime(1719792000 - 4 * 3600)},
+        {"EST5EDT,M3.2.0,M11.1.0", FILETIME{0, 0}, false, FILETIME{1, 1}},  // before 1601 locally
+        {"UTC0", FILETIME{0, 0x80000000u}, false, FILETIME{1, 1}},
+    };
+    for (const auto& c : cases) {
+        const TimeZoneOverride zone(c.zone);
+        FILETIME local{1, 1};
+        EXPECT_EQ(FileTimeToLocalFileTime(c.utc, local), c.converted) << c.zone;
+        EXPECT_EQ(CompareFileTime(local, c.local), 0) << c.zone;
+    }
+}
+
 } // namespace
 } // namespace QV::Platform
