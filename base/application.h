@@ -5,7 +5,6 @@
 // g_Application (base/process_globals.h); safe from any thread.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,10 +23,14 @@
 namespace QV::Platform {
 namespace {
 
-// What attribute queries read of an item itself (not of a link's target).
+// What attribute queries read of an item itself (not of a link's target); the
+// access rights only when a bit that depends on them is asked for.
 constexpr char kItemAttributes[] =
     "standard::type,standard::is-hidden,standard::is-symlink,standard::name,standard::size,"
     "access::can-read,access::can-write,access::can-delete,access::can-rename";
+constexpr char kItemKindAttributes[] = "standard::type,standard::is-hidden,standard::is-symlink,standard::name,standard::size";
+constexpr DWORD kAccessAttributes =
+    SFGAO_CANCOPY | SFGAO_CANMOVE | SFGAO_CANRENAME | SFGAO_CANDELETE | SFGAO_READONLY | SFGAO_DROPTARGET;
 constexpr char kLinkAttributes[] = "standard::type,standard::is-symlink,standard::symlink-target,standard::name,standard::size";
 constexpr char kEnumerationAttributes[] = "standard::name,standard::type,standard::is-hidden";
 // A .desktop link is a few lines; anything larger is not read.
@@ -190,10 +195,14 @@ std::optional<std::string> DesktopLinkUrl(GFile* file, GFileInfo* info)
     return std::string(url.get());
 }
 
-HRESULT AttributesOfFile(GFile* file, DWORD& attributes)
+// The SFGAO bits of a file; only those in `mask` are sure to be right (asking
+// for fewer reads less: listing a folder needs no access rights).
+HRESULT AttributesOfFile(GFile* file, DWORD& attributes, DWORD mask = ~DWORD{0})
 {
+    const bool access = (mask & kAccessAttributes) != 0;
     GErrorHolder error;
-    GObjectPtr<GFileInfo> info(g_file_query_info(file, kItemAttributes, G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, error.Out()));
+    GObjectPtr<GFileInfo> info(g_file_query_info(file, access ? kItemAttributes : kItemKindAttributes,
+                                                 G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, error.Out()));
     if (!info)
         return HresultFromGError(error.Get());
 
@@ -204,7 +213,8 @@ HRESULT AttributesOfFile(GFile* file, DWORD& attributes)
     if (g_file_info_get_is_symlink(info.get())) {
         result |= SFGAO_LINK;
         // A dangling link or a link loop has no target: it is neither folder nor file.
-        followed.reset(g_file_query_info(file, "standard::type,access::can-write", G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
+        followed.reset(g_file_query_info(file, access ? "standard::type,access::can-write" : "standard::type",
+                                         G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
         type = followed ? g_file_info_get_file_type(followed.get()) : G_FILE_TYPE_UNKNOWN;
         if (followed)
             target = followed.get();
@@ -302,16 +312,44 @@ HRESULT ResultFromOrder(int order)
     return static_cast<HRESULT>(static_cast<WORD>(sign));
 }
 
-// Names sort as a file manager sorts them (without case, numbers by value);
-// names equal that way are ordered by their bytes so that they stay apart.
-int CompareNames(const std::string& a, const std::string& b)
-{
-    auto key = [](const std::string& name) {
+// Sort keys of names as a file manager sorts them (without case, numbers by
+// value). Making one costs far more than comparing two, and sorting or merging
+// a folder compares every name many times: each thread keeps the keys it made,
+// up to a bound.
+class SortKeys {
+public:
+    // Both keys stay valid until the next call.
+    int Compare(const std::string& a, const std::string& b)
+    {
+        if (m_keys.size() + 2 > kMaxKeys)
+            m_keys.clear();
+        return Key(a).compare(Key(b));
+    }
+
+private:
+    static constexpr std::size_t kMaxKeys = 1 << 16;
+
+    const std::string& Key(const std::string& name)
+    {
+        if (const auto found = m_keys.find(name); found != m_keys.end())
+            return found->second;
         GCharPtr display(g_filename_display_name(name.c_str()));
         GCharPtr folded(g_utf8_casefold(display.get(), -1));
-        return GCharPtr(g_utf8_collate_key_for_filename(folded.get(), -1));
-    };
-    const int order = std::strcmp(key(a).get(), key(b).get());
+        GCharPtr key(g_utf8_collate_key_for_filename(folded.get(), -1));
+        return m_keys.emplace(name, key.get()).first->second;
+    }
+
+    std::unordered_map<std::string, std::string> m_keys;
+};
+
+// Names equal as a file manager sorts them are ordered by their bytes, so that
+// they stay apart.
+int CompareNames(const std::string& a, const std::string& b)
+{
+    if (a == b)
+        return 0;
+    thread_local SortKeys keys;
+    const int order = keys.Compare(a, b);
     return order != 0 ? order : a.compare(b);
 }
 
@@ -632,7 +670,7 @@ public:
         DWORD common = ~DWORD{0};
         for (UINT i = 0; i < count; ++i) {
             DWORD found = 0;
-            const HRESULT hr = AttributesOf(lists[i], found);
+            const HRESULT hr = AttributesOf(lists[i], *attributes, found);
             if (FAILED(hr))
                 return hr;
             common &= found;
@@ -749,7 +787,7 @@ private:
         return IsDesktop() ? FileFromAbsoluteList(list) : ChildFile(m_file.get(), list);
     }
 
-    HRESULT AttributesOf(LPCITEMIDLIST list, DWORD& attributes) const
+    HRESULT AttributesOf(LPCITEMIDLIST list, DWORD mask, DWORD& attributes) const
     {
         if (IsDesktop() && ILIsEmpty(list)) {
             attributes = SFGAO_FOLDER;
@@ -758,7 +796,7 @@ private:
         GObjectPtr<GFile> file = Resolve(list);
         if (!file)
             return E_INVALIDARG;
-        const HRESULT hr = AttributesOfFile(file.get(), attributes);
+        const HRESULT hr = AttributesOfFile(file.get(), attributes, mask);
         if (SUCCEEDED(hr) && IsDesktop() && ILGetCount(list) == 1) {
             GCharPtr uri(g_file_get_uri(file.get()));
             std::optional<Place> place = FindPlace(uri.get());
