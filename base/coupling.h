@@ -46,7 +46,7 @@ public:
     virtual std::vector<QV::RefPtr<QV::FolderItem>>& CopyFolderList(std::vector<QV::RefPtr<QV::FolderItem>>& list) = 0;
     // The search bar's filter: the date boxes when searching by date, else the
     // search text.
-    virtual void GetSearchFilter(QV::SearchCriteria& criteria) = 0;
+    virtual QV::SearchCriteria GetSearchFilter() = 0;
     virtual bool HasFilterText() = 0;
     virtual bool IsItemFolder(int index) = 0;
     // Selects the item of that file name in the open folder.

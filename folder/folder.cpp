@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cwctype>
 
 #include "base/process_globals.h"
 #include "base/simple_zip.h"
@@ -11,6 +10,7 @@
 #include "platform/file_time.h"
 #include "platform/format.h"
 #include "platform/string_table.h"
+#include "platform/text.h"
 #include "platform/tick_count.h"
 
 namespace QV {
@@ -26,12 +26,6 @@ constexpr int32_t kAnimationStep = 100;
 
 bool IsVanished(HRESULT hr) { return hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND); }
 
-bool EqualWithoutCase(const std::wstring& a, const std::wstring& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
-               return std::towlower(x) == std::towlower(y);
-           });
-}
 
 // The lists' bytes, for lists the shell cannot compare (they must still sort
 // one way, or the map would break).
@@ -272,13 +266,14 @@ std::wstring Folder::GetItemName(int index)
 int Folder::FindItem(const std::wstring& name)
 {
     CAutoLock lock(m_lock);
+    const std::wstring folded = Platform::FoldCase(name);
     int withoutCase = -1;
     for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
         const std::wstring itemName = m_items[i]->GetFileName();
         // Names here may differ only in case: the exact one wins.
         if (itemName == name)
             return i;
-        if (withoutCase == -1 && EqualWithoutCase(itemName, name))
+        if (withoutCase == -1 && Platform::FoldCase(itemName) == folded)
             withoutCase = i;
     }
     return withoutCase;
@@ -534,10 +529,11 @@ void Folder::SelectOnPhotoService()
 
 void Folder::SelectTagged(const std::wstring& tag)
 {
-    SelectWhere([&tag](const FolderItem& item) {
+    const std::wstring folded = Platform::FoldCase(tag);
+    SelectWhere([&folded](const FolderItem& item) {
         TagSet tags;
         item.GetTagSet(tags);
-        return std::any_of(tags.begin(), tags.end(), [&tag](const std::wstring& held) { return EqualWithoutCase(held, tag); });
+        return std::any_of(tags.begin(), tags.end(), [&folded](const std::wstring& held) { return Platform::FoldCase(held) == folded; });
     });
 }
 

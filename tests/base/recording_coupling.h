@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/coupling.h"
+#include "base/search_criteria.h"
 #include "platform/text.h"
 
 namespace QV::Test {
@@ -31,6 +32,7 @@ public:
     std::vector<bool> itemIsFolder;
     int focusItem = -1;
     std::wstring tagText;
+    QV::SearchCriteria searchFilter;
     bool hasFilterText = false;
 
     // The calls made so far, by name with their arguments.
@@ -69,7 +71,7 @@ public:
         Record("CopyFolderList");
         return list;
     }
-    void GetSearchFilter(QV::SearchCriteria&) override { Record("GetSearchFilter"); }
+    QV::SearchCriteria GetSearchFilter() override { return searchFilter; }
     bool HasFilterText() override { return hasFilterText; }
     bool IsItemFolder(int index) override
     {
@@ -109,9 +111,9 @@ public:
     void PostThumbnailsEnded() override { Post(PostedMessage{CouplingMessage::ThumbnailsEnded, {}, nullptr}); }
     void ShowSlideShow(bool fullScreenOnly) override { Record("ShowSlideShow " + std::to_string(fullScreenOnly)); }
     void SetProgress(int value) override { Record("SetProgress " + std::to_string(value)); }
-    void StartDecodeThumbs(DWORD flags, const QV::SearchCriteria&) override
+    void StartDecodeThumbs(DWORD flags, const QV::SearchCriteria& criteria) override
     {
-        Record("StartDecodeThumbs " + std::to_string(flags));
+        Record("StartDecodeThumbs " + std::to_string(flags) + " " + Platform::WideToUtf8(criteria.Text));
     }
     void InvalidateFolderCtrl() override { Record("InvalidateFolderCtrl"); }
     void StopDecodeThumbs() override { Record("StopDecodeThumbs"); }

@@ -350,13 +350,14 @@ TEST(Folder, FindItemTakesTheExactNameBeforeOneInAnotherCase)
 {
     QV::Test::TempFolder temp;
     fs::create_directory(temp.path / "case");
-    for (const char* name : {"a.jpg", "A.jpg", "b.JPG"})
+    for (const char* name : {"a.jpg", "A.jpg", "b.JPG", "\xc3\x89t\xc3\xa9.jpg"})
         QV::Test::WriteText(temp.path / "case" / name, name);
     const RefPtr<Folder> folder = QV::Test::OpenFolder(temp.Wide("case"));
     ASSERT_FALSE(folder.IsNull());
 
     const std::pair<std::wstring, std::wstring> cases[] = {
-        {L"a.jpg", L"a.jpg"}, {L"A.jpg", L"A.jpg"}, {L"B.jpg", L"b.JPG"}, {L"b.jpg", L"b.JPG"}, {L"c.jpg", L""}, {L"", L""}};
+        {L"a.jpg", L"a.jpg"}, {L"A.jpg", L"A.jpg"}, {L"B.jpg", L"b.JPG"}, {L"b.jpg", L"b.JPG"}, {L"\u00e9t\u00e9.JPG", L"\u00c9t\u00e9.jpg"}, {L"c.jpg", L""},
+        {L"", L""}};
     for (const auto& [asked, found] : cases) {
         const int index = folder->FindItem(asked);
         EXPECT_EQ(folder->GetItemName(index), found) << Platform::WideToUtf8(asked);
