@@ -1,5 +1,6 @@
 #include "formats/image_loader_registry.h"
 
+#include "formats/jpeg/load_jpg.h"
 #include "formats/load_free_image.h"
 
 namespace {
@@ -28,6 +29,7 @@ void ImageLoaderRegistry::RegisterAll()
     // as Register(std::make_unique<ImageLoaderFactory<CLoadXxx>>()) just before
     // its signatures, which look it up by extension; a loader joins this list
     // when it is built, and until then its signatures find nothing.
+    Register(std::make_unique<ImageLoaderFactory<CLoadJpg>>());
     AddSignature(kSignatureJpeg, L"JPG");
     AddSignature(kSignatureBmp, L"BMP");
     AddSignature(kSignaturePng, L"PNG");

@@ -1,6 +1,7 @@
-// Builds JPEG files in memory with libjpeg for loader tests: any size, grey or
-// colour, baseline or progressive, with extra marker segments (APP1 EXIF, APP13
-// IPTC...) written right after the JFIF header.
+// Builds JPEG files in memory with libjpeg for loader tests: any size, grey,
+// colour or CMYK, baseline or progressive, with or without the JFIF header and
+// its density, with extra marker segments (APP1 EXIF, APP13 IPTC...) written
+// right after the library's own header.
 #pragma once
 
 #include <csetjmp>
@@ -24,11 +25,16 @@ struct JpegMarker {
 struct JpegFixture {
     int width = 16;
     int height = 8;
-    int components = 3;  // 1 grey, 3 colour
+    int components = 3;  // 1 grey, 3 colour, 4 CMYK (samples stored as given, with the Adobe segment)
+    bool ycck = false;   // CMYK coded as YCCK
     int quality = 90;
     bool progressive = false;
-    Bytes pixels;  // top-down rows of width × components; empty: the pattern
-    std::vector<JpegMarker> markers;
+    bool jfif = true;  // the JFIF header (grey and colour files)
+    int densityUnit = 0;  // JFIF density: 0 aspect ratio only, 1 dots per inch, 2 dots per centimetre
+    int xDensity = 1;
+    int yDensity = 1;
+    Bytes pixels{};  // top-down rows of width × components; empty: the pattern
+    std::vector<JpegMarker> markers{};
 };
 
 namespace Detail {
@@ -64,8 +70,14 @@ inline bool EncodeJpeg(const JpegFixture& fixture, const uint8_t* pixels, unsign
     info.image_width = static_cast<JDIMENSION>(fixture.width);
     info.image_height = static_cast<JDIMENSION>(fixture.height);
     info.input_components = fixture.components;
-    info.in_color_space = fixture.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    info.in_color_space = fixture.components == 1 ? JCS_GRAYSCALE : fixture.components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
+    if (fixture.ycck)
+        jpeg_set_colorspace(&info, JCS_YCCK);
+    info.write_JFIF_header = info.write_JFIF_header && fixture.jfif;
+    info.density_unit = static_cast<UINT8>(fixture.densityUnit);
+    info.X_density = static_cast<UINT16>(fixture.xDensity);
+    info.Y_density = static_cast<UINT16>(fixture.yDensity);
     jpeg_set_quality(&info, fixture.quality, TRUE);
     if (fixture.progressive)
         jpeg_simple_progression(&info);

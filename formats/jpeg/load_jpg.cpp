@@ -1,0 +1,374 @@
+#include "formats/jpeg/load_jpg.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "base/exceptions.h"
+#include "base/process_globals.h"
+#include "base/referenced.h"
+#include "formats/exif_quick_reader.h"
+#include "formats/jpeg/jpeg_compressor_marker_writer.h"
+#include "formats/jpeg/jpeg_meta_data.h"
+#include "formats/jpeg/jpeg_stream_source.h"
+#include "imaging/image.h"
+#include "imaging/image_surface_lock.h"
+#include "platform/format.h"
+#include "platform/text.h"
+
+namespace QV {
+namespace {
+
+std::atomic<KeptJpegRewriter> g_keptJpegRewriter{nullptr};
+std::atomic<JpegOptionsPage> g_jpegOptionsPage{nullptr};
+
+} // namespace
+
+void InstallKeptJpegRewriter(KeptJpegRewriter rewriter) { g_keptJpegRewriter = rewriter; }
+void InstallJpegOptionsPage(JpegOptionsPage page) { g_jpegOptionsPage = page; }
+
+} // namespace QV
+
+namespace {
+
+constexpr UINT kCanceledText = 121;  // "Canceled!"
+constexpr UINT kEncodingText = 432;  // "Encoding %s"
+
+// Rows decoded per call of the library.
+constexpr int kRowsPerBatch = 4;
+// The library's own limit of a kept segment's body.
+constexpr unsigned int kKeptSegmentLimit = 0xFFFF;
+
+// JFIF density units.
+constexpr int kDotsPerInch = 1;
+constexpr int kDotsPerCentimetre = 2;
+
+// The library formats its message into a buffer of this size, then the
+// message travels as the exception's text.
+[[noreturn]] void ThrowLibraryError(j_common_ptr codec)
+{
+    char message[JMSG_LENGTH_MAX];
+    (*codec->err->format_message)(codec, message);
+    throw std::runtime_error(message);
+}
+
+jpeg_error_mgr ThrowingErrorManager()
+{
+    jpeg_error_mgr error;
+    jpeg_std_error(&error);
+    error.error_exit = &ThrowLibraryError;
+    return error;
+}
+
+struct CountedFree {
+    void operator()(uint8_t* block) const { QV::FreeCounted(block); }
+};
+using CountedBytes = std::unique_ptr<uint8_t, CountedFree>;
+
+// Zeroed, so that the padding of a row handed to a sink is defined.
+CountedBytes AllocZeroed(std::size_t n)
+{
+    CountedBytes block(QV::AllocByteBuffer(n));
+    std::memset(block.get(), 0, n);
+    return block;
+}
+
+// The DCT reduction for a thumbnail box: the largest of 1/8, 1/4 and 1/2 that
+// still leaves the image larger than the box both ways.
+unsigned int ThumbnailDenominator(JDIMENSION width, JDIMENSION height, SIZE box)
+{
+    for (const int64_t denominator : {8, 4, 2})
+        if (width > denominator * box.cx && height > denominator * box.cy)
+            return static_cast<unsigned int>(denominator);
+    return 1;
+}
+
+// Adobe's applications store CMYK inverted (0 is full ink) and mark the file
+// with their APP14 segment; libjpeg hands the samples over as stored.
+void InvertSamples(uint8_t* row, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        row[i] = static_cast<uint8_t>(255 - row[i]);
+}
+
+// Cyan, magenta, yellow and black ink to blue, green and red.
+void CmykRowToBgr(uint8_t* dst, const uint8_t* src, int count)
+{
+    for (int i = 0; i < count; ++i, src += 4, dst += 3) {
+        dst[0] = static_cast<uint8_t>(std::max(0, 255 - src[2] - src[3]));
+        dst[1] = static_cast<uint8_t>(std::max(0, 255 - src[1] - src[3]));
+        dst[2] = static_cast<uint8_t>(std::max(0, 255 - src[0] - src[3]));
+    }
+}
+
+int32_t PelsPerMeter(int unit, UINT16 density, int32_t otherwise)
+{
+    switch (unit) {
+    case kDotsPerInch:
+        return density * 3937 / 100;
+    case kDotsPerCentimetre:
+        return density * 100;
+    default:
+        return otherwise;
+    }
+}
+
+UINT16 DotsPerInch(int32_t pelsPerMeter)
+{
+    return static_cast<UINT16>(std::clamp(MulDiv(pelsPerMeter, 100, 3937), 0, 0xFFFF));
+}
+
+} // namespace
+
+CLoadJpg::Decompressor::Decompressor(jpeg_error_mgr& error, void* client)
+{
+    info.err = &error;
+    jpeg_create_decompress(&info);
+    info.client_data = client;
+}
+
+CLoadJpg::Decompressor::~Decompressor() { jpeg_destroy_decompress(&info); }
+
+CLoadJpg::Compressor::Compressor(jpeg_error_mgr& error, void* client)
+{
+    info.err = &error;
+    jpeg_create_compress(&info);
+    info.client_data = client;
+}
+
+CLoadJpg::Compressor::~Compressor() { jpeg_destroy_compress(&info); }
+
+CLoadJpg::CLoadJpg()
+    : m_error(ThrowingErrorManager()), m_decompressor(m_error, this), m_compressor(m_error, this)
+{
+}
+
+CLoadJpg::~CLoadJpg() = default;
+
+void CLoadJpg::ReadSettings(QV::IPropertyArchive* archive)
+{
+    archive->ReadInt(L"Quality", Quality);
+    archive->ReadBool(L"Progressive", Progressive);
+    archive->ReadBool(L"Arithmetic", Arithmetic);
+    archive->ReadBool(L"Optimize", Optimize);
+}
+
+void CLoadJpg::WriteSettings(QV::IPropertyArchive* archive)
+{
+    archive->WriteInt(L"Quality", Quality);
+    archive->WriteBool(L"Progressive", Progressive);
+    archive->WriteBool(L"Arithmetic", Arithmetic);
+    archive->WriteBool(L"Optimize", Optimize);
+}
+
+bool CLoadJpg::ShowOptionsDialog(const QV::Image& preview)
+{
+    const QV::JpegOptionsPage page = QV::g_jpegOptionsPage;
+    return page != nullptr && page(*this, preview);
+}
+
+bool CLoadJpg::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status)
+{
+    bool done = false;
+    try {
+        done = Decode(stream, sink, status);
+    } catch (const std::exception& error) {
+        status.SetItemError(QV::Platform::AnsiToWide(error.what()));
+    }
+    if (!done)
+        jpeg_abort_decompress(&m_decompressor.info);
+    return done;
+}
+
+bool CLoadJpg::Decode(QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status)
+{
+    jpeg_decompress_struct& d = m_decompressor.info;
+    QV::ImageProperties properties;
+
+    const QV::JpegStreamSource source(d, stream);
+    for (const int marker : {QV::kJpegApp1, QV::kJpegApp2, QV::kJpegApp13})
+        jpeg_save_markers(&d, marker, kKeptSegmentLimit);
+    if (jpeg_read_header(&d, TRUE) != JPEG_HEADER_OK)
+        throw QV::invalid_file("no JPEG image header");
+    if (d.image_width > QV::kJpegMaxDimension || d.image_height > QV::kJpegMaxDimension)
+        throw QV::invalid_file("JPEG image too large");
+
+    const bool thumbnail = sink.IsThumbnail();
+    d.scale_num = 1;
+    d.scale_denom = thumbnail ? ThumbnailDenominator(d.image_width, d.image_height, sink.GetThumbnailSize()) : 1;
+    switch (d.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+        d.out_color_space = JCS_GRAYSCALE;
+        break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        d.out_color_space = JCS_CMYK;
+        break;
+    default:
+        // The library writes the rows in the page's own blue-green-red order.
+        d.out_color_space = JCS_EXT_BGR;
+        break;
+    }
+    d.quantize_colors = FALSE;
+    d.dither_mode = JDITHER_NONE;
+    d.two_pass_quantize = FALSE;
+    d.dct_method = thumbnail ? JDCT_IFAST : JDCT_FLOAT;
+    d.do_fancy_upsampling = thumbnail ? FALSE : TRUE;
+    d.do_block_smoothing = thumbnail ? FALSE : TRUE;
+
+    const std::vector<QV::JpegSegment> segments = QV::KeptJpegSegments(d);
+    const QV::JpegSegmentMetaData found = QV::SortJpegSegments(segments);
+    for (const QV::MetaData& exif : found.Exif) {
+        QV::ReadExifProperties(exif.Data.Data(), exif.Data.Size(), properties);
+        sink.SetMetaData(exif);
+    }
+    if (const QV::MetaData icc = QV::ReadJpegIccProfile(d); !icc.Data.IsEmpty())
+        sink.SetMetaData(icc);
+    sink.SetDescription(found.Iptc, found.Xmp);
+    sink.SetLoaderName(kFormat.Key);
+
+    const QV::PixelFormat format =
+        d.out_color_space == JCS_GRAYSCALE ? QV::PixelFormat8GrayScale : QV::PixelFormat24;
+    const int width = static_cast<int>(d.image_width);
+    const int height = static_cast<int>(d.image_height);
+    const int bits = QV::GetBitsPerPixel(format);
+    sink.SetStatistics(d.saw_JFIF_marker
+                           ? QV::Platform::FormatString(L"%dx%dx%d Jpeg JFIF %d.%d", width, height, bits,
+                                                        d.JFIF_major_version, d.JFIF_minor_version)
+                           : QV::Platform::FormatString(L"%dx%dx%d Jpeg", width, height, bits));
+
+    properties.OriginalImageSize = SIZE{width, height};
+    properties.OriginalBpp = format;
+    properties.XPelsPerMeter = PelsPerMeter(d.density_unit, d.X_density, properties.XPelsPerMeter);
+    properties.YPelsPerMeter = PelsPerMeter(d.density_unit, d.Y_density, properties.YPelsPerMeter);
+    sink.SetProperties(properties);
+
+    const bool pixels = sink.ContinueAfterMetaData();
+    if (pixels) {
+        if (!jpeg_start_decompress(&d))
+            throw QV::invalid_file("JPEG decoding did not start");
+        if (!DeliverPixels(sink, status))
+            return false;
+        jpeg_finish_decompress(&d);
+    } else {
+        jpeg_abort_decompress(&d);
+    }
+    if (sink.WantOriginalStream())
+        sink.SetMetaDataFromStream(stream, QV::MetaDataJpegFile);
+    if (pixels)
+        sink.Finish();
+    return true;
+}
+
+bool CLoadJpg::DeliverPixels(QV::IImageStream& sink, QV::IStatus& status)
+{
+    jpeg_decompress_struct& d = m_decompressor.info;
+    const int width = static_cast<int>(d.output_width);
+    const int height = static_cast<int>(d.output_height);
+    const bool cmyk = d.out_color_space == JCS_CMYK;
+    const bool invertedCmyk = cmyk && d.saw_Adobe_marker;
+    const QV::PixelFormat format =
+        d.out_color_space == JCS_GRAYSCALE ? QV::PixelFormat8GrayScale : QV::PixelFormat24;
+    sink.CreatePage(RECT{0, 0, width, height}, format, true);
+
+    // Rows as the sink takes them: padded to the page's stride. CMYK rows are
+    // converted into one more row of that stride.
+    const auto pageStride = static_cast<std::size_t>(QV::CalcStride(format, width));
+    const std::size_t decodedStride = cmyk ? 4 * static_cast<std::size_t>(width) : pageStride;
+    const CountedBytes buffer = AllocZeroed(kRowsPerBatch * decodedStride + (cmyk ? pageStride : 0));
+    JSAMPROW rows[kRowsPerBatch];
+    for (int i = 0; i < kRowsPerBatch; ++i)
+        rows[i] = buffer.get() + i * decodedStride;
+    uint8_t* converted = buffer.get() + kRowsPerBatch * decodedStride;
+
+    while (d.output_scanline < d.output_height) {
+        const int first = static_cast<int>(d.output_scanline);
+        const int count = static_cast<int>(jpeg_read_scanlines(&d, rows, kRowsPerBatch));
+        for (int i = 0; i < count; ++i) {
+            const uint8_t* row = rows[i];
+            if (cmyk) {
+                if (invertedCmyk)
+                    InvertSamples(rows[i], decodedStride);
+                CmykRowToBgr(converted, rows[i], width);
+                row = converted;
+            }
+            sink.SetLine(first + i, row);
+        }
+        if (status.IsCancelled()) {
+            status.SetItemError(g_Application.GetString(kCanceledText));
+            return false;
+        }
+        status.Progress(static_cast<int>(d.output_scanline), height);
+    }
+    return true;
+}
+
+bool CLoadJpg::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status)
+{
+    status.SetStatusText(QV::Platform::FormatString(g_Application.GetString(kEncodingText), GetTitle()));
+    try {
+        if (!image.Pages.empty() && image.HasMetaData(QV::MetaDataJpegFile)) {
+            if (const QV::KeptJpegRewriter rewrite = QV::g_keptJpegRewriter; rewrite != nullptr)
+                return rewrite(stream, image, status);
+        }
+        Encode(stream, image, status);
+        return true;
+    } catch (const std::exception& error) {
+        jpeg_abort_compress(&m_compressor.info);
+        status.SetItemError(QV::Platform::AnsiToWide(error.what()));
+        return false;
+    }
+}
+
+void CLoadJpg::Encode(QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status)
+{
+    if (image.Pages.empty())
+        throw QV::invalid_file("no page to encode");
+    const QV::Page page = image.GetFirstPage();
+    const QV::RefPtr<QV::IImageSurfaceLock> lock = QV::CImageLockBase::Create(page);
+    if (!lock)
+        throw QV::invalid_file("page format cannot be encoded");
+    const int width = page.GetWidth();
+    const int height = page.GetHeight();
+
+    jpeg_compress_struct& c = m_compressor.info;
+    const QV::JpegStreamDestination destination(c, stream);
+    c.image_width = static_cast<JDIMENSION>(std::max(width, 0));
+    c.image_height = static_cast<JDIMENSION>(std::max(height, 0));
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    c.density_unit = kDotsPerInch;
+    c.X_density = DotsPerInch(image.Properties.XPelsPerMeter);
+    c.Y_density = DotsPerInch(image.Properties.YPelsPerMeter);
+    jpeg_set_quality(&c, std::clamp(Quality, 0, 100), TRUE);
+    if (Progressive)
+        jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+
+    QV::JpegCompressorMarkerWriter writer(c, image.Properties.Orientation);
+    for (const QV::MetaData& entry : image.MetaData)
+        QV::WriteJpegMetaData(entry, writer);
+
+    const CountedBytes buffer = AllocZeroed(7 * static_cast<std::size_t>(width));
+    auto* pixels = reinterpret_cast<uint32_t*>(buffer.get());
+    JSAMPROW row = buffer.get() + 4 * static_cast<std::size_t>(width);
+    for (int y = 0; y < height; ++y) {
+        lock->RenderLine(pixels, y, 0, width);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t value = pixels[x];
+            row[3 * x] = static_cast<uint8_t>(value >> 16);
+            row[3 * x + 1] = static_cast<uint8_t>(value >> 8);
+            row[3 * x + 2] = static_cast<uint8_t>(value);
+        }
+        jpeg_write_scanlines(&c, &row, 1);
+        if (status.IsCancelled())
+            throw QV::invalid_file("encoding cancelled");
+        status.Progress(y, height);
+    }
+    jpeg_finish_compress(&c);
+}

@@ -1,0 +1,97 @@
+// Reads and writes JFIF and EXIF JPEG files over libjpeg. A read delivers the
+// pixels (reduced by the library's DCT scaling for thumbnail sinks), the
+// metadata segments, the resolution and a one-line account of the file, and
+// keeps the whole file when the sink asks for it; a write encodes the first
+// page of an image with the image's metadata. Chosen by CLoadAny through the
+// format registry; the lossless transformations build on the same object.
+#pragma once
+
+#include <string>
+
+#include "formats/built_in_formats.h"
+#include "formats/image_loader.h"
+#include "formats/jpeg/jpeg_library.h"
+
+class CLoadJpg;
+
+namespace QV {
+
+// Files wider or taller than this are refused before any row is decoded.
+constexpr int kJpegMaxDimension = 32767;
+
+// Re-writes the kept file of a JPEG-backed image (metadata kind 7) into the
+// stream without recompressing it, with the image's own metadata segments.
+// True when that succeeded; otherwise the error text is on the status.
+using KeptJpegRewriter = bool (*)(IStreamOut& stream, const Image& image, IStatus& status);
+// The lossless transformations install it; until then a JPEG-backed image is
+// encoded from its pixels like any other. Null removes it.
+void InstallKeptJpegRewriter(KeptJpegRewriter rewriter);
+
+// Shows the JPEG options page over the loader (whose settings it edits) with
+// a preview of the image; true when the user confirmed.
+using JpegOptionsPage = bool (*)(CLoadJpg& loader, const Image& preview);
+// The dialog library installs it; until then there is no page to confirm.
+void InstallJpegOptionsPage(JpegOptionsPage page);
+
+} // namespace QV
+
+class CLoadJpg : public CLoad<CLoadJpg> {
+public:
+    static constexpr const FormatRow& kFormat = kJpegFormat;
+
+    // Throws std::runtime_error with the library's message (out of memory)
+    // when the codec objects cannot be made.
+    CLoadJpg();
+    ~CLoadJpg() override;
+    CLoadJpg(const CLoadJpg&) = delete;
+    CLoadJpg& operator=(const CLoadJpg&) = delete;
+
+    // "Quality" (integer), "Progressive", "Arithmetic" and "Optimize"
+    // (booleans), in that order; a missing value keeps its setting.
+    void ReadSettings(QV::IPropertyArchive* archive) override;
+    void WriteSettings(QV::IPropertyArchive* archive) override;
+
+    // Decodes from the stream's position. Every failure (the library's errors,
+    // "Invalid File", no memory) gives false with its text as the status's
+    // item error; what reached the sink before stays there. A cancel gives
+    // false with "Canceled!". The name is not used.
+    bool Read(const std::wstring& name, QV::IStreamIn& stream, QV::IImageStream& sink,
+              QV::IStatus& status) override;
+    // Encodes the first page, or re-writes the kept file of a JPEG-backed
+    // image. Failures as for Read; a cancel fails with "Invalid File".
+    bool Write(const std::wstring& name, QV::IStreamOut& stream, const QV::Image& image,
+               QV::IStatus& status) override;
+    bool ShowOptionsDialog(const QV::Image& preview) override;
+
+    // The encoder's settings; the options page edits them directly.
+    int Quality = 75;  // used clamped to 0..100
+    bool Progressive = false;
+    // Optimised Huffman tables and arithmetic coding: kept with the settings
+    // and applied by the lossless re-encode only.
+    bool Optimize = false;
+    bool Arithmetic = false;
+
+protected:
+    // libjpeg's objects, sharing one error manager whose exit throws
+    // std::runtime_error with the library's message. After a failure the
+    // object in use is reset with jpeg_abort, so the loader serves again.
+    struct Decompressor {
+        explicit Decompressor(jpeg_error_mgr& error, void* client);
+        ~Decompressor();
+        jpeg_decompress_struct info;
+    };
+    struct Compressor {
+        explicit Compressor(jpeg_error_mgr& error, void* client);
+        ~Compressor();
+        jpeg_compress_struct info;
+    };
+
+    jpeg_error_mgr m_error;
+    Decompressor m_decompressor;
+    Compressor m_compressor;
+
+private:
+    bool Decode(QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status);
+    bool DeliverPixels(QV::IImageStream& sink, QV::IStatus& status);
+    void Encode(QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status);
+};

@@ -1,0 +1,734 @@
+#include "formats/jpeg/load_jpg.h"
+
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/application.h"
+#include "base/file_fixtures.h"
+#include "base/process_globals.h"
+#include "base/property_archive_registry.h"
+#include "base/recording_status.h"
+#include "base/scoped_env.h"
+#include "base/stream_blob.h"
+#include "formats/exif_block_builder.h"
+#include "formats/image_loader_registry.h"
+#include "formats/jpeg_fixture.h"
+#include "formats/load_any.h"
+#include "formats/recording_sink.h"
+#include "imaging/heap_balance.h"
+#include "imaging/image.h"
+#include "imaging/image_stream_thumbnail.h"
+
+namespace {
+
+using QV::Test::Bytes;
+using QV::Test::JpegFixture;
+using QV::Test::RecordingSink;
+using QV::Test::RecordingStatus;
+
+const std::wstring kKey = L"JointPhotographicExpertsGroupJFIF";
+
+// Bytes as a string for the segment bodies.
+Bytes B(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes Join(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+Bytes BlobBytes(const QV::Blob& blob) { return Bytes(blob.Data(), blob.Data() + blob.Size()); }
+
+// The file without its first segment of that marker (0xEE: Adobe's APP14).
+Bytes WithoutSegment(Bytes file, uint8_t marker)
+{
+    for (std::size_t i = 2; i + 4 <= file.size();) {
+        const std::size_t length = file[i + 2] << 8 | file[i + 3];
+        if (file[i + 1] == marker) {
+            file.erase(file.begin() + static_cast<std::ptrdiff_t>(i),
+                       file.begin() + static_cast<std::ptrdiff_t>(i + 2 + length));
+            return file;
+        }
+        i += 2 + length;
+    }
+    ADD_FAILURE() << "no segment " << int(marker);
+    return file;
+}
+
+// The file with the frame header claiming another size.
+Bytes WithFrameSize(Bytes file, int width, int height)
+{
+    for (std::size_t i = 2; i + 9 <= file.size(); ++i) {
+        if (file[i] == 0xFF && file[i + 1] == 0xC0) {
+            file[i + 5] = static_cast<uint8_t>(height >> 8);
+            file[i + 6] = static_cast<uint8_t>(height);
+            file[i + 7] = static_cast<uint8_t>(width >> 8);
+            file[i + 8] = static_cast<uint8_t>(width);
+            return file;
+        }
+    }
+    ADD_FAILURE() << "no baseline frame header";
+    return file;
+}
+
+// A page as the decoder delivered it, each row cut to its pixels.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    int channels = 0;  // 1 grey, 3 blue-green-red
+    std::vector<Bytes> rows;
+};
+
+Picture FromSink(const RecordingSink& sink)
+{
+    Picture picture;
+    if (sink.pages.empty())
+        return picture;
+    const RecordingSink::PageRecord& page = sink.pages.front();
+    picture.width = page.Width();
+    picture.height = page.Height();
+    picture.channels = page.format == QV::PixelFormat8GrayScale ? 1 : 3;
+    for (const Bytes& row : page.rows)
+        picture.rows.emplace_back(row.begin(), row.begin() + std::min<std::size_t>(row.size(), picture.width *
+                                                                                               picture.channels));
+    return picture;
+}
+
+// What djpeg decodes from the file with the options, its RGB turned into the
+// page's blue-green-red; nothing when djpeg is not installed.
+std::optional<Picture> Djpeg(const QV::Test::TempFolder& folder, const Bytes& file,
+                             std::vector<std::string> options)
+{
+    gchar* program = g_find_program_in_path("djpeg");
+    if (program == nullptr)
+        return std::nullopt;
+    g_free(program);
+    const std::string in = folder.Native("djpeg-in.jpg");
+    const std::string out = folder.Native("djpeg-out.pnm");
+    QV::Test::WriteBytes(in, file);
+    std::vector<const char*> argv = {"djpeg"};
+    for (const std::string& option : options)
+        argv.push_back(option.c_str());
+    for (const char* tail : {"-pnm", "-outfile", out.c_str(), in.c_str()})
+        argv.push_back(tail);
+    argv.push_back(nullptr);
+    gint exit = 0;
+    GError* error = nullptr;
+    if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv.data()), nullptr,
+                      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), nullptr, nullptr,
+                      nullptr, nullptr, &exit, &error)) {
+        ADD_FAILURE() << error->message;
+        g_error_free(error);
+        return Picture{};
+    }
+    const std::string pnm = QV::Test::ReadText(out);
+    Picture picture;
+    char kind = 0;
+    int max = 0, consumed = 0;
+    if (std::sscanf(pnm.c_str(), "P%c %d %d %d%n", &kind, &picture.width, &picture.height, &max, &consumed) != 4) {
+        ADD_FAILURE() << "djpeg wrote no picture";
+        return Picture{};
+    }
+    picture.channels = kind == '5' ? 1 : 3;
+    const std::size_t stride = static_cast<std::size_t>(picture.width) * picture.channels;
+    const char* pixels = pnm.data() + consumed + 1;
+    for (int y = 0; y < picture.height; ++y) {
+        Bytes row(pixels + y * stride, pixels + (y + 1) * stride);
+        if (picture.channels == 3)
+            for (std::size_t x = 0; x < stride; x += 3)
+                std::swap(row[x], row[x + 2]);
+        picture.rows.push_back(std::move(row));
+    }
+    return picture;
+}
+
+void ExpectSamePicture(const Picture& ours, const Picture& theirs)
+{
+    ASSERT_EQ(ours.width, theirs.width);
+    ASSERT_EQ(ours.height, theirs.height);
+    ASSERT_EQ(ours.channels, theirs.channels);
+    for (int y = 0; y < ours.height; ++y)
+        ASSERT_EQ(ours.rows[y], theirs.rows[y]) << "row " << y;
+}
+
+// The blue, green and red of pixel (x, y) of a 24-bit page.
+std::vector<int> PixelAt(const RecordingSink& sink, int x, int y)
+{
+    const Bytes& row = sink.pages.at(0).rows.at(y);
+    return {row.at(3 * x), row.at(3 * x + 1), row.at(3 * x + 2)};
+}
+
+void ExpectNear(const std::vector<int>& actual, const std::vector<int>& expected, int tolerance)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i)
+        EXPECT_NEAR(actual[i], expected[i], tolerance) << "channel " << i;
+}
+
+class CLoadJpgTest : public QV::Test::HeapBalanced {
+protected:
+    bool Read(const Bytes& file, RecordingSink& sink)
+    {
+        const QV::Blob blob = QV::Test::ToBlob(file);
+        QV::StreamConstBlob stream(blob);
+        return loader.Read(L"", stream, sink, status);
+    }
+    // Writes the image into a new file; empty when the write failed.
+    Bytes Write(const QV::Image& image)
+    {
+        QV::Blob blob;
+        QV::StreamBlob stream(&blob);
+        if (!loader.Write(L".jpg", stream, image, status))
+            return {};
+        stream.Close(nullptr);
+        return BlobBytes(blob);
+    }
+
+    QV::ScopeObj<CLoadJpg> loader;
+    RecordingStatus status;
+    QV::Test::TempFolder folder;
+};
+
+TEST_F(CLoadJpgTest, FullDecodeEqualsDjpegWithTheFloatingPointDct)
+{
+    const struct {
+        const char* what;
+        JpegFixture fixture;
+    } cases[] = {
+        {"colour, odd size", {.width = 37, .height = 23}},
+        {"progressive colour (block smoothing)", {.width = 40, .height = 33, .progressive = true}},
+        {"grey", {.width = 19, .height = 11, .components = 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes file = QV::Test::BuildJpeg(c.fixture);
+        const std::optional<Picture> expected = Djpeg(folder, file, {"-dct", "float"});
+        if (!expected)
+            GTEST_SKIP() << "djpeg is not installed";
+        RecordingSink sink;
+        ASSERT_TRUE(Read(file, sink));
+        EXPECT_EQ(sink.pages.at(0).format, c.fixture.components == 1 ? QV::PixelFormat8GrayScale : QV::PixelFormat24);
+        ExpectSamePicture(FromSink(sink), *expected);
+    }
+}
+
+TEST_F(CLoadJpgTest, ThumbnailsDecodeReducedByTheDctScaling)
+{
+    const Bytes file = QV::Test::BuildJpeg({.width = 800, .height = 600});
+    const struct {
+        SIZE box;
+        int width;  // of the decoded page
+        int height;
+        const char* scale;  // djpeg's
+    } cases[] = {
+        {{80, 60}, 100, 75, "1/8"},
+        {{100, 75}, 200, 150, "1/4"},  // the 1/8 decode would not exceed the box
+        {{100, 10}, 200, 150, "1/4"},
+        {{200, 200}, 400, 300, "1/2"},
+        {{300, 300}, 800, 600, "1/1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.box.cx << "x" << c.box.cy);
+        RecordingSink sink;
+        sink.thumbnail = true;
+        sink.thumbnailSize = c.box;
+        ASSERT_TRUE(Read(file, sink));
+        ASSERT_EQ(sink.pages.size(), 1u);
+        EXPECT_EQ(sink.pages[0].Width(), c.width);
+        EXPECT_EQ(sink.pages[0].Height(), c.height);
+        // The account of the file speaks of the file, not of the decode.
+        EXPECT_EQ(sink.statistics, L"800x600x24 Jpeg JFIF 1.1");
+        EXPECT_EQ(sink.properties.OriginalImageSize.cx, 800);
+        const std::optional<Picture> expected = Djpeg(folder, file, {"-scale", c.scale, "-dct", "fast", "-nosmooth"});
+        if (!expected)
+            GTEST_SKIP() << "djpeg is not installed";
+        ExpectSamePicture(FromSink(sink), *expected);
+    }
+}
+
+TEST_F(CLoadJpgTest, AnOversizedFileIsRefusedBeforeAnyRow)
+{
+    const Bytes small = QV::Test::BuildJpeg({.width = 8, .height = 8, .components = 1});
+    const struct {
+        int width;
+        int height;
+        bool read;
+    } cases[] = {
+        {32767, 8, true},
+        {32768, 8, false},
+        {8, 32768, false},
+        {40000, 100, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        RecordingStatus caseStatus;
+        RecordingSink sink;
+        sink.continueAfterMetaData = false;  // the pixels of the claimed size are not there
+        const QV::Blob blob = QV::Test::ToBlob(WithFrameSize(small, c.width, c.height));
+        QV::StreamConstBlob stream(blob);
+        EXPECT_EQ(loader.Read(L"", stream, sink, caseStatus), c.read);
+        if (!c.read) {
+            EXPECT_TRUE(sink.calls.empty());
+            EXPECT_EQ(caseStatus.Of(L"SetItemError"), std::vector<std::wstring>{L"Invalid File"});
+        }
+    }
+}
+
+TEST_F(CLoadJpgTest, CmykDecodesToTheColoursOfItsInks)
+{
+    // Patches of 16 × 16: red, green, white and black, as cyan, magenta, yellow
+    // and black ink; each becomes a blue-green-red pixel.
+    const int inks[4][4] = {{0, 255, 255, 0}, {255, 0, 255, 0}, {0, 0, 0, 0}, {0, 0, 0, 255}};
+    const std::vector<int> colours[4] = {{0, 0, 255}, {0, 255, 0}, {255, 255, 255}, {0, 0, 0}};
+    const auto patches = [&](bool inverted) {
+        JpegFixture fixture{.width = 64, .height = 16, .components = 4, .quality = 100};
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 64; ++x)
+                for (int c = 0; c < 4; ++c)
+                    fixture.pixels.push_back(static_cast<uint8_t>(inverted ? 255 - inks[x / 16][c] : inks[x / 16][c]));
+        return fixture;
+    };
+    JpegFixture ycck = patches(true);
+    ycck.ycck = true;
+
+    const struct {
+        const char* what;
+        Bytes file;
+    } cases[] = {
+        // Adobe's applications store the samples inverted and say so in their
+        // APP14 segment, which libjpeg writes for every CMYK file.
+        {"CMYK with the Adobe segment", QV::Test::BuildJpeg(patches(true))},
+        {"YCCK with the Adobe segment", QV::Test::BuildJpeg(ycck)},
+        {"CMYK without it", WithoutSegment(QV::Test::BuildJpeg(patches(false)), 0xEE)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingSink sink;
+        ASSERT_TRUE(Read(c.file, sink));
+        EXPECT_EQ(sink.pages.at(0).format, QV::PixelFormat24);
+        EXPECT_EQ(sink.statistics, L"64x16x24 Jpeg");
+        for (int patch = 0; patch < 4; ++patch) {
+            SCOPED_TRACE(testing::Message() << "patch " << patch);
+            ExpectNear(PixelAt(sink, 16 * patch + 8, 8), colours[patch], 3);
+        }
+    }
+}
+
+// ImageMagick writes CMYK the way Adobe's applications do: the patches read
+// back as they were drawn.
+TEST_F(CLoadJpgTest, CmykFromImageMagickKeepsItsColours)
+{
+    const std::string path = folder.Native("cmyk.jpg");
+    const std::string command = "convert -size 16x16 xc:red xc:lime xc:white xc:black +append -colorspace CMYK "
+                                "-quality 100 " + path + " 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    const std::string text = QV::Test::ReadText(path);
+    RecordingSink sink;
+    ASSERT_TRUE(Read(Bytes(text.begin(), text.end()), sink));
+    const std::vector<int> colours[4] = {{0, 0, 255}, {0, 255, 0}, {255, 255, 255}, {0, 0, 0}};
+    for (int patch = 0; patch < 4; ++patch) {
+        SCOPED_TRACE(testing::Message() << "patch " << patch);
+        ExpectNear(PixelAt(sink, 16 * patch + 8, 8), colours[patch], 3);
+    }
+}
+
+TEST_F(CLoadJpgTest, StatisticsAndResolutionComeFromTheHeader)
+{
+    const struct {
+        const char* what;
+        JpegFixture fixture;
+        std::wstring statistics;
+        int xPelsPerMeter;
+        int yPelsPerMeter;
+        QV::PixelFormat format;
+    } cases[] = {
+        {"no density unit", {}, L"16x8x24 Jpeg JFIF 1.1", 2834, 2834, QV::PixelFormat24},
+        {"72 dots per inch", {.densityUnit = 1, .xDensity = 72, .yDensity = 72}, L"16x8x24 Jpeg JFIF 1.1", 2834,
+         2834, QV::PixelFormat24},
+        {"300 by 150 dots per inch", {.densityUnit = 1, .xDensity = 300, .yDensity = 150}, L"16x8x24 Jpeg JFIF 1.1",
+         11811, 5905, QV::PixelFormat24},
+        {"28 dots per centimetre", {.densityUnit = 2, .xDensity = 28, .yDensity = 28}, L"16x8x24 Jpeg JFIF 1.1",
+         2800, 2800, QV::PixelFormat24},
+        {"grey", {.components = 1, .densityUnit = 1, .xDensity = 96, .yDensity = 96}, L"16x8x8 Jpeg JFIF 1.1", 3779,
+         3779, QV::PixelFormat8GrayScale},
+        {"no JFIF header", {.jfif = false}, L"16x8x24 Jpeg", 2834, 2834, QV::PixelFormat24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingSink sink;
+        ASSERT_TRUE(Read(QV::Test::BuildJpeg(c.fixture), sink));
+        EXPECT_EQ(sink.statistics, c.statistics);
+        EXPECT_EQ(sink.properties.XPelsPerMeter, c.xPelsPerMeter);
+        EXPECT_EQ(sink.properties.YPelsPerMeter, c.yPelsPerMeter);
+        EXPECT_EQ(sink.properties.OriginalBpp, c.format);
+        EXPECT_EQ(sink.properties.OriginalImageSize.cx, 16);
+        EXPECT_EQ(sink.properties.OriginalImageSize.cy, 8);
+        EXPECT_EQ(sink.loaderName, kKey);
+    }
+}
+
+// The sink's calling order: the image's facts, then the question, the page and
+// its rows, the whole file, and the end.
+TEST_F(CLoadJpgTest, TellsTheSinkInItsOrder)
+{
+    const Bytes file = QV::Test::BuildJpeg({.width = 8, .height = 3, .components = 1});
+    const std::vector<std::wstring> facts = {
+        L"SetDescription", L"SetLoaderName: " + kKey, L"SetStatistics: 8x3x8 Jpeg JFIF 1.1", L"SetProperties"};
+    const std::wstring kept = L"SetMetaDataFromStream: kind 7, " + std::to_wstring(file.size()) + L" bytes";
+
+    RecordingSink full;
+    full.wantOriginalStream = true;
+    ASSERT_TRUE(Read(file, full));
+    std::vector<std::wstring> expected = facts;
+    for (const wchar_t* call : {L"CreatePage: 0,0,8,3 format 5", L"SetLine: 0", L"SetLine: 1", L"SetLine: 2"})
+        expected.push_back(call);
+    expected.push_back(kept);
+    expected.push_back(L"Finish");
+    EXPECT_EQ(full.calls, expected);
+    EXPECT_EQ(full.originalStream, file);
+    EXPECT_EQ(status.Of(L"Progress").back(), L"3/3");
+
+    // A sink that wants no pixels (a thumbnail that fails a search) gets the
+    // facts and, when it asks, the file.
+    RecordingSink factsOnly;
+    factsOnly.continueAfterMetaData = false;
+    factsOnly.wantOriginalStream = true;
+    ASSERT_TRUE(Read(file, factsOnly));
+    expected = facts;
+    expected.push_back(kept);
+    EXPECT_EQ(factsOnly.calls, expected);
+}
+
+TEST_F(CLoadJpgTest, HandsOnTheMetadataSegments)
+{
+    QV::Test::ExifBlockBuilder exif(false);
+    exif.SetFirstDirectory(exif.AppendDirectory({QV::Test::ExifEntry::Short(274, 6)}));
+    const Bytes iptcData = Join({{0x1C, 0x02, 0x69, 0x00, 0x07}, B("Harbour")});
+    const Bytes iptcSegment = Join({B(std::string("Photoshop 3.0\0008BIM\x04\x04\0\0", 22)),
+                                    {0, 0, 0, static_cast<uint8_t>(iptcData.size())}, iptcData});
+    const Bytes xmpPacket = B("<x:xmpmeta xmlns:x='adobe:ns:meta/'/>");
+    const Bytes profile = B("a colour profile's bytes");
+    JpegFixture fixture;
+    fixture.markers = {
+        {JPEG_APP0 + 1, exif.Block()},
+        {JPEG_APP0 + 2, Join({B(std::string("ICC_PROFILE\0", 12)), {1, 1}, profile})},
+        {JPEG_APP0 + 13, iptcSegment},
+        {JPEG_APP0 + 1, Join({B(std::string("http://ns.adobe.com/xap/1.0/\0", 29)), xmpPacket})},
+        {JPEG_COM, B("a comment")},
+    };
+    RecordingSink sink;
+    ASSERT_TRUE(Read(QV::Test::BuildJpeg(fixture), sink));
+    ASSERT_EQ(sink.metaData.size(), 4u);
+    const struct {
+        int kind;
+        Bytes bytes;
+    } expected[] = {
+        {QV::MetaDataExif, exif.Block()},
+        {QV::MetaDataIcc, profile},
+        {QV::MetaDataIptc, iptcData},
+        {QV::MetaDataXmp, xmpPacket},
+    };
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sink.metaData[i].Kind, expected[i].kind);
+        EXPECT_EQ(BlobBytes(sink.metaData[i].Data), expected[i].bytes);
+    }
+    EXPECT_EQ(sink.properties.Orientation, 6);
+}
+
+TEST_F(CLoadJpgTest, BadInputFailsWithItsTextAndTheLoaderServesOn)
+{
+    const Bytes file = QV::Test::BuildJpeg({.width = 64, .height = 48});
+    const struct {
+        const char* what;
+        Bytes bytes;
+        bool result;
+        std::wstring error;
+        int rows;
+    } cases[] = {
+        {"an empty file", {}, false, L"Empty input file", 0},
+        {"cut inside the header", Bytes(file.begin(), file.begin() + 40), false,
+         L"JPEG datastream contains no image", 0},
+        {"not a JPEG", B("GIF89a and more bytes"), false, L"Not a JPEG file: starts with 0x47 0x49", 0},
+        // The decoder only warns, and the missing rows come out grey.
+        {"cut after the header", Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2)),
+         true, L"", 48},
+        {"whole", file, true, L"", 48},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingStatus caseStatus;
+        RecordingSink sink;
+        const QV::Blob blob = QV::Test::ToBlob(c.bytes);
+        QV::StreamConstBlob stream(blob);
+        EXPECT_EQ(loader.Read(L"", stream, sink, caseStatus), c.result);
+        EXPECT_EQ(caseStatus.Of(L"SetItemError"),
+                  c.error.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.error});
+        EXPECT_EQ(sink.Of(L"SetLine").size(), static_cast<std::size_t>(c.rows));
+        EXPECT_EQ(sink.finishes, c.result ? 1 : 0);
+    }
+}
+
+TEST_F(CLoadJpgTest, CancellingStopsReadsAndWrites)
+{
+    RecordingSink sink;
+    status.cancelAfterPolls = 0;
+    EXPECT_FALSE(Read(QV::Test::BuildJpeg({.width = 16, .height = 64}), sink));
+    EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{L"Canceled!"});
+    EXPECT_GT(sink.Of(L"SetLine").size(), 0u);
+    EXPECT_LT(sink.Of(L"SetLine").size(), 64u);
+    EXPECT_EQ(sink.finishes, 0);
+
+    RecordingStatus writeStatus;
+    writeStatus.cancelAfterPolls = 2;
+    QV::Image image;
+    image.Create(16, 8, QV::PixelFormat24);
+    QV::Blob blob;
+    QV::StreamBlob stream(&blob);
+    EXPECT_FALSE(loader.Write(L"", stream, image, writeStatus));
+    EXPECT_EQ(writeStatus.Of(L"SetItemError"), std::vector<std::wstring>{L"Invalid File"});
+    EXPECT_EQ(writeStatus.Of(L"Progress"), (std::vector<std::wstring>{L"0/8", L"1/8"}));
+}
+
+TEST_F(CLoadJpgTest, WritesPagesOfEveryFormatInTheirColours)
+{
+    const uint32_t green = 0x00FF00, purple = 0x800080;
+    const struct {
+        const char* what;
+        QV::PixelFormat format;
+        std::vector<int> top;     // blue, green, red of the top half as read back
+        std::vector<int> bottom;  // of the bottom half
+    } cases[] = {
+        {"24-bit", QV::PixelFormat24, {0, 0, 255}, {255, 0, 0}},
+        {"8-bit palette", QV::PixelFormat8, {0, 255, 0}, {128, 0, 128}},
+        {"grey", QV::PixelFormat8GrayScale, {200, 200, 200}, {30, 30, 30}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QV::Image image;
+        const QV::Page page = image.Create(32, 32, c.format);
+        if (c.format == QV::PixelFormat8) {
+            page.GetPalette()[1] = green;
+            page.GetPalette()[2] = purple;
+        }
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                uint8_t* p = page.GetRow(y) + (c.format == QV::PixelFormat24 ? 3 * x : x);
+                if (c.format == QV::PixelFormat24) {
+                    p[0] = y < 16 ? 0 : 255;  // red on top, blue below
+                    p[2] = y < 16 ? 255 : 0;
+                } else if (c.format == QV::PixelFormat8) {
+                    *p = y < 16 ? 1 : 2;
+                } else {
+                    *p = y < 16 ? 200 : 30;
+                }
+            }
+        loader.Quality = 95;
+        const Bytes file = Write(image);
+        ASSERT_FALSE(file.empty());
+        RecordingSink sink;
+        ASSERT_TRUE(Read(file, sink));
+        ExpectNear(PixelAt(sink, 16, 4), c.top, 4);
+        ExpectNear(PixelAt(sink, 16, 28), c.bottom, 4);
+    }
+    EXPECT_EQ(status.Of(L"SetStatusText").back(), L"Encoding Joint Photographic Experts Group JFIF");
+}
+
+TEST_F(CLoadJpgTest, WritesTheResolutionAndTheMetadataBack)
+{
+    const struct {
+        int pelsPerMeter;
+        int dotsPerInch;
+    } cases[] = {{2834, 72}, {11811, 300}, {3780, 96}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pelsPerMeter);
+        QV::Image image;
+        image.Create(16, 8, QV::PixelFormat24);
+        image.Properties.XPelsPerMeter = c.pelsPerMeter;
+        image.Properties.YPelsPerMeter = 2834;
+        const Bytes file = Write(image);
+        jpeg_decompress_struct info;
+        jpeg_error_mgr error;
+        info.err = jpeg_std_error(&error);
+        jpeg_create_decompress(&info);
+        jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+        ASSERT_EQ(jpeg_read_header(&info, TRUE), JPEG_HEADER_OK);
+        EXPECT_EQ(info.density_unit, 1);
+        EXPECT_EQ(info.X_density, c.dotsPerInch);
+        EXPECT_EQ(info.Y_density, 72);
+        jpeg_destroy_decompress(&info);
+    }
+
+    // Every kind that travels in segments comes back as it went; the kept
+    // file and the loader's own record do not become segments.
+    QV::Image image;
+    image.Create(16, 8, QV::PixelFormat24);
+    QV::Test::ExifBlockBuilder exif(true);
+    exif.SetFirstDirectory(exif.AppendDirectory({QV::Test::ExifEntry::Short(274, 1)}));
+    const Bytes iptc = Join({{0x1C, 0x02, 0x69, 0x00, 0x03}, B("Sea")});
+    const Bytes xmp = B("<x:xmpmeta xmlns:x='adobe:ns:meta/'/>");
+    const Bytes icc(70000, 0x5A);  // more than one segment holds
+    for (const auto& [kind, bytes] : std::vector<std::pair<int, Bytes>>{
+             {QV::MetaDataExif, exif.Block()}, {QV::MetaDataIptc, iptc}, {QV::MetaDataXmp, xmp},
+             {QV::MetaDataIcc, icc}, {QV::MetaDataLoaderOwn, B("own")}})
+        image.SetMetaData(QV::MetaData(bytes.size(), kind, bytes.data()));
+    RecordingSink sink;
+    ASSERT_TRUE(Read(Write(image), sink));
+    std::vector<std::pair<int, Bytes>> back;
+    for (const QV::MetaData& entry : sink.metaData)
+        back.emplace_back(entry.Kind, BlobBytes(entry.Data));
+    EXPECT_EQ(back, (std::vector<std::pair<int, Bytes>>{
+                        {QV::MetaDataExif, exif.Block()}, {QV::MetaDataIcc, icc}, {QV::MetaDataIptc, iptc},
+                        {QV::MetaDataXmp, xmp}}));
+}
+
+TEST_F(CLoadJpgTest, QualityIsClampedToTheLibrarysRange)
+{
+    QV::Image image;
+    image.Create(16, 16, QV::PixelFormat24);
+    const auto written = [&](int quality) {
+        loader.Quality = quality;
+        return Write(image);
+    };
+    const Bytes best = written(100);
+    const Bytes worst = written(0);
+    EXPECT_NE(best, worst);
+    EXPECT_EQ(written(150), best);
+    EXPECT_EQ(written(-5), worst);
+}
+
+// An output that takes nothing.
+class FullStream : public QV::IStreamOut {
+public:
+    bool Write(const void*, DWORD, DWORD* written) override
+    {
+        *written = 0;
+        return false;
+    }
+    bool Flush() override { return true; }
+    DWORD Seek(int, LONG) override { return 0; }
+    ULONGLONG GetSize(ULONGLONG& size) override { return size = 0; }
+    void GetFileName(std::wstring& name) override { name.clear(); }
+    bool Abort() override { return true; }
+    bool Close(QV::IStatus*) override { return true; }
+};
+
+TEST_F(CLoadJpgTest, WriteFailuresGiveTheirText)
+{
+    QV::Image empty;
+    QV::Blob blob;
+    QV::StreamBlob stream(&blob);
+    EXPECT_FALSE(loader.Write(L"", stream, empty, status));
+
+    QV::Image image;
+    image.Create(16, 8, QV::PixelFormat24);
+    FullStream full;
+    EXPECT_FALSE(loader.Write(L"", full, image, status));
+    EXPECT_EQ(status.Of(L"SetItemError"),
+              (std::vector<std::wstring>{L"Invalid File", L"Output file write error --- out of disk space?"}));
+    // The compressor was reset: the next write succeeds.
+    EXPECT_FALSE(Write(image).empty());
+}
+
+// A JPEG-backed image is re-written from its kept file by the lossless
+// transformations when they are there; otherwise its pixels are encoded.
+TEST_F(CLoadJpgTest, AJpegBackedImageGoesToTheRewriterWhenOneIsInstalled)
+{
+    static int rewrites = 0;
+    rewrites = 0;
+    QV::Image image;
+    image.Create(16, 8, QV::PixelFormat24);
+    const Bytes kept = QV::Test::BuildJpeg({});
+    image.SetMetaData(QV::MetaData(kept.size(), QV::MetaDataJpegFile, kept.data()));
+
+    QV::InstallKeptJpegRewriter([](QV::IStreamOut& stream, const QV::Image& backed, QV::IStatus&) {
+        ++rewrites;
+        const QV::Blob file = backed.GetMetaData(QV::MetaDataJpegFile).Data;
+        DWORD written = 0;
+        return stream.Write(file.Data(), static_cast<DWORD>(file.Size()), &written);
+    });
+    EXPECT_EQ(Write(image), kept);
+    EXPECT_EQ(rewrites, 1);
+    QV::InstallKeptJpegRewriter(nullptr);
+
+    const Bytes encoded = Write(image);
+    EXPECT_FALSE(encoded.empty());
+    EXPECT_NE(encoded, kept);
+    EXPECT_EQ(rewrites, 1);
+}
+
+TEST_F(CLoadJpgTest, SettingsTravelThroughTheArchive)
+{
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", folder.Native("config")};
+    const std::wstring section = Application::GetSettingsKey() + L"\\Loader\\" + kKey;
+    loader.Quality = 42;
+    loader.Progressive = true;
+    loader.Arithmetic = true;
+    loader.Optimize = false;
+    {
+        CPropertyArchiveRegistry archive(section, true);
+        ASSERT_TRUE(archive.IsOpen());
+        loader.WriteSettings(&archive);
+    }
+    QV::ScopeObj<CLoadJpg> other;
+    other.Optimize = true;
+    {
+        CPropertyArchiveRegistry archive(section, false);
+        ASSERT_TRUE(archive.IsOpen());
+        other.ReadSettings(&archive);
+    }
+    EXPECT_EQ(other.Quality, 42);
+    EXPECT_TRUE(other.Progressive);
+    EXPECT_TRUE(other.Arithmetic);
+    EXPECT_FALSE(other.Optimize);
+
+    // Missing values keep the loader's own.
+    QV::ScopeObj<CLoadJpg> fresh;
+    CPropertyArchiveRegistry archive(Application::GetSettingsKey() + L"\\Elsewhere", true);
+    fresh.ReadSettings(&archive);
+    EXPECT_EQ(fresh.Quality, 75);
+    EXPECT_FALSE(fresh.Progressive);
+}
+
+// The program's own front end finds the loader by name and by signature, keeps
+// the file with the image, and thumbnails through the reduced decode.
+TEST_F(CLoadJpgTest, ReadsThroughTheFrontEnd)
+{
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", folder.Native("config")};
+    const ImageLoaderRegistry registry;
+    const Bytes file = QV::Test::BuildJpeg({.width = 800, .height = 600});
+    QV::Test::WriteBytes(folder.path / "photo.jpg", file);
+    QV::Test::WriteBytes(folder.path / "photo", file);
+    CLoadAny loadAny(registry);
+    for (const char* name : {"photo.jpg", "photo"}) {
+        SCOPED_TRACE(name);
+        QV::Image image;
+        ASSERT_TRUE(loadAny.LoadImageFile(folder.Wide(name), image, status));
+        EXPECT_EQ(image.LoaderName, kKey);
+        EXPECT_EQ(image.GetFirstPage().GetWidth(), 800);
+        EXPECT_EQ(BlobBytes(image.GetMetaData(QV::MetaDataJpegFile).Data), file);
+    }
+
+    QV::Image thumbnail;
+    {
+        QV::ImageStreamThumbnail<QV::IImageStream> sink(thumbnail, g_EmptySearchCriteria, 80, 80);
+        ASSERT_TRUE(loadAny.LoadFile(folder.Wide("photo.jpg"), sink, status));
+    }
+    ASSERT_EQ(thumbnail.Pages.size(), 1u);
+    EXPECT_EQ(thumbnail.GetFirstPage().GetWidth(), 80);
+    EXPECT_EQ(thumbnail.GetFirstPage().GetHeight(), 60);
+    EXPECT_EQ(thumbnail.Statistics, L"800x600x24 Jpeg JFIF 1.1");
+}
+
+} // namespace
