@@ -201,23 +201,28 @@ protected:
 
 TEST_F(CLoadJpgTest, FullDecodeEqualsDjpegWithTheFloatingPointDct)
 {
+    const Bytes progressive = QV::Test::BuildJpeg({.width = 40, .height = 33, .progressive = true});
     const struct {
         const char* what;
-        JpegFixture fixture;
+        Bytes file;
+        QV::PixelFormat format;
     } cases[] = {
-        {"colour, odd size", {.width = 37, .height = 23}},
-        {"progressive colour (block smoothing)", {.width = 40, .height = 33, .progressive = true}},
-        {"grey", {.width = 19, .height = 11, .components = 1}},
+        {"colour, odd size", QV::Test::BuildJpeg({.width = 37, .height = 23}), QV::PixelFormat24},
+        {"progressive colour", progressive, QV::PixelFormat24},
+        // Block smoothing fills in what the missing scans would have refined.
+        {"progressive colour, cut off after its first scans",
+         Bytes(progressive.begin(), progressive.begin() + static_cast<std::ptrdiff_t>(progressive.size() / 2)),
+         QV::PixelFormat24},
+        {"grey", QV::Test::BuildJpeg({.width = 19, .height = 11, .components = 1}), QV::PixelFormat8GrayScale},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const Bytes file = QV::Test::BuildJpeg(c.fixture);
-        const std::optional<Picture> expected = Djpeg(folder, file, {"-dct", "float"});
+        const std::optional<Picture> expected = Djpeg(folder, c.file, {"-dct", "float"});
         if (!expected)
             GTEST_SKIP() << "djpeg is not installed";
         RecordingSink sink;
-        ASSERT_TRUE(Read(file, sink));
-        EXPECT_EQ(sink.pages.at(0).format, c.fixture.components == 1 ? QV::PixelFormat8GrayScale : QV::PixelFormat24);
+        ASSERT_TRUE(Read(c.file, sink));
+        EXPECT_EQ(sink.pages.at(0).format, c.format);
         ExpectSamePicture(FromSink(sink), *expected);
     }
 }
