@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "base/application.h"
 #include "base/file_fixtures.h"
+#include "base/heap_counters.h"
 #include "base/process_globals.h"
 #include "base/property_archive_registry.h"
 #include "base/recording_status.h"
@@ -413,6 +415,24 @@ TEST_F(CLoadJpgTest, TellsTheSinkInItsOrder)
     expected = facts;
     expected.push_back(kept);
     EXPECT_EQ(factsOnly.calls, expected);
+}
+
+// The loader counts its own buffers (the stream buffer and the rows) while it
+// decodes, and gives them all back.
+TEST_F(CLoadJpgTest, CountsItsBuffersWhileItDecodes)
+{
+    struct Sink : RecordingSink {
+        int64_t peak = 0;
+        void SetLine(int y, const uint8_t* row) override
+        {
+            peak = std::max<int64_t>(peak, QV::TempBufferBytes.load());
+            RecordingSink::SetLine(y, row);
+        }
+    } sink;
+    const int64_t before = QV::TempBufferBytes.load();
+    ASSERT_TRUE(Read(QV::Test::BuildJpeg({.width = 100, .height = 20}), sink));
+    // 64 KiB for the stream, four rows of 300 bytes.
+    EXPECT_EQ(sink.peak - before, 65536 + 4 * 300);
 }
 
 TEST_F(CLoadJpgTest, HandsOnTheMetadataSegments)
