@@ -15,6 +15,7 @@
 #include "formats/jpeg/jpeg_compressor_marker_writer.h"
 #include "formats/jpeg/jpeg_meta_data.h"
 #include "formats/jpeg/jpeg_stream_source.h"
+#include "imaging/color_space.h"
 #include "imaging/image.h"
 #include "imaging/image_surface_lock.h"
 #include "platform/format.h"
@@ -93,16 +94,6 @@ void InvertSamples(uint8_t* row, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
         row[i] = static_cast<uint8_t>(255 - row[i]);
-}
-
-// Cyan, magenta, yellow and black ink to blue, green and red.
-void CmykRowToBgr(uint8_t* dst, const uint8_t* src, int count)
-{
-    for (int i = 0; i < count; ++i, src += 4, dst += 3) {
-        dst[0] = static_cast<uint8_t>(std::max(0, 255 - src[2] - src[3]));
-        dst[1] = static_cast<uint8_t>(std::max(0, 255 - src[1] - src[3]));
-        dst[2] = static_cast<uint8_t>(std::max(0, 255 - src[0] - src[3]));
-    }
 }
 
 int32_t PelsPerMeter(int unit, UINT16 density, int32_t otherwise)
@@ -293,7 +284,7 @@ bool CLoadJpg::DeliverPixels(QV::IImageStream& sink, QV::IStatus& status)
             if (cmyk) {
                 if (invertedCmyk)
                     InvertSamples(rows[i], decodedStride);
-                CmykRowToBgr(converted, rows[i], width);
+                QV::CmykRowToBgr(converted, rows[i], width);
                 row = converted;
             }
             sink.SetLine(first + i, row);
