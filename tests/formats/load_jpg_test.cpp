@@ -19,6 +19,7 @@
 #include "base/property_archive_registry.h"
 #include "base/recording_status.h"
 #include "base/scoped_env.h"
+#include "base/search_criteria.h"
 #include "base/stream_blob.h"
 #include "formats/exif_block_builder.h"
 #include "formats/image_loader_registry.h"
@@ -415,6 +416,36 @@ TEST_F(CLoadJpgTest, TellsTheSinkInItsOrder)
     expected = facts;
     expected.push_back(kept);
     EXPECT_EQ(factsOnly.calls, expected);
+}
+
+// The thumbnail sink asks its search after the facts, so a search by the date
+// a photo was taken sees the date from the file's EXIF block and decodes the
+// pixels only of the photos it keeps.
+TEST_F(CLoadJpgTest, AThumbnailSearchByDateTakenSeesTheExifDate)
+{
+    constexpr uint16_t kDateTimeOriginal = 36867, kAscii = 2;
+    QV::Test::ExifBlockBuilder exif(false);
+    const uint32_t directory = exif.AppendDirectory({QV::Test::ExifEntry::At(kDateTimeOriginal, kAscii, 20, 0)});
+    exif.SetFirstDirectory(directory);
+    exif.Put32(QV::Test::ExifBlockBuilder::ValueField(directory, 0),
+               exif.AppendBytes(std::string("2019:07:14 12:00:00", 20)));
+    JpegFixture fixture{.width = 64, .height = 48};
+    fixture.markers = {{JPEG_APP0 + 1, exif.Block()}};
+    const Bytes file = QV::Test::BuildJpeg(fixture);
+
+    for (const uint32_t year : {2019u, 2020u}) {
+        SCOPED_TRACE(year);
+        QV::SearchCriteria criteria(L"", false, false, 0, 0, false, 0, true, 7, year);
+        QV::Image thumbnail;
+        {
+            QV::ImageStreamThumbnail<QV::IImageStream> sink(thumbnail, criteria, 16, 16);
+            const QV::Blob blob = QV::Test::ToBlob(file);
+            QV::StreamConstBlob stream(blob);
+            ASSERT_TRUE(loader.Read(L"", stream, sink, status));
+        }
+        EXPECT_EQ(thumbnail.Pages.size(), year == 2019u ? 1u : 0u);
+        EXPECT_EQ(thumbnail.Statistics, L"64x48x24 Jpeg JFIF 1.1");
+    }
 }
 
 // The loader counts its own buffers (the stream buffer and the rows) while it
