@@ -20,10 +20,11 @@ uint32_t NextTempNumber()
 }
 
 // The name the system's temporary-name function forms: the prefix, the low 16
-// bits of the number in hexadecimal, ".TMP".
-std::wstring TempFileNameIn(const std::wstring& folder)
+// bits of the number in hexadecimal, ".TMP". `hidden` puts a dot in front, so
+// that folder views and watchers skip an output beside its target.
+std::wstring TempFileNameIn(const std::wstring& folder, bool hidden = false)
 {
-    return folder + Platform::FormatString(L"QV%04X.TMP", NextTempNumber() & 0xFFFF);
+    return folder + (hidden ? L"." : L"") + Platform::FormatString(L"QV%04X.TMP", NextTempNumber() & 0xFFFF);
 }
 
 } // namespace
@@ -78,12 +79,7 @@ bool CFile::Write(const void* buffer, DWORD count, DWORD* written)
 
 bool CFile::Flush() { return IsOpen() && Platform::FlushFileBuffers(m_hFile); }
 
-DWORD CFile::Seek(int origin, LONG distance)
-{
-    if (distance == -1)
-        return Platform::INVALID_SET_FILE_POINTER;
-    return Platform::SetFilePointer(m_hFile, distance, origin);
-}
+ULONGLONG CFile::Seek(int origin, LONGLONG distance) { return Platform::SetFilePointer(m_hFile, distance, origin); }
 
 ULONGLONG CFile::GetSize(ULONGLONG& size)
 {
@@ -130,16 +126,16 @@ bool CFileTemp::OpenWrite(const std::wstring& target)
     m_targetPath = target;
     m_hFile = Platform::INVALID_HANDLE_VALUE;
     m_owned = false;
-    m_besideTarget = Platform::ReplaceableByRename(target) && CreateTempIn(Platform::FolderOf(target));
-    return m_besideTarget || CreateTempIn(Platform::GetTempPath());
+    m_besideTarget = Platform::ReplaceableByRename(target) && CreateTempIn(Platform::FolderOf(target), true);
+    return m_besideTarget || CreateTempIn(Platform::GetTempPath(), false);
 }
 
-bool CFileTemp::CreateTempIn(const std::wstring& folder)
+bool CFileTemp::CreateTempIn(const std::wstring& folder, bool hidden)
 {
     // The names repeat after 65,536 numbers and other processes use the same
     // scheme, so a taken name only means: try the next number.
     for (int attempt = 0; attempt < 0x10000; ++attempt) {
-        m_tempPath = TempFileNameIn(folder);
+        m_tempPath = TempFileNameIn(folder, hidden);
         if (Attach(Platform::CreateNewPrivateFile(m_tempPath), m_tempPath))
             return true;
         if (Platform::GetLastError() != EEXIST)
@@ -162,17 +158,21 @@ bool CFileTemp::Close(IStatus* status)
     if (!IsOpen() || !m_owned)
         return true;
     CFile::Close(status);
-    if (!Platform::PathExists(m_tempPath))
-        return true;
-    if (Commit())
-        return true;
-    const std::wstring text = Platform::SystemErrorText(Platform::GetLastError());
-    (status != nullptr ? status : &g_NullStatus)->SetItemError(text);
+    // A temporary file that vanished (removed by a cleaner of the temporary
+    // folder, say) holds nothing to commit: the output is lost, not kept.
+    int error = ENOENT;
+    if (Platform::PathExists(m_tempPath)) {
+        if (Commit())
+            return true;
+        error = Platform::GetLastError();
+    }
+    (status != nullptr ? status : &g_NullStatus)->SetItemError(Platform::SystemErrorText(error));
     return false;
 }
 
 // The target is never removed before the new content is in place: a rename
-// replaces it in one step, a copy overwrites it.
+// replaces it in one step; a copy first makes sure the content fits and leaves
+// the target as it was when it does not.
 bool CFileTemp::Commit()
 {
     Platform::CopyPermissions(m_targetPath, m_tempPath);

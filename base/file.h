@@ -12,7 +12,7 @@
 namespace QV {
 
 // Failures are results: false from the opens, reads, writes and flushes,
-// 0xFFFFFFFF from Seek.
+// INVALID_SET_FILE_POINTER from Seek.
 class CFile : public IStreamIn, public IStreamOut {
 public:
     CFile() = default;
@@ -31,9 +31,9 @@ public:
     bool Read(void* buffer, DWORD count, DWORD* read) override;
     bool Write(const void* buffer, DWORD count, DWORD* written) override;
     bool Flush() override;
-    // Positions are 32-bit; origin 2 means the end plus distance. A distance of
-    // -1 does not move and returns 0xFFFFFFFF.
-    DWORD Seek(int origin, LONG distance) override;
+    // Positions are 64-bit; FILE_END means the end plus distance. A position
+    // before the start fails and leaves the position where it was.
+    ULONGLONG Seek(int origin, LONGLONG distance) override;
     ULONGLONG GetSize(ULONGLONG& size) override;
     void GetFileName(std::wstring& name) override;
     bool Abort() override;
@@ -56,20 +56,21 @@ public:
     CFileTemp();
     ~CFileTemp() override;
 
-    // Creates the temporary file: beside the target when its folder lets us, so
-    // that the commit is one atomic rename, else in the user's temporary folder.
-    // False when no temporary file can be created.
+    // Creates the temporary file: beside the target under a hidden name when
+    // its folder lets us, so that the commit is one atomic rename, else in the
+    // user's temporary folder. False when no temporary file can be created.
     bool OpenWrite(const std::wstring& target);
 
     // Discards the temporary file; the target is not touched.
     bool Abort() override;
     // Commits. When the temporary file can neither be moved nor copied over the
-    // target, reports the system's text through status->SetItemError, leaves
-    // both files as they are and returns false.
+    // target (the copy does not fit, say), or has vanished, reports the system's
+    // text through status->SetItemError, leaves the target as it was (and the
+    // temporary file, when it is there) and returns false.
     bool Close(IStatus* status) override;
 
 private:
-    bool CreateTempIn(const std::wstring& folder);
+    bool CreateTempIn(const std::wstring& folder, bool hidden);
     bool Commit();
 
     std::wstring m_tempPath;

@@ -8,7 +8,7 @@ CShellSource::~CShellSource() { CShellSource::Close(&g_NullStatus); }
 
 bool CShellSource::Read(void* buffer, DWORD count, DWORD* read) { return m_file.Read(buffer, count, read); }
 
-DWORD CShellSource::Seek(int origin, LONG distance) { return m_file.Seek(origin, distance); }
+ULONGLONG CShellSource::Seek(int origin, LONGLONG distance) { return m_file.Seek(origin, distance); }
 
 ULONGLONG CShellSource::GetSize(ULONGLONG& size) { return m_file.GetSize(size); }
 

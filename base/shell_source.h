@@ -16,7 +16,7 @@ public:
 
     // As CFile.
     bool Read(void* buffer, DWORD count, DWORD* read) override;
-    DWORD Seek(int origin, LONG distance) override;
+    ULONGLONG Seek(int origin, LONGLONG distance) override;
     ULONGLONG GetSize(ULONGLONG& size) override;
     void GetFileName(std::wstring& name) override;
     bool Abort() override;

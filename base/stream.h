@@ -15,11 +15,11 @@ class IStreamCommon {
 public:
     virtual ~IStreamCommon() = default;
 
-    // origin 0 from the start, 1 from the current position, 2 from the end (any
-    // other value counts as 0); returns the new position. The file streams
-    // return 0xFFFFFFFF on failure; the memory streams define origin 2 and the
-    // result their own way.
-    virtual DWORD Seek(int origin, LONG distance) = 0;
+    // Moves by `distance` from FILE_BEGIN, FILE_CURRENT or FILE_END (any other
+    // origin counts as FILE_BEGIN); returns the new position. The file streams
+    // return INVALID_SET_FILE_POINTER on failure; the memory streams define
+    // FILE_END and the result their own way.
+    virtual ULONGLONG Seek(int origin, LONGLONG distance) = 0;
     // Fills and returns the caller's value.
     virtual ULONGLONG GetSize(ULONGLONG& size) = 0;
     // A path for file streams, empty for memory streams.

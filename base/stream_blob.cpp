@@ -22,12 +22,16 @@ DWORD ReadAt(const uint8_t* data, uint64_t size, DWORD& position, void* buffer, 
     return delivered;
 }
 
-int64_t SeekTarget(int origin, LONG distance, uint64_t size, DWORD position)
+// Positions are 32-bit, so a distance beyond ±2^40 lands where the largest one
+// would; clamping it first keeps the arithmetic from overflowing.
+int64_t SeekTarget(int origin, LONGLONG distance, uint64_t size, DWORD position)
 {
+    constexpr int64_t kFar = int64_t{1} << 40;
+    distance = std::clamp<int64_t>(distance, -kFar, kFar);
     switch (origin) {
-    case 0:
+    case FILE_BEGIN:
         return distance;
-    case 2:
+    case FILE_END:
         return static_cast<int64_t>(size) - distance;
     default:
         return static_cast<int64_t>(position) + distance;
@@ -65,7 +69,7 @@ bool StreamBlob::Write(const void* buffer, DWORD count, DWORD* written)
     return true;
 }
 
-DWORD StreamBlob::Seek(int origin, LONG distance)
+ULONGLONG StreamBlob::Seek(int origin, LONGLONG distance)
 {
     const int64_t target = SeekTarget(origin, distance, m_dataSize, m_position);
     m_position = static_cast<DWORD>(std::clamp<int64_t>(target, 0, kLargestBlob));
@@ -108,7 +112,7 @@ bool StreamConstBlob::Read(void* buffer, DWORD count, DWORD* read)
     return delivered > 0;
 }
 
-DWORD StreamConstBlob::Seek(int origin, LONG distance)
+ULONGLONG StreamConstBlob::Seek(int origin, LONGLONG distance)
 {
     const int64_t last = m_size == 0 ? 0 : static_cast<int64_t>(std::min<uint64_t>(m_size - 1, UINT32_MAX));
     m_position = static_cast<DWORD>(std::clamp<int64_t>(SeekTarget(origin, distance, m_size, m_position), 0, last));

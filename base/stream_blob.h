@@ -28,10 +28,10 @@ public:
     // reads back as zeros.
     bool Write(const void* buffer, DWORD count, DWORD* written) override;
     bool Flush() override { return true; }
-    // Origin 0: distance; 2: data size - distance; else position + distance.
-    // A position below 0 becomes 0. The capacity grows to cover the position;
-    // the data size does not change.
-    DWORD Seek(int origin, LONG distance) override;
+    // FILE_BEGIN: distance; FILE_END: data size - distance; else position +
+    // distance. A position below 0 becomes 0. The capacity grows to cover the
+    // position; the data size does not change. Positions are 32-bit.
+    ULONGLONG Seek(int origin, LONGLONG distance) override;
     ULONGLONG GetSize(ULONGLONG& size) override { return size = m_dataSize; }
     void GetFileName(std::wstring& name) override { name.clear(); }
     bool Abort() override { return true; }
@@ -54,9 +54,10 @@ public:
 
     // True when at least one byte was delivered.
     bool Read(void* buffer, DWORD count, DWORD* read) override;
-    // Origin 0: distance; 2: size - distance; else position + distance; then
-    // clamped to 0 .. size - 1, so seeking to the end lands on the last byte.
-    DWORD Seek(int origin, LONG distance) override;
+    // FILE_BEGIN: distance; FILE_END: size - distance; else position +
+    // distance; then clamped to 0 .. size - 1, so seeking to the end lands on
+    // the last byte. Positions are 32-bit.
+    ULONGLONG Seek(int origin, LONGLONG distance) override;
     ULONGLONG GetSize(ULONGLONG& size) override { return size = m_size; }
     void GetFileName(std::wstring& name) override { name.clear(); }
     bool Abort() override { return true; }

@@ -120,7 +120,7 @@ bool Image::SetMetaDataFromStream(IStreamIn& stream, int kind)
     QV::MetaData entry(kind);
     ULONGLONG size = 0;
     stream.GetSize(size);
-    if (size > 0 && (stream.Seek(0, 0) != 0 || !entry.Data.Load(stream)))
+    if (size > 0 && (stream.Seek(FILE_BEGIN, 0) != 0 || !entry.Data.Load(stream)))
         return false;
     SetMetaData(entry);
     return true;

@@ -93,25 +93,25 @@ bool WriteFile(FileHandle file, const void* buffer, DWORD count, DWORD& written)
     return true;
 }
 
-DWORD SetFilePointer(FileHandle file, LONG distance, int origin)
+ULONGLONG SetFilePointer(FileHandle file, LONGLONG distance, int origin)
 {
-    int64_t base = 0;
-    if (origin == 1) {
+    off_t base = 0;
+    if (origin == FILE_CURRENT) {
         base = ::lseek(file, 0, SEEK_CUR);
-    } else if (origin == 2) {
+    } else if (origin == FILE_END) {
         struct stat info {};
         base = ::fstat(file, &info) == 0 ? info.st_size : -1;
     }
     if (base < 0)
         return INVALID_SET_FILE_POINTER;
-    const int64_t position = base + distance;
-    if (position < 0 || position >= INVALID_SET_FILE_POINTER) {
+    int64_t position = 0;
+    if (__builtin_add_overflow(static_cast<int64_t>(base), distance, &position) || position < 0) {
         errno = EINVAL;
         return INVALID_SET_FILE_POINTER;
     }
     if (::lseek(file, position, SEEK_SET) < 0)
         return INVALID_SET_FILE_POINTER;
-    return static_cast<DWORD>(position);
+    return static_cast<ULONGLONG>(position);
 }
 
 bool GetFileSize(FileHandle file, ULONGLONG& size)
@@ -181,9 +181,41 @@ bool CopyFile(const std::wstring& from, const std::wstring& to)
     const FileHandle source = OpenFileRead(from);
     if (source == INVALID_HANDLE_VALUE)
         return false;
-    const FileHandle target = OpenFileWrite(to);
-    if (target == INVALID_HANDLE_VALUE) {
-        const int error = errno;
+    struct stat sourceInfo {};
+    int error = 0;
+    FileHandle target = INVALID_HANDLE_VALUE;
+    bool created = false;
+    off_t oldSize = 0;
+    if (::fstat(source, &sourceInfo) != 0) {
+        error = errno;
+    } else {
+        // Through a link; not truncated yet, so that nothing changes before the
+        // new content is known to fit.
+        target = OpenRegular(to, O_WRONLY, 0);
+        if (target == INVALID_HANDLE_VALUE && errno == ENOENT) {
+            target = OpenRegular(to, O_WRONLY | O_CREAT, 0666);
+            created = target != INVALID_HANDLE_VALUE;
+        }
+        struct stat targetInfo {};
+        if (target == INVALID_HANDLE_VALUE || ::fstat(target, &targetInfo) != 0)
+            error = errno;
+        else
+            oldSize = targetInfo.st_size;
+    }
+    // Reserving the space fails at once when the disk is full, a quota or the
+    // file-size limit is reached; it only ever adds zeros past the old end,
+    // which cutting back to the old size takes away again.
+    if (error == 0 && sourceInfo.st_size > 0) {
+        error = ::posix_fallocate(target, 0, sourceInfo.st_size);
+        if (error != 0 && !created && ::ftruncate(target, oldSize) != 0)
+            error = errno;
+    }
+    if (error != 0) {
+        if (target != INVALID_HANDLE_VALUE) {
+            ::close(target);
+            if (created)
+                ::unlink(Native(to).c_str());
+        }
         ::close(source);
         errno = error;
         return false;
@@ -193,7 +225,9 @@ bool CopyFile(const std::wstring& from, const std::wstring& to)
     bool ok = true;
     for (DWORD read = kBlock, written = 0; ok && read == kBlock;)
         ok = ReadFile(source, buffer.get(), kBlock, read) && WriteFile(target, buffer.get(), read, written);
-    int error = errno;
+    // A shorter content leaves the old tail behind until it is cut off.
+    ok = ok && ::ftruncate(target, sourceInfo.st_size) == 0;
+    error = errno;
     if (::close(target) != 0 && ok) {
         ok = false;
         error = errno;

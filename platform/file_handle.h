@@ -1,5 +1,5 @@
 // File access by POSIX descriptor for the program's file streams: opening regular
-// files, whole reads and writes, 32-bit seeks, and the moves and copies that
+// files, whole reads and writes, 64-bit seeks, and the moves and copies that
 // commit a temporary output. A failure returns false (or an invalid handle) and
 // leaves the reason in errno, which SystemErrorText turns into the system's text.
 #pragma once
@@ -12,7 +12,7 @@ namespace QV::Platform {
 
 using FileHandle = int;
 inline constexpr FileHandle INVALID_HANDLE_VALUE = -1;
-inline constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
+using ::INVALID_SET_FILE_POINTER;
 
 // An existing regular file, for reading. Anything else (a folder, a FIFO, a
 // device) is refused without blocking.
@@ -27,10 +27,10 @@ FileHandle CreateNewPrivateFile(const std::wstring& path);
 bool ReadFile(FileHandle file, void* buffer, DWORD count, DWORD& read);
 // Writes all `count` bytes; false when any could not be written.
 bool WriteFile(FileHandle file, const void* buffer, DWORD count, DWORD& written);
-// Moves from the start (0), the current position (1) or the end (2, or any other
-// value: the start); returns the new position, or INVALID_SET_FILE_POINTER when
-// it would lie before the start or beyond 32 bits.
-DWORD SetFilePointer(FileHandle file, LONG distance, int origin);
+// Moves from FILE_BEGIN (or any unknown origin), FILE_CURRENT or FILE_END by
+// `distance`; returns the new position, or INVALID_SET_FILE_POINTER (with the
+// position unchanged) when it would lie before the start or the handle is bad.
+ULONGLONG SetFilePointer(FileHandle file, LONGLONG distance, int origin);
 bool GetFileSize(FileHandle file, ULONGLONG& size);
 bool FlushFileBuffers(FileHandle file);
 bool CloseHandle(FileHandle file);
@@ -58,6 +58,8 @@ bool MoveFileNoReplace(const std::wstring& from, const std::wstring& to);
 // Renames over `to` in one step; both lie on one file system.
 bool ReplaceFile(const std::wstring& from, const std::wstring& to);
 // Copies the content over `to` (through a link, creating it when missing).
+// The room for the new content is reserved first: when it does not fit (a full
+// disk, a quota, the file-size limit) `to` is left exactly as it was.
 bool CopyFile(const std::wstring& from, const std::wstring& to);
 bool DeleteFile(const std::wstring& path);
 // Gives `path` the permission bits of `model`, or those of a newly created file

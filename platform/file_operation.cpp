@@ -1,7 +1,6 @@
 #include "platform/file_operation.h"
 
 #include "platform/gio_support.h"
-#include "platform/shell_namespace.h"
 #include "platform/text.h"
 
 namespace QV::Platform {

@@ -1,6 +1,5 @@
 #include "platform/gio_support.h"
 
-#include "platform/shell_namespace.h"
 #include "platform/text.h"
 
 namespace QV::Platform {

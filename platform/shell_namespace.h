@@ -54,25 +54,6 @@ struct WIN32_FIND_DATAW {
     std::wstring cFileName;
 };
 
-// Win32 error codes that the namespace and file operations report.
-constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
-constexpr DWORD ERROR_ACCESS_DENIED = 5;
-constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
-constexpr DWORD ERROR_GEN_FAILURE = 31;
-constexpr DWORD ERROR_NOT_SUPPORTED = 50;
-constexpr DWORD ERROR_FILE_EXISTS = 80;
-constexpr DWORD ERROR_INVALID_PARAMETER = 87;
-constexpr DWORD ERROR_DISK_FULL = 112;
-constexpr DWORD ERROR_DIRECTORY = 267;
-constexpr DWORD ERROR_CANCELLED = 1223;
-constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
-
-constexpr HRESULT HRESULT_FROM_WIN32(DWORD error)
-{
-    return error == 0 ? S_OK : static_cast<HRESULT>((error & 0xFFFFu) | 0x80070000u);
-}
-constexpr WORD HRESULT_CODE(HRESULT hr) { return static_cast<WORD>(static_cast<DWORD>(hr) & 0xFFFFu); }
-
 // Enumerates the child IDs of a folder, one relative one-ID list each.
 class IEnumIDList : public IUnknown {
 public:

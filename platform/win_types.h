@@ -1,8 +1,6 @@
 // The Windows value types and constants the program's logic is written in terms
 // of, defined here with the same field names, sizes and layouts. Nothing else.
-// FreeImage.h uses these when _WINDOWS_ is defined before it; the code that includes
-// FreeImage.h defines it there and undefines it after, because wxWidgets' headers
-// take _WINDOWS_ to mean <windows.h> and then fail to build.
+// FreeImage.h uses these too: include it through platform/freeimage.h.
 #pragma once
 
 #include <cstdint>
@@ -132,6 +130,27 @@ constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 
+// Win32 error codes, as the shell namespace and the file operations report them
+// (never an errno value: those travel as int).
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_ACCESS_DENIED = 5;
+constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr DWORD ERROR_GEN_FAILURE = 31;
+constexpr DWORD ERROR_NOT_SUPPORTED = 50;
+constexpr DWORD ERROR_FILE_EXISTS = 80;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_DISK_FULL = 112;
+constexpr DWORD ERROR_DIRECTORY = 267;
+constexpr DWORD ERROR_CANCELLED = 1223;
+constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
+
+constexpr HRESULT HRESULT_FROM_WIN32(DWORD error)
+{
+    return error == 0 ? S_OK : static_cast<HRESULT>((error & 0xFFFFu) | 0x80070000u);
+}
+constexpr WORD HRESULT_CODE(HRESULT hr) { return static_cast<WORD>(static_cast<DWORD>(hr) & 0xFFFFu); }
+
+
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b)
 {
     return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
@@ -139,6 +158,14 @@ constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b)
 constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
 constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
 constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
+
+// Seek origins, and the result of a seek that failed. Positions are 64-bit; the
+// failure value lies beyond any position a file can have, so it is never
+// mistaken for one.
+constexpr int FILE_BEGIN = 0;
+constexpr int FILE_CURRENT = 1;
+constexpr int FILE_END = 2;
+constexpr ULONGLONG INVALID_SET_FILE_POINTER = ~0ull;
 
 // a × b / c with a 64-bit product, rounded to nearest with halves away from
 // zero; -1 when c is 0 or the result does not fit in 32 bits.

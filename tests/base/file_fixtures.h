@@ -40,13 +40,16 @@ public:
 
     std::string Native(const std::string& name) const { return (path / name).string(); }
     std::wstring Wide(const std::string& name) const { return Platform::FileNameToWide(Native(name)); }
-    // The names of the files in the folder that match the temporary-file scheme.
+    // The names of the files in the folder that match the temporary-file scheme
+    // ("QVxxxx.TMP", hidden as ".QVxxxx.TMP" beside a target).
     std::vector<std::string> TempFiles() const
     {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path))
-            if (entry.path().filename().string().rfind("QV", 0) == 0 && entry.path().extension() == ".TMP")
-                names.push_back(entry.path().filename().string());
+        for (const auto& entry : std::filesystem::directory_iterator(path)) {
+            const std::string name = entry.path().filename().string();
+            if ((name.rfind("QV", 0) == 0 || name.rfind(".QV", 0) == 0) && entry.path().extension() == ".TMP")
+                names.push_back(name);
+        }
         return names;
     }
 

@@ -1,13 +1,18 @@
 #include "base/file.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fstream>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <thread>
 
+#include "base/compress_file.h"
 #include "base/file_fixtures.h"
 #include "base/recording_status.h"
 
@@ -20,8 +25,6 @@ using QV::Test::ReadText;
 using QV::Test::TempFolder;
 using QV::Test::TempPathOverride;
 using QV::Test::WriteText;
-
-constexpr DWORD kSeekFailed = 0xFFFFFFFFu;
 
 mode_t ModeOf(const std::filesystem::path& path)
 {
@@ -70,32 +73,67 @@ TEST(CFile, ReadsBackWhatWasWrittenAndReportsTheEndWithZeroBytes)
     EXPECT_FALSE(in.Read(buffer, 1, &read));
 }
 
-TEST(CFile, SeeksByOriginWithThirtyTwoBitPositions)
+TEST(CFile, SeeksByOriginAndStepsBackOneByte)
 {
     TempFolder folder;
     WriteText(folder.path / "ten", "0123456789");
     struct Case {
         int origin;
-        LONG distance;
-        DWORD expected;
+        LONGLONG distance;
+        ULONGLONG expected;
         char next;  // the byte read afterwards
     };
     const Case cases[] = {
-        {0, 3, 3, '3'},
-        {1, 2, 6, '6'},                // from 4, after the byte read before
-        {2, -4, 6, '6'},               // the end plus the distance
-        {7, 1, 1, '1'},                // an unknown origin counts from the start
-        {0, -1, kSeekFailed, '2'},     // -1 does not move
-        {1, -100, kSeekFailed, '3'},   // before the start
+        {FILE_BEGIN, 3, 3, '3'},
+        {FILE_CURRENT, 2, 6, '6'},                            // from 4, after the byte read before
+        {FILE_END, -4, 6, '6'},                               // the end plus the distance
+        {7, 1, 1, '1'},                                       // an unknown origin counts from the start
+        {FILE_CURRENT, -1, 1, '1'},                           // one byte back, as libtiff and FreeImage step
+        {FILE_CURRENT, -100, INVALID_SET_FILE_POINTER, '2'},  // before the start: no move
+        {FILE_BEGIN, 100, 100, '?'},                          // beyond the end is a position, with nothing to read
+        {FILE_CURRENT, INT64_MAX, INVALID_SET_FILE_POINTER, '?'},
     };
     CFile file;
     ASSERT_TRUE(file.OpenRead(folder.Wide("ten")));
-    char byte = 0;
     for (const Case& c : cases) {
         EXPECT_EQ(file.Seek(c.origin, c.distance), c.expected) << c.origin << "," << c.distance;
+        char byte = '?';
         DWORD read = 0;
         file.Read(&byte, 1, &read);
         EXPECT_EQ(byte, c.next) << c.origin << "," << c.distance;
+    }
+}
+
+// Files over 4 GiB: positions, sizes and a byte past 4 GiB through every file
+// stream. The file is sparse, so it takes no room on the disk.
+TEST(CFile, PositionsBeyondFourGiB)
+{
+    constexpr ULONGLONG kSize = 5ull << 30;
+    constexpr ULONGLONG kMark = (4ull << 30) + 7;
+    TempFolder folder;
+    const std::string path = folder.Native("big.bin");
+    {
+        std::ofstream(path, std::ios::binary) << "x";
+        std::filesystem::resize_file(path, kSize);
+        CFileTemp out;  // the temporary output seeks as far
+        ASSERT_TRUE(out.OpenWrite(folder.Wide("copy.bin")));
+        EXPECT_EQ(out.Seek(FILE_BEGIN, kMark), kMark);
+        EXPECT_TRUE(out.Write("Z", 1, nullptr));
+        ULONGLONG size = 0;
+        EXPECT_EQ(out.GetSize(size), kMark + 1);
+        out.Abort();
+    }
+    std::unique_ptr<CFile> streams[] = {std::make_unique<CFile>(), std::make_unique<QV::CCompressFile>()};
+    ASSERT_TRUE(streams[0]->OpenRead(folder.Wide("big.bin")));
+    ASSERT_TRUE(static_cast<QV::CCompressFile&>(*streams[1]).OpenRead(folder.Wide("big.bin")));
+    for (auto& stream : streams) {
+        ULONGLONG size = 0;
+        EXPECT_EQ(stream->GetSize(size), kSize);
+        EXPECT_EQ(stream->Seek(FILE_END, 0), kSize);
+        EXPECT_EQ(stream->Seek(FILE_BEGIN, kMark), kMark);
+        EXPECT_EQ(stream->Seek(FILE_CURRENT, -1), kMark - 1);
+        EXPECT_EQ(stream->Seek(FILE_CURRENT, -LONGLONG(kMark)), INVALID_SET_FILE_POINTER);
+        EXPECT_EQ(stream->Seek(FILE_CURRENT, 0), kMark - 1) << "a failed seek does not move";
     }
 }
 
@@ -114,7 +152,7 @@ TEST(CFile, FailuresAreResults)
     EXPECT_FALSE(file.Read(&byte, 1, &count));
     EXPECT_FALSE(file.Write(&byte, 1, &count));
     EXPECT_FALSE(file.Flush());
-    EXPECT_EQ(file.Seek(0, 0), kSeekFailed);
+    EXPECT_EQ(file.Seek(FILE_BEGIN, 0), INVALID_SET_FILE_POINTER);
     EXPECT_TRUE(file.Close(nullptr));
 }
 
@@ -165,8 +203,12 @@ TEST(CFileTemp, CommitReplacesTheTargetOnlyWithTheFinishedOutput)
             PermissionsApply permissions;
             CFileTemp file;
             ASSERT_TRUE(file.OpenWrite(target.wstring()));
-            EXPECT_NE(NameOf(file), target.wstring());
-            EXPECT_EQ(ModeOf(NameOf(file)), 0600u) << "no one else reads an unfinished output";
+            const std::filesystem::path temporary = NameOf(file);
+            EXPECT_NE(temporary, target);
+            EXPECT_EQ(ModeOf(temporary), 0600u) << "no one else reads an unfinished output";
+            if (temporary.parent_path() == folder.path) {
+                EXPECT_EQ(temporary.filename().string().front(), '.') << "hidden from folder views beside the target";
+            }
             ASSERT_TRUE(file.Write("new", 3, nullptr));
             result = file.Close(&status);
         }
@@ -243,7 +285,7 @@ TEST(CFileTemp, NeverWritesThroughAFilePlantedUnderTheNextName)
     QV::GetTempFileName(current);
     const auto number = std::stoul(current.substr(current.size() - 8, 4), nullptr, 16);
     char next[16];
-    std::snprintf(next, sizeof next, "QV%04lX.TMP", (number + 1) & 0xFFFF);
+    std::snprintf(next, sizeof next, ".QV%04lX.TMP", (number + 1) & 0xFFFF);
     std::filesystem::create_symlink(victim, folder.path / next);
 
     CFileTemp file;
@@ -253,6 +295,52 @@ TEST(CFileTemp, NeverWritesThroughAFilePlantedUnderTheNextName)
     EXPECT_TRUE(file.Close(nullptr));
     EXPECT_EQ(ReadText(victim), "precious");
     EXPECT_EQ(ReadText(folder.path / "photo.jpg"), "new");
+}
+
+// A target reached through a link is written by a copy. When the new content
+// does not fit (here: the file-size limit, as a quota or a full disk would
+// refuse it), the target stays exactly as it was and the commit fails.
+TEST(CFileTemp, ACopyThatDoesNotFitLeavesTheTargetAsItWas)
+{
+    TempFolder temp;
+    TempFolder folder;
+    TempPathOverride tempPath(temp.path);
+    const std::string old(10000, 'o');
+    WriteText(folder.path / "real.jpg", old);
+    std::filesystem::create_symlink(folder.path / "real.jpg", folder.path / "photo.jpg");
+    // In a child process: the limit holds for the whole process.
+    const auto commitOverTheLimit = [&] {
+        ::signal(SIGXFSZ, SIG_IGN);  // the limit then fails the call instead of ending the process
+        QV::Test::RecordingStatus status;
+        CFileTemp file;
+        const std::string content(200000, 'n');
+        if (!file.OpenWrite(folder.Wide("photo.jpg")) || !file.Write(content.data(), 200000, nullptr))
+            return false;
+        const struct rlimit limit = {65536, 65536};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const bool committed = file.Close(&status);
+        return !committed && status.Of(L"SetItemError") == std::vector<std::wstring>{L"File too large"} &&
+               ReadText(folder.path / "real.jpg") == old;
+    };
+    EXPECT_EXIT(std::_Exit(commitOverTheLimit() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.path / "photo.jpg"));
+    EXPECT_EQ(ReadText(folder.path / "real.jpg"), old);
+}
+
+// An output whose temporary file vanished before the commit (a cleaner of the
+// temporary folder) was not saved: that is a failure, not a success.
+TEST(CFileTemp, AVanishedTemporaryFileIsAFailedCommit)
+{
+    TempFolder folder;
+    WriteText(folder.path / "photo.jpg", "old");
+    QV::Test::RecordingStatus status;
+    CFileTemp file;
+    ASSERT_TRUE(file.OpenWrite(folder.Wide("photo.jpg")));
+    file.Write("new", 3, nullptr);
+    std::filesystem::remove(std::filesystem::path(NameOf(file)));
+    EXPECT_FALSE(file.Close(&status));
+    EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{L"No such file or directory"});
+    EXPECT_EQ(ReadText(folder.path / "photo.jpg"), "old");
 }
 
 TEST(GetTempFileName, GivesDistinctNamesInTheTemporaryFolderAcrossThreads)
