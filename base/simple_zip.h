@@ -12,9 +12,6 @@
 
 namespace QV {
 
-class Folder;
-class FolderItem;
-
 class CSimpleZip {
 public:
     CSimpleZip() = default;
@@ -36,17 +33,13 @@ public:
     bool AddFile(const std::wstring& path, const std::wstring& fileName, const FILETIME& fileTime);
     // AddFile under the path's file name, dated by its last-write time.
     bool AddFileByPath(const std::wstring& path);
-    // Adds the item's file under its file name and time, and reports "Zipped"
-    // to the status. Throws std::runtime_error when the file cannot be opened.
-    // Defined with the folder model (folder/), which programs using it link.
-    bool AddFolderItem(const FolderItem& item, IStatus& status);
-
-    // Adds the folder's contents under its name, subfolders included, with
-    // progress and cancelling through the status; false when something could
-    // not be added or the status cancelled. A folder reached again through a
-    // link while it is being added is left out (its files are in the archive
-    // already). Defined with the folder model.
-    bool AddFolder(Folder& folder, IStatus& status);
+    // The folders inside the archive: every entry added while a folder is
+    // pushed is named under it. `identity` tells folders apart (their real
+    // path); a folder that is being added already is refused (false, nothing
+    // pushed), so a link back into it is not followed without end. The folder
+    // model adds folders and their items through these (folder/simple_zip_folder.h).
+    bool PushFolder(const std::wstring& name, const std::wstring& identity);
+    void PopFolder();
 
     // Writes the archive's directory and closes it; false when that fails (the
     // archive is then damaged). True when no archive was open.
@@ -58,11 +51,10 @@ private:
 
     // minizip's archive handle, null while no archive is open.
     void* m_zip = nullptr;
-    // The folders inside the archive under which files are being added.
+    // The folders inside the archive under which files are being added, and
+    // their identities, outermost first.
     std::vector<std::wstring> m_folders;
-    // The real paths of the folders being added, outermost first: a link back
-    // to one of them is not followed, or the tree would repeat without end.
-    std::vector<std::wstring> m_folderPaths;
+    std::vector<std::wstring> m_folderIdentities;
 };
 
 } // namespace QV

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "base/process_globals.h"
-#include "base/simple_zip.h"
 #include "base/status.h"
 #include "folder/folder_item_loader.h"
+#include "folder/simple_zip_folder.h"
 #include "platform/file_time.h"
 #include "platform/format.h"
 #include "platform/string_table.h"
@@ -453,10 +453,10 @@ bool Folder::ZipItem(const FolderItem& item, CSimpleZip& zip, IStatus& status)
     if (item.IsFolder()) {
         // A subfolder that cannot be opened would be missing from the archive.
         const RefPtr<Folder> folder = item.OpenAsFolder(m_showHidden);
-        return !folder.IsNull() && zip.AddFolder(*folder, status);
+        return !folder.IsNull() && AddFolder(zip, *folder, status);
     }
     status.AddItem(item.GetFileName());
-    return zip.AddFolderItem(item, status);
+    return AddFolderItem(zip, item, status);
 }
 
 void Folder::Select(int index, DWORD keys)

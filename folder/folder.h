@@ -128,7 +128,7 @@ public:
     // before it was opened.
     HRESULT CreateViewObject(CShellItem& dropTarget);
     // Adds the items to the archive under its current folders: subfolders
-    // through CSimpleZip::AddFolder, files through CSimpleZip::AddFolderItem,
+    // through AddFolder, files through AddFolderItem (folder/simple_zip_folder.h),
     // with progress to the status. False when something could not be added or
     // the status cancelled.
     bool ZipContents(CSimpleZip& zip, IStatus& status);

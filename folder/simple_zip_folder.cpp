@@ -1,11 +1,8 @@
-// The folder model's part of the zip writer: adding a folder item's file and a
-// folder's tree. It lives here because the base library cannot depend on the folder model.
-#include "base/simple_zip.h"
+#include "folder/simple_zip_folder.h"
 
-#include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 
-#include "folder/folder.h"
 #include "folder/folder_stream.h"
 #include "platform/string_table.h"
 #include "platform/text.h"
@@ -15,17 +12,6 @@ namespace {
 
 constexpr unsigned kZippedId = 140;
 
-class ScopedPush {
-public:
-    ScopedPush(std::vector<std::wstring>& stack, const std::wstring& entry) : m_stack(stack) { m_stack.push_back(entry); }
-    ~ScopedPush() { m_stack.pop_back(); }
-    ScopedPush(const ScopedPush&) = delete;
-    ScopedPush& operator=(const ScopedPush&) = delete;
-
-private:
-    std::vector<std::wstring>& m_stack;
-};
-
 // The path with every link resolved; the path itself when it cannot be resolved.
 std::wstring RealPath(const std::wstring& path)
 {
@@ -34,26 +20,48 @@ std::wstring RealPath(const std::wstring& path)
     return error ? path : Platform::FileNameToWide(real.string());
 }
 
+class ScopedFolder {
+public:
+    explicit ScopedFolder(CSimpleZip& zip) : m_zip(zip) {}
+    ~ScopedFolder()
+    {
+        if (m_pushed)
+            m_zip.PopFolder();
+    }
+    ScopedFolder(const ScopedFolder&) = delete;
+    ScopedFolder& operator=(const ScopedFolder&) = delete;
+
+    bool Push(const std::wstring& name, const std::wstring& identity) { return m_pushed = m_zip.PushFolder(name, identity); }
+
+private:
+    CSimpleZip& m_zip;
+    bool m_pushed = false;
+};
+
 } // namespace
 
-bool CSimpleZip::AddFolderItem(const FolderItem& item, IStatus& status)
+bool AddFolderItem(CSimpleZip& zip, const FolderItem& item, IStatus& status)
 {
     FolderStreamIn stream(item);
-    if (!AddStream(item.GetFileName(), item.m_lastWriteTime, stream))
+    if (!zip.AddStream(item.GetFileName(), item.m_lastWriteTime, stream))
         return false;
     status.SetItemText(Platform::LoadString(kZippedId));
     return true;
 }
 
-bool CSimpleZip::AddFolder(Folder& folder, IStatus& status)
+bool AddFolder(CSimpleZip& zip, Folder& folder, IStatus& status)
 {
-    const std::wstring realPath = RealPath(folder.GetPath());
-    if (std::find(m_folderPaths.begin(), m_folderPaths.end(), realPath) != m_folderPaths.end())
+    ScopedFolder scope(zip);
+    if (!scope.Push(folder.GetName(), RealPath(folder.GetPath())))
         return true;
-    // The stacks are unwound also when adding throws.
-    const ScopedPush path(m_folderPaths, realPath);
-    const ScopedPush name(m_folders, folder.GetName());
-    return folder.ZipContents(*this, status);
+    try {
+        return folder.ZipContents(zip, status);
+    } catch (const std::runtime_error& error) {
+        // An item whose file cannot be opened (a FIFO, a dangling link, a file
+        // gone meanwhile) is one that could not be added.
+        status.SetItemError(Platform::Utf8ToWide(error.what()));
+        return false;
+    }
 }
 
 } // namespace QV

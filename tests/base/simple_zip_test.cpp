@@ -116,13 +116,27 @@ TEST(CSimpleZip, FailuresAreResults)
     EXPECT_EQ(entries[0].name, "after.txt");
 }
 
-TEST(CSimpleZip, ReadErrorIsNotTheEndOfTheData)
+// A file that fails part-way must not pass as a whole, smaller one: the entry
+// stays in the archive (it cannot be taken back) but no reader accepts it, and
+// the entries after it are sound.
+TEST(CSimpleZip, AnEntryCutShortByAReadErrorIsRejectedByReaders)
 {
     TempFolder folder;
-    CSimpleZip zip;
-    ASSERT_TRUE(zip.Open(folder.Wide("out.zip")));
-    FailingStream failing(3000);
-    EXPECT_FALSE(zip.AddStream(L"cut.bin", FileTimeAt(0), failing));
+    {
+        CSimpleZip zip;
+        ASSERT_TRUE(zip.Open(folder.Wide("out.zip")));
+        FailingStream failing(3000);
+        EXPECT_FALSE(zip.AddStream(L"cut.bin", FileTimeAt(0), failing));
+        const Blob hello = BlobOf("hello");
+        StreamConstBlob after(hello);
+        EXPECT_TRUE(zip.AddStream(L"after.txt", FileTimeAt(0), after));
+        EXPECT_TRUE(zip.Close());
+    }
+    const auto entries = ReadZip(folder.Native("out.zip"));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, "cut.bin");
+    EXPECT_EQ(entries[0].data, "<unreadable>");
+    EXPECT_EQ(entries[1].data, "hello");
 }
 
 } // namespace

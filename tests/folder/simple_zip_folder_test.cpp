@@ -1,8 +1,11 @@
-#include "base/simple_zip.h"
+#include "folder/simple_zip_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 
 #include "base/recording_status.h"
 #include "base/stream_blob.h"
@@ -30,7 +33,7 @@ bool ZipFolderThenFile(const std::wstring& archive, QV::Folder& folder, QV::ISta
 {
     QV::CSimpleZip zip;
     EXPECT_TRUE(zip.Open(archive));
-    const bool added = zip.AddFolder(folder, status);
+    const bool added = QV::AddFolder(zip, folder, status);
     QV::Blob data;
     data.Assign(4, "last");
     QV::StreamConstBlob stream(data);
@@ -46,7 +49,7 @@ TEST_F(CSimpleZip, AFolderItemIsZippedUnderItsNameAndTime)
     {
         QV::CSimpleZip zip;
         ASSERT_TRUE(zip.Open(temp.Wide("out.zip")));
-        EXPECT_TRUE(zip.AddFolderItem(*item, status));
+        EXPECT_TRUE(QV::AddFolderItem(zip, *item, status));
     }
     EXPECT_EQ(status.calls, (std::vector<std::wstring>{L"SetItemText: Zipped"}));
     const auto entries = QV::Test::ReadZip(temp.Native("out.zip"));
@@ -63,7 +66,7 @@ TEST_F(CSimpleZip, AFolderItemThatCannotBeOpenedThrows)
     QV::Test::RecordingStatus status;
     QV::CSimpleZip zip;
     ASSERT_TRUE(zip.Open(temp.Wide("out.zip")));
-    EXPECT_THROW(zip.AddFolderItem(*item, status), std::exception);
+    EXPECT_THROW(QV::AddFolderItem(zip, *item, status), std::exception);
     EXPECT_TRUE(status.calls.empty());
 }
 
@@ -121,6 +124,42 @@ TEST_F(CSimpleZip, LinksBackToAFolderBeingAddedAreNotFollowed)
     EXPECT_TRUE(ZipFolderThenFile(temp.Wide("out.zip"), *folder, status));
 
     EXPECT_EQ(EntryNames(temp.Native("out.zip")), (std::vector<std::string>{"A/B/y.jpg", "A/x.jpg", "after.txt"}));
+}
+
+// A file that cannot be opened inside the tree fails the folder as a result,
+// reported as the item's error, and never throws out of AddFolder.
+TEST_F(CSimpleZip, AnEntryThatCannotBeOpenedFailsTheFolderWithoutThrowing)
+{
+    const struct {
+        const char* name;
+        void (*make)(const std::filesystem::path& at);
+    } cases[] = {
+        {"FIFO", [](const std::filesystem::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+        {"dangling link", [](const std::filesystem::path& at) { std::filesystem::create_symlink(at.parent_path() / "gone", at); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QV::Test::TempFolder tree;
+        QV::Test::MakeTree(tree);
+        c.make(tree.path / "A" / "B" / "broken.jpg");
+        const QV::RefPtr<QV::Folder> folder = QV::Test::OpenFolder(tree.Wide("A"));
+        ASSERT_FALSE(folder.IsNull());
+        QV::Test::RecordingStatus status;
+        QV::CSimpleZip zip;
+        ASSERT_TRUE(zip.Open(tree.Wide("out.zip")));
+        bool added = true;
+        EXPECT_NO_THROW(added = QV::AddFolder(zip, *folder, status));
+        EXPECT_FALSE(added);
+        ASSERT_EQ(status.Of(L"SetItemError").size(), 1u);
+        EXPECT_NE(status.Of(L"SetItemError")[0].find(L"broken.jpg"), std::wstring::npos);
+        QV::Blob data;
+        data.Assign(4, "last");
+        QV::StreamConstBlob stream(data);
+        EXPECT_TRUE(zip.AddStream(L"after.txt", {}, stream)) << "the archive stays usable at the top level";
+        EXPECT_TRUE(zip.Close());
+        const auto names = EntryNames(tree.Native("out.zip"));
+        EXPECT_EQ(names.back(), "after.txt");
+    }
 }
 
 } // namespace
