@@ -1,11 +1,5 @@
 #include "base/application.h"
 
-// FreeImage uses the program's Windows value types when _WINDOWS_ is defined.
-#include "platform/win_types.h"
-#define _WINDOWS_
-#include <FreeImage.h>
-#undef _WINDOWS_
-
 #include <unistd.h>
 
 #include <array>
@@ -22,6 +16,7 @@
 #include "base/simple_mapi.h"
 #include "platform/file_handle.h"
 #include "platform/format.h"
+#include "platform/freeimage.h"
 #include "platform/string_table.h"
 #include "platform/text.h"
 #include "platform/xmp_toolkit.h"

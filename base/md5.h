@@ -1,18 +1,18 @@
 // MD5 digest (RFC 1321) as 32 lower-case hexadecimal digits; the photo-service
-// client signs its requests with it. The hashing itself is GLib's.
+// client signs its requests with it. The hashing itself is GLib's, reached
+// through the platform layer.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-typedef struct _GChecksum GChecksum;
+#include "platform/checksum.h"
 
 class MD5 {
 public:
-    MD5();
+    MD5() = default;
     // Digests the bytes of a NUL-terminated string and finalizes.
     explicit MD5(const char* text);
-    ~MD5();
     MD5(const MD5&) = delete;
     MD5& operator=(const MD5&) = delete;
 
@@ -24,7 +24,7 @@ public:
     std::string hex_digest() const;
 
 private:
-    GChecksum* m_checksum;
+    QV::Platform::Md5Checksum m_checksum;
     std::string m_digest;
     bool m_finalized = false;
 };

@@ -95,10 +95,9 @@ bool OpenWithDefaultApplication(std::wstring_view target)
         g_message("Not opened: %s is neither a web address nor a file or folder to show", text.c_str());
         return false;
     }
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
-        g_message("Cannot open %s: %s", uri.c_str(), error ? error->message : "no application");
-        g_clear_error(&error);
+    GErrorHolder error;
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, error.Out())) {
+        g_message("Cannot open %s: %s", uri.c_str(), error.Message("no application").c_str());
         return false;
     }
     return true;

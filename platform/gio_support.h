@@ -1,55 +1,14 @@
-// Scoped owners for GLib/GIO objects and the conversions the GIO-based parts of
-// the platform layer share: GIO errors as Win32 codes, on-disk names as wide
-// text. Included only by platform/*.cpp.
+// The conversions the GIO-based parts of the platform layer share: GIO errors as
+// Win32 codes, on-disk names as wide text, files from text. Brings the scoped
+// owners of platform/glib_holders.h. Included only by platform/*.cpp.
 #pragma once
 
-#include <gio/gio.h>
-
-#include <memory>
 #include <string>
 
+#include "platform/glib_holders.h"
 #include "platform/win_types.h"
 
 namespace QV::Platform {
-
-struct GObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct GFreeDeleter {
-    void operator()(gpointer block) const { g_free(block); }
-};
-using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
-
-// The out-parameter of a GIO call; frees the error when it goes.
-class GErrorHolder {
-public:
-    GErrorHolder() = default;
-    GErrorHolder(const GErrorHolder&) = delete;
-    GErrorHolder& operator=(const GErrorHolder&) = delete;
-    ~GErrorHolder() { Clear(); }
-
-    GError** Out()
-    {
-        Clear();
-        return &m_error;
-    }
-    const GError* Get() const { return m_error; }
-    bool Is(GIOErrorEnum code) const { return m_error != nullptr && g_error_matches(m_error, G_IO_ERROR, code); }
-    std::string Message() const { return m_error != nullptr ? m_error->message : std::string(); }
-
-private:
-    void Clear()
-    {
-        if (m_error != nullptr)
-            g_error_free(m_error);
-        m_error = nullptr;
-    }
-
-    GError* m_error = nullptr;
-};
 
 // The Win32 error code closest to a GIO error (ERROR_GEN_FAILURE when none fits).
 DWORD Win32ErrorFromGError(const GError* error);

@@ -1,7 +1,6 @@
 #include "platform/mail_client.h"
 
 #include <fcntl.h>
-#include <gio/gio.h>
 #include <gio/gunixfdlist.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,8 +13,10 @@
 #include <filesystem>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "platform/file_handle.h"
+#include "platform/glib_holders.h"
 #include "platform/text.h"
 
 extern char** environ;
@@ -140,34 +141,29 @@ void OnPortalResponse(GDBusConnection*, const gchar*, const gchar*, const gchar*
 // that waiting for the portal dispatches nothing of the rest of the program.
 class PrivateMainContext {
 public:
-    PrivateMainContext() : m_context(g_main_context_new()) { g_main_context_push_thread_default(m_context); }
-    ~PrivateMainContext()
-    {
-        g_main_context_pop_thread_default(m_context);
-        g_main_context_unref(m_context);
-    }
+    PrivateMainContext() : m_context(g_main_context_new()) { g_main_context_push_thread_default(m_context.get()); }
+    ~PrivateMainContext() { g_main_context_pop_thread_default(m_context.get()); }
     PrivateMainContext(const PrivateMainContext&) = delete;
     PrivateMainContext& operator=(const PrivateMainContext&) = delete;
-    GMainContext* Get() const { return m_context; }
+    GMainContext* Get() const { return m_context.get(); }
 
 private:
-    GMainContext* m_context;
+    GMainContextPtr m_context;
 };
 
 class PortalMailClient : public IMailClient {
 public:
-    explicit PortalMailClient(GDBusConnection* bus) : m_bus(bus) {}
-    ~PortalMailClient() override { g_object_unref(m_bus); }
+    explicit PortalMailClient(GObjectPtr<GDBusConnection> bus) : m_bus(std::move(bus)) {}
     PortalMailClient(const PortalMailClient&) = delete;
     PortalMailClient& operator=(const PortalMailClient&) = delete;
 
     MailResult Send(const MailMessage& message, const std::string& parentWindow) override
     {
         const auto prepared = WithFilesUnderShownNames(message);
-        g_autoptr(GUnixFDList) files = g_unix_fd_list_new();
+        const GObjectPtr<GUnixFDList> files(g_unix_fd_list_new());
         GVariantBuilder handles;
         g_variant_builder_init(&handles, G_VARIANT_TYPE("ah"));
-        if (!prepared || !OpenAttachments(*prepared, files, handles)) {
+        if (!prepared || !OpenAttachments(*prepared, files.get(), handles)) {
             g_variant_builder_clear(&handles);
             return MailResult::Failed;
         }
@@ -176,7 +172,7 @@ public:
         const std::string token = NextToken();
         PortalResponse response;
         const guint subscription = g_dbus_connection_signal_subscribe(
-            m_bus, kPortalName, "org.freedesktop.portal.Request", "Response", RequestPath(token).c_str(), nullptr,
+            m_bus.get(), kPortalName, "org.freedesktop.portal.Request", "Response", RequestPath(token).c_str(), nullptr,
             G_DBUS_SIGNAL_FLAGS_NONE, OnPortalResponse, &response, nullptr);
 
         GVariantBuilder options;
@@ -187,14 +183,14 @@ public:
         AddText(options, "body", message.text);
         g_variant_builder_add(&options, "{sv}", "attachment_fds", g_variant_builder_end(&handles));
 
-        g_autoptr(GError) error = nullptr;
-        g_autoptr(GVariant) reply = g_dbus_connection_call_with_unix_fd_list_sync(
-            m_bus, kPortalName, kPortalPath, kEmailInterface, "ComposeEmail",
+        GErrorHolder error;
+        const GVariantPtr reply(g_dbus_connection_call_with_unix_fd_list_sync(
+            m_bus.get(), kPortalName, kPortalPath, kEmailInterface, "ComposeEmail",
             g_variant_new("(sa{sv})", parentWindow.c_str(), &options), G_VARIANT_TYPE("(o)"),
-            G_DBUS_CALL_FLAGS_NONE, -1, files, nullptr, nullptr, &error);
+            G_DBUS_CALL_FLAGS_NONE, -1, files.get(), nullptr, nullptr, error.Out()));
         if (reply != nullptr)
             WaitFor(response, context.Get());
-        g_dbus_connection_signal_unsubscribe(m_bus, subscription);
+        g_dbus_connection_signal_unsubscribe(m_bus.get(), subscription);
         if (reply == nullptr || !response.arrived)
             return MailResult::Failed;
         return response.code == 0 ? MailResult::HandedOver
@@ -235,7 +231,7 @@ private:
     // that the answer cannot arrive before we listen for it.
     std::string RequestPath(const std::string& token) const
     {
-        std::string sender = g_dbus_connection_get_unique_name(m_bus) + 1;
+        std::string sender = g_dbus_connection_get_unique_name(m_bus.get()) + 1;
         for (char& c : sender)
             if (c == '.')
                 c = '_';
@@ -251,25 +247,23 @@ private:
         }
     }
 
-    GDBusConnection* m_bus;
+    GObjectPtr<GDBusConnection> m_bus;
 };
 
 // The portal's e-mail interface answers its version when it is there.
 std::unique_ptr<IMailClient> FindPortal()
 {
-    g_autoptr(GError) error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    GErrorHolder error;
+    GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.Out()));
     if (bus == nullptr)
         return nullptr;
-    g_autoptr(GVariant) version = g_dbus_connection_call_sync(
-        bus, kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
+    const GVariantPtr version(g_dbus_connection_call_sync(
+        bus.get(), kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
         g_variant_new("(ss)", kEmailInterface, "version"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
-        kPortalProbeTimeoutMs, nullptr, &error);
-    if (version == nullptr) {
-        g_object_unref(bus);
+        kPortalProbeTimeoutMs, nullptr, error.Out()));
+    if (version == nullptr)
         return nullptr;
-    }
-    return std::make_unique<PortalMailClient>(bus);
+    return std::make_unique<PortalMailClient>(std::move(bus));
 }
 
 } // namespace

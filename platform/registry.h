@@ -58,11 +58,13 @@ public:
 
     // An existing key below this one; a key that is not open when it is missing.
     RegistryKey OpenSubKey(std::wstring_view path) const;
-    // The key below this one, made (with every missing key on the way) when missing.
+    // The key below this one, made (with every missing key on the way) when
+    // missing; not open when it would lie more than 512 levels deep.
     RegistryKey CreateSubKey(std::wstring_view path);
     // Removes the subkey with everything below it; false when it does not exist.
     bool DeleteSubKey(std::wstring_view path);
 
+    // Writing the value that is stored already (type and bytes) is no change.
     bool SetValue(std::wstring_view name, DWORD type, std::span<const uint8_t> data);
     std::optional<RegistryValue> QueryValue(std::wstring_view name) const;
     bool DeleteValue(std::wstring_view name);
@@ -102,8 +104,10 @@ private:
 // Saving re-reads the file under an advisory lock, applies the changes this store
 // made since its last save, and replaces the file atomically (mode 0600), so two
 // instances never wipe each other's unrelated changes and a crash while saving
-// never leaves a half-written file. A damaged file is set aside beside the original
-// with a log line, and the store starts empty.
+// never leaves a half-written file. A damaged file (one that cannot be read back
+// exactly, is larger than 16 MiB or nests keys deeper than 512 levels) is set
+// aside beside the original with a log line, and the store starts empty. A
+// settings file that is a symbolic link stays one: its target is replaced.
 class RegistryStore {
 public:
     explicit RegistryStore(std::string filePath);

@@ -172,6 +172,98 @@ TEST_F(RegistryTest, ValuesTheFileCannotMeanAreDamageToo)
     }
 }
 
+// Files the store cannot hold without harm count as damaged: a key nested so
+// deep that walking the tree would overflow the stack, a file far larger than
+// settings ever are. They are set aside and the store starts empty.
+TEST_F(RegistryTest, FilesTooDeepOrTooLargeAreDamage)
+{
+    const auto nested = [](std::size_t depth) {
+        std::string group = "[HKEY_CURRENT_USER";
+        for (std::size_t i = 0; i < depth; ++i)
+            group += "\\k";
+        return group + "]\nPage=dword:1\n";
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        bool damaged;
+    } cases[] = {
+        {"512 levels", nested(512), false},
+        {"513 levels", nested(513), true},
+        {"100,000 levels", nested(100000), true},
+        {"over 16 MiB", "[HKEY_CURRENT_USER\\A]\nPadding=sz:" + std::string(16u << 20, 'x') + "\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(file) << c.text;
+        {
+            RegistryStore store(file);
+            RegistryKey root = RegistryKey::CurrentUser(store);
+            EXPECT_EQ(root.EnumSubKeys().empty(), c.damaged);
+            root.CreateSubKey(L"Written").SetDword(L"Page", 2);
+        }  // saving and freeing walk the tree
+        std::size_t aside = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path))
+            if (entry.path().filename().string().starts_with("registry.ini.damaged-")) {
+                ++aside;
+                std::filesystem::remove(entry.path());
+            }
+        EXPECT_EQ(aside, c.damaged ? 1u : 0u);
+        std::filesystem::remove(file);
+    }
+    RegistryStore store(file);
+    std::wstring deep = L"k";
+    for (int i = 1; i < 513; ++i)
+        deep += L"\\k";
+    EXPECT_FALSE(RegistryKey::CurrentUser(store).CreateSubKey(deep).IsOpen()) << "no key deeper than a file may hold";
+}
+
+// Writing what is stored already is no change: closing the key leaves the file
+// alone (the loaders write their options back on every load).
+TEST_F(RegistryTest, WritingTheStoredValueAgainRewritesNoFile)
+{
+    {
+        RegistryStore store(file);
+        RegistryKey key = RegistryKey::CurrentUser(store).CreateSubKey(L"Software\\Q");
+        key.SetDword(L"Page", 3);
+        key.SetString(L"Name", L"x");
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    {
+        RegistryStore store(file);
+        RegistryKey key = RegistryKey::CurrentUser(store).CreateSubKey(L"Software\\Q");
+        EXPECT_TRUE(key.SetDword(L"page", 3));
+        EXPECT_TRUE(key.SetString(L"Name", L"x"));
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+    {
+        RegistryStore store(file);
+        RegistryKey::CurrentUser(store).CreateSubKey(L"Software\\Q").SetDword(L"Page", 4);
+    }
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "a changed value is saved";
+}
+
+// A settings file kept elsewhere through a link (a dotfiles folder) stays
+// linked: saving replaces the file the link leads to.
+TEST_F(RegistryTest, ASettingsFileThatIsALinkStaysOne)
+{
+    std::filesystem::create_directory(folder.path / "dotfiles");
+    const std::string real = folder.Native("dotfiles/registry.ini");
+    std::filesystem::create_symlink("dotfiles/registry.ini", file);
+    for (DWORD page : {1u, 2u}) {  // first the link dangles, then it leads to a file
+        RegistryStore store(file);
+        RegistryKey::CurrentUser(store).CreateSubKey(L"Software").SetDword(L"Page", page);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_NE(QV::Test::ReadText(real).find("Page=dword:2"), std::string::npos);
+    RegistryStore reopened(file);
+    EXPECT_EQ(RegistryKey::CurrentUser(reopened).OpenSubKey(L"Software").GetDword(L"Page"), 2u);
+}
+
 TEST_F(RegistryTest, TwoInstancesKeepEachOthersUnrelatedChanges)
 {
     {
