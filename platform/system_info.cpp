@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/file_time.h"
+#include "platform/glib_holders.h"
 #include "platform/text.h"
 
 namespace QV::Platform {
@@ -34,32 +35,6 @@ ULONGLONG MeminfoBytes(std::string_view meminfo, std::string_view field)
         start = end + 1;
     }
     return 0;
-}
-
-// A value of os-release: unquoted, or in single or double quotes where a
-// backslash escapes the next character.
-std::string OsReleaseValue(std::string_view raw)
-{
-    if (raw.empty() || (raw.front() != '"' && raw.front() != '\''))
-        return std::string(raw);
-    const char quote = raw.front();
-    std::string value;
-    for (size_t i = 1; i < raw.size() && raw[i] != quote; ++i) {
-        if (raw[i] == '\\' && quote == '"' && i + 1 < raw.size())
-            ++i;
-        value += raw[i];
-    }
-    return value;
-}
-
-std::string OsReleaseField(std::string_view osRelease, std::string_view key)
-{
-    std::istringstream lines{std::string(osRelease)};
-    std::string line;
-    while (std::getline(lines, line))
-        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == '=')
-            return OsReleaseValue(std::string_view(line).substr(key.size() + 1));
-    return {};
 }
 
 // Handles of libraries the process already has; nothing is loaded here.
@@ -133,12 +108,9 @@ MemoryStatus MemoryStatusFromMeminfo(std::string_view meminfo)
 
 MemoryStatus GlobalMemoryStatus() { return MemoryStatusFromMeminfo(ReadWholeFile("/proc/meminfo")); }
 
-std::wstring DescribeOperatingSystem(const struct utsname& system, std::string_view osRelease)
+std::wstring DescribeOperatingSystem(const struct utsname& system, std::string_view systemName)
 {
-    std::string name = OsReleaseField(osRelease, "PRETTY_NAME");
-    if (name.empty())
-        name = OsReleaseField(osRelease, "NAME");
-    std::string description = name.empty() ? "" : name + " ";
+    std::string description = systemName.empty() ? "" : std::string(systemName) + " ";
     description += std::string(system.sysname) + " " + system.release + " " + system.version + " " + system.machine;
     return Utf8ToWide(description);
 }
@@ -148,10 +120,11 @@ std::optional<std::wstring> OperatingSystemDescription()
     struct utsname system {};
     if (::uname(&system) != 0)
         return std::nullopt;
-    std::string osRelease = ReadWholeFile("/etc/os-release");
-    if (osRelease.empty())
-        osRelease = ReadWholeFile("/usr/lib/os-release");
-    return DescribeOperatingSystem(system, osRelease);
+    // GLib reads os-release (from /etc, else /usr/lib) and unquotes its values.
+    GCharPtr name(g_get_os_info(G_OS_INFO_KEY_PRETTY_NAME));
+    if (!name)
+        name.reset(g_get_os_info(G_OS_INFO_KEY_NAME));
+    return DescribeOperatingSystem(system, name ? name.get() : "");
 }
 
 std::vector<LibraryVersion> LoadedLibraryVersions()

@@ -1,7 +1,7 @@
 // Facts about the running system for the bug report, in place of GetVersionExW,
 // GlobalMemoryStatus and the libraries' DllGetVersion: the system's name from
-// uname and os-release, memory from /proc/meminfo, and the versions of the
-// libraries the process has loaded.
+// uname and os-release (through GLib), memory from /proc/meminfo, and the
+// versions of the libraries the process has loaded.
 #pragma once
 
 #include <sys/utsname.h>
@@ -30,10 +30,11 @@ MemoryStatus GlobalMemoryStatus();
 // From the text of /proc/meminfo; missing fields count as 0.
 MemoryStatus MemoryStatusFromMeminfo(std::string_view meminfo);
 
-// "<os-release PRETTY_NAME> <kernel name> <release> <version> <machine>";
-// nothing when uname fails.
+// "<os-release PRETTY_NAME> <kernel name> <release> <version> <machine>" (NAME
+// when there is no PRETTY_NAME); nothing when uname fails.
 std::optional<std::wstring> OperatingSystemDescription();
-std::wstring DescribeOperatingSystem(const struct utsname& system, std::string_view osRelease);
+// The description from uname's fields and the system's name (may be empty).
+std::wstring DescribeOperatingSystem(const struct utsname& system, std::string_view systemName);
 
 struct LibraryVersion {
     const wchar_t* name;

@@ -27,26 +27,16 @@ TEST(MemoryStatusFromMeminfo, FieldsInBytes)
     EXPECT_EQ(MemoryStatusFromMeminfo("").memoryLoad, 0u);
 }
 
-TEST(DescribeOperatingSystem, NameFromOsRelease)
+TEST(DescribeOperatingSystem, SystemNameThenKernel)
 {
     struct utsname system {};
     std::strcpy(system.sysname, "Linux");
     std::strcpy(system.release, "6.1.0-18-amd64");
     std::strcpy(system.version, "#1 SMP");
     std::strcpy(system.machine, "x86_64");
-    const struct {
-        const char* osRelease;
-        const wchar_t* expected;
-    } cases[] = {
-        {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n",
-         L"Debian GNU/Linux 12 (bookworm) Linux 6.1.0-18-amd64 #1 SMP x86_64"},
-        {"NAME=Fedora\n", L"Fedora Linux 6.1.0-18-amd64 #1 SMP x86_64"},
-        {"PRETTY_NAME='Quoted \"One\"'\n", L"Quoted \"One\" Linux 6.1.0-18-amd64 #1 SMP x86_64"},
-        {"PRETTY_NAME=\"Escaped \\\"Two\\\"\"\n", L"Escaped \"Two\" Linux 6.1.0-18-amd64 #1 SMP x86_64"},
-        {"", L"Linux 6.1.0-18-amd64 #1 SMP x86_64"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(DescribeOperatingSystem(system, c.osRelease), c.expected) << c.osRelease;
+    EXPECT_EQ(DescribeOperatingSystem(system, "Debian GNU/Linux 12 (bookworm)"),
+              L"Debian GNU/Linux 12 (bookworm) Linux 6.1.0-18-amd64 #1 SMP x86_64");
+    EXPECT_EQ(DescribeOperatingSystem(system, ""), L"Linux 6.1.0-18-amd64 #1 SMP x86_64") << "no os-release";
 }
 
 TEST(LoadedLibraryVersions, OnlyLibrariesThisProcessHasLoaded)
