@@ -26,18 +26,7 @@ public:
     {
         std::fprintf(stderr, "%s: %s\n", Platform::WideToUtf8(params.caption).c_str(),
                      Platform::WideToUtf8(params.text).c_str());
-        switch (params.style & MB_TYPEMASK) {
-        case MB_OKCANCEL:
-        case MB_YESNOCANCEL:
-        case MB_RETRYCANCEL:
-            return IDCANCEL;
-        case MB_ABORTRETRYIGNORE:
-            return IDABORT;
-        case MB_YESNO:
-            return IDNO;
-        default:
-            return IDOK;
-        }
+        return CarefulAnswer(params.style);
     }
 };
 
@@ -53,6 +42,22 @@ std::wstring SystemTextOrNone(int error)
 }
 
 } // namespace
+
+int CarefulAnswer(UINT style)
+{
+    switch (style & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL:
+        return IDCANCEL;
+    case MB_ABORTRETRYIGNORE:
+        return IDABORT;
+    case MB_YESNO:
+        return IDNO;
+    default:
+        return IDOK;
+    }
+}
 
 void SetMessageBoxHost(IMessageBoxHost* host) { g_host = host ? host : &g_standardErrorHost; }
 

@@ -52,7 +52,9 @@ struct MessageBoxParams {
 };
 
 // Shows boxes; the answer is one of the ID values above. The owner of a box is
-// the host's business (the main window when there is one).
+// the host's business (the main window when there is one). Boxes are asked for
+// on any thread (the thumbnail cache's reader shows one on a worker thread);
+// a host that needs the user-interface thread hands them over and waits.
 class IMessageBoxHost {
 public:
     virtual int ShowMessageBox(const MessageBoxParams& params) = 0;
@@ -62,9 +64,11 @@ protected:
 };
 
 // Installs the host of every box from now on; null restores the one that writes
-// the text to the standard error stream and answers the box's most careful button
-// (OK, Cancel, Abort or No).
+// the text to the standard error stream and answers the box's most careful button.
 void SetMessageBoxHost(IMessageBoxHost* host);
+// The box's most careful button, the one that changes nothing: OK, Cancel,
+// Abort or No. A box nobody can answer answers this.
+int CarefulAnswer(UINT style);
 // Installs what the Help button opens (the Application's help at a context).
 void SetMessageBoxHelp(HelpCallback callback);
 

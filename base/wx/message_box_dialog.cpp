@@ -2,6 +2,13 @@
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>
+#include <wx/thread.h>
+
+#include <atomic>
+#include <memory>
+
+#include "base/process_globals.h"
+#include "platform/event.h"
 
 namespace QV {
 namespace {
@@ -52,25 +59,58 @@ long DefaultButtonStyle(UINT style)
     return 0;
 }
 
+int ShowModal(const MessageBoxParams& params)
+{
+    wxWindow* owner = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    wxMessageDialog dialog(owner, params.text, params.caption, MessageDialogStyle(params.style));
+    const UINT buttons = ButtonsOf(params.style);
+    if (buttons == MB_ABORTRETRYIGNORE)
+        dialog.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
+    else if (buttons == MB_RETRYCANCEL)
+        dialog.SetOKCancelLabels("&Retry", wxID_CANCEL);
+    int result = dialog.ShowModal();
+    // The Help button opens the help and leaves the question open.
+    while (result == wxID_HELP) {
+        if (params.helpCallback)
+            params.helpCallback(params.contextHelpId);
+        result = dialog.ShowModal();
+    }
+    return MessageBoxAnswer(result, params.style);
+}
+
+// A box asked for on a worker thread, on its way to the user-interface thread
+// and back. Shared, because the asking thread may stop waiting first.
+struct HandedOverBox {
+    explicit HandedOverBox(const MessageBoxParams& boxParams) : params(boxParams) {}
+
+    const MessageBoxParams params;
+    std::atomic<bool> abandoned{false};
+    int answer = IDOK;  // written before `answered` is set
+    Platform::Event answered{true};
+};
+
 class WxMessageBoxHost final : public IMessageBoxHost {
 public:
     int ShowMessageBox(const MessageBoxParams& params) override
     {
-        wxWindow* owner = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-        wxMessageDialog dialog(owner, params.text, params.caption, MessageDialogStyle(params.style));
-        const UINT buttons = ButtonsOf(params.style);
-        if (buttons == MB_ABORTRETRYIGNORE)
-            dialog.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
-        else if (buttons == MB_RETRYCANCEL)
-            dialog.SetOKCancelLabels("&Retry", wxID_CANCEL);
-        int result = dialog.ShowModal();
-        // The Help button opens the help and leaves the question open.
-        while (result == wxID_HELP) {
-            if (params.helpCallback)
-                params.helpCallback(params.contextHelpId);
-            result = dialog.ShowModal();
-        }
-        return MessageBoxAnswer(result, params.style);
+        if (wxThread::IsMain())
+            return ShowModal(params);
+        // The toolkit belongs to the user-interface thread: the box is shown
+        // there while this thread waits. When the program stops meanwhile,
+        // nobody will answer, and the careful button is the answer.
+        wxAppConsole* app = wxTheApp;
+        if (app == nullptr)
+            return CarefulAnswer(params.style);
+        auto box = std::make_shared<HandedOverBox>(params);
+        app->CallAfter([box] {
+            if (!box->abandoned)
+                box->answer = ShowModal(box->params);
+            box->answered.Set();
+        });
+        if (Platform::Event::WaitForAny({&box->answered, &g_StopEvent}) == Platform::WAIT_OBJECT_0)
+            return box->answer;
+        box->abandoned = true;
+        return CarefulAnswer(params.style);
     }
 };
 

@@ -1,7 +1,16 @@
 #include "base/wx/message_box_dialog.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/defs.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/thread.h>
+#include <wx/utils.h>
+
+#include <atomic>
+
+#include "base/thread.h"
 
 namespace {
 
@@ -46,6 +55,57 @@ TEST(MessageBoxDialog, DialogButtonsBecomeBoxAnswers)
     };
     for (const auto& c : cases)
         EXPECT_EQ(MessageBoxAnswer(c.dialogResult, c.style), c.expected) << c.dialogResult << " " << c.style;
+}
+
+// Answers every modal dialog at once, as a user pressing Yes would, and notes
+// on which thread the dialog was shown.
+class AnswerYes : public wxModalDialogHook {
+public:
+    AnswerYes() { Register(); }
+    ~AnswerYes() override { Unregister(); }
+
+    std::atomic<bool> shownOnMainThread{false};
+    std::atomic<int> shown{0};
+    wxString message;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        shownOnMainThread = wxThread::IsMain();
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
+            message = box->GetMessage();
+        ++shown;
+        return wxID_YES;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+class AskingThread : public Thread {
+public:
+    std::atomic<int> answer{0};
+
+protected:
+    void Run() override { answer = CMessageBox().ShowText(L"Replace the damaged cache file?", MB_YESNO | MB_ICONQUESTION); }
+};
+
+// The toolkit is the user-interface thread's: a box asked for on a worker is
+// shown there, and the worker gets the user's answer.
+TEST(MessageBoxDialog, ABoxFromAWorkerThreadIsShownByTheUserInterfaceThread)
+{
+    InstallWxMessageBoxHost();
+    AnswerYes user;
+    RefPtr<AskingThread> thread(new RefObj<AskingThread>());
+    thread->Start();
+    for (int i = 0; i < 1000 && !thread->WaitForEnd(0); ++i) {
+        wxTheApp->ProcessPendingEvents();
+        wxMilliSleep(10);
+    }
+    SetMessageBoxHost(nullptr);
+    ASSERT_TRUE(thread->WaitForEnd(0));
+    EXPECT_EQ(user.shown, 1);
+    EXPECT_TRUE(user.shownOnMainThread);
+    EXPECT_EQ(user.message, "Replace the damaged cache file?");
+    EXPECT_EQ(thread->answer, IDYES);
 }
 
 } // namespace
