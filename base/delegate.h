@@ -3,6 +3,7 @@
 // changed without knowing their classes. Invoked on the thread that changes the model.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -46,10 +47,14 @@ public:
         Add(std::make_unique<Delegate0<T>>(object, method));
     }
 
+    // Calls the delegates that were there when the call began; one added by a
+    // delegate meanwhile is first called by the next Invoke. (Adding may move
+    // the list, so the delegates are reached by index, never by iterator.)
     void Invoke()
     {
-        for (const auto& delegate : m_delegates)
-            delegate->Invoke();
+        const std::size_t count = m_delegates.size();
+        for (std::size_t i = 0; i < count; ++i)
+            m_delegates[i]->Invoke();
     }
 
     bool IsEmpty() const { return m_delegates.empty(); }

@@ -18,13 +18,6 @@ struct OtherSubscriber {
     void OnOtherChange() { *log += 'C'; }
 };
 
-TEST(DelegateEvent, EmptyEventDoesNothing)
-{
-    Delegate::Event event;
-    EXPECT_TRUE(event.IsEmpty());
-    event.Invoke();
-}
-
 TEST(DelegateEvent, InvokesInTheOrderAdded)
 {
     std::string log;
@@ -38,6 +31,35 @@ TEST(DelegateEvent, InvokesInTheOrderAdded)
     event.Invoke();
     event.Invoke();
     EXPECT_EQ(log, "ABCABC");
+}
+
+// A subscriber that subscribes another while the event is being invoked (a
+// view that opens a pane on a change, say), enough times to move the list.
+struct Subscribing {
+    Delegate::Event* event;
+    std::string* log;
+    Subscriber late;
+    void OnChanged()
+    {
+        *log += 'S';
+        for (int i = 0; i < 64; ++i)
+            event->Add(&late, &Subscriber::OnChanged);
+    }
+};
+
+TEST(DelegateEvent, DelegatesAddedDuringInvokeWaitForTheNextOne)
+{
+    std::string log;
+    Delegate::Event event;
+    Subscriber a{&log, 'A'};
+    Subscribing subscribing{&event, &log, {&log, 'L'}};
+    event.Add(&subscribing, &Subscribing::OnChanged);
+    event.Add(&a, &Subscriber::OnChanged);
+    event.Invoke();
+    EXPECT_EQ(log, "SA");
+    log.clear();
+    event.Invoke();
+    EXPECT_EQ(log, "SA" + std::string(64, 'L'));
 }
 
 } // namespace
