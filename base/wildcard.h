@@ -9,7 +9,9 @@ namespace QV {
 
 // An empty pattern matches every text. The match succeeds once the pattern is used
 // up, so a pattern without a closing '*' also matches longer texts that begin with
-// a match ("hol" matches "holiday").
+// a match ("hol" matches "holiday"). Linear in the text for a given pattern: at
+// most (text length + 1) × (longest run between stars) + pattern length
+// comparisons, however many stars the pattern has.
 bool WildcardMatch(std::wstring_view pattern, std::wstring_view text);
 
 } // namespace QV

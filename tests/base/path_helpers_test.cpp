@@ -116,4 +116,54 @@ TEST(PathHelpers, SizeAndWriteTimeOfAFile)
     EXPECT_EQ(Platform::FileTimeToTicks(GetFileWriteTime(Wide(temp.path / "missing"))), 0u);
 }
 
+TEST(PathHelpers, NormalizeAndCompare)
+{
+    const struct {
+        const wchar_t* path;
+        const wchar_t* normalized;
+    } cases[] = {
+        {L"/photos/", L"/photos"},  // one trailing separator goes
+        {L"/", L"/"},               // the root stays
+        {L"/Photos", L"/Photos"},   // the case stays
+    };
+    for (const auto& c : cases) {
+        std::wstring path = c.path;
+        NormalizePath(path);
+        EXPECT_EQ(path, c.normalized) << c.path;
+    }
+    EXPECT_TRUE(IsSamePath(L"/photos", L"/photos/"));
+    EXPECT_FALSE(IsSamePath(L"/photos", L"/Photos"));
+}
+
+TEST(PathHelpers, ValidFileNames)
+{
+    const struct {
+        std::wstring path;
+        bool valid;
+    } cases[] = {
+        {L"/a/wh?t.jpg", false},
+        {L"/a/" + std::wstring(215, L'n') + L".jpg", true},
+        {L"/a/" + std::wstring(216, L'n') + L".jpg", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsValidFileName(c.path), c.valid) << c.path.size() << " units";
+}
+
+TEST(PathHelpers, PathsAsAddresses)
+{
+    const struct {
+        const wchar_t* path;
+        const wchar_t* url;
+    } cases[] = {
+        {L"/my photos/a&b's \"1\" #2?.jpg", L"/my%20photos/a%26b%27s%20%221%22%20%232%3F.jpg"},
+        {L"/100% %20 back\\slash", L"/100%25%20%2520%20back%5Cslash"},  // escapes already in a name stay
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PathToUrl(c.path), c.url);
+    for (const wchar_t* name : {L"/100% %20 done.jpg", L"/a#b?c&d'e\"f g\\h.png", L"/%2525", L"/\u00e9t\u00e9 %3f.jpg"})
+        EXPECT_EQ(UrlToPath(PathToUrl(name)), name);
+    // Only the escapes the program writes are decoded.
+    EXPECT_EQ(UrlToPath(L"a%2Fb%3fc%41"), L"a%2Fb?c%41");
+}
+
 } // namespace

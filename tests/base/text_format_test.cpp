@@ -36,4 +36,23 @@ TEST(TextFormat, NumbersAndStringTableFormats)
     EXPECT_EQ(FormatResourceString(4, 1), L"");  // no such string
 }
 
+TEST(TextFormat, FileSizes)
+{
+    const struct {
+        ULONGLONG bytes;
+        const wchar_t* text;
+    } cases[] = {
+        {1048576, L"1024.00 kb"},       // exactly 1 MiB is still kilobytes
+        {1048577, L"1.00 mb"},          // one byte more is megabytes
+        {12288, L"12.00 kb"},
+        {3145728, L"3.00 mb"},
+        {1535, L"1.49 kb"},             // the fraction is hundredths, rounded down
+        {1034, L"1.00 kb"},             // a small remainder keeps two digits
+        {5ull << 40, L"5242880.00 mb"}, // beyond 4 GiB
+    };
+    QV::Test::ScopedEnv locale("LC_ALL", "C");
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatFileSize(c.bytes), c.text) << c.bytes;
+}
+
 } // namespace
