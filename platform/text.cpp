@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <algorithm>
+
 namespace QV::Platform {
 namespace {
 
@@ -158,9 +160,26 @@ std::wstring Windows1252ToWide(std::string_view text)
     return result;
 }
 
+namespace {
+
+// GLib's validator refuses a NUL byte, which UTF-8 text may hold: each piece
+// between NULs is checked on its own.
+bool IsValidUtf8(std::string_view text)
+{
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find('\0', start), text.size());
+        if (!g_utf8_validate_len(text.data() + start, end - start, nullptr))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
 std::wstring AnsiToWide(std::string_view text)
 {
-    if (g_utf8_validate_len(text.data(), text.size(), nullptr))
+    if (IsValidUtf8(text))
         return Utf8ToWide(text);
     return Windows1252ToWide(text);
 }

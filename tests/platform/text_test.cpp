@@ -53,8 +53,19 @@ TEST(TextConversion, Utf16LEBytes)
 
 TEST(TextConversion, AnsiFallsBackToWindows1252)
 {
-    EXPECT_EQ(AnsiToWide("caf\xC3\xA9"), L"caf\u00E9");
-    EXPECT_EQ(AnsiToWide("caf\xE9 \x80\x81"), L"caf\u00E9 \u20AC\u0081");
+    using namespace std::string_view_literals;
+    const struct {
+        std::string_view text;
+        std::wstring_view wide;
+    } cases[] = {
+        {"caf\xC3\xA9"sv, L"caf\u00E9"sv},
+        {"caf\xE9 \x80\x81"sv, L"caf\u00E9 \u20AC\u0081"sv},
+        {"caf\xC3\xA9\0x\xC3\xA9"sv, L"caf\u00E9\0x\u00E9"sv},  // UTF-8 that holds a NUL is still UTF-8
+        {"\0\xE9"sv, L"\0\u00E9"sv},
+        {"\0"sv, L"\0"sv},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AnsiToWide(c.text), c.wide) << testing::PrintToString(std::string(c.text));
     EXPECT_EQ(WideToAnsi(L"caf\u00E9"), "caf\xC3\xA9");
 }
 
