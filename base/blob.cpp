@@ -9,8 +9,9 @@ bool Blob::Load(IStreamIn& stream)
 {
     ULONGLONG size = 0;
     stream.GetSize(size);
-    if (size < 1 || size > UINT32_MAX)
-        return false;  // one read cannot carry more than a DWORD of bytes
+    // A block, header included, is counted in 32 bits.
+    if (size < 1 || size > UINT32_MAX - kHeaderBytes)
+        return false;
     Resize(static_cast<std::size_t>(size));
     // A stream may deliver fewer bytes than its size (a file cut short while
     // open, a stream not at its start): the rest of the block would be garbage.

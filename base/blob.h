@@ -87,7 +87,8 @@ public:
     void Free() { ReleaseBlock(std::exchange(m_block, nullptr)); }
 
     // The stream's size in bytes, taken in one read from its current position;
-    // false for an empty stream, or a read that fails or delivers fewer bytes.
+    // false for an empty stream, one too large for a blob (4 GiB less the
+    // header), or a read that fails or delivers fewer bytes.
     bool Load(IStreamIn& stream);
 
     std::size_t Size() const { return m_block == nullptr ? 0 : m_block->Bytes - kHeaderBytes; }

@@ -83,6 +83,10 @@ void Image::NormaliseOrigin()
     const RECT bounds = GetBoundingRect();
     if (bounds.left == 0 && bounds.top == 0)
         return;
+    // Pages far apart (offsets from a file) can span more than 32 bits: then
+    // no canvas could hold them, as no page could be made that large.
+    if (int64_t{bounds.right} - bounds.left > INT32_MAX || int64_t{bounds.bottom} - bounds.top > INT32_MAX)
+        throw std::bad_alloc();
     for (Page& page : Pages) {
         page->Left -= bounds.left;
         page->Right -= bounds.left;

@@ -53,7 +53,9 @@ public:
 
     // The union of the page rectangles; (0, 0, 0, 0) without pages.
     RECT GetBoundingRect() const;
-    // Moves every page so that the union starts at (0, 0).
+    // Moves every page so that the union starts at (0, 0). Throws
+    // std::bad_alloc, with the pages where they were, when the union is wider
+    // or taller than 32 bits can count (no canvas could hold it).
     void NormaliseOrigin();
 
     // The first entry of that kind, or an entry of that kind without a blob.

@@ -133,6 +133,34 @@ TEST_F(ImageTest, BoundingRectAndNormaliseOrigin)
     }
 }
 
+// Frames with offsets from a file can lie far apart; one union must still be
+// counted in 32 bits, or nothing is moved.
+TEST_F(ImageTest, NormaliseOriginOfPagesTooFarApart)
+{
+    const struct {
+        RECT first, second;
+        bool fits;
+    } cases[] = {
+        {{INT32_MIN, 0, INT32_MIN + 2, 2}, {INT32_MAX - 2, 0, INT32_MAX, 2}, false},
+        {{0, INT32_MIN, 2, INT32_MIN + 2}, {0, INT32_MAX - 2, 2, INT32_MAX}, false},
+        {{-2, 0, 0, 2}, {INT32_MAX - 4, 0, INT32_MAX - 2, 2}, true},
+    };
+    for (const auto& c : cases) {
+        Image image;
+        image.CreatePage(c.first, PixelFormat8GrayScale);
+        image.CreatePage(c.second, PixelFormat8GrayScale);
+        if (c.fits) {
+            image.NormaliseOrigin();
+            EXPECT_EQ(image.Pages[0]->Left, 0);
+            EXPECT_EQ(image.Pages[1]->Right, INT32_MAX);
+        } else {
+            EXPECT_THROW(image.NormaliseOrigin(), std::bad_alloc);
+            EXPECT_EQ(image.Pages[0]->Left, c.first.left) << "nothing moved";
+            EXPECT_EQ(image.Pages[1]->Bottom, c.second.bottom);
+        }
+    }
+}
+
 TEST_F(ImageTest, SetMetaDataReplacesTheEntryOfItsKind)
 {
     Image image;
