@@ -10,16 +10,19 @@ namespace {
 
 // One lock and one condition for all events keeps a wait on several events
 // simple and free of lost wake-ups; events are set rarely, so contention is low.
+// Both are made once and never destroyed: a worker whose stop timed out may
+// still wait on or set an event while the process exits, after every static
+// object is gone.
 std::mutex& EventMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static std::mutex* const mutex = new std::mutex;
+    return *mutex;
 }
 
 std::condition_variable& EventCondition()
 {
-    static std::condition_variable condition;
-    return condition;
+    static std::condition_variable* const condition = new std::condition_variable;
+    return *condition;
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "platform/event.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -73,6 +75,28 @@ TEST(Event, AutoResetReleasesExactlyOneOfTwoWaiters)
     a.join();
     b.join();
     EXPECT_EQ(released.load(), 1);
+}
+
+// Workers that outlived their owner's wait (a stop that timed out) may still
+// wait on events, or set them, while the process exits; the exit must neither
+// hang nor fail on the events' shared lock.
+TEST(Event, WorkersStillUsingEventsDoNotStopTheProcessFromExiting)
+{
+    const auto exitWhile = [](void (*worker)()) {
+        std::thread(worker).detach();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::alarm(20);  // a hang ends the child by the alarm, not the test by its time-out
+        std::exit(0);
+    };
+    EXPECT_EXIT(exitWhile([] { Event(true).Wait(); }), ::testing::ExitedWithCode(0), "") << "a worker waiting";
+    EXPECT_EXIT(exitWhile([] {
+                    for (Event flag(true);;) {
+                        flag.Set();
+                        flag.Reset();
+                    }
+                }),
+                ::testing::ExitedWithCode(0), "")
+        << "a worker setting an event";
 }
 
 } // namespace
