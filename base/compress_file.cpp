@@ -1,37 +1,41 @@
 #include "base/compress_file.h"
 
 #include <exception>
-#include <stdexcept>
+#include <string>
 
 #include "base/exceptions.h"
 
 namespace QV {
 namespace {
 
-using Thrower = void (*)();
+// Bad compressed data and failures of zlib: "Invalid File", with zlib's own
+// message as the detail for the log.
+[[noreturn]] void ThrowZlibFailure(const z_stream& stream, int result)
+{
+    throw invalid_file("zlib: " + std::string(stream.msg != nullptr ? stream.msg : zError(result)));
+}
 
-[[noreturn]] void ThrowInvalidFile() { throw invalid_file(); }
-// The compressed file reports zlib failures with a plain exception of the same text.
-[[noreturn]] void ThrowPlainInvalidFile() { throw std::runtime_error("Invalid File"); }
+[[noreturn]] void ThrowStreamFailure(const char* what) { throw invalid_file(what); }
 
 constexpr int kLevel = 9;
 constexpr int kWindowBits = 15;
 constexpr int kMemoryLevel = 8;
 
-void BeginDeflate(z_stream& stream, Bytef* buffer, Thrower fail)
+void BeginDeflate(z_stream& stream, Bytef* buffer)
 {
     stream = z_stream{};
-    if (deflateInit2(&stream, kLevel, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK)
-        fail();
+    if (const int result = deflateInit2(&stream, kLevel, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY);
+        result != Z_OK)
+        ThrowZlibFailure(stream, result);
     stream.next_out = buffer;
     stream.avail_out = kCompressBufferSize;
 }
 
-void BeginInflate(z_stream& stream, Thrower fail)
+void BeginInflate(z_stream& stream)
 {
     stream = z_stream{};
-    if (inflateInit(&stream) != Z_OK)
-        fail();
+    if (const int result = inflateInit(&stream); result != Z_OK)
+        ThrowZlibFailure(stream, result);
 }
 
 // Hands the buffer's compressed bytes to `emit` and makes the whole buffer free again.
@@ -48,13 +52,13 @@ void EmitBuffer(z_stream& stream, Bytef* buffer, Emit& emit)
 // Compresses `count` bytes; the buffer goes out only when it is full, so that
 // the output is written in whole 64 KiB blocks.
 template <typename Emit>
-void DeflateData(z_stream& stream, Bytef* buffer, const void* data, DWORD count, Emit emit, Thrower fail)
+void DeflateData(z_stream& stream, Bytef* buffer, const void* data, DWORD count, Emit emit)
 {
     stream.next_in = static_cast<Bytef*>(const_cast<void*>(data));
     stream.avail_in = count;
     while (stream.avail_in > 0) {
-        if (deflate(&stream, Z_NO_FLUSH) != Z_OK)
-            fail();
+        if (const int result = deflate(&stream, Z_NO_FLUSH); result != Z_OK)
+            ThrowZlibFailure(stream, result);
         if (stream.avail_out == 0)
             EmitBuffer(stream, buffer, emit);
     }
@@ -63,14 +67,14 @@ void DeflateData(z_stream& stream, Bytef* buffer, const void* data, DWORD count,
 // Ends the compressed data (Z_FINISH) or pushes out everything given so far
 // (Z_SYNC_FLUSH), emitting the buffer after every round.
 template <typename Emit>
-void DeflateFlush(z_stream& stream, Bytef* buffer, int flush, Emit emit, Thrower fail)
+void DeflateFlush(z_stream& stream, Bytef* buffer, int flush, Emit emit)
 {
     for (;;) {
         const int result = deflate(&stream, flush);
         // A sync flush with nothing new to flush reports Z_BUF_ERROR: not a failure.
         const bool ok = result == Z_OK || (flush == Z_FINISH ? result == Z_STREAM_END : result == Z_BUF_ERROR);
         if (!ok)
-            fail();
+            ThrowZlibFailure(stream, result);
         const bool more = flush == Z_FINISH ? result != Z_STREAM_END : stream.avail_out == 0;
         EmitBuffer(stream, buffer, emit);
         if (!more)
@@ -82,7 +86,7 @@ void DeflateFlush(z_stream& stream, Bytef* buffer, int flush, Emit emit, Thrower
 // supplies; stops at the end of the zlib stream or of the input. Returns the
 // count delivered.
 template <typename Source>
-DWORD InflateData(z_stream& stream, Bytef* buffer, void* data, DWORD count, Source source, Thrower fail)
+DWORD InflateData(z_stream& stream, Bytef* buffer, void* data, DWORD count, Source source)
 {
     stream.next_out = static_cast<Bytef*>(data);
     stream.avail_out = count;
@@ -98,25 +102,25 @@ DWORD InflateData(z_stream& stream, Bytef* buffer, void* data, DWORD count, Sour
         if (result == Z_STREAM_END)
             break;
         if (result != Z_OK)
-            fail();
+            ThrowZlibFailure(stream, result);
     }
     return count - stream.avail_out;
 }
 
 // Compressed bytes go to the file itself, not through the compressing Write.
-void WriteToFile(CFile& file, const Bytef* data, DWORD count, Thrower fail)
+void WriteToFile(CFile& file, const Bytef* data, DWORD count)
 {
     DWORD written = 0;
     if (!file.CFile::Write(data, count, &written) || written != count)
-        fail();
+        ThrowStreamFailure("the compressed file cannot be written");
 }
 
 // zlib reports Z_DATA_ERROR when an unfinished compression is ended; while an
 // exception unwinds that is expected, and the first exception must win.
-void CheckEnd(int result)
+void CheckEnd(const z_stream& stream, int result)
 {
     if (result != Z_OK && std::uncaught_exceptions() == 0)
-        ThrowInvalidFile();
+        ThrowZlibFailure(stream, result);
 }
 
 } // namespace
@@ -145,7 +149,7 @@ bool CCompressFile::OpenRead(const std::wstring& path)
     EndZlib();
     if (!CFile::OpenRead(path))
         return false;
-    BeginInflate(*m_stream, ThrowPlainInvalidFile);
+    BeginInflate(*m_stream);
     m_zlibActive = true;
     m_writing = false;
     return true;
@@ -158,7 +162,7 @@ bool CCompressFile::OpenWrite(const std::wstring& path)
     EndZlib();
     if (!CFile::OpenWrite(path))
         return false;
-    BeginDeflate(*m_stream, m_buffer, ThrowPlainInvalidFile);
+    BeginDeflate(*m_stream, m_buffer);
     m_zlibActive = true;
     m_writing = true;
     return true;
@@ -171,10 +175,10 @@ bool CCompressFile::Read(void* buffer, DWORD count, DWORD* read)
         const auto fromFile = [this](Bytef* into, DWORD size) {
             DWORD got = 0;
             if (!CFile::Read(into, size, &got))
-                ThrowInvalidFile();
+                ThrowStreamFailure("the compressed file cannot be read");
             return got;
         };
-        delivered = InflateData(*m_stream, m_buffer, buffer, count, fromFile, ThrowPlainInvalidFile);
+        delivered = InflateData(*m_stream, m_buffer, buffer, count, fromFile);
     }
     if (read != nullptr)
         *read = delivered;
@@ -187,8 +191,8 @@ bool CCompressFile::Write(const void* buffer, DWORD count, DWORD* written)
         return true;
     if (!m_zlibActive || !m_writing)
         return false;
-    const auto toFile = [this](const Bytef* data, DWORD size) { WriteToFile(*this, data, size, ThrowInvalidFile); };
-    DeflateData(*m_stream, m_buffer, buffer, count, toFile, ThrowPlainInvalidFile);
+    const auto toFile = [this](const Bytef* data, DWORD size) { WriteToFile(*this, data, size); };
+    DeflateData(*m_stream, m_buffer, buffer, count, toFile);
     if (written != nullptr)
         *written = count;
     return true;
@@ -197,8 +201,8 @@ bool CCompressFile::Write(const void* buffer, DWORD count, DWORD* written)
 bool CCompressFile::Flush()
 {
     if (m_zlibActive && m_writing) {
-        const auto toFile = [this](const Bytef* data, DWORD size) { WriteToFile(*this, data, size, ThrowInvalidFile); };
-        DeflateFlush(*m_stream, m_buffer, Z_SYNC_FLUSH, toFile, ThrowPlainInvalidFile);
+        const auto toFile = [this](const Bytef* data, DWORD size) { WriteToFile(*this, data, size); };
+        DeflateFlush(*m_stream, m_buffer, Z_SYNC_FLUSH, toFile);
     }
     return CFile::Flush();
 }
@@ -207,14 +211,14 @@ bool CCompressFile::Close(IStatus* status)
 {
     if (m_zlibActive && IsOpen()) {
         if (m_writing) {
-            const auto toFile = [this](const Bytef* data, DWORD size) { WriteToFile(*this, data, size, ThrowPlainInvalidFile); };
-            DeflateFlush(*m_stream, m_buffer, Z_FINISH, toFile, ThrowPlainInvalidFile);
+            const auto toFile = [this](const Bytef* data, DWORD size) { WriteToFile(*this, data, size); };
+            DeflateFlush(*m_stream, m_buffer, Z_FINISH, toFile);
             m_zlibActive = false;
             deflateEnd(m_stream.get());
         } else {
             m_zlibActive = false;
-            if (inflateEnd(m_stream.get()) != Z_OK)
-                ThrowPlainInvalidFile();
+            if (const int result = inflateEnd(m_stream.get()); result != Z_OK)
+                ThrowZlibFailure(*m_stream, result);
         }
     }
     // After Abort the file is gone: the stream cannot be finished, only ended.
@@ -247,7 +251,7 @@ void WriteToOutput(IStreamOut& output, const Bytef* data, DWORD count)
     DWORD written = 0;
     output.Write(data, count, &written);
     if (written < count)
-        ThrowInvalidFile();
+        ThrowStreamFailure("the compressed data cannot be written");
 }
 
 } // namespace
@@ -259,20 +263,20 @@ void DeflateBegin(IStreamOut& output, DeflateState& state)
         deflateEnd(&state.stream);
     }
     state.output = &output;
-    BeginDeflate(state.stream, state.buffer, ThrowInvalidFile);
+    BeginDeflate(state.stream, state.buffer);
     state.active = true;
 }
 
 void DeflateWrite(DeflateState& state, const void* data, DWORD count)
 {
     const auto toOutput = [&state](const Bytef* bytes, DWORD size) { WriteToOutput(*state.output, bytes, size); };
-    DeflateData(state.stream, state.buffer, data, count, toOutput, ThrowInvalidFile);
+    DeflateData(state.stream, state.buffer, data, count, toOutput);
 }
 
 void DeflateFinish(DeflateState& state)
 {
     const auto toOutput = [&state](const Bytef* bytes, DWORD size) { WriteToOutput(*state.output, bytes, size); };
-    DeflateFlush(state.stream, state.buffer, Z_FINISH, toOutput, ThrowInvalidFile);
+    DeflateFlush(state.stream, state.buffer, Z_FINISH, toOutput);
 }
 
 void DeflateEnd(DeflateState& state)
@@ -280,7 +284,7 @@ void DeflateEnd(DeflateState& state)
     if (!state.active)
         return;
     state.active = false;
-    CheckEnd(deflateEnd(&state.stream));
+    CheckEnd(state.stream, deflateEnd(&state.stream));
 }
 
 void InflateBegin(IStreamIn& input, InflateState& state)
@@ -290,7 +294,7 @@ void InflateBegin(IStreamIn& input, InflateState& state)
         inflateEnd(&state.stream);
     }
     state.input = &input;
-    BeginInflate(state.stream, ThrowInvalidFile);
+    BeginInflate(state.stream);
     state.active = true;
 }
 
@@ -301,7 +305,7 @@ void InflateRead(InflateState& state, void* data, DWORD count, DWORD* read)
         state.input->Read(into, size, &got);
         return got;
     };
-    const DWORD delivered = InflateData(state.stream, state.buffer, data, count, fromInput, ThrowInvalidFile);
+    const DWORD delivered = InflateData(state.stream, state.buffer, data, count, fromInput);
     if (read != nullptr)
         *read = delivered;
 }
@@ -311,7 +315,7 @@ void InflateEnd(InflateState& state)
     if (!state.active)
         return;
     state.active = false;
-    CheckEnd(inflateEnd(&state.stream));
+    CheckEnd(state.stream, inflateEnd(&state.stream));
 }
 
 } // namespace QV

@@ -2,7 +2,8 @@
 // payload is one zlib stream (the older per-folder thumbnail caches), and
 // DeflateState/InflateState put a zlib stream in front of any other stream (the
 // image archive writes into a StreamBlob and reads from a StreamConstBlob).
-// Every unexpected zlib result throws an exception whose text is "Invalid File".
+// Bad data and every unexpected zlib result throw QV::invalid_file ("Invalid
+// File", with zlib's message as the detail).
 #pragma once
 
 #include <zlib.h>

@@ -269,9 +269,10 @@ TEST(CCompressFile, DamagedDataThrowsAndTruncatedDataReadsShort)
             EXPECT_FALSE(c.throws);
             EXPECT_GT(read, 0u);
             EXPECT_LT(read, data.size());
-        } catch (const std::exception& e) {
+        } catch (const QV::invalid_file& e) {
             EXPECT_TRUE(c.throws);
             EXPECT_STREQ(e.what(), "Invalid File");
+            EXPECT_EQ(e.detail().rfind("zlib: ", 0), 0u) << e.detail();
         }
     }
 }
