@@ -55,7 +55,41 @@ std::wstring BugReport::Build(const Facts& facts)
     report.AppendBlock(L"--- Quorvandale Start-Up Log\n");
     report.AppendBlock(facts.startupLog);
     report.AppendBlock(L"--- Report End");
-    return report.m_text;
+    return HideHomeFolder(report.m_text, facts.homeFolder);
+}
+
+namespace {
+
+// A character that continues a file name, so that a match ending or starting
+// beside it is part of another name ("/home/ann" in "/home/anna" or "/mnt/home/ann").
+bool ContinuesAName(wchar_t c)
+{
+    return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'.' ||
+           c == L'_' || c == L'-' || c == L'~' || c > 0x7F;
+}
+
+} // namespace
+
+std::wstring BugReport::HideHomeFolder(std::wstring_view text, std::wstring_view home)
+{
+    while (home.size() > 1 && home.back() == L'/')
+        home.remove_suffix(1);
+    if (home.size() < 2)
+        return std::wstring(text);
+    std::wstring result;
+    std::size_t done = 0;
+    for (std::size_t at = text.find(home); at != std::wstring_view::npos; at = text.find(home, at + 1)) {
+        const std::size_t end = at + home.size();
+        const bool startsAPath = at == 0 || (text[at - 1] != L'/' && !ContinuesAName(text[at - 1]));
+        const bool endsAFolder = end == text.size() || text[end] == L'/' || !ContinuesAName(text[end]);
+        if (at < done || !startsAPath || !endsAFolder)
+            continue;
+        result.append(text.substr(done, at - done));
+        result += L'~';
+        done = end;
+    }
+    result.append(text.substr(done));
+    return result;
 }
 
 std::wstring BugReport::Build()
@@ -82,5 +116,6 @@ BugReport::Facts BugReport::GatherSystemFacts(int lastError)
     facts.lastError = lastError;
     facts.lastErrorMessage = QV::Platform::SystemErrorText(lastError);
     facts.libraries = QV::Platform::LoadedLibraryVersions();
+    facts.homeFolder = QV::Platform::GetHomeFolder();
     return facts;
 }

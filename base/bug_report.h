@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/system_info.h"
@@ -23,16 +24,23 @@ public:
         int lastError = 0; // errno when the report was asked for
         std::wstring lastErrorMessage;
         std::vector<QV::Platform::LibraryVersion> libraries;
+        // Written as "~" wherever a path of the report starts with it.
+        std::wstring homeFolder;
     };
 
     // The report of the running program: the system's facts now and the
     // application's last file, last operation and start-up log.
     static std::wstring Build();
-    // The report text of the facts.
+    // The report text of the facts. The user's home folder is written as "~"
+    // in every path of it: the report is promised to carry nothing personal.
     static std::wstring Build(const Facts& facts);
     // The facts of the running system now; the last file, the last operation
     // and the start-up log are left empty for the caller.
     static Facts GatherSystemFacts(int lastError);
+    // The text with `home` written as "~" wherever a path starts with it (the
+    // folder itself, or followed by '/'), not where it is only part of a
+    // longer name; unchanged when `home` is empty or the root.
+    static std::wstring HideHomeFolder(std::wstring_view text, std::wstring_view home);
 
 private:
     void AppendLine(const std::wstring& name, const std::wstring& value);

@@ -1,17 +1,21 @@
 #include "base/crash_report.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "base/bug_report.h"
 #include "base/file.h"
 #include "base/message_box.h"
+#include "base/path_helpers.h"
 #include "base/simple_mapi.h"
 #include "base/simple_zip.h"
+#include "base/stream_blob.h"
 #include "base/version.h"
 #include "platform/file_handle.h"
 #include "platform/text.h"
@@ -102,6 +106,50 @@ bool CreatePrivateTempFile(std::wstring& path)
 }
 
 void ShowMailError() { QV::CMessageBox().Show(kMailFailedId, MB_ICONHAND | MB_HELP); }
+
+// A section header "--- <title> <bytes>" as WriteSection writes it; the count, or nothing.
+std::optional<std::size_t> SectionCount(std::string_view line)
+{
+    const std::size_t blank = line.rfind(' ');
+    if (line.substr(0, 4) != "--- " || blank == std::string_view::npos || blank + 1 == line.size() || blank < 4)
+        return std::nullopt;
+    std::size_t count = 0;
+    for (const char c : line.substr(blank + 1)) {
+        if (c < '0' || c > '9' || count > (SIZE_MAX - 9) / 10)
+            return std::nullopt;
+        count = count * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return count;
+}
+
+std::string HideHome(std::string_view bytes, const std::wstring& home)
+{
+    return QV::Platform::WideToFileName(
+        BugReport::HideHomeFolder(QV::Platform::FileNameToWide(bytes), home));
+}
+
+// The dump as it is mailed: the home folder written as "~" in every path (the
+// last file, the log, the program's own path in the backtrace), the byte
+// counts of the sections made to fit again.
+std::string ShareableDump(const std::string& dump, const std::wstring& home)
+{
+    std::string shared;
+    for (std::size_t position = 0; position < dump.size();) {
+        const std::size_t end = std::min(dump.find('\n', position), dump.size());
+        const std::string_view line(dump.data() + position, end - position);
+        position = end + 1;
+        const auto count = SectionCount(line);
+        if (!count || position > dump.size()) {
+            shared += HideHome(line, home);
+            shared += end < dump.size() ? "\n" : "";
+            continue;
+        }
+        const std::string text = HideHome(std::string_view(dump).substr(position, *count), home);
+        shared += std::string(line.substr(0, line.rfind(' ') + 1)) + std::to_string(text.size()) + "\n" + text;
+        position += std::min(*count, dump.size() - position);
+    }
+    return shared;
+}
 
 } // namespace
 
@@ -218,7 +266,15 @@ void SendCrashReport(const std::wstring& dump, const std::string& owner)
     std::wstring zipPath;
     QV::CSimpleZip zip;
     if (CreatePrivateTempFile(zipPath) && zip.Open(zipPath)) {
-        zip.AddFileByPath(dump);
+        std::ifstream file(fs::path(QV::Platform::WideToFileName(dump)), std::ios::binary);
+        const std::string shared = ShareableDump(
+            {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()}, QV::Platform::GetHomeFolder());
+        QV::Blob bytes;
+        bytes.Assign(shared.size(), shared.data());
+        QV::StreamConstBlob stream(bytes);
+        std::wstring name = dump;
+        QV::StripToFileName(name);
+        zip.AddStream(name, QV::GetFileWriteTime(dump), stream);
         mapi.AddAttachment(L"SystemParameters.zip", zipPath);
         zip.Close();
     }

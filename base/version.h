@@ -9,7 +9,10 @@ inline constexpr int kVersionMajor = 2;
 inline constexpr int kVersionMinor = 31;
 inline constexpr int kVersionBuild = 40;
 
-inline constexpr const wchar_t* kSupportAddress = L"support@quorvandale.org";
-inline constexpr const wchar_t* kWebSite = L"https://www.quorvandale.org/";
+// Placeholders under the reserved top-level domain ".invalid", which never
+// resolves, until the real addresses are set: no report can reach a stranger
+// who owns a look-alike domain.
+inline constexpr const wchar_t* kSupportAddress = L"support@quorvandale.example.invalid";
+inline constexpr const wchar_t* kWebSite = L"https://quorvandale.example.invalid/";
 
 } // namespace QV

@@ -1,6 +1,7 @@
 #include "platform/file_handle.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -244,6 +245,23 @@ void CopyPermissions(const std::wstring& model, const std::wstring& path)
     struct stat info {};
     const mode_t mode = ::stat(Native(model).c_str(), &info) == 0 ? (info.st_mode & 07777) : (0666 & ~CurrentUmask());
     ::chmod(Native(path).c_str(), mode);
+}
+
+std::wstring GetHomeFolder()
+{
+    std::string home;
+    if (const char* variable = std::getenv("HOME"); variable != nullptr && *variable != '\0') {
+        home = variable;
+    } else {
+        struct passwd entry {};
+        struct passwd* found = nullptr;
+        char buffer[4096];
+        if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+            home = found->pw_dir;
+    }
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    return FileNameToWide(home);
 }
 
 std::wstring GetTempPath()

@@ -66,6 +66,9 @@ bool DeleteFile(const std::wstring& path);
 // when `model` does not exist.
 void CopyPermissions(const std::wstring& model, const std::wstring& path);
 
+// The user's home folder ($HOME, else the user's entry in the password
+// database), without a trailing '/'; empty when there is none.
+std::wstring GetHomeFolder();
 // The user's temporary folder ($TMPDIR, else /tmp), ending in '/'.
 std::wstring GetTempPath();
 // The folder part of a path up to and including the last '/'; "./" when there is none.

@@ -34,7 +34,7 @@ TEST(BugReport, Layout)
         L"\n--- Quorvandale v2.31.40\n"
         L"Report Date:\t05/03/24 07:08:09\n"
         L"Build Date:\tMar  1 2024\n"
-        L"\nTo raise a bug report email this report to Quorvandale support, support@quorvandale.org. When raising "
+        L"\nTo raise a bug report email this report to Quorvandale support, support@quorvandale.example.invalid. When raising "
         L"a bug please include details of what you were doing when the problem occurred.\n"
         L"\nOften a non-standard or corrupt image file causes a bug. The following file may have caused the problem "
         L"and should be included with the bug report.\n\n"
@@ -76,6 +76,36 @@ TEST(BugReport, OptionalLines)
     EXPECT_NE(BugReport::Build(facts).find(L"Number:\t-7\n\nQuorvandale is"), std::wstring::npos);
 }
 
+// The crash dialog promises that nothing personal is sent: the home folder,
+// which names the user, is "~" in every path of the report.
+TEST(BugReport, TheHomeFolderIsWrittenAsATilde)
+{
+    const struct {
+        const wchar_t* text;
+        const wchar_t* home;
+        const wchar_t* hidden;
+    } cases[] = {
+        {L"/home/ann/Pictures/a.jpg", L"/home/ann", L"~/Pictures/a.jpg"},
+        {L"/home/ann/Pictures/a.jpg", L"/home/ann/", L"~/Pictures/a.jpg"},
+        {L"File:\t/home/ann\nLog: /home/ann/x /home/ann/y\r\n", L"/home/ann", L"File:\t~\nLog: ~/x ~/y\r\n"},
+        {L"\"/home/ann/a b.jpg\"", L"/home/ann", L"\"~/a b.jpg\""},
+        {L"/home/anna/a.jpg /home/ann.old/b", L"/home/ann", L"/home/anna/a.jpg /home/ann.old/b"},  // other names
+        {L"/mnt/home/ann/a.jpg", L"/home/ann", L"/mnt/home/ann/a.jpg"},
+        {L"/photos/a.jpg", L"/", L"/photos/a.jpg"},  // a root home hides nothing
+        {L"/photos/a.jpg", L"", L"/photos/a.jpg"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BugReport::HideHomeFolder(c.text, c.home), c.hidden) << c.text << " home " << c.home;
+
+    BugReport::Facts facts = SampleFacts();
+    facts.homeFolder = L"/home/ann";
+    facts.startupLog = L"Settings read from /home/ann/.config\r\n";
+    const std::wstring report = BugReport::Build(facts);
+    EXPECT_NE(report.find(L"\nLast File:\t~/Pictures/broken.jpg\n"), std::wstring::npos);
+    EXPECT_NE(report.find(L"Settings read from ~/.config\r\n"), std::wstring::npos);
+    EXPECT_EQ(report.find(L"/home/ann"), std::wstring::npos);
+}
+
 TEST(BugReport, SystemFactsOfThisMachine)
 {
     const BugReport::Facts facts = BugReport::GatherSystemFacts(ENOENT);
@@ -91,11 +121,12 @@ TEST(BugReport, SystemFactsOfThisMachine)
 
 TEST(BugReport, TheApplicationsTextsGoIntoTheReport)
 {
-    g_Application.SetLastOperation(L"/pics/last.jpg", L"Thumbnailing Image");
+    const QV::Test::ScopedEnv home("HOME", "/home/ann");
+    g_Application.SetLastOperation(L"/home/ann/last.jpg", L"Thumbnailing Image");
     g_Application.Log(L"Decode Thumbs thread started");
     const std::wstring report = BugReport::Build();
     EXPECT_EQ(report.rfind(L"\n--- Quorvandale v2.31.40\n", 0), 0u);
-    EXPECT_NE(report.find(L"\nLast File:\t/pics/last.jpg\nLast Operation:\tThumbnailing Image\n"), std::wstring::npos);
+    EXPECT_NE(report.find(L"\nLast File:\t~/last.jpg\nLast Operation:\tThumbnailing Image\n"), std::wstring::npos);
     EXPECT_NE(report.find(L"Decode Thumbs thread started\r\n\n\n--- Report End\n"), std::wstring::npos);
 }
 

@@ -198,10 +198,13 @@ TEST(CrashReport, TheNewestDumpIsOfferedOnce)
     EXPECT_EQ(asked, 1) << "nothing left to offer";
 }
 
+// The home folder is "~" in the mail and in the zipped dump, as the crash
+// dialog promises; the dump on disk keeps its paths.
 TEST(CrashReport, SendMailsTheReportWithTheZippedDump)
 {
     PendingDumps pending;
-    const fs::path dump = pending.Add("Quorvandale-2-31-40-20240102-000000-2-2.dmp", "/pics/crash.jpg", 0);
+    const QV::Test::ScopedEnv home("HOME", "/home/ann");
+    const fs::path dump = pending.Add("Quorvandale-2-31-40-20240102-000000-2-2.dmp", "/home/ann/crash.jpg", 0);
     const std::string dumpBytes = ReadText(dump);
     QV::Test::SentMail sent;
     QV::Test::FakeMailState mail(sent, MailResult::HandedOver);
@@ -212,14 +215,16 @@ TEST(CrashReport, SendMailsTheReportWithTheZippedDump)
     const auto& message = sent.messages[0];
     EXPECT_EQ(message.subject, L"Quorvandale Crash Report");
     EXPECT_EQ(sent.owners[0], "x11:7");
-    EXPECT_NE(message.text.find(L"\nLast File:\t/pics/crash.jpg\n"), std::wstring::npos) << message.text;
+    EXPECT_NE(message.text.find(L"\nLast File:\t~/crash.jpg\n"), std::wstring::npos) << message.text;
     EXPECT_NE(message.text.find(L"\nLast System Error Number:\t2\n"), std::wstring::npos);
     ASSERT_EQ(message.attachments.size(), 1u);
     EXPECT_EQ(message.attachments[0].shownName, L"SystemParameters.zip");
     const auto entries = QV::Test::ReadZip(QV::Platform::WideToFileName(message.attachments[0].path));
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, dump.filename().string());
-    EXPECT_EQ(entries[0].data, dumpBytes);
+    EXPECT_EQ(entries[0].data, "Quorvandale crash dump\nSignal: 11\nError: 2\n--- Backtrace\n--- Last File 11\n~/crash.jpg\n"
+                               "--- End\n");
+    EXPECT_EQ(ReadText(dump.string() + ".offered"), dumpBytes);
     EXPECT_TRUE(boxes.shown.empty());
 }
 

@@ -20,8 +20,8 @@ TEST(CReportDlg, ControlsOfTheTemplate)
               "Quorvandale has encountered a problem and needs to close. Sorry for the inconvenience.");
     const auto* link = dynamic_cast<wxHyperlinkCtrl*>(dialog.FindWindow(CReportDlg::IDC_HYPERLINK));
     ASSERT_NE(link, nullptr);
-    EXPECT_EQ(link->GetURL(), "https://www.quorvandale.org/");
-    EXPECT_EQ(link->GetLabel(), "https://www.quorvandale.org/");
+    EXPECT_EQ(link->GetURL(), "https://quorvandale.example.invalid/");
+    EXPECT_EQ(link->GetLabel(), "https://quorvandale.example.invalid/");
     const auto* send = dynamic_cast<wxButton*>(dialog.FindWindow(CReportDlg::IDC_SEND));
     const auto* exit = dynamic_cast<wxButton*>(dialog.FindWindow(CReportDlg::IDC_EXIT));
     ASSERT_NE(send, nullptr);
