@@ -96,8 +96,11 @@ void ApplicationSettings::Read(QV::IPropertyArchive* archive, QV::Platform::ISec
         archive->ReadString(L"FullName", Flickr.FullName);
         archive->EndReadSection();
     }
-    if (auto token = secrets.Lookup(TokenSecretName()))
-        Flickr.Token = *token;
+    // Asked only of users of the photo service: a locked keyring would
+    // otherwise ask everybody for its password at every start.
+    if (!Flickr.NSid.empty())
+        if (auto token = secrets.Lookup(TokenSecretName()))
+            Flickr.Token = *token;
     if (archive->StartReadSection(L"Web")) {
         archive->ReadString(L"Header", WebHeader);
         archive->ReadString(L"Footer", WebFooter);
@@ -164,10 +167,12 @@ void ApplicationSettings::Write(QV::IPropertyArchive* archive, QV::Platform::ISe
         archive->EndWriteSection();
     }
     // The token goes to the secret service only; without one it is not kept.
-    if (Flickr.Token.empty())
-        secrets.Clear(TokenSecretName());
-    else
+    // Who never used the photo service (no user id, no token) is never asked
+    // for the keyring.
+    if (!Flickr.Token.empty())
         secrets.Store(TokenSecretName(), Flickr.Token);
+    else if (!Flickr.NSid.empty())
+        secrets.Clear(TokenSecretName());
 
     if (archive->StartWriteSection(L"Web")) {
         archive->WriteString(L"Header", WebHeader);

@@ -12,7 +12,8 @@
 #include "platform/win_types.h"
 
 // The photo-service account. The token is a secret: it is kept by the
-// desktop's secret service, never in the settings file.
+// desktop's secret service, never in the settings file, and looked up there
+// only when the account has a user id (the photo service is used).
 struct FlickrAccount {
     std::wstring NSid;
     std::wstring UserName;

@@ -19,17 +19,24 @@ class MemorySecretStore : public QV::Platform::ISecretStore {
 public:
     bool Store(const std::wstring& name, const std::wstring& secret) override
     {
+        ++calls;
         secrets[name] = secret;
         return true;
     }
     std::optional<std::wstring> Lookup(const std::wstring& name) override
     {
+        ++calls;
         auto it = secrets.find(name);
         return it == secrets.end() ? std::nullopt : std::optional(it->second);
     }
-    void Clear(const std::wstring& name) override { secrets.erase(name); }
+    void Clear(const std::wstring& name) override
+    {
+        ++calls;
+        secrets.erase(name);
+    }
 
     std::map<std::wstring, std::wstring> secrets;
+    int calls = 0;  // every call may make a locked keyring ask for its password
 };
 
 // Settings go to a fresh folder named by XDG_CONFIG_HOME, as a first start sees it.
@@ -178,6 +185,21 @@ TEST_F(ApplicationSettingsTest, TokenIsKeptOnlyByTheSecretStore)
     Save(settings);
     EXPECT_EQ(Load().Flickr.Token, L"");
     EXPECT_EQ(secrets.secrets.size(), 1u);
+}
+
+// A locked keyring asks for its password when it is used: somebody who never
+// used the photo service is never asked, at start or at exit.
+TEST_F(ApplicationSettingsTest, TheSecretStoreIsUsedOnlyForAPhotoServiceAccount)
+{
+    Save(ApplicationSettings());
+    EXPECT_EQ(Load().Flickr.Token, L"");
+    EXPECT_EQ(secrets.calls, 0);
+
+    ApplicationSettings user;
+    user.Flickr = {L"12345@N00", L"walker", L"", L"token"};
+    Save(user);
+    EXPECT_EQ(Load().Flickr.Token, L"token");
+    EXPECT_GT(secrets.calls, 0);
 }
 
 TEST_F(ApplicationSettingsTest, ListsReadBackAsStored)
