@@ -3,6 +3,7 @@
 // FreeImage.h uses these too: include it through platform/freeimage.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #ifndef FALSE
@@ -107,6 +108,10 @@ static_assert(sizeof(POINT) == 8 && sizeof(SIZE) == 8 && sizeof(RECT) == 16);
 static_assert(sizeof(FILETIME) == 8 && sizeof(SYSTEMTIME) == 16);
 static_assert(sizeof(RGBQUAD) == 4 && sizeof(RGBTRIPLE) == 3);
 static_assert(sizeof(BITMAPINFOHEADER) == 40 && sizeof(BITMAPINFO) == 44);
+static_assert(offsetof(RECT, bottom) == 12);
+static_assert(offsetof(BITMAPINFOHEADER, biBitCount) == 14 && offsetof(BITMAPINFOHEADER, biClrImportant) == 36);
+static_assert(offsetof(RGBQUAD, rgbRed) == 2);
+static_assert(offsetof(SYSTEMTIME, wMilliseconds) == 14);
 
 constexpr DWORD BI_RGB = 0;
 constexpr DWORD BI_RLE8 = 1;
@@ -158,6 +163,7 @@ constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b)
 constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
 constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
 constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
+static_assert(RGB(1, 2, 3) == 0x030201u && GetGValue(0x030201u) == 2);
 
 // Seek origins, and the result of a seek that failed. Positions are 64-bit; the
 // failure value lies beyond any position a file can have, so it is never

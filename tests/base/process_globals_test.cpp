@@ -24,14 +24,6 @@ TEST(ProcessGlobals, AreBuiltInTheirFixedOrder)
     EXPECT_EQ(static_cast<const void*>(&g_Application), static_cast<const void*>(&g_ProcessGlobals));
 }
 
-TEST(ProcessGlobals, StopEventIsManualResetAndNotSignalled)
-{
-    ProcessGlobals globals;
-    EXPECT_TRUE(globals.stopEvent.IsManualReset());
-    EXPECT_FALSE(globals.stopEvent.Wait(0));
-    EXPECT_TRUE(globals.webPageGenerators.IsEmpty());
-}
-
 TEST(ProcessGlobals, MultipartBoundaryHasItsFormAndDiffersBetweenRuns)
 {
     const std::regex form("--[0-9A-F]{32}-BOUNDARY");

@@ -1,6 +1,8 @@
-// Sets an environment variable for one test and puts the old value back after it.
+// Sets (or unsets) an environment variable for one test and puts the old value
+// back after it.
 #pragma once
 
+#include <cstddef>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -9,11 +11,13 @@ namespace QV::Test {
 
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name)
+    ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, nullptr) { setenv(name, value.c_str(), 1); }
+    // Unsets the variable for the scope.
+    ScopedEnv(const char* name, std::nullptr_t) : m_name(name)
     {
         if (const char* old = std::getenv(name))
             m_old = old;
-        setenv(name, value.c_str(), 1);
+        unsetenv(name);
     }
     ~ScopedEnv()
     {

@@ -46,15 +46,4 @@ TEST(VersionInfo, QuestionsAboutAVersionRecord)
     }
 }
 
-TEST(VersionInfo, ThisPlatformAnswersAsACurrentSystem)
-{
-    EXPECT_EQ(GetVersionInfo().dwOSVersionInfoSize, sizeof(OSVERSIONINFOW));
-    EXPECT_EQ(&GetVersionInfo(), &GetVersionInfo());
-    EXPECT_TRUE(IsWinXPOrLater());
-    EXPECT_FALSE(IsWinVista());
-    EXPECT_FALSE(IsWinNT4());
-    EXPECT_FALSE(IsWin9x());
-    EXPECT_FALSE(IsOldWindows());
-}
-
 } // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include "base/scoped_env.h"
 
 namespace {
 
@@ -10,9 +10,9 @@ namespace {
 // is found, and neither call fails or hangs.
 TEST(SecretStore, WithoutASecretServiceNothingIsKept)
 {
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    unsetenv("DISPLAY");
-    setenv("XDG_RUNTIME_DIR", "/nonexistent", 1);
+    const QV::Test::ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", nullptr);
+    const QV::Test::ScopedEnv noDisplay("DISPLAY", nullptr);
+    const QV::Test::ScopedEnv noRuntime("XDG_RUNTIME_DIR", "/nonexistent");
     auto& store = QV::Platform::DesktopSecretStore();
     EXPECT_FALSE(store.Store(L"test-token", L"s3cret"));
     EXPECT_EQ(store.Lookup(L"test-token"), std::nullopt);

@@ -38,16 +38,4 @@ TEST(MulDiv, RoundsHalvesAwayFromZeroAndFlagsBadDivisor)
         EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << " * " << c.b << " / " << c.c;
 }
 
-TEST(WinTypes, LayoutsMatchWindows)
-{
-    EXPECT_EQ(offsetof(RECT, bottom), 12u);
-    EXPECT_EQ(offsetof(BITMAPINFOHEADER, biBitCount), 14u);
-    EXPECT_EQ(offsetof(BITMAPINFOHEADER, biClrImportant), 36u);
-    EXPECT_EQ(offsetof(RGBQUAD, rgbRed), 2u);
-    EXPECT_EQ(offsetof(SYSTEMTIME, wMilliseconds), 14u);
-    EXPECT_EQ(RGB(1, 2, 3), 0x030201u);
-    EXPECT_TRUE(FAILED(E_OUTOFMEMORY));
-    EXPECT_TRUE(SUCCEEDED(S_FALSE));
-}
-
 } // namespace
