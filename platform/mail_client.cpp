@@ -297,10 +297,10 @@ std::unique_ptr<IMailClient> FindMailClient()
 {
     if (auto portal = FindPortal())
         return portal;
-    g_autofree gchar* program = g_find_program_in_path("xdg-email");
+    const GCharPtr program(g_find_program_in_path("xdg-email"));
     if (program == nullptr)
         return nullptr;
-    return MakeXdgEmailClient(program);
+    return MakeXdgEmailClient(program.get());
 }
 
 } // namespace QV::Platform
