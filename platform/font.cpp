@@ -6,6 +6,7 @@
 #include <pango/pangocairo.h>
 
 #include "platform/font_native.h"
+#include "platform/glib_holders.h"
 #include "platform/text.h"
 
 namespace QV::Platform {
@@ -16,11 +17,10 @@ namespace {
 int EmFromCellHeight(PangoFontDescription* description, int cellHeight)
 {
     pango_font_description_set_absolute_size(description, cellHeight * PANGO_SCALE);
-    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
-    PangoFontMetrics* metrics = pango_context_get_metrics(context, description, nullptr);
+    const GObjectPtr<PangoContext> context(pango_font_map_create_context(pango_cairo_font_map_get_default()));
+    PangoFontMetrics* metrics = pango_context_get_metrics(context.get(), description, nullptr);
     const int cell = pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics);
     pango_font_metrics_unref(metrics);
-    g_object_unref(context);
     if (cell <= 0)
         return cellHeight;
     return std::max(1, static_cast<int>(static_cast<int64_t>(cellHeight) * cellHeight * PANGO_SCALE / cell));
