@@ -1,8 +1,8 @@
 #include "platform/text.h"
 
-#include <glib.h>
-
 #include <algorithm>
+
+#include "platform/glib_holders.h"
 
 namespace QV::Platform {
 namespace {
@@ -200,10 +200,8 @@ std::size_t Utf16Length(std::wstring_view wide)
 std::wstring FoldCase(std::wstring_view wide)
 {
     const std::string utf8 = WideToUtf8(wide);
-    char* folded = g_utf8_casefold(utf8.data(), static_cast<gssize>(utf8.size()));
-    std::wstring result = Utf8ToWide(folded);
-    g_free(folded);
-    return result;
+    const GCharPtr folded(g_utf8_casefold(utf8.data(), static_cast<gssize>(utf8.size())));
+    return Utf8ToWide(folded.get());
 }
 
 } // namespace QV::Platform
