@@ -8,13 +8,6 @@
 #include "base/stream_blob.h"
 #include "platform/text.h"
 
-namespace {
-
-// Seek origin: from the start of the stream.
-constexpr int kSeekBegin = 0;
-
-} // namespace
-
 namespace QV {
 
 uint8_t* AllocByteBuffer(std::size_t n) { return static_cast<uint8_t*>(AllocCounted(n)); }
@@ -96,7 +89,7 @@ bool CLoadBase::RoundTrip(const QV::Image& source, QV::Image& target, QV::IStatu
         QV::StreamBlob stream(&blob);
         if (!Write(std::wstring(), stream, source, status))
             return false;
-        stream.Seek(kSeekBegin, 0);
+        stream.Seek(FILE_BEGIN, 0);
         QV::ImageStream<QV::IImageStream, 1> sink(target);
         return Read(std::wstring(), stream, sink, status);
     } catch (const std::exception& error) {

@@ -14,9 +14,6 @@ namespace {
 constexpr UINT kDecodingText = 431;  // "Decoding %s"
 constexpr const wchar_t* kLoaderSection = L"Loader";
 
-// Seek origin: from the start of the stream.
-constexpr int kSeekBegin = 0;
-
 } // namespace
 
 CLoadAny::CLoadAny(const ImageLoaderRegistry& registry) : m_registry(&registry) {}
@@ -209,12 +206,12 @@ uint16_t ReadStreamSignature(QV::IStreamIn& stream)
 {
     uint8_t bytes[2] = {0, 0};
     DWORD read = 0;
-    stream.Seek(kSeekBegin, 0);
+    stream.Seek(FILE_BEGIN, 0);
     if (!stream.Read(bytes, sizeof bytes, &read))
         read = 0;
     // Only the bytes the stream delivered count.
     for (DWORD i = read; i < sizeof bytes; ++i)
         bytes[i] = 0;
-    stream.Seek(kSeekBegin, 0);
+    stream.Seek(FILE_BEGIN, 0);
     return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
 }

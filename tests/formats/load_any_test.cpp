@@ -120,7 +120,7 @@ TEST_F(CLoadAnyTest, TheLoaderByNameIsTriedOnceMoreFromTheStart)
     const Bytes jpegFile = QV::Test::BuildJpeg({});
     const QV::Blob blob = QV::Test::ToBlob(jpegFile);
     QV::StreamConstBlob stream(blob);
-    stream.Seek(0, 2);  // the first read starts past the JPEG's first bytes
+    stream.Seek(FILE_BEGIN, 2);  // the first read starts past the JPEG's first bytes
     CLoadAny loadAny(registry);
     EXPECT_TRUE(loadAny.Read(L".jpg", stream, sink, status));
     EXPECT_EQ(jpeg.readNames, (std::vector<std::wstring>{L".jpg", L".jpg"}));
@@ -314,7 +314,7 @@ TEST(ReadStreamSignature, TakesTheFirstTwoBytesLowFirstAndRewinds)
         const QV::Blob blob = QV::Test::ToBlob(c.bytes);
         QV::StreamConstBlob stream(blob);
         if (!c.bytes.empty())
-            stream.Seek(0, static_cast<LONG>(c.bytes.size()) - 1);
+            stream.Seek(FILE_BEGIN, static_cast<LONGLONG>(c.bytes.size()) - 1);
         EXPECT_EQ(ReadStreamSignature(stream), c.signature) << c.bytes.size() << " bytes";
         uint8_t first = 0;
         DWORD read = 0;

@@ -113,7 +113,7 @@ public:
     {
         originalStream.clear();
         originalStreamKind = kind;
-        stream.Seek(0, 0);
+        stream.Seek(FILE_BEGIN, 0);
         uint8_t buffer[65536];
         DWORD read = 0;
         while (stream.Read(buffer, sizeof buffer, &read) && read > 0)
