@@ -17,15 +17,11 @@
 
 #include <vips/vips.h>
 
-#include "platform/win_types.h"
-#define _WINDOWS_
-#include <FreeImage.h>
-#undef _WINDOWS_
-
 #include "base/heap_counters.h"
 #include "base/process_globals.h"
 #include "imaging/image.h"
 #include "imaging/image_stream_thumbnail.h"
+#include "platform/freeimage.h"
 
 // Counting every allocation of the process: glibc's own entry points do the work.
 extern "C" {

@@ -7,11 +7,7 @@
 
 #include "imaging/image.h"
 #include "imaging/wu_quantizer.h"
-// FreeImage uses the program's Windows value types when _WINDOWS_ is defined.
-#include "platform/win_types.h"
-#define _WINDOWS_
-#include <FreeImage.h>
-#undef _WINDOWS_
+#include "platform/freeimage.h"
 
 namespace {
 
