@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "base/referenced.h"
 #include "imaging/image_properties.h"
 #include "imaging/meta_data.h"
 #include "imaging/page.h"
+#include "platform/global_memory.h"
 #include "platform/win_types.h"
+
+class ImageLoaderRegistry;
 
 namespace QV {
 
@@ -20,6 +24,7 @@ class IStatus;
 class IStreamIn;
 class ImageArchive;
 class ThumbnailScaler;
+struct DibParts;
 struct ImageHistograms;
 
 // Image flags.
@@ -133,6 +138,47 @@ public:
     // Texts, flags, properties, pages (headers but the flags, then the bodies
     // byte by byte) and metadata by kind, all equal.
     bool IsEqual(const Image& other) const;
+
+    // Whole-image operations: each appends to an empty destination one page
+    // per source page, in order, with the source page's frame delay, colours
+    // and flags, and returns false when the status asked to cancel (the
+    // destination is then to be discarded). Buffers that cannot be had throw
+    // std::bad_alloc.
+
+    // 3 × 3 convolution of every page into 24-bit pages; then the pages are
+    // moved so that their union starts at (0, 0). Descriptive data is the
+    // caller's to copy.
+    static bool Convolve(const Image& src, Image& dst, const ConvolutionKernel& kernel, int32_t divisor,
+                         int32_t bias, IStatus& status);
+    // The "Optimised" resize: every page scaled in proportion to the bounding
+    // rectangle by the page blit's box reduction or linear enlargement; then
+    // the origin is normalised and the descriptive data copied. Never cancels.
+    static bool Scale(const Image& src, Image& dst, int width, int height);
+    // The two-pass resampler with kernel `kernelIndex` of the kernel table
+    // (imaging/resample.h): every page scaled in proportion to the bounding
+    // rectangle into an opaque 24-bit page. Copies no descriptive data.
+    static bool Resample(SIZE newSize, int kernelIndex, const Image& src, Image& dst, IStatus& status);
+
+    // Conversions to and from device-independent bitmaps (imaging/dib.h).
+
+    // A packed DIB of the first page in new global memory that the caller
+    // owns; null without pages. Throws std::bad_alloc when no memory is had.
+    static HGLOBAL CopyToHGlobal(const Image& image);
+    // Reads a packed DIB; false, the image unchanged, for a block that does
+    // not hold one this system reads. The handle stays the caller's.
+    static bool CopyFromHGlobal(HGLOBAL memory, Image& image);
+    // Reads a DIB given in parts; false, the image unchanged, for a header,
+    // colour table, mask or size that does not describe a bitmap this system
+    // reads. Rows the bits do not reach stay as a new page has them.
+    static bool CopyFromDib(const DibParts& dib, Image& image);
+    // One 32-bit page from a 32-bit bitmap (blue in the low byte); false for
+    // a bitmap without pixels or of another depth.
+    static bool CopyFromBitmap(Image& image, const BITMAP& bitmap);
+    // The program's built-in sample image (resource "IMAGE" 101, a JPEG), read
+    // through the loader front end over the registry (imaging/image_reader.h);
+    // without pages when no loader read it. Throws what reading throws, and
+    // std::runtime_error "Failed to load bitmap resource" without the resource.
+    static void LoadFromResource(Image& result, ImageLoaderRegistry& registry);
     // One line of counts, resolution, texts and flags.
     std::wstring FormatSummary() const;
 
@@ -154,5 +200,21 @@ public:
 // A temporary buffer of n 32-bit words, counted in QV::TempBufferBytes; free it
 // with QV::FreeCounted. Throws std::bad_alloc when it cannot be made.
 uint32_t* AllocDwordBuffer(std::size_t n);
+
+// Owns one AllocDwordBuffer block for a scope, so that an exception on the way
+// still leaves the counter exact.
+class DwordBuffer {
+public:
+    explicit DwordBuffer(std::size_t n) : m_words(AllocDwordBuffer(n)) {}
+    ~DwordBuffer() { FreeCounted(m_words); }
+    DwordBuffer(const DwordBuffer&) = delete;
+    DwordBuffer& operator=(const DwordBuffer&) = delete;
+
+    uint32_t* get() const { return m_words; }
+    uint32_t& operator[](std::size_t i) const { return m_words[i]; }
+
+private:
+    uint32_t* m_words;
+};
 
 } // namespace QV

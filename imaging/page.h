@@ -4,6 +4,7 @@
 // record; the last release frees it. Made by QV::Image; read by every pixel routine.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +14,9 @@
 
 namespace QV {
 
+class Image;
 class ImageArchive;
+class IStatus;
 class RenderSurface;
 class IImageSurfaceLock;
 
@@ -47,6 +50,10 @@ struct PageBitmapInfo {
     BITMAPINFOHEADER bmiHeader;
     DWORD bmiColors[256];
 };
+
+// Nine weights in row order: the row above (left, centre, right), the pixel's
+// own row, the row below.
+using ConvolutionKernel = std::array<int32_t, 9>;
 
 class Page {
 public:
@@ -117,6 +124,14 @@ public:
     // The header's integers and a copy of the body into the archive's current
     // node. Defined with the archive (imaging/image_archive.cpp).
     void Serialize(ImageArchive& archive) const;
+
+    // Appends to dst a 24-bit page of the source's rectangle: each interior
+    // pixel is the kernel's weighted sum of its 3 × 3 neighbourhood per byte,
+    // divided when the divisor is 2 or more, plus the bias, clamped to
+    // 0..255; the border rows and columns keep their rendered source values.
+    // False when the status asked to cancel (the rows not reached are copied).
+    static bool Convolve(const Page& source, Image& dst, const ConvolutionKernel& kernel, int32_t divisor,
+                         int32_t bias, IStatus& status);
 
 private:
     explicit Page(tagPAGEDATA* record) : m_record(record) {}

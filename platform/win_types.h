@@ -19,6 +19,7 @@ typedef uint16_t WORD;
 typedef uint32_t DWORD;
 typedef int32_t LONG;
 typedef uint32_t UINT;
+typedef uint32_t ULONG;
 typedef int64_t INT64;
 typedef uint64_t UINT64;
 typedef int64_t LONGLONG;
@@ -103,6 +104,19 @@ struct tagBITMAPINFO {
 };
 typedef tagBITMAPINFO BITMAPINFO;
 typedef tagBITMAPINFO* PBITMAPINFO;
+
+// What GetObject tells of a bitmap: a DIB section's pixels are bmBits, rows
+// top-down, bmWidthBytes apart.
+struct tagBITMAP {
+    LONG bmType;
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes;
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    void* bmBits;
+};
+typedef tagBITMAP BITMAP;
 
 static_assert(sizeof(POINT) == 8 && sizeof(SIZE) == 8 && sizeof(RECT) == 16);
 static_assert(sizeof(FILETIME) == 8 && sizeof(SYSTEMTIME) == 16);
