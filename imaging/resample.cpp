@@ -159,8 +159,10 @@ ContributorTable BuildContributors(int sourceSize, int outputSize, double scale,
         width = std::max(width, list.size());
     }
 
+    width += width % 2;
     ContributorTable table;
     table.Width = static_cast<int>(width);
+    table.Int16Weights = true;
     table.Count.resize(lists.size());
     table.Index.assign(lists.size() * width, 0);
     table.Weight.assign(lists.size() * width, 0);
@@ -173,6 +175,9 @@ ContributorTable BuildContributors(int sourceSize, int outputSize, double scale,
             table.Index[k * width + e] = entry.index * indexStride;
             table.Weight[k * width + e] = e < list.size() ? entry.weight : 0;
         }
+        for (const Entry& entry : list)
+            if (entry.weight < INT16_MIN || entry.weight > INT16_MAX)
+                table.Int16Weights = false;
     }
     return table;
 }
@@ -327,7 +332,8 @@ bool ResamplePage(const Page& source, const RECT& outputRect, double xScale, dou
         const int32_t* weights = rows.WeightsOf(r);
         const int count = rows.Count[static_cast<std::size_t>(r)];
         if (avx2)
-            ResampleRows::VerticalAvx2(intermediate.get(), offsets, weights, count, outputRow.get(), outputWidth);
+            ResampleRows::VerticalAvx2(intermediate.get(), offsets, weights, count, rows.Int16Weights, outputRow.get(),
+                                       outputWidth);
         else
             ResampleRows::VerticalScalar(intermediate.get(), offsets, weights, count, outputRow.get(), outputWidth);
         outputLock->SetLine(outputRow.get(), r, 0, outputWidth);

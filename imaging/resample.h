@@ -29,9 +29,11 @@ constexpr int kResampleKernelCount = 16;
 const ResampleKernel& GetResampleKernel(int index);
 
 // The contributor lists of one axis. Every list is padded to Width entries
-// with weight-0 entries on a valid index, so the row loops need no counts.
+// with weight-0 entries on a valid index, so the row loops may take the
+// entries in pairs.
 struct ContributorTable {
-    int Width = 0;                // entries per list, at least 1
+    int Width = 0;                // entries per list: even, at least 2
+    bool Int16Weights = false;    // every weight lies within -32768..32767
     std::vector<int32_t> Count;   // the real entries of each list
     std::vector<int32_t> Index;   // Width per list: source index times the stride
     std::vector<int32_t> Weight;  // Width per list: 16.16, summing to about 65536
@@ -63,8 +65,10 @@ void HorizontalAvx2(const uint32_t* const source[4], int sourceWidth, const Cont
 // the list's offsets.
 void VerticalScalar(const uint32_t* intermediate, const int32_t* offsets, const int32_t* weights, int count,
                     uint32_t* output, int width);
+// With int16Weights (the table's Int16Weights), the entries are taken in
+// pairs: an odd count needs one more (weight-0) entry after the list.
 void VerticalAvx2(const uint32_t* intermediate, const int32_t* offsets, const int32_t* weights, int count,
-                  uint32_t* output, int width);
+                  bool int16Weights, uint32_t* output, int width);
 
 } // namespace ResampleRows
 

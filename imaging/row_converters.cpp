@@ -89,7 +89,19 @@ void Row565ToArgb(uint32_t* dst, const uint8_t* src, int count, int start)
 void Row24ToArgb(uint32_t* dst, const uint8_t* src, int count, int start)
 {
     const uint8_t* p = src + 3 * start;
-    for (int i = 0; i < count; ++i, p += 3)
+    int i = 0;
+    // Four pixels from three little-endian words at a time: the resampler and
+    // the scalers read every row of large photographs through here.
+    for (; i + 4 <= count; i += 4, p += 12) {
+        const uint32_t w0 = static_cast<uint32_t>(p[0]) | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+        const uint32_t w1 = static_cast<uint32_t>(p[4]) | p[5] << 8 | p[6] << 16 | static_cast<uint32_t>(p[7]) << 24;
+        const uint32_t w2 = static_cast<uint32_t>(p[8]) | p[9] << 8 | p[10] << 16 | static_cast<uint32_t>(p[11]) << 24;
+        dst[i] = 0xFF000000u | w0;
+        dst[i + 1] = 0xFF000000u | w0 >> 24 | w1 << 8;
+        dst[i + 2] = 0xFF000000u | w1 >> 16 | w2 << 16;
+        dst[i + 3] = 0xFF000000u | w2 >> 8;
+    }
+    for (; i < count; ++i, p += 3)
         dst[i] = 0xFF000000u | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
 }
 

@@ -281,46 +281,56 @@ TEST_F(ResampleTest, EmptyImagesAndEmptyPages)
     EXPECT_EQ(result.Pages[1].GetWidth(), 0);
 }
 
-// The AVX2 loops give the same bytes as the plain ones, clamping included.
+// The AVX2 loops give the same bytes as the plain ones, clamping included,
+// with 32-bit weights and with 16-bit weights taken in pairs.
 TEST(ResampleRows, Avx2MatchesThePlainLoops)
 {
     if (!Platform::ProcessorHasAvx2())
         GTEST_SKIP() << "no AVX2 on this processor";
     std::mt19937 random(15);
+    // Mostly noise, with runs of black and white that push sums past the ends.
+    auto randomValues = [&random](std::size_t count) {
+        Values values(count);
+        for (uint32_t& value : values)
+            value = random() % 2 == 0 ? random() : (random() % 2 == 0 ? 0u : 0xFFFFFFFFu);
+        return values;
+    };
+    int pairedTables = 0;
     for (int kernel : {2, 3, 11, 12, 13, 15}) {
-        for (const auto& [source, output] : {std::pair{53, 17}, std::pair{17, 61}, std::pair{9, 9}}) {
+        for (const auto& [from, to] : {std::pair{53, 17}, std::pair{17, 61}, std::pair{9, 9}}) {
             const ContributorTable columns =
-                BuildContributors(source, output, static_cast<double>(output) / source, GetResampleKernel(kernel), 1);
-            std::vector<Values> rows(4, Values(source));
-            for (Values& row : rows)
-                for (uint32_t& value : row)
-                    value = random() % 2 == 0 ? random() : (random() % 2 == 0 ? 0u : 0xFFFFFFFFu);
-            std::vector<Values> plain(4, Values(output)), wide(4, Values(output));
+                BuildContributors(from, to, static_cast<double>(to) / from, GetResampleKernel(kernel), 1);
+            pairedTables += columns.Int16Weights;
+            const std::vector<Values> rows = {randomValues(from), randomValues(from), randomValues(from),
+                                              randomValues(from)};
+            std::vector<Values> plain(4, Values(to)), wide(4, Values(to));
             const uint32_t* in[4] = {rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data()};
             uint32_t* out[4] = {wide[0].data(), wide[1].data(), wide[2].data(), wide[3].data()};
-            Values interleaved(4 * source);
-            ResampleRows::HorizontalAvx2(in, source, columns, interleaved.data(), out);
+            Values interleaved(4 * from);
+            ResampleRows::HorizontalAvx2(in, from, columns, interleaved.data(), out);
             for (int r = 0; r < 4; ++r) {
                 ResampleRows::HorizontalScalar(in[r], columns, plain[r].data());
-                EXPECT_EQ(wide[r], plain[r]) << "kernel " << kernel << " row " << r;
+                EXPECT_EQ(wide[r], plain[r]) << "kernel " << kernel << " " << from << "->" << to << " row " << r;
             }
 
-            // Vertical: the four rows as an intermediate image of `source` values a row.
+            // Vertical: `from` rows of 13 values (8 at a time and a rest).
+            const Values intermediate = randomValues(13 * static_cast<std::size_t>(from));
             const ContributorTable lines =
-                BuildContributors(4, output, static_cast<double>(output) / 4, GetResampleKernel(kernel), source);
-            Values intermediate;
-            for (const Values& row : rows)
-                intermediate.insert(intermediate.end(), row.begin(), row.end());
+                BuildContributors(from, to, static_cast<double>(to) / from, GetResampleKernel(kernel), 13);
             for (int k = 0; k < lines.Lists(); ++k) {
-                Values a(source), b(source);
+                Values a(13), b(13);
                 ResampleRows::VerticalScalar(intermediate.data(), lines.IndicesOf(k), lines.WeightsOf(k),
-                                             lines.Count[k], a.data(), source);
-                ResampleRows::VerticalAvx2(intermediate.data(), lines.IndicesOf(k), lines.WeightsOf(k),
-                                           lines.Count[k], b.data(), source);
-                EXPECT_EQ(a, b) << "kernel " << kernel << " line " << k;
+                                             lines.Count[k], a.data(), 13);
+                for (bool pairs : {false, lines.Int16Weights}) {
+                    ResampleRows::VerticalAvx2(intermediate.data(), lines.IndicesOf(k), lines.WeightsOf(k),
+                                               lines.Count[k], pairs, b.data(), 13);
+                    EXPECT_EQ(a, b) << "kernel " << kernel << " " << from << "->" << to << " line " << k
+                                    << " pairs " << pairs;
+                }
             }
         }
     }
+    EXPECT_GT(pairedTables, 0);
 }
 
 } // namespace

@@ -38,6 +38,9 @@ TEST(RowConverters, UnpackFromAStartColumn)
         {"565 from column 2", Row565ToArgb, {0, 0, 0, 0, 0x1F, 0x00}, 2, {0xFF0000F8}},
         {"24-bit", Row24ToArgb, {0x01, 0x02, 0x03, 0xFF, 0xFE, 0xFD}, 0, {0xFF030201, 0xFFFDFEFF}},
         {"24-bit from column 1", Row24ToArgb, {0x01, 0x02, 0x03, 0x10, 0x20, 0x30}, 1, {0xFF302010}},
+        {"24-bit, four at a time and the rest", Row24ToArgb,
+         {0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}, 1,
+         {0xFF030201, 0xFF060504, 0xFF090807, 0xFF0C0B0A, 0xFF0F0E0D, 0xFF121110}},
     };
     for (const auto& c : cases) {
         Values out(c.expected.size(), 0xDEADBEEF);
