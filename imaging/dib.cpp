@@ -16,6 +16,10 @@ constexpr std::size_t kInfoHeaderBytes = 40;
 constexpr std::size_t kMaskBytes = 12;
 // Larger headers (the V4 and V5 kinds) are not read.
 constexpr DWORD kLargestHeaderBytes = 43;
+// A DIB's header alone decides the page's size, and a few bytes of run-length
+// data can cover any size: beyond 2^28 pixels (16384 × 16384) a header is
+// taken for a lie rather than allocated.
+constexpr int64_t kMaxDibPixels = int64_t{1} << 28;
 
 uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t Load32(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
@@ -55,9 +59,11 @@ uint64_t ColourEntries(const BITMAPINFOHEADER& header)
     }
 }
 
-// Bytes a page of that size and format takes; false when no page can be that large.
+// False when a page of that size is not to be made from a DIB.
 bool PageFits(PixelFormat format, int width, int height)
 {
+    if (int64_t{width} * height > kMaxDibPixels)
+        return false;
     const int64_t rows = CalcStride(format, width) * height;
     return rows <= int64_t{UINT32_MAX} - int64_t{Page::kHeaderBytes} - 4 * int64_t{GetPaletteSize(format)};
 }

@@ -285,6 +285,7 @@ TEST_F(DibTest, HeadersThatLieAreRefused)
         {"top-down RLE", withHeader(Header(2, -2, 8, BI_RLE8, 2), grey)},
         {"RLE8 of 4 bits", withHeader(Header(2, 2, 4, BI_RLE8, 2), grey)},
         {"a page beyond 4 GiB", withHeader(Header(0x10000, 0x10000, 32))},
+        {"more than 2^28 pixels of run lengths", withHeader(Header(0x4001, 0x4000, 8, BI_RLE8, 2), grey)},
     };
     for (const Case& c : cases) {
         Image image;
