@@ -2,6 +2,7 @@
 // virtual display) and ends it after the last test.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/debug.h>
 #include <wx/init.h>
 
 namespace {
@@ -16,6 +17,11 @@ public:
         wxApp::SetInstance(new wxApp());
         ASSERT_TRUE(wxEntryStart(argc, argv)) << "wxWidgets cannot start: is there a display?";
         ASSERT_TRUE(wxTheApp->CallOnInit());
+        // A wx assert would open a modal box on the virtual display and hang.
+        wxSetAssertHandler([](const wxString& file, int line, const wxString& function, const wxString& condition,
+                              const wxString& message) {
+            ADD_FAILURE_AT(file.utf8_str(), line) << function << ": " << condition << " " << message;
+        });
     }
     void TearDown() override
     {
