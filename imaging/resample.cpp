@@ -285,6 +285,9 @@ bool ResamplePage(const Page& source, const RECT& outputRect, double xScale, dou
         return true;
     }
 
+    // The row lists address the intermediate image with 32-bit offsets.
+    if (int64_t{outputWidth} * sourceHeight > INT32_MAX)
+        throw std::bad_alloc();
     const ContributorTable columns = BuildContributors(sourceWidth, outputWidth, xScale, kernel, 1);
     const ContributorTable rows = BuildContributors(sourceHeight, outputHeight, yScale, kernel, outputWidth);
     if (status.IsCancelled())
