@@ -7,6 +7,7 @@
 #include "base/status.h"
 #include "imaging/image.h"
 #include "imaging/image_surface_lock.h"
+#include "imaging/stretch_blit.h"
 #include "platform/processor.h"
 
 namespace QV {
@@ -351,6 +352,29 @@ bool ResamplePage(const Page& source, const RECT& outputRect, double xScale, dou
 }
 
 } // namespace
+
+bool Image::Scale(const Image& src, Image& dst, int width, int height)
+{
+    const RECT bounds = src.GetBoundingRect();
+    const int boundsWidth = bounds.right - bounds.left;
+    const int boundsHeight = bounds.bottom - bounds.top;
+    const PixelArithmetic arithmetic = CurrentPixelArithmetic();
+    for (const Page& page : src.Pages) {
+        RECT rect = ScaledRect(page.GetRect(), width, height, boundsWidth, boundsHeight);
+        // A page that scales to nothing keeps its place without pixels.
+        rect.right = std::max(rect.right, rect.left);
+        rect.bottom = std::max(rect.bottom, rect.top);
+        Page output = dst.CreatePage(rect, HasAlpha(page.GetFormat()) ? PixelFormat32Alpha : PixelFormat24);
+        const RefPtr<IImageSurfaceLock> lock = CImageLockBase::Create(output);
+        if (lock.IsNull())
+            throw std::bad_alloc();
+        StretchBlitToPage(RECT{0, 0, page.GetWidth(), page.GetHeight()}, rect, *lock, page, arithmetic);
+        CopyPageAttributes(page, output);
+    }
+    dst.NormaliseOrigin();
+    src.CopyExtraInfo(dst);
+    return true;
+}
 
 bool Image::Resample(SIZE newSize, int kernelIndex, const Image& src, Image& dst, IStatus& status)
 {

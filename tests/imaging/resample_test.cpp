@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/process_globals.h"
 #include "imaging/image.h"
 #include "imaging/image_surface_lock.h"
 #include "platform/processor.h"
@@ -279,6 +280,67 @@ TEST_F(ResampleTest, EmptyImagesAndEmptyPages)
     ASSERT_TRUE(Image::Resample(SIZE{10, 10}, 3, source, result, g_NullStatus));
     ASSERT_EQ(result.Pages.size(), 2u);
     EXPECT_EQ(result.Pages[1].GetWidth(), 0);
+}
+
+class ScaleTest : public Test::HeapBalanced {
+protected:
+    void TearDown() override
+    {
+        g_Application.Settings().MMX = m_mmx;
+        HeapBalanced::TearDown();
+    }
+
+private:
+    bool m_mmx = g_Application.Settings().MMX;
+};
+
+TEST_F(ScaleTest, PagesGoThroughThePageBlitInTheArithmeticTheSwitchChooses)
+{
+    const Image source = MakeImage({{0x0A0A0A, 0x141414, 0x1E1E1E, 0x282828}});
+    g_Application.Settings().MMX = false;
+    Image plain;
+    ASSERT_TRUE(Image::Scale(source, plain, 2, 1));
+    EXPECT_EQ(plain.GetFirstPage().GetFormat(), PixelFormat24);
+    EXPECT_EQ(Row(plain.GetFirstPage(), 0), (Values{0x0F0F0F, 0x232323}));
+
+    if (!g_MmxAvailable)
+        GTEST_SKIP() << "no MMX on this processor";
+    g_Application.Settings().MMX = true;
+    Image mmx;
+    ASSERT_TRUE(Image::Scale(source, mmx, 2, 1));
+    EXPECT_EQ(Row(mmx.GetFirstPage(), 0), (Values{0x0E0E0E, 0x222222}));
+}
+
+TEST_F(ScaleTest, PagesKeepTheirPlacesAndTheDescriptionTravelsWithThem)
+{
+    Image source;
+    source.CreatePage(RECT{10, 10, 18, 14}, PixelFormat8);
+    Page frame = source.CreatePage(RECT{14, 12, 18, 14}, PixelFormat32Alpha);
+    frame->FrameDelay = 7;
+    frame->Flags = PageFlagFrameDelay;
+    source.Title = L"Harbour";
+    source.SetMetaData(MetaData(MetaDataExif));
+    source.SetMetaData(MetaData(MetaDataJpegFile));
+
+    Image scaled;
+    ASSERT_TRUE(Image::Scale(source, scaled, 4, 2));
+    ASSERT_EQ(scaled.Pages.size(), 2u);
+    const RECT a = scaled.Pages[0].GetRect(), b = scaled.Pages[1].GetRect();
+    // Bounds (10, 10)-(18, 14) to 4 x 2 (MulDiv rounds), then moved to the origin.
+    EXPECT_EQ((std::vector<LONG>{a.left, a.top, a.right, a.bottom, b.left, b.top, b.right, b.bottom}),
+              (std::vector<LONG>{0, 0, 4, 2, 2, 1, 4, 2}));
+    EXPECT_EQ(scaled.Pages[0].GetFormat(), PixelFormat24);
+    EXPECT_EQ(scaled.Pages[1].GetFormat(), PixelFormat32Alpha);
+    EXPECT_EQ(scaled.Pages[1]->FrameDelay, 7u);
+    EXPECT_EQ(scaled.Pages[1]->Flags, PageFlagFrameDelay);
+    EXPECT_EQ(scaled.Title, L"Harbour");
+    EXPECT_TRUE(scaled.HasMetaData(MetaDataExif));
+    EXPECT_FALSE(scaled.HasMetaData(MetaDataJpegFile));
+
+    Image resampled;
+    ASSERT_TRUE(Image::Resample(SIZE{4, 2}, 3, source, resampled, g_NullStatus));
+    EXPECT_TRUE(resampled.Title.empty()) << "the resampler copies no description";
+    EXPECT_TRUE(resampled.MetaData.empty());
 }
 
 // The AVX2 loops give the same bytes as the plain ones, clamping included,
