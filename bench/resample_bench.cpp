@@ -146,8 +146,10 @@ void Register()
             benchmark::RegisterBenchmark(("VipsAllThreads" + suffix).c_str(), Vips, d.from, d.to, kernel, 0)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
+            // libvips computes on worker threads: only wall time tells.
             benchmark::RegisterBenchmark(("VipsOneThread" + suffix).c_str(), Vips, d.from, d.to, kernel, 1)
-                ->Unit(benchmark::kMillisecond);
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
             benchmark::RegisterBenchmark(("FreeImage" + suffix).c_str(), FreeImageRescale, d.from, d.to, kernel)
                 ->Unit(benchmark::kMillisecond);
         }
