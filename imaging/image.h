@@ -135,10 +135,6 @@ public:
     void SerializePages(ImageArchive& archive) const;
     void SerializeMetaData(ImageArchive& archive) const;
 
-    // Texts, flags, properties, pages (headers but the flags, then the bodies
-    // byte by byte) and metadata by kind, all equal.
-    bool IsEqual(const Image& other) const;
-
     // Whole-image operations: each appends to an empty destination one page
     // per source page, in order, with the source page's frame delay, colours
     // and flags, and returns false when the status asked to cancel (the
@@ -179,6 +175,11 @@ public:
     // without pages when no loader read it. Throws what reading throws, and
     // std::runtime_error "Failed to load bitmap resource" without the resource.
     static void LoadFromResource(Image& result, ImageLoaderRegistry& registry);
+
+    // Texts, flags, properties, pages (headers but the flags, then the bodies
+    // byte by byte) and metadata by kind, all equal.
+    bool IsEqual(const Image& other) const;
+
     // One line of counts, resolution, texts and flags.
     std::wstring FormatSummary() const;
 
