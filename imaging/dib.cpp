@@ -36,15 +36,6 @@ void Store32(uint8_t* p, uint32_t value)
     Store16(p + 2, value >> 16);
 }
 
-// The page body holds the palette and every row its header promises.
-bool BodyHoldsRows(const Page& page)
-{
-    if (!IsKnownPixelFormat(page.GetFormat()) || page.GetWidth() < 0 || page.GetHeight() < 0)
-        return false;
-    const int64_t rows = page.GetStride() * page.GetHeight();
-    return static_cast<int64_t>(page.GetBodySize()) >= 4 * int64_t{page.GetPaletteSize()} + rows;
-}
-
 // The colour entries a header announces: biClrUsed, or the full table of 1 to 8 bits.
 uint64_t ColourEntries(const BITMAPINFOHEADER& header)
 {
@@ -265,7 +256,9 @@ HGLOBAL Image::CopyToHGlobal(const Image& image)
     if (image.Pages.empty())
         return nullptr;
     const Page page = image.GetFirstPage();
-    if (!BodyHoldsRows(page))
+    // Pages may come back from outside (an archive, the thumbnail cache): only
+    // rows the body holds are copied out.
+    if (!page.IsBodyConsistent())
         return nullptr;
 
     PageBitmapInfo info = page.GetBitmapInfo();

@@ -127,6 +127,10 @@ TEST_F(DibTest, PackedDibsOfPagesHoldHeaderColoursAndRows)
     EXPECT_EQ(Bytes(greyBytes.begin() + 40 + 4 * 200, greyBytes.begin() + 44 + 4 * 200), (Bytes{200, 200, 200, 0}));
 
     EXPECT_EQ(Image::CopyToHGlobal(Image()), nullptr);
+    // A page whose header promises more rows than its body holds gives nothing.
+    image.Create(2, 2, PixelFormat24)->Bottom = 1000;
+    EXPECT_EQ(Image::CopyToHGlobal(image), nullptr);
+    image.GetFirstPage()->Bottom = 2;
 }
 
 TEST_F(DibTest, PalettedAnd24BitPagesRoundTripExactly)
