@@ -1,7 +1,10 @@
 #include "formats/format_services_install.h"
 
+#include "base/status.h"
+#include "formats/load_any.h"
 #include "formats/property_server_iptc.h"
 #include "imaging/format_services.h"
+#include "imaging/image_reader.h"
 
 namespace QV {
 
@@ -14,11 +17,31 @@ ImageDescriptionTexts ReadImageDescription(const MetaData& iptc, const MetaData&
             server.GetTitle()};
 }
 
+bool ReadImage(ImageLoaderRegistry& registry, const std::wstring& name, IStreamIn& stream, Image& image,
+               IStatus& status)
+{
+    CLoadAny loadAny(registry);
+    return loadAny.ReadImage(name, stream, image, status);
+}
+
 } // namespace
 
 void InstallFormatServices()
 {
     InstallImageDescriptionReader(ReadImageDescription);
+    SetReadImageFunction(ReadImage);
+}
+
+void InstallImageFileLoader(const ImageLoaderRegistry* registry)
+{
+    if (registry == nullptr) {
+        SetLoadImageFileFunction(nullptr);
+        return;
+    }
+    SetLoadImageFileFunction([registry](const std::wstring& path, Image& image) {
+        CLoadAny loadAny(*registry);
+        return loadAny.LoadImageFile(path, image, g_NullStatus);
+    });
 }
 
 } // namespace QV

@@ -1,12 +1,21 @@
 // Puts the format library's services into the seams through which the image
 // sinks reach it (imaging cannot include the formats): the reader of an image's
-// description from its IPTC and XMP entries. Called once at start-up, after the
+// description from its IPTC and XMP entries, and the loader front end that
+// reads images from streams (the built-in sample image) and from files (the
+// clipboard's image given as a file). Called once at start-up, after the
 // application has started the XMP Toolkit and before any loader runs, and by
 // tests.
 #pragma once
 
+class ImageLoaderRegistry;
+
 namespace QV {
 
 void InstallFormatServices();
+
+// Files are read with a front end over `registry`, which the application state
+// holds for the whole run; installed when that registry is built, and again
+// with null (no file loader) before it is destroyed.
+void InstallImageFileLoader(const ImageLoaderRegistry* registry);
 
 } // namespace QV

@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "base/file_fixtures.h"
+#include "base/scoped_env.h"
+#include "formats/built_in_formats.h"
+#include "formats/fake_loader.h"
+#include "formats/image_loader_registry.h"
 #include "formats/xmp_toolkit_fixture.h"
 #include "imaging/format_services.h"
 #include "imaging/image.h"
+#include "imaging/image_reader.h"
 #include "imaging/image_stream.h"
 
 namespace {
@@ -16,6 +24,8 @@ protected:
     void TearDown() override
     {
         QV::InstallImageDescriptionReader(nullptr);
+        QV::SetReadImageFunction(nullptr);
+        QV::InstallImageFileLoader(nullptr);
         XmpToolkitTest::TearDown();
     }
 };
@@ -57,6 +67,49 @@ TEST_F(FormatServices, APlainSinkReadsTheDescriptionThroughThePropertyServer)
     EXPECT_EQ(image.ObjectName, L"IMG_1");
     EXPECT_TRUE(image.GetMetaData(QV::MetaDataIptc).Data.SharesBlockWith(iptc.Data));
     EXPECT_TRUE(image.GetMetaData(QV::MetaDataXmp).Data.SharesBlockWith(xmp.Data));
+}
+
+// The program's loader front end over a registry whose JPEG format is a fake
+// that reads anything starting with FF D8.
+class FormatServicesLoading : public FormatServices {
+protected:
+    FormatServicesLoading() { registry.Register(std::make_unique<QV::Test::FakeLoaderFactory>(jpeg)); }
+
+    QV::Test::TempFolder folder;
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", folder.Native("config")};
+    QV::Test::FakeFormat jpeg = QV::Test::FakeFormat::FromRow(kJpegFormat, "\xFF\xD8");
+    ImageLoaderRegistry registry{ImageLoaderRegistry::Contents::Empty};
+};
+
+TEST_F(FormatServicesLoading, TheSampleImageIsReadByTheJpegLoader)
+{
+    QV::InstallFormatServices();
+    QV::Image sample;
+    QV::Image::LoadFromResource(sample, registry);
+    EXPECT_EQ(jpeg.readNames, std::vector<std::wstring>{L"JPG"});
+    ASSERT_EQ(sample.Pages.size(), 1u);
+    EXPECT_EQ(sample.LoaderName, jpeg.key);
+
+    jpeg.throwOnRead = true;
+    EXPECT_THROW(QV::Image::LoadFromResource(sample, registry), QV::invalid_file);
+    EXPECT_TRUE(sample.Pages.empty());
+}
+
+TEST_F(FormatServicesLoading, FilesAreReadOverTheInstalledRegistryUntilItIsWithdrawn)
+{
+    QV::Test::WriteText(folder.path / "photo.jpg", "\xFF\xD8 a picture");
+    QV::Test::WriteText(folder.path / "notes.jpg", "no picture");
+    QV::InstallImageFileLoader(&registry);
+    QV::Image image;
+    EXPECT_TRUE(QV::LoadImageFile(folder.Wide("photo.jpg"), image));
+    EXPECT_EQ(image.Pages.size(), 1u);
+    QV::Image other;
+    EXPECT_FALSE(QV::LoadImageFile(folder.Wide("notes.jpg"), other));
+
+    QV::InstallImageFileLoader(nullptr);
+    QV::Image none;
+    EXPECT_FALSE(QV::LoadImageFile(folder.Wide("photo.jpg"), none));
+    EXPECT_EQ(jpeg.readNames.size(), 2u);
 }
 
 } // namespace
