@@ -157,7 +157,8 @@ HRESULT CImageDataObject::EnumFormatEtc(DWORD direction, IEnumFORMATETC** enumer
 
     std::vector<FORMATETC> formats;
     // The metafile picture of the original has no receiver on this desktop.
-    if (m_loadOnDemand || m_loaded)
+    // An image without pages has no picture to list (GetData could not give one).
+    if (m_loadOnDemand || (m_loaded && !m_image.Pages.empty()))
         formats.push_back(kDibFormat);
     if (m_dropEffectSet && m_move)
         formats.push_back(FORMATETC{DropEffectFormat(), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL});

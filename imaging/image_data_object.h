@@ -51,7 +51,7 @@ public:
     HRESULT QueryGetData(const FORMATETC* format) override;
     HRESULT GetCanonicalFormatEtc(const FORMATETC* format, FORMATETC* canonical) override;
     HRESULT SetData(const FORMATETC* format, STGMEDIUM* medium, BOOL release) override;
-    // DATADIR_GET only: CF_DIB when there is an image or a file, "Preferred
+    // DATADIR_GET only: CF_DIB when there is an image with pages or a file, "Preferred
     // DropEffect" when a move is announced, then the inner object's formats.
     HRESULT EnumFormatEtc(DWORD direction, IEnumFORMATETC** enumerator) override;
     HRESULT DAdvise(const FORMATETC* format, DWORD flags, IAdviseSink* sink, DWORD* connection) override;

@@ -132,6 +132,7 @@ TEST_F(ImageDataObjectTest, AnImageIsOfferedAsADib)
     DibOf(empty.object, &answer);
     EXPECT_EQ(answer, DV_E_FORMATETC);
     EXPECT_EQ(empty->QueryGetData(&dib), E_NOTIMPL);
+    EXPECT_TRUE(ListedFormats(empty.object).empty());
 }
 
 TEST_F(ImageDataObjectTest, AFileIsLoadedAtTheFirstRequestOnly)
