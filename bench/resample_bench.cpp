@@ -79,24 +79,34 @@ FIBITMAP* MakeFreeImage(Size size)
     return bitmap;
 }
 
+// Each peer runs once before the clock starts: the first run of each pays for
+// fresh memory (page faults, which cost a lot in a virtual machine), the later
+// ones reuse what the allocator kept, and a benchmark that one slow first run
+// fills would otherwise report that run alone.
 void Resampler(benchmark::State& state, Size from, Size to, Kernel kernel)
 {
     const QV::Image source = MakeImage(from);
-    for (auto _ : state) {
+    auto resample = [&] {
         QV::Image result;
         QV::Image::Resample(SIZE{to.width, to.height}, kTableIndex[kernel], source, result, QV::g_NullStatus);
         benchmark::DoNotOptimize(result.Pages.front().GetBits());
-    }
+    };
+    resample();
+    for (auto _ : state)
+        resample();
 }
 
 void FreeImageRescale(benchmark::State& state, Size from, Size to, Kernel kernel)
 {
     FIBITMAP* source = MakeFreeImage(from);
-    for (auto _ : state) {
+    auto rescale = [&] {
         FIBITMAP* result = FreeImage_Rescale(source, to.width, to.height, kFreeImageFilter[kernel]);
         benchmark::DoNotOptimize(FreeImage_GetBits(result));
         FreeImage_Unload(result);
-    }
+    };
+    rescale();
+    for (auto _ : state)
+        rescale();
     FreeImage_Unload(source);
 }
 
@@ -106,7 +116,7 @@ void Vips(benchmark::State& state, Size from, Size to, Kernel kernel, int thread
     const std::vector<uint8_t>& pixels = Pixels(from);
     VipsImage* bgr = vips_image_new_from_memory(pixels.data(), pixels.size(), from.width, from.height, 3,
                                                 VIPS_FORMAT_UCHAR);
-    for (auto _ : state) {
+    auto resize = [&] {
         VipsImage* result = nullptr;
         const double hscale = static_cast<double>(to.width) / from.width;
         const double vscale = static_cast<double>(to.height) / from.height;
@@ -123,7 +133,10 @@ void Vips(benchmark::State& state, Size from, Size to, Kernel kernel, int thread
         benchmark::DoNotOptimize(memory);
         g_free(memory);
         g_object_unref(result);
-    }
+    };
+    resize();
+    for (auto _ : state)
+        resize();
     g_object_unref(bgr);
     vips_concurrency_set(0);
 }
