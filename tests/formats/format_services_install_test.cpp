@@ -112,4 +112,17 @@ TEST_F(FormatServicesLoading, FilesAreReadOverTheInstalledRegistryUntilItIsWithd
     EXPECT_EQ(jpeg.readNames.size(), 2u);
 }
 
+TEST_F(FormatServices, TheBuiltInSampleImageIsReadByTheProgramsJpegLoader)
+{
+    QV::Test::TempFolder folder;
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", folder.Native("config")};
+    QV::InstallFormatServices();
+    ImageLoaderRegistry registry;
+    QV::Image sample;
+    QV::Image::LoadFromResource(sample, registry);
+    ASSERT_EQ(sample.Pages.size(), 1u);
+    EXPECT_GT(sample.GetFirstPage().GetWidth(), 0);
+    EXPECT_EQ(sample.LoaderName, kJpegFormat.Key);
+}
+
 } // namespace
