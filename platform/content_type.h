@@ -22,4 +22,15 @@ std::wstring TypeNameOfFile(const std::wstring& path);
 // the generic icon of its kind.
 std::vector<std::string> IconNamesOfContentType(const std::string& contentType);
 
+// The system icon index of a content type: given out on first use and kept for
+// the process. The toolkit's lists of type icons hold the icons at these
+// indexes.
+int SystemIconIndexOf(const std::string& contentType);
+// The content types from index `first` on, in index order.
+std::vector<std::string> SystemIconContentTypesFrom(int first);
+// The system icon index of what `path` names, by its name and kind as the
+// desktop judges them without reading it (a folder gets the folder's icon);
+// false, with `index` unchanged, when nothing is there.
+bool SystemIconIndexOfFile(const std::wstring& path, int& index);
+
 } // namespace QV::Platform

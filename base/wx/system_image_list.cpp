@@ -1,7 +1,5 @@
 #include "base/wx/system_image_list.h"
 
-#include <map>
-#include <mutex>
 #include <vector>
 
 #include <wx/artprov.h>
@@ -11,37 +9,6 @@
 #include "platform/content_type.h"
 
 namespace {
-
-// Content types by index; holds no toolkit object, so it may outlive the toolkit.
-class TypeIndexes {
-public:
-    int IndexOf(const std::string& contentType)
-    {
-        std::lock_guard lock(m_lock);
-        auto [it, added] = m_indexes.try_emplace(contentType, static_cast<int>(m_types.size()));
-        if (added)
-            m_types.push_back(contentType);
-        return it->second;
-    }
-
-    // The content types from `first` on.
-    std::vector<std::string> TypesFrom(int first)
-    {
-        std::lock_guard lock(m_lock);
-        return {m_types.begin() + std::min<std::size_t>(first, m_types.size()), m_types.end()};
-    }
-
-private:
-    std::mutex m_lock;
-    std::map<std::string, int> m_indexes;
-    std::vector<std::string> m_types;
-};
-
-TypeIndexes& Indexes()
-{
-    static TypeIndexes indexes;
-    return indexes;
-}
 
 // The theme's icon for a content type at `size`: the most specific name the
 // theme has, else the generic file icon, else an empty picture, so that every
@@ -71,7 +38,7 @@ wxBitmap TypeIcon(const std::string& contentType, int size)
 void AddMissingIcons(wxImageList& list)
 {
     const int size = list.GetSize().GetWidth();
-    for (const std::string& type : Indexes().TypesFrom(list.GetImageCount()))
+    for (const std::string& type : QV::Platform::SystemIconContentTypesFrom(list.GetImageCount()))
         list.Add(TypeIcon(type, size));
 }
 
@@ -81,7 +48,7 @@ namespace QV {
 
 int GetSystemIconIndex(const std::string& contentType)
 {
-    return Indexes().IndexOf(contentType);
+    return Platform::SystemIconIndexOf(contentType);
 }
 
 wxImageList* GetSystemImageList(bool small)

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "base/file_fixtures.h"
 
 namespace {
 
@@ -28,6 +32,31 @@ TEST(ContentType, FollowsTheNameAndEndsInTheGenericIcon)
     }
     const auto folder = IconNamesOfContentType(kFolderContentType);
     EXPECT_NE(std::find(folder.begin(), folder.end(), "folder"), folder.end());
+}
+
+TEST(ContentType, FilesGetTheIconIndexOfTheirKind)
+{
+    const QV::Test::TempFolder temp;
+    std::filesystem::create_directory(temp.path / "album.jpg");
+    QV::Test::WriteText(temp.path / "a.jpg", "not even a JPEG");
+    QV::Test::WriteText(temp.path / "b.JPG", "x");
+
+    int folder = -1;
+    int jpeg = -1;
+    int other = -1;
+    ASSERT_TRUE(SystemIconIndexOfFile(temp.Wide("album.jpg"), folder));
+    ASSERT_TRUE(SystemIconIndexOfFile(temp.Wide("a.jpg"), jpeg));
+    ASSERT_TRUE(SystemIconIndexOfFile(temp.Wide("b.JPG"), other));
+    EXPECT_EQ(folder, SystemIconIndexOf(kFolderContentType));
+    EXPECT_EQ(jpeg, SystemIconIndexOf("image/jpeg"));
+    EXPECT_EQ(other, jpeg);
+    const std::vector<std::string> types = SystemIconContentTypesFrom(jpeg);
+    ASSERT_FALSE(types.empty());
+    EXPECT_EQ(types.front(), "image/jpeg");
+
+    int missing = 42;
+    EXPECT_FALSE(SystemIconIndexOfFile(temp.Wide("gone.jpg"), missing));
+    EXPECT_EQ(missing, 42);
 }
 
 } // namespace
