@@ -1,6 +1,9 @@
 // The loading job of one folder item: made by the thread that loads, it carries
-// a copy of the item and its path, and collects what the load found. The item
-// itself is only touched by FolderItem::BeginLoad and FolderItem::EndLoad.
+// a copy of the item and its path, and collects what the load found: the type
+// icon, a thumbnail from the cache or decoded from the file, or for a folder a
+// preview from the first image inside it and the count of its image files. The
+// item itself is only touched by FolderItem::BeginLoad and FolderItem::EndLoad.
+// Used by the thumbnail worker, the search and the web gallery.
 #pragma once
 
 #include <cstdint>
@@ -10,16 +13,51 @@
 #include "folder/folder_item.h"
 #include "platform/win_types.h"
 
+class CLoadAny;
+
 namespace QV {
+
+class SearchCriteria;
+class ThumbnailCache;
+
+// The extension keys of programs and libraries, whose files are never decoded
+// (".EXE", ".SCR", ".DLL"), and of the files a folder preview looks at (".JPG",
+// ".TIF", ".GIF", ".BMP", ".PNG"). Safe from any thread.
+bool IsNotExecutableKey(int32_t key);
+bool IsImageExtensionKey(int32_t key);
 
 class FolderItemLoader {
 public:
+    // An empty item copy and path; thumbnails are looked up in and stored to `cache`.
+    FolderItemLoader(ThumbnailCache& cache, SIZE thumbnailSize);
+    // The same at the default thumbnail size ("ThumbCX", "ThumbCY").
+    explicit FolderItemLoader(ThumbnailCache& cache);
+    // A job on a copy of `item` and its full path, at the default size; the
+    // item is marked pending (whether or not it is loaded already).
+    FolderItemLoader(ThumbnailCache& cache, FolderItem& item);
+    // A job without a cache: nothing is looked up or stored.
     explicit FolderItemLoader(SIZE thumbnailSize) : m_thumbnailSize(thumbnailSize) {}
     FolderItemLoader(const FolderItemLoader&) = delete;
     FolderItemLoader& operator=(const FolderItemLoader&) = delete;
 
     std::wstring GetPath() const { return m_path; }
 
+    // Runs the job: the icon; for a folder (given a loader set and the
+    // "WalkFolders" setting) the preview; else the cache and, given a loader
+    // set, the decode of a regular file into a thumbnail no larger than the
+    // job's size. `options` go to the thumbnail sink (the search's criteria may
+    // skip the pixels). `force` reloads a loaded item and skips the cache
+    // lookup. A thumbnail decoded at the default size is stored in the cache.
+    // The outcome is in the fields; a file that cannot be decoded leaves
+    // m_imageLoaded false. Always true.
+    bool Load(CLoadAny* loader, SearchCriteria& options, bool force);
+    // The folder part of Load: the first image file inside the folder that
+    // decodes becomes the preview, at half the thumbnail size; every image
+    // file inside is counted.
+    void BuildFolderPreview(CLoadAny& loader, bool force);
+
+    // The cache of thumbnails; null for a job without one.
+    ThumbnailCache* m_cache = nullptr;
     // The copy of the item being loaded; the result lands in it.
     ScopeObj<FolderItem> m_item;
     std::wstring m_path;
@@ -31,6 +69,17 @@ public:
     int32_t m_imageFileCount = 0;
     // The largest size the thumbnail may have.
     SIZE m_thumbnailSize;
+
+private:
+    void LoadIcon(int32_t key);
 };
+
+// After a load: an animated thumbnail or preview of two or more pages becomes
+// full frames of the whole animation (everything else about it kept), so that
+// the folder can show them one after another.
+void ComposeLoadedPages(FolderItemLoader& job);
+
+// The default thumbnail size of the settings.
+SIZE DefaultThumbnailSize();
 
 } // namespace QV

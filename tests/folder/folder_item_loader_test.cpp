@@ -1,0 +1,316 @@
+#include "folder/folder_item_loader.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "base/file_fixtures.h"
+#include "base/process_globals.h"
+#include "base/scoped_env.h"
+#include "folder/test_picture_format.h"
+#include "folder/thumbnail_cache.h"
+#include "platform/content_type.h"
+
+namespace {
+
+using namespace QV;
+using QV::Test::TestPicture;
+
+class FolderItemLoaderTest : public ::testing::Test {
+protected:
+    FolderItemLoaderTest() { QV::Test::g_TestPictureReads = 0; }
+
+    RefPtr<FolderItem> ItemAt(const std::string& name)
+    {
+        RefPtr<FolderItem> item(new RefObj<FolderItem>());
+        EXPECT_TRUE(item->InitFromPath(temp.Wide(name))) << name;
+        return item;
+    }
+
+    // What the thumbnail worker does with an item: a job on its copy, the load,
+    // the frames of an animation, and the hand-back. A forced job is made
+    // straight from the item, as the search makes it.
+    std::unique_ptr<FolderItemLoader> Run(FolderItem& item, SIZE size = DefaultThumbnailSize(), bool force = false)
+    {
+        std::unique_ptr<FolderItemLoader> job;
+        if (force) {
+            job = std::make_unique<FolderItemLoader>(cache, item);
+        } else {
+            job = std::make_unique<FolderItemLoader>(cache, size);
+            if (!item.BeginLoad(*job))
+                return job;
+        }
+        job->Load(&loader, g_EmptySearchCriteria, force);
+        ComposeLoadedPages(*job);
+        if (job->m_attempted && job->m_item.m_serialNumber == item.m_serialNumber)
+            item.EndLoad(*job);
+        return job;
+    }
+
+    // The queued thumbnails, taken out of the cache.
+    std::vector<ThumbnailCacheEntry> Queued()
+    {
+        std::vector<ThumbnailCacheEntry> entries;
+        cache.TakePending(entries);
+        return entries;
+    }
+
+    QV::Test::TempFolder temp;
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
+    std::unique_ptr<ImageLoaderRegistry> registry = QV::Test::MakeTestPictureRegistry();
+    CLoadAny loader{*registry};
+    ThumbnailCache cache{temp.Wide("cache.DB3")};
+};
+
+TEST(FolderItemLoader, ExtensionTablesCompareTheFirstTwoLettersWithoutCase)
+{
+    struct Case {
+        const wchar_t* name;
+        bool notExecutable;
+        bool image;
+    };
+    const Case cases[] = {
+        {L"a.exe", false, false}, {L"a.Exe", false, false}, {L"a.SCR", false, false}, {L"a.dll", false, false},
+        {L"a.jpg", true, true},   {L"a.JPEG", true, true},  {L"a.tiff", true, true},  {L"a.gif", true, true},
+        {L"a.bmp", true, true},   {L"a.PNG", true, true},   {L"a.txt", true, false},  {L"noextension", true, false},
+        {L"a.com", true, false},
+    };
+    for (const Case& c : cases) {
+        const int32_t key = g_Application.GetExtensionKey(c.name);
+        EXPECT_EQ(IsNotExecutableKey(key), c.notExecutable) << Platform::WideToUtf8(c.name);
+        EXPECT_EQ(IsImageExtensionKey(key), c.image) << Platform::WideToUtf8(c.name);
+    }
+}
+
+TEST_F(FolderItemLoaderTest, DecodesIntoTheJobsSizeAndQueuesTheThumbnail)
+{
+    TestPicture{400, 300}.WriteTo(temp.path / "photo.jpg");
+    const RefPtr<FolderItem> item = ItemAt("photo.jpg");
+    const auto job = Run(*item);
+
+    EXPECT_TRUE(job->m_attempted);
+    ASSERT_TRUE(job->m_imageLoaded);
+    ASSERT_EQ(item->m_image.Pages.size(), 1u);
+    EXPECT_EQ(item->m_image.Pages[0].GetWidth(), 100);
+    EXPECT_EQ(item->m_image.Pages[0].GetHeight(), 75);
+    EXPECT_EQ(item->m_image.LoaderName, L"TestPicture");
+    EXPECT_EQ(item->GetTypeText(), L"400x300x24");
+    EXPECT_TRUE(item->IsImage());
+    EXPECT_TRUE(item->IsLoaded());
+    EXPECT_EQ(item->m_iconIndex, Platform::SystemIconIndexOf("image/jpeg"));
+    EXPECT_EQ(g_LastFile, item->GetFilePath());
+    EXPECT_EQ(g_LastOperation, L"Thumbnailing Image");
+
+    const auto queued = Queued();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].key, item->GetFilePath());
+    EXPECT_TRUE(queued[0].item->m_image.IsEqual(item->m_image));
+}
+
+TEST_F(FolderItemLoaderTest, SecondJobFindsTheThumbnailInTheCache)
+{
+    TestPicture{}.WriteTo(temp.path / "photo.png");
+    const RefPtr<FolderItem> first = ItemAt("photo.png");
+    Run(*first);
+    cache.GetWriter().WritePending();
+    ASSERT_EQ(QV::Test::g_TestPictureReads, 1);
+
+    const RefPtr<FolderItem> again = ItemAt("photo.png");
+    const auto job = Run(*again);
+    EXPECT_TRUE(job->m_imageLoaded);
+    EXPECT_EQ(QV::Test::g_TestPictureReads, 1);
+    EXPECT_TRUE(again->m_image.IsEqual(first->m_image));
+    EXPECT_EQ(job->m_item.m_cacheRow, 1);
+    EXPECT_TRUE(Queued().empty());
+}
+
+TEST_F(FolderItemLoaderTest, ForceReloadsALoadedItemPastTheCacheAndStoresIt)
+{
+    TestPicture{}.WriteTo(temp.path / "photo.jpg");
+    const RefPtr<FolderItem> item = ItemAt("photo.jpg");
+    Run(*item);
+    cache.GetWriter().WritePending();
+
+    // Without force a loaded item is left alone.
+    FolderItemLoader idle(cache, *item);
+    idle.m_item.SetFlags(0, FolderItem::Loaded);
+    idle.Load(&loader, g_EmptySearchCriteria, false);
+    EXPECT_FALSE(idle.m_attempted);
+    EXPECT_NE(item->GetFlags() & FolderItem::LoadPending, 0u);
+
+    TestPicture{40, 30, 1, false, 0x99}.WriteTo(temp.path / "photo.jpg");
+    const auto job = Run(*item, DefaultThumbnailSize(), true);
+    EXPECT_EQ(QV::Test::g_TestPictureReads, 2);
+    ASSERT_TRUE(job->m_imageLoaded);
+    EXPECT_EQ(item->m_image.Pages[0].GetRow(0)[0], 0x99);
+    EXPECT_EQ(Queued().size(), 1u);
+}
+
+TEST_F(FolderItemLoaderTest, ThumbnailOfAnotherSizeNeverReachesTheCache)
+{
+    TestPicture{400, 300}.WriteTo(temp.path / "photo.jpg");
+    const RefPtr<FolderItem> item = ItemAt("photo.jpg");
+    const auto job = Run(*item, SIZE{200, 200});
+    ASSERT_TRUE(job->m_imageLoaded);
+    EXPECT_EQ(item->m_image.Pages[0].GetWidth(), 200);
+    EXPECT_TRUE(Queued().empty());
+}
+
+TEST_F(FolderItemLoaderTest, ExecutablesShowTheirOwnIconAndAreNeverDecoded)
+{
+    // A picture by its content, but a program by its name.
+    TestPicture{}.WriteTo(temp.path / "setup.Exe");
+    const int32_t key = g_Application.GetExtensionKey(L"setup.Exe");
+    for (int run = 0; run < 2; ++run) {
+        const RefPtr<FolderItem> item = ItemAt("setup.Exe");
+        const auto job = Run(*item);
+        EXPECT_TRUE(job->m_attempted);
+        EXPECT_FALSE(job->m_imageLoaded);
+        EXPECT_NE(item->m_iconIndex, -1);
+        // Asked of the desktop every time: nothing is kept for the key.
+        EXPECT_EQ(g_Application.FindTypeIcon(key), -1);
+    }
+    EXPECT_EQ(QV::Test::g_TestPictureReads, 0);
+}
+
+TEST_F(FolderItemLoaderTest, FilesThatDoNotDecodeAreHandedBackLoadedWithoutThumbnail)
+{
+    QV::Test::WriteText(temp.path / "broken.jpg", "QVPIC not numbers");
+    QV::Test::WriteText(temp.path / "unknown.xyz", "plain text");
+    ASSERT_EQ(::mkfifo((temp.path / "pipe.jpg").c_str(), 0600), 0);
+    for (const char* name : {"broken.jpg", "unknown.xyz", "pipe.jpg"}) {
+        const RefPtr<FolderItem> item = ItemAt(name);
+        const auto job = Run(*item);
+        EXPECT_TRUE(job->m_attempted) << name;
+        EXPECT_FALSE(job->m_imageLoaded) << name;
+        EXPECT_TRUE(item->IsLoaded()) << name;
+        EXPECT_FALSE(item->IsImage()) << name;
+    }
+    EXPECT_TRUE(Queued().empty());
+}
+
+TEST_F(FolderItemLoaderTest, WithoutALoaderSetOnlyTheIconAndTheCacheAreAsked)
+{
+    TestPicture{}.WriteTo(temp.path / "photo.jpg");
+    const RefPtr<FolderItem> item = ItemAt("photo.jpg");
+    FolderItemLoader job(cache);
+    ASSERT_TRUE(item->BeginLoad(job));
+    job.Load(nullptr, g_EmptySearchCriteria, false);
+    EXPECT_TRUE(job.m_attempted);
+    EXPECT_FALSE(job.m_imageLoaded);
+    EXPECT_NE(job.m_item.m_iconIndex, -1);
+    EXPECT_EQ(QV::Test::g_TestPictureReads, 0);
+}
+
+TEST_F(FolderItemLoaderTest, AnimationBecomesFullFramesSinglePagesStayAsDecoded)
+{
+    TestPicture{40, 30, 3, true, 0x20}.WriteTo(temp.path / "moving.gif");
+    TestPicture{40, 30, 1, true, 0x20}.WriteTo(temp.path / "still.gif");
+    TestPicture{40, 30, 2, false, 0x20}.WriteTo(temp.path / "pages.tif");
+
+    const RefPtr<FolderItem> moving = ItemAt("moving.gif");
+    Run(*moving);
+    ASSERT_EQ(moving->m_image.Pages.size(), 3u);
+    for (const Page& page : moving->m_image.Pages) {
+        EXPECT_EQ(page.GetFormat(), PixelFormat32);
+        EXPECT_EQ(page->FrameDelay, 100u);
+    }
+    EXPECT_NE(moving->m_image.Flags & ImageFlagAnimated, 0u);
+    EXPECT_EQ(moving->m_image.LoaderName, L"TestPicture");
+
+    for (const char* name : {"still.gif", "pages.tif"}) {
+        const RefPtr<FolderItem> item = ItemAt(name);
+        Run(*item);
+        ASSERT_FALSE(item->m_image.Pages.empty()) << name;
+        EXPECT_EQ(item->m_image.Pages[0].GetFormat(), PixelFormat24) << name;
+    }
+}
+
+TEST_F(FolderItemLoaderTest, FolderPreviewIsTheFirstImageThatDecodesAndCountsImageFiles)
+{
+    const auto album = temp.path / "album";
+    std::filesystem::create_directory(album);
+    QV::Test::WriteText(album / "notes.txt", "text");
+    TestPicture{400, 200, 1, false, 0x11}.WriteTo(album / "a.PNG");
+    TestPicture{400, 200, 1, false, 0x22}.WriteTo(album / "b.jpg");
+    // Neither a folder named like an image nor a link back to this folder is an image file.
+    std::filesystem::create_directory(album / "sub.jpg");
+    std::filesystem::create_directory_symlink(".", album / "loop.jpg");
+
+    // The file system's order decides which image comes first.
+    uint8_t firstShade = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(album)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "a.PNG" || name == "b.jpg") {
+            firstShade = name == "a.PNG" ? 0x11 : 0x22;
+            break;
+        }
+    }
+    const RefPtr<FolderItem> folder = ItemAt("album");
+    const auto job = Run(*folder);
+    EXPECT_TRUE(job->m_previewMade);
+    EXPECT_EQ(job->m_imageFileCount, 2);
+    EXPECT_EQ(folder->GetTypeText(), L"2 Items");
+    EXPECT_TRUE(folder->IsFolderPreview());
+    ASSERT_EQ(folder->m_image.Pages.size(), 1u);
+    EXPECT_EQ(folder->m_image.Pages[0].GetWidth(), 50);
+    EXPECT_EQ(folder->m_image.Pages[0].GetHeight(), 25);
+    // A shrunk page without alpha is 5-5-5: the shade's top five bits in each channel.
+    const Page& preview = folder->m_image.Pages[0];
+    ASSERT_EQ(preview.GetFormat(), PixelFormat555);
+    EXPECT_EQ(preview.GetRow(0)[0] & 0x1F, firstShade >> 3);
+    // Only one image was decoded; its own thumbnail went through the cache.
+    EXPECT_EQ(QV::Test::g_TestPictureReads, 1);
+    EXPECT_EQ(Queued().size(), 1u);
+
+    // Loaded again, the preview is replaced rather than added to.
+    const auto again = Run(*folder, DefaultThumbnailSize(), true);
+    EXPECT_EQ(folder->m_image.Pages.size(), 1u);
+}
+
+TEST_F(FolderItemLoaderTest, FolderPreviewSkipsImagesThatDoNotDecodeButCountsThem)
+{
+    const auto album = temp.path / "album";
+    std::filesystem::create_directory(album);
+    QV::Test::WriteText(album / "a.jpg", "broken");
+    QV::Test::WriteText(album / "b.jpg", "broken too");
+    const RefPtr<FolderItem> folder = ItemAt("album");
+    auto job = Run(*folder);
+    EXPECT_FALSE(job->m_previewMade);
+    EXPECT_EQ(job->m_imageFileCount, 2);
+
+    TestPicture{}.WriteTo(album / "b.jpg");
+    job = Run(*folder, DefaultThumbnailSize(), true);
+    EXPECT_TRUE(job->m_previewMade);
+    EXPECT_EQ(job->m_imageFileCount, 2);
+}
+
+TEST_F(FolderItemLoaderTest, FolderWithoutImagesOrWithWalkingOffGetsNoPreview)
+{
+    const auto album = temp.path / "album";
+    std::filesystem::create_directory(album);
+    QV::Test::WriteText(album / "notes.txt", "text");
+    const RefPtr<FolderItem> empty = ItemAt("album");
+    auto job = Run(*empty);
+    EXPECT_TRUE(job->m_attempted);
+    EXPECT_FALSE(job->m_previewMade);
+    EXPECT_EQ(job->m_imageFileCount, 0);
+    EXPECT_EQ(empty->GetTypeText(), L"0 Items");
+    EXPECT_EQ(empty->m_iconIndex, Platform::SystemIconIndexOf(Platform::kFolderContentType));
+
+    TestPicture{}.WriteTo(album / "a.jpg");
+    bool& walk = g_Application.Settings().WalkFolders;
+    const bool saved = walk;
+    walk = false;
+    const RefPtr<FolderItem> unwalked = ItemAt("album");
+    job = Run(*unwalked);
+    walk = saved;
+    EXPECT_FALSE(job->m_previewMade);
+    EXPECT_EQ(job->m_imageFileCount, 0);
+    EXPECT_EQ(QV::Test::g_TestPictureReads, 0);
+}
+
+} // namespace
