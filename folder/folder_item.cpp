@@ -3,10 +3,15 @@
 #include <atomic>
 #include <cwctype>
 
+#include "base/exceptions.h"
+#include "base/path_helpers.h"
 #include "base/process_globals.h"
 #include "base/text_format.h"
 #include "folder/folder.h"
 #include "folder/folder_item_loader.h"
+#include "formats/image_loader_registry.h"
+#include "formats/load_any.h"
+#include "imaging/image_stream.h"
 #include "imaging/pixel_format.h"
 #include "platform/content_type.h"
 #include "platform/string_table.h"
@@ -398,6 +403,33 @@ void FolderItem::GetDrawInfo(FolderItemDrawInfo& info, bool withImage) const
     info.currentPage = m_currentPage;
     if (withImage)
         info.image = m_image;
+}
+
+QV::Image& FolderItem::LoadImage(QV::Image& image, CLoadAny& loader, IStatus& status) const
+{
+    bool loaded = false;
+    {
+        ImageStream<IImageStream, 0> sink(image);
+        try {
+            loaded = loader.LoadFile(GetFilePath(), sink, status);
+        } catch (const invalid_file&) {
+            loaded = false;
+        }
+    }
+    if (!loaded)
+        image.Free();
+    return image;
+}
+
+bool FolderItem::IsWebFormat(const ImageLoaderRegistry& registry) const
+{
+    if (IsFolder())
+        return false;
+    std::wstring format = m_image.Pages.empty() ? std::wstring() : m_image.LoaderName;
+    if (format.empty())
+        format = PathFindExtension(GetFileName());
+    const IImageLoaderFactory* factory = registry.FindByKey(format);
+    return factory != nullptr && (factory->GetFlags() & IImageLoaderFactory::FlagWebFormat) != 0;
 }
 
 CShellItem FolderItem::GetAbsoluteItem() const

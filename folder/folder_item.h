@@ -17,10 +17,14 @@
 #include "imaging/image.h"
 #include "platform/win_types.h"
 
+class CLoadAny;
+class ImageLoaderRegistry;
+
 namespace QV {
 
 class Folder;
 class FolderItemLoader;
+class IStatus;
 
 // What a folder layout draws an item from.
 struct FolderItemDrawInfo {
@@ -151,6 +155,15 @@ public:
     RefPtr<Folder> OpenAsFolder(bool showHidden) const;
     // The draw record; the thumbnail is copied only when `withImage` is set.
     void GetDrawInfo(FolderItemDrawInfo& info, bool withImage) const;
+
+    // Decodes the item's whole file into `image` with the loader set; when the
+    // file cannot be read or decoded the image is left without pages or
+    // metadata. Returns `image`.
+    QV::Image& LoadImage(QV::Image& image, CLoadAny& loader, IStatus& status) const;
+    // Whether a web page can show the item's file as it is: never for a folder;
+    // else the format that read its thumbnail, or when there is none the one
+    // its extension names, has the web-format capability.
+    bool IsWebFormat(const ImageLoaderRegistry& registry) const;
 
     // The parent folder's absolute list followed by the item's own ID.
     CShellItem GetAbsoluteItem() const;

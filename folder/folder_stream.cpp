@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "formats/load_any.h"
 #include "platform/text.h"
 
 namespace QV {
@@ -26,6 +27,28 @@ FolderStreamOut::FolderStreamOut(const FolderItem& item)
     const std::wstring path = item.GetFilePath();
     if (path.empty() || !OpenWrite(path))
         ThrowCannotOpen("Cannot open for writing: ", path);
+}
+
+FolderStreamOut::FolderStreamOut(const std::wstring& path)
+{
+    if (path.empty() || !OpenWrite(path))
+        ThrowCannotOpen("Cannot open for writing: ", path);
+}
+
+bool SaveImageFile(const std::wstring& formatKey, CLoadAny& loader, const std::wstring& path, const Image& image,
+                   IStatus& status)
+{
+    IImageLoaderFactory* factory = formatKey.empty() ? nullptr : loader.FindFactory(formatKey);
+    if (factory == nullptr)
+        return false;
+    IImageLoader* writer = loader.GetFactoryLoader(*factory);
+    FolderStreamOut stream(path);
+    // A write that failed part-way must not replace the file the user had.
+    if (writer == nullptr || !writer->Write(factory->GetDefaultExtension(), stream, image, status)) {
+        stream.Abort();
+        return false;
+    }
+    return stream.Close(&status);
 }
 
 } // namespace QV

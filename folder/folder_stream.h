@@ -4,8 +4,12 @@
 // location.
 #pragma once
 
+#include <string>
+
 #include "base/file.h"
 #include "folder/folder_item.h"
+
+class CLoadAny;
 
 namespace QV {
 
@@ -19,6 +23,15 @@ class FolderStreamOut : public CFileTemp {
 public:
     // Throws std::runtime_error (naming the path) when no temporary file can be made.
     explicit FolderStreamOut(const FolderItem& item);
+    explicit FolderStreamOut(const std::wstring& path);
 };
+
+// Writes the image to `path` in the format of `formatKey` with that format's
+// loader (and its saved options). The file is replaced only when the whole
+// image was written and committed; true then. False, with the file as it was,
+// for an empty or unknown key or a failed write. Throws std::runtime_error
+// when no temporary file can be made.
+bool SaveImageFile(const std::wstring& formatKey, CLoadAny& loader, const std::wstring& path, const Image& image,
+                   IStatus& status);
 
 } // namespace QV

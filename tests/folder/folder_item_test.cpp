@@ -14,6 +14,8 @@
 #include "folder/folder_item_fixture.h"
 #include "folder/folder_item_loader.h"
 #include "folder/folder_tree.h"
+#include "folder/test_picture_format.h"
+#include "formats/fake_loader.h"
 #include "platform/file_time.h"
 
 namespace {
@@ -311,6 +313,60 @@ TEST_F(FolderItemTest, InitFromPathFindsTheFolderThatHoldsTheFile)
     ASSERT_EQ(documents->m_image.Pages.size(), 1u);
     EXPECT_EQ(documents->m_image.Pages[0].GetWidth(), 10);
     EXPECT_EQ(documents->m_image.Pages[0].GetFormat(), PixelFormat24);
+}
+
+TEST_F(FolderItemTest, LoadImageDecodesTheWholeFileOrLeavesTheImageEmpty)
+{
+    const QV::Test::ScopedEnv configHome("XDG_CONFIG_HOME", temp.Native("config"));
+    const auto registry = QV::Test::MakeTestPictureRegistry();
+    CLoadAny loader(*registry);
+    QV::Test::TestPicture{400, 300}.WriteTo(temp.path / "big.jpg");
+    Image image;
+    EXPECT_EQ(&ItemFor("big.jpg")->LoadImage(image, loader, g_NullStatus), &image);
+    ASSERT_EQ(image.Pages.size(), 1u);
+    EXPECT_EQ(image.Pages[0].GetWidth(), 400);
+
+    // A failed load leaves nothing of what the image held before.
+    image.SetMetaData(MetaData{3, Blob()});
+    ItemFor("photo.jpg")->LoadImage(image, loader, g_NullStatus);
+    EXPECT_TRUE(image.Pages.empty());
+    EXPECT_TRUE(image.MetaData.empty());
+}
+
+TEST_F(FolderItemTest, IsWebFormatAsksTheFormatThatReadItElseItsExtension)
+{
+    QV::Test::FakeFormat plain;
+    plain.key = L"Plain";
+    plain.extensions = L"RAW";
+    ImageLoaderRegistry registry(ImageLoaderRegistry::Contents::Empty);
+    registry.Register(std::make_unique<QV::Test::TestPictureFactory>());
+    registry.Register(std::make_unique<QV::Test::FakeLoaderFactory>(plain));
+    for (const char* name : {"a.png", "b.raw", "c.xyz"})
+        QV::Test::WriteText(temp.path / name, "x");
+    std::filesystem::create_directory(temp.path / "album.png");
+
+    struct Case {
+        const char* name;
+        const wchar_t* loaderName;  // the format that read the thumbnail; null: none
+        bool expected;
+    };
+    const Case cases[] = {
+        {"a.png", nullptr, true},             // by extension: the test format is a web format
+        {"b.raw", nullptr, false},            // a format, but not one for the web
+        {"c.xyz", nullptr, false},            // no format at all
+        {"b.raw", L"TestPicture", true},      // the format that read it decides
+        {"a.png", L"Plain", false},
+        {"album.png", nullptr, false},        // a folder never is
+    };
+    for (const Case& c : cases) {
+        const RefPtr<FolderItem> item = ItemFor(c.name);
+        item->FillAttributes();
+        if (c.loaderName != nullptr) {
+            item->m_image.Create(2, 2, PixelFormat24);
+            item->m_image.LoaderName = c.loaderName;
+        }
+        EXPECT_EQ(item->IsWebFormat(registry), c.expected) << c.name;
+    }
 }
 
 } // namespace

@@ -4,7 +4,11 @@
 
 #include <cstring>
 
+#include "base/scoped_env.h"
 #include "folder/folder_item_fixture.h"
+#include "formats/fake_loader.h"
+#include "formats/image_loader_registry.h"
+#include "formats/load_any.h"
 
 namespace {
 
@@ -49,6 +53,63 @@ TEST_F(FolderStream, ConstructorsThrowWhenTheFileCannotBeOpened)
     std::filesystem::create_directory(temp.path / "folder");
     const RefPtr<FolderItem> folder = ItemFor("folder");
     EXPECT_THROW(FolderStreamIn{*folder}, std::exception);
+}
+
+} // namespace
+
+namespace {
+
+using namespace QV;
+
+// A registry of two fake formats: one that writes, one whose writes fail.
+class SaveImageFileTest : public QV::Test::FolderItemFixture {
+protected:
+    SaveImageFileTest()
+    {
+        writable.key = L"Writable";
+        writable.extensions = L"WRT";
+        writable.defaultExtension = L"WRT";
+        writable.flags = IImageLoaderFactory::FlagCanWrite;
+        writable.written = "new picture";
+        failing.key = L"Failing";
+        failing.extensions = L"FAL";
+        failing.defaultExtension = L"FAL";
+        registry.Register(std::make_unique<QV::Test::FakeLoaderFactory>(writable));
+        registry.Register(std::make_unique<QV::Test::FakeLoaderFactory>(failing));
+    }
+
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
+    QV::Test::FakeFormat writable;
+    QV::Test::FakeFormat failing;
+    ImageLoaderRegistry registry{ImageLoaderRegistry::Contents::Empty};
+    CLoadAny loader{registry};
+    Image image;
+};
+
+TEST_F(SaveImageFileTest, ReplacesTheFileOnlyWhenTheWholeImageWasWritten)
+{
+    const std::wstring path = temp.Wide("photo.jpg");
+    // Keys are compared without case; the format's default extension reaches the writer.
+    EXPECT_TRUE(SaveImageFile(L"writable", loader, path, image, g_NullStatus));
+    EXPECT_EQ(QV::Test::ReadText(temp.path / "photo.jpg"), "new picture");
+    EXPECT_EQ(writable.writes, 1);
+
+    QV::Test::WriteText(temp.path / "photo.jpg", "original");
+    EXPECT_FALSE(SaveImageFile(L"Failing", loader, path, image, g_NullStatus));
+    EXPECT_EQ(failing.writes, 1);
+    for (const wchar_t* key : {L"", L"NoSuchFormat"})
+        EXPECT_FALSE(SaveImageFile(key, loader, path, image, g_NullStatus));
+    EXPECT_EQ(QV::Test::ReadText(temp.path / "photo.jpg"), "original");
+    // Nothing is left beside the file.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path), {}), 1);
+}
+
+TEST_F(SaveImageFileTest, AFileThatCannotBeCommittedIsAFailure)
+{
+    const QV::Test::ScopedEnv tmp("TMPDIR", temp.Native(""));
+    EXPECT_FALSE(SaveImageFile(L"Writable", loader, temp.Wide("missing/photo.jpg"), image, g_NullStatus));
+    EXPECT_EQ(writable.writes, 1);
+    EXPECT_FALSE(std::filesystem::exists(temp.path / "missing"));
 }
 
 } // namespace
