@@ -1,0 +1,372 @@
+// The thumbnail cache and folder item loading. Lookups per second in a cache
+// of 100,000 rows, hits (the thumbnail decompressed and read back) and misses;
+// batched writes per second (64 thumbnails compressed and written in one
+// transaction); and loading jobs on a folder of 12-megapixel JPEG photographs
+// at the default thumbnail size, decoded (forced past the cache) against
+// libvips' vipsthumbnail on the same files in the same run, and found in the
+// cache. Loading reports files per second of wall time and per CPU second
+// (files per second per core); the last case gives ours over the peer's.
+// Everything is made by the benchmark in a temporary folder.
+#include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <spawn.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/process_globals.h"
+#include "folder/folder_item_loader.h"
+#include "folder/thumbnail_cache.h"
+#include "formats/image_loader_registry.h"
+#include "formats/jpeg/jpeg_library.h"
+#include "formats/load_any.h"
+#include "imaging/image.h"
+#include "imaging/image_archive.h"
+#include "platform/file_time.h"
+#include "platform/text.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+constexpr int kPhotos = 8;
+
+double CpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double ChildCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+std::wstring Key(int n) { return L"/home/user/Pictures/2009/holiday/IMG_" + std::to_wstring(n) + L".JPG"; }
+
+// A thumbnail as the worker stores them: 100 × 75, a photograph's gradients.
+QV::Image Thumbnail(int seed)
+{
+    QV::Image image;
+    const QV::Page page = image.Create(100, 75, QV::PixelFormat24);
+    for (int y = 0; y < 75; ++y) {
+        uint8_t* row = page.GetRow(y);
+        for (int x = 0; x < 100; ++x) {
+            row[3 * x] = static_cast<uint8_t>(x * 2 + seed);
+            row[3 * x + 1] = static_cast<uint8_t>(y * 3 + (x ^ y));
+            row[3 * x + 2] = static_cast<uint8_t>((x + y + seed) * 5 / 4);
+        }
+    }
+    image.Statistics = L"4000x3000x24";
+    image.LoaderName = L"JointPhotographicExpertsGroupJFIF";
+    return image;
+}
+
+QV::RefPtr<QV::FolderItem> ItemWith(const QV::Image& image, uint64_t ticks)
+{
+    QV::RefPtr<QV::FolderItem> item(new QV::RefObj<QV::FolderItem>());
+    item->m_image = image;
+    item->m_lastWriteTime = QV::Platform::TicksToFileTime(ticks);
+    return item;
+}
+
+// A photograph's kind of content: smooth light with texture and fine noise.
+void WritePhoto(const std::string& path, int seed)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = kWidth;
+    info.image_height = kHeight;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 92, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row(3 * kWidth);
+    uint32_t noise = 2463534242u + static_cast<uint32_t>(seed);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            noise ^= noise << 13;
+            noise ^= noise >> 17;
+            noise ^= noise << 5;
+            const int grain = static_cast<int>(noise & 15) - 8;
+            const int texture = ((x / 7 + y / 5 + seed) % 9) * 3;
+            row[3 * x] = static_cast<uint8_t>(std::clamp(x * 200 / kWidth + texture + grain + 20, 0, 255));
+            row[3 * x + 1] = static_cast<uint8_t>(std::clamp(y * 180 / kHeight + texture + grain + 30, 0, 255));
+            row[3 * x + 2] = static_cast<uint8_t>(std::clamp((x + y) * 120 / (kWidth + kHeight) + grain + 60, 0, 255));
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(file);
+}
+
+// The temporary folder, the settings folder and the cache of 100,000 rows,
+// made once (the rows through SQLite directly, all in one transaction, with
+// one stored thumbnail) and removed at exit.
+struct Workspace {
+    Workspace()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qvbenchXXXXXX").string();
+        root = ::mkdtemp(pattern.data());
+        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        bigCache = (root / "big.DB3").string();
+        { QV::ThumbnailCache schema(QV::Platform::FileNameToWide(bigCache)); }
+        const QV::Blob stored = QV::ImageArchive::StoreImage(Thumbnail(7));
+        storedBytes = stored.Size();
+        sqlite3* db = nullptr;
+        sqlite3_open(bigCache.c_str(), &db);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db,
+                           "insert into thumbnail (fileNameHash, fileName, lastWriteTime, lastReadTime, imageData) "
+                           "values (?, ?, ?, ?, ?)",
+                           -1, &insert, nullptr);
+        for (int i = 0; i < kRows; ++i) {
+            const std::wstring key = Key(i);
+            const std::string name = QV::Platform::WideToFileName(key);
+            sqlite3_reset(insert);
+            sqlite3_bind_int(insert, 1, QV::ThumbnailNameHash(key));
+            sqlite3_bind_text(insert, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(insert, 3, 1000 + i);
+            sqlite3_bind_int64(insert, 4, 0);
+            sqlite3_bind_blob(insert, 5, stored.Data(), static_cast<int>(stored.Size()), SQLITE_STATIC);
+            sqlite3_step(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    ~Workspace()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+
+    std::filesystem::path root;
+    std::string bigCache;
+    std::size_t storedBytes = 0;
+};
+
+const Workspace& Space()
+{
+    static const Workspace space;
+    return space;
+}
+
+struct PhotoFolder {
+    PhotoFolder()
+    {
+        const std::filesystem::path folder = Space().root / "photos";
+        std::filesystem::create_directories(folder);
+        std::filesystem::create_directories(Space().root / "vips");
+        for (int i = 0; i < kPhotos; ++i) {
+            const std::string path = (folder / ("photo" + std::to_string(i) + ".jpg")).string();
+            WritePhoto(path, i);
+            paths.push_back(path);
+        }
+    }
+    std::vector<std::string> paths;
+};
+
+const PhotoFolder& Photos()
+{
+    static const PhotoFolder photos;
+    return photos;
+}
+
+void BM_CacheLookupHit(benchmark::State& state)
+{
+    QV::ThumbnailCache cache(QV::Platform::FileNameToWide(Space().bigCache));
+    uint32_t next = 12345;
+    for (auto _ : state) {
+        next = next * 1664525u + 1013904223u;
+        const int row = static_cast<int>(next % kRows);
+        QV::ScopeObj<QV::FolderItem> probe;
+        probe.m_lastWriteTime = QV::Platform::TicksToFileTime(static_cast<uint64_t>(1000 + row));
+        if (!cache.Lookup(Key(row), probe))
+            state.SkipWithError("a stored thumbnail was not found");
+        benchmark::DoNotOptimize(probe.m_image.Pages.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["stored_bytes"] = static_cast<double>(Space().storedBytes);
+}
+
+void BM_CacheLookupMiss(benchmark::State& state)
+{
+    QV::ThumbnailCache cache(QV::Platform::FileNameToWide(Space().bigCache));
+    int n = 0;
+    for (auto _ : state) {
+        QV::ScopeObj<QV::FolderItem> probe;
+        if (cache.Lookup(L"/home/user/Pictures/elsewhere/DSC_" + std::to_wstring(n++) + L".JPG", probe))
+            state.SkipWithError("a thumbnail that was never stored was found");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// One pass's worth: 64 thumbnails queued, then written in one transaction.
+void BM_CacheBatchedWrites(benchmark::State& state)
+{
+    const std::filesystem::path file = Space().root / "writes.DB3";
+    std::filesystem::remove(file);
+    QV::ThumbnailCache cache(QV::Platform::FileNameToWide(file.string()));
+    std::vector<QV::RefPtr<QV::FolderItem>> items;
+    for (int i = 0; i < 16; ++i)
+        items.push_back(ItemWith(Thumbnail(i), 5000));
+    int n = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 64; ++i, ++n)
+            cache.Store(Key(n), *items[static_cast<std::size_t>(n % 16)]);
+        cache.GetWriter().WritePending();
+    }
+    state.SetItemsProcessed(state.iterations() * 64);
+    if (cache.GetCount() != n)
+        state.SkipWithError("rows were lost");
+}
+
+double g_oursPerCpuSecond = 0;
+double g_vipsPerCpuSecond = 0;
+double g_vipsOneThreadPerCpuSecond = 0;
+
+void Report(benchmark::State& state, double cpuSeconds, double* perCpuSecond)
+{
+    const double files = static_cast<double>(state.iterations()) * kPhotos;
+    state.counters["files_per_s"] = benchmark::Counter(files, benchmark::Counter::kIsRate);
+    state.counters["files_per_cpu_s"] = files / cpuSeconds;
+    if (perCpuSecond != nullptr)
+        *perCpuSecond = files / cpuSeconds;
+}
+
+// The thumbnail worker's loop over the folder's items: one job per item, at
+// the default thumbnail size, over one loader set.
+void RunJobs(benchmark::State& state, bool force, double* perCpuSecond)
+{
+    const PhotoFolder& photos = Photos();
+    static const ImageLoaderRegistry registry;
+    QV::ThumbnailCache cache(QV::Platform::FileNameToWide((Space().root / "jobs.DB3").string()));
+    std::vector<QV::RefPtr<QV::FolderItem>> items;
+    for (const std::string& path : photos.paths) {
+        QV::RefPtr<QV::FolderItem> item(new QV::RefObj<QV::FolderItem>());
+        if (!item->InitFromPath(QV::Platform::FileNameToWide(path)))
+            state.SkipWithError("a photograph has no item");
+        items.push_back(item);
+    }
+    CLoadAny loader(registry);
+    if (!force) {
+        // Found in the cache: decoded once, written, then looked up.
+        for (const auto& item : items) {
+            QV::FolderItemLoader job(cache, *item);
+            job.Load(&loader, g_EmptySearchCriteria, true);
+        }
+        cache.GetWriter().WritePending();
+    }
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = CpuSeconds();
+        for (const auto& item : items) {
+            QV::FolderItemLoader job(cache, *item);
+            job.Load(&loader, g_EmptySearchCriteria, force);
+            if (!job.m_imageLoaded)
+                state.SkipWithError("a photograph did not load");
+            benchmark::DoNotOptimize(job.m_item.m_image.Pages.data());
+        }
+        cpu += CpuSeconds() - start;
+        // What a pass stored is not kept between iterations.
+        std::vector<QV::ThumbnailCacheEntry> queued;
+        cache.TakePending(queued);
+    }
+    Report(state, cpu, perCpuSecond);
+}
+
+void BM_FolderItemLoaderDecoding(benchmark::State& state) { RunJobs(state, true, &g_oursPerCpuSecond); }
+
+void BM_FolderItemLoaderFromCache(benchmark::State& state) { RunJobs(state, false, nullptr); }
+
+// One vipsthumbnail process for the folder, to the same box, writing libvips'
+// own format (the cheapest to save).
+void RunVips(benchmark::State& state, const char* concurrency, double* perCpuSecond)
+{
+    const PhotoFolder& photos = Photos();
+    const SIZE box = QV::DefaultThumbnailSize();
+    const std::string output = (Space().root / "vips" / "%s.v").string();
+    std::vector<std::string> arguments = {"vipsthumbnail", "-s",
+                                          std::to_string(box.cx) + "x" + std::to_string(box.cy), "-o", output};
+    arguments.insert(arguments.end(), photos.paths.begin(), photos.paths.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    if (concurrency != nullptr)
+        setenv("VIPS_CONCURRENCY", concurrency, 1);
+    else
+        unsetenv("VIPS_CONCURRENCY");
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = ChildCpuSeconds();
+        pid_t child = 0;
+        if (posix_spawnp(&child, "vipsthumbnail", nullptr, nullptr, argv.data(), environ) != 0) {
+            state.SkipWithError("vipsthumbnail is not installed (scripts/install-deps --bench)");
+            break;
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("vipsthumbnail failed");
+            break;
+        }
+        cpu += ChildCpuSeconds() - start;
+    }
+    unsetenv("VIPS_CONCURRENCY");
+    if (cpu > 0)
+        Report(state, cpu, perCpuSecond);
+}
+
+void BM_VipsThumbnail(benchmark::State& state) { RunVips(state, nullptr, &g_vipsPerCpuSecond); }
+
+void BM_VipsThumbnailOneThread(benchmark::State& state) { RunVips(state, "1", &g_vipsOneThreadPerCpuSecond); }
+
+// Ours over the peer's files per CPU second: above 1 means faster per core.
+void BM_Ratios(benchmark::State& state)
+{
+    for (auto _ : state) {
+    }
+    if (g_vipsPerCpuSecond > 0)
+        state.counters["ours_over_vips_per_core"] = g_oursPerCpuSecond / g_vipsPerCpuSecond;
+    if (g_vipsOneThreadPerCpuSecond > 0)
+        state.counters["ours_over_vips_1_thread_per_core"] = g_oursPerCpuSecond / g_vipsOneThreadPerCpuSecond;
+}
+
+} // namespace
+
+BENCHMARK(BM_CacheLookupHit);
+BENCHMARK(BM_CacheLookupMiss);
+BENCHMARK(BM_CacheBatchedWrites)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FolderItemLoaderDecoding)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FolderItemLoaderFromCache)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VipsThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VipsThumbnailOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Ratios)->Iterations(1);
