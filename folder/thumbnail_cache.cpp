@@ -299,7 +299,8 @@ void ThumbnailCache::Rebuild(const char* reason)
     const std::string native = Platform::WideToFileName(m_path);
     std::error_code error;
     std::filesystem::rename(native, native + kDamagedSuffix, error);
-    if (error) {
+    // Without a file there is nothing to set aside: a new one is made all the same.
+    if (error && error != std::errc::no_such_file_or_directory) {
         g_Application.Log(L"Thumbnail cache not set aside: " + Platform::Utf8ToWide(error.message()));
         return;
     }

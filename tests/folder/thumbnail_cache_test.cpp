@@ -417,6 +417,15 @@ TEST_F(ThumbnailCacheTest, DatabaseThatCannotBeOpenedLeavesAWorkingProgram)
     EXPECT_EQ(cache.GetCount(), -1);
     EXPECT_EQ(cache.Exec("BEGIN"), SQLITE_CANTOPEN);
     EXPECT_FALSE(std::filesystem::exists(temp.path / "missing-folder"));
+
+    // Emptying it once the folder is there makes a working cache; until then the box says why not.
+    QV::Test::RecordingMessageBoxHost boxes;
+    cache.Clear();
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    std::filesystem::create_directory(temp.path / "missing-folder");
+    cache.Clear();
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(cache.GetCount(), 0);
 }
 
 TEST_F(ThumbnailCacheTest, TwoCachesWritingOneFileLoseNoRow)
