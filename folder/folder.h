@@ -6,6 +6,7 @@
 // it; every operation takes the lock but GetItem, whose callers hold it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -203,6 +204,14 @@ public:
 
     // How many items carry each tag.
     void CountTags(TagCountMap& counts);
+
+    // Gives the items the thumbnails of the folder's cache files of earlier
+    // releases ("*.qv", read only), under the folder's lock; items whose
+    // thumbnail is of another size than `wanted` are left to be decoded again.
+    // Stops between files and entries when `stop` is set. The number of items
+    // that received a thumbnail. A damaged file is reported in an error box
+    // once the lock is released. Defined with the cache files (legacy_cache.cpp).
+    int ImportLegacyCache(SIZE wanted, const std::atomic<bool>& stop);
 
 protected:
     ~Folder() override;
