@@ -1,11 +1,13 @@
-// Two services of the format library that the image sinks call up to: the
-// lossless turn of a kept JPEG file and the reader of an image's IPTC and XMP
-// description. The format library installs them at start-up, before any
+// Services of the format library that the image sinks and filters call up to:
+// the lossless turn and crop of a kept JPEG file and the reader of an image's
+// IPTC and XMP description. The format library installs them at start-up, before any
 // loader runs; until then the sinks do without them (nothing is turned
 // losslessly, no description texts are read).
 #pragma once
 
 #include <string>
+
+#include "platform/win_types.h"
 
 namespace QV {
 
@@ -32,6 +34,12 @@ enum JpegTransform : int {
 using LosslessJpegTransformer = bool (*)(const Image& image, JpegTransform code, IImageStream& sink,
                                          IStatus& status);
 
+// Crops the image's kept JPEG file to the rectangle (image coordinates, already
+// within the image) on whole coefficient blocks, without recompressing, and
+// decodes the result into the sink. True when that succeeded; errors go to
+// the status as texts and give false.
+using LosslessJpegCropper = bool (*)(const Image& image, const RECT& rect, IImageStream& sink, IStatus& status);
+
 // What the description of an image says.
 struct ImageDescriptionTexts {
     std::wstring Headline;
@@ -48,6 +56,8 @@ using ImageDescriptionReader = ImageDescriptionTexts (*)(const MetaData& iptc, c
 // Null removes a service. Safe to read from any thread once installed.
 void InstallLosslessJpegTransformer(LosslessJpegTransformer transformer);
 LosslessJpegTransformer GetLosslessJpegTransformer();
+void InstallLosslessJpegCropper(LosslessJpegCropper cropper);
+LosslessJpegCropper GetLosslessJpegCropper();
 void InstallImageDescriptionReader(ImageDescriptionReader reader);
 ImageDescriptionReader GetImageDescriptionReader();
 

@@ -107,6 +107,16 @@ public:
     // three shears into a larger 24-bit page with black corners. Multiples of
     // 90 give exactly the quarter turn. Animations are coalesced first.
     static bool Rotate(const Image& src, Image& dst, float degrees, IStatus& status);
+    // Mirrors: every page reversed left to right, or top to bottom, raw
+    // values (palette indices stay indices, palettes are copied), page
+    // attributes carried; then the origin is normalised. Texts, properties and
+    // metadata are the caller's to copy. Always true.
+    static bool MirrorLR(const Image& src, Image& dst);
+    static bool MirrorTB(const Image& src, Image& dst);
+    // The part of every page inside the rectangle (image coordinates), raw
+    // values and palettes copied; a page outside it gives no page. Then the
+    // origin is normalised. Always true.
+    static bool Crop(const Image& src, Image& dst, const RECT& rect);
     // The three shears of one page by theta radians (anticlockwise as shown for
     // a positive theta), given tan(theta / 2) and sin(theta).
     static bool RotateShear(Image& dst, const Page& page, long double theta, long double tanHalf,

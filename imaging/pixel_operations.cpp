@@ -7,6 +7,7 @@
 
 #include "base/referenced.h"
 #include "base/status.h"
+#include "imaging/draw_target.h"
 #include "imaging/image.h"
 #include "imaging/image_surface_lock.h"
 
@@ -360,6 +361,75 @@ bool Image::RotateShear(Image& dst, const Page& page, long double theta, long do
         position += t;
     }
     CopyPageAttributes(page, result);
+    return true;
+}
+
+bool Image::MirrorLR(const Image& src, Image& dst)
+{
+    const std::vector<Page> pages = src.Pages;
+    for (const Page& source : pages) {
+        const Page page = dst.CreatePageLike(source);
+        const RefPtr<IImageSurfaceLock> in = CImageLockBase::Create(source);
+        const RefPtr<IImageSurfaceLock> out = CImageLockBase::Create(page);
+        const int w = source.GetWidth();
+        if (in && out && w > 0) {
+            const CountedBuffer buffer(static_cast<std::size_t>(w));
+            uint32_t* row = buffer.get();
+            for (int y = 0; y < source.GetHeight(); ++y) {
+                in->GetLine(row, y, 0, w);
+                std::reverse(row, row + w);
+                out->SetLine(row, y, 0, w);
+            }
+        }
+        CopyPageAttributes(source, page);
+    }
+    dst.NormaliseOrigin();
+    return true;
+}
+
+bool Image::MirrorTB(const Image& src, Image& dst)
+{
+    const std::vector<Page> pages = src.Pages;
+    for (const Page& source : pages) {
+        const Page page = dst.CreatePageLike(source);
+        const int h = source.GetHeight();
+        const std::size_t stride = static_cast<std::size_t>(source.GetStride());
+        for (int y = 0; y < h; ++y)
+            std::memcpy(page.GetRow(y), source.GetRow(h - 1 - y), stride);
+        CopyPageAttributes(source, page);
+    }
+    dst.NormaliseOrigin();
+    return true;
+}
+
+bool Image::Crop(const Image& src, Image& dst, const RECT& rect)
+{
+    const std::vector<Page> pages = src.Pages;
+    const RECT bounds = src.GetBoundingRect();
+    const std::size_t bufferWidth = static_cast<std::size_t>(std::max<LONG>(bounds.right - bounds.left, 1));
+    for (const Page& source : pages) {
+        const RECT sourceRect = source.GetRect();
+        const RECT area = IntersectRects(sourceRect, rect);
+        if (IsRectEmpty(area))
+            continue;
+        const Page page = dst.CreatePage(area, source.GetFormat());
+        CopyPalette(source, page);
+        const RefPtr<IImageSurfaceLock> in = CImageLockBase::Create(source);
+        const RefPtr<IImageSurfaceLock> out = CImageLockBase::Create(page);
+        if (in && out) {
+            const int w = area.right - area.left;
+            const int dx = area.left - sourceRect.left;
+            const int dy = area.top - sourceRect.top;
+            const CountedBuffer buffer(std::max(bufferWidth, static_cast<std::size_t>(w)));
+            uint32_t* row = buffer.get();
+            for (int i = 0; i < area.bottom - area.top; ++i) {
+                in->GetLine(row, dy + i, dx, w);
+                out->SetLine(row, i, 0, w);
+            }
+        }
+        CopyPageAttributes(source, page);
+    }
+    dst.NormaliseOrigin();
     return true;
 }
 
