@@ -1,0 +1,152 @@
+#include "imaging/filters/filter_rotate.h"
+
+#include "base/property_archive.h"
+#include "base/status.h"
+#include "imaging/filters/filter_settings_dialogs.h"
+#include "imaging/filters/filter_support.h"
+#include "imaging/format_services.h"
+#include "imaging/image.h"
+#include "imaging/image_stream.h"
+
+namespace {
+
+constexpr UINT kRotateTitleId = 366;
+constexpr UINT kRotateLeftTitleId = 579;
+constexpr UINT kRotateRightTitleId = 580;
+
+enum class Lossless { Done, Cancelled, Failed };
+
+// The source's kept JPEG file turned by the code into the result (which holds
+// the source's descriptive part). A failed attempt leaves the result as it was.
+Lossless TransformLossless(const QV::Image& source, QV::Image& result, QV::JpegTransform code, QV::IStatus& status)
+{
+    const QV::LosslessJpegTransformer transform = QV::GetLosslessJpegTransformer();
+    if (transform == nullptr)
+        return Lossless::Failed;
+    QV::Image turned = result;
+    bool done = false;
+    {
+        QV::ImageStream<QV::IImageStream, 1> sink(turned);
+        done = transform(source, code, sink, status);
+    }
+    if (done) {
+        result = turned;
+        return Lossless::Done;
+    }
+    return status.IsCancelled() ? Lossless::Cancelled : Lossless::Failed;
+}
+
+} // namespace
+
+std::wstring CFilterRotate::GetTitle() { return QV::Filters::GetFilterTitle(kRotateTitleId); }
+std::wstring CFilterRotateLeft::GetTitle() { return QV::Filters::GetFilterTitle(kRotateLeftTitleId); }
+std::wstring CFilterRotateRight::GetTitle() { return QV::Filters::GetFilterTitle(kRotateRightTitleId); }
+
+void CFilterRotate::Read(QV::IPropertyArchive& archive)
+{
+    archive.ReadBool(L"MirrorLR", MirrorLR);
+    archive.ReadBool(L"MirrorTB", MirrorTB);
+    archive.ReadBool(L"Rotate90", Rotate90);
+    archive.ReadBool(L"Rotate180", Rotate180);
+    archive.ReadBool(L"Rotate270", Rotate270);
+    archive.ReadBool(L"RotateX", RotateX);
+    archive.ReadBool(L"LossLess", LossLess);
+    archive.ReadInt(L"Degrees", Degrees);
+}
+
+void CFilterRotate::Write(QV::IPropertyArchive& archive) const
+{
+    archive.WriteBool(L"MirrorLR", MirrorLR);
+    archive.WriteBool(L"MirrorTB", MirrorTB);
+    archive.WriteBool(L"Rotate90", Rotate90);
+    archive.WriteBool(L"Rotate180", Rotate180);
+    archive.WriteBool(L"Rotate270", Rotate270);
+    archive.WriteBool(L"RotateX", RotateX);
+    archive.WriteBool(L"LossLess", LossLess);
+    archive.WriteInt(L"Degrees", Degrees);
+}
+
+bool CFilterRotate::DisplaySettingsDialog(const QV::Image& image)
+{
+    const auto dialog = QV::GetFilterSettingsDialogs().Rotate;
+    return dialog != nullptr && dialog(*this, image);
+}
+
+bool CFilterRotate::Apply(const QV::Image& source, QV::Image& result, QV::IStatus* status) const
+{
+    QV::IStatus& progress = QV::Filters::StatusOrNull(status);
+    source.CopyExtraInfo(result);
+    if (source.HasMetaData(QV::MetaDataJpegFile) && LossLess) {
+        // With several choices set, the last in this order wins.
+        QV::JpegTransform code = QV::JpegTransformNone;
+        if (MirrorLR)
+            code = QV::JpegTransformFlipH;
+        if (MirrorTB)
+            code = QV::JpegTransformFlipV;
+        if (Rotate90)
+            code = QV::JpegTransformRotate90;
+        if (Rotate180)
+            code = QV::JpegTransformRotate180;
+        if (Rotate270)
+            code = QV::JpegTransformRotate270;
+        if (code != QV::JpegTransformNone) {
+            switch (TransformLossless(source, result, code, progress)) {
+            case Lossless::Done:
+                return true;
+            case Lossless::Cancelled:
+                return false;
+            case Lossless::Failed:
+                break;
+            }
+        }
+    }
+    // The pixels: the first choice set in this order.
+    if (MirrorLR)
+        return QV::Image::MirrorLR(source, result);
+    if (MirrorTB)
+        return QV::Image::MirrorTB(source, result);
+    if (Rotate90)
+        return QV::Image::RotateRight(source, result, progress);
+    if (Rotate180)
+        return QV::Image::Rotate180(source, result, progress);
+    if (Rotate270)
+        return QV::Image::RotateLeft(source, result, progress);
+    if (RotateX)
+        return QV::Image::Rotate(source, result, static_cast<float>(Degrees), progress);
+    result = source;
+    return false;
+}
+
+bool CFilterRotateLeft::Apply(const QV::Image& source, QV::Image& result, QV::IStatus* status) const
+{
+    QV::IStatus& progress = QV::Filters::StatusOrNull(status);
+    source.CopyExtraInfo(result);
+    if (source.HasMetaData(QV::MetaDataJpegFile)) {
+        switch (TransformLossless(source, result, QV::JpegTransformRotate270, progress)) {
+        case Lossless::Done:
+            return true;
+        case Lossless::Cancelled:
+            return false;
+        case Lossless::Failed:
+            break;
+        }
+    }
+    return QV::Image::RotateLeft(source, result, progress);
+}
+
+bool CFilterRotateRight::Apply(const QV::Image& source, QV::Image& result, QV::IStatus* status) const
+{
+    QV::IStatus& progress = QV::Filters::StatusOrNull(status);
+    source.CopyExtraInfo(result);
+    if (source.HasMetaData(QV::MetaDataJpegFile)) {
+        switch (TransformLossless(source, result, QV::JpegTransformRotate90, progress)) {
+        case Lossless::Done:
+            return true;
+        case Lossless::Cancelled:
+            return false;
+        case Lossless::Failed:
+            break;
+        }
+    }
+    return QV::Image::RotateRight(source, result, progress);
+}
