@@ -73,6 +73,32 @@ TEST_F(FilterSettingsTest, CropAndRotateKeepTheirChoices)
     EXPECT_EQ(read.Degrees, -90);
 }
 
+TEST_F(FilterSettingsTest, ResizeKeepsItsSizeUnitsResolutionAndMethod)
+{
+    CFilterResize written;
+    written.Width = 4;
+    written.Height = 3;
+    written.KeepAspect = false;
+    written.ScaleDown = true;
+    written.Filter = 14;
+    written.Type = CFilterResize::kInches;
+    written.XPelsPerMeter = 11811;
+    written.YPelsPerMeter = 2835;
+    const CFilterResize read = RoundTrip(written);
+    EXPECT_EQ((std::vector<int>{read.Width, read.Height, read.KeepAspect, read.ScaleDown, read.Filter, read.Type,
+                                read.XPelsPerMeter, read.YPelsPerMeter}),
+              (std::vector<int>{4, 3, false, true, 14, 1, 11811, 2835}));
+}
+
+TEST_F(FilterSettingsTest, AStoredMethodOutsideTheListIsBroughtToItsEnd)
+{
+    for (const auto& [stored, read] : {std::pair{99, 16}, std::pair{-3, 0}, std::pair{16, 16}}) {
+        CFilterResize written;
+        written.Filter = stored;
+        EXPECT_EQ(RoundTrip(written).Filter, read) << stored;
+    }
+}
+
 TEST_F(FilterSettingsTest, ValuesTheSectionLacksKeepTheirMembers)
 {
     {
