@@ -1,6 +1,7 @@
 #include "imaging/filters/simple_filters.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -223,4 +224,53 @@ bool CFilterFrame::Apply(const QV::Image& source, QV::Image& result, QV::IStatus
     }
     result.NormaliseOrigin();
     return true;
+}
+
+namespace {
+
+// The 3 × 3 weights in row order, the divisor and the bias of each convolution.
+struct Convolution {
+    QV::ConvolutionKernel kernel;
+    int32_t divisor;
+    int32_t bias;
+};
+
+constexpr Convolution kEmboss{{-1, 0, 0, 0, 0, 0, 0, 0, 1}, 0, 127};
+constexpr Convolution kBlur{{1, 1, 1, 1, 1, 1, 1, 1, 1}, 9, 0};
+constexpr Convolution kSoften{{1, 1, 1, 1, 8, 1, 1, 1, 1}, 16, 0};
+constexpr Convolution kSharpen{{-1, -1, -1, -1, 15, -1, -1, -1, -1}, 7, 0};
+constexpr Convolution kEdge{{-1, -1, -1, -1, 8, -1, -1, -1, -1}, 0, 0};
+
+bool Convolve(const QV::Image& source, QV::Image& result, const Convolution& convolution, QV::IStatus* status)
+{
+    source.CopyExtraInfo(result);
+    return QV::Image::Convolve(source, result, convolution.kernel, convolution.divisor, convolution.bias,
+                               StatusOrNull(status));
+}
+
+} // namespace
+
+bool CFilterEmbos::Apply(const QV::Image& source, QV::Image& result, QV::IStatus* status) const
+{
+    return Convolve(source, result, kEmboss, status);
+}
+
+bool CFilterBlur::Apply(const QV::Image& source, QV::Image& result, QV::IStatus* status) const
+{
+    return Convolve(source, result, kBlur, status);
+}
+
+bool CFilterSoften::Apply(const QV::Image& source, QV::Image& result, QV::IStatus* status) const
+{
+    return Convolve(source, result, kSoften, status);
+}
+
+bool CFilterSharpen::Apply(const QV::Image& source, QV::Image& result, QV::IStatus* status) const
+{
+    return Convolve(source, result, kSharpen, status);
+}
+
+bool CFilterEdge::Apply(const QV::Image& source, QV::Image& result, QV::IStatus* status) const
+{
+    return Convolve(source, result, kEdge, status);
 }

@@ -225,4 +225,29 @@ TEST_F(SimpleFiltersTest, QuantizeGivesPalettedPages)
               fx::WithoutTopByte(fx::RenderedPixels(source.Pages[0])));  // 24 colours fit the palette
 }
 
+TEST_F(SimpleFiltersTest, BlurKeepsAUniformInteriorAndEmbossMakesIt127)
+{
+    const Image source = Uniform(5, 4, 0xFF507090);
+    const struct {
+        const char* what;
+        bool (*apply)(const Image&, Image&);
+        uint32_t interior;
+    } cases[] = {
+        {"blur", [](const Image& s, Image& d) { return CFilterBlur{}.Apply(s, d, nullptr); }, 0x507090},
+        {"soften", [](const Image& s, Image& d) { return CFilterSoften{}.Apply(s, d, nullptr); }, 0x507090},
+        {"sharpen", [](const Image& s, Image& d) { return CFilterSharpen{}.Apply(s, d, nullptr); }, 0x507090},
+        {"emboss", [](const Image& s, Image& d) { return CFilterEmbos{}.Apply(s, d, nullptr); }, 0x7F7F7F},
+        {"edge", [](const Image& s, Image& d) { return CFilterEdge{}.Apply(s, d, nullptr); }, 0x000000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Image result;
+        ASSERT_TRUE(c.apply(source, result));
+        ASSERT_EQ(result.Pages.size(), 1u);
+        for (int y = 1; y < 3; ++y)
+            for (int x = 1; x < 4; ++x)
+                EXPECT_EQ(fx::PixelAt(result.Pages[0], x, y) & 0xFFFFFF, c.interior) << x << "," << y;
+    }
+}
+
 } // namespace
