@@ -3,9 +3,14 @@
 // metadata segments, the resolution and a one-line account of the file, and
 // keeps the whole file when the sink asks for it; a write encodes the first
 // page of an image with the image's metadata. Chosen by CLoadAny through the
-// format registry; the lossless transformations build on the same object.
+// format registry. The lossless transformations (jpeg_transform.h) run on the
+// same object: TransformLossless turns, mirrors or crops a JPEG stream on its
+// coefficients as the transformation members say.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "formats/built_in_formats.h"
@@ -63,6 +68,24 @@ public:
                QV::IStatus& status) override;
     bool ShowOptionsDialog(const QV::Image& preview) override;
 
+    // Transforms the JPEG stream from the input's position to its end into the
+    // output without recompressing it, as the transformation members say: the
+    // coefficients turned or mirrored by the transform code (partial blocks at
+    // the edges that cannot move are trimmed, except for code 0), or cropped to
+    // the rectangle (its left and top moved back to the block grid). None of
+    // the source's own segments is carried: after the codec's JFIF or Adobe
+    // header come the image's metadata entries, the EXIF block with the new
+    // width and height; when the image has pages, its resolution becomes the
+    // JFIF density. The result is sequential with the library's standard
+    // Huffman tables unless Progressive is set. Every failure (the library's
+    // message for a damaged stream, a refused crop, a failed write) goes to
+    // the status as its item error and gives false, and so does a cancel.
+    bool TransformLossless(QV::IStreamOut& output, QV::IStreamIn& input, const QV::Image& image,
+                           QV::IStatus& status);
+    // The same over a stream already in memory.
+    bool TransformLossless(QV::IStreamOut& output, std::span<const uint8_t> input, const QV::Image& image,
+                           QV::IStatus& status);
+
     // The encoder's settings; the options page edits them directly.
     int Quality = 75;  // used clamped to 0..100
     bool Progressive = false;
@@ -90,7 +113,14 @@ protected:
     Decompressor m_decompressor;
     Compressor m_compressor;
 
+    // What TransformLossless does; the transformation scopes set them.
+    int m_transform = 0;  // a QV::JpegTransform code
+    bool m_crop = false;
+    RECT m_cropRect{};  // left, top, right, bottom, when m_crop is set
+
 private:
+    void Transform(QV::IStreamOut& output, std::span<const uint8_t> input, const QV::Image& image,
+                   QV::IStatus& status);
     bool Decode(QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status);
     bool DeliverPixels(QV::IImageStream& sink, QV::IStatus& status);
     void Encode(QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status);

@@ -1,0 +1,431 @@
+#include "formats/jpeg/jpeg_transform.h"
+
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "base/blob.h"
+#include "base/exceptions.h"
+#include "base/heap_counters.h"
+#include "base/process_globals.h"
+#include "base/referenced.h"
+#include "base/stream_blob.h"
+#include "formats/image_loader.h"
+#include "formats/jpeg/jpeg_meta_data.h"
+#include "formats/jpeg/jpeg_stream_source.h"
+#include "platform/format.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr UINT kEncodingText = 432;   // "Encoding %s"
+constexpr UINT kTransformText = 446;  // "JPG Transform"
+
+constexpr uint8_t kStartOfImage = 0xD8;
+constexpr int kAdobeMarker = JPEG_APP0 + 14;
+
+constexpr int kDotsPerInch = 1;
+constexpr int kDotsPerCentimetre = 2;
+
+// An ICC profile travels in APP2 chunks: "ICC_PROFILE", 0, the chunk's number
+// from 1, the chunk count; at most 255 chunks.
+constexpr uint8_t kIccSignature[] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
+constexpr std::size_t kIccChunkHeaderBytes = sizeof kIccSignature + 2;
+constexpr std::size_t kIccChunkDataBytes = QV::kJpegMaxSegmentData - kIccChunkHeaderBytes;
+constexpr std::size_t kIccMaxChunks = 255;
+
+// Raises the library's own error, with its message, through the codec's exit.
+[[noreturn]] void Fail(jpeg_decompress_struct& codec, int code)
+{
+    codec.err->msg_code = code;
+    (*codec.err->error_exit)(reinterpret_cast<j_common_ptr>(&codec));
+    throw std::logic_error("the JPEG error exit returned");
+}
+
+bool SwapsAxes(int code)
+{
+    return code == QV::JpegTransformTranspose || code == QV::JpegTransformTransverse ||
+           code == QV::JpegTransformRotate90 || code == QV::JpegTransformRotate270;
+}
+
+struct CountedFree {
+    void operator()(uint8_t* block) const { QV::FreeCounted(block); }
+};
+
+// A run of bytes already in memory, read as a stream.
+class BytesStreamIn final : public QV::StreamConstBlob {
+public:
+    explicit BytesStreamIn(std::span<const uint8_t> bytes) : StreamConstBlob(bytes.data(), bytes.size()) {}
+};
+
+// What the transformation needs to know of a JPEG stream, from its header.
+struct JpegHeader {
+    int width = 0;
+    int height = 0;
+    // The block grid that a lossless crop starts on: one block for a single
+    // component, else the largest sampling factors' worth.
+    int mcuWidth = DCTSIZE;
+    int mcuHeight = DCTSIZE;
+    bool jfif = false;
+    int densityUnit = 0;
+};
+
+// Reads the header only; the library's errors (not a JPEG file, a damaged
+// header) come out as its exceptions.
+JpegHeader ReadHeader(jpeg_decompress_struct& d, std::span<const uint8_t> bytes)
+{
+    BytesStreamIn stream(bytes);
+    const QV::JpegStreamSource source(d, stream);
+    for (const int marker : {QV::kJpegApp1, QV::kJpegApp2, QV::kJpegApp13})
+        jpeg_save_markers(&d, marker, 0);
+    jpeg_read_header(&d, TRUE);
+    JpegHeader header;
+    header.width = static_cast<int>(d.image_width);
+    header.height = static_cast<int>(d.image_height);
+    if (d.num_components > 1) {
+        header.mcuWidth = d.max_h_samp_factor * DCTSIZE;
+        header.mcuHeight = d.max_v_samp_factor * DCTSIZE;
+    }
+    header.jfif = d.saw_JFIF_marker;
+    header.densityUnit = d.density_unit;
+    jpeg_abort_decompress(&d);
+    return header;
+}
+
+// The crop region the library takes: the rectangle checked against the
+// (transformed) image, then its left and top moved back onto the block grid,
+// the width and height grown by as much, so the region still covers it.
+tjregion CropRegion(jpeg_decompress_struct& codec, const JpegHeader& source, int code, const RECT& crop)
+{
+    const int width = SwapsAxes(code) ? source.height : source.width;
+    const int height = SwapsAxes(code) ? source.width : source.height;
+    if (crop.left < 0 || crop.top < 0 || crop.right <= crop.left || crop.bottom <= crop.top || crop.right > width ||
+        crop.bottom > height)
+        Fail(codec, JERR_BAD_CROP_SPEC);
+    const int dx = crop.left % source.mcuWidth;
+    const int dy = crop.top % source.mcuHeight;
+    return tjregion{crop.left - dx, crop.top - dy, crop.right - crop.left + dx, crop.bottom - crop.top + dy};
+}
+
+// A transformer instance of the library.
+class TurboTransformer {
+public:
+    TurboTransformer() : m_handle(tjInitTransform())
+    {
+        if (m_handle == nullptr)
+            throw std::runtime_error(tjGetErrorStr2(nullptr));
+    }
+    ~TurboTransformer() { tjDestroy(m_handle); }
+    TurboTransformer(const TurboTransformer&) = delete;
+    TurboTransformer& operator=(const TurboTransformer&) = delete;
+
+    operator tjhandle() const { return m_handle; }
+
+private:
+    tjhandle m_handle;
+};
+
+// The library's output buffer, counted in QV::TempBufferBytes while it lives.
+class TurboBytes {
+public:
+    TurboBytes() = default;
+    ~TurboBytes()
+    {
+        QV::TempBufferBytes -= m_counted;
+        tjFree(data);
+    }
+    TurboBytes(const TurboBytes&) = delete;
+    TurboBytes& operator=(const TurboBytes&) = delete;
+
+    void Count()
+    {
+        m_counted = static_cast<int64_t>(size);
+        QV::TempBufferBytes += m_counted;
+    }
+    std::span<const uint8_t> Bytes() const { return {data, static_cast<std::size_t>(size)}; }
+
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+
+private:
+    int64_t m_counted = 0;
+};
+
+// Collects the image's metadata segments as bytes, to go into the new file
+// behind the codec's own header.
+class SegmentBytes final : public QV::IJpegMarkerWriter {
+public:
+    SegmentBytes(jpeg_decompress_struct& codec, int width, int height, int orientation)
+        : m_codec(codec), m_width(width), m_height(height), m_orientation(orientation)
+    {
+    }
+
+    int ImageWidth() const override { return m_width; }
+    int ImageHeight() const override { return m_height; }
+    int ImageOrientation() const override { return m_orientation; }
+
+    void WriteMarker(int marker, const uint8_t* data, std::size_t length) override
+    {
+        if (length > QV::kJpegMaxSegmentData)
+            Fail(m_codec, JERR_BAD_LENGTH);
+        Head(marker, length);
+        Bytes.insert(Bytes.end(), data, data + length);
+    }
+
+    void WriteIccProfile(const uint8_t* data, std::size_t length) override
+    {
+        const std::size_t chunks = (length + kIccChunkDataBytes - 1) / kIccChunkDataBytes;
+        if (chunks == 0 || chunks > kIccMaxChunks)
+            Fail(m_codec, JERR_BAD_LENGTH);
+        for (std::size_t i = 0; i < chunks; ++i) {
+            const std::size_t at = i * kIccChunkDataBytes;
+            const std::size_t piece = std::min(kIccChunkDataBytes, length - at);
+            Head(QV::kJpegApp2, kIccChunkHeaderBytes + piece);
+            Bytes.insert(Bytes.end(), std::begin(kIccSignature), std::end(kIccSignature));
+            Bytes.push_back(static_cast<uint8_t>(i + 1));
+            Bytes.push_back(static_cast<uint8_t>(chunks));
+            Bytes.insert(Bytes.end(), data + at, data + at + piece);
+        }
+    }
+
+    std::vector<uint8_t> Bytes;
+
+private:
+    // The marker and the length field, which counts itself.
+    void Head(int marker, std::size_t length)
+    {
+        const std::size_t field = length + 2;
+        Bytes.insert(Bytes.end(), {0xFF, static_cast<uint8_t>(marker), static_cast<uint8_t>(field >> 8),
+                                   static_cast<uint8_t>(field)});
+    }
+
+    jpeg_decompress_struct& m_codec;
+    int m_width;
+    int m_height;
+    int m_orientation;
+};
+
+void Put16(uint8_t* at, int value)
+{
+    at[0] = static_cast<uint8_t>(value >> 8);
+    at[1] = static_cast<uint8_t>(value);
+}
+
+UINT16 Density(int32_t pelsPerMeter, int unit)
+{
+    const int density = unit == kDotsPerCentimetre ? MulDiv(pelsPerMeter, 100, 10000) : MulDiv(pelsPerMeter, 100, 3937);
+    return static_cast<UINT16>(std::clamp(density, 0, 0xFFFF));
+}
+
+// Where the codec's own header ends in a file it has just written: after the
+// start-of-image marker and the JFIF (APP0) and Adobe (APP14) segments that
+// follow it. Nothing else stands there, since no segment of the source was
+// copied.
+std::size_t EndOfCodecHeader(std::span<const uint8_t> file)
+{
+    if (file.size() < 2 || file[0] != 0xFF || file[1] != kStartOfImage)
+        throw QV::invalid_file("transformed JPEG without a start of image");
+    std::size_t at = 2;
+    while (at + 4 <= file.size() && file[at] == 0xFF &&
+           (file[at + 1] == JPEG_APP0 || file[at + 1] == kAdobeMarker)) {
+        const std::size_t next = at + 2 + (static_cast<std::size_t>(file[at + 2]) << 8 | file[at + 3]);
+        if (next > file.size())
+            break;
+        at = next;
+    }
+    return at;
+}
+
+void WriteAll(QV::IStreamOut& output, jpeg_decompress_struct& codec, const uint8_t* data, std::size_t size)
+{
+    constexpr std::size_t kPiece = 1u << 30;
+    while (size > 0) {
+        const std::size_t piece = std::min(size, kPiece);
+        DWORD written = 0;
+        if (!output.Write(data, static_cast<DWORD>(piece), &written) || written != piece)
+            Fail(codec, JERR_FILE_WRITE);
+        data += piece;
+        size -= piece;
+    }
+}
+
+} // namespace
+
+bool CLoadJpg::TransformLossless(QV::IStreamOut& output, QV::IStreamIn& input, const QV::Image& image,
+                                 QV::IStatus& status)
+{
+    QV::Blob whole;
+    try {
+        // The library's transformer works on the whole stream in memory.
+        QV::StreamBlob copy(&whole);
+        const std::unique_ptr<uint8_t, CountedFree> buffer(QV::AllocByteBuffer(QV::kJpegStreamBufferBytes));
+        DWORD read = 0;
+        while (input.Read(buffer.get(), QV::kJpegStreamBufferBytes, &read) && read > 0) {
+            DWORD written = 0;
+            copy.Write(buffer.get(), read, &written);
+        }
+        copy.Close(nullptr);
+    } catch (const std::exception& error) {
+        status.SetItemError(QV::Platform::AnsiToWide(error.what()));
+        return false;
+    }
+    return TransformLossless(output, std::span<const uint8_t>(whole.Data(), whole.Size()), image, status);
+}
+
+bool CLoadJpg::TransformLossless(QV::IStreamOut& output, std::span<const uint8_t> input, const QV::Image& image,
+                                 QV::IStatus& status)
+{
+    status.SetStatusText(QV::Platform::FormatString(g_Application.GetString(kEncodingText), GetTitle()));
+    try {
+        Transform(output, input, image, status);
+    } catch (const std::exception& error) {
+        status.SetItemError(QV::Platform::AnsiToWide(error.what()));
+        jpeg_abort_decompress(&m_decompressor.info);
+        jpeg_abort_compress(&m_compressor.info);
+        return false;
+    }
+    return !status.IsCancelled();
+}
+
+void CLoadJpg::Transform(QV::IStreamOut& output, std::span<const uint8_t> input, const QV::Image& image,
+                         QV::IStatus& status)
+{
+    jpeg_decompress_struct& d = m_decompressor.info;
+    const JpegHeader source = ReadHeader(d, input);
+
+    tjtransform transform{};
+    transform.op = m_transform;
+    // The source's own segments stay behind: the image's entries replace them.
+    transform.options = TJXOPT_COPYNONE;
+    if (m_transform != QV::JpegTransformNone)
+        transform.options |= TJXOPT_TRIM;
+    if (Progressive)
+        transform.options |= TJXOPT_PROGRESSIVE;
+    if (m_crop) {
+        transform.options |= TJXOPT_CROP;
+        transform.r = CropRegion(d, source, m_transform, m_cropRect);
+    }
+
+    status.SetStatusText(g_Application.GetString(kTransformText));
+    const TurboTransformer transformer;
+    TurboBytes file;
+    if (tjTransform(transformer, input.data(), static_cast<unsigned long>(input.size()), 1, &file.data, &file.size,
+                    &transform, 0) != 0) {
+        // A warning (a file cut short, say) still leaves a whole new file,
+        // as the decoder still delivers every row of such a file.
+        if (tjGetErrorCode(transformer) != TJERR_WARNING || file.data == nullptr || file.size == 0)
+            throw std::runtime_error(tjGetErrorStr2(transformer));
+    }
+    file.Count();
+    const std::span<const uint8_t> bytes = file.Bytes();
+    const JpegHeader result = ReadHeader(d, bytes);
+    const std::size_t headerEnd = EndOfCodecHeader(bytes);
+
+    std::vector<uint8_t> header(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(headerEnd));
+    SegmentBytes segments(d, result.width, result.height, image.Properties.Orientation);
+    if (!image.Pages.empty()) {
+        // The library carries the source's JFIF density only when the source
+        // has a JFIF header; the image's resolution replaces it, in the
+        // source's own unit when that is dots per centimetre, else in dots per
+        // inch as the encoder writes it, so a round trip keeps the value.
+        constexpr std::size_t kJfifBytes = 2 + 2 + 5 + 2 + 1 + 4;  // marker, length, "JFIF", version, unit, X, Y
+        if (source.jfif && header.size() >= 2 + kJfifBytes && header[3] == JPEG_APP0 &&
+            std::memcmp(&header[6], "JFIF", 5) == 0) {
+            const int unit = source.densityUnit == kDotsPerCentimetre ? kDotsPerCentimetre : kDotsPerInch;
+            header[13] = static_cast<uint8_t>(unit);
+            Put16(&header[14], Density(image.Properties.XPelsPerMeter, unit));
+            Put16(&header[16], Density(image.Properties.YPelsPerMeter, unit));
+        }
+        for (const QV::MetaData& entry : image.MetaData)
+            QV::WriteJpegMetaData(entry, segments);
+    }
+
+    WriteAll(output, d, header.data(), header.size());
+    WriteAll(output, d, segments.Bytes.data(), segments.Bytes.size());
+    WriteAll(output, d, bytes.data() + headerEnd, bytes.size() - headerEnd);
+}
+
+CJpegTransformScope::CJpegTransformScope(QV::JpegTransform code, QV::IImageStream& sink, const QV::Image& image,
+                                         QV::IStatus& status)
+    : m_sink(&sink), m_image(image), m_status(status)
+{
+    m_transform = code;
+}
+
+CJpegTransformScope::CJpegTransformScope(int left, int top, int right, int bottom, QV::IImageStream& sink,
+                                         const QV::Image& image, QV::IStatus& status)
+    : m_sink(&sink), m_image(image), m_status(status)
+{
+    m_crop = true;
+    m_cropRect = RECT{left, top, right, bottom};
+}
+
+CJpegTransformScope::CJpegTransformScope(QV::IStreamOut& output, const QV::Image& image, QV::IStatus& status)
+    : m_image(image), m_status(status), m_output(&output)
+{
+}
+
+bool CJpegTransformScope::TransformEntry(const QV::MetaData& entry)
+{
+    if (entry.Kind != QV::MetaDataJpegFile)
+        return true;
+    try {
+        Transform(entry.Data);
+    } catch (const std::exception& error) {
+        m_status.SetItemError(QV::Platform::AnsiToWide(error.what()));
+    }
+    return true;
+}
+
+void CJpegTransformScope::Transform(const QV::Blob& jpeg)
+{
+    const std::span<const uint8_t> kept(jpeg.Data(), jpeg.Size());
+    if (m_output != nullptr) {
+        if (TransformLossless(*m_output, kept, m_image, m_status))
+            m_succeeded = true;
+        return;
+    }
+    QV::Blob file;
+    QV::StreamBlob stream(&file);
+    if (!TransformLossless(stream, kept, m_image, m_status))
+        return;
+    stream.Seek(0, 0);
+    if (Read(std::wstring(), stream, *m_sink, m_status))
+        m_succeeded = true;
+}
+
+namespace QV {
+
+void TransformJpeg(const Image& image, CJpegTransformScope& scope)
+{
+    for (const MetaData& entry : image.MetaData)
+        scope.TransformEntry(entry);
+}
+
+bool TransformKeptJpeg(const Image& image, JpegTransform code, IImageStream& sink, IStatus& status)
+{
+    ScopeObj<CJpegTransformScope> scope(code, sink, image, status);
+    TransformJpeg(image, scope);
+    return scope.Succeeded();
+}
+
+bool CropKeptJpeg(const Image& image, const RECT& rect, IImageStream& sink, IStatus& status)
+{
+    ScopeObj<CJpegTransformScope> scope(rect.left, rect.top, rect.right, rect.bottom, sink, image, status);
+    TransformJpeg(image, scope);
+    return scope.Succeeded();
+}
+
+bool RewriteKeptJpeg(IStreamOut& output, const Image& image, IStatus& status)
+{
+    ScopeObj<CJpegTransformScope> scope(output, image, status);
+    TransformJpeg(image, scope);
+    return scope.Succeeded();
+}
+
+} // namespace QV
