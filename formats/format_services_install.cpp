@@ -1,6 +1,8 @@
 #include "formats/format_services_install.h"
 
 #include "base/status.h"
+#include "formats/jpeg/jpeg_transform.h"
+#include "formats/jpeg/load_jpg.h"
 #include "formats/load_any.h"
 #include "formats/property_server_iptc.h"
 #include "imaging/format_services.h"
@@ -30,6 +32,8 @@ void InstallFormatServices()
 {
     InstallImageDescriptionReader(ReadImageDescription);
     SetReadImageFunction(ReadImage);
+    InstallLosslessJpegTransformer(TransformKeptJpeg);
+    InstallKeptJpegRewriter(RewriteKeptJpeg);
 }
 
 void InstallImageFileLoader(const ImageLoaderRegistry* registry)

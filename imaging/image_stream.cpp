@@ -59,8 +59,12 @@ void Image::ApplyOrientation()
         const JpegTransform code = UprightTransform(Properties.Orientation);
         const LosslessJpegTransformer transform = GetLosslessJpegTransformer();
         if (code != JpegTransformNone && transform != nullptr) {
+            // The turned file's EXIF block is written from the image it is
+            // given: upright, so that its orientation says 1.
+            Image upright = *this;
+            upright.Properties.Orientation = 1;
             ImageStream<IImageStream, 1> sink(turned);
-            done = transform(*this, code, sink, g_NullStatus);
+            done = transform(upright, code, sink, g_NullStatus);
         }
     } else if (Properties.Orientation == 6) {
         done = RotateRight(*this, turned, g_NullStatus);
