@@ -1,0 +1,670 @@
+#include "formats/jpeg/jpeg_transform.h"
+
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/file_fixtures.h"
+#include "base/heap_counters.h"
+#include "base/recording_status.h"
+#include "base/stream_blob.h"
+#include "formats/exif_block_builder.h"
+#include "formats/exif_quick_reader.h"
+#include "formats/jpeg_fixture.h"
+#include "formats/jpeg_test_file.h"
+#include "formats/recording_sink.h"
+#include "imaging/heap_balance.h"
+#include "imaging/image_stream.h"
+#include "imaging/orientation_fixtures.h"
+#include "imaging/page_pixels.h"
+
+namespace {
+
+using QV::Test::Bytes;
+using QV::Test::JpegFixture;
+using QV::Test::RecordingSink;
+using QV::Test::RecordingStatus;
+using BackedSink = QV::ImageStream<QV::IImageStream, 1>;
+
+Bytes B(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes BlobBytes(const QV::Blob& blob) { return Bytes(blob.Data(), blob.Data() + blob.Size()); }
+Bytes Kept(const QV::Image& image) { return BlobBytes(image.GetMetaData(QV::MetaDataJpegFile).Data); }
+
+// libjpeg's coefficient reader's view of a file: its size, its coding, and
+// every block of every component in order.
+struct Coefficients {
+    int width = 0;
+    int height = 0;
+    bool progressive = false;
+    bool arithmetic = false;
+    std::vector<std::vector<JCOEF>> components;
+};
+
+Coefficients ReadCoefficients(const Bytes& file)
+{
+    struct Decompressor {
+        jpeg_decompress_struct codec{};
+        jpeg_error_mgr errors{};
+        Decompressor()
+        {
+            codec.err = jpeg_std_error(&errors);
+            errors.error_exit = QV::Test::ThrowJpegLibraryError;
+            jpeg_create_decompress(&codec);
+        }
+        ~Decompressor() { jpeg_destroy_decompress(&codec); }
+    } d;
+    jpeg_mem_src(&d.codec, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&d.codec, TRUE);
+    jvirt_barray_ptr* arrays = jpeg_read_coefficients(&d.codec);
+    Coefficients result;
+    result.width = static_cast<int>(d.codec.image_width);
+    result.height = static_cast<int>(d.codec.image_height);
+    result.progressive = d.codec.progressive_mode;
+    result.arithmetic = d.codec.arith_code;
+    for (int c = 0; c < d.codec.num_components; ++c) {
+        const jpeg_component_info& component = d.codec.comp_info[c];
+        std::vector<JCOEF>& blocks = result.components.emplace_back();
+        for (JDIMENSION row = 0; row < component.height_in_blocks; ++row) {
+            JBLOCKARRAY line = (*d.codec.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&d.codec), arrays[c],
+                                                                  row, 1, FALSE);
+            for (JDIMENSION x = 0; x < component.width_in_blocks; ++x)
+                blocks.insert(blocks.end(), line[0][x], line[0][x] + DCTSIZE2);
+        }
+    }
+    jpeg_finish_decompress(&d.codec);
+    return result;
+}
+
+void ExpectSameCoefficients(const Bytes& ours, const Bytes& theirs)
+{
+    const Coefficients a = ReadCoefficients(ours);
+    const Coefficients b = ReadCoefficients(theirs);
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    EXPECT_TRUE(a.components == b.components) << "the coefficients differ";
+}
+
+// The segments in front of the first scan: marker and body.
+std::vector<std::pair<int, Bytes>> Segments(const Bytes& file)
+{
+    std::vector<std::pair<int, Bytes>> segments;
+    for (std::size_t at = 2; at + 4 <= file.size() && file[at + 1] != 0xDA;) {
+        const std::size_t length = static_cast<std::size_t>(file[at + 2]) << 8 | file[at + 3];
+        segments.emplace_back(file[at + 1], Bytes(file.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                                  file.begin() + static_cast<std::ptrdiff_t>(at + 2 + length)));
+        at += 2 + length;
+    }
+    return segments;
+}
+
+// The body of the file's first EXIF segment.
+Bytes ExifOf(const Bytes& file)
+{
+    for (const auto& [marker, body] : Segments(file))
+        if (marker == JPEG_APP0 + 1 && body.size() > 4 && std::equal(body.begin(), body.begin() + 4, "Exif"))
+            return body;
+    return {};
+}
+
+std::vector<int> Markers(const Bytes& file)
+{
+    std::vector<int> markers;
+    for (const auto& segment : Segments(file))
+        if (segment.first != 0xDB && segment.first != 0xC4 && (segment.first & 0xF0) != 0xC0)
+            markers.push_back(segment.first);
+    return markers;
+}
+
+// jpegtran's arguments for each transform code.
+std::vector<std::string> JpegtranOperation(int code)
+{
+    switch (code) {
+    case 1:
+        return {"-flip", "horizontal"};
+    case 2:
+        return {"-flip", "vertical"};
+    case 3:
+        return {"-transpose"};
+    case 4:
+        return {"-transverse"};
+    case 5:
+        return {"-rotate", "90"};
+    case 6:
+        return {"-rotate", "180"};
+    case 7:
+        return {"-rotate", "270"};
+    default:
+        return {};
+    }
+}
+
+// What jpegtran makes of the file with the arguments; nothing when it is not
+// installed.
+std::optional<Bytes> Jpegtran(const QV::Test::TempFolder& folder, const Bytes& file,
+                              const std::vector<std::string>& arguments)
+{
+    gchar* program = g_find_program_in_path("jpegtran");
+    if (program == nullptr)
+        return std::nullopt;
+    g_free(program);
+    const std::string in = folder.Native("jpegtran-in.jpg");
+    const std::string out = folder.Native("jpegtran-out.jpg");
+    QV::Test::WriteBytes(in, file);
+    std::vector<const char*> argv = {"jpegtran"};
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+    for (const char* tail : {"-outfile", out.c_str(), in.c_str(), static_cast<const char*>(nullptr)})
+        argv.push_back(tail);
+    gint exit = 0;
+    GError* error = nullptr;
+    if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv.data()), nullptr,
+                      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), nullptr, nullptr,
+                      nullptr, nullptr, &exit, &error)) {
+        ADD_FAILURE() << error->message;
+        g_error_free(error);
+        return Bytes{};
+    }
+    EXPECT_TRUE(g_spawn_check_wait_status(exit, nullptr)) << "jpegtran failed";
+    const std::string bytes = QV::Test::ReadText(out);
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+// The file read as the program reads images: through the sink that keeps it.
+QV::Image Backed(const Bytes& file)
+{
+    QV::Image image;
+    const QV::Blob blob = QV::Test::ToBlob(file);
+    QV::StreamConstBlob stream(blob);
+    QV::ScopeObj<CLoadJpg> loader;
+    BackedSink sink(image);
+    EXPECT_TRUE(loader.Read(L"", stream, sink, QV::g_NullStatus));
+    return image;
+}
+
+// Turns or mirrors through the seam that the sinks and filters call.
+std::optional<QV::Image> Turned(const QV::Image& image, int code, QV::IStatus& status)
+{
+    QV::Image result;
+    {
+        BackedSink sink(result);
+        if (!QV::TransformKeptJpeg(image, static_cast<QV::JpegTransform>(code), sink, status))
+            return std::nullopt;
+    }
+    return result;
+}
+
+void ExpectSamePixels(const QV::Image& ours, const QV::Image& theirs)
+{
+    ASSERT_EQ(ours.Pages.size(), 1u);
+    ASSERT_EQ(theirs.Pages.size(), 1u);
+    EXPECT_EQ(ours.Pages[0].GetWidth(), theirs.Pages[0].GetWidth());
+    EXPECT_EQ(ours.Pages[0].GetHeight(), theirs.Pages[0].GetHeight());
+    EXPECT_TRUE(QV::Test::ReadPixels(ours.Pages[0]) == QV::Test::ReadPixels(theirs.Pages[0])) << "pixels differ";
+}
+
+// An EXIF block with the orientation and the pixel size (LONG), and where
+// those two sizes stand in the block.
+struct ExifWithSize {
+    Bytes block;
+    std::size_t widthAt = 0;
+    std::size_t heightAt = 0;
+};
+
+ExifWithSize MakeExif(int orientation, int width, int height)
+{
+    QV::Test::ExifBlockBuilder exif(false);
+    exif.SetFirstDirectory(exif.Size());
+    const uint32_t ifd0 = exif.AppendDirectory(
+        {QV::Test::ExifEntry::Short(274, static_cast<uint16_t>(orientation)), QV::Test::ExifEntry::Long(34665, 0)});
+    const uint32_t sub = exif.AppendDirectory({QV::Test::ExifEntry::Long(40962, static_cast<uint32_t>(width)),
+                                               QV::Test::ExifEntry::Long(40963, static_cast<uint32_t>(height))});
+    exif.Put32(QV::Test::ExifBlockBuilder::ValueField(ifd0, 1), sub);
+    return {exif.Block(), 6 + QV::Test::ExifBlockBuilder::ValueField(sub, 0),
+            6 + QV::Test::ExifBlockBuilder::ValueField(sub, 1)};
+}
+
+uint32_t Little32(const Bytes& block, std::size_t at)
+{
+    return block[at] | block[at + 1] << 8 | block[at + 2] << 16 | static_cast<uint32_t>(block[at + 3]) << 24;
+}
+
+Bytes IptcHeadline(const std::string& text)
+{
+    // Sized once: GCC 12 takes an insert behind the five header bytes for a
+    // write out of bounds.
+    Bytes iptc(5 + text.size());
+    const uint8_t header[5] = {0x1C, 0x02, 0x69, 0x00, static_cast<uint8_t>(text.size())};
+    std::copy(header, header + 5, iptc.begin());
+    std::copy(text.begin(), text.end(), iptc.begin() + 5);
+    return iptc;
+}
+
+Bytes IptcSegment(const Bytes& iptc)
+{
+    Bytes segment = B(std::string("Photoshop 3.0\0008BIM\004\004\000\000", 22));
+    segment.insert(segment.end(), {0, 0, 0, static_cast<uint8_t>(iptc.size())});
+    segment.insert(segment.end(), iptc.begin(), iptc.end());
+    if (iptc.size() % 2 == 1)
+        segment.push_back(0);
+    return segment;
+}
+
+const Bytes kXmpSignature = B(std::string("http://ns.adobe.com/xap/1.0/\0", 29));
+
+class JpegTransform : public QV::Test::HeapBalanced {
+protected:
+    void SetUp() override
+    {
+        HeapBalanced::SetUp();
+        QV::InstallLosslessJpegTransformer(QV::TransformKeptJpeg);
+        QV::InstallKeptJpegRewriter(QV::RewriteKeptJpeg);
+    }
+    void TearDown() override
+    {
+        QV::InstallLosslessJpegTransformer(nullptr);
+        QV::InstallKeptJpegRewriter(nullptr);
+        HeapBalanced::TearDown();
+    }
+
+    // Saves the image as the JPEG writer does; empty when that failed.
+    Bytes Save(const QV::Image& image)
+    {
+        QV::ScopeObj<CLoadJpg> writer;
+        QV::Blob blob;
+        QV::StreamBlob stream(&blob);
+        if (!writer.Write(L".jpg", stream, image, status))
+            return {};
+        stream.Close(nullptr);
+        return BlobBytes(blob);
+    }
+
+    RecordingStatus status;
+    QV::Test::TempFolder folder;
+};
+
+// An odd-sized 4:2:0 file: its edges hold partial 16-pixel blocks.
+const JpegFixture kOddFile{.width = 61, .height = 45};
+// A file of whole blocks, with a JFIF density of 72 dots per inch.
+const JpegFixture kWholeFile{.width = 64, .height = 48, .densityUnit = 1, .xDensity = 72, .yDensity = 72};
+
+TEST_F(JpegTransform, EachCodeMovesTheCoefficientsAsJpegtranDoes)
+{
+    const Bytes file = QV::Test::BuildJpeg(kOddFile);
+    const struct {
+        int code;
+        int width;
+        int height;
+    } cases[] = {
+        {0, 61, 45},  // nothing trimmed
+        {1, 48, 45}, {2, 61, 32}, {3, 45, 61}, {4, 32, 48}, {5, 32, 61}, {6, 48, 32}, {7, 45, 48},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        std::vector<std::string> arguments = {"-copy", "none"};
+        if (c.code != 0)
+            arguments.push_back("-trim");
+        for (const std::string& argument : JpegtranOperation(c.code))
+            arguments.push_back(argument);
+        const std::optional<Bytes> theirs = Jpegtran(folder, file, arguments);
+        if (!theirs)
+            GTEST_SKIP() << "jpegtran is not installed";
+
+        // The stream-to-stream form, on a scope of the transform form.
+        RecordingSink unused;
+        const QV::Image none;
+        QV::ScopeObj<CJpegTransformScope> scope(static_cast<QV::JpegTransform>(c.code), unused, none, status);
+        const QV::Blob source = QV::Test::ToBlob(file);
+        QV::StreamConstBlob in(source);
+        QV::Blob result;
+        QV::StreamBlob out(&result);
+        ASSERT_TRUE(scope.TransformLossless(out, in, none, status));
+        out.Close(nullptr);
+        const Coefficients ours = ReadCoefficients(BlobBytes(result));
+        EXPECT_EQ(ours.width, c.width);
+        EXPECT_EQ(ours.height, c.height);
+        ExpectSameCoefficients(BlobBytes(result), *theirs);
+    }
+    EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{});
+}
+
+TEST_F(JpegTransform, TurnsAndMirrorsComeBackToTheStartingCoefficients)
+{
+    const Bytes file = QV::Test::BuildJpeg(kWholeFile);
+    const struct {
+        int code;
+        int times;
+    } cases[] = {{5, 4}, {7, 4}, {6, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        QV::Image image = Backed(file);
+        for (int i = 0; i < c.times; ++i) {
+            std::optional<QV::Image> next = Turned(image, c.code, status);
+            ASSERT_TRUE(next.has_value());
+            ASSERT_TRUE(next->HasMetaData(QV::MetaDataJpegFile)) << "turn " << i;
+            image = *next;
+        }
+        EXPECT_EQ(image.Pages[0].GetWidth(), 64);
+        ExpectSameCoefficients(Kept(image), file);
+    }
+}
+
+TEST_F(JpegTransform, DecodedPixelsEqualJpegtransFileDecoded)
+{
+    const Bytes file = QV::Test::BuildJpeg(kOddFile);
+    const std::optional<Bytes> theirs = Jpegtran(folder, file, {"-copy", "none", "-trim", "-rotate", "90"});
+    if (!theirs)
+        GTEST_SKIP() << "jpegtran is not installed";
+    const std::optional<QV::Image> ours = Turned(Backed(file), QV::JpegTransformRotate90, status);
+    ASSERT_TRUE(ours.has_value());
+    ExpectSamePixels(*ours, Backed(*theirs));
+}
+
+TEST_F(JpegTransform, AnImageWithoutItsJpegFileIsLeftAlone)
+{
+    QV::Image image;
+    image.Create(16, 16, QV::PixelFormat24);
+    const Bytes exif = MakeExif(6, 16, 16).block;
+    image.SetMetaData(QV::MetaData(exif.size(), QV::MetaDataExif, exif.data()));
+    RecordingSink sink;
+    EXPECT_FALSE(QV::TransformKeptJpeg(image, QV::JpegTransformRotate90, sink, status));
+    EXPECT_EQ(status.calls, std::vector<std::wstring>{});
+    EXPECT_EQ(sink.calls, std::vector<std::wstring>{});
+}
+
+TEST_F(JpegTransform, CropsStartOnTheBlockGridAsJpegtransDo)
+{
+    const Bytes file = QV::Test::BuildJpeg(kWholeFile);
+    const std::optional<Bytes> theirs = Jpegtran(folder, file, {"-copy", "none", "-crop", "30x30+20+10"});
+    if (!theirs)
+        GTEST_SKIP() << "jpegtran is not installed";
+    QV::Image cropped;
+    {
+        BackedSink sink(cropped);
+        ASSERT_TRUE(QV::CropKeptJpeg(Backed(file), RECT{20, 10, 50, 40}, sink, status));
+    }
+    // The left and top move back to the 16-pixel grid; the right and bottom stay.
+    EXPECT_EQ(cropped.Pages[0].GetWidth(), 34);
+    EXPECT_EQ(cropped.Pages[0].GetHeight(), 40);
+    ExpectSameCoefficients(Kept(cropped), *theirs);
+
+    // The whole image re-encodes the coefficients unchanged.
+    QV::Image whole;
+    {
+        BackedSink sink(whole);
+        ASSERT_TRUE(QV::CropKeptJpeg(Backed(file), RECT{0, 0, 64, 48}, sink, status));
+    }
+    ExpectSameCoefficients(Kept(whole), file);
+}
+
+TEST_F(JpegTransform, ACropOutsideTheImageFailsWithTheLibrarysMessage)
+{
+    const QV::Image image = Backed(QV::Test::BuildJpeg(kWholeFile));
+    const RECT refused[] = {
+        {20, 10, 20, 40},  // no width
+        {20, 10, 50, 10},  // no height
+        {-16, 0, 16, 16},
+        {0, 0, 65, 48},
+        {0, 32, 64, 49},
+    };
+    for (const RECT& rect : refused) {
+        SCOPED_TRACE(rect.left);
+        RecordingStatus failed;
+        RecordingSink sink;
+        EXPECT_FALSE(QV::CropKeptJpeg(image, rect, sink, failed));
+        EXPECT_EQ(failed.Of(L"SetItemError"), std::vector<std::wstring>{L"Invalid crop request"});
+        EXPECT_TRUE(sink.pages.empty());
+    }
+}
+
+TEST_F(JpegTransform, SavingWritesTheImagesSegmentsInPlaceOfTheFilesOwn)
+{
+    const ExifWithSize exif = MakeExif(1, 64, 48);
+    JpegFixture fixture = kWholeFile;
+    fixture.markers = {{JPEG_COM, B("a comment")},
+                       {JPEG_APP0 + 1, exif.block},
+                       {JPEG_APP0 + 13, IptcSegment(IptcHeadline("Old"))},
+                       {JPEG_APP0 + 15, B("someone else's")}};
+    const Bytes file = QV::Test::BuildJpeg(fixture);
+    QV::Image image = Backed(file);
+    const Bytes edited = IptcHeadline("New harbour");
+    image.SetMetaData(QV::MetaData(edited.size(), QV::MetaDataIptc, edited.data()));
+    const Bytes xmp = B("<x:xmpmeta xmlns:x='adobe:ns:meta/'/>");
+    image.SetMetaData(QV::MetaData(xmp.size(), QV::MetaDataXmp, xmp.data()));
+
+    const Bytes saved = Save(image);
+    ASSERT_FALSE(saved.empty());
+    // The codec's JFIF header, then the image's entries in list order; neither
+    // the comment nor the unknown segment.
+    EXPECT_EQ(Markers(saved), (std::vector<int>{JPEG_APP0, JPEG_APP0 + 1, JPEG_APP0 + 13, JPEG_APP0 + 1}));
+    const auto segments = Segments(saved);
+    EXPECT_EQ(segments[1].second, exif.block);
+    EXPECT_EQ(segments[2].second, IptcSegment(edited));
+    Bytes xmpSegment = kXmpSignature;
+    xmpSegment.insert(xmpSegment.end(), xmp.begin(), xmp.end());
+    EXPECT_EQ(segments[3].second, xmpSegment);
+    ExpectSameCoefficients(saved, file);
+    EXPECT_EQ(status.Of(L"SetStatusText"),
+              (std::vector<std::wstring>{L"Encoding Joint Photographic Experts Group JFIF",
+                                         L"Encoding Joint Photographic Experts Group JFIF", L"JPG Transform"}));
+}
+
+TEST_F(JpegTransform, AProgressiveFileComesOutSequential)
+{
+    JpegFixture fixture = kWholeFile;
+    fixture.progressive = true;
+    const Bytes file = QV::Test::BuildJpeg(fixture);
+    ASSERT_TRUE(ReadCoefficients(file).progressive);
+    const std::optional<QV::Image> turned = Turned(Backed(file), QV::JpegTransformRotate180, status);
+    ASSERT_TRUE(turned.has_value());
+    const Bytes saved = Save(*turned);
+    for (const Bytes& result : {Kept(*turned), saved}) {
+        const Coefficients coefficients = ReadCoefficients(result);
+        EXPECT_FALSE(coefficients.progressive);
+        EXPECT_FALSE(coefficients.arithmetic);
+    }
+    // Turned back, the coefficients are the source's.
+    const std::optional<QV::Image> back = Turned(*turned, QV::JpegTransformRotate180, status);
+    ASSERT_TRUE(back.has_value());
+    ExpectSameCoefficients(Kept(*back), file);
+}
+
+// Automatic rotation by EXIF orientation turns the kept file of every
+// orientation upright, keeps the metadata and writes the new size and
+// orientation 1 into the EXIF block.
+TEST_F(JpegTransform, EveryOrientationComesUprightWithItsMetadata)
+{
+    const QV::Test::AutoRotateSetting on(true);
+    const Bytes icc(300, 0x11);
+    const Bytes xmp = B("<x:xmpmeta xmlns:x='adobe:ns:meta/'/>");
+    Bytes xmpSegment = kXmpSignature;
+    xmpSegment.insert(xmpSegment.end(), xmp.begin(), xmp.end());
+    const int codes[9] = {0, 0, 1, 6, 2, 3, 5, 4, 7};
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const ExifWithSize exif = MakeExif(orientation, 64, 48);
+        JpegFixture fixture = kWholeFile;
+        fixture.markers = {{JPEG_APP0 + 1, exif.block}, {JPEG_APP0 + 1, xmpSegment}};
+        Bytes iccSegment = B(std::string("ICC_PROFILE\0\001\001", 14));
+        iccSegment.insert(iccSegment.end(), icc.begin(), icc.end());
+        fixture.markers.push_back({JPEG_APP0 + 2, iccSegment});
+        const Bytes file = QV::Test::BuildJpeg(fixture);
+
+        const QV::Image image = Backed(file);
+        const bool swaps = orientation >= 5;
+        EXPECT_EQ(image.Properties.Orientation, 1);
+        ASSERT_EQ(image.Pages.size(), 1u);
+        EXPECT_EQ(image.Pages[0].GetWidth(), swaps ? 48 : 64);
+        const Bytes kept = Kept(image);
+        if (orientation == 1) {
+            EXPECT_EQ(kept, file);
+            continue;
+        }
+        const std::optional<Bytes> theirs = Jpegtran(folder, file, [&] {
+            std::vector<std::string> arguments = {"-copy", "none", "-trim"};
+            for (const std::string& argument : JpegtranOperation(codes[orientation]))
+                arguments.push_back(argument);
+            return arguments;
+        }());
+        if (!theirs)
+            GTEST_SKIP() << "jpegtran is not installed";
+        ExpectSameCoefficients(kept, *theirs);
+
+        QV::ImageProperties properties;
+        const Bytes keptExif = ExifOf(kept);
+        QV::ReadExifProperties(keptExif.data(), keptExif.size(), properties);
+        EXPECT_EQ(properties.Orientation, 1);
+        EXPECT_EQ(Little32(keptExif, exif.widthAt), swaps ? 48u : 64u);
+        EXPECT_EQ(Little32(keptExif, exif.heightAt), swaps ? 64u : 48u);
+        EXPECT_EQ(BlobBytes(image.GetMetaData(QV::MetaDataIcc).Data), icc);
+        EXPECT_EQ(BlobBytes(image.GetMetaData(QV::MetaDataXmp).Data), xmp);
+    }
+}
+
+// A filter's turn of an image that was not turned upright keeps the
+// orientation it still has; its size is the new one.
+TEST_F(JpegTransform, AFiltersTurnKeepsTheOrientationTheImageStillHas)
+{
+    const QV::Test::AutoRotateSetting off(false);
+    const ExifWithSize exif = MakeExif(6, 64, 48);
+    JpegFixture fixture = kWholeFile;
+    fixture.markers = {{JPEG_APP0 + 1, exif.block}};
+    const std::optional<QV::Image> turned =
+        Turned(Backed(QV::Test::BuildJpeg(fixture)), QV::JpegTransformRotate270, status);
+    ASSERT_TRUE(turned.has_value());
+    EXPECT_EQ(turned->Properties.Orientation, 6);
+    const Bytes keptExif = ExifOf(Kept(*turned));
+    EXPECT_EQ(Little32(keptExif, exif.widthAt), 48u);
+    EXPECT_EQ(Little32(keptExif, exif.heightAt), 64u);
+}
+
+TEST_F(JpegTransform, TheResolutionBecomesTheJfifDensityInTheFilesUnit)
+{
+    const struct {
+        const char* name;
+        bool jfif;
+        int unit;
+        int density;
+        int32_t pelsPerMeter;  // the image's, when not 0
+        int expectedUnit;
+        int expectedDensity;
+    } cases[] = {
+        {"72 dots per inch", true, 1, 72, 0, 1, 72},
+        {"28 dots per centimetre", true, 2, 28, 0, 2, 28},
+        {"no unit", true, 0, 1, 0, 1, 72},
+        {"changed to 300 dots per inch", true, 1, 72, 11811, 1, 300},
+        {"no JFIF header: the library's default", false, 1, 72, 11811, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JpegFixture fixture = kWholeFile;
+        fixture.jfif = c.jfif;
+        fixture.densityUnit = c.unit;
+        fixture.xDensity = fixture.yDensity = c.density;
+        QV::Image image = Backed(QV::Test::BuildJpeg(fixture));
+        if (c.pelsPerMeter != 0)
+            image.Properties.XPelsPerMeter = image.Properties.YPelsPerMeter = c.pelsPerMeter;
+        const std::optional<QV::Image> turned = Turned(image, QV::JpegTransformRotate90, status);
+        ASSERT_TRUE(turned.has_value());
+        const auto segments = Segments(Kept(*turned));
+        ASSERT_EQ(segments[0].first, JPEG_APP0);
+        const Bytes& jfif = segments[0].second;
+        EXPECT_EQ(jfif[7], c.expectedUnit);
+        EXPECT_EQ(jfif[8] << 8 | jfif[9], c.expectedDensity);
+        EXPECT_EQ(jfif[10] << 8 | jfif[11], c.expectedDensity);
+    }
+}
+
+TEST_F(JpegTransform, ADamagedKeptFileFailsWithTheLibrarysMessage)
+{
+    const Bytes file = QV::Test::BuildJpeg(kWholeFile);
+    const struct {
+        const char* name;
+        Bytes kept;
+        std::wstring error;
+    } cases[] = {
+        {"not a JPEG file", B("GARBAGE, not a JPEG file at all"), L"Not a JPEG file: starts with 0x47 0x41"},
+        {"cut inside its header", Bytes(file.begin(), file.begin() + 100), L"JPEG datastream contains no image"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QV::Image image;
+        image.Create(64, 48, QV::PixelFormat24);
+        image.SetMetaData(QV::MetaData(c.kept.size(), QV::MetaDataJpegFile, c.kept.data()));
+
+        status.calls.clear();
+        EXPECT_TRUE(Save(image).empty());
+        EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{c.error});
+
+        status.calls.clear();
+        RecordingSink sink;
+        EXPECT_FALSE(QV::TransformKeptJpeg(image, QV::JpegTransformRotate90, sink, status));
+        EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{c.error});
+        EXPECT_TRUE(sink.pages.empty());
+    }
+
+    // A file cut inside its scan is turned as far as it goes, as the decoder
+    // reads such a file.
+    const std::optional<QV::Image> cut =
+        Turned(Backed(Bytes(file.begin(), file.end() - 200)), QV::JpegTransformRotate90, status);
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_EQ(cut->Pages[0].GetWidth(), 48);
+}
+
+TEST_F(JpegTransform, CancellingFailsTheTransformation)
+{
+    const QV::Image image = Backed(QV::Test::BuildJpeg(kWholeFile));
+    status.cancelled = true;
+    RecordingSink sink;
+    EXPECT_FALSE(QV::TransformKeptJpeg(image, QV::JpegTransformRotate90, sink, status));
+    EXPECT_TRUE(sink.pages.empty());
+    EXPECT_TRUE(Save(image).empty());
+}
+
+// An output that takes nothing.
+class FullStream : public QV::IStreamOut {
+public:
+    bool Write(const void*, DWORD, DWORD* written) override
+    {
+        *written = 0;
+        return false;
+    }
+    bool Flush() override { return true; }
+    DWORD Seek(int, LONG) override { return 0; }
+    ULONGLONG GetSize(ULONGLONG& size) override { return size = 0; }
+    void GetFileName(std::wstring& name) override { name.clear(); }
+    bool Abort() override { return true; }
+    bool Close(QV::IStatus*) override { return true; }
+};
+
+TEST_F(JpegTransform, MetadataTheFileCannotHoldOrAFailedWriteGiveTheLibrarysMessage)
+{
+    const QV::Image backed = Backed(QV::Test::BuildJpeg(kWholeFile));
+    FullStream full;
+    EXPECT_FALSE(QV::RewriteKeptJpeg(full, backed, status));
+    EXPECT_EQ(status.Of(L"SetItemError"),
+              std::vector<std::wstring>{L"Output file write error --- out of disk space?"});
+
+    // An ICC profile goes into as many segments as it needs and comes back
+    // whole; an XMP packet longer than one segment holds fails the save.
+    QV::Image image = backed;
+    const Bytes icc(150000, 0x3C);
+    image.SetMetaData(QV::MetaData(icc.size(), QV::MetaDataIcc, icc.data()));
+    const Bytes saved = Save(image);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(Markers(saved), (std::vector<int>{JPEG_APP0, JPEG_APP0 + 2, JPEG_APP0 + 2, JPEG_APP0 + 2}));
+    EXPECT_EQ(BlobBytes(Backed(saved).GetMetaData(QV::MetaDataIcc).Data), icc);
+
+    status.calls.clear();
+    const Bytes xmp(65505, 'x');
+    image.SetMetaData(QV::MetaData(xmp.size(), QV::MetaDataXmp, xmp.data()));
+    EXPECT_TRUE(Save(image).empty());
+    EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{L"Bogus marker length"});
+}
+
+} // namespace
