@@ -3,6 +3,7 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -262,7 +263,16 @@ bool CLoadJpg::TransformLossless(QV::IStreamOut& output, QV::IStreamIn& input, c
     QV::Blob whole;
     try {
         // The library's transformer works on the whole stream in memory.
+        // Sized once from what the stream says is left, so the copy is not
+        // grown on the way; a stream that delivers more or less still works.
+        ULONGLONG size = 0;
+        input.GetSize(size);
+        const ULONGLONG position = input.Seek(1, 0);
         QV::StreamBlob copy(&whole);
+        if (position < size && size - position <= static_cast<ULONGLONG>(INT32_MAX)) {
+            copy.Seek(0, static_cast<LONG>(size - position));
+            copy.Seek(0, 0);
+        }
         const std::unique_ptr<uint8_t, CountedFree> buffer(QV::AllocByteBuffer(QV::kJpegStreamBufferBytes));
         DWORD read = 0;
         while (input.Read(buffer.get(), QV::kJpegStreamBufferBytes, &read) && read > 0) {
@@ -314,6 +324,14 @@ void CLoadJpg::Transform(QV::IStreamOut& output, std::span<const uint8_t> input,
     status.SetStatusText(g_Application.GetString(kTransformText));
     const TurboTransformer transformer;
     TurboBytes file;
+    // Room for the largest result at the outset, so that the library need not
+    // grow and copy its output as it goes; it still grows it should the room
+    // not do. Only the pages written to are taken from the system.
+    const unsigned long room = tjBufSize(source.width, source.height, TJSAMP_444);
+    if (room != static_cast<unsigned long>(-1) && room <= static_cast<unsigned long>(INT_MAX)) {
+        file.data = tjAlloc(static_cast<int>(room));
+        file.size = file.data != nullptr ? room : 0;
+    }
     if (tjTransform(transformer, input.data(), static_cast<unsigned long>(input.size()), 1, &file.data, &file.size,
                     &transform, 0) != 0) {
         // A warning (a file cut short, say) still leaves a whole new file,
