@@ -267,11 +267,11 @@ bool CLoadJpg::TransformLossless(QV::IStreamOut& output, QV::IStreamIn& input, c
         // grown on the way; a stream that delivers more or less still works.
         ULONGLONG size = 0;
         input.GetSize(size);
-        const ULONGLONG position = input.Seek(1, 0);
+        const ULONGLONG position = input.Seek(FILE_CURRENT, 0);
         QV::StreamBlob copy(&whole);
         if (position < size && size - position <= static_cast<ULONGLONG>(INT32_MAX)) {
-            copy.Seek(0, static_cast<LONG>(size - position));
-            copy.Seek(0, 0);
+            copy.Seek(FILE_BEGIN, static_cast<LONGLONG>(size - position));
+            copy.Seek(FILE_BEGIN, 0);
         }
         const std::unique_ptr<uint8_t, CountedFree> buffer(QV::AllocByteBuffer(QV::kJpegStreamBufferBytes));
         DWORD read = 0;
@@ -393,14 +393,14 @@ bool CJpegTransformScope::TransformEntry(const QV::MetaData& entry)
     if (entry.Kind != QV::MetaDataJpegFile)
         return true;
     try {
-        Transform(entry.Data);
+        TransformKept(entry.Data);
     } catch (const std::exception& error) {
         m_status.SetItemError(QV::Platform::AnsiToWide(error.what()));
     }
     return true;
 }
 
-void CJpegTransformScope::Transform(const QV::Blob& jpeg)
+void CJpegTransformScope::TransformKept(const QV::Blob& jpeg)
 {
     const std::span<const uint8_t> kept(jpeg.Data(), jpeg.Size());
     if (m_output != nullptr) {
@@ -412,7 +412,7 @@ void CJpegTransformScope::Transform(const QV::Blob& jpeg)
     QV::StreamBlob stream(&file);
     if (!TransformLossless(stream, kept, m_image, m_status))
         return;
-    stream.Seek(0, 0);
+    stream.Seek(FILE_BEGIN, 0);
     if (Read(std::wstring(), stream, *m_sink, m_status))
         m_succeeded = true;
 }

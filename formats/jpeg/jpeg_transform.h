@@ -43,7 +43,7 @@ public:
     bool Succeeded() const { return m_succeeded; }
 
 private:
-    void Transform(const QV::Blob& jpeg);
+    void TransformKept(const QV::Blob& jpeg);
 
     QV::IImageStream* m_sink = nullptr;
     // A copy sharing the source's pages and blobs: its metadata and resolution

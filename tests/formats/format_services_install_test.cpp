@@ -11,6 +11,7 @@
 #include "formats/built_in_formats.h"
 #include "formats/fake_loader.h"
 #include "formats/image_loader_registry.h"
+#include "formats/jpeg/load_jpg.h"
 #include "formats/xmp_toolkit_fixture.h"
 #include "imaging/format_services.h"
 #include "imaging/image.h"
@@ -26,6 +27,8 @@ protected:
         QV::InstallImageDescriptionReader(nullptr);
         QV::SetReadImageFunction(nullptr);
         QV::InstallImageFileLoader(nullptr);
+        QV::InstallLosslessJpegTransformer(nullptr);
+        QV::InstallKeptJpegRewriter(nullptr);
         XmpToolkitTest::TearDown();
     }
 };
