@@ -1,7 +1,8 @@
 // A lossless quarter turn of a 24-megapixel JPEG photograph, file to file: the
 // program's way (the transformation scope's TransformLossless over file
 // streams) against jpegtran -rotate 90 on the same file, alternately in the
-// same run, with the ratios of ours to jpegtran's time (target: at most 1.1).
+// same run, with the ratios of ours to jpegtran's time (target: at most 1.1);
+// the library's transform alone, memory to memory, shows what is ours.
 // The file is made by the benchmark, in a temporary folder.
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <turbojpeg.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -134,6 +136,23 @@ bool TurnOurs(const std::wstring& in, const std::wstring& out)
     return output.Close(nullptr) && turned;
 }
 
+// The library's transform alone, memory to memory, on the file read once: what
+// the program adds around it is the difference to ours.
+bool TurnLibraryAlone(const std::vector<unsigned char>& file)
+{
+    tjhandle handle = tjInitTransform();
+    unsigned char* output = nullptr;
+    unsigned long size = 0;
+    tjtransform transform{};
+    transform.op = TJXOP_ROT90;
+    transform.options = TJXOPT_TRIM | TJXOPT_COPYNONE;
+    const bool turned = tjTransform(handle, file.data(), static_cast<unsigned long>(file.size()), 1, &output, &size,
+                                    &transform, 0) == 0;
+    tjFree(output);
+    tjDestroy(handle);
+    return turned;
+}
+
 // One jpegtran -rotate 90 process, file to file; false when it failed.
 bool TurnJpegtran(std::vector<std::string> arguments)
 {
@@ -159,7 +178,14 @@ void BM_QuarterTurnAgainstJpegtran(benchmark::State& state)
     const std::wstring out = QV::Platform::FileNameToWide(photo.ours());
     const std::vector<std::string> jpegtran = {"jpegtran", "-rotate", "90", "-outfile", photo.theirs(),
                                                photo.source()};
-    double oursWall = 0, oursCpu = 0, theirsWall = 0, theirsCpu = 0;
+    std::vector<unsigned char> file(std::filesystem::file_size(photo.source()));
+    {
+        FILE* in = std::fopen(photo.source().c_str(), "rb");
+        const std::size_t read = std::fread(file.data(), 1, file.size(), in);
+        std::fclose(in);
+        file.resize(read);
+    }
+    double oursWall = 0, oursCpu = 0, libraryWall = 0, theirsWall = 0, theirsCpu = 0;
     for (auto _ : state) {
         double wall = WallSeconds();
         double cpu = CpuSeconds();
@@ -169,6 +195,13 @@ void BM_QuarterTurnAgainstJpegtran(benchmark::State& state)
         }
         oursWall += WallSeconds() - wall;
         oursCpu += CpuSeconds() - cpu;
+
+        wall = WallSeconds();
+        if (!TurnLibraryAlone(file)) {
+            state.SkipWithError("the library's turn failed");
+            return;
+        }
+        libraryWall += WallSeconds() - wall;
 
         wall = WallSeconds();
         cpu = ChildCpuSeconds();
@@ -186,9 +219,11 @@ void BM_QuarterTurnAgainstJpegtran(benchmark::State& state)
     state.counters["jpegtran_cpu_ms"] = 1e3 * theirsCpu / turns;
     state.counters["ours_over_jpegtran"] = oursWall / theirsWall;
     state.counters["ours_over_jpegtran_cpu"] = oursCpu / theirsCpu;
+    state.counters["library_alone_ms"] = 1e3 * libraryWall / turns;
+    state.counters["library_alone_over_jpegtran"] = libraryWall / theirsWall;
     state.counters["mb"] = static_cast<double>(std::filesystem::file_size(photo.source())) / 1e6;
 }
 
 } // namespace
 
-BENCHMARK(BM_QuarterTurnAgainstJpegtran)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
+BENCHMARK(BM_QuarterTurnAgainstJpegtran)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
