@@ -33,6 +33,7 @@ void InstallFormatServices()
     InstallImageDescriptionReader(ReadImageDescription);
     SetReadImageFunction(ReadImage);
     InstallLosslessJpegTransformer(TransformKeptJpeg);
+    InstallLosslessJpegCropper(CropKeptJpeg);
     InstallKeptJpegRewriter(RewriteKeptJpeg);
 }
 

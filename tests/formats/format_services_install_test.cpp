@@ -28,6 +28,7 @@ protected:
         QV::SetReadImageFunction(nullptr);
         QV::InstallImageFileLoader(nullptr);
         QV::InstallLosslessJpegTransformer(nullptr);
+        QV::InstallLosslessJpegCropper(nullptr);
         QV::InstallKeptJpegRewriter(nullptr);
         XmpToolkitTest::TearDown();
     }

@@ -19,6 +19,8 @@
 #include "formats/jpeg_fixture.h"
 #include "formats/jpeg_test_file.h"
 #include "formats/recording_sink.h"
+#include "imaging/filters/filter_crop.h"
+#include "imaging/filters/filter_rotate.h"
 #include "imaging/heap_balance.h"
 #include "imaging/image_stream.h"
 #include "imaging/orientation_fixtures.h"
@@ -263,11 +265,13 @@ protected:
     {
         HeapBalanced::SetUp();
         QV::InstallLosslessJpegTransformer(QV::TransformKeptJpeg);
+        QV::InstallLosslessJpegCropper(QV::CropKeptJpeg);
         QV::InstallKeptJpegRewriter(QV::RewriteKeptJpeg);
     }
     void TearDown() override
     {
         QV::InstallLosslessJpegTransformer(nullptr);
+        QV::InstallLosslessJpegCropper(nullptr);
         QV::InstallKeptJpegRewriter(nullptr);
         HeapBalanced::TearDown();
     }
@@ -400,6 +404,34 @@ TEST_F(JpegTransform, CropsStartOnTheBlockGridAsJpegtransDo)
         ASSERT_TRUE(QV::CropKeptJpeg(Backed(file), RECT{0, 0, 64, 48}, sink, status));
     }
     ExpectSameCoefficients(Kept(whole), file);
+}
+
+// The rotate and crop filters reach the transformations through the seams:
+// four right turns give back the starting coefficients, each result still
+// JPEG-backed; a crop keeps the cropped file.
+TEST_F(JpegTransform, TheFiltersTurnAndCropLosslessly)
+{
+    const Bytes file = QV::Test::BuildJpeg(kWholeFile);
+    QV::Image image = Backed(file);
+    const CFilterRotateRight right;
+    for (int i = 0; i < 4; ++i) {
+        QV::Image next;
+        ASSERT_TRUE(right.Apply(image, next, &status));
+        ASSERT_TRUE(next.HasMetaData(QV::MetaDataJpegFile)) << "turn " << i;
+        EXPECT_EQ(next.Pages[0].GetWidth(), i % 2 == 0 ? 48 : 64);
+        image = next;
+    }
+    ExpectSameCoefficients(Kept(image), file);
+
+    CFilterCrop crop;
+    crop.rect = RECT{20, 10, 50, 40};
+    crop.hasRect = true;
+    QV::Image cropped;
+    ASSERT_TRUE(crop.Apply(image, cropped, &status));
+    ASSERT_TRUE(cropped.HasMetaData(QV::MetaDataJpegFile));
+    EXPECT_EQ(cropped.Pages[0].GetWidth(), 34);
+    EXPECT_EQ(cropped.Pages[0].GetHeight(), 40);
+    EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{});
 }
 
 TEST_F(JpegTransform, ACropOutsideTheImageFailsWithTheLibrarysMessage)
