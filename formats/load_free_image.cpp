@@ -1,12 +1,41 @@
 #include "formats/load_free_image.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstring>
+#include <utility>
 #include <vector>
 
+#include "base/text_format.h"
+#include "formats/byte_reader.h"
+#include "imaging/image_surface_lock.h"
 #include "platform/freeimage.h"
 #include "platform/text.h"
 
 namespace {
+
+using QV::Platform::FreeImageBitmap;
+
+// Seek origins of the program's streams.
+constexpr int kStreamSeekBegin = 0;
+constexpr int kStreamSeekCurrent = 1;
+
+// String 432: "Encoding %s".
+constexpr unsigned kEncodingText = 432;
+
+// The RAW plug-in's flag: the camera's embedded preview instead of the raw data.
+constexpr int kRawPreviewFlag = 1;
+
+// The largest single transfer asked of a stream.
+constexpr uint64_t kLargestTransfer = 1u << 30;
+
+// Some of FreeImage's readers (PICT's, for one) read on forever at the end of
+// a broken file, one byte at a time. Past this many reads that found the end,
+// the read throws FreeImage's own kind of error, a string, which its readers
+// catch and answer with no bitmap.
+constexpr int kMostReadsAtTheEnd = 4096;
+constexpr const char* kEndedEarly = "the file ends early";
 
 // FreeImage's texts are 8-bit; null when the library does not know the number.
 std::wstring FromLibrary(const char* text) { return text == nullptr ? std::wstring() : QV::Platform::AnsiToWide(text); }
@@ -79,6 +108,403 @@ CLoadFreeImage::CLoadFreeImage(int format)
 {
 }
 
-bool CLoadFreeImage::Read(const std::wstring&, QV::IStreamIn&, QV::IImageStream&, QV::IStatus&) { return false; }
+namespace {
 
-bool CLoadFreeImage::Write(const std::wstring&, QV::IStreamOut&, const QV::Image&, QV::IStatus&) { return false; }
+unsigned DLL_CALLCONV ReadRoutine(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+    return static_cast<FreeImageStreamIo*>(handle)->ReadBytes(buffer, size, count);
+}
+
+unsigned DLL_CALLCONV WriteRoutine(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+    return static_cast<FreeImageStreamIo*>(handle)->WriteBytes(buffer, size, count);
+}
+
+int DLL_CALLCONV SeekRoutine(fi_handle handle, long offset, int origin)
+{
+    return static_cast<FreeImageStreamIo*>(handle)->SeekTo(offset, origin);
+}
+
+long DLL_CALLCONV TellRoutine(fi_handle handle)
+{
+    return static_cast<long>(static_cast<FreeImageStreamIo*>(handle)->Position());
+}
+
+FreeImageIO g_routines = {ReadRoutine, WriteRoutine, SeekRoutine, TellRoutine};
+
+// Moves the stream to an absolute position; false when it did not get there.
+bool MoveStream(QV::IStreamCommon& stream, int64_t position)
+{
+    if (position < 0 || position > INT32_MAX)
+        return false;
+    return stream.Seek(kStreamSeekBegin, static_cast<LONG>(position)) == static_cast<DWORD>(position);
+}
+
+// Where the stream stands now; 0 when it cannot tell.
+int64_t CurrentPosition(QV::IStreamCommon& stream)
+{
+    const DWORD position = stream.Seek(kStreamSeekCurrent, 0);
+    return position == 0xFFFFFFFFu ? 0 : position;
+}
+
+} // namespace
+
+FreeImageStreamIo::FreeImageStreamIo(QV::IStreamIn& input) : m_input(&input), m_position(CurrentPosition(input)) {}
+
+FreeImageStreamIo::FreeImageStreamIo(QV::IStreamOut& output) : m_output(&output), m_position(CurrentPosition(output))
+{
+}
+
+FreeImageIO* FreeImageStreamIo::Routines() { return &g_routines; }
+
+void FreeImageStreamIo::RethrowCaught()
+{
+    if (m_caught)
+        std::rethrow_exception(std::exchange(m_caught, nullptr));
+}
+
+QV::IStreamCommon& FreeImageStreamIo::Stream() const
+{
+    if (m_input != nullptr)
+        return *m_input;
+    return *m_output;
+}
+
+int64_t FreeImageStreamIo::StreamSize() const
+{
+    ULONGLONG size = 0;
+    Stream().GetSize(size);
+    return static_cast<int64_t>(std::min<ULONGLONG>(size, INT64_MAX));
+}
+
+unsigned FreeImageStreamIo::ReadBytes(void* buffer, unsigned size, unsigned count)
+{
+    if (m_input == nullptr || size == 0 || m_caught)
+        return 0;
+    if (m_pastEnd) {
+        std::memset(buffer, 0, static_cast<std::size_t>(uint64_t{size} * count));
+        if (++m_readsAtTheEnd > kMostReadsAtTheEnd)
+            throw kEndedEarly;
+        return 0;
+    }
+    const uint64_t wanted = uint64_t{size} * count;
+    uint64_t done = 0;
+    try {
+        while (done < wanted) {
+            const auto ask = static_cast<DWORD>(std::min(wanted - done, kLargestTransfer));
+            DWORD read = 0;
+            const bool ok = m_input->Read(static_cast<uint8_t*>(buffer) + done, ask, &read);
+            done += std::min<DWORD>(read, ask);
+            if (!ok || read < ask)
+                break;
+        }
+    } catch (...) {
+        m_caught = std::current_exception();
+    }
+    m_position += static_cast<int64_t>(done);
+    // Some readers build their picture from what they asked for whatever they
+    // got: what the file did not have reads as zeros, not as old memory.
+    std::memset(static_cast<uint8_t*>(buffer) + done, 0, static_cast<std::size_t>(wanted - done));
+    if (done < wanted && ++m_readsAtTheEnd > kMostReadsAtTheEnd && !m_caught)
+        throw kEndedEarly;
+    return static_cast<unsigned>(done / size);
+}
+
+unsigned FreeImageStreamIo::WriteBytes(const void* buffer, unsigned size, unsigned count)
+{
+    if (m_output == nullptr || size == 0 || m_caught)
+        return 0;
+    const uint64_t wanted = uint64_t{size} * count;
+    uint64_t done = 0;
+    try {
+        while (done < wanted) {
+            const auto ask = static_cast<DWORD>(std::min(wanted - done, kLargestTransfer));
+            DWORD written = 0;
+            const bool ok = m_output->Write(static_cast<const uint8_t*>(buffer) + done, ask, &written);
+            done += std::min<DWORD>(written, ask);
+            if (!ok || written < ask)
+                break;
+        }
+    } catch (...) {
+        m_caught = std::current_exception();
+    }
+    m_position += static_cast<int64_t>(done);
+    return static_cast<unsigned>(done / size);
+}
+
+int FreeImageStreamIo::SeekTo(int64_t offset, int origin)
+{
+    if (m_caught)
+        return -1;
+    try {
+        int64_t base = 0;
+        if (origin == SEEK_CUR)
+            base = m_position;
+        else if (origin == SEEK_END)
+            base = StreamSize();
+        if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0)
+            return -1;
+        const int64_t target = base + offset;
+        if (m_input != nullptr && target >= StreamSize()) {
+            // Nothing is read there; the memory streams could not even stand at the end.
+            m_position = target;
+            m_pastEnd = true;
+            return 0;
+        }
+        if (!MoveStream(Stream(), target)) {
+            if (!m_pastEnd)
+                MoveStream(Stream(), m_position);
+            return -1;
+        }
+        m_position = target;
+        m_pastEnd = false;
+        return 0;
+    } catch (...) {
+        m_caught = std::current_exception();
+        return -1;
+    }
+}
+
+namespace {
+
+// The page format of a standard bitmap; false for depths a page cannot take as they are.
+bool PageFormatOf(FIBITMAP* bitmap, QV::PixelFormat& format)
+{
+    switch (FreeImage_GetBPP(bitmap)) {
+    case 1: format = QV::PixelFormat1; return true;
+    case 4: format = QV::PixelFormat4; return true;
+    case 8: format = QV::PixelFormat8; return true;
+    case 16:
+        format = FreeImage_GetGreenMask(bitmap) == FI16_565_GREEN_MASK ? QV::PixelFormat565 : QV::PixelFormat555;
+        return true;
+    case 24: format = QV::PixelFormat24; return true;
+    case 32: format = QV::PixelFormat32; return true;
+    default: return false;
+    }
+}
+
+// A bitmap whose pixels a page can take as they are: standard bitmaps stay;
+// 16 bits per channel become 32-bit colour, 16-bit grey 8-bit grey (its high
+// byte). Null for the kinds FreeImage cannot convert so (floating point, signed
+// and 32-bit integers, complex numbers).
+FreeImageBitmap ToStandardBitmap(FreeImageBitmap bitmap)
+{
+    const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap.get());
+    if (type == FIT_BITMAP)
+        return bitmap;
+    FreeImageBitmap converted(FreeImage_ConvertTo32Bits(bitmap.get()));
+    if (!converted && type == FIT_UINT16)
+        converted.reset(FreeImage_ConvertTo8Bits(bitmap.get()));
+    return converted;
+}
+
+// FreeImage's readers of these formats take any bytes for a picture, as the
+// formats have no signature to check: the file is checked first.
+bool HasItsFormatsMark(FREE_IMAGE_FORMAT format, FreeImageStreamIo& io)
+{
+    FreeImageIO* routines = FreeImageStreamIo::Routines();
+    const int64_t start = io.Position();
+    bool marked = true;
+    if (format == FIF_KOALA) {
+        // FreeImage's own check: the load address of the C64 program.
+        marked = FreeImage_ValidateFromHandle(format, routines, io.Handle()) != FALSE;
+    } else if (format == FIF_PCD) {
+        // A Photo CD image pac names itself in its second sector.
+        constexpr char kMark[] = "PCD_IPI";
+        constexpr long kMarkOffset = 2048;
+        char mark[sizeof kMark - 1] = {};
+        marked = io.SeekTo(start + kMarkOffset, SEEK_SET) == 0 &&
+                 io.ReadBytes(mark, sizeof mark, 1) == 1 && std::memcmp(mark, kMark, sizeof mark) == 0;
+    }
+    io.SeekTo(start, SEEK_SET);
+    return marked;
+}
+
+} // namespace
+
+bool CLoadFreeImage::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus&)
+{
+    if (m_format < 0)
+        return false;
+    const int flags = m_name == L"RAW" && sink.IsThumbnail() ? kRawPreviewFlag : 0;
+    FreeImageStreamIo io(stream);
+    FreeImageBitmap bitmap;
+    try {
+        if (HasItsFormatsMark(static_cast<FREE_IMAGE_FORMAT>(m_format), io))
+            bitmap.reset(FreeImage_LoadFromHandle(static_cast<FREE_IMAGE_FORMAT>(m_format),
+                                                  FreeImageStreamIo::Routines(), io.Handle(), flags));
+    } catch (const char*) {
+        // The plug-ins report some broken files by throwing their message.
+        bitmap.reset();
+    }
+    io.RethrowCaught();
+    if (!bitmap)
+        return false;
+    bitmap = ToStandardBitmap(std::move(bitmap));
+    QV::PixelFormat format = QV::PixelFormat32;
+    if (!bitmap || !FreeImage_HasPixels(bitmap.get()) || !PageFormatOf(bitmap.get(), format))
+        return false;
+
+    const auto width = static_cast<LONG>(FreeImage_GetWidth(bitmap.get()));
+    const auto height = static_cast<LONG>(FreeImage_GetHeight(bitmap.get()));
+    sink.CreatePage(RECT{0, 0, width, height}, format, true);
+    if (QV::IsPalettedFormat(format)) {
+        std::array<uint32_t, 256> palette{};
+        const RGBQUAD* colours = FreeImage_GetPalette(bitmap.get());
+        const unsigned entries = std::min<unsigned>(FreeImage_GetColorsUsed(bitmap.get()), palette.size());
+        for (unsigned i = 0; colours != nullptr && i < entries; ++i)
+            palette[i] = uint32_t{colours[i].rgbBlue} | uint32_t{colours[i].rgbGreen} << 8 |
+                         uint32_t{colours[i].rgbRed} << 16;
+        sink.SetPalette(palette.data());
+    }
+    // FreeImage keeps its rows bottom-up, each 4-byte aligned as the page's.
+    const unsigned pitch = FreeImage_GetPitch(bitmap.get());
+    const BYTE* bits = FreeImage_GetBits(bitmap.get());
+    for (LONG y = 0; y < height; ++y)
+        sink.SetLine(y, bits + static_cast<std::size_t>(pitch) * static_cast<std::size_t>(height - 1 - y));
+
+    QV::ImageProperties properties;
+    if (const BITMAPINFOHEADER* header = FreeImage_GetInfoHeader(bitmap.get())) {
+        properties.XPelsPerMeter = header->biXPelsPerMeter;
+        properties.YPelsPerMeter = header->biYPelsPerMeter;
+    }
+    properties.OriginalImageSize = SIZE{width, height};
+    properties.OriginalBpp = format;
+    sink.SetProperties(properties);
+    sink.SetStatistics(QV::Format(L"%dx%dx%d %s", width, height, QV::GetBitsPerPixel(format), m_description));
+    sink.SetLoaderName(m_name);
+    sink.Finish();
+    return true;
+}
+
+namespace {
+
+// A copy of the page's rows, bottom-up as both keep them.
+FreeImageBitmap FromRows(const QV::Page& page)
+{
+    return FreeImageBitmap(FreeImage_ConvertFromRawBits(page.GetBits(), page.GetWidth(), page.GetHeight(),
+                                                        static_cast<int>(page.GetStride()),
+                                                        QV::GetStorageBits(page.GetFormat()), 0xFF0000, 0x00FF00,
+                                                        0x0000FF, FALSE));
+}
+
+// A bitmap of the page at the nearest depth FreeImage has: the paletted
+// formats with their palettes (2-bit indices widened to 8), grey as 8-bit with
+// a grey ramp, 5-5-5 and 5-6-5 as 24-bit colour, 32-bit as it is (opaque when
+// the page has no alpha). Null when the page cannot be had so.
+FreeImageBitmap PageToBitmap(const QV::Page& page)
+{
+    if (!page.IsBodyConsistent() || page.GetWidth() <= 0 || page.GetHeight() <= 0)
+        return nullptr;
+    const QV::PixelFormat format = page.GetFormat();
+    FreeImageBitmap bitmap;
+    switch (format) {
+    case QV::PixelFormat2: {
+        bitmap.reset(FreeImage_Allocate(page.GetWidth(), page.GetHeight(), 8));
+        if (!bitmap)
+            return nullptr;
+        for (int y = 0; y < page.GetHeight(); ++y) {
+            const uint8_t* source = page.GetRow(y);
+            BYTE* target = FreeImage_GetScanLine(bitmap.get(), page.GetHeight() - 1 - y);
+            for (int x = 0; x < page.GetWidth(); ++x)
+                target[x] = static_cast<BYTE>((source[x / 4] >> (6 - 2 * (x % 4))) & 3);
+        }
+        break;
+    }
+    case QV::PixelFormat555:
+    case QV::PixelFormat565: {
+        // As 24-bit colour, in the colours the program shows for the page.
+        const QV::RefPtr<QV::IImageSurfaceLock> lock = QV::CImageLockBase::Create(page);
+        bitmap.reset(FreeImage_Allocate(page.GetWidth(), page.GetHeight(), 24));
+        if (!lock || !bitmap)
+            return nullptr;
+        QV::CountedByteBuffer shown(4 * static_cast<std::size_t>(page.GetWidth()));
+        auto* colours = reinterpret_cast<uint32_t*>(shown.data());
+        for (int y = 0; y < page.GetHeight(); ++y) {
+            lock->RenderLine(colours, y, 0, page.GetWidth());
+            BYTE* target = FreeImage_GetScanLine(bitmap.get(), page.GetHeight() - 1 - y);
+            for (int x = 0; x < page.GetWidth(); ++x, target += 3) {
+                target[FI_RGBA_BLUE] = static_cast<BYTE>(colours[x]);
+                target[FI_RGBA_GREEN] = static_cast<BYTE>(colours[x] >> 8);
+                target[FI_RGBA_RED] = static_cast<BYTE>(colours[x] >> 16);
+            }
+        }
+        break;
+    }
+    default:
+        bitmap = FromRows(page);
+        break;
+    }
+    if (!bitmap)
+        return nullptr;
+
+    if (RGBQUAD* palette = FreeImage_GetPalette(bitmap.get())) {
+        const unsigned entries = FreeImage_GetColorsUsed(bitmap.get());
+        const int pageEntries = page.GetPaletteSize();
+        for (unsigned i = 0; i < entries; ++i) {
+            uint32_t value = 0;
+            if (format == QV::PixelFormat8GrayScale)
+                value = i * 0x010101u;
+            else if (static_cast<int>(i) < pageEntries)
+                value = page.GetPalette()[i];
+            std::memcpy(&palette[i], &value, sizeof value);
+        }
+    }
+    if (format == QV::PixelFormat32) {
+        // The top byte of such pages holds nothing: written as alpha it would
+        // make the picture transparent.
+        for (unsigned y = 0; y < FreeImage_GetHeight(bitmap.get()); ++y) {
+            BYTE* row = FreeImage_GetScanLine(bitmap.get(), static_cast<int>(y));
+            for (unsigned x = 0; x < FreeImage_GetWidth(bitmap.get()); ++x)
+                row[4 * x + FI_RGBA_ALPHA] = 0xFF;
+        }
+    }
+    return bitmap;
+}
+
+// The bitmap as the format can take it: at its own depth; a bitmap of
+// colours from a palette at 24 bits where the format takes that, since
+// several of FreeImage's writers (PNM, JPEG 2000, JNG) write 8-bit bitmaps as
+// grey levels; deeper ones at 24 bits; paletted ones widened to 8 bits, colour
+// quantised to 8 (Wu); or any dithered to 1 bit (Floyd-Steinberg). Null when
+// the format takes none.
+FreeImageBitmap ForExport(FREE_IMAGE_FORMAT format, FreeImageBitmap bitmap)
+{
+    const unsigned depth = FreeImage_GetBPP(bitmap.get());
+    const bool colourPalette = depth <= 8 && FreeImage_GetColorType(bitmap.get()) == FIC_PALETTE;
+    if (colourPalette && FreeImage_FIFSupportsExportBPP(format, 24))
+        return FreeImageBitmap(FreeImage_ConvertTo24Bits(bitmap.get()));
+    if (FreeImage_FIFSupportsExportBPP(format, static_cast<int>(depth)))
+        return bitmap;
+    if (depth > 24 && FreeImage_FIFSupportsExportBPP(format, 24))
+        return FreeImageBitmap(FreeImage_ConvertTo24Bits(bitmap.get()));
+    if (FreeImage_FIFSupportsExportBPP(format, 8)) {
+        if (depth < 8)
+            return FreeImageBitmap(FreeImage_ConvertTo8Bits(bitmap.get()));
+        return FreeImageBitmap(FreeImage_ColorQuantize(bitmap.get(), FIQ_WUQUANT));
+    }
+    if (FreeImage_FIFSupportsExportBPP(format, 1))
+        return FreeImageBitmap(FreeImage_Dither(bitmap.get(), FID_FS));
+    return nullptr;
+}
+
+} // namespace
+
+bool CLoadFreeImage::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status)
+{
+    status.SetStatusText(QV::FormatResourceString(kEncodingText, m_description));
+    if (image.Pages.empty() || m_format < 0)
+        return false;
+    FreeImageBitmap bitmap = PageToBitmap(image.GetFirstPage());
+    if (!bitmap)
+        return false;
+    const auto format = static_cast<FREE_IMAGE_FORMAT>(m_format);
+    bitmap = ForExport(format, std::move(bitmap));
+    if (!bitmap)
+        return false;
+    FreeImageStreamIo io(stream);
+    const bool saved =
+        FreeImage_SaveToHandle(format, bitmap.get(), FreeImageStreamIo::Routines(), io.Handle(), 0) != FALSE;
+    io.RethrowCaught();
+    return saved;
+}

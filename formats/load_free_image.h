@@ -3,9 +3,13 @@
 // its loader, CLoadFreeImage. The format registry makes one factory per number.
 #pragma once
 
+#include <cstdint>
+#include <exception>
 #include <string>
 
 #include "formats/image_loader.h"
+
+struct FreeImageIO;
 
 // Every text comes from FreeImage (8-bit, read as the ANSI code page); a number
 // the library does not know, or a library not yet started, gives empty texts
@@ -44,8 +48,18 @@ class CLoadFreeImage : public CLoadBase {
 public:
     explicit CLoadFreeImage(int format);
 
-    // Not built yet: every read and write fails.
+    // One page from what FreeImage decodes: 1-, 4- and 8-bit bitmaps with their
+    // palettes, 16-bit ones as 5-5-5 or 5-6-5 by their masks, 24 and 32 bits
+    // as they are; bitmaps of other kinds (16 bits per channel, 16-bit grey)
+    // through FreeImage's conversions. False when FreeImage reads nothing or
+    // has no conversion (floating-point images); an exception a stream throws
+    // passes on. The name and the status are not used.
     bool Read(const std::wstring& name, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status) override;
+    // Writes the first page at its own depth when the format takes it (pages
+    // of palette colours at 24 bits where the format takes that), else at 24
+    // bits, else quantised to 8 bits (Wu), else dithered to 1 bit
+    // (Floyd-Steinberg); false when none applies or FreeImage fails. A 32-bit
+    // page without alpha is written opaque. The name is not used.
     bool Write(const std::wstring& name, QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status) override;
     // The format's description.
     std::wstring GetTitle() override { return m_description; }
@@ -54,4 +68,48 @@ protected:
     const int m_format;
     const std::wstring m_name;
     const std::wstring m_description;
+};
+
+// FreeImage's input and output over one of the program's streams: the record
+// FreeImage gets as its handle, and the routine table. Seeks go to absolute
+// positions that the record computes itself (the memory streams give the end
+// their own meaning), so every origin and direction lands exactly where C's
+// fseek would; a position the stream cannot reach is a failed seek (-1) that
+// leaves the position as it was. A position at or beyond the end of an input
+// reads nothing; a reader that goes on reading there thousands of times is
+// stopped by a thrown string, FreeImage's own kind of error. An exception a
+// stream throws is kept and stops the transfer; the caller rethrows it once
+// FreeImage has returned.
+class FreeImageStreamIo {
+public:
+    explicit FreeImageStreamIo(QV::IStreamIn& input);
+    explicit FreeImageStreamIo(QV::IStreamOut& output);
+    FreeImageStreamIo(const FreeImageStreamIo&) = delete;
+    FreeImageStreamIo& operator=(const FreeImageStreamIo&) = delete;
+
+    // The routine table that goes with this record as FreeImage's handle.
+    static FreeImageIO* Routines();
+    void* Handle() { return this; }
+
+    int64_t Position() const { return m_position; }
+    // Throws what a stream threw during the transfer, if anything.
+    void RethrowCaught();
+
+    unsigned ReadBytes(void* buffer, unsigned size, unsigned count);
+    unsigned WriteBytes(const void* buffer, unsigned size, unsigned count);
+    // 0 on success, -1 on failure; origin SEEK_SET, SEEK_CUR or SEEK_END (any
+    // other counts as SEEK_SET).
+    int SeekTo(int64_t offset, int origin);
+
+private:
+    QV::IStreamCommon& Stream() const;
+    int64_t StreamSize() const;
+
+    QV::IStreamIn* m_input = nullptr;
+    QV::IStreamOut* m_output = nullptr;
+    int64_t m_position = 0;
+    // The input was not moved to the position, which lies at or beyond its end.
+    bool m_pastEnd = false;
+    int m_readsAtTheEnd = 0;
+    std::exception_ptr m_caught;
 };

@@ -13,3 +13,15 @@
 #include <FreeImage.h>
 #undef _WINDOWS_
 #endif
+
+#include <memory>
+
+namespace QV::Platform {
+
+// Owns one FreeImage bitmap; unloads it when it goes.
+struct FreeImageUnload {
+    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+};
+using FreeImageBitmap = std::unique_ptr<FIBITMAP, FreeImageUnload>;
+
+} // namespace QV::Platform

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "base/blob.h"
@@ -34,6 +35,12 @@ inline Blob ToBlob(const Bytes& bytes)
     Blob blob;
     blob.Assign(bytes.size(), bytes.data());
     return blob;
+}
+
+inline Bytes ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 inline void WriteBytes(const std::filesystem::path& path, const Bytes& bytes)

@@ -1,6 +1,7 @@
 // Builds files of FreeImage's formats in memory for loader tests: a bitmap of
 // any depth FreeImage has (1, 4, 8 with a palette or grey ramp; 16, 24, 32)
-// filled with the pattern, saved in the given format.
+// filled with the pattern, saved in the given format; or any bitmap a test
+// made, saved; and bytes loaded back with FreeImage to check what was written.
 #pragma once
 
 #include <stdexcept>
@@ -19,14 +20,46 @@ struct FreeImageFixture {
     int bitsPerPixel = 8;
     std::vector<RGBQUAD> palette;  // paletted depths; empty: a grey ramp
     int saveFlags = 0;
+    int dotsPerMeter = 0;  // 0: FreeImage's default
 };
+
+// Throws std::runtime_error when FreeImage cannot save the bitmap.
+inline Bytes SaveWithFreeImage(FREE_IMAGE_FORMAT format, FIBITMAP* bitmap, int flags = 0)
+{
+    FIMEMORY* memory = FreeImage_OpenMemory();
+    const bool saved = memory != nullptr && FreeImage_SaveToMemory(format, bitmap, memory, flags);
+    Bytes bytes;
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    if (saved && FreeImage_AcquireMemory(memory, &data, &size))
+        bytes.assign(data, data + size);
+    if (memory != nullptr)
+        FreeImage_CloseMemory(memory);
+    if (bytes.empty())
+        throw std::runtime_error("SaveWithFreeImage: FreeImage did not save the bitmap");
+    return bytes;
+}
+
+// Null when FreeImage cannot read the bytes as that format.
+inline Platform::FreeImageBitmap LoadWithFreeImage(FREE_IMAGE_FORMAT format, Bytes bytes)
+{
+    FIMEMORY* memory = FreeImage_OpenMemory(bytes.data(), static_cast<DWORD>(bytes.size()));
+    Platform::FreeImageBitmap bitmap(FreeImage_LoadFromMemory(format, memory, 0));
+    FreeImage_CloseMemory(memory);
+    return bitmap;
+}
 
 // Throws std::runtime_error when FreeImage cannot make or save the bitmap.
 inline Bytes BuildWithFreeImage(const FreeImageFixture& fixture)
 {
-    FIBITMAP* bitmap = FreeImage_Allocate(fixture.width, fixture.height, fixture.bitsPerPixel);
+    const Platform::FreeImageBitmap owner(FreeImage_Allocate(fixture.width, fixture.height, fixture.bitsPerPixel));
+    FIBITMAP* const bitmap = owner.get();
     if (bitmap == nullptr)
         throw std::runtime_error("BuildWithFreeImage: no bitmap of that depth");
+    if (fixture.dotsPerMeter != 0) {
+        FreeImage_SetDotsPerMeterX(bitmap, static_cast<unsigned>(fixture.dotsPerMeter));
+        FreeImage_SetDotsPerMeterY(bitmap, static_cast<unsigned>(fixture.dotsPerMeter));
+    }
     if (RGBQUAD* palette = FreeImage_GetPalette(bitmap)) {
         const unsigned entries = FreeImage_GetColorsUsed(bitmap);
         for (unsigned i = 0; i < entries; ++i) {
@@ -51,19 +84,7 @@ inline Bytes BuildWithFreeImage(const FreeImageFixture& fixture)
             row[i] = value;
         }
     }
-    FIMEMORY* memory = FreeImage_OpenMemory();
-    const bool saved = memory != nullptr && FreeImage_SaveToMemory(fixture.format, bitmap, memory, fixture.saveFlags);
-    FreeImage_Unload(bitmap);
-    Bytes bytes;
-    BYTE* data = nullptr;
-    DWORD size = 0;
-    if (saved && FreeImage_AcquireMemory(memory, &data, &size))
-        bytes.assign(data, data + size);
-    if (memory != nullptr)
-        FreeImage_CloseMemory(memory);
-    if (bytes.empty())
-        throw std::runtime_error("BuildWithFreeImage: FreeImage did not save the bitmap");
-    return bytes;
+    return SaveWithFreeImage(fixture.format, bitmap, fixture.saveFlags);
 }
 
 } // namespace QV::Test

@@ -2,11 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+
+#include "base/exceptions.h"
+#include "base/recording_status.h"
+#include "base/stream_blob.h"
+#include "formats/freeimage_fixture.h"
+#include "formats/recording_sink.h"
+#include "imaging/heap_balance.h"
+#include "imaging/image.h"
+#include "imaging/image_surface_lock.h"
 #include "platform/freeimage.h"
 
 namespace {
 
 using QV::IImageLoaderFactory;
+using QV::Platform::FreeImageBitmap;
+using QV::Test::Bytes;
+using QV::Test::PatternSample;
+using QV::Test::RecordingSink;
 
 constexpr uint32_t kWrite = IImageLoaderFactory::FlagCanWrite;
 constexpr uint32_t kWeb = IImageLoaderFactory::FlagWebFormat;
@@ -67,6 +82,374 @@ TEST(CLoadFreeImageFactory, MakesACountedLoaderTitledWithTheDescription)
     EXPECT_EQ(loader->GetTitle(), L"Truevision Targa");
     EXPECT_TRUE(loader->ShowOptionsDialog(QV::Image()));
     loader->Release();
+}
+
+// FreeImage's routines over a memory stream of 100 bytes (byte i holds i):
+// each step seeks, then reads one byte where it landed.
+TEST(FreeImageStreamIo, SeeksExactlyFromEveryOriginAndTellsWhereItStands)
+{
+    Bytes bytes(100);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i);
+    const QV::Blob blob = QV::Test::ToBlob(bytes);
+    QV::StreamConstBlob stream(blob);
+    FreeImageStreamIo io(stream);
+    FreeImageIO* routines = FreeImageStreamIo::Routines();
+
+    const struct {
+        long offset;
+        int origin;
+        int result;
+        long position;  // told after the seek
+        int byte;       // read there; -1: nothing to read
+    } steps[] = {
+        {10, SEEK_SET, 0, 10, 10},
+        {5, SEEK_CUR, 0, 16, 16},    // from 11, after the byte read
+        {-3, SEEK_CUR, 0, 14, 14},   // backwards
+        {-1, SEEK_CUR, 0, 14, 14},   // one byte back
+        {-26, SEEK_END, 0, 74, 74},  // a trailer before the end
+        {0, SEEK_END, 0, 100, -1},   // the end itself reads nothing
+        {150, SEEK_SET, 0, 150, -1},
+        {-60, SEEK_CUR, 0, 90, 90},  // back from beyond the end
+        {-1, SEEK_SET, -1, 91, 91},  // before the start: refused, nothing moves
+        {-93, SEEK_CUR, -1, 92, 92},
+        {-101, SEEK_END, -1, 93, 93},
+        {5, 7, 0, 5, 5},             // an unknown origin counts from the start
+        {0x100000005L, SEEK_SET, 0, 0x100000005L, -1},  // beyond 4 GiB
+        {-0x100000000L, SEEK_CUR, 0, 5, 5},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << "seek " << step.offset << " from " << step.origin);
+        EXPECT_EQ(routines->seek_proc(io.Handle(), step.offset, step.origin), step.result);
+        EXPECT_EQ(routines->tell_proc(io.Handle()), step.position);
+        uint8_t byte = 0;
+        EXPECT_EQ(routines->read_proc(&byte, 1, 1, io.Handle()), step.byte < 0 ? 0u : 1u);
+        if (step.byte >= 0) {
+            EXPECT_EQ(byte, step.byte);
+        }
+    }
+}
+
+TEST(FreeImageStreamIo, ReadsWholeItemsAndCountsEveryByte)
+{
+    const QV::Blob blob = QV::Test::ToBlob(Bytes(10, 7));
+    QV::StreamConstBlob stream(blob);
+    FreeImageStreamIo io(stream);
+    FreeImageIO* routines = FreeImageStreamIo::Routines();
+    uint32_t items[3] = {};
+    // Two whole items of four bytes and two bytes of a third.
+    EXPECT_EQ(routines->read_proc(items, 4, 3, io.Handle()), 2u);
+    EXPECT_EQ(routines->tell_proc(io.Handle()), 10);
+    EXPECT_EQ(routines->write_proc(items, 4, 1, io.Handle()), 0u);  // an input takes no writes
+}
+
+TEST(FreeImageStreamIo, WritesAndSeeksWithinAnOutput)
+{
+    QV::Blob blob;
+    QV::StreamBlob stream(&blob);
+    FreeImageStreamIo io(static_cast<QV::IStreamOut&>(stream));
+    FreeImageIO* routines = FreeImageStreamIo::Routines();
+    uint8_t bytes[6] = {1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(routines->write_proc(bytes, 2, 3, io.Handle()), 3u);
+    EXPECT_EQ(routines->tell_proc(io.Handle()), 6);
+    EXPECT_EQ(routines->seek_proc(io.Handle(), -4, SEEK_END), 0);
+    EXPECT_EQ(routines->tell_proc(io.Handle()), 2);
+    uint8_t patch = 9;
+    EXPECT_EQ(routines->write_proc(&patch, 1, 1, io.Handle()), 1u);
+    EXPECT_EQ(routines->seek_proc(io.Handle(), 0, SEEK_END), 0);
+    EXPECT_EQ(routines->write_proc(&patch, 1, 1, io.Handle()), 1u);
+    EXPECT_EQ(routines->read_proc(bytes, 1, 1, io.Handle()), 0u);  // an output gives nothing to read
+    stream.Close(nullptr);
+    EXPECT_EQ(Bytes(blob.Data(), blob.Data() + blob.Size()), (Bytes{1, 2, 9, 4, 5, 6, 9}));
+}
+
+// A stream that fails as a compressed file does on bad data: by throwing.
+class ThrowingStream : public QV::StreamConstBlob {
+public:
+    explicit ThrowingStream(const QV::Blob& blob) : StreamConstBlob(blob) {}
+    bool Read(void*, DWORD, DWORD*) override { throw QV::invalid_file("damaged"); }
+};
+
+class CLoadFreeImageTest : public QV::Test::HeapBalanced {
+protected:
+    // Reads the bytes with the loader of that format into the recording sink.
+    bool Read(FREE_IMAGE_FORMAT format, const Bytes& bytes)
+    {
+        const QV::Blob blob = QV::Test::ToBlob(bytes);
+        QV::StreamConstBlob stream(blob);
+        CLoadFreeImage loader(format);
+        return loader.Read(L"", stream, sink, QV::g_NullStatus);
+    }
+    // Writes the image with the loader of that format; the written bytes land in `written`.
+    bool Write(FREE_IMAGE_FORMAT format, const QV::Image& image)
+    {
+        QV::Blob blob;
+        QV::StreamBlob stream(&blob);
+        CLoadFreeImage loader(format);
+        const bool result = loader.Write(L"", stream, image, status);
+        stream.Close(nullptr);
+        written.assign(blob.Data(), blob.Data() + blob.Size());
+        return result;
+    }
+
+    RecordingSink sink;
+    QV::Test::RecordingStatus status;
+    Bytes written;
+};
+
+// A page of the format filled with the pattern, its palette a colour ramp.
+QV::Image PatternImage(QV::PixelFormat format, int width = 16, int height = 8)
+{
+    QV::Image image;
+    QV::Page page = image.Create(width, height, format);
+    for (int y = 0; y < height; ++y)
+        for (int64_t i = 0; i < page.GetStride(); ++i)
+            page.GetRow(y)[i] = PatternSample(static_cast<int>(i), y, 0);
+    for (int i = 0; i < page.GetPaletteSize(); ++i)
+        page.GetPalette()[i] = static_cast<uint32_t>(i * 0x030507 + 0x102030) & 0xFFFFFF;
+    return image;
+}
+
+// One row of a FreeImage bitmap counted from the top.
+const BYTE* TopRow(FIBITMAP* bitmap, int y)
+{
+    return FreeImage_GetScanLine(bitmap, static_cast<int>(FreeImage_GetHeight(bitmap)) - 1 - y);
+}
+
+// The colour of a pixel (y from the top) as 0x00RRGGBB, through the palette
+// for paletted bitmaps.
+uint32_t ColourAt(FIBITMAP* bitmap, int x, int y)
+{
+    const unsigned row = FreeImage_GetHeight(bitmap) - 1 - static_cast<unsigned>(y);
+    RGBQUAD colour{};
+    BYTE index = 0;
+    if (FreeImage_GetPixelIndex(bitmap, static_cast<unsigned>(x), row, &index))
+        colour = FreeImage_GetPalette(bitmap)[index];
+    else
+        FreeImage_GetPixelColor(bitmap, static_cast<unsigned>(x), row, &colour);
+    return colour.rgbBlue | colour.rgbGreen << 8 | colour.rgbRed << 16u;
+}
+
+TEST_F(CLoadFreeImageTest, DeliversStandardBitmapsAsPagesOfTheirDepth)
+{
+    const struct {
+        FREE_IMAGE_FORMAT format;
+        int bitsPerPixel;
+        QV::PixelFormat page;
+    } cases[] = {
+        {FIF_GIF, 8, QV::PixelFormat8},     {FIF_GIF, 4, QV::PixelFormat4},
+        {FIF_PBMRAW, 1, QV::PixelFormat1},  {FIF_PPMRAW, 24, QV::PixelFormat24},
+        {FIF_TARGA, 16, QV::PixelFormat555}, {FIF_TARGA, 32, QV::PixelFormat32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << FreeImage_GetFormatFromFIF(c.format) << " " << c.bitsPerPixel);
+        QV::Test::FreeImageFixture fixture;
+        fixture.format = c.format;
+        fixture.bitsPerPixel = c.bitsPerPixel;
+        const Bytes file = QV::Test::BuildWithFreeImage(fixture);
+        const FreeImageBitmap expected = QV::Test::LoadWithFreeImage(c.format, file);
+        ASSERT_TRUE(expected);
+        sink = RecordingSink();
+        ASSERT_TRUE(Read(c.format, file));
+        ASSERT_EQ(sink.pages.size(), 1u);
+        const RecordingSink::PageRecord& page = sink.pages[0];
+        EXPECT_EQ(page.format, c.page);
+        EXPECT_EQ(page.Width(), 16);
+        EXPECT_EQ(page.Height(), 8);
+        EXPECT_TRUE(page.rowsInOrder);
+        const unsigned rowBytes = FreeImage_GetLine(expected.get());
+        for (int y = 0; y < 8; ++y)
+            EXPECT_EQ(std::memcmp(page.rows[y].data(), TopRow(expected.get(), y), rowBytes), 0) << "row " << y;
+        if (QV::IsPalettedFormat(c.page)) {
+            const RGBQUAD* palette = FreeImage_GetPalette(expected.get());
+            for (unsigned i = 0; i < FreeImage_GetColorsUsed(expected.get()); ++i)
+                EXPECT_EQ(page.palette[i], palette[i].rgbBlue | palette[i].rgbGreen << 8 | palette[i].rgbRed << 16u)
+                    << "entry " << i;
+        }
+        EXPECT_EQ(sink.properties.OriginalBpp, c.page);
+        EXPECT_EQ(sink.finishes, 1);
+    }
+}
+
+TEST_F(CLoadFreeImageTest, NamesTheFileByItsFormatAndResolution)
+{
+    QV::Test::FreeImageFixture fixture;
+    fixture.format = FIF_PNG;
+    fixture.bitsPerPixel = 24;
+    fixture.dotsPerMeter = 3780;
+    ASSERT_TRUE(Read(FIF_PNG, QV::Test::BuildWithFreeImage(fixture)));
+    EXPECT_EQ(sink.statistics, L"16x8x24 Portable Network Graphics");
+    EXPECT_EQ(sink.loaderName, L"PNG");
+    EXPECT_EQ(sink.properties.XPelsPerMeter, 3780);
+    EXPECT_EQ(sink.properties.YPelsPerMeter, 3780);
+    EXPECT_EQ(sink.properties.OriginalImageSize.cx, 16);
+    EXPECT_EQ(sink.properties.OriginalImageSize.cy, 8);
+    EXPECT_EQ(sink.properties.Orientation, 1);
+    // Image-level facts come before the end.
+    EXPECT_EQ(sink.calls.back(), L"Finish");
+}
+
+// Bitmaps that are not plain colour: their kind decides before their depth.
+TEST_F(CLoadFreeImageTest, ConvertsDeeperBitmapsByTheirKind)
+{
+    // 16 bits per channel: the high bytes as a 32-bit page.
+    {
+        const FreeImageBitmap deep(FreeImage_AllocateT(FIT_RGB16, 4, 2));
+        auto* pixels = reinterpret_cast<FIRGB16*>(FreeImage_GetScanLine(deep.get(), 1));  // the top row
+        pixels[0] = {0x1234, 0xABCD, 0xFF00};
+        ASSERT_TRUE(Read(FIF_PNG, QV::Test::SaveWithFreeImage(FIF_PNG, deep.get())));
+        ASSERT_EQ(sink.pages.size(), 1u);
+        EXPECT_EQ(sink.pages[0].format, QV::PixelFormat32);
+        EXPECT_EQ(sink.pages[0].rows[0][0], 0xFF);  // blue
+        EXPECT_EQ(sink.pages[0].rows[0][1], 0xAB);
+        EXPECT_EQ(sink.pages[0].rows[0][2], 0x12);
+    }
+    // 16-bit grey (a deep PGM) is not 5-5-5 colour: its levels as 8-bit grey.
+    {
+        sink = RecordingSink();
+        const FreeImageBitmap grey(FreeImage_AllocateT(FIT_UINT16, 4, 2));
+        auto* levels = reinterpret_cast<uint16_t*>(FreeImage_GetScanLine(grey.get(), 1));
+        levels[0] = 0x8040;
+        levels[3] = 0xFFFF;
+        ASSERT_TRUE(Read(FIF_PGMRAW, QV::Test::SaveWithFreeImage(FIF_PGMRAW, grey.get())));
+        ASSERT_EQ(sink.pages.size(), 1u);
+        EXPECT_EQ(sink.pages[0].format, QV::PixelFormat8);
+        EXPECT_EQ(sink.pages[0].rows[0][0], 0x80);
+        EXPECT_EQ(sink.pages[0].rows[0][3], 0xFF);
+        EXPECT_EQ(sink.pages[0].palette[0x80], 0x808080u);
+    }
+    // Floating point, grey (32 bits a pixel, like colour) or colour: FreeImage
+    // converts neither, so nothing is delivered.
+    for (const FREE_IMAGE_TYPE type : {FIT_FLOAT, FIT_RGBF}) {
+        SCOPED_TRACE(type);
+        sink = RecordingSink();
+        const FreeImageBitmap floats(FreeImage_AllocateT(type, 4, 2));
+        EXPECT_FALSE(Read(FIF_PFM, QV::Test::SaveWithFreeImage(FIF_PFM, floats.get())));
+        EXPECT_TRUE(sink.calls.empty());
+    }
+}
+
+TEST_F(CLoadFreeImageTest, FailsCleanlyOnWhatItCannotRead)
+{
+    EXPECT_FALSE(Read(FIF_GIF, Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 2}));
+    EXPECT_FALSE(Read(static_cast<FREE_IMAGE_FORMAT>(-1), QV::Test::BuildWithFreeImage({})));
+    EXPECT_TRUE(sink.calls.empty());
+}
+
+TEST_F(CLoadFreeImageTest, LetsAStreamsExceptionThroughOnceFreeImageHasReturned)
+{
+    const QV::Blob blob = QV::Test::ToBlob(QV::Test::BuildWithFreeImage({}));
+    ThrowingStream stream(blob);
+    CLoadFreeImage loader(FIF_GIF);
+    EXPECT_THROW(loader.Read(L"", stream, sink, QV::g_NullStatus), QV::invalid_file);
+    EXPECT_TRUE(sink.calls.empty());
+}
+
+TEST_F(CLoadFreeImageTest, WritesAPageAtItsOwnDepthWhenTheFormatTakesIt)
+{
+    // An 8-bit page as GIF keeps its palette and its indices.
+    const QV::Image image = PatternImage(QV::PixelFormat8);
+    ASSERT_TRUE(Write(FIF_GIF, image));
+    EXPECT_EQ(status.Of(L"SetStatusText"), std::vector<std::wstring>{L"Encoding Graphics Interchange Format"});
+    ASSERT_TRUE(Read(FIF_GIF, written));
+    const QV::Page page = image.GetFirstPage();
+    EXPECT_EQ(sink.pages[0].format, QV::PixelFormat8);
+    EXPECT_EQ(sink.pages[0].palette, std::vector<uint32_t>(page.GetPalette(), page.GetPalette() + 256));
+    for (int y = 0; y < 8; ++y)
+        EXPECT_EQ(std::memcmp(sink.pages[0].rows[y].data(), page.GetRow(y), 16), 0) << "row " << y;
+}
+
+// Pages of formats FreeImage has no bitmap of, or depths the format does not
+// take: what comes back shows the same colours.
+TEST_F(CLoadFreeImageTest, WritesOtherPagesAtTheNearestDepthTheFormatTakes)
+{
+    const struct {
+        const char* name;
+        QV::PixelFormat page;
+        FREE_IMAGE_FORMAT format;
+        unsigned writtenBits;
+    } cases[] = {
+        {"2-bit as GIF", QV::PixelFormat2, FIF_GIF, 8},
+        {"grey as PGM", QV::PixelFormat8GrayScale, FIF_PGMRAW, 8},
+        {"5-5-5 as TARGA", QV::PixelFormat555, FIF_TARGA, 24},
+        {"5-6-5 as PPM", QV::PixelFormat565, FIF_PPMRAW, 24},
+        {"32-bit as PPM", QV::PixelFormat32, FIF_PPMRAW, 24},
+        {"4-bit as PPM", QV::PixelFormat4, FIF_PPMRAW, 24},
+        {"8-bit colours as PPM", QV::PixelFormat8, FIF_PPMRAW, 24},  // FreeImage would write the indices as greys
+        {"8-bit colours as TARGA", QV::PixelFormat8, FIF_TARGA, 24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QV::Image image = PatternImage(c.page);
+        ASSERT_TRUE(Write(c.format, image));
+        const FreeImageBitmap back = QV::Test::LoadWithFreeImage(c.format, written);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(FreeImage_GetBPP(back.get()), c.writtenBits);
+        const QV::RefPtr<QV::IImageSurfaceLock> lock = QV::CImageLockBase::Create(image.GetFirstPage());
+        for (int y = 0; y < 8; ++y) {
+            uint32_t shown[16];
+            lock->RenderLine(shown, y, 0, 16);
+            for (int x = 0; x < 16; ++x)
+                EXPECT_EQ(ColourAt(back.get(), x, y), shown[x] & 0xFFFFFF) << "pixel " << x << "," << y;
+        }
+    }
+}
+
+TEST_F(CLoadFreeImageTest, QuantisesOrDithersColourForFormatsOfFewColours)
+{
+    const struct {
+        const char* name;
+        QV::PixelFormat page;
+        FREE_IMAGE_FORMAT format;
+        unsigned writtenBits;
+    } cases[] = {
+        {"24-bit as GIF", QV::PixelFormat24, FIF_GIF, 8},
+        {"32-bit as GIF", QV::PixelFormat32, FIF_GIF, 8},  // FreeImage's quantiser takes 32 bits too
+        {"24-bit as WBMP", QV::PixelFormat24, FIF_WBMP, 1},
+        {"8-bit as WBMP", QV::PixelFormat8, FIF_WBMP, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Write(c.format, PatternImage(c.page, 40, 30)));
+        const FreeImageBitmap back = QV::Test::LoadWithFreeImage(c.format, written);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(FreeImage_GetBPP(back.get()), c.writtenBits);
+        EXPECT_EQ(FreeImage_GetWidth(back.get()), 40u);
+        EXPECT_EQ(FreeImage_GetHeight(back.get()), 30u);
+    }
+}
+
+TEST_F(CLoadFreeImageTest, WritesAlphaOnlyForPagesThatHaveIt)
+{
+    for (const QV::PixelFormat format : {QV::PixelFormat32, QV::PixelFormat32Alpha}) {
+        SCOPED_TRACE(format);
+        QV::Image image;
+        QV::Page page = image.Create(2, 1, format);
+        const uint32_t pixels[2] = {0x00112233, 0x80445566};
+        std::memcpy(page.GetRow(0), pixels, sizeof pixels);
+        ASSERT_TRUE(Write(FIF_TARGA, image));
+        const FreeImageBitmap back = QV::Test::LoadWithFreeImage(FIF_TARGA, written);
+        ASSERT_TRUE(back);
+        ASSERT_EQ(FreeImage_GetBPP(back.get()), 32u);
+        uint32_t read[2];
+        std::memcpy(read, TopRow(back.get(), 0), sizeof read);
+        if (format == QV::PixelFormat32)
+            EXPECT_EQ(read[0], 0xFF112233u) << "the unused byte is written opaque";
+        else
+            EXPECT_EQ(read[0], 0x00112233u);
+        EXPECT_EQ(read[1], format == QV::PixelFormat32 ? 0xFF445566u : 0x80445566u);
+        // The page itself is left as it was.
+        EXPECT_EQ(std::memcmp(page.GetRow(0), pixels, sizeof pixels), 0);
+    }
+}
+
+TEST_F(CLoadFreeImageTest, RefusesToWriteWhatNoDepthOfTheFormatTakes)
+{
+    EXPECT_FALSE(Write(FIF_KOALA, PatternImage(QV::PixelFormat24)));
+    EXPECT_EQ(status.Of(L"SetStatusText"), std::vector<std::wstring>{L"Encoding C64 Koala Graphics"});
+    EXPECT_FALSE(Write(FIF_PFM, PatternImage(QV::PixelFormat24)));  // floating point only
+    EXPECT_FALSE(Write(FIF_GIF, QV::Image()));
+    EXPECT_TRUE(written.empty());
 }
 
 } // namespace
