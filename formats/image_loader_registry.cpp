@@ -2,6 +2,8 @@
 
 #include "formats/jpeg/load_jpg.h"
 #include "formats/load_free_image.h"
+#include "formats/psd/load_psd.h"
+#include "formats/wpg/load_wpg.h"
 
 namespace {
 
@@ -35,6 +37,8 @@ void ImageLoaderRegistry::RegisterAll()
     AddSignature(kSignaturePng, L"PNG");
     AddSignature(kSignatureTiffIntel, L"TIF");
     AddSignature(kSignatureTiffMotorola, L"TIF");
+    Register(std::make_unique<ImageLoaderFactory<CLoadPsd>>());
+    Register(std::make_unique<ImageLoaderFactory<CLoadWpg>>());
 
     RegisterFreeImageFormats();
 }
