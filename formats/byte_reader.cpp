@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "base/exceptions.h"
 #include "base/referenced.h"
@@ -21,8 +20,6 @@ constexpr DWORD kSeekFailed = 0xFFFFFFFF;
 
 CountedByteBuffer::CountedByteBuffer(std::size_t n) : m_bytes(static_cast<uint8_t*>(AllocCounted(n))), m_size(n)
 {
-    if (m_bytes == nullptr)
-        throw std::bad_alloc();
     std::memset(m_bytes, 0, n);
 }
 

@@ -106,9 +106,9 @@ public:
           m_height(height),
           m_bits(bits),
           m_rowBytes((static_cast<std::size_t>(bits) * static_cast<std::size_t>(width) + 7) / 8),
-          m_row(m_rowBytes),
-          m_out(static_cast<std::size_t>(QV::CalcStride(bits == 24 ? QV::PixelFormat24 : QV::PixelFormat8, width)) +
-                m_rowBytes)
+          // Whole padded rows, as the sink takes them; the padding stays zero.
+          m_row((m_rowBytes + 3) / 4 * 4),
+          m_reordered(bits == 24 ? m_row.size() : 0)
     {
     }
 
@@ -142,19 +142,16 @@ public:
 private:
     void Emit()
     {
-        const uint8_t* row = m_row.data();
-        if (m_bits == 24) {
-            for (std::size_t i = 0; i + 2 < m_rowBytes; i += 3) {
-                m_out[i] = m_row[i + 2];
-                m_out[i + 1] = m_row[i + 1];
-                m_out[i + 2] = m_row[i];
-            }
-            row = m_out.data();
-        } else {
-            std::memcpy(m_out.data(), m_row.data(), m_rowBytes);
-            row = m_out.data();
+        if (m_bits != 24) {
+            m_sink.SetLine(m_y++, m_row.data());
+            return;
         }
-        m_sink.SetLine(m_y++, row);
+        for (std::size_t i = 0; i + 2 < m_rowBytes; i += 3) {
+            m_reordered[i] = m_row[i + 2];
+            m_reordered[i + 1] = m_row[i + 1];
+            m_reordered[i + 2] = m_row[i];
+        }
+        m_sink.SetLine(m_y++, m_reordered.data());
     }
 
     QV::IImageStream& m_sink;
@@ -162,7 +159,7 @@ private:
     const int m_bits;
     const std::size_t m_rowBytes;
     CountedByteBuffer m_row;
-    CountedByteBuffer m_out;  // what the sink gets: a whole padded row
+    CountedByteBuffer m_reordered;  // a 24-bit row turned to B, G, R
     std::size_t m_x = 0;
     int m_y = 0;
 };
