@@ -11,10 +11,6 @@ namespace {
 
 constexpr std::size_t kBufferBytes = 64 * 1024;
 
-// Seek origins of the program's streams.
-constexpr int kSeekBegin = 0;
-constexpr int kSeekCurrent = 1;
-constexpr DWORD kSeekFailed = 0xFFFFFFFF;
 
 } // namespace
 
@@ -27,8 +23,8 @@ CountedByteBuffer::~CountedByteBuffer() { FreeCounted(m_bytes); }
 
 ByteReader::ByteReader(IStreamIn& stream) : m_stream(stream), m_buffer(kBufferBytes)
 {
-    const DWORD origin = stream.Seek(kSeekCurrent, 0);
-    m_origin = origin == kSeekFailed ? 0 : origin;
+    const ULONGLONG origin = stream.Seek(FILE_CURRENT, 0);
+    m_origin = origin == INVALID_SET_FILE_POINTER ? 0 : origin;
     ULONGLONG size = 0;
     stream.GetSize(size);
     m_size = size > m_origin ? size - m_origin : 0;
@@ -41,7 +37,7 @@ void ByteReader::Fill()
         throw invalid_file("the data ends early");
     const uint64_t at = m_origin + m_position;
     if (m_position != m_bufferStart + m_bufferFill) {
-        if (at > INT32_MAX || m_stream.Seek(kSeekBegin, static_cast<LONG>(at)) != at)
+        if (at > INT64_MAX || m_stream.Seek(FILE_BEGIN, static_cast<LONGLONG>(at)) != at)
             throw invalid_file("the stream cannot seek");
     }
     m_bufferStart = m_position;

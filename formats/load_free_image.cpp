@@ -17,10 +17,6 @@ namespace {
 
 using QV::Platform::FreeImageBitmap;
 
-// Seek origins of the program's streams.
-constexpr int kStreamSeekBegin = 0;
-constexpr int kStreamSeekCurrent = 1;
-
 // String 432: "Encoding %s".
 constexpr unsigned kEncodingText = 432;
 
@@ -135,16 +131,14 @@ FreeImageIO g_routines = {ReadRoutine, WriteRoutine, SeekRoutine, TellRoutine};
 // Moves the stream to an absolute position; false when it did not get there.
 bool MoveStream(QV::IStreamCommon& stream, int64_t position)
 {
-    if (position < 0 || position > INT32_MAX)
-        return false;
-    return stream.Seek(kStreamSeekBegin, static_cast<LONG>(position)) == static_cast<DWORD>(position);
+    return position >= 0 && stream.Seek(FILE_BEGIN, position) == static_cast<ULONGLONG>(position);
 }
 
 // Where the stream stands now; 0 when it cannot tell.
 int64_t CurrentPosition(QV::IStreamCommon& stream)
 {
-    const DWORD position = stream.Seek(kStreamSeekCurrent, 0);
-    return position == 0xFFFFFFFFu ? 0 : position;
+    const ULONGLONG position = stream.Seek(FILE_CURRENT, 0);
+    return position == INVALID_SET_FILE_POINTER || position > INT64_MAX ? 0 : static_cast<int64_t>(position);
 }
 
 } // namespace

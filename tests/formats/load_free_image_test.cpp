@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "base/exceptions.h"
+#include "base/file.h"
+#include "base/file_fixtures.h"
 #include "base/recording_status.h"
 #include "base/stream_blob.h"
 #include "formats/freeimage_fixture.h"
@@ -14,6 +16,7 @@
 #include "imaging/image.h"
 #include "imaging/image_surface_lock.h"
 #include "platform/freeimage.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -161,6 +164,26 @@ TEST(FreeImageStreamIo, WritesAndSeeksWithinAnOutput)
     EXPECT_EQ(routines->read_proc(bytes, 1, 1, io.Handle()), 0u);  // an output gives nothing to read
     stream.Close(nullptr);
     EXPECT_EQ(Bytes(blob.Data(), blob.Data() + blob.Size()), (Bytes{1, 2, 9, 4, 5, 6, 9}));
+}
+
+// Positions beyond 4 GiB reach a file exactly (the file stays sparse).
+TEST(FreeImageStreamIo, SeeksAnOutputFileBeyondFourGibibytes)
+{
+    QV::Test::TempFolder folder;
+    const std::string path = folder.Native("far.bin");
+    QV::CFile file;
+    ASSERT_TRUE(file.OpenWrite(QV::Platform::Utf8ToWide(path)));
+    FreeImageStreamIo io(static_cast<QV::IStreamOut&>(file));
+    FreeImageIO* routines = FreeImageStreamIo::Routines();
+    const long far = 0x140000000L;
+    ASSERT_EQ(routines->seek_proc(io.Handle(), far, SEEK_SET), 0);
+    uint8_t byte = 7;
+    EXPECT_EQ(routines->write_proc(&byte, 1, 1, io.Handle()), 1u);
+    EXPECT_EQ(routines->tell_proc(io.Handle()), far + 1);
+    EXPECT_EQ(routines->seek_proc(io.Handle(), -1, SEEK_END), 0);
+    EXPECT_EQ(routines->tell_proc(io.Handle()), far);
+    ASSERT_TRUE(file.Close(nullptr));
+    EXPECT_EQ(std::filesystem::file_size(path), static_cast<std::uintmax_t>(far + 1));
 }
 
 // A stream that fails as a compressed file does on bad data: by throwing.
