@@ -359,6 +359,25 @@ TEST_F(CLoadFreeImageTest, FailsCleanlyOnWhatItCannotRead)
     EXPECT_TRUE(sink.calls.empty());
 }
 
+// FreeImage reads any bytes as these formats; the loader looks for their marks first.
+TEST_F(CLoadFreeImageTest, ReadsKoalaAndPhotoCdFilesOnlyWithTheirMarks)
+{
+    Bytes koala(10003, 0x5A);  // a C64 program: load address, then the picture
+    EXPECT_FALSE(Read(FIF_KOALA, koala));
+    koala[0] = 0x00;
+    koala[1] = 0x60;
+    ASSERT_TRUE(Read(FIF_KOALA, koala));
+    EXPECT_EQ(sink.pages.at(0).Width(), 320);
+    EXPECT_EQ(sink.pages.at(0).Height(), 200);
+
+    sink = RecordingSink();
+    Bytes photoCd(800000, 0);
+    EXPECT_FALSE(Read(FIF_PCD, photoCd));
+    std::memcpy(photoCd.data() + 2048, "PCD_IPI", 7);
+    ASSERT_TRUE(Read(FIF_PCD, photoCd));
+    EXPECT_EQ(sink.pages.size(), 1u);
+}
+
 TEST_F(CLoadFreeImageTest, LetsAStreamsExceptionThroughOnceFreeImageHasReturned)
 {
     const QV::Blob blob = QV::Test::ToBlob(QV::Test::BuildWithFreeImage({}));
