@@ -1,6 +1,7 @@
 #include "formats/image_loader_registry.h"
 
 #include "formats/jpeg/load_jpg.h"
+#include "formats/bmp/load_bmp.h"
 #include "formats/load_free_image.h"
 #include "formats/psd/load_psd.h"
 #include "formats/wpg/load_wpg.h"
@@ -33,6 +34,7 @@ void ImageLoaderRegistry::RegisterAll()
     // when it is built, and until then its signatures find nothing.
     Register(std::make_unique<ImageLoaderFactory<CLoadJpg>>());
     AddSignature(kSignatureJpeg, L"JPG");
+    Register(std::make_unique<ImageLoaderFactory<CLoadBmp>>());
     AddSignature(kSignatureBmp, L"BMP");
     AddSignature(kSignaturePng, L"PNG");
     AddSignature(kSignatureTiffIntel, L"TIF");

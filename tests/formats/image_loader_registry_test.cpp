@@ -157,8 +157,8 @@ TEST_F(ImageLoaderRegistryTest, ClearForgetsEveryFormatAndSignature)
     EXPECT_EQ(visited, 0);
 }
 
-// The program's own registry, as far as its loaders are built: JPEG, PSD, WPG
-// and FreeImage's formats.
+// The program's own registry, as far as its loaders are built: JPEG, BMP, PSD,
+// WPG and FreeImage's formats.
 TEST(ImageLoaderRegistry, OffersFreeImagesFormatsButThoseWithLoadersOfTheirOwn)
 {
     const ImageLoaderRegistry registry;
@@ -170,9 +170,10 @@ TEST(ImageLoaderRegistry, OffersFreeImagesFormatsButThoseWithLoadersOfTheirOwn)
     // FreeImage's BMP, ICO, JPEG, PNG, TIFF and PSD, and formats of newer libraries.
     for (const wchar_t* key : {L"BMP", L"ICO", L"JPEG", L"PNG", L"TIFF", L"PSD", L"WebP", L"JPEG-XR"})
         EXPECT_EQ(keys.count(key), 0u) << testing::PrintToString(key);
+    EXPECT_EQ(keys.count(L"MicrosoftWindowsBitmap"), 1u);
     EXPECT_EQ(keys.count(L"PhotoShop"), 1u);
     EXPECT_EQ(keys.count(L"WordPerfectGraphic"), 1u);
-    EXPECT_EQ(keys.size(), 32u);
+    EXPECT_EQ(keys.size(), 33u);
 
     const IImageLoaderFactory* jpeg = registry.FindByKey(L"JointPhotographicExpertsGroupJFIF");
     ASSERT_NE(jpeg, nullptr);

@@ -1,0 +1,223 @@
+#include "formats/bmp/load_bmp.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/blob.h"
+#include "base/text_format.h"
+#include "formats/byte_reader.h"
+#include "imaging/dib.h"
+#include "imaging/image.h"
+#include "imaging/image_surface_lock.h"
+
+namespace {
+
+// String 433: "%dx%dx%d Windows Bitmap"; string 432: "Encoding %s".
+constexpr unsigned kStatisticsText = 433;
+constexpr unsigned kEncodingText = 432;
+
+constexpr std::size_t kFileHeaderBytes = 14;
+constexpr std::size_t kInfoHeaderBytes = 40;
+// The larger headers that current tools write (V4 and V5) begin with the
+// 40-byte one; with bit fields their masks are inside them, not after them.
+constexpr std::size_t kV4HeaderBytes = 108;
+constexpr std::size_t kV5HeaderBytes = 124;
+constexpr std::size_t kMaskBytes = 12;
+constexpr uint16_t kSignature = 0x4D42;  // "BM"
+
+uint32_t Load32(const uint8_t* p)
+{
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+void Store16(uint8_t* p, uint32_t value)
+{
+    p[0] = static_cast<uint8_t>(value);
+    p[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void Store32(uint8_t* p, uint32_t value)
+{
+    Store16(p, value);
+    Store16(p + 2, value >> 16);
+}
+
+bool WriteAll(QV::IStreamOut& stream, const void* bytes, std::size_t count)
+{
+    DWORD written = 0;
+    return stream.Write(bytes, static_cast<DWORD>(count), &written) && written == count;
+}
+
+} // namespace
+
+bool CLoadBmp::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus&)
+{
+    QV::Blob file;
+    if (!file.Load(stream))
+        return false;
+    const uint8_t* bytes = file.Data();
+    const std::size_t size = file.Size();
+    if (size < kFileHeaderBytes + kInfoHeaderBytes)
+        return false;
+
+    QV::DibParts dib;
+    dib.Header = QV::ReadBitmapInfoHeader(bytes + kFileHeaderBytes);
+    const std::size_t headerBytes = dib.Header.biSize;
+    if ((headerBytes != kInfoHeaderBytes && headerBytes != kV4HeaderBytes && headerBytes != kV5HeaderBytes) ||
+        dib.Header.biPlanes != 1 || kFileHeaderBytes + headerBytes > size)
+        return false;
+    dib.Header.biSize = kInfoHeaderBytes;  // the decoder reads the classic part
+
+    const QV::PixelFormat format = QV::GetPixelFormatFromBits(dib.Header.biBitCount);
+    const std::size_t paletteSize = static_cast<std::size_t>(QV::GetPaletteSize(format));
+    // The colour table: the entries the header counts (no table has more than
+    // 256), or the format's whole palette when it counts none; the page takes
+    // at most its palette's worth of them.
+    std::size_t entries = dib.Header.biClrUsed == 0 ? paletteSize : std::min<std::size_t>(dib.Header.biClrUsed, 256);
+    dib.Header.biClrUsed = static_cast<DWORD>(std::min(entries, paletteSize));
+
+    std::size_t tableStart = kFileHeaderBytes + headerBytes;
+    std::size_t tableBytes = 4 * entries;
+    if (dib.Header.biCompression == BI_BITFIELDS) {
+        tableBytes = kMaskBytes;
+        if (headerBytes != kInfoHeaderBytes)
+            tableStart = kFileHeaderBytes + kInfoHeaderBytes;  // the masks inside the larger header
+    }
+    const std::size_t afterTable = std::max(tableStart + tableBytes, kFileHeaderBytes + headerBytes);
+    // The offset of the bits, where it lies within the file beyond the headers;
+    // else right after the header and the table.
+    const std::size_t offset = Load32(bytes + 10);
+    const std::size_t bitsStart = offset >= kFileHeaderBytes + headerBytes && offset < size ? offset : afterTable;
+    if (afterTable > size || bitsStart > size)
+        return false;
+    dib.Colours = bytes + tableStart;
+    dib.ColourBytes = tableBytes;
+    dib.Bits = bytes + bitsStart;
+    dib.BitsBytes = size - bitsStart;
+
+    QV::Image image;
+    if (!QV::Image::CopyFromDib(dib, image))
+        return false;
+    CopyImageToSink(image, sink);
+
+    QV::ImageProperties properties;
+    properties.XPelsPerMeter = dib.Header.biXPelsPerMeter;
+    properties.YPelsPerMeter = dib.Header.biYPelsPerMeter;
+    properties.OriginalImageSize = SIZE{dib.Header.biWidth, std::abs(dib.Header.biHeight)};
+    properties.OriginalBpp = format;
+    sink.SetProperties(properties);
+    sink.SetLoaderName(kFormat.Key);
+    sink.SetStatistics(QV::FormatResourceString(kStatisticsText, dib.Header.biWidth, dib.Header.biHeight,
+                                                QV::GetBitsPerPixel(format)));
+    return true;
+}
+
+bool CLoadBmp::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status)
+{
+    status.SetStatusText(QV::FormatResourceString(kEncodingText, GetTitle()));
+    if (image.Pages.empty())
+        return false;
+    const QV::Page page = image.GetFirstPage();
+    if (!page.IsBodyConsistent())
+        return false;
+    const QV::PixelFormat format = page.GetFormat();
+    const int width = page.GetWidth();
+    const int height = page.GetHeight();
+
+    // What goes into the file for each format: its bit count, colour table
+    // (entries) and compression, and the stride of its rows there.
+    int bitCount = QV::GetBitsPerPixel(format);
+    std::array<uint32_t, 256> table{};
+    std::size_t colours = static_cast<std::size_t>(page.GetPaletteSize());
+    std::copy(page.GetPalette(), page.GetPalette() + colours, table.begin());
+    DWORD compression = BI_RGB;
+    switch (format) {
+    case QV::PixelFormat2:
+        bitCount = 4;  // two-bit bitmaps are not read by common readers
+        break;
+    case QV::PixelFormat8Alpha: {
+        // Each entry as shown: over the page's background by its alpha.
+        QV::Image swatch;
+        QV::Page entries = swatch.Create(256, 1, format);
+        std::copy(page.GetPalette(), page.GetPalette() + 256, entries.GetPalette());
+        entries->BackgroundColor = page->BackgroundColor;
+        for (int i = 0; i < 256; ++i)
+            entries.GetRow(0)[i] = static_cast<uint8_t>(i);
+        QV::CImageLockBase::Create(entries)->RenderLine(table.data(), 0, 0, 256);
+        break;
+    }
+    case QV::PixelFormat8GrayScale:
+        colours = 256;
+        for (uint32_t i = 0; i < 256; ++i)
+            table[i] = i * 0x010101u;
+        break;
+    case QV::PixelFormat555:
+        bitCount = 16;  // 5-5-5 is what 16 bits mean without masks
+        break;
+    case QV::PixelFormat565:
+        bitCount = 16;
+        compression = BI_BITFIELDS;
+        colours = 3;
+        table[0] = 0xF800;
+        table[1] = 0x07E0;
+        table[2] = 0x001F;
+        break;
+    default:
+        break;
+    }
+    const std::size_t stride = (static_cast<std::size_t>(width) * static_cast<std::size_t>(bitCount) + 31) / 32 * 4;
+    const std::size_t rowsBytes = stride * static_cast<std::size_t>(height);
+    const std::size_t offset = kFileHeaderBytes + kInfoHeaderBytes + 4 * colours;
+    const std::size_t fileSize = offset + rowsBytes;
+    if (fileSize > UINT32_MAX)
+        return false;
+
+    uint8_t headers[kFileHeaderBytes + kInfoHeaderBytes] = {};
+    Store16(headers, kSignature);
+    Store32(headers + 2, static_cast<uint32_t>(fileSize));
+    Store32(headers + 10, static_cast<uint32_t>(offset));
+    BITMAPINFOHEADER info{};
+    info.biSize = kInfoHeaderBytes;
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = static_cast<WORD>(bitCount);
+    info.biCompression = compression;
+    info.biSizeImage = static_cast<DWORD>(rowsBytes);
+    info.biXPelsPerMeter = image.Properties.XPelsPerMeter;
+    info.biYPelsPerMeter = image.Properties.YPelsPerMeter;
+    info.biClrUsed = compression == BI_BITFIELDS ? 0 : static_cast<DWORD>(colours);
+    QV::WriteBitmapInfoHeader(info, headers + kFileHeaderBytes);
+    uint8_t tableBytes[4 * 256];
+    for (std::size_t i = 0; i < colours; ++i)
+        Store32(tableBytes + 4 * i, table[i]);
+    if (!WriteAll(stream, headers, sizeof headers) || !WriteAll(stream, tableBytes, 4 * colours))
+        return false;
+
+    // The rows, bottom row first.
+    QV::CountedByteBuffer row(std::max<std::size_t>(stride, 4 * (static_cast<std::size_t>(width) + 1)));
+    const QV::RefPtr<QV::IImageSurfaceLock> lock = QV::CImageLockBase::Create(page);
+    for (int y = height - 1; y >= 0; --y) {
+        const uint8_t* source = page.GetRow(y);
+        if (format == QV::PixelFormat32 || format == QV::PixelFormat32Alpha) {
+            // As shown: alpha blended over the page's background colour.
+            auto* shown = reinterpret_cast<uint32_t*>(row.data());
+            lock->RenderLine(shown, y, 0, width);
+            for (int x = 0; x < width; ++x)
+                shown[x] &= 0x00FFFFFF;  // the reserved byte stays 0, as readers expect
+            source = row.data();
+        } else if (format == QV::PixelFormat2) {
+            std::memset(row.data(), 0, stride);
+            for (int x = 0; x < width; ++x) {
+                const uint8_t index = (source[x / 4] >> (6 - 2 * (x % 4))) & 3;
+                row[static_cast<std::size_t>(x / 2)] |= static_cast<uint8_t>(x % 2 == 0 ? index << 4 : index);
+            }
+            source = row.data();
+        }
+        if (!WriteAll(stream, source, stride))
+            return false;
+    }
+    return true;
+}
