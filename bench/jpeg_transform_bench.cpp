@@ -6,112 +6,34 @@
 // The file is made by the benchmark, in a temporary folder.
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <turbojpeg.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/file.h"
 #include "base/status.h"
-#include "formats/jpeg/jpeg_library.h"
 #include "formats/jpeg/jpeg_transform.h"
 #include "imaging/image_stream.h"
 #include "platform/text.h"
 
-extern char** environ;
+#include "bench/bench_support.h"
 
 namespace {
 
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 
-double CpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double WallSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double ChildCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// A photograph's kind of content: smooth light with texture and fine noise,
-// so that the entropy coder has as much to do as with a camera's file.
-void WritePhoto(const std::string& path)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
-    info.image_width = kWidth;
-    info.image_height = kHeight;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 92, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(3 * kWidth);
-    uint32_t noise = 2463534242u;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            noise ^= noise << 13;
-            noise ^= noise >> 17;
-            noise ^= noise << 5;
-            const int grain = static_cast<int>(noise & 15) - 8;
-            const int texture = ((x / 7 + y / 5) % 9) * 3;
-            row[3 * x] = static_cast<uint8_t>(std::clamp(x * 200 / kWidth + texture + grain + 20, 0, 255));
-            row[3 * x + 1] = static_cast<uint8_t>(std::clamp(y * 180 / kHeight + texture + grain + 30, 0, 255));
-            row[3 * x + 2] = static_cast<uint8_t>(
-                std::clamp((x + y) * 120 / (kWidth + kHeight) + grain + 60 + ((x * x + y) >> 12) % 40, 0, 255));
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::fclose(file);
-}
-
 struct Photo {
-    Photo()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qvbenchXXXXXX").string();
-        root = ::mkdtemp(pattern.data());
-        WritePhoto(source());
-    }
-    ~Photo()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
+    Photo() { Bench::WritePhoto(source(), kWidth, kHeight, 0); }
     std::string source() const { return (root / "photo.jpg").string(); }
     std::string ours() const { return (root / "ours.jpg").string(); }
     std::string theirs() const { return (root / "theirs.jpg").string(); }
 
-    std::filesystem::path root;
+    Bench::TempFolder folder;
+    const std::filesystem::path& root = folder.root;
 };
 
 const Photo& ThePhoto()
@@ -156,16 +78,7 @@ bool TurnLibraryAlone(const std::vector<unsigned char>& file)
 // One jpegtran -rotate 90 process, file to file; false when it failed.
 bool TurnJpegtran(std::vector<std::string> arguments)
 {
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawnp(&child, "jpegtran", nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return Bench::RunTool(std::move(arguments)) == Bench::ToolRun::Succeeded;
 }
 
 // Each iteration turns the photograph once each way, alternately, so that
@@ -187,30 +100,30 @@ void BM_QuarterTurnAgainstJpegtran(benchmark::State& state)
     }
     double oursWall = 0, oursCpu = 0, libraryWall = 0, theirsWall = 0, theirsCpu = 0;
     for (auto _ : state) {
-        double wall = WallSeconds();
-        double cpu = CpuSeconds();
+        double wall = Bench::WallSeconds();
+        double cpu = Bench::CpuSeconds();
         if (!TurnOurs(in, out)) {
             state.SkipWithError("our turn failed");
             return;
         }
-        oursWall += WallSeconds() - wall;
-        oursCpu += CpuSeconds() - cpu;
+        oursWall += Bench::WallSeconds() - wall;
+        oursCpu += Bench::CpuSeconds() - cpu;
 
-        wall = WallSeconds();
+        wall = Bench::WallSeconds();
         if (!TurnLibraryAlone(file)) {
             state.SkipWithError("the library's turn failed");
             return;
         }
-        libraryWall += WallSeconds() - wall;
+        libraryWall += Bench::WallSeconds() - wall;
 
-        wall = WallSeconds();
-        cpu = ChildCpuSeconds();
+        wall = Bench::WallSeconds();
+        cpu = Bench::ChildCpuSeconds();
         if (!TurnJpegtran(jpegtran)) {
             state.SkipWithError("jpegtran is not installed or failed");
             return;
         }
-        theirsWall += WallSeconds() - wall;
-        theirsCpu += ChildCpuSeconds() - cpu;
+        theirsWall += Bench::WallSeconds() - wall;
+        theirsCpu += Bench::ChildCpuSeconds() - cpu;
     }
     const double turns = static_cast<double>(state.iterations());
     state.counters["ours_ms"] = 1e3 * oursWall / turns;

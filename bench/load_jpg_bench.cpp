@@ -8,15 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <spawn.h>
-#include <time.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,13 +17,12 @@
 #include "base/process_globals.h"
 #include "base/status.h"
 #include "formats/image_loader_registry.h"
-#include "formats/jpeg/jpeg_library.h"
 #include "formats/load_any.h"
 #include "imaging/image.h"
 #include "imaging/image_stream_thumbnail.h"
 #include "platform/text.h"
 
-extern char** environ;
+#include "bench/bench_support.h"
 
 namespace {
 
@@ -39,84 +31,22 @@ constexpr int kHeight = 3000;
 constexpr int kFiles = 16;
 constexpr int kBox = 160;
 
-double CpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double ChildCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// A photograph's kind of content: smooth light with texture and fine noise,
-// so that the entropy decoder has as much to do as with a camera's file.
-void WritePhoto(const std::string& path, int seed)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
-    info.image_width = kWidth;
-    info.image_height = kHeight;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 92, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(3 * kWidth);
-    uint32_t noise = 2463534242u + static_cast<uint32_t>(seed);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            noise ^= noise << 13;
-            noise ^= noise >> 17;
-            noise ^= noise << 5;
-            const int grain = static_cast<int>(noise & 15) - 8;
-            const int texture = ((x / 7 + y / 5 + seed) % 9) * 3;
-            row[3 * x] = static_cast<uint8_t>(std::clamp(x * 200 / kWidth + texture + grain + 20, 0, 255));
-            row[3 * x + 1] = static_cast<uint8_t>(std::clamp(y * 180 / kHeight + texture + grain + 30, 0, 255));
-            row[3 * x + 2] = static_cast<uint8_t>(std::clamp((x + y) * 120 / (kWidth + kHeight) + grain + 60 +
-                                                                 ((x * x + y * seed) >> 12) % 40,
-                                                             0, 255));
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::fclose(file);
-}
-
 // The folder of photographs, made once and removed at exit; the settings go
 // to a private folder too.
 struct PhotoFolder {
     PhotoFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qvbenchXXXXXX").string();
-        root = ::mkdtemp(pattern.data());
         setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
         std::filesystem::create_directories(root / "vips");
         for (int i = 0; i < kFiles; ++i) {
             const std::string path = (root / ("photo" + std::to_string(i) + ".jpg")).string();
-            WritePhoto(path, i);
+            Bench::WritePhoto(path, kWidth, kHeight, i);
             paths.push_back(path);
             bytes += std::filesystem::file_size(path);
         }
     }
-    ~PhotoFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-
-    std::filesystem::path root;
+    Bench::TempFolder folder;
+    const std::filesystem::path& root = folder.root;
     std::vector<std::string> paths;
     std::uintmax_t bytes = 0;
 };
@@ -149,7 +79,7 @@ void BM_LoadAnyThumbnails(benchmark::State& state)
         paths.push_back(QV::Platform::FileNameToWide(path));
     double cpu = 0;
     for (auto _ : state) {
-        const double start = CpuSeconds();
+        const double start = Bench::CpuSeconds();
         // One front end for the folder, as the thumbnail decoder keeps one.
         CLoadAny loadAny(registry);
         for (const std::wstring& path : paths) {
@@ -161,7 +91,7 @@ void BM_LoadAnyThumbnails(benchmark::State& state)
             }
             benchmark::DoNotOptimize(thumbnail.Pages.data());
         }
-        cpu += CpuSeconds() - start;
+        cpu += Bench::CpuSeconds() - start;
     }
     Report(state, cpu, &g_oursPerCpuSecond);
     state.counters["mb_per_file"] = static_cast<double>(photos.bytes) / kFiles / 1e6;
@@ -175,10 +105,6 @@ void RunVips(benchmark::State& state, const char* concurrency, double* perCpuSec
     const std::string output = (photos.root / "vips" / "%s.v").string();
     std::vector<std::string> arguments = {"vipsthumbnail", "-s", std::to_string(kBox), "-o", output};
     arguments.insert(arguments.end(), photos.paths.begin(), photos.paths.end());
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
     if (concurrency != nullptr)
         setenv("VIPS_CONCURRENCY", concurrency, 1);
     else
@@ -186,19 +112,17 @@ void RunVips(benchmark::State& state, const char* concurrency, double* perCpuSec
 
     double cpu = 0;
     for (auto _ : state) {
-        const double start = ChildCpuSeconds();
-        pid_t child = 0;
-        if (posix_spawnp(&child, "vipsthumbnail", nullptr, nullptr, argv.data(), environ) != 0) {
+        const double start = Bench::ChildCpuSeconds();
+        const Bench::ToolRun run = Bench::RunTool(arguments);
+        if (run == Bench::ToolRun::NotInstalled) {
             state.SkipWithError("vipsthumbnail is not installed (scripts/install-deps --bench)");
             break;
         }
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (run == Bench::ToolRun::Failed) {
             state.SkipWithError("vipsthumbnail failed");
             break;
         }
-        cpu += ChildCpuSeconds() - start;
+        cpu += Bench::ChildCpuSeconds() - start;
     }
     unsetenv("VIPS_CONCURRENCY");
     if (cpu > 0)

@@ -11,15 +11,8 @@
 
 #include <sqlite3.h>
 #include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <spawn.h>
-#include <time.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,14 +22,13 @@
 #include "folder/folder_item_loader.h"
 #include "folder/thumbnail_cache.h"
 #include "formats/image_loader_registry.h"
-#include "formats/jpeg/jpeg_library.h"
 #include "formats/load_any.h"
 #include "imaging/image.h"
 #include "imaging/image_archive.h"
 #include "platform/file_time.h"
 #include "platform/text.h"
 
-extern char** environ;
+#include "bench/bench_support.h"
 
 namespace {
 
@@ -44,21 +36,6 @@ constexpr int kRows = 100000;
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 constexpr int kPhotos = 8;
-
-double CpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double ChildCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 std::wstring Key(int n) { return L"/home/user/Pictures/2009/holiday/IMG_" + std::to_wstring(n) + L".JPG"; }
 
@@ -88,51 +65,12 @@ QV::RefPtr<QV::FolderItem> ItemWith(const QV::Image& image, uint64_t ticks)
     return item;
 }
 
-// A photograph's kind of content: smooth light with texture and fine noise.
-void WritePhoto(const std::string& path, int seed)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
-    info.image_width = kWidth;
-    info.image_height = kHeight;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 92, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(3 * kWidth);
-    uint32_t noise = 2463534242u + static_cast<uint32_t>(seed);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            noise ^= noise << 13;
-            noise ^= noise >> 17;
-            noise ^= noise << 5;
-            const int grain = static_cast<int>(noise & 15) - 8;
-            const int texture = ((x / 7 + y / 5 + seed) % 9) * 3;
-            row[3 * x] = static_cast<uint8_t>(std::clamp(x * 200 / kWidth + texture + grain + 20, 0, 255));
-            row[3 * x + 1] = static_cast<uint8_t>(std::clamp(y * 180 / kHeight + texture + grain + 30, 0, 255));
-            row[3 * x + 2] = static_cast<uint8_t>(std::clamp((x + y) * 120 / (kWidth + kHeight) + grain + 60, 0, 255));
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::fclose(file);
-}
-
 // The temporary folder, the settings folder and the cache of 100,000 rows,
 // made once (the rows through SQLite directly, all in one transaction, with
 // one stored thumbnail) and removed at exit.
 struct Workspace {
     Workspace()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qvbenchXXXXXX").string();
-        root = ::mkdtemp(pattern.data());
         setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
         bigCache = (root / "big.DB3").string();
         { QV::ThumbnailCache schema(QV::Platform::FileNameToWide(bigCache)); }
@@ -161,13 +99,8 @@ struct Workspace {
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
-    ~Workspace()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-
-    std::filesystem::path root;
+    Bench::TempFolder folder;
+    const std::filesystem::path& root = folder.root;
     std::string bigCache;
     std::size_t storedBytes = 0;
 };
@@ -186,7 +119,7 @@ struct PhotoFolder {
         std::filesystem::create_directories(Space().root / "vips");
         for (int i = 0; i < kPhotos; ++i) {
             const std::string path = (folder / ("photo" + std::to_string(i) + ".jpg")).string();
-            WritePhoto(path, i);
+            Bench::WritePhoto(path, kWidth, kHeight, i);
             paths.push_back(path);
         }
     }
@@ -286,7 +219,7 @@ void RunJobs(benchmark::State& state, bool force, double* perCpuSecond)
     }
     double cpu = 0;
     for (auto _ : state) {
-        const double start = CpuSeconds();
+        const double start = Bench::CpuSeconds();
         for (const auto& item : items) {
             QV::FolderItemLoader job(cache, *item);
             job.Load(&loader, g_EmptySearchCriteria, force);
@@ -294,7 +227,7 @@ void RunJobs(benchmark::State& state, bool force, double* perCpuSecond)
                 state.SkipWithError("a photograph did not load");
             benchmark::DoNotOptimize(job.m_item.m_image.Pages.data());
         }
-        cpu += CpuSeconds() - start;
+        cpu += Bench::CpuSeconds() - start;
         // What a pass stored is not kept between iterations.
         std::vector<QV::ThumbnailCacheEntry> queued;
         cache.TakePending(queued);
@@ -316,29 +249,23 @@ void RunVips(benchmark::State& state, const char* concurrency, double* perCpuSec
     std::vector<std::string> arguments = {"vipsthumbnail", "-s",
                                           std::to_string(box.cx) + "x" + std::to_string(box.cy), "-o", output};
     arguments.insert(arguments.end(), photos.paths.begin(), photos.paths.end());
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
     if (concurrency != nullptr)
         setenv("VIPS_CONCURRENCY", concurrency, 1);
     else
         unsetenv("VIPS_CONCURRENCY");
     double cpu = 0;
     for (auto _ : state) {
-        const double start = ChildCpuSeconds();
-        pid_t child = 0;
-        if (posix_spawnp(&child, "vipsthumbnail", nullptr, nullptr, argv.data(), environ) != 0) {
+        const double start = Bench::ChildCpuSeconds();
+        const Bench::ToolRun run = Bench::RunTool(arguments);
+        if (run == Bench::ToolRun::NotInstalled) {
             state.SkipWithError("vipsthumbnail is not installed (scripts/install-deps --bench)");
             break;
         }
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (run == Bench::ToolRun::Failed) {
             state.SkipWithError("vipsthumbnail failed");
             break;
         }
-        cpu += ChildCpuSeconds() - start;
+        cpu += Bench::ChildCpuSeconds() - start;
     }
     unsetenv("VIPS_CONCURRENCY");
     if (cpu > 0)

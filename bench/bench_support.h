@@ -1,0 +1,130 @@
+// What the benchmarks that time whole files share: clocks (this process's CPU,
+// its finished children's CPU, the wall), a generated JPEG photograph, a
+// temporary folder removed at exit, and running a peer's command-line tool.
+#pragma once
+
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "formats/jpeg/jpeg_library.h"
+
+extern char** environ;
+
+namespace Bench {
+
+inline double CpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// CPU time of the child processes that have ended and been waited for.
+inline double ChildCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+inline double WallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A photograph's kind of content: smooth light with texture and fine noise,
+// so that the entropy coder has as much to do as with a camera's file. The
+// seed makes each file of a folder different.
+inline void WritePhoto(const std::string& path, int width, int height, int seed)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        throw std::runtime_error("cannot write " + path);
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 92, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row(3 * static_cast<size_t>(width));
+    uint32_t noise = 2463534242u + static_cast<uint32_t>(seed);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            noise ^= noise << 13;
+            noise ^= noise >> 17;
+            noise ^= noise << 5;
+            const int grain = static_cast<int>(noise & 15) - 8;
+            const int texture = ((x / 7 + y / 5 + seed) % 9) * 3;
+            row[3 * x] = static_cast<uint8_t>(std::clamp(x * 200 / width + texture + grain + 20, 0, 255));
+            row[3 * x + 1] = static_cast<uint8_t>(std::clamp(y * 180 / height + texture + grain + 30, 0, 255));
+            row[3 * x + 2] = static_cast<uint8_t>(std::clamp(
+                (x + y) * 120 / (width + height) + grain + 60 + ((x * x + y * (seed + 1)) >> 12) % 40, 0, 255));
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(file);
+}
+
+// A private folder under the system's temporary folder, removed with what it
+// holds when the owner ends.
+struct TempFolder {
+    TempFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qvbenchXXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot make a temporary folder");
+        root = pattern;
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    std::filesystem::path root;
+};
+
+// How a run of a tool ended.
+enum class ToolRun { Succeeded, Failed, NotInstalled };
+
+// Runs a tool found on the PATH with an argument vector (no shell) and waits.
+inline ToolRun RunTool(std::vector<std::string> arguments)
+{
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return ToolRun::NotInstalled;
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ToolRun::Succeeded : ToolRun::Failed;
+}
+
+} // namespace Bench
