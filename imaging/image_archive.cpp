@@ -142,6 +142,29 @@ Blob CopyToBlob(const void* data, std::size_t size)
     return blob;
 }
 
+// The properties stored as 32-bit integers, each under its key, in one list
+// for storing and reading back; `p` may be const (storing) or not (reading).
+template <typename Properties, typename Visit>
+void VisitIntegerProperties(Properties& p, Visit visit)
+{
+    visit(ArchiveKeyXPelsPerMeter, p.XPelsPerMeter);
+    visit(ArchiveKeyYPelsPerMeter, p.YPelsPerMeter);
+    visit(ArchiveKeyOriginalWidth, p.OriginalImageSize.cx);
+    visit(ArchiveKeyOriginalHeight, p.OriginalImageSize.cy);
+    visit(ArchiveKeyOriginalBpp, p.OriginalBpp);
+    visit(ArchiveKeyReserved, p.Reserved);
+    visit(ArchiveKeyApertureNumerator, p.Aperture.Numerator);
+    visit(ArchiveKeyApertureDenominator, p.Aperture.Denominator);
+    visit(ArchiveKeyIsoSpeed, p.IsoSpeed);
+    visit(ArchiveKeyWhiteBalance, p.WhiteBalance);
+    visit(ArchiveKeyExposureNumerator, p.ExposureTime.Numerator);
+    visit(ArchiveKeyExposureDenominator, p.ExposureTime.Denominator);
+    visit(ArchiveKeyFocalLengthNumerator, p.FocalLength.Numerator);
+    visit(ArchiveKeyFocalLengthDenominator, p.FocalLength.Denominator);
+    visit(ArchiveKeyFocalLength35mm, p.FocalLength35mm);
+    visit(ArchiveKeyOrientation, p.Orientation);
+}
+
 } // namespace
 
 void InflateReadExact(InflateState& state, DWORD count, void* destination, const char* detail)
@@ -319,22 +342,7 @@ void ImageArchive::ReadProperties(Image& image)
         field = static_cast<Field>(value);
     };
     ImageProperties& p = image.Properties;
-    read(ArchiveKeyXPelsPerMeter, p.XPelsPerMeter);
-    read(ArchiveKeyYPelsPerMeter, p.YPelsPerMeter);
-    read(ArchiveKeyOriginalWidth, p.OriginalImageSize.cx);
-    read(ArchiveKeyOriginalHeight, p.OriginalImageSize.cy);
-    read(ArchiveKeyOriginalBpp, p.OriginalBpp);
-    read(ArchiveKeyReserved, p.Reserved);
-    read(ArchiveKeyApertureNumerator, p.Aperture.Numerator);
-    read(ArchiveKeyApertureDenominator, p.Aperture.Denominator);
-    read(ArchiveKeyIsoSpeed, p.IsoSpeed);
-    read(ArchiveKeyWhiteBalance, p.WhiteBalance);
-    read(ArchiveKeyExposureNumerator, p.ExposureTime.Numerator);
-    read(ArchiveKeyExposureDenominator, p.ExposureTime.Denominator);
-    read(ArchiveKeyFocalLengthNumerator, p.FocalLength.Numerator);
-    read(ArchiveKeyFocalLengthDenominator, p.FocalLength.Denominator);
-    read(ArchiveKeyFocalLength35mm, p.FocalLength35mm);
-    read(ArchiveKeyOrientation, p.Orientation);
+    VisitIntegerProperties(p, read);
     uint64_t dateTaken = uint64_t{p.DateTaken.dwHighDateTime} << 32 | p.DateTaken.dwLowDateTime;
     GetInt64(ArchiveKeyDateTaken, root, dateTaken);
     p.DateTaken = {static_cast<DWORD>(dateTaken), static_cast<DWORD>(dateTaken >> 32)};
@@ -441,22 +449,7 @@ void Image::Serialize(ImageArchive& archive) const
 
     const ImageProperties& p = Properties;
     auto set = [&archive](int32_t key, auto value) { archive.SetInt(key, static_cast<int32_t>(value)); };
-    set(ArchiveKeyXPelsPerMeter, p.XPelsPerMeter);
-    set(ArchiveKeyYPelsPerMeter, p.YPelsPerMeter);
-    set(ArchiveKeyOriginalWidth, p.OriginalImageSize.cx);
-    set(ArchiveKeyOriginalHeight, p.OriginalImageSize.cy);
-    set(ArchiveKeyOriginalBpp, p.OriginalBpp);
-    set(ArchiveKeyReserved, p.Reserved);
-    set(ArchiveKeyApertureNumerator, p.Aperture.Numerator);
-    set(ArchiveKeyApertureDenominator, p.Aperture.Denominator);
-    set(ArchiveKeyIsoSpeed, p.IsoSpeed);
-    set(ArchiveKeyWhiteBalance, p.WhiteBalance);
-    set(ArchiveKeyExposureNumerator, p.ExposureTime.Numerator);
-    set(ArchiveKeyExposureDenominator, p.ExposureTime.Denominator);
-    set(ArchiveKeyFocalLengthNumerator, p.FocalLength.Numerator);
-    set(ArchiveKeyFocalLengthDenominator, p.FocalLength.Denominator);
-    set(ArchiveKeyFocalLength35mm, p.FocalLength35mm);
-    set(ArchiveKeyOrientation, p.Orientation);
+    VisitIntegerProperties(p, set);
     archive.SetInt64(ArchiveKeyDateTaken, uint64_t{p.DateTaken.dwHighDateTime} << 32 | p.DateTaken.dwLowDateTime);
 
     SerializePages(archive);
