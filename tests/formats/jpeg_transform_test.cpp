@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/file_fixtures.h"
+#include "base/full_stream.h"
 #include "base/heap_counters.h"
 #include "base/recording_status.h"
 #include "base/stream_blob.h"
@@ -658,21 +659,7 @@ TEST_F(JpegTransform, CancellingFailsTheTransformation)
     EXPECT_TRUE(Save(image).empty());
 }
 
-// An output that takes nothing.
-class FullStream : public QV::IStreamOut {
-public:
-    bool Write(const void*, DWORD, DWORD* written) override
-    {
-        *written = 0;
-        return false;
-    }
-    bool Flush() override { return true; }
-    ULONGLONG Seek(int, LONGLONG) override { return 0; }
-    ULONGLONG GetSize(ULONGLONG& size) override { return size = 0; }
-    void GetFileName(std::wstring& name) override { name.clear(); }
-    bool Abort() override { return true; }
-    bool Close(QV::IStatus*) override { return true; }
-};
+using QV::Test::FullStream;
 
 TEST_F(JpegTransform, MetadataTheFileCannotHoldOrAFailedWriteGiveTheLibrarysMessage)
 {

@@ -14,6 +14,7 @@
 
 #include "base/application.h"
 #include "base/file_fixtures.h"
+#include "base/full_stream.h"
 #include "base/heap_counters.h"
 #include "base/process_globals.h"
 #include "base/property_archive_registry.h"
@@ -664,21 +665,7 @@ TEST_F(CLoadJpgTest, QualityIsClampedToTheLibrarysRange)
     EXPECT_EQ(written(-5), worst);
 }
 
-// An output that takes nothing.
-class FullStream : public QV::IStreamOut {
-public:
-    bool Write(const void*, DWORD, DWORD* written) override
-    {
-        *written = 0;
-        return false;
-    }
-    bool Flush() override { return true; }
-    ULONGLONG Seek(int, LONGLONG) override { return 0; }
-    ULONGLONG GetSize(ULONGLONG& size) override { return size = 0; }
-    void GetFileName(std::wstring& name) override { name.clear(); }
-    bool Abort() override { return true; }
-    bool Close(QV::IStatus*) override { return true; }
-};
+using QV::Test::FullStream;
 
 TEST_F(CLoadJpgTest, WriteFailuresGiveTheirText)
 {
