@@ -9,27 +9,13 @@
 #include "imaging/wu_quantizer.h"
 #include "platform/freeimage.h"
 
+#include "bench/photo_like_image.h"
+
 namespace {
 
-// 4000 × 3000: smooth gradients with a little noise, as a photo has.
 const QV::Image& PhotoLikeImage()
 {
-    static const QV::Image image = [] {
-        QV::Image made;
-        const QV::Page page = made.CreatePage(RECT{0, 0, 4000, 3000}, QV::PixelFormat24);
-        uint32_t seed = 12345;
-        for (int y = 0; y < 3000; ++y) {
-            uint8_t* row = page.GetRow(y);
-            for (int x = 0; x < 4000; ++x) {
-                seed = seed * 1664525u + 1013904223u;
-                const int noise = static_cast<int>(seed >> 27) - 16;
-                row[3 * x] = static_cast<uint8_t>(QV::ClampToByte(x / 16 + noise));
-                row[3 * x + 1] = static_cast<uint8_t>(QV::ClampToByte(y / 12 + noise));
-                row[3 * x + 2] = static_cast<uint8_t>(QV::ClampToByte((x + y) / 28 + noise));
-            }
-        }
-        return made;
-    }();
+    static const QV::Image image = Bench::MakePhotoLikeImage(5);
     return image;
 }
 
