@@ -4,9 +4,11 @@
 #include "formats/jpeg/jpeg_transform.h"
 #include "formats/jpeg/load_jpg.h"
 #include "formats/load_any.h"
+#include "formats/metafile/metafile_player.h"
 #include "formats/property_server_iptc.h"
 #include "imaging/format_services.h"
 #include "imaging/image_reader.h"
+#include "imaging/render.h"
 
 namespace QV {
 
@@ -35,6 +37,8 @@ void InstallFormatServices()
     InstallLosslessJpegTransformer(TransformKeptJpeg);
     InstallLosslessJpegCropper(CropKeptJpeg);
     InstallKeptJpegRewriter(RewriteKeptJpeg);
+    static CMetaFilePlayer metaFilePlayer;
+    CRender::SetMetaFilePlayer(&metaFilePlayer);
 }
 
 void InstallImageFileLoader(const ImageLoaderRegistry* registry)

@@ -1,11 +1,12 @@
 // Puts the format library's services into the seams through which the image
-// sinks and the JPEG writer reach it (imaging cannot include the formats): the
-// reader of an image's description from its IPTC and XMP entries, the loader
-// front end that reads images from streams (the built-in sample image) and
-// from files (the clipboard's image given as a file), the lossless turn and
-// crop of a JPEG-backed image and the re-write of its kept file. Called once at
-// start-up, after the application has started the XMP Toolkit and before any
-// loader runs, and by tests.
+// sinks, the JPEG writer and the renderer reach it (imaging cannot include the
+// formats): the reader of an image's description from its IPTC and XMP
+// entries, the loader front end that reads images from streams (the built-in
+// sample image) and from files (the clipboard's image given as a file), the
+// lossless turn and crop of a JPEG-backed image and the re-write of its kept
+// file, and the player of metafiles. Called once at start-up, after the
+// application has started the XMP Toolkit and before any loader runs, and by
+// tests.
 #pragma once
 
 class ImageLoaderRegistry;

@@ -12,11 +12,13 @@
 #include "formats/fake_loader.h"
 #include "formats/image_loader_registry.h"
 #include "formats/jpeg/load_jpg.h"
+#include "formats/metafile_fixture.h"
 #include "formats/xmp_toolkit_fixture.h"
 #include "imaging/format_services.h"
 #include "imaging/image.h"
 #include "imaging/image_reader.h"
 #include "imaging/image_stream.h"
+#include "imaging/render.h"
 
 namespace {
 
@@ -30,6 +32,7 @@ protected:
         QV::InstallLosslessJpegTransformer(nullptr);
         QV::InstallLosslessJpegCropper(nullptr);
         QV::InstallKeptJpegRewriter(nullptr);
+        QV::CRender::SetMetaFilePlayer(nullptr);
         XmpToolkitTest::TearDown();
     }
 };
@@ -127,6 +130,18 @@ TEST_F(FormatServices, TheBuiltInSampleImageIsReadByTheProgramsJpegLoader)
     ASSERT_EQ(sample.Pages.size(), 1u);
     EXPECT_GT(sample.GetFirstPage().GetWidth(), 0);
     EXPECT_EQ(sample.LoaderName, kJpegFormat.Key);
+}
+
+TEST_F(FormatServices, TheRendererPlaysMetaFilesThroughTheFormatLibrary)
+{
+    QV::InstallFormatServices();
+    const QV::Test::Bytes metafile =
+        QV::Test::WmfWriter().SetWindowExt(2, 1).NullPen().SolidBrush(0x0000FF).Rectangle(1, 0, 2, 1).Build();
+    QV::CRender render;
+    ASSERT_TRUE(render.Create(RECT{0, 0, 40, 20}, nullptr));
+    render.DrawMetaFile(metafile, 2, 1);
+    EXPECT_EQ(render.GetSurface().GetRow(10)[30] & 0xFFFFFF, 0xFF0000u);  // red on the right
+    EXPECT_EQ(render.GetSurface().GetRow(10)[10] & 0xFFFFFF, 0xFFFFFFu);
 }
 
 } // namespace

@@ -1,0 +1,246 @@
+#include "formats/metafile/metafile_records.h"
+
+#include <algorithm>
+
+namespace QV {
+
+namespace {
+
+// Enhanced metafile header record: offsets of its fields.
+constexpr std::size_t kEmfBounds = 8;
+constexpr std::size_t kEmfFrame = 24;
+constexpr std::size_t kEmfSignature = 40;
+constexpr std::size_t kEmfBytes = 48;
+constexpr std::size_t kEmfRecords = 52;
+constexpr std::size_t kEmfDescriptionLength = 60;  // in 16-bit characters
+constexpr std::size_t kEmfDescriptionOffset = 64;
+constexpr std::size_t kEmfDevicePixels = 72;
+constexpr std::size_t kEmfDeviceMillimetres = 80;
+constexpr std::size_t kEmfPixelFormatSize = 88;
+constexpr std::size_t kEmfPixelFormatOffset = 92;
+constexpr std::size_t kEmfSmallestHeader = 88;    // without the pixel format and micrometres
+constexpr std::size_t kEmfHeaderWithPixelFormat = 100;
+constexpr uint32_t kEmrHeader = 1;
+constexpr uint32_t kEmrEof = 14;
+constexpr std::size_t kEmfEofSize = 20;
+
+// The header test's thresholds.
+constexpr std::size_t kEnhancedMoreThan = 108;
+constexpr std::size_t kPlaceableMoreThan = 40;
+constexpr std::size_t kWindowsAtLeast = 19;
+
+// Plain metafile header and records.
+constexpr std::size_t kWmfHeaderSize = 18;
+constexpr uint16_t kWmfHeaderWords = 9;
+constexpr std::size_t kWmfFileSizeWords = 6;  // offset of the file size in words
+constexpr std::size_t kWmfMaxRecordWords = 12;
+constexpr uint32_t kWmfSmallestRecordWords = 3;  // size and function
+constexpr uint16_t kMetaEof = 0x0000;
+constexpr uint16_t kMetaSetWindowOrg = 0x020B;
+constexpr uint16_t kMetaSetWindowExt = 0x020C;
+
+uint16_t Get16(std::span<const uint8_t> bytes, std::size_t at)
+{
+    return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+uint32_t Get32(std::span<const uint8_t> bytes, std::size_t at)
+{
+    return uint32_t{Get16(bytes, at)} | uint32_t{Get16(bytes, at + 2)} << 16;
+}
+
+int32_t GetLong(std::span<const uint8_t> bytes, std::size_t at) { return static_cast<int32_t>(Get32(bytes, at)); }
+
+void Set32(std::vector<uint8_t>& bytes, std::size_t at, uint32_t value)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void Append32(std::vector<uint8_t>& bytes, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+RECT GetRect(std::span<const uint8_t> bytes, std::size_t at)
+{
+    return RECT{GetLong(bytes, at), GetLong(bytes, at + 4), GetLong(bytes, at + 8), GetLong(bytes, at + 12)};
+}
+
+// True when the block of `size` bytes at `offset` lies within `limit`.
+bool Inside(uint64_t offset, uint64_t size, uint64_t limit) { return offset <= limit && size <= limit - offset; }
+
+} // namespace
+
+MetaFileKind TestMetaFileKind(std::span<const uint8_t> bytes)
+{
+    if (bytes.size() > kEnhancedMoreThan && Get32(bytes, kEmfSignature) == kEnhancedMetaFileSignature)
+        return MetaFileKind::Enhanced;
+    if (bytes.size() > kPlaceableMoreThan && Get32(bytes, 0) == kPlaceableMetaFileKey)
+        return MetaFileKind::Placeable;
+    if (bytes.size() >= kWindowsAtLeast)
+        return MetaFileKind::Windows;
+    return MetaFileKind::None;
+}
+
+MetaFileKind GetMetaFileKind(std::span<const uint8_t> bytes)
+{
+    const MetaFileKind kind = TestMetaFileKind(bytes);
+    switch (kind) {
+    case MetaFileKind::Enhanced:
+        return PrepareEnhancedMetaFile(bytes).empty() ? MetaFileKind::None : kind;
+    case MetaFileKind::Placeable: {
+        const std::optional<PlaceableMetaFileHeader> header = ReadPlaceableHeader(bytes);
+        if (!header || header->UnitsPerInch == 0 || PrepareWindowsMetaFile(bytes.subspan(kPlaceableHeaderSize)).empty())
+            return MetaFileKind::None;
+        return kind;
+    }
+    case MetaFileKind::Windows:
+        return PrepareWindowsMetaFile(bytes).empty() ? MetaFileKind::None : kind;
+    case MetaFileKind::None:
+        break;
+    }
+    return MetaFileKind::None;
+}
+
+std::optional<EnhancedMetaFileHeader> ReadEnhancedMetaFileHeader(std::span<const uint8_t> bytes)
+{
+    if (bytes.size() < kEmfSmallestHeader || Get32(bytes, kEmfSignature) != kEnhancedMetaFileSignature)
+        return std::nullopt;
+    return EnhancedMetaFileHeader{
+        GetRect(bytes, kEmfBounds),
+        GetRect(bytes, kEmfFrame),
+        SIZE{GetLong(bytes, kEmfDevicePixels), GetLong(bytes, kEmfDevicePixels + 4)},
+        SIZE{GetLong(bytes, kEmfDeviceMillimetres), GetLong(bytes, kEmfDeviceMillimetres + 4)},
+    };
+}
+
+std::optional<PlaceableMetaFileHeader> ReadPlaceableHeader(std::span<const uint8_t> bytes)
+{
+    if (bytes.size() < kPlaceableHeaderSize || Get32(bytes, 0) != kPlaceableMetaFileKey)
+        return std::nullopt;
+    PlaceableMetaFileHeader header;
+    header.Left = static_cast<int16_t>(Get16(bytes, 6));
+    header.Top = static_cast<int16_t>(Get16(bytes, 8));
+    header.Right = static_cast<int16_t>(Get16(bytes, 10));
+    header.Bottom = static_cast<int16_t>(Get16(bytes, 12));
+    header.UnitsPerInch = Get16(bytes, 14);
+    return header;
+}
+
+std::vector<uint8_t> PrepareEnhancedMetaFile(std::span<const uint8_t> bytes)
+{
+    if (bytes.size() < kEmfSmallestHeader || Get32(bytes, 0) != kEmrHeader ||
+        Get32(bytes, kEmfSignature) != kEnhancedMetaFileSignature)
+        return {};
+    const uint32_t headerSize = Get32(bytes, 4);
+    const uint32_t stated = Get32(bytes, kEmfBytes);
+    if (headerSize < kEmfSmallestHeader || headerSize % 4 != 0 || stated < headerSize || stated > bytes.size())
+        return {};
+    const uint32_t descriptionLength = Get32(bytes, kEmfDescriptionLength);
+    if (descriptionLength != 0 &&
+        !Inside(Get32(bytes, kEmfDescriptionOffset), uint64_t{descriptionLength} * 2, headerSize))
+        return {};
+    if (headerSize >= kEmfHeaderWithPixelFormat) {
+        const uint32_t pixelFormatSize = Get32(bytes, kEmfPixelFormatSize);
+        if (pixelFormatSize != 0 && !Inside(Get32(bytes, kEmfPixelFormatOffset), pixelFormatSize, headerSize))
+            return {};
+    }
+
+    // The records after the header, each whole and inside the stated size.
+    std::size_t at = headerSize;
+    uint32_t records = 1;
+    bool ended = false;
+    while (at < stated) {
+        if (stated - at < 8)
+            return {};
+        const uint32_t type = Get32(bytes, at);
+        const uint32_t size = Get32(bytes, at + 4);
+        if (size < 8 || size % 4 != 0 || size > stated - at)
+            return {};
+        if (type == kEmrEof && size < kEmfEofSize)
+            return {};
+        at += size;
+        ++records;
+        if (type == kEmrEof) {
+            ended = true;
+            break;
+        }
+    }
+
+    std::vector<uint8_t> prepared(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    if (!ended) {
+        Append32(prepared, kEmrEof);
+        Append32(prepared, kEmfEofSize);
+        Append32(prepared, 0);  // no palette
+        Append32(prepared, 16);
+        Append32(prepared, kEmfEofSize);
+        ++records;
+    }
+    Set32(prepared, kEmfBytes, static_cast<uint32_t>(prepared.size()));
+    Set32(prepared, kEmfRecords, records);
+    return prepared;
+}
+
+std::vector<uint8_t> PrepareWindowsMetaFile(std::span<const uint8_t> bytes)
+{
+    if (bytes.size() < kWmfHeaderSize)
+        return {};
+    const uint16_t type = Get16(bytes, 0);
+    if ((type != 1 && type != 2) || Get16(bytes, 2) != kWmfHeaderWords)
+        return {};
+
+    std::size_t at = kWmfHeaderSize;
+    uint32_t largest = kWmfSmallestRecordWords;
+    bool ended = false;
+    while (at < bytes.size()) {
+        if (bytes.size() - at < 2 * kWmfSmallestRecordWords)
+            return {};
+        const uint32_t words = Get32(bytes, at);
+        const uint16_t function = Get16(bytes, at + 4);
+        if (words < kWmfSmallestRecordWords || words > (bytes.size() - at) / 2)
+            return {};
+        at += std::size_t{words} * 2;
+        largest = std::max(largest, words);
+        if (function == kMetaEof) {
+            ended = true;
+            break;
+        }
+    }
+
+    std::vector<uint8_t> prepared(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    if (!ended) {
+        Append32(prepared, kWmfSmallestRecordWords);
+        prepared.push_back(0);
+        prepared.push_back(0);
+    }
+    Set32(prepared, kWmfFileSizeWords, static_cast<uint32_t>(prepared.size() / 2));
+    Set32(prepared, kWmfMaxRecordWords, largest);
+    return prepared;
+}
+
+MetaFileWindow FindMetaFileWindow(std::span<const uint8_t> prepared)
+{
+    MetaFileWindow window;
+    std::size_t at = kWmfHeaderSize;
+    while (at + 2 * kWmfSmallestRecordWords <= prepared.size() && !(window.Origin && window.Extent)) {
+        const std::size_t size = std::size_t{Get32(prepared, at)} * 2;
+        const uint16_t function = Get16(prepared, at + 4);
+        if (size < 2 * kWmfSmallestRecordWords || size > prepared.size() - at || function == kMetaEof)
+            break;
+        // The parameters are stored y first.
+        if (size >= 10 && (function == kMetaSetWindowOrg || function == kMetaSetWindowExt)) {
+            const auto y = static_cast<int16_t>(Get16(prepared, at + 6));
+            const auto x = static_cast<int16_t>(Get16(prepared, at + 8));
+            if (function == kMetaSetWindowOrg && !window.Origin)
+                window.Origin = POINT{x, y};
+            else if (function == kMetaSetWindowExt && !window.Extent)
+                window.Extent = SIZE{x, y};
+        }
+        at += size;
+    }
+    return window;
+}
+
+} // namespace QV
