@@ -1,8 +1,10 @@
 #include "formats/image_loader_registry.h"
 
+#include "formats/compound_doc/load_compound_doc.h"
 #include "formats/jpeg/load_jpg.h"
 #include "formats/bmp/load_bmp.h"
 #include "formats/load_free_image.h"
+#include "formats/metafile/load_meta_file.h"
 #include "formats/psd/load_psd.h"
 #include "formats/wpg/load_wpg.h"
 
@@ -41,6 +43,8 @@ void ImageLoaderRegistry::RegisterAll()
     AddSignature(kSignatureTiffMotorola, L"TIF");
     Register(std::make_unique<ImageLoaderFactory<CLoadPsd>>());
     Register(std::make_unique<ImageLoaderFactory<CLoadWpg>>());
+    Register(std::make_unique<ImageLoaderFactory<CLoadMetaFile>>());
+    Register(std::make_unique<ImageLoaderFactory<CLoadCompoundDoc>>());
 
     RegisterFreeImageFormats();
 }

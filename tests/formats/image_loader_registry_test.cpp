@@ -158,7 +158,7 @@ TEST_F(ImageLoaderRegistryTest, ClearForgetsEveryFormatAndSignature)
 }
 
 // The program's own registry, as far as its loaders are built: JPEG, BMP, PSD,
-// WPG and FreeImage's formats.
+// WPG, metafiles, compound documents and FreeImage's formats.
 TEST(ImageLoaderRegistry, OffersFreeImagesFormatsButThoseWithLoadersOfTheirOwn)
 {
     const ImageLoaderRegistry registry;
@@ -173,7 +173,9 @@ TEST(ImageLoaderRegistry, OffersFreeImagesFormatsButThoseWithLoadersOfTheirOwn)
     EXPECT_EQ(keys.count(L"MicrosoftWindowsBitmap"), 1u);
     EXPECT_EQ(keys.count(L"PhotoShop"), 1u);
     EXPECT_EQ(keys.count(L"WordPerfectGraphic"), 1u);
-    EXPECT_EQ(keys.size(), 33u);
+    EXPECT_EQ(keys.count(L"WindowsMetaFile"), 1u);
+    EXPECT_EQ(keys.count(L"CompoundDocFile"), 1u);
+    EXPECT_EQ(keys.size(), 35u);
 
     const IImageLoaderFactory* jpeg = registry.FindByKey(L"JointPhotographicExpertsGroupJFIF");
     ASSERT_NE(jpeg, nullptr);
