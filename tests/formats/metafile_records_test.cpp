@@ -100,7 +100,7 @@ TEST(MetaFileRecords, BytesThatDoNotCheckAreNoMetaFile)
         {"a record beyond the data", wmf, [](Bytes& b) { QV::Test::Detail::Set32(b, 18, 0x7FFFFFFF); },
          MetaFileKind::None},
         {"a record of 2 words", wmf, [](Bytes& b) { QV::Test::Detail::Set32(b, 18, 2); }, MetaFileKind::None},
-        {"half a record at the end", wmf, [](Bytes& b) { b.resize(b.size() - 6 - 3); }, MetaFileKind::None},
+        {"a file cut inside a record", wmf, [](Bytes& b) { b.erase(b.end() - 9, b.end()); }, MetaFileKind::None},
         {"an enhanced header of another type", emf, [](Bytes& b) { b[0] = 2; }, MetaFileKind::None},
         {"an enhanced header of 84 bytes", emf, [](Bytes& b) { QV::Test::Detail::Set32(b, 4, 84); },
          MetaFileKind::None},
