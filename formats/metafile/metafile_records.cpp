@@ -19,7 +19,7 @@ constexpr std::size_t kEmfDeviceMillimetres = 80;
 constexpr std::size_t kEmfPixelFormatSize = 88;
 constexpr std::size_t kEmfPixelFormatOffset = 92;
 constexpr std::size_t kEmfSmallestHeader = 88;    // without the pixel format and micrometres
-constexpr std::size_t kEmfHeaderWithPixelFormat = 100;
+constexpr std::size_t kEmfFullHeader = 108;        // with both
 constexpr uint32_t kEmrHeader = 1;
 constexpr uint32_t kEmrEof = 14;
 constexpr std::size_t kEmfEofSize = 20;
@@ -138,15 +138,6 @@ std::vector<uint8_t> PrepareEnhancedMetaFile(std::span<const uint8_t> bytes)
     const uint32_t stated = Get32(bytes, kEmfBytes);
     if (headerSize < kEmfSmallestHeader || headerSize % 4 != 0 || stated < headerSize || stated > bytes.size())
         return {};
-    const uint32_t descriptionLength = Get32(bytes, kEmfDescriptionLength);
-    if (descriptionLength != 0 &&
-        !Inside(Get32(bytes, kEmfDescriptionOffset), uint64_t{descriptionLength} * 2, headerSize))
-        return {};
-    if (headerSize >= kEmfHeaderWithPixelFormat) {
-        const uint32_t pixelFormatSize = Get32(bytes, kEmfPixelFormatSize);
-        if (pixelFormatSize != 0 && !Inside(Get32(bytes, kEmfPixelFormatOffset), pixelFormatSize, headerSize))
-            return {};
-    }
 
     // The records after the header, each whole and inside the stated size.
     std::size_t at = headerSize;
@@ -169,7 +160,25 @@ std::vector<uint8_t> PrepareEnhancedMetaFile(std::span<const uint8_t> bytes)
         }
     }
 
-    std::vector<uint8_t> prepared(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    // The header record with every field (a shorter one is filled with
+    // zeros), then the records. The description and the pixel format stay
+    // only where they lie inside the header: libemf2svg reads an offset
+    // without a length up to a 0 character, wherever that is.
+    std::vector<uint8_t> prepared(bytes.begin(), bytes.begin() + headerSize);
+    prepared.resize(std::max<std::size_t>(headerSize, kEmfFullHeader), 0);
+    Set32(prepared, 4, static_cast<uint32_t>(prepared.size()));
+    const uint32_t descriptionLength = Get32(bytes, kEmfDescriptionLength);
+    if (descriptionLength == 0 ||
+        !Inside(Get32(bytes, kEmfDescriptionOffset), uint64_t{descriptionLength} * 2, headerSize)) {
+        Set32(prepared, kEmfDescriptionLength, 0);
+        Set32(prepared, kEmfDescriptionOffset, 0);
+    }
+    const uint32_t pixelFormatSize = Get32(prepared, kEmfPixelFormatSize);
+    if (pixelFormatSize == 0 || !Inside(Get32(prepared, kEmfPixelFormatOffset), pixelFormatSize, headerSize)) {
+        Set32(prepared, kEmfPixelFormatSize, 0);
+        Set32(prepared, kEmfPixelFormatOffset, 0);
+    }
+    prepared.insert(prepared.end(), bytes.begin() + headerSize, bytes.begin() + static_cast<std::ptrdiff_t>(at));
     if (!ended) {
         Append32(prepared, kEmrEof);
         Append32(prepared, kEmfEofSize);

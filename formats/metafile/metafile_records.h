@@ -58,12 +58,13 @@ struct PlaceableMetaFileHeader {
 std::optional<PlaceableMetaFileHeader> ReadPlaceableHeader(std::span<const uint8_t> bytes);
 
 // An enhanced metafile ready for playback: the header record (type 1, 88 bytes
-// or more, the signature, its description and pixel format inside it), then
-// records of 8 bytes or more in whole 32-bit words, each inside the size the
-// header states (which must lie inside the data), up to the end record. The
-// copy ends with the end record (one is added where the records stop without
-// it), and its header states the copy's size and record count. Empty when the
-// bytes do not check.
+// or more, the signature), then records of 8 bytes or more in whole 32-bit
+// words, each inside the size the header states (which must lie inside the
+// data), up to the end record. In the copy the header record has all its 108
+// bytes and keeps its description and pixel format only where they lie inside
+// it; the copy ends with the end record (one is added where the records stop
+// without it), and its header states the copy's size and record count. Empty
+// when the bytes do not check.
 std::vector<uint8_t> PrepareEnhancedMetaFile(std::span<const uint8_t> bytes);
 
 // A plain Windows metafile ready for playback: the 18-byte header (type 1 or

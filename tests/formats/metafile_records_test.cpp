@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -110,12 +111,6 @@ TEST(MetaFileRecords, BytesThatDoNotCheckAreNoMetaFile)
          MetaFileKind::None},
         {"an enhanced record of 6 bytes", emf, [](Bytes& b) { QV::Test::Detail::Set32(b, 112, 6); },
          MetaFileKind::None},
-        {"a description outside the header", emf,
-         [](Bytes& b) {
-             QV::Test::Detail::Set32(b, 60, 8);
-             QV::Test::Detail::Set32(b, 64, 100);
-         },
-         MetaFileKind::None},
     };
     for (const auto& c : cases) {
         Bytes bytes = c.bytes;
@@ -176,6 +171,28 @@ TEST(MetaFileRecords, APreparedEnhancedMetaFileEndsWithItsEndRecordAndStatesItsS
     // The size states less than the data holds: what it states counts.
     QV::Test::Detail::Set32(longer, 48, static_cast<uint32_t>(emf.size()));
     EXPECT_EQ(QV::PrepareEnhancedMetaFile(longer), emf);
+
+    // A description or pixel format outside the header is dropped, not read.
+    Bytes described = emf;
+    QV::Test::Detail::Set32(described, 60, 8);
+    QV::Test::Detail::Set32(described, 64, 100);  // 16 bytes from 100 leave the header
+    QV::Test::Detail::Set32(described, 88, 40);
+    QV::Test::Detail::Set32(described, 92, 80);
+    const Bytes dropped = QV::PrepareEnhancedMetaFile(described);
+    ASSERT_EQ(dropped.size(), emf.size());
+    for (const std::size_t field : {60, 64, 88, 92})
+        EXPECT_EQ(Word32(dropped, field), 0u) << "offset " << field;
+    QV::Test::Detail::Set32(described, 64, 92);  // now inside
+    EXPECT_EQ(Word32(QV::PrepareEnhancedMetaFile(described), 64), 92u);
+
+    // A header of 88 bytes gets the 20 it lacks, as zeros.
+    Bytes shortHeader(emf.begin(), emf.begin() + 88);
+    shortHeader.insert(shortHeader.end(), emf.begin() + 108, emf.end());
+    QV::Test::Detail::Set32(shortHeader, 4, 88);
+    QV::Test::Detail::Set32(shortHeader, 48, static_cast<uint32_t>(shortHeader.size()));
+    Bytes expected = emf;
+    std::fill(expected.begin() + 88, expected.begin() + 108, 0);
+    EXPECT_EQ(QV::PrepareEnhancedMetaFile(shortHeader), expected);
 
     // Without the end record, one is added and the header counts it.
     Bytes cut(emf.begin(), emf.end() - 20);
