@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "formats/metafile/metafile_records.h"
@@ -63,6 +64,30 @@ struct CairoDestroy {
 struct CairoSurfaceDestroy {
     void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
 };
+
+// libwmf's SVG places a bitmap twice, by its position and size and again by
+// a transform that maps the bitmap's pixels onto the same rectangle, and uses
+// the xlink namespace without declaring it (librsvg then drops the document).
+// The position and size stay; the namespace is declared.
+std::string RepairLibwmfSvg(std::string svg)
+{
+    constexpr std::string_view kImage = "<image";
+    constexpr std::string_view kTransform = "transform=\"";
+    for (std::size_t at = svg.find(kImage); at != std::string::npos; at = svg.find(kImage, at + 1)) {
+        const std::size_t end = svg.find('>', at);
+        const std::size_t transform = svg.find(kTransform, at);
+        if (end == std::string::npos || transform == std::string::npos || transform > end)
+            continue;
+        const std::size_t closing = svg.find('"', transform + kTransform.size());
+        if (closing != std::string::npos && closing < end)
+            svg.erase(transform, closing + 1 - transform);
+    }
+    constexpr std::string_view kRoot = "<svg ";
+    const std::size_t root = svg.find(kRoot);
+    if (root != std::string::npos && svg.find("xmlns:xlink") == std::string::npos)
+        svg.insert(root + kRoot.size(), "xmlns:xlink=\"http://www.w3.org/1999/xlink\" ");
+    return svg;
+}
 
 } // namespace
 
@@ -116,7 +141,7 @@ std::string WindowsMetaFileToSvg(std::span<const uint8_t> metafile, int xExtent,
     device->out = nullptr;
     if (played != wmf_E_None || text == nullptr)
         return {};
-    return std::string(text, length);
+    return RepairLibwmfSvg(std::string(text, length));
 }
 
 std::string EnhancedMetaFileToSvg(std::span<const uint8_t> metafile, int width, int height)

@@ -39,6 +39,34 @@ constexpr uint16_t kMetaEof = 0x0000;
 constexpr uint16_t kMetaSetWindowOrg = 0x020B;
 constexpr uint16_t kMetaSetWindowExt = 0x020C;
 
+// Records of plain metafiles that carry a device-independent bitmap: where the
+// bitmap begins in the record, where the record says how its colour table is
+// given (0: always RGB), and the size of the same record without a bitmap.
+struct BitmapRecord {
+    uint16_t function;
+    std::size_t bitmap;
+    std::size_t usage;
+    uint32_t wordsWithoutBitmap;
+};
+constexpr BitmapRecord kBitmapRecords[] = {
+    {0x0142, 10, 8, 0},   // DIBCREATEPATTERNBRUSH
+    {0x0940, 22, 0, 12},  // DIBBITBLT
+    {0x0B41, 26, 0, 14},  // DIBSTRETCHBLT
+    {0x0F43, 28, 10, 0},  // STRETCHDIB
+    {0x0D33, 24, 6, 0},   // SETDIBTODEV
+};
+constexpr uint16_t kPaletteIndices = 1;  // DIB_PAL_COLORS: 16-bit entries
+
+// libwmf reads a bitmap wherever its record points and makes room for what the
+// bitmap's header states, whatever the record holds: a 60-byte file could
+// claim gigabytes. It keeps 4 bytes a pixel.
+constexpr int64_t kMaxBitmapPixels = int64_t{1} << 26;
+
+constexpr uint32_t kBiRgb = 0;
+constexpr uint32_t kBiRle8 = 1;
+constexpr uint32_t kBiRle4 = 2;
+constexpr uint32_t kBiBitfields = 3;
+
 uint16_t Get16(std::span<const uint8_t> bytes, std::size_t at)
 {
     return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
@@ -70,6 +98,67 @@ RECT GetRect(std::span<const uint8_t> bytes, std::size_t at)
 
 // True when the block of `size` bytes at `offset` lies within `limit`.
 bool Inside(uint64_t offset, uint64_t size, uint64_t limit) { return offset <= limit && size <= limit - offset; }
+
+// True when the bitmap's header lies in the bytes, its size is sane and, for
+// the uncompressed forms, its colour table and rows lie there too.
+bool BitmapFits(std::span<const uint8_t> bitmap, bool paletteIndices)
+{
+    if (bitmap.size() < 4)
+        return false;
+    const uint32_t headerSize = Get32(bitmap, 0);
+    int64_t width = 0;
+    int64_t height = 0;
+    uint32_t bits = 0;
+    uint32_t compression = kBiRgb;
+    uint32_t colours = 0;
+    if (headerSize == 12) {  // BITMAPCOREHEADER
+        if (bitmap.size() < headerSize)
+            return false;
+        width = Get16(bitmap, 4);
+        height = Get16(bitmap, 6);
+        bits = Get16(bitmap, 10);
+    } else {
+        if (headerSize < 40 || headerSize > bitmap.size())
+            return false;
+        width = GetLong(bitmap, 4);
+        height = GetLong(bitmap, 8);
+        bits = Get16(bitmap, 14);
+        compression = Get32(bitmap, 16);
+        colours = Get32(bitmap, 32);
+    }
+    height = height < 0 ? -height : height;
+    if (width <= 0 || height == 0 || width * height > kMaxBitmapPixels)
+        return false;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return false;
+    const int64_t entries = bits <= 8 ? (colours != 0 ? colours : int64_t{1} << bits) : 0;
+    const int64_t table = entries * (paletteIndices ? 2 : 4) + (compression == kBiBitfields ? 12 : 0);
+    const int64_t room = static_cast<int64_t>(bitmap.size()) - headerSize;
+    if (table > room)
+        return false;
+    if (compression == kBiRle8 || compression == kBiRle4)
+        return true;
+    if (compression != kBiRgb && compression != kBiBitfields)
+        return false;
+    const int64_t stride = (width * bits + 31) / 32 * 4;
+    return stride * height <= room - table;
+}
+
+// True unless the record is one with a bitmap that does not fit in it.
+bool RecordBitmapFits(std::span<const uint8_t> record, uint16_t function)
+{
+    for (const BitmapRecord& kind : kBitmapRecords) {
+        if (kind.function != function)
+            continue;
+        if (kind.wordsWithoutBitmap != 0 && record.size() == std::size_t{kind.wordsWithoutBitmap} * 2)
+            return true;
+        if (record.size() < kind.bitmap || (kind.usage != 0 && record.size() < kind.usage + 2))
+            return false;
+        const bool paletteIndices = kind.usage != 0 && Get16(record, kind.usage) == kPaletteIndices;
+        return BitmapFits(record.subspan(kind.bitmap), paletteIndices);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -209,6 +298,8 @@ std::vector<uint8_t> PrepareWindowsMetaFile(std::span<const uint8_t> bytes)
         const uint32_t words = Get32(bytes, at);
         const uint16_t function = Get16(bytes, at + 4);
         if (words < kWmfSmallestRecordWords || words > (bytes.size() - at) / 2)
+            return {};
+        if (!RecordBitmapFits(bytes.subspan(at, std::size_t{words} * 2), function))
             return {};
         at += std::size_t{words} * 2;
         largest = std::max(largest, words);

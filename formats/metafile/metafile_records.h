@@ -69,7 +69,9 @@ std::vector<uint8_t> PrepareEnhancedMetaFile(std::span<const uint8_t> bytes);
 
 // A plain Windows metafile ready for playback: the 18-byte header (type 1 or
 // 2, 9 header words), then records of 3 words or more, each inside the data,
-// up to the end record. The copy ends with the end record (one is added where
+// up to the end record; a record that carries a bitmap holds its header and
+// (uncompressed) its colour table and rows, and no bitmap has more than 2^26
+// pixels. The copy ends with the end record (one is added where
 // the data stops after a whole record without it), and its header states the
 // copy's size and its largest record. Empty when the bytes do not check.
 std::vector<uint8_t> PrepareWindowsMetaFile(std::span<const uint8_t> bytes);

@@ -13,7 +13,8 @@ constexpr int kTenthsOfMillimetrePerInch = 254;
 
 int Millimetres(int pixels, int pixelsPerInch)
 {
-    return MulDiv(pixels, kTenthsOfMillimetrePerInch, (pixelsPerInch > 0 ? pixelsPerInch : kStandardPixelsPerInch) * 10);
+    const int resolution = pixelsPerInch > 0 ? pixelsPerInch : kStandardPixelsPerInch;
+    return MulDiv(pixels, kTenthsOfMillimetrePerInch, resolution * 10);
 }
 
 } // namespace

@@ -27,7 +27,10 @@ constexpr uint32_t kRed = 0xFF0000;
 constexpr uint32_t kWhite = 0xFFFFFF;
 
 // The right half of the 640 × 480 picture red.
-Bytes Thumbnail() { return WmfWriter().SetWindowExt(64, 48).NullPen().SolidBrush(kRedRef).Rectangle(32, 0, 64, 48).Build(); }
+Bytes Thumbnail()
+{
+    return WmfWriter().SetWindowExt(64, 48).NullPen().SolidBrush(kRedRef).Rectangle(32, 0, 64, 48).Build();
+}
 
 Bytes DocumentWith(const std::vector<QV::Test::StoredProperty>& properties)
 {

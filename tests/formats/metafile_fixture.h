@@ -46,6 +46,10 @@ public:
     // in reverse order: y before x, bottom before top).
     WmfWriter& Record(uint16_t function, std::initializer_list<uint16_t> parameters)
     {
+        return Record(function, std::vector<uint16_t>(parameters));
+    }
+    WmfWriter& Record(uint16_t function, const std::vector<uint16_t>& parameters)
+    {
         Detail::Put32(m_records, static_cast<uint32_t>(3 + parameters.size()));
         Detail::Put16(m_records, function);
         for (const uint16_t p : parameters)
@@ -66,6 +70,36 @@ public:
     {
         Record(0x02FA, {5, 0, 0, 0, 0});
         return Select();
+    }
+    // A bitmap of width × height pixels of one colour (0x00BBGGRR), 24 bits,
+    // stretched onto the rectangle (StretchDIB with SRCCOPY). The header's
+    // width and height may claim other sizes than the rows hold.
+    WmfWriter& StretchDib(int16_t x, int16_t y, int16_t w, int16_t h, int width, int height, uint32_t colour,
+                          int claimedWidth = 0, int claimedHeight = 0)
+    {
+        std::vector<uint16_t> p{0x0020, 0x00CC, 0, U(static_cast<int16_t>(height)), U(static_cast<int16_t>(width)),
+                                0, 0, U(h), U(w), U(y), U(x)};
+        Bytes dib;
+        Detail::Put32(dib, 40);
+        Detail::Put32(dib, static_cast<uint32_t>(claimedWidth != 0 ? claimedWidth : width));
+        Detail::Put32(dib, static_cast<uint32_t>(claimedHeight != 0 ? claimedHeight : height));
+        Detail::Put16(dib, 1);
+        Detail::Put16(dib, 24);
+        for (int i = 0; i < 6; ++i)
+            Detail::Put32(dib, 0);
+        const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+        for (int row = 0; row < height; ++row) {
+            Bytes line(stride, 0);
+            for (int x = 0; x < width; ++x) {
+                line[3 * static_cast<std::size_t>(x)] = static_cast<uint8_t>(colour >> 16);  // blue first
+                line[3 * static_cast<std::size_t>(x) + 1] = static_cast<uint8_t>(colour >> 8);
+                line[3 * static_cast<std::size_t>(x) + 2] = static_cast<uint8_t>(colour);
+            }
+            dib.insert(dib.end(), line.begin(), line.end());
+        }
+        for (std::size_t i = 0; i < dib.size(); i += 2)
+            p.push_back(static_cast<uint16_t>(dib[i] | dib[i + 1] << 8));
+        return Record(0x0F43, p);
     }
     // GDI's rectangle: right and bottom exclusive (without a pen).
     WmfWriter& Rectangle(int16_t left, int16_t top, int16_t right, int16_t bottom)
@@ -154,6 +188,16 @@ public:
         return *this;
     }
     EmfWriter& NullPen() { return Record(37, {0x80000008}); }  // the stock NULL_PEN
+    // A 2 × 2 bitmap of one colour (0x00BBGGRR), 24 bits, stretched onto the
+    // rectangle (EMR_STRETCHDIBITS with SRCCOPY).
+    EmfWriter& StretchDib(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour)
+    {
+        const uint32_t b = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, r = colour & 0xFF;
+        const uint32_t row0 = b | g << 8 | r << 16 | b << 24;  // B G R B
+        const uint32_t row1 = g | r << 8;                       // G R, 2 bytes of padding
+        return Record(81, {U(x), U(y), U(x + w), U(y + h), U(x), U(y), 0, 0, 2, 2, 80, 40, 120, 16, 0, 0x00CC0020,
+                           U(w), U(h), 40, 2, 2, 1 | 24u << 16, 0, 16, 0, 0, 0, 0, row0, row1, row0, row1});
+    }
     // EMF rectangles include their right and bottom edges.
     EmfWriter& Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom)
     {

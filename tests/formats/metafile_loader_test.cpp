@@ -174,6 +174,12 @@ TEST_F(CLoadMetaFileTest, TheShapesAreDrawnWhereTheFilePutsThem)
              .Build(),
          kTenPerMillimetre,
          {{100, 75, kRed}, {25, 25, kWhite}, {100, 150, kWhite}, {175, 75, kWhite}}},
+        {"an enhanced metafile with a bitmap",
+         EmfWriter(RECT{0, 0, 2000, 2000}, SIZE{1000, 1000}, SIZE{100, 100})
+             .StretchDib(100, 0, 100, 100, kBlueRef)
+             .Build(),
+         kTenPerMillimetre,
+         {{150, 50, kBlue}, {50, 50, kWhite}, {150, 150, kWhite}}},
         // No window: logical units are the 640 × 480 picture's pixels.
         {"a plain metafile", WmfWriter().NullPen().SolidBrush(kRedRef).Rectangle(100, 100, 300, 200).Build(),
          kDefaultScreen,
@@ -182,6 +188,10 @@ TEST_F(CLoadMetaFileTest, TheShapesAreDrawnWhereTheFilePutsThem)
          WmfWriter().SetWindowExt(64, 48).NullPen().SolidBrush(kBlueRef).Rectangle(10, 10, 30, 20).Build(),
          kDefaultScreen,
          {{200, 150, kBlue}, {50, 50, kWhite}, {400, 300, kWhite}}},
+        {"a plain metafile with a bitmap",
+         WmfWriter().SetWindowExt(64, 48).StretchDib(0, 24, 32, 24, 4, 3, kBlueRef).Build(),
+         kDefaultScreen,
+         {{160, 360, kBlue}, {480, 360, kWhite}, {160, 120, kWhite}}},
         // One inch at 96 pixels per inch; the top right quarter.
         {"a placeable metafile",
          WmfWriter()

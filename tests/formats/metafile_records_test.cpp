@@ -20,7 +20,10 @@ uint32_t Word32(const Bytes& bytes, std::size_t at)
     return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
 }
 
-Bytes SmallWmf() { return WmfWriter().SetWindowExt(100, 100).NullPen().SolidBrush(0xFF).Rectangle(0, 0, 50, 50).Build(); }
+Bytes SmallWmf()
+{
+    return WmfWriter().SetWindowExt(100, 100).NullPen().SolidBrush(0xFF).Rectangle(0, 0, 50, 50).Build();
+}
 
 Bytes SmallEmf()
 {
@@ -102,6 +105,19 @@ TEST(MetaFileRecords, BytesThatDoNotCheckAreNoMetaFile)
          MetaFileKind::None},
         {"a record of 2 words", wmf, [](Bytes& b) { QV::Test::Detail::Set32(b, 18, 2); }, MetaFileKind::None},
         {"a file cut inside a record", wmf, [](Bytes& b) { b.erase(b.end() - 9, b.end()); }, MetaFileKind::None},
+        {"a bitmap", WmfWriter().StretchDib(0, 0, 10, 10, 3, 2, 0xFF).Build(), keep, MetaFileKind::Windows},
+        {"a bitmap larger than its rows", WmfWriter().StretchDib(0, 0, 10, 10, 3, 2, 0xFF, 3, 3).Build(), keep,
+         MetaFileKind::None},
+        // 60000 × 60000 pixels in a few bytes: libwmf would make room for them.
+        {"a bitmap of 3.6 gigapixels", WmfWriter().StretchDib(0, 0, 10, 10, 3, 2, 0xFF, 60000, 60000).Build(),
+         keep, MetaFileKind::None},
+        {"a compressed bitmap of 3.6 gigapixels",
+         WmfWriter().StretchDib(0, 0, 10, 10, 3, 2, 0xFF, 60000, 60000).Build(),
+         [](Bytes& b) { b[18 + 28 + 16] = 1; },  // BI_RLE8
+         MetaFileKind::None},
+        {"a bitmap header beyond its record", WmfWriter().Record(0x0142, {0, 0}).Build(), keep, MetaFileKind::None},
+        {"a bit block transfer without a bitmap", WmfWriter().Record(0x0940, {0, 0, 0, 0, 0, 0, 0, 0, 0}).Build(), keep,
+         MetaFileKind::Windows},
         {"an enhanced header of another type", emf, [](Bytes& b) { b[0] = 2; }, MetaFileKind::None},
         {"an enhanced header of 84 bytes", emf, [](Bytes& b) { QV::Test::Detail::Set32(b, 4, 84); },
          MetaFileKind::None},
