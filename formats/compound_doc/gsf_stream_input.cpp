@@ -9,12 +9,7 @@
 
 namespace {
 
-// Seek origins and the file streams' failed seek.
-constexpr int kSeekBegin = 0;
-constexpr int kSeekCurrent = 1;
-constexpr DWORD kSeekFailed = 0xFFFFFFFF;
-
-// The largest piece one Read or one relative seek carries.
+// The largest piece one Read carries.
 constexpr uint64_t kLargestPiece = 0x40000000;
 
 struct QvGsfStreamInput {
@@ -33,17 +28,10 @@ G_DEFINE_TYPE(QvGsfStreamInput, qv_gsf_stream_input, GSF_INPUT_TYPE)
 
 QvGsfStreamInput* Self(GsfInput* input) { return reinterpret_cast<QvGsfStreamInput*>(input); }
 
-// Sets the stream's position, in steps that one distance can carry; false
-// when the stream does not arrive there.
+// Sets the stream's position; false when the stream does not arrive there.
 bool SeekTo(QV::IStreamIn& stream, uint64_t position)
 {
-    DWORD reached = stream.Seek(kSeekBegin, 0);
-    for (uint64_t left = position; left > 0;) {
-        const uint64_t step = std::min(left, kLargestPiece);
-        reached = stream.Seek(kSeekCurrent, static_cast<LONG>(step));
-        left -= step;
-    }
-    return reached == static_cast<DWORD>(position);
+    return stream.Seek(FILE_BEGIN, static_cast<LONGLONG>(position)) == position;
 }
 
 GsfInput* NewInput(QV::IStreamIn& stream, uint64_t start, uint64_t size)
@@ -113,10 +101,10 @@ namespace QV {
 
 GsfInput* CreateGsfStreamInput(IStreamIn& stream)
 {
-    const DWORD position = stream.Seek(kSeekCurrent, 0);
+    const ULONGLONG position = stream.Seek(FILE_CURRENT, 0);
     ULONGLONG size = 0;
     stream.GetSize(size);
-    if (position == kSeekFailed || size < position)
+    if (position == INVALID_SET_FILE_POINTER || size < position)
         return nullptr;
     return NewInput(stream, position, size - position);
 }

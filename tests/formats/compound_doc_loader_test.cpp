@@ -64,7 +64,7 @@ public:
 class LostStream : public QV::StreamConstBlob {
 public:
     using StreamConstBlob::StreamConstBlob;
-    DWORD Seek(int, LONG) override { return 0xFFFFFFFF; }
+    ULONGLONG Seek(int, LONGLONG) override { return INVALID_SET_FILE_POINTER; }
 };
 
 class CLoadCompoundDocTest : public QV::Test::HeapBalanced {
@@ -198,7 +198,7 @@ TEST_F(CLoadCompoundDocTest, TheDocumentIsReadFromTheStreamAsFarAsNeeded)
     prefixed.insert(prefixed.end(), document.begin(), document.end());
     const QV::Blob blob = QV::Test::ToBlob(prefixed);
     CountingStream stream(blob);
-    stream.Seek(0, 1000);
+    stream.Seek(FILE_BEGIN, 1000);
     ASSERT_TRUE(loader.Read(L"", stream, sink, status));
     EXPECT_EQ(sink.pages.size(), 1u);
     EXPECT_LT(stream.bytesRead, 64u * 1024) << "of " << prefixed.size();
