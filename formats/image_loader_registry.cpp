@@ -1,11 +1,13 @@
 #include "formats/image_loader_registry.h"
 
+#include "formats/bmp/load_bmp.h"
 #include "formats/compound_doc/load_compound_doc.h"
 #include "formats/jpeg/load_jpg.h"
-#include "formats/bmp/load_bmp.h"
 #include "formats/load_free_image.h"
 #include "formats/metafile/load_meta_file.h"
+#include "formats/png/load_png.h"
 #include "formats/psd/load_psd.h"
+#include "formats/tiff/load_tiff.h"
 #include "formats/wpg/load_wpg.h"
 
 namespace {
@@ -38,7 +40,9 @@ void ImageLoaderRegistry::RegisterAll()
     AddSignature(kSignatureJpeg, L"JPG");
     Register(std::make_unique<ImageLoaderFactory<CLoadBmp>>());
     AddSignature(kSignatureBmp, L"BMP");
+    Register(std::make_unique<ImageLoaderFactory<CLoadPng>>());
     AddSignature(kSignaturePng, L"PNG");
+    Register(std::make_unique<ImageLoaderFactory<CLoadTiff>>());
     AddSignature(kSignatureTiffIntel, L"TIF");
     AddSignature(kSignatureTiffMotorola, L"TIF");
     Register(std::make_unique<ImageLoaderFactory<CLoadPsd>>());

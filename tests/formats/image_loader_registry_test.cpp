@@ -157,8 +157,8 @@ TEST_F(ImageLoaderRegistryTest, ClearForgetsEveryFormatAndSignature)
     EXPECT_EQ(visited, 0);
 }
 
-// The program's own registry, as far as its loaders are built: JPEG, BMP, PSD,
-// WPG, metafiles, compound documents and FreeImage's formats.
+// The program's own registry, as far as its loaders are built: JPEG, BMP, PNG,
+// TIFF, PSD, WPG, metafiles, compound documents and FreeImage's formats.
 TEST(ImageLoaderRegistry, OffersFreeImagesFormatsButThoseWithLoadersOfTheirOwn)
 {
     const ImageLoaderRegistry registry;
@@ -175,7 +175,9 @@ TEST(ImageLoaderRegistry, OffersFreeImagesFormatsButThoseWithLoadersOfTheirOwn)
     EXPECT_EQ(keys.count(L"WordPerfectGraphic"), 1u);
     EXPECT_EQ(keys.count(L"WindowsMetaFile"), 1u);
     EXPECT_EQ(keys.count(L"CompoundDocFile"), 1u);
-    EXPECT_EQ(keys.size(), 35u);
+    EXPECT_EQ(keys.count(L"PortableNetworkGraphics"), 1u);
+    EXPECT_EQ(keys.count(L"TaggedImageFile"), 1u);
+    EXPECT_EQ(keys.size(), 37u);
 
     const IImageLoaderFactory* jpeg = registry.FindByKey(L"JointPhotographicExpertsGroupJFIF");
     ASSERT_NE(jpeg, nullptr);

@@ -1,0 +1,502 @@
+#include "formats/png/load_png.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/exceptions.h"
+#include "base/referenced.h"
+#include "base/stream_blob.h"
+#include "base/text_format.h"
+#include "formats/png/png_codec.h"
+#include "imaging/image.h"
+#include "imaging/image_surface_lock.h"
+#include "platform/win_types.h"
+
+namespace {
+
+using QV::PixelFormat;
+
+// The published convention for XMP in PNG: an iTXt chunk under this keyword.
+constexpr char kXmpKeyword[] = "XML:com.adobe.xmp";
+constexpr UINT kInterlacedStatisticsId = 449;  // "%dx%dx%d Interlaced (%d) PNG Image"
+constexpr UINT kStatisticsId = 450;            // "%dx%dx%d PNG Image"
+constexpr UINT kEncodingId = 432;              // "Encoding %s"
+constexpr UINT kCanceledId = 121;              // "Canceled!"
+// Deflate turns one byte into at most 1032: a file cannot hold an image whose
+// rows need more than that many times its size, so such a header is refused
+// before anything is allocated for it.
+constexpr uint64_t kDeflateMostExpansion = 1032;
+
+struct CountedFree {
+    void operator()(uint8_t* block) const { QV::FreeCounted(block); }
+};
+using CountedBytes = std::unique_ptr<uint8_t, CountedFree>;
+
+CountedBytes AllocZeroed(std::size_t n)
+{
+    CountedBytes bytes(QV::AllocByteBuffer(n));
+    std::memset(bytes.get(), 0, n);
+    return bytes;
+}
+
+// The bytes the file's decompressed rows need at least: a filter byte and
+// the packed pixels of every row.
+uint64_t StoredRowBytes(png_uint_32 width, png_uint_32 height, int bitsPerPixel)
+{
+    return uint64_t{height} * (1 + (uint64_t{width} * static_cast<uint64_t>(bitsPerPixel) + 7) / 8);
+}
+
+void CheckSizeAgainstStream(QV::IStreamIn& stream, png_uint_32 width, png_uint_32 height, int bitsPerPixel)
+{
+    ULONGLONG size = 0;
+    stream.GetSize(size);
+    if (width > static_cast<png_uint_32>(INT32_MAX) || height > static_cast<png_uint_32>(INT32_MAX) ||
+        (size > 0 && StoredRowBytes(width, height, bitsPerPixel) > kDeflateMostExpansion * size))
+        throw QV::invalid_file("PNG: the image is larger than the file's data can hold");
+}
+
+// The XMP of the last text chunk under the XMP keyword; an entry without
+// data when there is none.
+QV::MetaData FindXmp(png_const_textp texts, int count)
+{
+    QV::MetaData xmp(QV::MetaDataXmp);
+    for (int i = 0; i < count; ++i) {
+        if (texts[i].key == nullptr || std::strcmp(texts[i].key, kXmpKeyword) != 0)
+            continue;
+        const std::size_t length = std::max(texts[i].text_length, texts[i].itxt_length);
+        if (length > 0 && texts[i].text != nullptr)
+            xmp = QV::MetaData(length, QV::MetaDataXmp, texts[i].text);
+    }
+    return xmp;
+}
+
+// The chunks a re-write keeps, copied from the file's reader to the writer in
+// the order they are set; the file's text and tIME chunks are left behind.
+// libpng's getters do not fail; the setters run under the writer's guard.
+void CopyChunksBeforeText(png_structp in, png_infop inInfo, png_structp out, png_infop outInfo)
+{
+    if (png_get_valid(in, inInfo, PNG_INFO_cHRM)) {
+        png_fixed_point white[2], red[2], green[2], blue[2];
+        png_get_cHRM_fixed(in, inInfo, &white[0], &white[1], &red[0], &red[1], &green[0], &green[1], &blue[0],
+                           &blue[1]);
+        png_set_cHRM_fixed(out, outInfo, white[0], white[1], red[0], red[1], green[0], green[1], blue[0], blue[1]);
+    }
+    png_fixed_point gamma = 0;
+    if (png_get_gAMA_fixed(in, inInfo, &gamma))
+        png_set_gAMA_fixed(out, outInfo, gamma);
+}
+
+void CopyChunksAfterText(png_structp in, png_infop inInfo, png_structp out, png_infop outInfo)
+{
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 profileLength = 0;
+    if (png_get_iCCP(in, inInfo, &name, &compression, &profile, &profileLength))
+        png_set_iCCP(out, outInfo, name, compression, profile, profileLength);
+    int intent = 0;
+    if (png_get_sRGB(in, inInfo, &intent))
+        png_set_sRGB(out, outInfo, intent);
+    png_colorp palette = nullptr;
+    int paletteCount = 0;
+    if (png_get_PLTE(in, inInfo, &palette, &paletteCount))
+        png_set_PLTE(out, outInfo, palette, paletteCount);
+    png_color_16p background = nullptr;
+    if (png_get_bKGD(in, inInfo, &background))
+        png_set_bKGD(out, outInfo, background);
+    png_uint_16p histogram = nullptr;
+    if (png_get_hIST(in, inInfo, &histogram))
+        png_set_hIST(out, outInfo, histogram);
+    png_int_32 offsetX = 0;
+    png_int_32 offsetY = 0;
+    int unit = 0;
+    if (png_get_oFFs(in, inInfo, &offsetX, &offsetY, &unit))
+        png_set_oFFs(out, outInfo, offsetX, offsetY, unit);
+    png_charp purpose = nullptr;
+    png_int_32 limits[2] = {};
+    int equation = 0;
+    int parameterCount = 0;
+    png_charp units = nullptr;
+    png_charpp parameters = nullptr;
+    if (png_get_pCAL(in, inInfo, &purpose, &limits[0], &limits[1], &equation, &parameterCount, &units, &parameters))
+        png_set_pCAL(out, outInfo, purpose, limits[0], limits[1], equation, parameterCount, units, parameters);
+    png_uint_32 resolutionX = 0;
+    png_uint_32 resolutionY = 0;
+    if (png_get_pHYs(in, inInfo, &resolutionX, &resolutionY, &unit))
+        png_set_pHYs(out, outInfo, resolutionX, resolutionY, unit);
+    png_color_8p significantBits = nullptr;
+    if (png_get_sBIT(in, inInfo, &significantBits))
+        png_set_sBIT(out, outInfo, significantBits);
+    png_charp scaleWidth = nullptr;
+    png_charp scaleHeight = nullptr;
+    if (png_get_sCAL_s(in, inInfo, &unit, &scaleWidth, &scaleHeight))
+        png_set_sCAL_s(out, outInfo, unit, scaleWidth, scaleHeight);
+    png_bytep alphas = nullptr;
+    int alphaCount = 0;
+    png_color_16p transparent = nullptr;
+    if (png_get_tRNS(in, inInfo, &alphas, &alphaCount, &transparent))
+        png_set_tRNS(out, outInfo, alphas, alphaCount, transparent);
+    // Chunks libpng reads as its own though an older copy list did not name
+    // them: dropping them would lose the EXIF block and suggested palettes.
+    png_uint_32 exifLength = 0;
+    png_bytep exif = nullptr;
+    if (png_get_eXIf_1(in, inInfo, &exifLength, &exif))
+        png_set_eXIf_1(out, outInfo, exifLength, exif);
+    png_sPLT_tp suggested = nullptr;
+    if (const int count = png_get_sPLT(in, inInfo, &suggested); count > 0)
+        png_set_sPLT(out, outInfo, suggested, count);
+}
+
+// Unknown chunks keep the position the reader found them at (after the
+// header, after the palette, after the image data); the writer puts only those
+// that are safe to copy.
+void CopyUnknownChunks(png_structp in, png_infop inInfo, png_structp out, png_infop outInfo)
+{
+    png_unknown_chunkp chunks = nullptr;
+    if (const int count = png_get_unknown_chunks(in, inInfo, &chunks); count > 0)
+        png_set_unknown_chunks(out, outInfo, chunks, count);
+}
+
+// What follows the image data in the file and libpng keeps apart.
+void CopyChunksAfterImage(png_structp in, png_infop endInfo, png_structp out, png_infop outInfo)
+{
+    png_uint_32 exifLength = 0;
+    png_bytep exif = nullptr;
+    if (!png_get_valid(out, outInfo, PNG_INFO_eXIf) && png_get_eXIf_1(in, endInfo, &exifLength, &exif))
+        png_set_eXIf_1(out, outInfo, exifLength, exif);
+    CopyUnknownChunks(in, endInfo, out, outInfo);
+}
+
+// An iTXt chunk without compression, language or translated keyword.
+struct XmpChunk {
+    explicit XmpChunk(const QV::MetaData& xmp)
+    {
+        if (xmp.Data.IsEmpty())
+            return;
+        text.assign(reinterpret_cast<const char*>(xmp.Data.Data()), xmp.Data.Size());
+        chunk.compression = PNG_ITXT_COMPRESSION_NONE;
+        chunk.key = const_cast<char*>(kXmpKeyword);
+        chunk.text = text.data();
+        chunk.itxt_length = text.size();
+    }
+    bool Present() const { return chunk.key != nullptr; }
+
+    std::string text;
+    png_text chunk{};
+};
+
+// A tRNS chunk that leaves every palette entry opaque (as the writer puts
+// one beside every palette) changes nothing.
+bool HasTransparentEntry(png_structp png, png_infop info)
+{
+    png_bytep alphas = nullptr;
+    int count = 0;
+    if (!png_get_tRNS(png, info, &alphas, &count, nullptr) || alphas == nullptr)
+        return false;
+    return std::any_of(alphas, alphas + count, [](png_byte alpha) { return alpha != 255; });
+}
+
+void Cancel(QV::IStatus& status) { status.SetItemError(QV::FormatResourceString(kCanceledId)); }
+
+// The bit depth of a palette page's format.
+int PaletteBitDepth(PixelFormat format)
+{
+    switch (format) {
+    case QV::PixelFormat1: return 1;
+    case QV::PixelFormat2: return 2;
+    case QV::PixelFormat4: return 4;
+    default: return 8;
+    }
+}
+
+} // namespace
+
+bool CLoadPng::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status)
+{
+    bool pageMade = false;
+    try {
+        QV::PngRead reader(stream);
+        png_structp png = reader.Png();
+        png_infop info = reader.Info();
+        png_uint_32 width = 0;
+        png_uint_32 height = 0;
+        int bitDepth = 0;
+        int colorType = 0;
+        int interlace = 0;
+        int channels = 0;
+        reader.Call([&] {
+            png_read_info(png, info);
+            png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
+            channels = png_get_channels(png, info);
+        });
+        const int fileBits = channels * bitDepth;
+        const bool interlaced = interlace != PNG_INTERLACE_NONE;
+        CheckSizeAgainstStream(stream, width, height, fileBits);
+        // Palette transparency gives 8-bit indices with alpha in the palette;
+        // grey with alpha, which has no page format of its own, becomes 32-bit
+        // colour with alpha.
+        const bool paletteAlpha = colorType == PNG_COLOR_TYPE_PALETTE && HasTransparentEntry(png, info);
+        const bool alpha = colorType == PNG_COLOR_TYPE_RGB_ALPHA || colorType == PNG_COLOR_TYPE_GRAY_ALPHA;
+        int passes = 1;
+        reader.Call([&] {
+            if (bitDepth == 16)
+                png_set_strip_16(png);
+            png_set_bgr(png);
+            passes = png_set_interlace_handling(png);
+            if (paletteAlpha)
+                png_set_packing(png);
+            if (colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+                png_set_gray_to_rgb(png);
+        });
+
+        const auto w = static_cast<int>(width);
+        const auto h = static_cast<int>(height);
+        sink.SetStatistics(interlaced ? QV::FormatResourceString(kInterlacedStatisticsId, w, h, fileBits, passes)
+                                      : QV::FormatResourceString(kStatisticsId, w, h, fileBits));
+        sink.SetLoaderName(kFormat.Key);
+        std::size_t rowBytes = 0;
+        reader.Call([&] {
+            png_read_update_info(png, info);
+            rowBytes = png_get_rowbytes(png, info);
+        });
+
+        PixelFormat format = QV::GetPixelFormatFromBits(bitDepth == 16 ? fileBits / 2 : fileBits);
+        if (paletteAlpha)
+            format = QV::PixelFormat8Alpha;
+        else if (alpha)
+            format = QV::PixelFormat32Alpha;
+        const RECT rect{0, 0, w, h};
+        if (colorType == PNG_COLOR_TYPE_PALETTE) {
+            std::array<uint32_t, 256> palette{};
+            png_colorp entries = nullptr;
+            int count = 0;
+            if (png_get_PLTE(png, info, &entries, &count)) {
+                count = std::min({count, 1 << std::min(bitDepth, 8), 256});
+                for (int i = 0; i < count; ++i)
+                    palette[i] = uint32_t{entries[i].blue} | uint32_t{entries[i].green} << 8 |
+                                 uint32_t{entries[i].red} << 16;
+            }
+            if (paletteAlpha) {
+                // Entries beyond the tRNS values are opaque.
+                png_bytep alphas = nullptr;
+                int alphaCount = 0;
+                png_get_tRNS(png, info, &alphas, &alphaCount, nullptr);
+                for (int i = 0; i < 256; ++i)
+                    palette[i] |= uint32_t{i < alphaCount ? alphas[i] : png_byte{255}} << 24;
+            }
+            sink.CreatePage(rect, format, !interlaced);
+            pageMade = true;
+            sink.SetPalette(palette.data());
+        } else {
+            sink.CreatePage(rect, format, !interlaced);
+            pageMade = true;
+        }
+
+        QV::ImageProperties properties;
+        png_uint_32 resolutionX = 0;
+        png_uint_32 resolutionY = 0;
+        int unit = 0;
+        if (png_get_pHYs(png, info, &resolutionX, &resolutionY, &unit) && unit == PNG_RESOLUTION_METER) {
+            properties.XPelsPerMeter = static_cast<int32_t>(std::min<png_uint_32>(resolutionX, INT32_MAX));
+            properties.YPelsPerMeter = static_cast<int32_t>(std::min<png_uint_32>(resolutionY, INT32_MAX));
+        }
+        properties.OriginalImageSize = SIZE{w, h};
+        properties.OriginalBpp = format;
+
+        // libpng fills in only the pixels of each pass, so an interlaced image
+        // keeps all its rows until the last pass has completed them.
+        const std::size_t stride = std::max<std::size_t>(rowBytes, static_cast<std::size_t>(QV::CalcStride(format, w)));
+        const CountedBytes rows = AllocZeroed(interlaced ? stride * height : stride);
+        const int total = passes * h;
+        int done = 0;
+        for (int pass = 0; pass < passes; ++pass) {
+            for (int y = 0; y < h; ++y) {
+                uint8_t* row = rows.get() + (interlaced ? stride * static_cast<std::size_t>(y) : 0);
+                reader.Call([&] { png_read_row(png, row, nullptr); });
+                sink.SetLine(y, row);
+                ++done;
+                if (status.IsCancelled()) {
+                    Cancel(status);
+                    return false;
+                }
+                status.Progress(done, total);
+            }
+        }
+        sink.SetProperties(properties);
+        sink.Finish();
+
+        png_textp texts = nullptr;
+        int textCount = 0;
+        reader.Call([&] {
+            png_read_end(png, info);
+            textCount = png_get_text(png, info, &texts, nullptr);
+        });
+        sink.SetDescription(QV::MetaData(QV::MetaDataIptc), FindXmp(texts, textCount));
+        sink.SetMetaDataFromStream(stream, QV::MetaDataPngFile);
+        return true;
+    } catch (const std::exception&) {
+        // The page stays with the rows it received before the data broke off.
+        return pageMade;
+    }
+}
+
+bool CLoadPng::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status)
+{
+    status.SetStatusText(QV::FormatResourceString(kEncodingId, GetTitle()));
+    if (image.HasMetaData(QV::MetaDataPngFile))
+        return Rewrite(image, stream);
+    if (image.Pages.empty())
+        return false;
+    const QV::Page page = image.GetFirstPage();
+    const PixelFormat format = page.GetFormat();
+    const int width = page.GetWidth();
+    const int height = page.GetHeight();
+    const QV::RefPtr<QV::IImageSurfaceLock> lock = QV::CImageLockBase::Create(page);
+    if (!lock || width <= 0 || height <= 0)
+        return false;
+
+    const bool paletted = QV::IsPalettedFormat(format);
+    std::vector<png_color> colours;
+    std::vector<png_byte> alphas;
+    if (paletted) {
+        const uint32_t* palette = page.GetPalette();
+        for (int i = 0; i < page.GetPaletteSize(); ++i) {
+            const uint32_t entry = palette[i];
+            colours.push_back(png_color{static_cast<png_byte>(entry >> 16), static_cast<png_byte>(entry >> 8),
+                                        static_cast<png_byte>(entry)});
+            // Format 4 keeps alpha in the top byte; the other palettes may keep
+            // a transparency there, 0 for opaque.
+            const auto top = static_cast<png_byte>(entry >> 24);
+            alphas.push_back(format == QV::PixelFormat8Alpha ? top : static_cast<png_byte>(255 - top));
+        }
+    }
+    const int colourType = paletted                              ? PNG_COLOR_TYPE_PALETTE
+                           : format == QV::PixelFormat32Alpha ? PNG_COLOR_TYPE_RGB_ALPHA
+                                                                : PNG_COLOR_TYPE_RGB;
+    const int bitDepth = paletted ? PaletteBitDepth(format) : 8;
+    const int32_t resolutionX = image.Properties.XPelsPerMeter;
+    const int32_t resolutionY = image.Properties.YPelsPerMeter;
+
+    QV::PngWrite writer(stream);
+    png_structp png = writer.Png();
+    png_infop info = writer.Info();
+    writer.Call([&] {
+        if (resolutionX > 0 && resolutionY > 0)
+            png_set_pHYs(png, info, static_cast<png_uint_32>(resolutionX), static_cast<png_uint_32>(resolutionY),
+                         PNG_RESOLUTION_METER);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bitDepth,
+                     colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        if (paletted) {
+            png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+            png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
+        } else {
+            png_set_bgr(png);
+        }
+        png_write_info(png, info);
+    });
+
+    const std::size_t rowBytes = static_cast<std::size_t>(page.GetStride());
+    const CountedBytes row = AllocZeroed(std::max(rowBytes, 4 * static_cast<std::size_t>(width)));
+    std::vector<uint32_t> pixels(static_cast<std::size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        if (format == QV::PixelFormat32Alpha) {
+            lock->GetLine(pixels.data(), y, 0, width);
+            std::memcpy(row.get(), pixels.data(), 4 * pixels.size());
+        } else if (paletted || format == QV::PixelFormat24) {
+            std::memcpy(row.get(), page.GetRow(y), rowBytes);
+        } else {
+            lock->RenderLine(pixels.data(), y, 0, width);
+            uint8_t* target = row.get();
+            for (const uint32_t pixel : pixels) {
+                *target++ = static_cast<uint8_t>(pixel);
+                *target++ = static_cast<uint8_t>(pixel >> 8);
+                *target++ = static_cast<uint8_t>(pixel >> 16);
+            }
+        }
+        uint8_t* data = row.get();
+        writer.Call([&] { png_write_row(png, data); });
+        if (status.IsCancelled()) {
+            Cancel(status);
+            return false;
+        }
+        status.Progress(y, height);
+    }
+
+    XmpChunk xmp(image.GetMetaData(QV::MetaDataXmp));
+    writer.Call([&] {
+        if (xmp.Present())
+            png_set_text(png, info, &xmp.chunk, 1);
+        png_write_end(png, info);
+    });
+    return true;
+}
+
+bool CLoadPng::Rewrite(const QV::Image& image, QV::IStreamOut& stream)
+{
+    const QV::MetaData kept = image.GetMetaData(QV::MetaDataPngFile);
+    QV::StreamConstBlob source(kept.Data);
+    QV::PngRead reader(source);
+    QV::PngWrite writer(stream);
+    png_structp in = reader.Png();
+    png_infop inInfo = reader.Info();
+    png_infop endInfo = reader.EndInfo();
+    png_structp out = writer.Png();
+    png_infop outInfo = writer.Info();
+
+    // A colour profile libpng finds fault with is copied as it stands: its
+    // complaints are warnings, never a failed save.
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bitDepth = 0;
+    int colourType = 0;
+    int interlace = 0;
+    int compression = 0;
+    int filter = 0;
+    reader.Call([&] {
+        png_set_keep_unknown_chunks(in, PNG_HANDLE_CHUNK_ALWAYS, nullptr, 0);
+        png_set_benign_errors(in, 1);
+        png_set_option(in, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
+        png_read_info(in, inInfo);
+        png_get_IHDR(in, inInfo, &width, &height, &bitDepth, &colourType, &interlace, &compression, &filter);
+    });
+    XmpChunk xmp(image.Pages.empty() ? QV::MetaData(QV::MetaDataXmp) : image.GetMetaData(QV::MetaDataXmp));
+    writer.Call([&] {
+        png_set_benign_errors(out, 1);
+        png_set_option(out, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
+        png_set_IHDR(out, outInfo, width, height, bitDepth, colourType, interlace, compression, filter);
+        CopyChunksBeforeText(in, inInfo, out, outInfo);
+        if (xmp.Present())
+            png_set_text(out, outInfo, &xmp.chunk, 1);
+        CopyChunksAfterText(in, inInfo, out, outInfo);
+        CopyUnknownChunks(in, inInfo, out, outInfo);
+        png_write_info(out, outInfo);
+    });
+
+    int passes = 1;
+    std::size_t rowBytes = 0;
+    reader.Call([&] {
+        passes = png_set_interlace_handling(in);
+        png_read_update_info(in, inInfo);
+        rowBytes = png_get_rowbytes(in, inInfo);
+    });
+    writer.Call([&] { png_set_interlace_handling(out); });
+    const CountedBytes row = AllocZeroed(rowBytes);
+    uint8_t* data = row.get();
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_uint_32 y = 0; y < height; ++y) {
+            reader.Call([&] { png_read_row(in, data, nullptr); });
+            writer.Call([&] { png_write_row(out, data); });
+        }
+    }
+    reader.Call([&] { png_read_end(in, endInfo); });
+    writer.Call([&] {
+        CopyChunksAfterImage(in, endInfo, out, outInfo);
+        png_write_end(out, outInfo);
+    });
+    return true;
+}

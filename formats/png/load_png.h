@@ -1,0 +1,29 @@
+// Reads and writes PNG files through libpng over the program's own streams,
+// with XMP in an iTXt chunk. A read keeps the file beside the image (metadata
+// kind 26), and saving such an image re-writes that file chunk by chunk with
+// the image's current XMP instead of encoding its pixels again. Chosen by
+// CLoadAny through the format registry.
+#pragma once
+
+#include <string>
+
+#include "formats/built_in_formats.h"
+#include "formats/image_loader.h"
+
+// No settings and no options dialog.
+class CLoadPng : public CLoad<CLoadPng> {
+public:
+    static constexpr const FormatRow& kFormat = kPngFormat;
+
+    // False when no page was made (not a PNG, a broken header) or the status
+    // was cancelled ("Canceled!" goes to its error text); true once the page
+    // exists, even when the data after it turns out broken. The name is not used.
+    bool Read(const std::wstring& name, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status) override;
+    // Writes the first page, or re-writes the kept file. libpng's errors and a
+    // failed stream write throw std::runtime_error with libpng's message;
+    // false for an image without pages or a cancelled write. The name is not used.
+    bool Write(const std::wstring& name, QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status) override;
+
+private:
+    bool Rewrite(const QV::Image& image, QV::IStreamOut& stream);
+};

@@ -1,0 +1,114 @@
+#include "formats/png/png_codec.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <new>
+
+#include "formats/image_loader.h"
+#include "platform/text.h"
+
+namespace QV {
+namespace {
+
+constexpr UINT kDecodeFailedId = 439;  // "Failed to decode image file"
+constexpr UINT kEncodeFailedId = 442;  // "Failed to encode image"
+// The largest piece handed to a stream at once.
+constexpr std::size_t kChunkBytes = std::size_t{1} << 30;
+
+} // namespace
+
+void PngCodec::OnError(png_structp png, png_const_charp message)
+{
+    auto* codec = static_cast<PngCodec*>(png_get_error_ptr(png));
+    std::strncpy(codec->m_message, message != nullptr ? message : "", sizeof codec->m_message - 1);
+    png_longjmp(png, 1);
+}
+
+void PngCodec::OnWarning(png_structp, png_const_charp) {}
+
+PngRead::PngRead(IStreamIn& stream)
+    : m_stream(stream), m_shortRead(Platform::WideToUtf8(LoadFormatString(kDecodeFailedId)))
+{
+    m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, static_cast<PngCodec*>(this), OnError, OnWarning);
+    if (m_png == nullptr)
+        throw std::bad_alloc();
+    m_info = png_create_info_struct(m_png);
+    if (m_info == nullptr) {
+        png_destroy_read_struct(&m_png, nullptr, nullptr);
+        throw std::bad_alloc();
+    }
+    png_set_read_fn(m_png, this, OnRead);
+}
+
+PngRead::~PngRead() { png_destroy_read_struct(&m_png, &m_info, &m_endInfo); }
+
+png_infop PngRead::EndInfo()
+{
+    if (m_endInfo == nullptr) {
+        m_endInfo = png_create_info_struct(m_png);
+        if (m_endInfo == nullptr)
+            throw std::bad_alloc();
+    }
+    return m_endInfo;
+}
+
+void PngRead::OnRead(png_structp png, png_bytep data, std::size_t length)
+{
+    auto* self = static_cast<PngRead*>(png_get_io_ptr(png));
+    std::size_t done = 0;
+    try {
+        while (done < length) {
+            const auto count = static_cast<DWORD>(std::min(length - done, kChunkBytes));
+            DWORD read = 0;
+            if (!self->m_stream.Read(data + done, count, &read) || read == 0)
+                break;
+            done += read;
+        }
+    } catch (const std::exception&) {
+        // A stream that throws (a compressed file with bad data) ends the read
+        // as a short read does: the exception must not unwind through libpng.
+    }
+    if (done < length)
+        png_error(png, self->m_shortRead.c_str());
+}
+
+PngWrite::PngWrite(IStreamOut& stream)
+    : m_stream(stream), m_shortWrite(Platform::WideToUtf8(LoadFormatString(kEncodeFailedId)))
+{
+    m_png = png_create_write_struct(PNG_LIBPNG_VER_STRING, static_cast<PngCodec*>(this), OnError, OnWarning);
+    if (m_png == nullptr)
+        throw std::bad_alloc();
+    m_info = png_create_info_struct(m_png);
+    if (m_info == nullptr) {
+        png_destroy_write_struct(&m_png, nullptr);
+        throw std::bad_alloc();
+    }
+    png_set_write_fn(m_png, this, OnWrite, OnFlush);
+}
+
+PngWrite::~PngWrite() { png_destroy_write_struct(&m_png, &m_info); }
+
+void PngWrite::OnWrite(png_structp png, png_bytep data, std::size_t length)
+{
+    auto* self = static_cast<PngWrite*>(png_get_io_ptr(png));
+    std::size_t done = 0;
+    try {
+        while (done < length) {
+            const auto count = static_cast<DWORD>(std::min(length - done, kChunkBytes));
+            DWORD written = 0;
+            if (!self->m_stream.Write(data + done, count, &written) || written == 0)
+                break;
+            done += written;
+        }
+    } catch (const std::exception&) {
+        // As for reading: the failure goes to libpng as a short write.
+    }
+    if (done < length)
+        png_error(png, self->m_shortWrite.c_str());
+}
+
+// libpng's own flush would take the stream for a C FILE.
+void PngWrite::OnFlush(png_structp) {}
+
+} // namespace QV

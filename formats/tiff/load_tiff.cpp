@@ -1,0 +1,758 @@
+#include "formats/tiff/load_tiff.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/referenced.h"
+#include "base/stream_blob.h"
+#include "base/text_format.h"
+#include "formats/tiff/tiff_client.h"
+#include "imaging/color_space.h"
+#include "imaging/image.h"
+#include "imaging/image_surface_lock.h"
+#include "imaging/row_converters.h"
+#include "platform/win_types.h"
+
+namespace {
+
+using QV::PixelFormat;
+using QV::kTiffMaxBufferBytes;
+
+constexpr int32_t kDefaultPelsPerMeter = 2834;  // 72 dots per inch
+constexpr UINT kStatisticsId = 451;             // "%dx%dx%d Tiff %s %s"
+constexpr UINT kEncodingId = 432;               // "Encoding %s"
+// A written page has strips of about this many bits, at least one row each.
+constexpr int64_t kWriteStripBits = 8192;
+// The Photoshop image resource that holds IPTC records, as the tag stores it.
+constexpr uint8_t kIptcResourceHeader[] = {'8', 'B', 'I', 'M', 0x04, 0x04};
+// Signature and id, name length byte and pad byte, 4-byte size.
+constexpr std::size_t kIptcResourceFixedBytes = 12;
+// The largest piece written to the output stream at once.
+constexpr std::size_t kCopyChunkBytes = std::size_t{1} << 30;
+
+const wchar_t* PhotometricName(uint16_t photometric)
+{
+    switch (photometric) {
+    case PHOTOMETRIC_MINISWHITE: return L"MINISWHITE";
+    case PHOTOMETRIC_MINISBLACK: return L"MINISBLACK";
+    case PHOTOMETRIC_RGB: return L"RGB";
+    case PHOTOMETRIC_PALETTE: return L"PALETTE";
+    case PHOTOMETRIC_MASK: return L"MASK";
+    case PHOTOMETRIC_SEPARATED: return L"SEPARATED";
+    case PHOTOMETRIC_YCBCR: return L"YCBCR";
+    case PHOTOMETRIC_CIELAB: return L"CIELAB";
+    case PHOTOMETRIC_LOGL: return L"LOGL";
+    case PHOTOMETRIC_LOGLUV: return L"LOGLUV";
+    default: return L"";
+    }
+}
+
+const wchar_t* CompressionName(uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_CCITTRLE: return L"CCITTRLE";
+    case COMPRESSION_CCITTFAX3: return L"CCITTFAX3";
+    case COMPRESSION_CCITTFAX4: return L"CCITTFAX4";
+    case COMPRESSION_LZW: return L"LZW";
+    case COMPRESSION_OJPEG: return L"OJPEG";
+    case COMPRESSION_JPEG: return L"JPEG";
+    case COMPRESSION_ADOBE_DEFLATE: return L"ADOBE_DEFLATE";
+    case COMPRESSION_NEXT: return L"NEXT";
+    case COMPRESSION_CCITTRLEW: return L"CCITTRLEW";
+    case COMPRESSION_PACKBITS: return L"PACKBITS";
+    case COMPRESSION_THUNDERSCAN: return L"THUNDERSCAN";
+    case COMPRESSION_IT8CTPAD: return L"IT8CTPAD";
+    case COMPRESSION_IT8LW: return L"IT8LW";
+    case COMPRESSION_IT8MP: return L"IT8MP";
+    case COMPRESSION_IT8BL: return L"IT8BL";
+    case COMPRESSION_PIXARFILM: return L"PIXARFILM";
+    case COMPRESSION_PIXARLOG: return L"PIXARLOG";
+    case COMPRESSION_DEFLATE: return L"DEFLATE";
+    case COMPRESSION_DCS: return L"DCS";
+    case COMPRESSION_JBIG: return L"JBIG";
+    case COMPRESSION_SGILOG: return L"SGILOG";
+    case COMPRESSION_SGILOG24: return L"SGILOG24";
+    default: return L"";
+    }
+}
+
+// A temporary buffer, counted while it lives.
+struct CountedFree {
+    void operator()(uint8_t* block) const { QV::FreeCounted(block); }
+};
+using CountedBytes = std::unique_ptr<uint8_t, CountedFree>;
+
+CountedBytes AllocZeroed(std::size_t n)
+{
+    CountedBytes bytes(QV::AllocByteBuffer(n));
+    std::memset(bytes.get(), 0, n);
+    return bytes;
+}
+
+// How the rows of a directory reach its page.
+enum class RowPath {
+    Strips,  // decoded strips, each row converted as the page stores it
+    Rgba,    // libtiff's RGBA reader, for the other layouts it knows
+    None,    // nothing here decodes it: the directory gives no page
+};
+
+struct Directory {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint16_t samples = 1;
+    uint16_t bits = 1;
+    uint16_t photometric = PHOTOMETRIC_MINISWHITE;
+    uint16_t compression = COMPRESSION_NONE;
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    uint16_t extraSamples = 0;
+    bool tiled = false;
+    RowPath path = RowPath::None;
+    PixelFormat format = QV::PixelFormat24;
+};
+
+// The page format of a photometric interpretation and a bit count per pixel.
+PixelFormat FormatForBits(uint16_t photometric, int bits)
+{
+    switch (photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_RGB:
+    case PHOTOMETRIC_PALETTE:
+    case PHOTOMETRIC_YCBCR:
+    case PHOTOMETRIC_CIELAB:
+    case PHOTOMETRIC_ICCLAB:
+    case PHOTOMETRIC_ITULAB:
+    case PHOTOMETRIC_LOGL:
+    case PHOTOMETRIC_LOGLUV:
+        return QV::GetPixelFormatFromBits(bits);
+    default:
+        return QV::PixelFormat24;
+    }
+}
+
+bool IsPackedBits(uint16_t bits) { return bits == 1 || bits == 2 || bits == 4 || bits == 8; }
+
+// The layouts whose strip rows are the page's rows after at most a byte swap
+// or a colour conversion per pixel.
+bool StripsDecode(const Directory& d)
+{
+    if (d.tiled || (d.planar != PLANARCONFIG_CONTIG && d.samples > 1))
+        return false;
+    switch (d.photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_PALETTE:
+        return d.samples == 1 && IsPackedBits(d.bits);
+    case PHOTOMETRIC_RGB:
+        return d.bits == 8 && (d.samples == 3 || d.samples == 4);
+    case PHOTOMETRIC_CIELAB:
+    case PHOTOMETRIC_ICCLAB:
+    case PHOTOMETRIC_ITULAB:
+        return d.bits == 8 && d.samples == 3;
+    default:
+        return false;
+    }
+}
+
+// False for a directory without samples, which ends the walk.
+bool ReadDirectory(TIFF* tiff, Directory& d)
+{
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &d.compression);
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &d.width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &d.height);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &d.samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &d.bits);
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &d.photometric);
+    if (d.bits == 0 || d.samples == 0)
+        return false;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &d.planar);
+    uint16_t* extraTypes = nullptr;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &d.extraSamples, &extraTypes);
+    d.tiled = TIFFIsTiled(tiff) != 0;
+
+    const bool sized = d.width > 0 && d.height > 0 && d.width <= static_cast<uint32_t>(INT32_MAX) &&
+                       d.height <= static_cast<uint32_t>(INT32_MAX);
+    char message[1024];
+    if (!sized) {
+        d.path = RowPath::None;
+    } else if (StripsDecode(d)) {
+        d.path = RowPath::Strips;
+    } else if (TIFFRGBAImageOK(tiff, message)) {
+        d.path = RowPath::Rgba;
+    } else {
+        d.path = RowPath::None;
+    }
+
+    switch (d.path) {
+    case RowPath::Strips:
+        d.format = d.photometric == PHOTOMETRIC_RGB && d.samples == 4 ? QV::PixelFormat32
+                   : d.samples == 3                                  ? QV::PixelFormat24
+                                                                     : QV::GetPixelFormatFromBits(d.bits);
+        break;
+    case RowPath::Rgba:
+        d.format = d.extraSamples > 0 ? QV::PixelFormat32 : QV::PixelFormat24;
+        break;
+    case RowPath::None:
+        d.format = FormatForBits(d.photometric, d.samples * d.bits);
+        break;
+    }
+    return true;
+}
+
+uint32_t Grey(uint32_t level) { return level | level << 8 | level << 16; }
+
+// The 256-entry palette of a page with a palette (zeros beyond the entries set).
+std::array<uint32_t, 256> ReadPalette(TIFF* tiff, const Directory& d)
+{
+    std::array<uint32_t, 256> palette{};
+    const int entries = 1 << std::min<int>(d.bits, 8);
+    if (d.photometric == PHOTOMETRIC_PALETTE) {
+        uint16_t* red = nullptr;
+        uint16_t* green = nullptr;
+        uint16_t* blue = nullptr;
+        if (!TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue))
+            return palette;
+        bool wide = false;
+        for (int i = 0; i < entries; ++i)
+            wide = wide || red[i] > 255 || green[i] > 255 || blue[i] > 255;
+        const auto component = [wide](uint16_t value) -> uint32_t { return wide ? value * 255u / 65535u : value; };
+        for (int i = 0; i < entries; ++i)
+            palette[i] = component(blue[i]) | component(green[i]) << 8 | component(red[i]) << 16;
+    } else {
+        // Grey levels spread over the whole range: a 4-bit 15 is white.
+        const bool minIsWhite = d.photometric == PHOTOMETRIC_MINISWHITE;
+        for (int i = 0; i < entries; ++i) {
+            const auto level = static_cast<uint32_t>(i * 255 / (entries - 1));
+            palette[i] = Grey(minIsWhite ? 255 - level : level);
+        }
+    }
+    return palette;
+}
+
+uint32_t BigEndian32(const uint8_t* bytes)
+{
+    return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+// The IPTC records of the first IPTC resource on an even offset of the
+// Photoshop tag; an entry without data when there is none or it does not fit.
+QV::MetaData FindIptc(const uint8_t* data, std::size_t size)
+{
+    for (std::size_t offset = 0; size > offset + kIptcResourceFixedBytes; offset += 2) {
+        if (std::memcmp(data + offset, kIptcResourceHeader, sizeof kIptcResourceHeader) != 0)
+            continue;
+        std::size_t position = offset + sizeof kIptcResourceHeader;
+        const std::size_t nameBytes = (1 + std::size_t{data[position]} + 1) & ~std::size_t{1};
+        position += nameBytes;
+        if (position + 4 > size)
+            break;
+        const uint32_t length = BigEndian32(data + position);
+        position += 4;
+        if (length <= size - position)
+            return QV::MetaData(length, QV::MetaDataIptc, data + position);
+        break;
+    }
+    return QV::MetaData(QV::MetaDataIptc);
+}
+
+void DeliverMetaData(TIFF* tiff, QV::IImageStream& sink)
+{
+    uint32_t count = 0;
+    void* data = nullptr;
+    QV::MetaData iptc(QV::MetaDataIptc);
+    QV::MetaData xmp(QV::MetaDataXmp);
+    if (TIFFGetField(tiff, TIFFTAG_PHOTOSHOP, &count, &data) && data != nullptr)
+        iptc = FindIptc(static_cast<const uint8_t*>(data), count);
+    if (TIFFGetField(tiff, TIFFTAG_XMLPACKET, &count, &data) && data != nullptr && count > 0)
+        xmp = QV::MetaData(count, QV::MetaDataXmp, data);
+    sink.SetDescription(iptc, xmp);
+    if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &count, &data) && data != nullptr && count > 0)
+        sink.SetMetaData(QV::MetaData(count, QV::MetaDataIcc, data));
+}
+
+// Pels per metre of a resolution; 2834 when it is missing, not a number or
+// beyond any real resolution, or the unit is neither inch nor centimetre.
+int32_t PelsPerMeter(uint16_t unit, float resolution)
+{
+    double value;
+    if (unit == RESUNIT_INCH)
+        value = resolution * 3937.0 * 0.01;
+    else if (unit == RESUNIT_CENTIMETER)
+        value = resolution * 100.0;
+    else
+        return kDefaultPelsPerMeter;
+    if (!(value >= 0 && value <= INT32_MAX))
+        return kDefaultPelsPerMeter;
+    return static_cast<int32_t>(value);
+}
+
+QV::ImageProperties PageProperties(TIFF* tiff, const Directory& d)
+{
+    QV::ImageProperties properties;
+    uint16_t unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
+    float resolution = 0;
+    if (TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &resolution))
+        properties.XPelsPerMeter = PelsPerMeter(unit, resolution);
+    if (TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &resolution))
+        properties.YPelsPerMeter = PelsPerMeter(unit, resolution);
+    properties.OriginalImageSize = SIZE{static_cast<LONG>(d.width), static_cast<LONG>(d.height)};
+    properties.OriginalBpp = d.format;
+    properties.Orientation = 1;
+    return properties;
+}
+
+// The page of one directory, made when its first rows are there, so that a
+// directory whose data cannot be read gives no empty page.
+class PageOutput {
+public:
+    // `made` counts the pages made.
+    PageOutput(QV::IImageStream& sink, TIFF* tiff, const Directory& d, int& made)
+        : m_sink(sink), m_tiff(tiff), m_d(d), m_made(made)
+    {
+    }
+
+    void Line(uint32_t y, const uint8_t* row)
+    {
+        if (!m_created)
+            Create();
+        m_sink.SetLine(static_cast<int>(y), row);
+    }
+    bool Created() const { return m_created; }
+
+private:
+    void Create()
+    {
+        m_sink.CreatePage(RECT{0, 0, static_cast<LONG>(m_d.width), static_cast<LONG>(m_d.height)}, m_d.format, true);
+        m_created = true;
+        ++m_made;
+        m_sink.SetProperties(PageProperties(m_tiff, m_d));
+        if (QV::IsPalettedFormat(m_d.format))
+            m_sink.SetPalette(ReadPalette(m_tiff, m_d).data());
+    }
+
+    QV::IImageStream& m_sink;
+    TIFF* m_tiff;
+    const Directory& m_d;
+    int& m_made;
+    bool m_created = false;
+};
+
+// Lab pixels (L, a, b in the file's encoding) to blue, green, red.
+void LabRowToBgr(uint16_t photometric, const uint8_t* source, uint8_t* target, uint32_t width)
+{
+    for (uint32_t x = 0; x < width; ++x, source += 3, target += 3) {
+        const int lightness = (source[0] * 100 + 127) / 255;
+        int a;
+        int b;
+        if (photometric == PHOTOMETRIC_CIELAB) {
+            a = static_cast<int8_t>(source[1]);
+            b = static_cast<int8_t>(source[2]);
+        } else if (photometric == PHOTOMETRIC_ICCLAB) {
+            a = source[1] - 128;
+            b = source[2] - 128;
+        } else {
+            // ITU L*a*b* with its default ranges: a from -85 to 85, b from -75 to 125.
+            a = (source[1] * 170 + 127) / 255 - 85;
+            b = (source[2] * 200 + 127) / 255 - 75;
+        }
+        int red;
+        int green;
+        int blue;
+        QV::LabToRgb(lightness, a, b, red, green, blue);
+        target[0] = static_cast<uint8_t>(blue);
+        target[1] = static_cast<uint8_t>(green);
+        target[2] = static_cast<uint8_t>(red);
+    }
+}
+
+// One strip row into the page's row.
+void ConvertStripRow(const Directory& d, const uint8_t* source, tmsize_t scanline, uint8_t* row)
+{
+    if (d.photometric == PHOTOMETRIC_RGB && d.samples == 4) {
+        QV::SwapRedBlue32(reinterpret_cast<uint32_t*>(row), reinterpret_cast<const uint32_t*>(source),
+                          static_cast<int>(d.width));
+    } else if (d.photometric == PHOTOMETRIC_RGB) {
+        QV::CopySwapRedBlue24(row, source, static_cast<int>(d.width));
+    } else if (d.samples == 3) {
+        LabRowToBgr(d.photometric, source, row, d.width);
+    } else {
+        std::memcpy(row, source, static_cast<std::size_t>(scanline));
+    }
+}
+
+// Strip after strip until the page is complete, a strip fails or the status
+// is cancelled. Only the rows a strip really decoded are delivered.
+void ReadStrips(TIFF* tiff, const Directory& d, PageOutput& page, QV::IStatus& status)
+{
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    if (rowsPerStrip == 0 || rowsPerStrip > d.height)
+        rowsPerStrip = d.height;
+    const tmsize_t scanline = TIFFScanlineSize(tiff);
+    const int64_t stride = QV::CalcStride(d.format, static_cast<int>(d.width));
+    if (scanline <= 0 || scanline > stride || stride > kTiffMaxBufferBytes)
+        return;
+    const tmsize_t bufferRows = std::max<tmsize_t>(1, std::min<tmsize_t>(rowsPerStrip, kTiffMaxBufferBytes / scanline));
+    const CountedBytes strip = AllocZeroed(static_cast<std::size_t>(bufferRows * scanline));
+    const CountedBytes row = AllocZeroed(static_cast<std::size_t>(stride));
+
+    for (uint32_t y = 0; y < d.height;) {
+        const uint32_t stripRows = std::min(rowsPerStrip, d.height - y);
+        // A strip larger than the buffer is read in part: its first rows.
+        const auto rows = static_cast<uint32_t>(std::min<tmsize_t>(stripRows, bufferRows));
+        const tmsize_t read = TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, y, 0), strip.get(), rows * scanline);
+        if (read < 0)
+            return;
+        const auto complete = static_cast<uint32_t>(std::min<tmsize_t>(read / scanline, rows));
+        for (uint32_t i = 0; i < complete; ++i) {
+            ConvertStripRow(d, strip.get() + i * scanline, scanline, row.get());
+            page.Line(y + i, row.get());
+        }
+        if (complete < stripRows || status.IsCancelled())
+            return;
+        y += stripRows;
+    }
+}
+
+struct RgbaImageEnd {
+    void operator()(TIFFRGBAImage* image) const { TIFFRGBAImageEnd(image); }
+};
+
+// Bands of rows through libtiff's RGBA reader, in the file's own row order as
+// the strip reader delivers them; alpha kept in the top byte of 32-bit pages.
+void ReadRgba(TIFF* tiff, const Directory& d, PageOutput& page, QV::IStatus& status)
+{
+    TIFFRGBAImage image{};
+    char message[1024];
+    if (!TIFFRGBAImageBegin(&image, tiff, 1, message))
+        return;
+    const std::unique_ptr<TIFFRGBAImage, RgbaImageEnd> end(&image);
+    image.req_orientation = image.orientation;
+
+    uint32_t bandRows = 0;
+    if (d.tiled)
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &bandRows);
+    else
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &bandRows);
+    const int64_t rowBytes = int64_t{4} * d.width;
+    const int64_t stride = QV::CalcStride(d.format, static_cast<int>(d.width));
+    if (rowBytes > kTiffMaxBufferBytes)
+        return;
+    const int64_t mostRows = std::min<int64_t>(d.height, kTiffMaxBufferBytes / rowBytes);
+    bandRows = static_cast<uint32_t>(std::clamp<int64_t>(bandRows, 1, mostRows));
+    const CountedBytes raster = AllocZeroed(static_cast<std::size_t>(rowBytes * bandRows));
+    const CountedBytes row = AllocZeroed(static_cast<std::size_t>(stride));
+    auto* pixels = reinterpret_cast<uint32_t*>(raster.get());
+
+    for (uint32_t y = 0; y < d.height; y += bandRows) {
+        const uint32_t rows = std::min(bandRows, d.height - y);
+        image.row_offset = static_cast<int>(y);
+        image.col_offset = 0;
+        if (!TIFFRGBAImageGet(&image, pixels, d.width, rows))
+            return;
+        for (uint32_t i = 0; i < rows; ++i) {
+            // libtiff's pixels hold red in the low byte.
+            const uint32_t* source = pixels + std::size_t{d.width} * i;
+            if (d.format == QV::PixelFormat32) {
+                QV::SwapRedBlue32(reinterpret_cast<uint32_t*>(row.get()), source, static_cast<int>(d.width));
+            } else {
+                uint8_t* target = row.get();
+                for (uint32_t x = 0; x < d.width; ++x, target += 3) {
+                    target[0] = static_cast<uint8_t>(TIFFGetB(source[x]));
+                    target[1] = static_cast<uint8_t>(TIFFGetG(source[x]));
+                    target[2] = static_cast<uint8_t>(TIFFGetR(source[x]));
+                }
+            }
+            page.Line(y + i, row.get());
+        }
+        if (status.IsCancelled())
+            return;
+    }
+}
+
+// What a written page is made of.
+struct WriteLayout {
+    uint16_t bitsPerSample = 8;
+    uint16_t samples = 1;
+    int bitsPerPixel = 8;
+    uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+    uint16_t compression = COMPRESSION_NONE;
+};
+
+bool IsGreyRamp(const uint32_t* palette, int entries)
+{
+    for (int i = 0; i < entries; ++i)
+        if ((palette[i] & 0xFFFFFFu) != Grey(static_cast<uint32_t>(i * 255 / (entries - 1))))
+            return false;
+    return true;
+}
+
+// False for a page that cannot be written: an unknown format or no pixels.
+bool LayoutOf(const QV::Page& page, WriteLayout& layout)
+{
+    const PixelFormat format = page.GetFormat();
+    if (!QV::IsKnownPixelFormat(format) || page.GetWidth() <= 0 || page.GetHeight() <= 0)
+        return false;
+    switch (format) {
+    case QV::PixelFormat555:
+    case QV::PixelFormat565:
+    case QV::PixelFormat24:
+        // 16-bit pages are stored as 24-bit RGB, which every reader knows.
+        layout.bitsPerSample = 8;
+        layout.samples = 3;
+        break;
+    case QV::PixelFormat32:
+    case QV::PixelFormat32Alpha:
+        layout.bitsPerSample = 8;
+        layout.samples = 4;
+        break;
+    default:
+        layout.bitsPerSample = static_cast<uint16_t>(QV::GetBitsPerPixel(format));
+        layout.samples = 1;
+        break;
+    }
+    layout.bitsPerPixel = layout.bitsPerSample * layout.samples;
+
+    const uint32_t* palette = page.GetPalette();
+    if (layout.bitsPerPixel == 1) {
+        const uint32_t first = palette[0] & 0xFFFFFFu;
+        const uint32_t second = palette[1] & 0xFFFFFFu;
+        layout.photometric = first == 0 && second == 0xFFFFFFu   ? PHOTOMETRIC_MINISBLACK
+                             : first == 0xFFFFFFu && second == 0 ? PHOTOMETRIC_MINISWHITE
+                                                                 : PHOTOMETRIC_PALETTE;
+    } else if (layout.bitsPerPixel <= 8) {
+        layout.photometric = format == QV::PixelFormat8GrayScale || IsGreyRamp(palette, 1 << layout.bitsPerPixel)
+                                 ? PHOTOMETRIC_MINISBLACK
+                                 : PHOTOMETRIC_PALETTE;
+    } else {
+        layout.photometric = PHOTOMETRIC_RGB;
+    }
+    layout.compression = layout.bitsPerPixel == 1   ? COMPRESSION_CCITTFAX4
+                         : layout.bitsPerPixel == 2 ? COMPRESSION_NONE
+                                                    : COMPRESSION_PACKBITS;
+    return true;
+}
+
+// IPTC records as the one image resource of a Photoshop tag: signature, id,
+// empty name, big-endian size, the records, a pad byte to an even size.
+std::vector<uint8_t> IptcResource(const QV::Blob& records)
+{
+    std::vector<uint8_t> resource(std::begin(kIptcResourceHeader), std::end(kIptcResourceHeader));
+    const auto size = static_cast<uint32_t>(records.Size());
+    resource.insert(resource.end(), {0, 0, static_cast<uint8_t>(size >> 24), static_cast<uint8_t>(size >> 16),
+                                     static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)});
+    resource.insert(resource.end(), records.Data(), records.Data() + size);
+    if (size % 2 != 0)
+        resource.push_back(0);
+    return resource;
+}
+
+void SetMetaDataTags(TIFF* tiff, const QV::Image& image)
+{
+    for (const QV::MetaData& entry : image.MetaData) {
+        if (entry.Data.IsEmpty())
+            continue;
+        const auto size = static_cast<uint32_t>(entry.Data.Size());
+        switch (entry.Kind) {
+        case QV::MetaDataIptc: {
+            const std::vector<uint8_t> resource = IptcResource(entry.Data);
+            TIFFSetField(tiff, TIFFTAG_PHOTOSHOP, static_cast<uint32_t>(resource.size()), resource.data());
+            break;
+        }
+        case QV::MetaDataXmp:
+            TIFFSetField(tiff, TIFFTAG_XMLPACKET, size, entry.Data.Data());
+            break;
+        case QV::MetaDataIcc:
+            TIFFSetField(tiff, TIFFTAG_ICCPROFILE, size, entry.Data.Data());
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// Resolution to write: pels per metre as dots per inch, never negative.
+float DotsPerInch(int32_t pelsPerMeter) { return static_cast<float>(std::max(0, MulDiv(pelsPerMeter, 100, 3937))); }
+
+bool WritePage(TIFF* tiff, const QV::Image& image, const QV::Page& page, int number, int count)
+{
+    WriteLayout layout;
+    if (!LayoutOf(page, layout))
+        return false;
+    const PixelFormat format = page.GetFormat();
+    const auto width = static_cast<uint32_t>(page.GetWidth());
+    const auto height = static_cast<uint32_t>(page.GetHeight());
+
+    SetMetaDataTags(tiff, image);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, layout.samples);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, layout.bitsPerSample);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, layout.photometric);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    const int64_t rowsPerStrip = std::max<int64_t>(1, kWriteStripBits / (int64_t{width} * layout.bitsPerPixel));
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(rowsPerStrip));
+    if (layout.samples == 4) {
+        // The fourth sample is the alpha of 32-bit alpha pages and says
+        // nothing on plain 32-bit pages.
+        const uint16_t extra = format == QV::PixelFormat32Alpha ? EXTRASAMPLE_UNASSALPHA : EXTRASAMPLE_UNSPECIFIED;
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, DotsPerInch(image.Properties.XPelsPerMeter));
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, DotsPerInch(image.Properties.YPelsPerMeter));
+    TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(tiff, TIFFTAG_OSUBFILETYPE, OFILETYPE_IMAGE);
+    TIFFSetField(tiff, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(number - 1), static_cast<uint16_t>(count));
+    const std::string pageName = "Page " + std::to_string(number);
+    TIFFSetField(tiff, TIFFTAG_PAGENAME, pageName.c_str());
+    if (layout.photometric == PHOTOMETRIC_PALETTE) {
+        const int entries = 1 << layout.bitsPerPixel;
+        std::vector<uint16_t> red(entries);
+        std::vector<uint16_t> green(entries);
+        std::vector<uint16_t> blue(entries);
+        const uint32_t* palette = page.GetPalette();
+        for (int i = 0; i < entries; ++i) {
+            red[i] = static_cast<uint16_t>((palette[i] >> 16 & 0xFF) * 257);
+            green[i] = static_cast<uint16_t>((palette[i] >> 8 & 0xFF) * 257);
+            blue[i] = static_cast<uint16_t>((palette[i] & 0xFF) * 257);
+        }
+        TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+    }
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, layout.compression);
+
+    const tmsize_t scanline = TIFFScanlineSize(tiff);
+    const int64_t rowBytes = (int64_t{width} * layout.bitsPerPixel + 7) / 8;
+    if (scanline <= 0 || scanline > kTiffMaxBufferBytes)
+        return false;
+    const CountedBytes row = AllocZeroed(static_cast<std::size_t>(std::max<int64_t>(scanline, rowBytes)));
+    QV::RefPtr<QV::IImageSurfaceLock> lock;
+    std::vector<uint32_t> pixels;
+    if (format == QV::PixelFormat555 || format == QV::PixelFormat565) {
+        lock = QV::CImageLockBase::Create(page);
+        if (!lock)
+            return false;
+        pixels.resize(width);
+    }
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* source = page.GetRow(static_cast<int>(y));
+        switch (format) {
+        case QV::PixelFormat24:
+            QV::CopySwapRedBlue24(row.get(), source, static_cast<int>(width));
+            break;
+        case QV::PixelFormat32:
+        case QV::PixelFormat32Alpha:
+            QV::SwapRedBlue32(reinterpret_cast<uint32_t*>(row.get()), reinterpret_cast<const uint32_t*>(source),
+                              static_cast<int>(width));
+            break;
+        case QV::PixelFormat555:
+        case QV::PixelFormat565: {
+            lock->GetLine(pixels.data(), static_cast<int>(y), 0, static_cast<int>(width));
+            uint8_t* target = row.get();
+            for (const uint32_t pixel : pixels) {
+                *target++ = static_cast<uint8_t>(pixel >> 16);
+                *target++ = static_cast<uint8_t>(pixel >> 8);
+                *target++ = static_cast<uint8_t>(pixel);
+            }
+            break;
+        }
+        default:
+            std::memcpy(row.get(), source, static_cast<std::size_t>(rowBytes));
+            break;
+        }
+        if (TIFFWriteScanline(tiff, row.get(), y, 0) < 0)
+            return false;
+    }
+    return TIFFWriteDirectory(tiff) != 0;
+}
+
+bool CopyToStream(const QV::Blob& blob, QV::IStreamOut& stream)
+{
+    std::size_t done = 0;
+    while (done < blob.Size()) {
+        const auto count = static_cast<DWORD>(std::min(blob.Size() - done, kCopyChunkBytes));
+        DWORD written = 0;
+        if (!stream.Write(blob.Data() + done, count, &written) || written != count)
+            return false;
+        done += count;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CLoadTiff::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status)
+{
+    int pages = 0;
+    try {
+        QV::TiffClient client;
+        if (!client.OpenRead(stream))
+            return false;
+        TIFF* tiff = client.Get();
+        bool first = true;
+        do {
+            Directory d;
+            if (!ReadDirectory(tiff, d))
+                break;
+            if (first) {
+                first = false;
+                sink.SetStatistics(QV::FormatResourceString(kStatisticsId, static_cast<int>(d.width),
+                                                            static_cast<int>(d.height), d.samples * d.bits,
+                                                            CompressionName(d.compression),
+                                                            PhotometricName(d.photometric)));
+                sink.SetLoaderName(kFormat.Key);
+                QV::ImageProperties properties;
+                properties.OriginalImageSize = SIZE{static_cast<LONG>(d.width), static_cast<LONG>(d.height)};
+                properties.OriginalBpp = d.format;
+                sink.SetProperties(properties);
+            }
+            DeliverMetaData(tiff, sink);
+            PageOutput page(sink, tiff, d, pages);
+            if (d.path == RowPath::Strips)
+                ReadStrips(tiff, d, page, status);
+            else if (d.path == RowPath::Rgba)
+                ReadRgba(tiff, d, page, status);
+            if (page.Created())
+                sink.Finish();
+        } while (TIFFReadDirectory(tiff));
+    } catch (const std::exception&) {
+        // Out of memory above all: the pages delivered so far stay.
+        return pages > 0;
+    }
+    return pages > 0;
+}
+
+bool CLoadTiff::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status)
+{
+    status.SetStatusText(QV::FormatResourceString(kEncodingId, GetTitle()));
+    const auto writable = [](const QV::Page& page) {
+        WriteLayout layout;
+        return LayoutOf(page, layout);
+    };
+    if (image.Pages.empty() || !std::all_of(image.Pages.begin(), image.Pages.end(), writable))
+        return false;
+
+    QV::Blob blob;
+    QV::StreamBlob memory(&blob);
+    {
+        QV::TiffClient client;
+        if (!client.OpenWrite(memory, memory))
+            return false;
+        const int count = static_cast<int>(image.Pages.size());
+        for (int n = 1; n <= count; ++n)
+            if (!WritePage(client.Get(), image, image.Pages[n - 1], n, count))
+                return false;
+        if (!client.Close())
+            return false;
+    }
+    memory.Close(nullptr);
+    return CopyToStream(blob, stream);
+}

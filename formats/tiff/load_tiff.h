@@ -1,0 +1,27 @@
+// Reads and writes TIFF files through libtiff over the program's own streams.
+// Every directory becomes a page; the layouts the plain strip reader cannot
+// decode (tiles, separate planes, YCbCr, CMYK, 16-bit samples, LogLuv) go
+// through libtiff's RGBA reader. Chosen by CLoadAny through the format registry.
+#pragma once
+
+#include <string>
+
+#include "formats/built_in_formats.h"
+#include "formats/image_loader.h"
+
+// No settings and no options dialog. IPTC (in a Photoshop resource), XMP and
+// ICC travel in their tags.
+class CLoadTiff : public CLoad<CLoadTiff> {
+public:
+    static constexpr const FormatRow& kFormat = kTiffFormat;
+
+    // False when the stream is no TIFF or no directory gave a page; otherwise
+    // true with every page decoded, the last one possibly ended early (a strip
+    // that fails, the status cancelled). The name is not used.
+    bool Read(const std::wstring& name, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status) override;
+    // Writes every page as one directory. The TIFF is put together in memory
+    // (libtiff reads back what it wrote to link the directories) and then
+    // written to the stream; false, with nothing written, for an image without
+    // pages or with a page of an unknown format, and false when any write fails.
+    bool Write(const std::wstring& name, QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status) override;
+};

@@ -1,0 +1,634 @@
+#include "formats/png/load_png.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/file_fixtures.h"
+#include "base/recording_status.h"
+#include "base/scoped_env.h"
+#include "base/stream_blob.h"
+#include "formats/image_loader_registry.h"
+#include "formats/load_any.h"
+#include "formats/png_fixture.h"
+#include "formats/recording_sink.h"
+#include "imaging/heap_balance.h"
+#include "imaging/image.h"
+#include "imaging/image_surface_lock.h"
+
+namespace {
+
+using QV::Test::Bytes;
+using QV::Test::PngFixture;
+using QV::Test::RecordingSink;
+
+constexpr char kXmpKeyword[] = "XML:com.adobe.xmp";
+
+struct Chunk {
+    std::string type;
+    Bytes data;
+};
+
+// The chunks of a PNG file in order (the signature skipped, CRCs not checked).
+std::vector<Chunk> ChunksOf(const Bytes& file)
+{
+    std::vector<Chunk> chunks;
+    for (std::size_t at = 8; at + 12 <= file.size();) {
+        const std::size_t length = std::size_t{file[at]} << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3];
+        if (at + 12 + length > file.size())
+            break;
+        chunks.push_back({std::string(file.begin() + at + 4, file.begin() + at + 8),
+                          Bytes(file.begin() + at + 8, file.begin() + at + 8 + length)});
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+std::vector<std::string> TypesOf(const Bytes& file)
+{
+    std::vector<std::string> types;
+    for (const Chunk& chunk : ChunksOf(file))
+        types.push_back(chunk.type);
+    return types;
+}
+
+const Chunk* FindChunk(const std::vector<Chunk>& chunks, const std::string& type)
+{
+    for (const Chunk& chunk : chunks)
+        if (chunk.type == type)
+            return &chunk;
+    return nullptr;
+}
+
+// A chunk with its CRC, put right after the header chunk.
+Bytes WithChunk(Bytes file, const std::string& type, const Bytes& data)
+{
+    Bytes chunk = {static_cast<uint8_t>(data.size() >> 24), static_cast<uint8_t>(data.size() >> 16),
+                   static_cast<uint8_t>(data.size() >> 8), static_cast<uint8_t>(data.size())};
+    chunk.insert(chunk.end(), type.begin(), type.end());
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    const uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
+    for (const int shift : {24, 16, 8, 0})
+        chunk.push_back(static_cast<uint8_t>(crc >> shift));
+    file.insert(file.begin() + 8 + 25, chunk.begin(), chunk.end());
+    return file;
+}
+
+// Every pixel as 8-bit RGBA, decoded by libpng itself.
+Bytes DecodeRgba(const Bytes& file)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, file.data(), file.size()))
+        return {};
+    image.format = PNG_FORMAT_RGBA;
+    Bytes pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        return {};
+    return pixels;
+}
+
+Bytes BytesOf(const QV::MetaData& entry) { return Bytes(entry.Data.Data(), entry.Data.Data() + entry.Data.Size()); }
+
+class CLoadPngTest : public QV::Test::HeapBalanced {
+protected:
+    bool Read(const Bytes& file, RecordingSink& sink, QV::IStatus& status = QV::g_NullStatus)
+    {
+        const QV::Blob blob = QV::Test::ToBlob(file);
+        QV::StreamConstBlob stream(blob);
+        return loader.Read(L"", stream, sink, status);
+    }
+
+    // Through the sink that keeps the file, as the program opens images.
+    QV::Image ReadImage(const Bytes& file)
+    {
+        QV::Image image;
+        const QV::Blob blob = QV::Test::ToBlob(file);
+        QV::StreamConstBlob stream(blob);
+        QV::ImageStream<QV::IImageStream, 1> sink(image);
+        EXPECT_TRUE(loader.Read(L"", stream, sink, QV::g_NullStatus));
+        return image;
+    }
+
+    Bytes Write(const QV::Image& image, QV::IStatus& status = QV::g_NullStatus)
+    {
+        QV::Blob blob;
+        QV::StreamBlob stream(&blob);
+        written = loader.Write(L"", stream, image, status);
+        stream.Close(nullptr);
+        return Bytes(blob.Data(), blob.Data() + blob.Size());
+    }
+
+    QV::ScopeObj<CLoadPng> loader;
+    bool written = false;
+};
+
+// The rows a fixture should give, from the rows PNG stores.
+using RowConversion = std::function<Bytes(const uint8_t* stored, int width)>;
+
+std::vector<Bytes> ExpectedRows(const PngFixture& fixture, QV::PixelFormat format, const RowConversion& convert)
+{
+    const Bytes stored = fixture.rows.empty() ? QV::Test::Detail::PngPatternRows(fixture) : fixture.rows;
+    const std::size_t rowBytes = QV::Test::Detail::PngRowBytes(fixture);
+    const auto stride = static_cast<std::size_t>(QV::CalcStride(format, fixture.width));
+    std::vector<Bytes> rows;
+    for (int y = 0; y < fixture.height; ++y) {
+        Bytes row = convert(stored.data() + rowBytes * y, fixture.width);
+        row.resize(stride);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+Bytes AsStored(const uint8_t* stored, std::size_t count) { return Bytes(stored, stored + count); }
+
+// Keeps every step-th sample of count, then exchanges the first and third
+// of each group of channels (RGB to BGR).
+Bytes Samples(const uint8_t* stored, int pixels, int channels, int step, bool swap)
+{
+    Bytes row;
+    for (int i = 0; i < pixels * channels; ++i)
+        row.push_back(stored[i * step]);
+    if (swap)
+        for (std::size_t i = 0; i + 2 < row.size(); i += channels)
+            std::swap(row[i], row[i + 2]);
+    return row;
+}
+
+TEST_F(CLoadPngTest, ReadsEachColourTypeIntoItsPageFormat)
+{
+    const std::vector<png_color> colours = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    const struct {
+        const char* name;
+        int colorType;
+        int bitDepth;
+        QV::PixelFormat format;
+        const wchar_t* statistics;
+        RowConversion convert;
+    } cases[] = {
+        {"grey 1", PNG_COLOR_TYPE_GRAY, 1, QV::PixelFormat1, L"13x5x1 PNG Image",
+         [](const uint8_t* s, int w) { return AsStored(s, (w + 7) / 8); }},
+        {"grey 8", PNG_COLOR_TYPE_GRAY, 8, QV::PixelFormat8, L"13x5x8 PNG Image",
+         [](const uint8_t* s, int w) { return AsStored(s, w); }},
+        {"grey 16", PNG_COLOR_TYPE_GRAY, 16, QV::PixelFormat8, L"13x5x16 PNG Image",
+         [](const uint8_t* s, int w) { return Samples(s, w, 1, 2, false); }},
+        {"RGB 8", PNG_COLOR_TYPE_RGB, 8, QV::PixelFormat24, L"13x5x24 PNG Image",
+         [](const uint8_t* s, int w) { return Samples(s, w, 3, 1, true); }},
+        {"RGB 16", PNG_COLOR_TYPE_RGB, 16, QV::PixelFormat24, L"13x5x48 PNG Image",
+         [](const uint8_t* s, int w) { return Samples(s, w, 3, 2, true); }},
+        {"RGBA 8", PNG_COLOR_TYPE_RGB_ALPHA, 8, QV::PixelFormat32Alpha, L"13x5x32 PNG Image",
+         [](const uint8_t* s, int w) { return Samples(s, w, 4, 1, true); }},
+        {"RGBA 16", PNG_COLOR_TYPE_RGB_ALPHA, 16, QV::PixelFormat32Alpha, L"13x5x64 PNG Image",
+         [](const uint8_t* s, int w) { return Samples(s, w, 4, 2, true); }},
+        {"palette 4", PNG_COLOR_TYPE_PALETTE, 4, QV::PixelFormat4, L"13x5x4 PNG Image",
+         [](const uint8_t* s, int w) { return AsStored(s, (w + 1) / 2); }},
+        // Grey with alpha has no page format of its own: colour with alpha.
+        {"grey with alpha 8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, QV::PixelFormat32Alpha, L"13x5x16 PNG Image",
+         [](const uint8_t* s, int w) {
+             Bytes row;
+             for (int x = 0; x < w; ++x)
+                 row.insert(row.end(), {s[2 * x], s[2 * x], s[2 * x], s[2 * x + 1]});
+             return row;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PngFixture fixture;
+        fixture.width = 13;
+        fixture.height = 5;
+        fixture.colorType = c.colorType;
+        fixture.bitDepth = c.bitDepth;
+        if (c.colorType == PNG_COLOR_TYPE_PALETTE)
+            fixture.palette = colours;
+        RecordingSink sink;
+        ASSERT_TRUE(Read(QV::Test::BuildPng(fixture), sink));
+        ASSERT_EQ(sink.pages.size(), 1u);
+        EXPECT_EQ(sink.pages[0].format, c.format);
+        EXPECT_TRUE(sink.pages[0].rowsInOrder);
+        EXPECT_EQ(sink.statistics, c.statistics);
+        EXPECT_EQ(sink.loaderName, L"PortableNetworkGraphics");
+        EXPECT_EQ(sink.pages[0].rows, ExpectedRows(fixture, c.format, c.convert));
+        if (c.colorType == PNG_COLOR_TYPE_PALETTE) {
+            ASSERT_EQ(sink.pages[0].palette.size(), 16u);
+            EXPECT_EQ(sink.pages[0].palette[0], 0xFF0000u);
+            EXPECT_EQ(sink.pages[0].palette[2], 0x0000FFu);
+            EXPECT_EQ(sink.pages[0].palette[3], 0u);
+        } else {
+            EXPECT_TRUE(sink.Of(L"SetPalette").empty());
+        }
+        EXPECT_EQ(sink.properties.OriginalBpp, c.format);
+        EXPECT_EQ(sink.properties.OriginalImageSize.cx, 13);
+        EXPECT_EQ(sink.finishes, 1);
+    }
+}
+
+TEST_F(CLoadPngTest, PaletteTransparencyGivesAlphaInThePalette)
+{
+    PngFixture fixture;
+    fixture.colorType = PNG_COLOR_TYPE_PALETTE;
+    fixture.bitDepth = 2;
+    fixture.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    fixture.transparency = {0, 128};
+    RecordingSink sink;
+    ASSERT_TRUE(Read(QV::Test::BuildPng(fixture), sink));
+    ASSERT_EQ(sink.pages.size(), 1u);
+    EXPECT_EQ(sink.pages[0].format, QV::PixelFormat8Alpha);
+    ASSERT_EQ(sink.pages[0].palette.size(), 256u);
+    EXPECT_EQ(sink.pages[0].palette[0], 0x00FF0000u);
+    EXPECT_EQ(sink.pages[0].palette[1], 0x8000FF00u);
+    EXPECT_EQ(sink.pages[0].palette[2], 0xFF0000FFu);  // beyond the tRNS values: opaque
+    // One index a byte.
+    const Bytes stored = QV::Test::Detail::PngPatternRows(fixture);
+    for (int x = 0; x < fixture.width; ++x)
+        EXPECT_EQ(sink.pages[0].rows[1][x], stored[4 + x / 4] >> (6 - 2 * (x % 4)) & 3) << x;
+}
+
+TEST_F(CLoadPngTest, InterlacedImagesEqualTheirPlainTwins)
+{
+    const struct {
+        const char* name;
+        int colorType;
+        int bitDepth;
+        int height;
+    } cases[] = {
+        {"RGB 8", PNG_COLOR_TYPE_RGB, 8, 100},
+        {"RGBA 16", PNG_COLOR_TYPE_RGB_ALPHA, 16, 9},
+        {"palette 2", PNG_COLOR_TYPE_PALETTE, 2, 11},
+        {"grey 1", PNG_COLOR_TYPE_GRAY, 1, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PngFixture fixture;
+        fixture.width = 19;
+        fixture.height = c.height;
+        fixture.colorType = c.colorType;
+        fixture.bitDepth = c.bitDepth;
+        if (c.colorType == PNG_COLOR_TYPE_PALETTE)
+            fixture.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 9, 9}};
+        RecordingSink plain;
+        ASSERT_TRUE(Read(QV::Test::BuildPng(fixture), plain));
+        fixture.interlaced = true;
+        RecordingSink interlaced;
+        ASSERT_TRUE(Read(QV::Test::BuildPng(fixture), interlaced));
+        ASSERT_EQ(interlaced.pages.size(), 1u);
+        EXPECT_FALSE(interlaced.pages[0].rowsInOrder);
+        EXPECT_EQ(interlaced.Of(L"SetLine").size(), 7u * c.height);  // every row once a pass
+        EXPECT_EQ(interlaced.pages[0].rows, plain.pages[0].rows);
+        const int bits = c.colorType == PNG_COLOR_TYPE_RGB         ? 24
+                         : c.colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 64
+                                                                   : c.bitDepth;
+        EXPECT_EQ(interlaced.statistics,
+                  L"19x" + std::to_wstring(c.height) + L"x" + std::to_wstring(bits) + L" Interlaced (7) PNG Image");
+    }
+}
+
+TEST_F(CLoadPngTest, TakesTheXmpOfTheLastChunkUnderItsKeyword)
+{
+    const std::string packet = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+    const struct {
+        const char* name;
+        std::vector<QV::Test::PngText> texts;
+        std::string xmp;
+    } cases[] = {
+        {"none", {}, ""},
+        {"iTXt", {{"Comment", "hello", false}, {kXmpKeyword, packet, true}}, packet},
+        {"tEXt", {{kXmpKeyword, packet, false}}, packet},
+        {"another case", {{"xml:com.adobe.xmp", packet, true}}, ""},
+        {"the later one", {{kXmpKeyword, "first", true}, {kXmpKeyword, packet, true}}, packet},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PngFixture fixture;
+        fixture.texts = c.texts;
+        const Bytes file = QV::Test::BuildPng(fixture);
+        RecordingSink sink;
+        ASSERT_TRUE(Read(file, sink));
+        ASSERT_EQ(sink.metaData.size(), 2u);  // SetDescription's IPTC and XMP
+        EXPECT_EQ(sink.metaData[0].Kind, QV::MetaDataIptc);
+        EXPECT_TRUE(sink.metaData[0].Data.IsEmpty());
+        EXPECT_EQ(sink.metaData[1].Kind, QV::MetaDataXmp);
+        EXPECT_EQ(BytesOf(sink.metaData[1]), Bytes(c.xmp.begin(), c.xmp.end()));
+        // The whole file is kept, after the page was finished.
+        EXPECT_EQ(sink.originalStreamKind, QV::MetaDataPngFile);
+        EXPECT_EQ(sink.originalStream, file);
+        EXPECT_EQ(sink.calls.back(), L"SetMetaDataFromStream: kind 26, " + std::to_wstring(file.size()) + L" bytes");
+    }
+}
+
+// A page filled through a 32-bit view of its pixels (palette indices for the
+// palette formats).
+QV::Page AddPatternPage(QV::Image& image, int width, int height, QV::PixelFormat format)
+{
+    QV::Page page = image.CreatePage(RECT{0, 0, width, height}, format);
+    const QV::RefPtr<QV::IImageSurfaceLock> lock = QV::CImageLockBase::Create(page);
+    const uint32_t mask = QV::IsPalettedFormat(format) ? (1u << std::min(8, QV::GetBitsPerPixel(format))) - 1
+                                                       : 0xFFFFFFFFu;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t value = (QV::Test::PatternSample(x, y, 0) | QV::Test::PatternSample(x, y, 1) << 8 |
+                                    QV::Test::PatternSample(x, y, 2) << 16 | QV::Test::PatternSample(x, y, 3) << 24) &
+                                   mask;
+            lock->SetPixel(x, y, &value);
+        }
+    return page;
+}
+
+TEST_F(CLoadPngTest, WritesEachPageFormatAndReadsItBack)
+{
+    const struct {
+        const char* name;
+        QV::PixelFormat format;
+        uint8_t colourType;  // in the header
+        uint8_t bitDepth;
+        QV::PixelFormat readBack;
+    } cases[] = {
+        {"1-bit", QV::PixelFormat1, PNG_COLOR_TYPE_PALETTE, 1, QV::PixelFormat1},
+        {"2-bit", QV::PixelFormat2, PNG_COLOR_TYPE_PALETTE, 2, QV::PixelFormat2},
+        {"4-bit", QV::PixelFormat4, PNG_COLOR_TYPE_PALETTE, 4, QV::PixelFormat4},
+        {"8-bit", QV::PixelFormat8, PNG_COLOR_TYPE_PALETTE, 8, QV::PixelFormat8},
+        {"8-bit grey", QV::PixelFormat8GrayScale, PNG_COLOR_TYPE_RGB, 8, QV::PixelFormat24},
+        {"5-6-5", QV::PixelFormat565, PNG_COLOR_TYPE_RGB, 8, QV::PixelFormat24},
+        {"24-bit", QV::PixelFormat24, PNG_COLOR_TYPE_RGB, 8, QV::PixelFormat24},
+        {"32-bit", QV::PixelFormat32, PNG_COLOR_TYPE_RGB, 8, QV::PixelFormat24},
+        {"32-bit alpha", QV::PixelFormat32Alpha, PNG_COLOR_TYPE_RGB_ALPHA, 8, QV::PixelFormat32Alpha},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QV::Image image;
+        const QV::Page page = AddPatternPage(image, 21, 6, c.format);
+        const Bytes file = Write(image);
+        ASSERT_TRUE(written);
+        const std::vector<Chunk> chunks = ChunksOf(file);
+        ASSERT_FALSE(chunks.empty());
+        ASSERT_EQ(chunks[0].type, "IHDR");
+        EXPECT_EQ(chunks[0].data[8], c.bitDepth);
+        EXPECT_EQ(chunks[0].data[9], c.colourType);
+        EXPECT_EQ(FindChunk(chunks, "iTXt"), nullptr);  // no XMP, no text
+
+        RecordingSink sink;
+        ASSERT_TRUE(Read(file, sink));
+        ASSERT_EQ(sink.pages.size(), 1u);
+        EXPECT_EQ(sink.pages[0].format, c.readBack);
+        QV::Image back;
+        const QV::Page read = back.CreatePage(sink.pages[0].rect, sink.pages[0].format);
+        for (int y = 0; y < 6; ++y)
+            std::copy(sink.pages[0].rows[y].begin(), sink.pages[0].rows[y].end(), read.GetRow(y));
+        std::copy(sink.pages[0].palette.begin(), sink.pages[0].palette.end(), read.GetPalette());
+        const QV::RefPtr<QV::IImageSurfaceLock> originalLock = QV::CImageLockBase::Create(page);
+        const QV::RefPtr<QV::IImageSurfaceLock> readLock = QV::CImageLockBase::Create(read);
+        std::vector<uint32_t> expected(21);
+        std::vector<uint32_t> actual(21);
+        for (int y = 0; y < 6; ++y) {
+            if (c.format == QV::PixelFormat32Alpha) {
+                originalLock->GetLine(expected.data(), y, 0, 21);
+                readLock->GetLine(actual.data(), y, 0, 21);
+            } else {
+                originalLock->RenderLine(expected.data(), y, 0, 21);
+                readLock->RenderLine(actual.data(), y, 0, 21);
+            }
+            for (int x = 0; x < 21; ++x)
+                if (c.format != QV::PixelFormat32Alpha) {
+                    actual[x] &= 0xFFFFFF;
+                    expected[x] &= 0xFFFFFF;
+                }
+            EXPECT_EQ(actual, expected) << "row " << y;
+        }
+    }
+}
+
+TEST_F(CLoadPngTest, WritesPaletteAlphaResolutionAndXmp)
+{
+    QV::Image image;
+    QV::Page page = AddPatternPage(image, 9, 4, QV::PixelFormat8Alpha);
+    for (int i = 0; i < 256; ++i)
+        page.GetPalette()[i] = 0xFF000000u | static_cast<uint32_t>(i);
+    page.GetPalette()[0] = 0x00123456;
+    image.Properties.XPelsPerMeter = 3780;
+    image.Properties.YPelsPerMeter = 3780;
+    const std::string packet = "<x:xmpmeta xmlns:x='adobe:ns:meta/'>new</x:xmpmeta>";
+    image.SetMetaData(QV::MetaData(packet.size(), QV::MetaDataXmp, packet.data()));
+    const Bytes file = Write(image);
+    ASSERT_TRUE(written);
+
+    const std::vector<Chunk> chunks = ChunksOf(file);
+    const Chunk* alphas = FindChunk(chunks, "tRNS");
+    ASSERT_NE(alphas, nullptr);
+    Bytes expected(256, 255);
+    expected[0] = 0;
+    EXPECT_EQ(alphas->data, expected);
+    // The XMP follows the image data.
+    const std::vector<std::string> types = TypesOf(file);
+    EXPECT_EQ(std::vector<std::string>(types.end() - 3, types.end()),
+              (std::vector<std::string>{"IDAT", "iTXt", "IEND"}));
+    const Chunk* text = FindChunk(chunks, "iTXt");
+    // No compression, no language, no translated keyword.
+    const std::string header = std::string(kXmpKeyword) + std::string(5, '\0');
+    EXPECT_EQ(std::string(text->data.begin(), text->data.end()), header + packet);
+
+    RecordingSink sink;
+    ASSERT_TRUE(Read(file, sink));
+    EXPECT_EQ(sink.properties.XPelsPerMeter, 3780);
+    EXPECT_EQ(sink.properties.YPelsPerMeter, 3780);
+    ASSERT_EQ(sink.metaData.size(), 2u);
+    EXPECT_EQ(BytesOf(sink.metaData[1]), Bytes(packet.begin(), packet.end()));
+    EXPECT_EQ(sink.pages[0].palette[0], 0x00123456u);
+
+    // Without a resolution there is no pHYs, and the reader keeps 2834.
+    image.Properties.XPelsPerMeter = 0;
+    const Bytes plain = Write(image);
+    EXPECT_EQ(FindChunk(ChunksOf(plain), "pHYs"), nullptr);
+    RecordingSink plainSink;
+    ASSERT_TRUE(Read(plain, plainSink));
+    EXPECT_EQ(plainSink.properties.XPelsPerMeter, 2834);
+    EXPECT_EQ(plainSink.properties.YPelsPerMeter, 2834);
+}
+
+// A file read and saved again keeps its rows and the chunks that describe
+// them; its texts go, and the XMP is the image's current one.
+TEST_F(CLoadPngTest, RewritesAKeptFileChunkByChunk)
+{
+    const Bytes exif = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0};
+    const Bytes suggested = {'s', 'u', 'g', 0, 8, 1, 2, 3, 255, 0, 1};
+    const Bytes safeToCopy = {1, 2, 3};
+    for (const bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced ? "interlaced" : "plain");
+        PngFixture fixture;
+        fixture.width = 23;
+        fixture.height = 17;
+        fixture.interlaced = interlaced;
+        fixture.texts = {{"Comment", "a comment", false}, {kXmpKeyword, "<old/>", true}};
+        Bytes file = QV::Test::BuildPng(fixture);
+        file = WithChunk(file, "eXIf", exif);
+        file = WithChunk(file, "sPLT", suggested);
+        file = WithChunk(file, "quVa", safeToCopy);
+        file = WithChunk(file, "quVA", safeToCopy);  // not safe to copy
+
+        QV::Image image = ReadImage(file);
+        ASSERT_TRUE(image.HasMetaData(QV::MetaDataPngFile));
+        const std::string packet = "<x:xmpmeta xmlns:x='adobe:ns:meta/'>current</x:xmpmeta>";
+        image.SetMetaData(QV::MetaData(packet.size(), QV::MetaDataXmp, packet.data()));
+        const Bytes saved = Write(image);
+        ASSERT_TRUE(written);
+
+        EXPECT_EQ(DecodeRgba(saved), DecodeRgba(file));
+        EXPECT_EQ(saved[28], interlaced ? 1 : 0);  // the header's interlace method
+        const std::vector<Chunk> chunks = ChunksOf(saved);
+        EXPECT_EQ(FindChunk(chunks, "tEXt"), nullptr);
+        std::vector<std::string> texts;
+        for (const Chunk& chunk : chunks)
+            if (chunk.type == "iTXt")
+                texts.emplace_back(chunk.data.begin() + sizeof kXmpKeyword + 4, chunk.data.end());
+        EXPECT_EQ(texts, std::vector<std::string>{packet});
+        ASSERT_NE(FindChunk(chunks, "eXIf"), nullptr);
+        EXPECT_EQ(FindChunk(chunks, "eXIf")->data, exif);
+        ASSERT_NE(FindChunk(chunks, "sPLT"), nullptr);
+        EXPECT_EQ(FindChunk(chunks, "sPLT")->data, suggested);
+        ASSERT_NE(FindChunk(chunks, "quVa"), nullptr);
+        EXPECT_EQ(FindChunk(chunks, "quVa")->data, safeToCopy);
+        EXPECT_EQ(FindChunk(chunks, "quVA"), nullptr);
+    }
+}
+
+// A colour profile that libpng complains about (here its light source is not
+// D50) is kept as it stands: the complaint is no reason to fail the save.
+TEST_F(CLoadPngTest, RewriteKeepsAColourProfileLibpngWarnsAbout)
+{
+    std::ifstream source("/usr/share/color/icc/sRGB.icc", std::ios::binary);
+    Bytes profile((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
+    if (profile.size() < 132)
+        GTEST_SKIP() << "icc-profiles-free is not installed";
+    profile[70] ^= 0x10;  // the PCS illuminant
+    uLongf packedSize = compressBound(static_cast<uLong>(profile.size()));
+    Bytes packed(packedSize);
+    ASSERT_EQ(compress(packed.data(), &packedSize, profile.data(), static_cast<uLong>(profile.size())), Z_OK);
+    Bytes chunk = {'s', 'R', 'G', 'B', 0, 0};  // name, its end, compression method
+    chunk.insert(chunk.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packedSize));
+    const Bytes file = WithChunk(QV::Test::BuildPng(PngFixture{}), "iCCP", chunk);
+
+    const QV::Image image = ReadImage(file);
+    const Bytes saved = Write(image);
+    ASSERT_TRUE(written);
+    const std::vector<Chunk> chunks = ChunksOf(saved);
+    const Chunk* kept = FindChunk(chunks, "iCCP");
+    ASSERT_NE(kept, nullptr);
+    const std::size_t start = std::find(kept->data.begin(), kept->data.end(), 0) - kept->data.begin() + 2;
+    EXPECT_EQ(std::string(kept->data.begin(), kept->data.begin() + 4), "sRGB");
+    Bytes unpacked(profile.size());
+    uLongf unpackedSize = static_cast<uLongf>(unpacked.size());
+    ASSERT_EQ(uncompress(unpacked.data(), &unpackedSize, kept->data.data() + start,
+                         static_cast<uLong>(kept->data.size() - start)),
+              Z_OK);
+    EXPECT_EQ(unpacked, profile);
+    EXPECT_EQ(DecodeRgba(saved), DecodeRgba(file));
+}
+
+TEST_F(CLoadPngTest, CancellingFailsTheReadAndTheWrite)
+{
+    PngFixture fixture;
+    QV::Test::RecordingStatus status;
+    status.cancelAfterPolls = 2;
+    RecordingSink sink;
+    EXPECT_FALSE(Read(QV::Test::BuildPng(fixture), sink, status));
+    EXPECT_EQ(sink.Of(L"SetLine").size(), 3u);
+    EXPECT_EQ(sink.finishes, 0);
+    EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{L"Canceled!"});
+    EXPECT_EQ(status.Of(L"Progress"), (std::vector<std::wstring>{L"1/8", L"2/8"}));
+
+    QV::Image image;
+    AddPatternPage(image, 5, 5, QV::PixelFormat24);
+    QV::Test::RecordingStatus writeStatus;
+    writeStatus.cancelled = true;
+    Write(image, writeStatus);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(writeStatus.Of(L"SetItemError"), std::vector<std::wstring>{L"Canceled!"});
+    EXPECT_EQ(writeStatus.Of(L"SetStatusText"), std::vector<std::wstring>{L"Encoding Portable Network Graphics"});
+}
+
+TEST_F(CLoadPngTest, SucceedsOnlyOnceThePageExists)
+{
+    PngFixture noisy;
+    noisy.width = 64;
+    noisy.height = 64;
+    std::mt19937 random(7);
+    for (int i = 0; i < 64 * 64 * 3; ++i)
+        noisy.rows.push_back(static_cast<uint8_t>(random()));
+    const Bytes whole = QV::Test::BuildPng(noisy);
+    const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() * 2 / 3));
+    const Bytes plain = QV::Test::BuildPng(PngFixture{});
+    // A width of 524,288 for a file of a few hundred bytes, with its CRC.
+    Bytes huge = plain;
+    huge[17] = 0x08;
+    huge[19] = 0x00;
+    const uLong crc = crc32(0, huge.data() + 12, 17);
+    for (int i = 0; i < 4; ++i)
+        huge[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+
+    const struct {
+        const char* name;
+        Bytes file;
+        bool result;
+    } cases[] = {
+        {"empty", {}, false},
+        {"not a PNG", {'G', 'I', 'F', '8', '9', 'a', 0, 0}, false},
+        {"cut in the header", Bytes(plain.begin(), plain.begin() + 20), false},
+        {"larger than its data", huge, false},
+        {"cut in the image data", cut, true},
+    };
+    for (const auto& c : cases) {
+        RecordingSink sink;
+        EXPECT_EQ(Read(c.file, sink), c.result) << c.name;
+        EXPECT_EQ(sink.pages.size(), c.result ? 1u : 0u) << c.name;
+    }
+}
+
+// A stream that refuses every byte.
+class RefusingStream : public QV::IStreamOut {
+public:
+    bool Write(const void*, DWORD, DWORD* written) override
+    {
+        *written = 0;
+        return false;
+    }
+    bool Flush() override { return true; }
+    DWORD Seek(int, LONG) override { return 0; }
+    ULONGLONG GetSize(ULONGLONG& size) override { return size = 0; }
+    void GetFileName(std::wstring& name) override { name.clear(); }
+    bool Abort() override { return true; }
+    bool Close(QV::IStatus*) override { return true; }
+};
+
+TEST_F(CLoadPngTest, AFailedWriteThrowsLibpngsError)
+{
+    QV::Image image;
+    AddPatternPage(image, 5, 5, QV::PixelFormat24);
+    RefusingStream stream;
+    try {
+        loader.Write(L"", stream, image, QV::g_NullStatus);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Failed to encode image");
+    }
+    EXPECT_FALSE(loader.Write(L"", stream, QV::Image(), QV::g_NullStatus));
+}
+
+TEST_F(CLoadPngTest, IsFoundByItsFirstBytesUnderAnotherExtension)
+{
+    QV::Test::TempFolder folder;
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", folder.Native("config")};
+    const ImageLoaderRegistry registry;
+    CLoadAny loadAny(registry);
+    const QV::Blob blob = QV::Test::ToBlob(QV::Test::BuildPng(PngFixture{}));
+    QV::StreamConstBlob stream(blob);
+    RecordingSink sink;
+    EXPECT_TRUE(loadAny.Read(L".jpg", stream, sink, QV::g_NullStatus));
+    EXPECT_EQ(sink.loaderName, L"PortableNetworkGraphics");
+}
+
+} // namespace

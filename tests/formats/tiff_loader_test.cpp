@@ -1,0 +1,751 @@
+#include "formats/tiff/load_tiff.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/file_fixtures.h"
+#include "base/recording_status.h"
+#include "base/scoped_env.h"
+#include "base/stream_blob.h"
+#include "formats/image_loader_registry.h"
+#include "formats/load_any.h"
+#include "formats/recording_sink.h"
+#include "formats/tiff/tiff_client.h"
+#include "formats/tiff_fixture.h"
+#include "imaging/heap_balance.h"
+#include "imaging/image.h"
+#include "imaging/image_surface_lock.h"
+
+namespace {
+
+using QV::Test::Bytes;
+using QV::Test::RecordingSink;
+using QV::Test::TiffPage;
+
+bool ReadTiff(const Bytes& file, RecordingSink& sink, QV::IStatus& status = QV::g_NullStatus)
+{
+    QV::ScopeObj<CLoadTiff> loader;
+    const QV::Blob blob = QV::Test::ToBlob(file);
+    QV::StreamConstBlob stream(blob);
+    return loader.Read(L"", stream, sink, status);
+}
+
+Bytes WriteTiff(const QV::Image& image, bool* result = nullptr)
+{
+    QV::ScopeObj<CLoadTiff> loader;
+    QV::Blob blob;
+    QV::StreamBlob stream(&blob);
+    const bool written = loader.Write(L"", stream, image, QV::g_NullStatus);
+    if (result != nullptr)
+        *result = written;
+    stream.Close(nullptr);
+    return Bytes(blob.Data(), blob.Data() + blob.Size());
+}
+
+// A written file's directories, looked at with libtiff itself.
+class TiffReader {
+public:
+    explicit TiffReader(const Bytes& file)
+    {
+        m_memory.data = file;
+        m_tiff = TIFFClientOpen("written.tif", "r", &m_memory, QV::Test::Detail::TiffMemoryRead,
+                                QV::Test::Detail::TiffMemoryWrite, QV::Test::Detail::TiffMemorySeek,
+                                QV::Test::Detail::TiffMemoryClose, QV::Test::Detail::TiffMemorySize,
+                                QV::Test::Detail::TiffMemoryMap, QV::Test::Detail::TiffMemoryUnmap);
+    }
+    ~TiffReader()
+    {
+        if (m_tiff != nullptr)
+            TIFFClose(m_tiff);
+    }
+    TIFF* operator->() const { return m_tiff; }
+    TIFF* get() const { return m_tiff; }
+
+    uint16_t Short(ttag_t tag) const
+    {
+        uint16_t value = 0;
+        TIFFGetField(m_tiff, tag, &value);
+        return value;
+    }
+    uint32_t Long(ttag_t tag) const
+    {
+        uint32_t value = 0;
+        TIFFGetField(m_tiff, tag, &value);
+        return value;
+    }
+
+private:
+    QV::Test::Detail::TiffMemory m_memory;
+    TIFF* m_tiff = nullptr;
+};
+
+// A page filled through a 32-bit view of its pixels (palette indices for the
+// palette formats), with the pattern's value for each pixel.
+QV::Page AddPatternPage(QV::Image& image, int width, int height, QV::PixelFormat format)
+{
+    QV::Page page = image.CreatePage(RECT{0, 0, width, height}, format);
+    const QV::RefPtr<QV::IImageSurfaceLock> lock = QV::CImageLockBase::Create(page);
+    const uint32_t mask = QV::IsPalettedFormat(format) ? (1u << std::min(8, QV::GetBitsPerPixel(format))) - 1
+                                                       : 0xFFFFFFFFu;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t value = (QV::Test::PatternSample(x, y, 0) | QV::Test::PatternSample(x, y, 1) << 8 |
+                                    QV::Test::PatternSample(x, y, 2) << 16 | 0x80u << 24) &
+                                   mask;
+            lock->SetPixel(x, y, &value);
+        }
+    return page;
+}
+
+// Every row of the page, top first, as the page stores it.
+std::vector<Bytes> RowsOf(const QV::Page& page)
+{
+    std::vector<Bytes> rows;
+    for (int y = 0; y < page.GetHeight(); ++y)
+        rows.emplace_back(page.GetRow(y), page.GetRow(y) + page.GetStride());
+    return rows;
+}
+
+// The rows a strip-decoded page of the fixture should have: each TIFF row,
+// red and blue exchanged for RGB, padded to the page's stride.
+std::vector<Bytes> ExpectedRows(const TiffPage& page, QV::PixelFormat format)
+{
+    const Bytes file = page.rows.empty() ? QV::Test::Detail::TiffPatternRows(page) : page.rows;
+    const std::size_t rowBytes = QV::Test::Detail::TiffRowBytes(page);
+    const auto stride = static_cast<std::size_t>(QV::CalcStride(format, page.width));
+    std::vector<Bytes> rows;
+    for (int y = 0; y < page.height; ++y) {
+        Bytes row(stride);
+        std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(rowBytes * y), rowBytes, row.begin());
+        if (page.photometric == PHOTOMETRIC_RGB)
+            for (std::size_t i = 0; i + 2 < rowBytes; i += page.samplesPerPixel)
+                std::swap(row[i], row[i + 2]);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Every test ends with the pages, blobs and buffers it made released.
+using CLoadTiffTest = QV::Test::HeapBalanced;
+
+TiffPage RgbPage(int width, int height)
+{
+    TiffPage page;
+    page.width = width;
+    page.height = height;
+    return page;
+}
+
+TEST_F(CLoadTiffTest, ReadsEveryDirectoryAsAFinishedPage)
+{
+    TiffPage rgb = RgbPage(16, 8);
+    TiffPage grey;
+    grey.width = 10;
+    grey.height = 5;
+    grey.samplesPerPixel = 1;
+    grey.photometric = PHOTOMETRIC_MINISBLACK;
+    grey.compression = COMPRESSION_LZW;
+    TiffPage palette;
+    palette.width = 7;
+    palette.height = 3;
+    palette.samplesPerPixel = 1;
+    palette.bitsPerSample = 4;
+    palette.photometric = PHOTOMETRIC_PALETTE;
+    palette.compression = COMPRESSION_PACKBITS;
+
+    RecordingSink sink;
+    ASSERT_TRUE(ReadTiff(QV::Test::BuildTiff({rgb, grey, palette}), sink));
+    ASSERT_EQ(sink.pages.size(), 3u);
+    EXPECT_EQ(sink.finishes, 3);
+    EXPECT_EQ(sink.statistics, L"16x8x24 Tiff  RGB");
+    EXPECT_EQ(sink.loaderName, L"TaggedImageFile");
+    // The properties are those of the last directory.
+    EXPECT_EQ(sink.properties.OriginalImageSize.cx, 7);
+    EXPECT_EQ(sink.properties.OriginalBpp, QV::PixelFormat4);
+
+    const struct {
+        const TiffPage& page;
+        QV::PixelFormat format;
+    } expected[] = {{rgb, QV::PixelFormat24}, {grey, QV::PixelFormat8}, {palette, QV::PixelFormat4}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sink.pages[i].format, expected[i].format);
+        EXPECT_TRUE(sink.pages[i].rowsInOrder);
+        EXPECT_EQ(sink.pages[i].Width(), expected[i].page.width);
+        EXPECT_EQ(sink.pages[i].rows, ExpectedRows(expected[i].page, expected[i].format));
+    }
+    // Each page: made, then its record and palette, its rows, its end.
+    const std::vector<std::wstring> firstPage(sink.calls.begin(), sink.calls.begin() + 8);
+    EXPECT_EQ(firstPage, (std::vector<std::wstring>{L"SetStatistics: 16x8x24 Tiff  RGB",
+                                                    L"SetLoaderName: TaggedImageFile", L"SetProperties",
+                                                    L"SetDescription", L"CreatePage: 0,0,16,8 format 8",
+                                                    L"SetProperties", L"SetLine: 0", L"SetLine: 1"}));
+}
+
+// Palettes and grey levels as the pages get them, in the page palette's order
+// (blue lowest, red third).
+TEST_F(CLoadTiffTest, GivesEachOneSamplePageItsPalette)
+{
+    TiffPage fax;
+    fax.width = 40;
+    fax.height = 6;
+    fax.samplesPerPixel = 1;
+    fax.bitsPerSample = 1;
+    fax.photometric = PHOTOMETRIC_MINISWHITE;
+    fax.compression = COMPRESSION_CCITTFAX4;
+    fax.rowsPerStrip = 6;
+
+    TiffPage grey8 = fax;
+    grey8.bitsPerSample = 8;
+    grey8.photometric = PHOTOMETRIC_MINISBLACK;
+    grey8.compression = COMPRESSION_NONE;
+
+    TiffPage grey4 = grey8;
+    grey4.bitsPerSample = 4;
+
+    TiffPage wideMap = grey8;
+    wideMap.photometric = PHOTOMETRIC_PALETTE;
+    wideMap.red.assign(256, 0);
+    wideMap.green.assign(256, 0);
+    wideMap.blue.assign(256, 0);
+    wideMap.red[1] = 65535;
+    wideMap.green[2] = 32768;
+    wideMap.blue[3] = 257;
+
+    TiffPage narrowMap = wideMap;
+    narrowMap.bitsPerSample = 2;
+    narrowMap.red = {0, 200, 0, 0};
+    narrowMap.green = {0, 0, 100, 0};
+    narrowMap.blue = {0, 0, 0, 255};
+
+    const struct {
+        const char* name;
+        const TiffPage& page;
+        QV::PixelFormat format;
+        std::vector<std::pair<int, uint32_t>> entries;  // index, value
+    } cases[] = {
+        {"1-bit min-is-white fax", fax, QV::PixelFormat1, {{0, 0xFFFFFF}, {1, 0x000000}}},
+        {"8-bit grey", grey8, QV::PixelFormat8, {{0, 0}, {1, 0x010101}, {128, 0x808080}, {255, 0xFFFFFF}}},
+        // The levels spread over the range: 15 is white, not nearly black.
+        {"4-bit grey", grey4, QV::PixelFormat4, {{1, 0x111111}, {15, 0xFFFFFF}}},
+        {"16-bit colour map", wideMap, QV::PixelFormat8, {{1, 0xFF0000}, {2, 0x007F00}, {3, 0x000001}}},
+        {"8-bit colour map", narrowMap, QV::PixelFormat2, {{1, 0xC80000}, {2, 0x006400}, {3, 0x0000FF}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink sink;
+        ASSERT_TRUE(ReadTiff(QV::Test::BuildTiff(c.page), sink));
+        ASSERT_EQ(sink.pages.size(), 1u);
+        EXPECT_EQ(sink.pages[0].format, c.format);
+        ASSERT_EQ(sink.pages[0].palette.size(), static_cast<std::size_t>(QV::GetPaletteSize(c.format)));
+        for (const auto& [index, value] : c.entries)
+            EXPECT_EQ(sink.pages[0].palette[index], value) << "entry " << index;
+        EXPECT_EQ(sink.pages[0].rows, ExpectedRows(c.page, c.format));
+    }
+}
+
+// Layouts whose strips are not the page's rows come through libtiff's RGBA
+// reader and give the same page as their plain twin.
+TEST_F(CLoadTiffTest, ReadsOtherLayoutsLikeTheirPlainTwin)
+{
+    const TiffPage plain = RgbPage(37, 21);
+    TiffPage rgba = plain;
+    rgba.samplesPerPixel = 4;
+    rgba.extraSampleType = EXTRASAMPLE_UNASSALPHA;
+    rgba.rows = QV::Test::PatternPixels(plain.width, plain.height, 4);
+    for (std::size_t i = 3; i < rgba.rows.size(); i += 4)
+        rgba.rows[i] = 255;  // opaque, so that libtiff's premultiplying changes nothing
+
+    TiffPage tiled = plain;
+    tiled.tileSize = 32;
+    TiffPage smallTiles = plain;
+    smallTiles.tileSize = 16;
+    smallTiles.compression = COMPRESSION_LZW;
+    TiffPage deep = plain;
+    deep.bitsPerSample = 16;
+    const Bytes narrow = QV::Test::Detail::TiffPatternRows(plain);
+    for (const uint8_t byte : narrow) {
+        const uint16_t sample = static_cast<uint16_t>(byte * 257);
+        deep.rows.insert(deep.rows.end(), reinterpret_cast<const uint8_t*>(&sample),
+                         reinterpret_cast<const uint8_t*>(&sample) + 2);
+    }
+    TiffPage tiledAlpha = rgba;
+    tiledAlpha.tileSize = 32;
+
+    const struct {
+        const char* name;
+        const TiffPage& page;
+        const TiffPage& twin;
+        QV::PixelFormat format;
+    } cases[] = {
+        {"tiled", tiled, plain, QV::PixelFormat24},
+        {"small compressed tiles", smallTiles, plain, QV::PixelFormat24},
+        {"16-bit samples", deep, plain, QV::PixelFormat24},
+        {"tiled with alpha", tiledAlpha, rgba, QV::PixelFormat32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink sink;
+        RecordingSink twin;
+        ASSERT_TRUE(ReadTiff(QV::Test::BuildTiff(c.page), sink));
+        ASSERT_TRUE(ReadTiff(QV::Test::BuildTiff(c.twin), twin));
+        ASSERT_EQ(sink.pages.size(), 1u);
+        EXPECT_EQ(sink.pages[0].format, c.format);
+        EXPECT_EQ(sink.pages[0].rows, twin.pages[0].rows);
+        EXPECT_EQ(twin.pages[0].rows, ExpectedRows(c.twin, c.format));
+    }
+}
+
+TEST_F(CLoadTiffTest, TurnsCmykAndLabIntoColours)
+{
+    TiffPage cmyk = RgbPage(3, 1);
+    cmyk.samplesPerPixel = 4;
+    cmyk.photometric = PHOTOMETRIC_SEPARATED;
+    cmyk.rows = {0, 0, 0, 0, 0, 0, 0, 255, 255, 0, 0, 0};
+    TiffPage lab = RgbPage(2, 1);
+    lab.photometric = PHOTOMETRIC_CIELAB;
+    lab.rows = {255, 0, 0, 0, 0, 0};  // L* 100 and 0, a* and b* 0
+
+    const struct {
+        const char* name;
+        const TiffPage& page;
+        Bytes row;  // blue, green, red
+    } cases[] = {
+        {"CMYK", cmyk, {255, 255, 255, 0, 0, 0, 255, 255, 0, 0, 0, 0}},
+        {"CIE L*a*b*", lab, {255, 255, 255, 0, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink sink;
+        ASSERT_TRUE(ReadTiff(QV::Test::BuildTiff(c.page), sink));
+        ASSERT_EQ(sink.pages.size(), 1u);
+        EXPECT_EQ(sink.pages[0].format, QV::PixelFormat24);
+        EXPECT_EQ(sink.pages[0].rows[0], c.row);
+    }
+}
+
+TEST_F(CLoadTiffTest, FailsWhenNoDirectoryGivesAPage)
+{
+    TiffPage mask = RgbPage(8, 2);
+    mask.samplesPerPixel = 1;
+    mask.bitsPerSample = 1;
+    mask.photometric = PHOTOMETRIC_MASK;
+    const Bytes whole = QV::Test::BuildTiff(RgbPage(64, 64));
+    // libtiff writes the strips before the directory: spoil the deflated ones.
+    TiffPage deflated = RgbPage(64, 64);
+    deflated.compression = COMPRESSION_ADOBE_DEFLATE;
+    Bytes spoilt = QV::Test::BuildTiff(deflated);
+    const uint32_t directory = spoilt[4] | spoilt[5] << 8 | spoilt[6] << 16 | uint32_t{spoilt[7]} << 24;
+    std::fill(spoilt.begin() + 8, spoilt.begin() + directory, 0xFF);
+
+    const struct {
+        const char* name;
+        Bytes file;
+        bool opens;  // the first directory is read
+    } cases[] = {
+        {"empty", {}, false},
+        {"not a TIFF", {'I', 'I', 42, 0, 'x'}, false},
+        {"header only", Bytes(whole.begin(), whole.begin() + 8), false},
+        {"a layout nothing decodes", QV::Test::BuildTiff(mask), true},
+        {"no strip decodes", spoilt, true},
+    };
+    for (const auto& c : cases) {
+        RecordingSink sink;
+        EXPECT_FALSE(ReadTiff(c.file, sink)) << c.name;
+        EXPECT_TRUE(sink.pages.empty()) << c.name;
+        EXPECT_EQ(sink.statistics.empty(), !c.opens) << c.name;
+    }
+}
+
+TEST_F(CLoadTiffTest, CarriesIptcXmpAndIccBothWays)
+{
+    const Bytes iptc = {0x1C, 0x02, 0x78, 0x00, 0x03, 'c', 'a', 't'};  // an odd size, padded in the resource
+    const Bytes xmp = {'<', 'x', ':', 'x', 'm', 'p', 'm', 'e', 't', 'a', '/', '>'};
+    const Bytes icc(200, 0x11);
+    // A Photoshop tag with another resource first, and the IPTC one with a name.
+    Bytes photoshop = {'8', 'B', 'I', 'M', 0x03, 0xED, 0, 0, 0, 0, 0, 2, 9, 9};
+    const Bytes named = {'8', 'B', 'I', 'M', 0x04, 0x04, 3, 'a', 'b', 'c', 0, 0, 0, 8};
+    photoshop.insert(photoshop.end(), named.begin(), named.end());
+    photoshop.insert(photoshop.end(), iptc.begin(), iptc.end());
+
+    TiffPage page = RgbPage(4, 2);
+    page.tags = {{TIFFTAG_PHOTOSHOP, photoshop}, {TIFFTAG_XMLPACKET, xmp}, {TIFFTAG_ICCPROFILE, icc}};
+    QV::Image image;
+    {
+        QV::ImageStream<QV::IImageStream, 0> sink(image);
+        QV::ScopeObj<CLoadTiff> loader;
+        const QV::Blob blob = QV::Test::ToBlob(QV::Test::BuildTiff(page));
+        QV::StreamConstBlob stream(blob);
+        ASSERT_TRUE(loader.Read(L"", stream, sink, QV::g_NullStatus));
+    }
+    const auto bytesOf = [](const QV::MetaData& entry) {
+        return Bytes(entry.Data.Data(), entry.Data.Data() + entry.Data.Size());
+    };
+    EXPECT_EQ(bytesOf(image.GetMetaData(QV::MetaDataIptc)), iptc);
+    EXPECT_EQ(bytesOf(image.GetMetaData(QV::MetaDataXmp)), xmp);
+    EXPECT_EQ(bytesOf(image.GetMetaData(QV::MetaDataIcc)), icc);
+
+    // Written back into every page's tags, and read again the same.
+    image.CreatePageLike(image.Pages[0]);
+    const Bytes written = WriteTiff(image);
+    RecordingSink sink;
+    ASSERT_TRUE(ReadTiff(written, sink));
+    ASSERT_EQ(sink.pages.size(), 2u);
+    ASSERT_EQ(sink.metaData.size(), 6u);  // per page: IPTC and XMP, then ICC
+    for (std::size_t i = 0; i < 6; i += 3) {
+        EXPECT_EQ(bytesOf(sink.metaData[i]), iptc);
+        EXPECT_EQ(bytesOf(sink.metaData[i + 1]), xmp);
+        EXPECT_EQ(bytesOf(sink.metaData[i + 2]), icc);
+    }
+}
+
+TEST_F(CLoadTiffTest, FindsIptcOnlyInAWholeResourceOnAnEvenOffset)
+{
+    const Bytes records = {1, 2, 3, 4};
+    const auto resource = [&](Bytes head, uint32_t size) {
+        Bytes tag = std::move(head);
+        const Bytes fixed = {'8', 'B', 'I', 'M', 0x04, 0x04, 0, 0, 0, 0, 0, static_cast<uint8_t>(size)};
+        tag.insert(tag.end(), fixed.begin(), fixed.end());
+        tag.insert(tag.end(), records.begin(), records.end());
+        return tag;
+    };
+    const struct {
+        const char* name;
+        Bytes tag;
+        bool found;
+    } cases[] = {
+        {"at the start", resource({}, 4), true},
+        {"after two bytes", resource({7, 7}, 4), true},
+        {"on an odd offset", resource({7}, 4), false},
+        {"size beyond the tag", resource({}, 5), false},
+        {"cut inside its size", Bytes{'8', 'B', 'I', 'M', 0x04, 0x04, 0, 0, 0, 0, 0, 0, 4}, false},
+    };
+    for (const auto& c : cases) {
+        TiffPage page = RgbPage(2, 1);
+        page.tags = {{TIFFTAG_PHOTOSHOP, c.tag}};
+        RecordingSink sink;
+        ASSERT_TRUE(ReadTiff(QV::Test::BuildTiff(page), sink)) << c.name;
+        ASSERT_GE(sink.metaData.size(), 1u) << c.name;
+        EXPECT_EQ(sink.metaData[0].Data.Size(), c.found ? 4u : 0u) << c.name;
+    }
+}
+
+TEST_F(CLoadTiffTest, ReadsAndWritesTheResolution)
+{
+    const struct {
+        uint16_t unit;
+        float resolution;  // horizontal; the vertical one is half of it
+        int32_t x;
+        int32_t y;
+    } cases[] = {
+        {RESUNIT_INCH, 300, 11811, 5905},
+        {RESUNIT_INCH, 72, 2834, 1417},
+        {RESUNIT_CENTIMETER, 118, 11800, 5900},
+        {RESUNIT_NONE, 300, 2834, 2834},
+    };
+    for (const auto& c : cases) {
+        TiffPage page = RgbPage(2, 2);
+        Bytes file = QV::Test::BuildTiff(page);
+        // The fixture writes no resolution: add it with libtiff.
+        {
+            QV::Test::Detail::TiffMemory memory{file, 0};
+            TIFF* tiff = TIFFClientOpen("r+", "r+", &memory, QV::Test::Detail::TiffMemoryRead,
+                                        QV::Test::Detail::TiffMemoryWrite, QV::Test::Detail::TiffMemorySeek,
+                                        QV::Test::Detail::TiffMemoryClose, QV::Test::Detail::TiffMemorySize,
+                                        QV::Test::Detail::TiffMemoryMap, QV::Test::Detail::TiffMemoryUnmap);
+            ASSERT_NE(tiff, nullptr);
+            TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, c.unit);
+            TIFFSetField(tiff, TIFFTAG_XRESOLUTION, c.resolution);
+            TIFFSetField(tiff, TIFFTAG_YRESOLUTION, c.resolution / 2);
+            TIFFRewriteDirectory(tiff);
+            TIFFClose(tiff);
+            file = memory.data;
+        }
+        RecordingSink sink;
+        ASSERT_TRUE(ReadTiff(file, sink));
+        EXPECT_EQ(sink.properties.XPelsPerMeter, c.x) << c.resolution << " unit " << c.unit;
+        EXPECT_EQ(sink.properties.YPelsPerMeter, c.y) << c.resolution << " unit " << c.unit;
+    }
+
+    QV::Image image;
+    AddPatternPage(image, 4, 4, QV::PixelFormat24);
+    image.Properties.XPelsPerMeter = 11811;
+    image.Properties.YPelsPerMeter = 3937;
+    const TiffReader written(WriteTiff(image));
+    ASSERT_NE(written.get(), nullptr);
+    float x = 0;
+    float y = 0;
+    TIFFGetField(written.get(), TIFFTAG_XRESOLUTION, &x);
+    TIFFGetField(written.get(), TIFFTAG_YRESOLUTION, &y);
+    EXPECT_EQ(written.Short(TIFFTAG_RESOLUTIONUNIT), RESUNIT_INCH);
+    EXPECT_EQ(x, 300.0f);
+    EXPECT_EQ(y, 100.0f);
+}
+
+TEST_F(CLoadTiffTest, WritesEachPageFormatInItsLayout)
+{
+    const struct {
+        const char* name;
+        QV::PixelFormat format;
+        int width;
+        uint32_t palette0, palette1;  // the first two entries, for the palette formats
+        uint16_t photometric;
+        uint16_t bitsPerSample;
+        uint16_t samples;
+        uint16_t compression;
+        uint32_t rowsPerStrip;
+    } cases[] = {
+        {"1-bit black first", QV::PixelFormat1, 50, 0x000000, 0xFFFFFF, PHOTOMETRIC_MINISBLACK, 1, 1,
+         COMPRESSION_CCITTFAX4, 163},
+        {"1-bit white first", QV::PixelFormat1, 50, 0xFFFFFF, 0x000000, PHOTOMETRIC_MINISWHITE, 1, 1,
+         COMPRESSION_CCITTFAX4, 163},
+        {"1-bit colours", QV::PixelFormat1, 50, 0x0000FF, 0xFFFFFF, PHOTOMETRIC_PALETTE, 1, 1,
+         COMPRESSION_CCITTFAX4, 163},
+        {"2-bit colours", QV::PixelFormat2, 50, 0x0000FF, 0xFFFFFF, PHOTOMETRIC_PALETTE, 2, 1, COMPRESSION_NONE, 81},
+        {"4-bit colours", QV::PixelFormat4, 50, 0x0000FF, 0xFFFFFF, PHOTOMETRIC_PALETTE, 4, 1,
+         COMPRESSION_PACKBITS, 40},
+        {"8-bit colours", QV::PixelFormat8, 100, 0x0000FF, 0x00FF00, PHOTOMETRIC_PALETTE, 8, 1,
+         COMPRESSION_PACKBITS, 10},
+        {"8-bit with alpha", QV::PixelFormat8Alpha, 100, 0x0000FF, 0x00FF00, PHOTOMETRIC_PALETTE, 8, 1,
+         COMPRESSION_PACKBITS, 10},
+        {"8-bit grey", QV::PixelFormat8GrayScale, 100, 0, 0, PHOTOMETRIC_MINISBLACK, 8, 1, COMPRESSION_PACKBITS,
+         10},
+        {"5-5-5", QV::PixelFormat555, 10, 0, 0, PHOTOMETRIC_RGB, 8, 3, COMPRESSION_PACKBITS, 34},
+        {"24-bit", QV::PixelFormat24, 1000, 0, 0, PHOTOMETRIC_RGB, 8, 3, COMPRESSION_PACKBITS, 1},
+        {"32-bit alpha", QV::PixelFormat32Alpha, 10, 0, 0, PHOTOMETRIC_RGB, 8, 4, COMPRESSION_PACKBITS, 25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QV::Image image;
+        QV::Page page = AddPatternPage(image, c.width, 3, c.format);
+        if (QV::IsPalettedFormat(c.format)) {
+            // Opaque entries, so that the colours shown do not depend on alpha.
+            for (int i = 0; i < page.GetPaletteSize(); ++i)
+                page.GetPalette()[i] |= 0xFF000000u;
+            page.GetPalette()[0] = c.palette0 | 0xFF000000u;
+            page.GetPalette()[1] = c.palette1 | 0xFF000000u;
+        }
+        bool result = false;
+        const Bytes file = WriteTiff(image, &result);
+        ASSERT_TRUE(result);
+        const TiffReader written(file);
+        ASSERT_NE(written.get(), nullptr);
+        EXPECT_EQ(written.Short(TIFFTAG_PHOTOMETRIC), c.photometric);
+        EXPECT_EQ(written.Short(TIFFTAG_BITSPERSAMPLE), c.bitsPerSample);
+        EXPECT_EQ(written.Short(TIFFTAG_SAMPLESPERPIXEL), c.samples);
+        EXPECT_EQ(written.Short(TIFFTAG_COMPRESSION), c.compression);
+        EXPECT_EQ(written.Long(TIFFTAG_ROWSPERSTRIP), c.rowsPerStrip);
+        if (c.samples == 4) {
+            uint16_t count = 0;
+            uint16_t* types = nullptr;
+            ASSERT_TRUE(TIFFGetField(written.get(), TIFFTAG_EXTRASAMPLES, &count, &types));
+            ASSERT_EQ(count, 1);
+            EXPECT_EQ(types[0], EXTRASAMPLE_UNASSALPHA);
+        }
+        if (c.photometric == PHOTOMETRIC_PALETTE) {
+            uint16_t* red = nullptr;
+            uint16_t* green = nullptr;
+            uint16_t* blue = nullptr;
+            ASSERT_TRUE(TIFFGetField(written.get(), TIFFTAG_COLORMAP, &red, &green, &blue));
+            EXPECT_EQ(blue[0], 0xFFFF);  // a blue entry stays blue
+            EXPECT_EQ(red[0], 0);
+            EXPECT_EQ(green[1], (c.palette1 >> 8 & 0xFF) * 257);
+        }
+
+        // Read back: the same colours (16-bit pages come back as 24-bit
+        // colours, a palette's alpha stays behind); 32-bit pages keep their bytes.
+        RecordingSink sink;
+        ASSERT_TRUE(ReadTiff(file, sink));
+        ASSERT_EQ(sink.pages.size(), 1u);
+        if (c.samples == 4 || c.format == QV::PixelFormat8Alpha) {
+            // The indices, or the 32-bit pixels, as they were.
+            EXPECT_EQ(sink.pages[0].rows, RowsOf(page));
+            continue;
+        }
+        QV::Image back;
+        QV::Page read = back.CreatePage(sink.pages[0].rect, sink.pages[0].format);
+        for (int y = 0; y < 3; ++y)
+            std::copy(sink.pages[0].rows[y].begin(), sink.pages[0].rows[y].end(), read.GetRow(y));
+        std::copy(sink.pages[0].palette.begin(), sink.pages[0].palette.end(), read.GetPalette());
+        const QV::RefPtr<QV::IImageSurfaceLock> originalLock = QV::CImageLockBase::Create(page);
+        const QV::RefPtr<QV::IImageSurfaceLock> readLock = QV::CImageLockBase::Create(read);
+        std::vector<uint32_t> expected(c.width);
+        std::vector<uint32_t> actual(c.width);
+        for (int y = 0; y < 3; ++y) {
+            originalLock->RenderLine(expected.data(), y, 0, c.width);
+            readLock->RenderLine(actual.data(), y, 0, c.width);
+            for (int x = 0; x < c.width; ++x)
+                ASSERT_EQ(actual[x] & 0xFFFFFF, expected[x] & 0xFFFFFF) << "pixel " << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(CLoadTiffTest, WritesEveryPageWithItsNumberAndName)
+{
+    QV::Image image;
+    AddPatternPage(image, 30, 20, QV::PixelFormat24);
+    AddPatternPage(image, 7, 9, QV::PixelFormat8GrayScale);
+    AddPatternPage(image, 33, 2, QV::PixelFormat1);
+    bool result = false;
+    const Bytes file = WriteTiff(image, &result);
+    ASSERT_TRUE(result);
+
+    const TiffReader written(file);
+    ASSERT_NE(written.get(), nullptr);
+    EXPECT_EQ(TIFFNumberOfDirectories(written.get()), 3);
+    for (uint16_t n = 0; n < 3; ++n) {
+        ASSERT_TRUE(TIFFSetDirectory(written.get(), n));
+        uint16_t page = 0;
+        uint16_t pages = 0;
+        TIFFGetField(written.get(), TIFFTAG_PAGENUMBER, &page, &pages);
+        EXPECT_EQ(page, n);
+        EXPECT_EQ(pages, 3);
+        char* name = nullptr;
+        TIFFGetField(written.get(), TIFFTAG_PAGENAME, &name);
+        EXPECT_STREQ(name, ("Page " + std::to_string(n + 1)).c_str());
+        EXPECT_EQ(written.Long(TIFFTAG_SUBFILETYPE), static_cast<uint32_t>(FILETYPE_PAGE));
+    }
+
+    RecordingSink sink;
+    ASSERT_TRUE(ReadTiff(file, sink));
+    ASSERT_EQ(sink.pages.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(sink.pages[i].rows, RowsOf(image.Pages[i])) << "page " << i;
+
+    // tiffinfo, where installed, agrees.
+    QV::Test::TempFolder folder;
+    const std::filesystem::path path = std::filesystem::path(folder.path) / "three.tif";
+    QV::Test::WriteBytes(path, file);
+    const std::string command = "tiffinfo '" + path.string() + "' 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    if (WEXITSTATUS(status) == 127)
+        GTEST_SKIP() << "tiffinfo is not installed";
+    std::size_t directories = 0;
+    for (std::size_t at = output.find("TIFF Directory"); at != std::string::npos;
+         at = output.find("TIFF Directory", at + 1))
+        ++directories;
+    EXPECT_EQ(directories, 3u) << output;
+    EXPECT_EQ(output.find("Error"), std::string::npos) << output;
+    EXPECT_NE(output.find("Page Number: 2-3"), std::string::npos) << output;
+}
+
+// A stream that takes a number of bytes, then refuses.
+class RefusingStream : public QV::IStreamOut {
+public:
+    explicit RefusingStream(DWORD room) : m_room(room) {}
+    bool Write(const void*, DWORD count, DWORD* written) override
+    {
+        const DWORD taken = std::min(count, m_room);
+        m_room -= taken;
+        *written = taken;
+        return taken == count;
+    }
+    bool Flush() override { return true; }
+    DWORD Seek(int, LONG) override { return 0; }
+    ULONGLONG GetSize(ULONGLONG& size) override { return size = 0; }
+    void GetFileName(std::wstring& name) override { name.clear(); }
+    bool Abort() override { return true; }
+    bool Close(QV::IStatus*) override { return true; }
+
+private:
+    DWORD m_room;
+};
+
+TEST_F(CLoadTiffTest, WriteFailsWhenItCannotWriteEverything)
+{
+    QV::Image image;
+    AddPatternPage(image, 30, 20, QV::PixelFormat24);
+    AddPatternPage(image, 30, 20, QV::PixelFormat24);
+    QV::ScopeObj<CLoadTiff> loader;
+    RefusingStream full(100);
+    EXPECT_FALSE(loader.Write(L"", full, image, QV::g_NullStatus));
+
+    QV::Image empty;
+    RefusingStream untouched(0);
+    EXPECT_FALSE(loader.Write(L"", untouched, empty, QV::g_NullStatus));
+    QV::Image unknown;
+    QV::Page page = AddPatternPage(unknown, 4, 4, QV::PixelFormat24);
+    page->Format = static_cast<QV::PixelFormat>(11);
+    EXPECT_FALSE(loader.Write(L"", untouched, unknown, QV::g_NullStatus));
+}
+
+// A cancelled read ends the page after the strip in hand; every later
+// directory still gives its first strip.
+TEST_F(CLoadTiffTest, CancellingEndsEachPageAfterItsFirstStrip)
+{
+    TiffPage page = RgbPage(8, 12);
+    page.rowsPerStrip = 4;
+    QV::Test::RecordingStatus status;
+    status.cancelled = true;
+    RecordingSink sink;
+    ASSERT_TRUE(ReadTiff(QV::Test::BuildTiff({page, page, page}), sink, status));
+    ASSERT_EQ(sink.pages.size(), 3u);
+    EXPECT_EQ(sink.finishes, 3);
+    EXPECT_EQ(sink.Of(L"SetLine").size(), 12u);
+    for (const auto& read : sink.pages) {
+        EXPECT_FALSE(read.rows[3].empty());
+        EXPECT_TRUE(read.rows[4].empty());
+    }
+}
+
+// libtiff's seek requests land exactly where they point, a step back
+// included; where the stream cannot go, libtiff hears of the failure.
+TEST_F(CLoadTiffTest, SeeksWhereLibtiffAsks)
+{
+    const Bytes file = QV::Test::BuildTiff(RgbPage(4, 4));
+    const QV::Blob blob = QV::Test::ToBlob(file);
+    QV::StreamConstBlob stream(blob);
+    QV::TiffClient client;
+    ASSERT_TRUE(client.OpenRead(stream));
+    const TIFFSeekProc seek = TIFFGetSeekProc(client.Get());
+    const thandle_t handle = TIFFClientdata(client.Get());
+    const toff_t size = file.size();
+    const toff_t failed = static_cast<toff_t>(-1);
+    const struct {
+        toff_t offset;
+        int whence;
+        toff_t result;
+    } steps[] = {
+        {10, SEEK_SET, 10},
+        {static_cast<toff_t>(-1), SEEK_CUR, 9},   // one byte back
+        {5, SEEK_CUR, 14},
+        {static_cast<toff_t>(-1), SEEK_END, size - 1},
+        {static_cast<toff_t>(-20), SEEK_CUR, size - 21},
+        {static_cast<toff_t>(-static_cast<int64_t>(size) - 1), SEEK_END, failed},  // before the start
+        {toff_t{5} << 32, SEEK_SET, failed},  // beyond what the stream can reach
+        {0, SEEK_SET, 0},
+    };
+    for (const auto& step : steps)
+        EXPECT_EQ(seek(handle, step.offset, step.whence), step.result)
+            << "offset " << static_cast<int64_t>(step.offset) << " whence " << step.whence;
+}
+
+TEST_F(CLoadTiffTest, IsFoundByItsFirstBytes)
+{
+    QV::Test::TempFolder folder;
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", folder.Native("config")};
+    const ImageLoaderRegistry registry;
+    CLoadAny loadAny(registry);
+    for (const bool motorola : {false, true}) {
+        const QV::Blob blob = QV::Test::ToBlob(QV::Test::BuildTiff(RgbPage(5, 3), motorola));
+        QV::StreamConstBlob stream(blob);
+        RecordingSink sink;
+        EXPECT_TRUE(loadAny.Read(L"", stream, sink, QV::g_NullStatus)) << (motorola ? "MM" : "II");
+        EXPECT_EQ(sink.loaderName, L"TaggedImageFile");
+    }
+}
+
+} // namespace
