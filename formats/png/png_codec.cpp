@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 
+#include "base/referenced.h"
 #include "formats/image_loader.h"
 #include "platform/text.h"
 
@@ -15,6 +16,16 @@ constexpr UINT kDecodeFailedId = 439;  // "Failed to decode image file"
 constexpr UINT kEncodeFailedId = 442;  // "Failed to encode image"
 // The largest piece handed to a stream at once.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 30;
+// The least a reader may allocate at once, whatever the stream's size: rows
+// of a million 64-bit pixels, and libpng's 8 MB for an unpacked chunk.
+constexpr std::size_t kReadLeastBlockBytes = std::size_t{16} << 20;
+
+std::size_t MostReadBlock(IStreamIn& stream)
+{
+    ULONGLONG size = 0;
+    stream.GetSize(size);
+    return static_cast<std::size_t>(std::max<ULONGLONG>(size, kReadLeastBlockBytes));
+}
 
 } // namespace
 
@@ -27,10 +38,26 @@ void PngCodec::OnError(png_structp png, png_const_charp message)
 
 void PngCodec::OnWarning(png_structp, png_const_charp) {}
 
+png_voidp PngCodec::OnAlloc(png_structp png, png_alloc_size_t size)
+{
+    const auto* codec = static_cast<const PngCodec*>(png_get_mem_ptr(png));
+    if (codec->m_mostBytes != 0 && size > codec->m_mostBytes)
+        return nullptr;
+    try {
+        return AllocCounted(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void PngCodec::OnFree(png_structp, png_voidp block) { FreeCountedBlock(block); }
+
 PngRead::PngRead(IStreamIn& stream)
     : m_stream(stream), m_shortRead(Platform::WideToUtf8(LoadFormatString(kDecodeFailedId)))
 {
-    m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, static_cast<PngCodec*>(this), OnError, OnWarning);
+    m_mostBytes = MostReadBlock(stream);
+    m_png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, static_cast<PngCodec*>(this), OnError, OnWarning,
+                                     static_cast<PngCodec*>(this), OnAlloc, OnFree);
     if (m_png == nullptr)
         throw std::bad_alloc();
     m_info = png_create_info_struct(m_png);
@@ -76,7 +103,8 @@ void PngRead::OnRead(png_structp png, png_bytep data, std::size_t length)
 PngWrite::PngWrite(IStreamOut& stream)
     : m_stream(stream), m_shortWrite(Platform::WideToUtf8(LoadFormatString(kEncodeFailedId)))
 {
-    m_png = png_create_write_struct(PNG_LIBPNG_VER_STRING, static_cast<PngCodec*>(this), OnError, OnWarning);
+    m_png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, static_cast<PngCodec*>(this), OnError, OnWarning,
+                                      static_cast<PngCodec*>(this), OnAlloc, OnFree);
     if (m_png == nullptr)
         throw std::bad_alloc();
     m_info = png_create_info_struct(m_png);

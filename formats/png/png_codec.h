@@ -1,6 +1,6 @@
 // libpng 1.6 over the program's streams: read and write structures that free
-// themselves, the stream callbacks, and libpng's errors turned into
-// std::runtime_error at this edge. libpng leaves an error by a long jump; it
+// themselves, the stream callbacks, libpng's memory counted as temporary
+// buffers, and libpng's errors turned into std::runtime_error at this edge. libpng leaves an error by a long jump; it
 // lands in Call, whose frame and the caller's lambda own nothing, so no C++
 // object is ever skipped. The PNG loader reads, writes and re-writes with them.
 #pragma once
@@ -42,10 +42,15 @@ protected:
 
     static void OnError(png_structp png, png_const_charp message);
     static void OnWarning(png_structp png, png_const_charp message);
+    // libpng's memory, counted in QV::TempBufferBytes; a block larger than
+    // m_mostBytes (when not 0) is refused as libpng's own out-of-memory.
+    static png_voidp OnAlloc(png_structp png, png_alloc_size_t size);
+    static void OnFree(png_structp png, png_voidp block);
 
     png_structp m_png = nullptr;
     png_infop m_info = nullptr;
     char m_message[256] = {};
+    std::size_t m_mostBytes = 0;
 
 private:
     template <typename F>
@@ -59,7 +64,10 @@ private:
 };
 
 // Reads from the stream's current position. Throws std::bad_alloc when libpng
-// cannot make its structures.
+// cannot make its structures. libpng takes a chunk's length on trust and
+// makes its buffer before it reads the data, so no single block may be
+// larger than the stream (or 16 MiB, room for the widest rows libpng
+// accepts): a short file that claims a chunk of 2 GiB costs nothing.
 class PngRead final : public PngCodec {
 public:
     explicit PngRead(IStreamIn& stream);

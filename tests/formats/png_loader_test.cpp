@@ -588,6 +588,48 @@ TEST_F(CLoadPngTest, SucceedsOnlyOnceThePageExists)
     }
 }
 
+// Notes the most temporary memory in use whenever the reader asks for data,
+// which is when libpng fills a chunk buffer it has just made.
+class MemoryWatchingStream : public QV::StreamConstBlob {
+public:
+    using StreamConstBlob::StreamConstBlob;
+    bool Read(void* buffer, DWORD count, DWORD* read) override
+    {
+        most = std::max(most, QV::TempBufferBytes.load());
+        return StreamConstBlob::Read(buffer, count, read);
+    }
+    int64_t most = 0;
+};
+
+// A chunk that claims a gigabyte in a file of a few hundred bytes gets no
+// buffer of that size; the re-write of such a kept file fails cleanly.
+TEST_F(CLoadPngTest, AChunkLongerThanTheFileCostsNoMemory)
+{
+    const Bytes plain = QV::Test::BuildPng(PngFixture{});
+    // A text chunk of 1 GiB announced just before the end chunk, its data missing.
+    Bytes file(plain.begin(), plain.end() - 12);
+    const Bytes claim = {0x40, 0, 0, 0, 't', 'E', 'X', 't', 'a', 0, 'b'};
+    file.insert(file.end(), claim.begin(), claim.end());
+    const QV::Blob blob = QV::Test::ToBlob(file);
+    const int64_t before = QV::TempBufferBytes.load();
+    constexpr int64_t kMuchLess = int64_t{64} << 20;
+
+    QV::Image image;
+    {
+        MemoryWatchingStream stream(blob);
+        QV::ImageStream<QV::IImageStream, 1> sink(image);
+        EXPECT_TRUE(loader.Read(L"", stream, sink, QV::g_NullStatus));  // the page came first
+        EXPECT_LT(stream.most - before, kMuchLess);
+    }
+    ASSERT_EQ(image.Pages.size(), 1u);
+
+    // The re-write reads the same bytes from the kept file.
+    image.SetMetaData(QV::MetaData(QV::MetaDataPngFile, blob));
+    QV::Blob output;
+    QV::StreamBlob out(&output);
+    EXPECT_THROW(loader.Write(L"", out, image, QV::g_NullStatus), std::runtime_error);
+}
+
 // A stream that refuses every byte.
 class RefusingStream : public QV::IStreamOut {
 public:
