@@ -201,6 +201,17 @@ bool HasTransparentEntry(png_structp png, png_infop info)
     return std::any_of(alphas, alphas + count, [](png_byte alpha) { return alpha != 255; });
 }
 
+// The palette of a grey page of 1, 2 or 4 bits: its few levels spread from
+// black to white, so that the highest is white and not nearly black.
+std::array<uint32_t, 256> GreyLevels(int bitDepth)
+{
+    std::array<uint32_t, 256> palette{};
+    const int levels = 1 << bitDepth;
+    for (int i = 0; i < levels; ++i)
+        palette[i] = static_cast<uint32_t>(i * 255 / (levels - 1)) * 0x010101u;
+    return palette;
+}
+
 void Cancel(QV::IStatus& status) { status.SetItemError(QV::FormatResourceString(kCanceledId)); }
 
 // The bit depth of a palette page's format.
@@ -295,6 +306,8 @@ bool CLoadPng::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
         } else {
             sink.CreatePage(rect, format, !interlaced);
             pageMade = true;
+            if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
+                sink.SetPalette(GreyLevels(bitDepth).data());
         }
 
         QV::ImageProperties properties;

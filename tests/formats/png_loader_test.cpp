@@ -220,12 +220,37 @@ TEST_F(CLoadPngTest, ReadsEachColourTypeIntoItsPageFormat)
             EXPECT_EQ(sink.pages[0].palette[0], 0xFF0000u);
             EXPECT_EQ(sink.pages[0].palette[2], 0x0000FFu);
             EXPECT_EQ(sink.pages[0].palette[3], 0u);
-        } else {
+        } else if (c.colorType != PNG_COLOR_TYPE_GRAY || c.bitDepth == 8) {
             EXPECT_TRUE(sink.Of(L"SetPalette").empty());
         }
         EXPECT_EQ(sink.properties.OriginalBpp, c.format);
         EXPECT_EQ(sink.properties.OriginalImageSize.cx, 13);
         EXPECT_EQ(sink.finishes, 1);
+    }
+}
+
+// Grey pages of fewer than 8 bits get their levels from black to white.
+TEST_F(CLoadPngTest, SpreadsFewGreyLevelsFromBlackToWhite)
+{
+    const struct {
+        int bitDepth;
+        std::vector<std::pair<int, uint32_t>> entries;  // index, value
+    } cases[] = {
+        {1, {{0, 0x000000}, {1, 0xFFFFFF}}},
+        {2, {{0, 0x000000}, {1, 0x555555}, {2, 0xAAAAAA}, {3, 0xFFFFFF}}},
+        {4, {{0, 0x000000}, {1, 0x111111}, {8, 0x888888}, {15, 0xFFFFFF}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bitDepth);
+        PngFixture fixture;
+        fixture.colorType = PNG_COLOR_TYPE_GRAY;
+        fixture.bitDepth = c.bitDepth;
+        RecordingSink sink;
+        ASSERT_TRUE(Read(QV::Test::BuildPng(fixture), sink));
+        ASSERT_EQ(sink.pages.size(), 1u);
+        ASSERT_EQ(sink.pages[0].palette.size(), std::size_t{1} << c.bitDepth);
+        for (const auto& [index, value] : c.entries)
+            EXPECT_EQ(sink.pages[0].palette[index], value) << "entry " << index;
     }
 }
 
