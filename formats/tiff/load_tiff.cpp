@@ -111,6 +111,7 @@ struct Directory {
     uint16_t compression = COMPRESSION_NONE;
     uint16_t planar = PLANARCONFIG_CONTIG;
     uint16_t extraSamples = 0;
+    uint16_t alpha = EXTRASAMPLE_UNSPECIFIED;  // what the first extra sample is
     bool tiled = false;
     RowPath path = RowPath::None;
     PixelFormat format = QV::PixelFormat24;
@@ -174,6 +175,8 @@ bool ReadDirectory(TIFF* tiff, Directory& d)
     TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &d.planar);
     uint16_t* extraTypes = nullptr;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &d.extraSamples, &extraTypes);
+    if (d.extraSamples > 0 && extraTypes != nullptr)
+        d.alpha = extraTypes[0];
     d.tiled = TIFFIsTiled(tiff) != 0;
 
     const bool sized = d.width > 0 && d.height > 0 && d.width <= static_cast<uint32_t>(INT32_MAX) &&
@@ -189,14 +192,17 @@ bool ReadDirectory(TIFF* tiff, Directory& d)
         d.path = RowPath::None;
     }
 
+    // An alpha sample makes a page with alpha, as the writer stores such pages.
+    const bool alpha = d.alpha == EXTRASAMPLE_ASSOCALPHA || d.alpha == EXTRASAMPLE_UNASSALPHA;
     switch (d.path) {
     case RowPath::Strips:
-        d.format = d.photometric == PHOTOMETRIC_RGB && d.samples == 4 ? QV::PixelFormat32
+        d.format = d.photometric == PHOTOMETRIC_RGB && d.samples == 4 ? (alpha ? QV::PixelFormat32Alpha
+                                                                                : QV::PixelFormat32)
                    : d.samples == 3                                  ? QV::PixelFormat24
                                                                      : QV::GetPixelFormatFromBits(d.bits);
         break;
     case RowPath::Rgba:
-        d.format = d.extraSamples > 0 ? QV::PixelFormat32 : QV::PixelFormat24;
+        d.format = alpha ? QV::PixelFormat32Alpha : d.extraSamples > 0 ? QV::PixelFormat32 : QV::PixelFormat24;
         break;
     case RowPath::None:
         d.format = FormatForBits(d.photometric, d.samples * d.bits);
@@ -372,12 +378,25 @@ void LabRowToBgr(uint16_t photometric, const uint8_t* source, uint8_t* target, u
     }
 }
 
+// Pages with alpha keep colours as they are seen at full opacity; associated
+// alpha (colours already multiplied by it) is divided out.
+void UnmultiplyAlpha(uint8_t* row, uint32_t width)
+{
+    for (uint32_t x = 0; x < width; ++x, row += 4) {
+        const unsigned alpha = row[3];
+        for (int i = 0; i < 3; ++i)
+            row[i] = static_cast<uint8_t>(alpha == 0 ? 0 : std::min(255u, (row[i] * 255u + alpha / 2) / alpha));
+    }
+}
+
 // One strip row into the page's row.
 void ConvertStripRow(const Directory& d, const uint8_t* source, tmsize_t scanline, uint8_t* row)
 {
     if (d.photometric == PHOTOMETRIC_RGB && d.samples == 4) {
         QV::SwapRedBlue32(reinterpret_cast<uint32_t*>(row), reinterpret_cast<const uint32_t*>(source),
                           static_cast<int>(d.width));
+        if (d.format == QV::PixelFormat32Alpha && d.alpha == EXTRASAMPLE_ASSOCALPHA)
+            UnmultiplyAlpha(row, d.width);
     } else if (d.photometric == PHOTOMETRIC_RGB) {
         QV::CopySwapRedBlue24(row, source, static_cast<int>(d.width));
     } else if (d.samples == 3) {
@@ -426,7 +445,8 @@ struct RgbaImageEnd {
 };
 
 // Bands of rows through libtiff's RGBA reader, in the file's own row order as
-// the strip reader delivers them; alpha kept in the top byte of 32-bit pages.
+// the strip reader delivers them; alpha kept in the top byte of 32-bit pages
+// (the reader multiplies the colours by it, which pages with alpha undo).
 void ReadRgba(TIFF* tiff, const Directory& d, PageOutput& page, QV::IStatus& status)
 {
     TIFFRGBAImage image{};
@@ -460,8 +480,10 @@ void ReadRgba(TIFF* tiff, const Directory& d, PageOutput& page, QV::IStatus& sta
         for (uint32_t i = 0; i < rows; ++i) {
             // libtiff's pixels hold red in the low byte.
             const uint32_t* source = pixels + std::size_t{d.width} * i;
-            if (d.format == QV::PixelFormat32) {
+            if (d.format == QV::PixelFormat32 || d.format == QV::PixelFormat32Alpha) {
                 QV::SwapRedBlue32(reinterpret_cast<uint32_t*>(row.get()), source, static_cast<int>(d.width));
+                if (d.format == QV::PixelFormat32Alpha)
+                    UnmultiplyAlpha(row.get(), d.width);
             } else {
                 uint8_t* target = row.get();
                 for (uint32_t x = 0; x < d.width; ++x, target += 3) {

@@ -288,7 +288,7 @@ TEST_F(CLoadTiffTest, ReadsOtherLayoutsLikeTheirPlainTwin)
         {"tiled", tiled, plain, QV::PixelFormat24},
         {"small compressed tiles", smallTiles, plain, QV::PixelFormat24},
         {"16-bit samples", deep, plain, QV::PixelFormat24},
-        {"tiled with alpha", tiledAlpha, rgba, QV::PixelFormat32},
+        {"tiled with alpha", tiledAlpha, rgba, QV::PixelFormat32Alpha},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -300,6 +300,46 @@ TEST_F(CLoadTiffTest, ReadsOtherLayoutsLikeTheirPlainTwin)
         EXPECT_EQ(sink.pages[0].format, c.format);
         EXPECT_EQ(sink.pages[0].rows, twin.pages[0].rows);
         EXPECT_EQ(twin.pages[0].rows, ExpectedRows(c.twin, c.format));
+    }
+}
+
+// An alpha sample gives a page with alpha and colours as seen at full
+// opacity, whether the file multiplied them by it or not; the tiled twins
+// come through libtiff's RGBA reader, which multiplies and rounds.
+TEST_F(CLoadTiffTest, ReadsAnAlphaSampleIntoAPageWithAlpha)
+{
+    const Bytes straight = {200, 100, 50, 128, 0, 0, 0, 0, 1, 2, 3, 255};
+    const Bytes multiplied = {100, 50, 25, 128, 0, 0, 0, 0, 1, 2, 3, 255};
+    const Bytes expected = {50, 100, 200, 128, 0, 0, 0, 0, 3, 2, 1, 255};  // blue, green, red, alpha
+    const struct {
+        const char* name;
+        int extraSampleType;
+        const Bytes& rows;
+        int tileSize;
+        QV::PixelFormat format;
+    } cases[] = {
+        {"unassociated", EXTRASAMPLE_UNASSALPHA, straight, 0, QV::PixelFormat32Alpha},
+        {"associated", EXTRASAMPLE_ASSOCALPHA, multiplied, 0, QV::PixelFormat32Alpha},
+        {"unassociated tiles", EXTRASAMPLE_UNASSALPHA, straight, 16, QV::PixelFormat32Alpha},
+        {"associated tiles", EXTRASAMPLE_ASSOCALPHA, multiplied, 16, QV::PixelFormat32Alpha},
+        // An extra sample that is not alpha: its bytes ride along unchanged.
+        {"unspecified", EXTRASAMPLE_UNSPECIFIED, straight, 0, QV::PixelFormat32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TiffPage page = RgbPage(3, 1);
+        page.samplesPerPixel = 4;
+        page.extraSampleType = c.extraSampleType;
+        page.rows = c.rows;
+        page.tileSize = c.tileSize;
+        RecordingSink sink;
+        ASSERT_TRUE(ReadTiff(QV::Test::BuildTiff(page), sink));
+        ASSERT_EQ(sink.pages.size(), 1u);
+        EXPECT_EQ(sink.pages[0].format, c.format);
+        const Bytes& row = sink.pages[0].rows[0];
+        ASSERT_EQ(row.size(), 12u);
+        for (std::size_t i = 0; i < row.size(); ++i)
+            EXPECT_NEAR(row[i], expected[i], 1) << "byte " << i;
     }
 }
 
