@@ -137,6 +137,12 @@ PixelFormat FormatForBits(uint16_t photometric, int bits)
     }
 }
 
+// Samples × bits, which a broken header may make larger than an int holds.
+int BitsPerPixel(const Directory& d)
+{
+    return static_cast<int>(std::min(int64_t{d.samples} * d.bits, int64_t{INT32_MAX}));
+}
+
 bool IsPackedBits(uint16_t bits) { return bits == 1 || bits == 2 || bits == 4 || bits == 8; }
 
 // The layouts whose strip rows are the page's rows after at most a byte swap
@@ -205,7 +211,7 @@ bool ReadDirectory(TIFF* tiff, Directory& d)
         d.format = alpha ? QV::PixelFormat32Alpha : d.extraSamples > 0 ? QV::PixelFormat32 : QV::PixelFormat24;
         break;
     case RowPath::None:
-        d.format = FormatForBits(d.photometric, d.samples * d.bits);
+        d.format = FormatForBits(d.photometric, BitsPerPixel(d));
         break;
     }
     return true;
@@ -727,7 +733,7 @@ bool CLoadTiff::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStrea
             if (first) {
                 first = false;
                 sink.SetStatistics(QV::FormatResourceString(kStatisticsId, static_cast<int>(d.width),
-                                                            static_cast<int>(d.height), d.samples * d.bits,
+                                                            static_cast<int>(d.height), BitsPerPixel(d),
                                                             CompressionName(d.compression),
                                                             PhotometricName(d.photometric)));
                 sink.SetLoaderName(kFormat.Key);
