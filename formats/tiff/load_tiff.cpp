@@ -97,7 +97,7 @@ CountedBytes AllocZeroed(std::size_t n)
 
 // How the rows of a directory reach its page.
 enum class RowPath {
-    Strips,  // decoded strips, each row converted as the page stores it
+    Strips,  // the strips' rows, each converted as the page stores it
     Rgba,    // libtiff's RGBA reader, for the other layouts it knows
     None,    // nothing here decodes it: the directory gives no page
 };
@@ -412,8 +412,11 @@ void ConvertStripRow(const Directory& d, const uint8_t* source, tmsize_t scanlin
     }
 }
 
-// Strip after strip until the page is complete, a strip fails or the status
-// is cancelled. Only the rows a strip really decoded are delivered.
+// Row after row until the page is complete, a row fails or the status is
+// cancelled, which is asked each time a strip is complete. libtiff decodes the
+// strips a row at a time, so that no buffer is made for a whole strip: a
+// header may claim strips of any size, and only the rows the data really
+// holds cost memory.
 void ReadStrips(TIFF* tiff, const Directory& d, PageOutput& page, QV::IStatus& status)
 {
     uint32_t rowsPerStrip = 0;
@@ -424,25 +427,16 @@ void ReadStrips(TIFF* tiff, const Directory& d, PageOutput& page, QV::IStatus& s
     const int64_t stride = QV::CalcStride(d.format, static_cast<int>(d.width));
     if (scanline <= 0 || scanline > stride || stride > kTiffMaxBufferBytes)
         return;
-    const tmsize_t bufferRows = std::max<tmsize_t>(1, std::min<tmsize_t>(rowsPerStrip, kTiffMaxBufferBytes / scanline));
-    const CountedBytes strip = AllocZeroed(static_cast<std::size_t>(bufferRows * scanline));
+    const CountedBytes source = AllocZeroed(static_cast<std::size_t>(scanline));
     const CountedBytes row = AllocZeroed(static_cast<std::size_t>(stride));
 
-    for (uint32_t y = 0; y < d.height;) {
-        const uint32_t stripRows = std::min(rowsPerStrip, d.height - y);
-        // A strip larger than the buffer is read in part: its first rows.
-        const auto rows = static_cast<uint32_t>(std::min<tmsize_t>(stripRows, bufferRows));
-        const tmsize_t read = TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, y, 0), strip.get(), rows * scanline);
-        if (read < 0)
+    for (uint32_t y = 0; y < d.height; ++y) {
+        if (TIFFReadScanline(tiff, source.get(), y, 0) < 0)
             return;
-        const auto complete = static_cast<uint32_t>(std::min<tmsize_t>(read / scanline, rows));
-        for (uint32_t i = 0; i < complete; ++i) {
-            ConvertStripRow(d, strip.get() + i * scanline, scanline, row.get());
-            page.Line(y + i, row.get());
-        }
-        if (complete < stripRows || status.IsCancelled())
+        ConvertStripRow(d, source.get(), scanline, row.get());
+        page.Line(y, row.get());
+        if (((y + 1) % rowsPerStrip == 0 || y + 1 == d.height) && status.IsCancelled())
             return;
-        y += stripRows;
     }
 }
 

@@ -13,7 +13,7 @@
 namespace QV {
 
 // The largest block libtiff may allocate at once for this handle, and the
-// largest strip, band or row buffer the loader makes beside it: a hostile
+// largest band or row buffer the loader makes beside it: a hostile
 // header (a strip of 65,535 rows of 4 GiB) fails cleanly instead of filling
 // memory. Far above any strip a real file has.
 constexpr tmsize_t kTiffMaxBufferBytes = tmsize_t{256} << 20;

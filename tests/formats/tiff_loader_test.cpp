@@ -722,6 +722,50 @@ TEST_F(CLoadTiffTest, WriteFailsWhenItCannotWriteEverything)
     EXPECT_FALSE(loader.Write(L"", untouched, unknown, QV::g_NullStatus));
 }
 
+// Notes the temporary memory in use when the first row arrives, then stops
+// the read as a sink that cannot hold the page does.
+class FirstRowSink : public RecordingSink {
+public:
+    void SetLine(int y, const uint8_t* row) override
+    {
+        memoryAtFirstRow = QV::TempBufferBytes.load();
+        RecordingSink::SetLine(y, row);
+        throw std::bad_alloc();
+    }
+    int64_t memoryAtFirstRow = 0;
+};
+
+// A fax page that claims one strip of 65,535 rows of 8 KB, with a few bytes
+// of data: its rows come one by one, not through a buffer for the whole strip.
+TEST_F(CLoadTiffTest, AStripClaimingHundredsOfMegabytesCostsNoBuffer)
+{
+    QV::Test::Detail::TiffMemory memory;
+    TIFF* tiff = TIFFClientOpen("claim.tif", "w", &memory, QV::Test::Detail::TiffMemoryRead,
+                                QV::Test::Detail::TiffMemoryWrite, QV::Test::Detail::TiffMemorySeek,
+                                QV::Test::Detail::TiffMemoryClose, QV::Test::Detail::TiffMemorySize,
+                                QV::Test::Detail::TiffMemoryMap, QV::Test::Detail::TiffMemoryUnmap);
+    ASSERT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 64000);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 65535);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 65535);
+    // Every 1 bit of Group 4 is one white row like the row above.
+    Bytes rows(16, 0xFF);
+    ASSERT_EQ(TIFFWriteRawStrip(tiff, 0, rows.data(), static_cast<tmsize_t>(rows.size())), 16);
+    ASSERT_TRUE(TIFFWriteDirectory(tiff));
+    TIFFClose(tiff);
+
+    const int64_t before = QV::TempBufferBytes.load();
+    FirstRowSink sink;
+    EXPECT_TRUE(ReadTiff(memory.data, sink));
+    ASSERT_EQ(sink.pages.size(), 1u);
+    EXPECT_EQ(sink.pages[0].rows[0], Bytes(8000, 0));  // white
+    EXPECT_LT(sink.memoryAtFirstRow - before, int64_t{16} << 20);
+}
+
 // A cancelled read ends the page after the strip in hand; every later
 // directory still gives its first strip.
 TEST_F(CLoadTiffTest, CancellingEndsEachPageAfterItsFirstStrip)
