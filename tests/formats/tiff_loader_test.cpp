@@ -189,6 +189,40 @@ TEST_F(CLoadTiffTest, ReadsEveryDirectoryAsAFinishedPage)
                                                     L"SetProperties", L"SetLine: 0", L"SetLine: 1"}));
 }
 
+// A multi-page file read into an image and saved again keeps every page.
+TEST_F(CLoadTiffTest, WritesBackEveryPageItRead)
+{
+    TiffPage fax = RgbPage(40, 6);
+    fax.samplesPerPixel = 1;
+    fax.bitsPerSample = 1;
+    fax.photometric = PHOTOMETRIC_MINISWHITE;
+    fax.compression = COMPRESSION_CCITTFAX4;
+    TiffPage grey = RgbPage(10, 5);
+    grey.samplesPerPixel = 1;
+    grey.photometric = PHOTOMETRIC_MINISBLACK;
+    QV::Image image;
+    {
+        QV::ImageStream<QV::IImageStream, 0> sink(image);
+        QV::ScopeObj<CLoadTiff> loader;
+        const QV::Blob blob = QV::Test::ToBlob(QV::Test::BuildTiff({RgbPage(16, 8), fax, grey}));
+        QV::StreamConstBlob stream(blob);
+        ASSERT_TRUE(loader.Read(L"", stream, sink, QV::g_NullStatus));
+    }
+    ASSERT_EQ(image.Pages.size(), 3u);
+
+    bool result = false;
+    const Bytes file = WriteTiff(image, &result);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(TIFFNumberOfDirectories(TiffReader(file).get()), 3);
+    RecordingSink sink;
+    ASSERT_TRUE(ReadTiff(file, sink));
+    ASSERT_EQ(sink.pages.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(sink.pages[i].format, image.Pages[i].GetFormat()) << "page " << i;
+        EXPECT_EQ(sink.pages[i].rows, RowsOf(image.Pages[i])) << "page " << i;
+    }
+}
+
 // Palettes and grey levels as the pages get them, in the page palette's order
 // (blue lowest, red third).
 TEST_F(CLoadTiffTest, GivesEachOneSamplePageItsPalette)
