@@ -1,8 +1,8 @@
 // An image sink for the loader fuzz targets: keeps nothing, so that a header
-// asking for a huge page costs no memory, but reads every byte a loader hands
-// over (whole padded rows, whole palettes, metadata, the kept stream), so that
-// the sanitizers see a buffer that is too short, and traps on a row outside
-// its page.
+// asking for a huge page costs no memory, but reads what a loader hands over
+// (both ends of each padded row, whole palettes, metadata, the kept stream),
+// so that the sanitizers see a buffer that is too short, and traps on a row
+// outside its page.
 #pragma once
 
 #include <algorithm>
@@ -29,7 +29,14 @@ public:
     {
         if (!m_page || y < 0 || y >= m_height)
             __builtin_trap();
-        Touch(row, static_cast<std::size_t>(CalcStride(m_format, m_width)));
+        // The first and the last byte of the padded row: a row buffer that is
+        // too short shows at its end, and a page of a billion pixels that a
+        // tiny file may legitimately declare is not summed byte by byte.
+        const auto stride = static_cast<std::size_t>(CalcStride(m_format, m_width));
+        if (stride > 0) {
+            Touch(row, 1);
+            Touch(row + stride - 1, 1);
+        }
     }
     void SetPalette(const uint32_t* palette) override
     {
