@@ -10,11 +10,6 @@
 namespace QV {
 namespace {
 
-// Seek origins of the program's streams.
-constexpr int kSeekBegin = 0;
-constexpr int kSeekCurrent = 1;
-// What the file streams' Seek returns when it fails.
-constexpr uint64_t kSeekFailed = 0xFFFFFFFFu;
 // What a procedure returns to libtiff for a failed seek.
 constexpr toff_t kTiffSeekFailed = static_cast<toff_t>(-1);
 // The name libtiff puts in its messages.
@@ -31,16 +26,16 @@ struct OptionsFree {
 // The stream's position; false when the stream cannot say.
 bool CurrentPosition(IStreamCommon& stream, uint64_t& position)
 {
-    position = stream.Seek(kSeekCurrent, 0);
-    return position != kSeekFailed;
+    position = stream.Seek(FILE_CURRENT, 0);
+    return position != INVALID_SET_FILE_POINTER;
 }
 
 // Moves to an absolute position; false unless the stream got exactly there.
 bool SeekTo(IStreamCommon& stream, uint64_t target)
 {
-    if (target > static_cast<uint64_t>(std::numeric_limits<LONG>::max()))
+    if (target > static_cast<uint64_t>(std::numeric_limits<LONGLONG>::max()))
         return false;
-    return stream.Seek(kSeekBegin, static_cast<LONG>(target)) == target;
+    return stream.Seek(FILE_BEGIN, static_cast<LONGLONG>(target)) == target;
 }
 
 } // namespace
@@ -131,8 +126,10 @@ tmsize_t TiffClient::WriteProc(thandle_t handle, void* buffer, tmsize_t size)
 }
 
 // libtiff passes a step back as a huge unsigned offset (one byte back is
-// 0xFFFF...FFFF with SEEK_CUR): every request is turned into the absolute
-// position it means, and a position the stream cannot reach is a failure.
+// 0xFFFF...FFFF with SEEK_CUR): every request is turned into the 64-bit
+// absolute position it means and reached from FILE_BEGIN, which every stream
+// takes the same way (the memory streams count FILE_END their own way); a
+// position the stream cannot reach exactly is a failure.
 toff_t TiffClient::SeekProc(thandle_t handle, toff_t offset, int whence)
 {
     IStreamCommon& stream = *static_cast<Streams*>(handle)->Common;
@@ -148,8 +145,8 @@ toff_t TiffClient::SeekProc(thandle_t handle, toff_t offset, int whence)
                 base = stream.GetSize(size);
             }
             const auto distance = static_cast<int64_t>(offset);
-            // Before the start of the stream.
-            if (distance < 0 && static_cast<uint64_t>(-(distance + 1)) >= base)
+            // Before the start of the stream, or beyond any position.
+            if (distance < 0 ? static_cast<uint64_t>(-(distance + 1)) >= base : offset > UINT64_MAX - base)
                 return kTiffSeekFailed;
             target = base + offset;  // modulo 2^64: a step back lands below base
         }

@@ -664,7 +664,7 @@ public:
         return false;
     }
     bool Flush() override { return true; }
-    DWORD Seek(int, LONG) override { return 0; }
+    ULONGLONG Seek(int, LONGLONG) override { return 0; }
     ULONGLONG GetSize(ULONGLONG& size) override { return size = 0; }
     void GetFileName(std::wstring& name) override { name.clear(); }
     bool Abort() override { return true; }

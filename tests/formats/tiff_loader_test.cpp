@@ -4,8 +4,10 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -728,7 +730,7 @@ public:
         return taken == count;
     }
     bool Flush() override { return true; }
-    DWORD Seek(int, LONG) override { return 0; }
+    ULONGLONG Seek(int, LONGLONG) override { return 0; }
     ULONGLONG GetSize(ULONGLONG& size) override { return size = 0; }
     void GetFileName(std::wstring& name) override { name.clear(); }
     bool Abort() override { return true; }
@@ -819,36 +821,98 @@ TEST_F(CLoadTiffTest, CancellingEndsEachPageAfterItsFirstStrip)
     }
 }
 
-// libtiff's seek requests land exactly where they point, a step back
-// included; where the stream cannot go, libtiff hears of the failure.
+// A read-only stream of 6 GiB whose first bytes are a file and the rest
+// zeros, with a 64-bit position as the file streams have.
+class LargeStream : public QV::IStreamIn {
+public:
+    explicit LargeStream(Bytes file) : m_file(std::move(file)) {}
+    bool Read(void* buffer, DWORD count, DWORD* read) override
+    {
+        const uint64_t n = std::min<uint64_t>(count, kSize - std::min(m_position, kSize));
+        std::memset(buffer, 0, n);
+        if (m_position < m_file.size())
+            std::memcpy(buffer, m_file.data() + m_position, std::min<uint64_t>(n, m_file.size() - m_position));
+        m_position += n;
+        *read = static_cast<DWORD>(n);
+        return n > 0;
+    }
+    ULONGLONG Seek(int origin, LONGLONG distance) override
+    {
+        const int64_t base = origin == FILE_CURRENT ? static_cast<int64_t>(m_position)
+                             : origin == FILE_END   ? static_cast<int64_t>(kSize)
+                                                    : 0;
+        if (distance < -base || distance > static_cast<int64_t>(kSize) - base)
+            return INVALID_SET_FILE_POINTER;
+        return m_position = static_cast<uint64_t>(base + distance);
+    }
+    ULONGLONG GetSize(ULONGLONG& size) override { return size = kSize; }
+    void GetFileName(std::wstring& name) override { name.clear(); }
+    bool Abort() override { return true; }
+    bool Close(QV::IStatus*) override { return true; }
+
+    static constexpr uint64_t kSize = uint64_t{6} << 30;
+
+private:
+    Bytes m_file;
+    uint64_t m_position = 0;
+};
+
+// libtiff's seek requests land exactly where they point, with 64-bit
+// positions and a step back included; where the stream cannot go, libtiff
+// hears of the failure.
 TEST_F(CLoadTiffTest, SeeksWhereLibtiffAsks)
 {
     const Bytes file = QV::Test::BuildTiff(RgbPage(4, 4));
-    const QV::Blob blob = QV::Test::ToBlob(file);
-    QV::StreamConstBlob stream(blob);
-    QV::TiffClient client;
-    ASSERT_TRUE(client.OpenRead(stream));
-    const TIFFSeekProc seek = TIFFGetSeekProc(client.Get());
-    const thandle_t handle = TIFFClientdata(client.Get());
-    const toff_t size = file.size();
     const toff_t failed = static_cast<toff_t>(-1);
-    const struct {
+    const auto back = [](uint64_t n) { return static_cast<toff_t>(-static_cast<int64_t>(n)); };
+    struct Step {
         toff_t offset;
         int whence;
         toff_t result;
-    } steps[] = {
+    };
+    const toff_t size = file.size();
+    const std::vector<Step> inMemory = {
         {10, SEEK_SET, 10},
-        {static_cast<toff_t>(-1), SEEK_CUR, 9},   // one byte back
+        {back(1), SEEK_CUR, 9},
         {5, SEEK_CUR, 14},
-        {static_cast<toff_t>(-1), SEEK_END, size - 1},
-        {static_cast<toff_t>(-20), SEEK_CUR, size - 21},
-        {static_cast<toff_t>(-static_cast<int64_t>(size) - 1), SEEK_END, failed},  // before the start
-        {toff_t{5} << 32, SEEK_SET, failed},  // beyond what the stream can reach
+        {back(1), SEEK_END, size - 1},
+        {back(20), SEEK_CUR, size - 21},
+        {back(size + 1), SEEK_END, failed},  // before the start
+        {toff_t{5} << 32, SEEK_SET, failed},  // beyond what a memory stream reaches
         {0, SEEK_SET, 0},
     };
-    for (const auto& step : steps)
-        EXPECT_EQ(seek(handle, step.offset, step.whence), step.result)
-            << "offset " << static_cast<int64_t>(step.offset) << " whence " << step.whence;
+    constexpr toff_t large = LargeStream::kSize;
+    const toff_t fiveGiB = toff_t{5} << 30;
+    const std::vector<Step> inALargeFile = {
+        {fiveGiB, SEEK_SET, fiveGiB},
+        {back(1), SEEK_CUR, fiveGiB - 1},
+        {toff_t{1} << 30, SEEK_CUR, large - 1},
+        {back(1), SEEK_END, large - 1},
+        {0, SEEK_END, large},
+        {1, SEEK_END, failed},  // past the end of a stream that refuses it
+        {back(large + 1), SEEK_CUR, failed},
+        {toff_t{1} << 63, SEEK_SET, failed},
+        {~toff_t{0} - 2, SEEK_CUR, large - 3},  // three bytes back
+    };
+
+    const QV::Blob blob = QV::Test::ToBlob(file);
+    QV::StreamConstBlob memory(blob);
+    LargeStream largeStream(file);
+    const struct {
+        const char* name;
+        QV::IStreamIn& stream;
+        const std::vector<Step>& steps;
+    } cases[] = {{"memory", memory, inMemory}, {"large file", largeStream, inALargeFile}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QV::TiffClient client;
+        ASSERT_TRUE(client.OpenRead(c.stream));
+        const TIFFSeekProc seek = TIFFGetSeekProc(client.Get());
+        const thandle_t handle = TIFFClientdata(client.Get());
+        for (const Step& step : c.steps)
+            EXPECT_EQ(seek(handle, step.offset, step.whence), step.result)
+                << "offset " << static_cast<int64_t>(step.offset) << " whence " << step.whence;
+    }
 }
 
 TEST_F(CLoadTiffTest, IsFoundByItsFirstBytes)

@@ -60,7 +60,7 @@ public:
     void SetProperties(const ImageProperties&) override {}
     void SetMetaDataFromStream(IStreamIn& stream, int) override
     {
-        stream.Seek(0, 0);
+        stream.Seek(FILE_BEGIN, 0);
         uint8_t buffer[4096];
         DWORD read = 0;
         while (stream.Read(buffer, sizeof buffer, &read) && read > 0)
