@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "base/search_node_list.h"
 #include "platform/system_time.h"
-#include "platform/text.h"
 
 namespace QV {
 
@@ -76,11 +76,11 @@ bool SearchCriteria::MatchDateTaken(const FILETIME& dateTaken) const
 bool SearchCriteria::MatchTexts(const std::wstring& title, const std::wstring& tags,
                                 const std::wstring& description) const
 {
-    const std::wstring wanted = Platform::FoldCase(Text);
-    for (const std::wstring* text : {&title, &tags, &description})
-        if (Platform::FoldCase(*text).find(wanted) != std::wstring::npos)
-            return true;
-    return false;
+    CSearchNodeList expression;
+    expression.Parse(Text);
+    if (expression.GetCount() == 0)
+        return false;
+    return expression.Match(title) || expression.Match(tags) || expression.Match(description);
 }
 
 } // namespace QV

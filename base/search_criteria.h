@@ -2,7 +2,8 @@
 // modification date and the date a photo was taken. It also travels as the load
 // options of a thumbnail decode, which asks it after the metadata whether the
 // pixels are wanted. Lives in base so that image sinks, the folder model and the
-// process globals share one type; the folder model adds the item tests.
+// process globals share one type; the tests on folder items are defined by the
+// folder model (folder/search_criteria_item.cpp), which links above this library.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,12 @@
 
 #include "platform/win_types.h"
 
+class CLoadAny;
+
 namespace QV {
+
+class FolderItem;
+class ThumbnailCache;
 
 class SearchCriteria {
 public:
@@ -30,10 +36,29 @@ public:
     // The date's calendar fields (no time-zone change) have Year and, unless
     // Month is 0, Month. A zero time (1601) never passes a real year.
     bool MatchDateTaken(const FILETIME& dateTaken) const;
-    // Whether the text matches the title, else the tags, else the description.
-    // For now the whole text, without case, inside one of them; the search
-    // expressions of the folder model take this place.
+    // The text read as a search expression (base/search_node_list.h) matches the
+    // title, else the tags, else the description; a text without a term matches nothing.
     bool MatchTexts(const std::wstring& title, const std::wstring& tags, const std::wstring& description) const;
+
+    // Whether an entry of the searched tree belongs in the results: every test
+    // that is on passes, and at least one is on. Given a loader set, the item's
+    // thumbnail is loaded first (through `cache` when there is one), so that its
+    // image flag, date taken and texts are known; the pixels are skipped when
+    // the metadata already rules the item out. Sets both working flags.
+    bool MatchItem(FolderItem& item, ThumbnailCache* cache, CLoadAny* loader);
+    // The text, cut at ";", as name patterns: a piece with "*" or "?" is the
+    // pattern itself, any other piece must occur in the file name; any case.
+    bool MatchName(const FolderItem& item) const;
+    // The file size is above (SizeOption 0) or below (else) SizeKB KiB, strictly.
+    bool MatchSize(const FolderItem& item) const;
+    // The item was written within the last NumberOfDays days before `now` (UTC);
+    // the first form asks the clock.
+    bool MatchModified(const FolderItem& item) const;
+    bool MatchModified(const FolderItem& item, const FILETIME& now) const;
+    // Given a loader set, loads the item's thumbnail with these criteria as the
+    // load options and hands the result to the item (not in any folder yet, so
+    // no lock is involved). Nothing without a loader set.
+    void LoadForMatch(CLoadAny* loader, FolderItem& item, ThumbnailCache* cache);
 
     std::wstring Text;  // name patterns and search expression; empty = no text test
     bool OnlyShowImages = false;

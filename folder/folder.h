@@ -212,6 +212,13 @@ public:
     // that received a thumbnail. A damaged file is reported in an error box
     // once the lock is released. Defined with the cache files (legacy_cache.cpp).
     int ImportLegacyCache(SIZE wanted, const std::atomic<bool>& stop);
+    // Puts the item list in the order of an arrange-by key (folder/folder_sort.h)
+    // and direction, under the wait cursor and the folder's lock. Nothing else
+    // changes: no flag, no focus index, no notification.
+    void Sort(int key, bool ascending);
+    // The same orders for a list of the caller's: children of this folder,
+    // whose names this folder's shell folder compares.
+    void Sort(std::vector<RefPtr<FolderItem>>& items, int key, bool ascending);
 
 protected:
     ~Folder() override;

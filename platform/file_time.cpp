@@ -31,6 +31,13 @@ struct timespec FileTimeToTimespec(const FILETIME& ft)
     return ts;
 }
 
+FILETIME GetSystemTimeAsFileTime()
+{
+    struct timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return TimespecToFileTime(now);
+}
+
 int CompareFileTime(const FILETIME& a, const FILETIME& b)
 {
     const uint64_t ta = FileTimeToTicks(a);

@@ -19,6 +19,9 @@ FILETIME TicksToFileTime(uint64_t ticks);
 FILETIME TimespecToFileTime(const struct timespec& ts);
 struct timespec FileTimeToTimespec(const FILETIME& ft);
 
+// The current UTC time, as GetSystemTimeAsFileTime.
+FILETIME GetSystemTimeAsFileTime();
+
 // -1, 0 or 1, as CompareFileTime.
 int CompareFileTime(const FILETIME& a, const FILETIME& b);
 

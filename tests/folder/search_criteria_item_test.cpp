@@ -1,0 +1,271 @@
+// The search criteria's tests on folder items, and the criteria as the load
+// options that stop a thumbnail decode after the metadata.
+#include "base/search_criteria.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <map>
+#include <set>
+
+#include "base/file_fixtures.h"
+#include "base/process_globals.h"
+#include "base/scoped_env.h"
+#include "base/status.h"
+#include "folder/folder_item.h"
+#include "folder/search_criteria_item.h"
+#include "formats/image_loader_registry.h"
+#include "formats/jpeg_fixture.h"
+#include "formats/load_any.h"
+#include "imaging/image_stream_thumbnail.h"
+#include "platform/file_time.h"
+#include "platform/text.h"
+
+namespace {
+
+using namespace QV;
+
+constexpr uint64_t kTicksPerDay = uint64_t{86400} * 10'000'000;
+
+// The criteria as a search run starts with them: working flags cleared.
+SearchCriteria Criteria(std::wstring text, bool onlyShowImages = false, bool size = false, uint32_t sizeOption = 0,
+                        int32_t sizeKB = 0, bool dateModified = false, int32_t days = 0, bool dateTaken = false,
+                        uint32_t month = 0, uint32_t year = 0)
+{
+    SearchCriteria criteria(std::move(text), onlyShowImages, size, sizeOption, sizeKB, dateModified, days, dateTaken,
+                            month, year);
+    criteria.Matched = false;
+    criteria.NameMatched = false;
+    return criteria;
+}
+
+class SearchCriteriaItems : public ::testing::Test {
+protected:
+    RefPtr<FolderItem> Item(const std::string& name)
+    {
+        RefPtr<FolderItem> item(new RefObj<FolderItem>());
+        EXPECT_TRUE(item->InitFromPath(temp.Wide(name))) << name;
+        return item;
+    }
+
+    RefPtr<FolderItem> File(const std::string& name, std::size_t bytes = 1)
+    {
+        Test::WriteText(temp.path / name, std::string(bytes, 'x'));
+        return Item(name);
+    }
+
+    Test::TempFolder temp;
+};
+
+TEST_F(SearchCriteriaItems, NamePatternsAreCutAtSemicolonsAndMatchInAnyCase)
+{
+    const char* names[] = {"Beach_01.jpg", "my SUNSET.png", "forest.JPG", "notes.txt", "b1ach.gif"};
+    std::map<std::string, RefPtr<FolderItem>> items;
+    for (const char* name : names)
+        items[name] = File(name);
+    struct Case {
+        const wchar_t* text;
+        std::set<std::string> found;
+    };
+    const Case cases[] = {
+        {L"beach;sunset", {"Beach_01.jpg", "my SUNSET.png"}},
+        {L"*.jpg", {"Beach_01.jpg", "forest.JPG"}},
+        {L"*.JPG", {"Beach_01.jpg", "forest.JPG"}},
+        {L"b?ach*", {"Beach_01.jpg", "b1ach.gif"}},
+        {L" ;; forest ", {"forest.JPG"}},
+        {L"tree", {}},
+        {L"", {}},
+        // A piece of blanks matches every name.
+        {L"tree; ", {"Beach_01.jpg", "my SUNSET.png", "forest.JPG", "notes.txt", "b1ach.gif"}},
+    };
+    for (const Case& c : cases) {
+        const SearchCriteria criteria = Criteria(c.text);
+        std::set<std::string> found;
+        for (const auto& [name, item] : items)
+            if (criteria.MatchName(*item))
+                found.insert(name);
+        EXPECT_EQ(found, c.found) << '"' << Platform::WideToUtf8(c.text) << '"';
+    }
+}
+
+TEST_F(SearchCriteriaItems, SizeLimitsAreStrictBothWays)
+{
+    const RefPtr<FolderItem> exact = File("exact", 100 * 1024);
+    const RefPtr<FolderItem> above = File("above", 100 * 1024 + 1);
+    const RefPtr<FolderItem> below = File("below", 100 * 1024 - 1);
+    const int big = ::open(temp.Native("big").c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(big, 0);
+    ASSERT_EQ(::ftruncate(big, off_t{6} << 30), 0);
+    ::close(big);
+    const RefPtr<FolderItem> huge = Item("big");
+    struct Case {
+        uint32_t option;
+        const FolderItem* item;
+        bool expected;
+    };
+    const Case cases[] = {
+        {0, exact.get(), false}, {0, above.get(), true},  {0, below.get(), false}, {0, huge.get(), true},
+        {1, exact.get(), false}, {1, above.get(), false}, {1, below.get(), true},  {7, below.get(), true},
+    };
+    for (const Case& c : cases) {
+        const SearchCriteria criteria = Criteria(L"", false, true, c.option, 100);
+        EXPECT_EQ(criteria.MatchSize(*c.item), c.expected) << c.option << " " << c.item->m_size;
+    }
+}
+
+TEST_F(SearchCriteriaItems, ModifiedWithinTheLastDaysByAFixedClock)
+{
+    const FILETIME now = Platform::TicksToFileTime(uint64_t{132'000'000'000'000'000});
+    const uint64_t nowTicks = Platform::FileTimeToTicks(now);
+    const RefPtr<FolderItem> item = File("photo.jpg");
+    struct Case {
+        int32_t days;
+        int64_t writtenTicksFromNow;
+        bool expected;
+    };
+    const int64_t day = static_cast<int64_t>(kTicksPerDay);
+    const Case cases[] = {
+        {7, -6 * day, true},
+        {7, -7 * day + 1, true},
+        {7, -7 * day, false},
+        {7, -8 * day, false},
+        {0, 1, true},
+        {0, 0, false},
+        {0, -1, false},
+        // Many years back: the span is not cut to 32 bits.
+        {30000, -20 * 365 * day, true},
+        {-1, day + 1, true},
+        {-1, day, false},
+    };
+    for (const Case& c : cases) {
+        item->m_lastWriteTime = Platform::TicksToFileTime(static_cast<uint64_t>(static_cast<int64_t>(nowTicks) + c.writtenTicksFromNow));
+        const SearchCriteria criteria = Criteria(L"", false, false, 0, 0, true, c.days);
+        EXPECT_EQ(criteria.MatchModified(*item, now), c.expected) << c.days << " days, " << c.writtenTicksFromNow;
+    }
+    // The clock form: a file written now is within 7 days.
+    EXPECT_TRUE(Criteria(L"", false, false, 0, 0, true, 7).MatchModified(*File("fresh.jpg")));
+}
+
+TEST_F(SearchCriteriaItems, AnItemMatchesWhenEveryTestThatIsOnPasses)
+{
+    std::filesystem::create_directory(temp.path / "album");
+    const RefPtr<FolderItem> image = File("harbour.jpg", 2048);
+    image->SetFlags(0, FolderItem::Image);
+    const RefPtr<FolderItem> other = File("notes.txt", 2048);
+    const RefPtr<FolderItem> album = Item("album");
+    album->SetFlags(0, FolderItem::Image);
+    struct Case {
+        const char* name;
+        SearchCriteria criteria;
+        bool image, other, album;
+    };
+    const Case cases[] = {
+        {"nothing on", Criteria(L""), false, false, false},
+        {"only images", Criteria(L"", true), true, false, false},
+        {"name", Criteria(L"harb"), true, false, false},
+        {"name and size above 1 KiB", Criteria(L"*.*", false, true, 0, 1), true, true, false},
+        {"name, size fails", Criteria(L"harbour", false, true, 0, 4), false, false, false},
+        {"images modified in the last day", Criteria(L"", true, false, 0, 0, true, 1), true, false, false},
+    };
+    for (const Case& c : cases) {
+        SearchCriteria criteria = c.criteria;
+        EXPECT_EQ(criteria.MatchItem(*image, nullptr, nullptr), c.image) << c.name;
+        EXPECT_EQ(criteria.MatchItem(*other, nullptr, nullptr), c.other) << c.name;
+        EXPECT_EQ(criteria.MatchItem(*album, nullptr, nullptr), c.album) << c.name;
+    }
+}
+
+// Stands in for the thumbnail decode: the item becomes an image with the
+// texts and date of its "metadata", which the criteria see as a decoder shows them.
+struct FakeMetadata {
+    std::wstring title;
+    FILETIME taken{};
+};
+std::map<std::wstring, FakeMetadata> g_fakeMetadata;
+
+void FakeLoad(CLoadAny&, FolderItem& item, ThumbnailCache*, SearchCriteria& options)
+{
+    const FakeMetadata& found = g_fakeMetadata[item.GetFileName()];
+    item.m_image.Title = found.title;
+    item.m_image.Properties.DateTaken = found.taken;
+    options.MatchImageInfo(found.taken, found.title, L"", L"");
+    item.SetFlags(0, FolderItem::Image | FolderItem::Loaded);
+}
+
+FILETIME At(int year, int month, int day)
+{
+    std::tm fields{};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = 12;
+    return Platform::TimespecToFileTime({timegm(&fields), 0});
+}
+
+TEST_F(SearchCriteriaItems, TitlesAndDatesAreKnownOnceTheMetadataIsRead)
+{
+    const RefPtr<FolderItem> titled = File("IMG_0001.jpg");
+    const RefPtr<FolderItem> plain = File("IMG_0002.jpg");
+    const RefPtr<FolderItem> august = File("IMG_0003.jpg");
+    g_fakeMetadata = {{L"IMG_0001.jpg", {L"Old HARBOUR at dusk", At(2009, 7, 31)}},
+                      {L"IMG_0002.jpg", {L"Mountains", FILETIME{}}},
+                      {L"IMG_0003.jpg", {L"", At(2009, 8, 1)}}};
+    InstallSearchLoad(FakeLoad);
+    const ImageLoaderRegistry registry;
+    CLoadAny loader(registry);
+    struct Case {
+        const char* name;
+        SearchCriteria criteria;
+        bool titled, plain, august;
+    };
+    const Case cases[] = {
+        {"a word of the title", Criteria(L"harbour"), true, false, false},
+        {"July 2009", Criteria(L"", false, false, 0, 0, false, 0, true, 7, 2009), true, false, false},
+        {"any month of 2009", Criteria(L"", false, false, 0, 0, false, 0, true, 0, 2009), true, false, true},
+        {"only images", Criteria(L"", true), true, true, true},
+    };
+    for (const Case& c : cases) {
+        SearchCriteria criteria = c.criteria;
+        EXPECT_EQ(criteria.MatchItem(*titled, nullptr, &loader), c.titled) << c.name;
+        EXPECT_EQ(criteria.MatchItem(*plain, nullptr, &loader), c.plain) << c.name;
+        EXPECT_EQ(criteria.MatchItem(*august, nullptr, &loader), c.august) << c.name;
+    }
+    // Without a loader set nothing is read: the title is not known.
+    const RefPtr<FolderItem> unread = File("IMG_0004.jpg");
+    g_fakeMetadata[L"IMG_0004.jpg"] = {L"harbour", FILETIME{}};
+    SearchCriteria criteria = Criteria(L"harbour");
+    EXPECT_FALSE(criteria.MatchItem(*unread, nullptr, nullptr));
+    InstallSearchLoad(nullptr);
+}
+
+// A search whose date or text rules the photo out gets no pixels decoded.
+TEST_F(SearchCriteriaItems, MatchImageInfoStopsTheDecodeBeforeThePixels)
+{
+    Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
+    Test::WriteBytes(temp.path / "photo.jpg", Test::BuildJpeg({.width = 64, .height = 48}));
+    const ImageLoaderRegistry registry;
+    CLoadAny loader(registry);
+    struct Case {
+        const char* name;
+        SearchCriteria criteria;
+        std::size_t pages;
+    };
+    const Case cases[] = {
+        {"ordinary load options", SearchCriteria(), 1},
+        {"text nowhere in the metadata", Criteria(L"harbour"), 0},
+        {"date taken wanted, none in the file", Criteria(L"", false, false, 0, 0, false, 0, true, 0, 2009), 0},
+    };
+    for (const Case& c : cases) {
+        SearchCriteria criteria = c.criteria;
+        Image thumbnail;
+        {
+            ImageStreamThumbnail<IImageStream> sink(thumbnail, criteria, 32, 32);
+            loader.LoadFile(temp.Wide("photo.jpg"), sink, g_NullStatus);
+        }
+        EXPECT_EQ(thumbnail.Pages.size(), c.pages) << c.name;
+    }
+}
+
+} // namespace
