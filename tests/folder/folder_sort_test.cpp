@@ -45,10 +45,10 @@ protected:
         const auto dir = temp.path / "sort";
         std::filesystem::create_directories(dir / "sub");
         MakeSparse(dir / "a.JPG", 3 * kGiB);
-        Test::WriteText(dir / "b.jpeg", std::string(100, 'b'));
+        QV::Test::WriteText(dir / "b.jpeg", std::string(100, 'b'));
         MakeSparse(dir / "c", 5 * kGiB);
         MakeSparse(dir / "d.png", 1 * kGiB);
-        folder = Test::OpenFolder(temp.Wide("sort"));
+        folder = QV::Test::OpenFolder(temp.Wide("sort"));
         ASSERT_FALSE(folder.IsNull());
         ASSERT_EQ(folder->GetCount(), 5);
         ApplyValues();
@@ -61,7 +61,7 @@ protected:
             {"d.png", 20, 30, 35, 100, 900}, {"sub", 5, 5, 0, 0, 0},
         };
         for (const Values& v : values) {
-            const RefPtr<FolderItem> item = Test::ItemNamed(*folder, Platform::Utf8ToWide(v.name));
+            const RefPtr<FolderItem> item = QV::Test::ItemNamed(*folder, Platform::Utf8ToWide(v.name));
             ASSERT_FALSE(item.IsNull()) << v.name;
             item->m_lastWriteTime = Seconds(v.modified);
             item->m_creationTime = Seconds(v.created);
@@ -86,7 +86,7 @@ protected:
         return Names();
     }
 
-    Test::TempFolder temp;
+    QV::Test::TempFolder temp;
     RefPtr<Folder> folder;
 };
 
@@ -119,12 +119,12 @@ TEST_F(FolderSort, EveryKeyOrdersTheFolderBothWays)
 
 TEST_F(FolderSort, AFolderIsPlacedByNameUnderEveryKeyedOrder)
 {
-    const RefPtr<FolderItem> sub = Test::ItemNamed(*folder, L"sub");
+    const RefPtr<FolderItem> sub = QV::Test::ItemNamed(*folder, L"sub");
     ASSERT_TRUE(sub->IsFolder());
     for (const int key : {1, 2, 3, 4, 6, 7, 17}) {
         const FolderItemOrder order(key, sub->m_parentFolder.get());
         for (const wchar_t* name : {L"a.JPG", L"b.jpeg", L"c", L"d.png"}) {
-            const RefPtr<FolderItem> file = Test::ItemNamed(*folder, name);
+            const RefPtr<FolderItem> file = QV::Test::ItemNamed(*folder, name);
             EXPECT_GT(order.Compare(*sub, *file), 0) << key << " " << file->GetFileName();
             EXPECT_LT(order.Compare(*file, *sub), 0) << key << " " << file->GetFileName();
         }

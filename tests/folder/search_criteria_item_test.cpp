@@ -52,11 +52,11 @@ protected:
 
     RefPtr<FolderItem> File(const std::string& name, std::size_t bytes = 1)
     {
-        Test::WriteText(temp.path / name, std::string(bytes, 'x'));
+        QV::Test::WriteText(temp.path / name, std::string(bytes, 'x'));
         return Item(name);
     }
 
-    Test::TempFolder temp;
+    QV::Test::TempFolder temp;
 };
 
 TEST_F(SearchCriteriaItems, NamePatternsAreCutAtSemicolonsAndMatchInAnyCase)
@@ -74,7 +74,7 @@ TEST_F(SearchCriteriaItems, NamePatternsAreCutAtSemicolonsAndMatchInAnyCase)
         {L"*.jpg", {"Beach_01.jpg", "forest.JPG"}},
         {L"*.JPG", {"Beach_01.jpg", "forest.JPG"}},
         {L"b?ach*", {"Beach_01.jpg", "b1ach.gif"}},
-        {L" ;; forest ", {"forest.JPG"}},
+        {L";; forest ", {"forest.JPG"}},
         {L"tree", {}},
         {L"", {}},
         // A piece of blanks matches every name.
@@ -243,8 +243,8 @@ TEST_F(SearchCriteriaItems, TitlesAndDatesAreKnownOnceTheMetadataIsRead)
 // A search whose date or text rules the photo out gets no pixels decoded.
 TEST_F(SearchCriteriaItems, MatchImageInfoStopsTheDecodeBeforeThePixels)
 {
-    Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
-    Test::WriteBytes(temp.path / "photo.jpg", Test::BuildJpeg({.width = 64, .height = 48}));
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
+    QV::Test::WriteBytes(temp.path / "photo.jpg", QV::Test::BuildJpeg({.width = 64, .height = 48}));
     const ImageLoaderRegistry registry;
     CLoadAny loader(registry);
     struct Case {
@@ -258,7 +258,9 @@ TEST_F(SearchCriteriaItems, MatchImageInfoStopsTheDecodeBeforeThePixels)
         {"date taken wanted, none in the file", Criteria(L"", false, false, 0, 0, false, 0, true, 0, 2009), 0},
     };
     for (const Case& c : cases) {
-        SearchCriteria criteria = c.criteria;
+        SearchCriteria criteria = c.criteria;  // a copy has its working flags set
+        criteria.Matched = c.criteria.Matched;
+        criteria.NameMatched = c.criteria.NameMatched;
         Image thumbnail;
         {
             ImageStreamThumbnail<IImageStream> sink(thumbnail, criteria, 32, 32);
