@@ -157,17 +157,7 @@ void FolderItemLoader::BuildFolderPreview(CLoadAny& loader, bool force)
         RefPtr<FolderItem> temporary(new RefObj<FolderItem>());
         if (!temporary->InitFromPath(CombinePath(m_path, name)))
             continue;
-        std::unique_ptr<FolderItemLoader> subJob =
-            m_cache != nullptr ? std::make_unique<FolderItemLoader>(*m_cache, m_thumbnailSize)
-                               : std::make_unique<FolderItemLoader>(m_thumbnailSize);
-        if (temporary->BeginLoad(*subJob)) {
-            subJob->Load(&loader, g_EmptySearchCriteria, force);
-            ComposeLoadedPages(*subJob);
-        }
-        if (subJob->m_attempted && subJob->m_item.m_serialNumber == temporary->m_serialNumber) {
-            temporary->EndLoad(*subJob);
-            temporary->SetFlags(0, FolderItem::Changed);
-        }
+        LoadUnlistedItem(loader, *temporary, m_cache, m_thumbnailSize, g_EmptySearchCriteria, force);
         if (temporary->IsImage()) {
             {
                 ImageStreamThumbnail<IImageStream> sink(m_item.m_image, g_EmptySearchCriteria, m_thumbnailSize.cx / 2,
@@ -177,6 +167,24 @@ void FolderItemLoader::BuildFolderPreview(CLoadAny& loader, bool force)
             m_previewMade = !m_item.m_image.Pages.empty();
         }
     }
+}
+
+bool LoadUnlistedItem(CLoadAny& loader, FolderItem& item, ThumbnailCache* cache, SIZE size, SearchCriteria& options,
+                      bool force)
+{
+    const std::unique_ptr<FolderItemLoader> job =
+        cache != nullptr ? std::make_unique<FolderItemLoader>(*cache, size) : std::make_unique<FolderItemLoader>(size);
+    if (!item.BeginLoad(*job))
+        return false;
+    job->Load(&loader, options, force);
+    ComposeLoadedPages(*job);
+    item.EndLoad(*job);
+    return true;
+}
+
+void LoadSearchCandidate(CLoadAny& loader, FolderItem& item, ThumbnailCache* cache, SearchCriteria& options)
+{
+    LoadUnlistedItem(loader, item, cache, DefaultThumbnailSize(), options, false);
 }
 
 void ComposeLoadedPages(FolderItemLoader& job)

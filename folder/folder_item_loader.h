@@ -79,6 +79,20 @@ private:
 // the folder can show them one after another.
 void ComposeLoadedPages(FolderItemLoader& job);
 
+// Loads an item that is in no folder (so no lock is involved) the way the
+// thumbnail worker loads a listed one: a job on a copy of the item at `size`,
+// through `cache` when there is one, the load with `options` as the load
+// options, the frames of an animation, and the hand-back to the item. Nothing
+// for an item loaded already; true when the job ran.
+bool LoadUnlistedItem(CLoadAny& loader, FolderItem& item, ThumbnailCache* cache, SIZE size, SearchCriteria& options,
+                      bool force);
+
+// The search's load of a candidate before its tests: an unlisted load at the
+// default size, the search's criteria as the load options (they may stop the
+// decode after the metadata), no force. The default that the criteria's item
+// test reaches through its seam (folder/search_criteria_item.h).
+void LoadSearchCandidate(CLoadAny& loader, FolderItem& item, ThumbnailCache* cache, SearchCriteria& options);
+
 // The default thumbnail size of the settings.
 SIZE DefaultThumbnailSize();
 

@@ -9,6 +9,7 @@
 
 #include "base/wildcard.h"
 #include "folder/folder_item.h"
+#include "folder/folder_item_loader.h"
 #include "folder/search_criteria_item.h"
 #include "platform/file_time.h"
 #include "platform/text.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr uint64_t kTicksPerDay = uint64_t{86400} * Platform::kFileTimeTicksPerSecond;
 
-std::atomic<SearchLoadFunction> g_searchLoad{nullptr};
+std::atomic<SearchLoadFunction> g_searchLoad{&LoadSearchCandidate};
 
 std::wstring_view TrimWhiteSpace(std::wstring_view text)
 {
@@ -31,7 +32,7 @@ std::wstring_view TrimWhiteSpace(std::wstring_view text)
 
 } // namespace
 
-void InstallSearchLoad(SearchLoadFunction load) { g_searchLoad = load; }
+void InstallSearchLoad(SearchLoadFunction load) { g_searchLoad = load != nullptr ? load : &LoadSearchCandidate; }
 
 bool SearchCriteria::MatchName(const FolderItem& item) const
 {
@@ -88,9 +89,8 @@ bool SearchCriteria::MatchModified(const FolderItem& item, const FILETIME& now) 
 
 void SearchCriteria::LoadForMatch(CLoadAny* loader, FolderItem& item, ThumbnailCache* cache)
 {
-    const SearchLoadFunction load = g_searchLoad;
-    if (loader != nullptr && load != nullptr)
-        load(*loader, item, cache, *this);
+    if (loader != nullptr)
+        g_searchLoad.load()(*loader, item, cache, *this);
 }
 
 bool SearchCriteria::MatchItem(FolderItem& item, ThumbnailCache* cache, CLoadAny* loader)

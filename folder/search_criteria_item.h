@@ -1,6 +1,6 @@
 // How the search loads a candidate's thumbnail before it tests the item's image
-// flag, date taken and texts: the folder model's loading job fills this in, so
-// that the criteria's item tests need no thumbnail decoder of their own.
+// flag, date taken and texts. The folder model's loading job does it
+// (LoadSearchCandidate, folder/folder_item_loader.h); tests put a stand-in here.
 #pragma once
 
 class CLoadAny;
@@ -16,7 +16,7 @@ class ThumbnailCache;
 using SearchLoadFunction = void (*)(CLoadAny& loader, FolderItem& item, ThumbnailCache* cache,
                                     SearchCriteria& options);
 
-// Null leaves searched items unloaded.
+// Null puts the loading job back.
 void InstallSearchLoad(SearchLoadFunction load);
 
 } // namespace QV

@@ -32,7 +32,7 @@ protected:
 
     // What the thumbnail worker does with an item: a job on its copy, the load,
     // the frames of an animation, and the hand-back. A forced job is made
-    // straight from the item, as the search makes it.
+    // straight from the item.
     std::unique_ptr<FolderItemLoader> Run(FolderItem& item, SIZE size = DefaultThumbnailSize(), bool force = false)
     {
         std::unique_ptr<FolderItemLoader> job;

@@ -15,13 +15,21 @@
 #include "base/scoped_env.h"
 #include "base/status.h"
 #include "folder/folder_item.h"
+#include "folder/folder_item_loader.h"
 #include "folder/search_criteria_item.h"
+#include "folder/thumbnail_cache.h"
+#include "formats/format_services_install.h"
 #include "formats/image_loader_registry.h"
+#include "formats/jpeg/jpeg_meta_data.h"
+#include "formats/jpeg/load_jpg.h"
 #include "formats/jpeg_fixture.h"
 #include "formats/load_any.h"
+#include "imaging/format_services.h"
+#include "imaging/image_reader.h"
 #include "imaging/image_stream_thumbnail.h"
 #include "platform/file_time.h"
 #include "platform/text.h"
+#include "platform/xmp_toolkit.h"
 
 namespace {
 
@@ -268,6 +276,107 @@ TEST_F(SearchCriteriaItems, MatchImageInfoStopsTheDecodeBeforeThePixels)
         }
         EXPECT_EQ(thumbnail.Pages.size(), c.pages) << c.name;
     }
+}
+
+// The search's own load, a real JPEG decode: a title in the file's IPTC or XMP
+// is known, and found by a text search, only once the item is loaded.
+class SearchCriteriaLoad : public SearchCriteriaItems {
+protected:
+    static void SetUpTestSuite() { Platform::InitialiseXmpToolkit(); }
+    static void TearDownTestSuite() { Platform::TerminateXmpToolkit(); }
+
+    SearchCriteriaLoad() { InstallFormatServices(); }
+    ~SearchCriteriaLoad() override
+    {
+        InstallImageDescriptionReader(nullptr);
+        SetReadImageFunction(nullptr);
+        InstallLosslessJpegTransformer(nullptr);
+        InstallLosslessJpegCropper(nullptr);
+        InstallKeptJpegRewriter(nullptr);
+    }
+
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
+};
+
+QV::Test::JpegMarker IptcHeadline(const std::string& headline)
+{
+    // One Photoshop image resource (8BIM, IPTC 0x0404, empty name) of one
+    // record-2 dataset 105.
+    QV::Test::Bytes dataset{0x1C, 2, 105, 0, static_cast<uint8_t>(headline.size())};
+    dataset.insert(dataset.end(), headline.begin(), headline.end());
+    if (dataset.size() % 2 != 0)
+        dataset.push_back(0);
+    const std::string head("Photoshop 3.0\0008BIM\x04\x04\0\0\0\0\0", 25);
+    QV::Test::Bytes body(head.begin(), head.end());
+    body.push_back(static_cast<uint8_t>(dataset.size()));
+    body.insert(body.end(), dataset.begin(), dataset.end());
+    return {kJpegApp13, body};
+}
+
+QV::Test::JpegMarker XmpHeadline(const std::string& headline)
+{
+    const std::string parts[] = {
+        std::string("http://ns.adobe.com/xap/1.0/\0", 29),
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\"><photoshop:Headline>",
+        headline,
+        "</photoshop:Headline></rdf:Description></rdf:RDF></x:xmpmeta>",
+    };
+    QV::Test::Bytes body;
+    for (const std::string& part : parts)
+        body.insert(body.end(), part.begin(), part.end());
+    return {kJpegApp1, body};
+}
+
+TEST_F(SearchCriteriaLoad, ATitleInTheFileIsFoundOnceTheSearchLoadsIt)
+{
+    InstallSearchLoad(nullptr);  // the real load, whatever a test before put in
+    struct Case {
+        const char* name;
+        std::vector<QV::Test::JpegMarker> markers;
+        const wchar_t* title;
+        bool found;
+    };
+    const Case cases[] = {
+        {"IMG_0001.jpg", {IptcHeadline("Old Harbour at dusk")}, L"Old Harbour at dusk", true},
+        {"IMG_0002.jpg", {XmpHeadline("HARBOUR lights")}, L"HARBOUR lights", true},
+        {"IMG_0003.jpg", {IptcHeadline("Mountains")}, L"", false},
+        {"IMG_0004.jpg", {}, L"", false},
+    };
+    for (const Case& c : cases)
+        QV::Test::WriteBytes(temp.path / c.name,
+                             QV::Test::BuildJpeg({.width = 320, .height = 240, .markers = c.markers}));
+    const ImageLoaderRegistry registry;
+    CLoadAny loader(registry);
+    ThumbnailCache cache(temp.Wide("cache.DB3"));
+    std::set<std::wstring> stored;
+    for (const Case& c : cases) {
+        const RefPtr<FolderItem> item = Item(c.name);
+        SearchCriteria criteria = Criteria(L"harbour");
+        // Without a loader set the item is not read: its name alone does not match.
+        EXPECT_FALSE(criteria.MatchItem(*item, &cache, nullptr)) << c.name;
+        EXPECT_FALSE(item->IsLoaded()) << c.name;
+
+        EXPECT_EQ(criteria.MatchItem(*item, &cache, &loader), c.found) << c.name;
+        EXPECT_TRUE(item->IsLoaded()) << c.name;
+        EXPECT_EQ(item->GetFlags() & FolderItem::LoadPending, 0u) << c.name;
+        // A photo the text rules out keeps no pixels and no title: its decode
+        // stopped after the metadata.
+        EXPECT_EQ(item->IsImage(), c.found) << c.name;
+        EXPECT_EQ(item->m_image.Title, c.title) << c.name;
+        if (c.found) {
+            ASSERT_EQ(item->m_image.Pages.size(), 1u) << c.name;
+            EXPECT_LE(item->m_image.Pages[0].GetWidth(), DefaultThumbnailSize().cx) << c.name;
+            stored.insert(item->GetFilePath());
+        }
+    }
+    // The thumbnails decoded for the search go to the cache, the stopped ones do not.
+    std::vector<ThumbnailCacheEntry> queued;
+    cache.TakePending(queued);
+    std::set<std::wstring> keys;
+    for (const ThumbnailCacheEntry& entry : queued)
+        keys.insert(entry.key);
+    EXPECT_EQ(keys, stored);
 }
 
 } // namespace
