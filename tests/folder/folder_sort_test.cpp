@@ -121,12 +121,21 @@ TEST_F(FolderSort, AFolderIsPlacedByNameUnderEveryKeyedOrder)
 {
     const RefPtr<FolderItem> sub = QV::Test::ItemNamed(*folder, L"sub");
     ASSERT_TRUE(sub->IsFolder());
+    // A second folder whose name comes before every file's: folders are
+    // neither put last nor first, but where their names fall.
+    std::filesystem::create_directory(temp.path / "sort" / "0 album");
+    const RefPtr<FolderItem> album(new RefObj<FolderItem>());
+    ASSERT_TRUE(album->InitFromPath(temp.Wide("sort/0 album")));
+    ASSERT_TRUE(album->IsFolder());
+    album->m_lastWriteTime = album->m_creationTime = Seconds(50);  // the largest values of all
     for (const int key : {1, 2, 3, 4, 6, 7, 17}) {
         const FolderItemOrder order(key, sub->m_parentFolder.get());
         for (const wchar_t* name : {L"a.JPG", L"b.jpeg", L"c", L"d.png"}) {
             const RefPtr<FolderItem> file = QV::Test::ItemNamed(*folder, name);
             EXPECT_GT(order.Compare(*sub, *file), 0) << key << " " << file->GetFileName();
             EXPECT_LT(order.Compare(*file, *sub), 0) << key << " " << file->GetFileName();
+            EXPECT_LT(order.Compare(*album, *file), 0) << key << " " << file->GetFileName();
+            EXPECT_GT(order.Compare(*file, *album), 0) << key << " " << file->GetFileName();
         }
     }
 }
