@@ -1,22 +1,67 @@
 // The main window's document: what views, controls, worker threads, commands
-// and the automation objects share. The main frame builds one, owns it for the
-// whole run and destroys it after its worker threads have stopped; the panels
-// and the status bar only read it. It adds no lock: its members carry their own.
+// and the automation objects share: the folder document, the thumbnail cache,
+// the image-format registry and the two folder workers. The main frame builds
+// one, starts its workers once its window stands (StartWorkers), stops them as
+// it closes (StopWorkers) and destroys it after that; the panels and the status
+// bar only read it. It adds no lock: its members carry their own.
 #pragma once
 
 #include <atomic>
+#include <memory>
+#include <string>
 
 #include "base/coupling.h"
 #include "base/delegate.h"
+#include "base/referenced.h"
+#include "base/search_criteria.h"
+#include "folder/decode_thumbs_thread.h"
+#include "folder/folder_state.h"
+#include "folder/thumbnail_cache.h"
+#include "folder/wait_for_folder_to_change_thread.h"
+#include "formats/image_loader_registry.h"
+#include "platform/win_types.h"
 
 class ApplicationState {
 public:
-    // `owner` is the main frame, through which the members report back.
-    explicit ApplicationState(Coupling& owner) : m_owner(owner) {}
+    // How long the closing main window waits for each folder worker.
+    static constexpr uint32_t kWorkerStopWait = 30000;
+
+    // `owner` is the main frame, through which the members report back. The
+    // format registry holds every built-in format (so FreeImage has started)
+    // and the thumbnail cache lives at ThumbnailCache::GetDatabasePath. The
+    // registry becomes the file loader of the image sinks.
+    explicit ApplicationState(Coupling& owner);
+    // The same over a registry and a cache file of the caller's choice.
+    ApplicationState(Coupling& owner, std::unique_ptr<ImageLoaderRegistry> registry, const std::wstring& cachePath);
+    // Stops the workers when they still run, and takes the registry out of the seams.
+    ~ApplicationState();
     ApplicationState(const ApplicationState&) = delete;
     ApplicationState& operator=(const ApplicationState&) = delete;
 
     Coupling& GetOwner() const { return m_owner; }
+    FolderState& GetFolderState() { return m_folderState; }
+    QV::ThumbnailCache& GetThumbnailCache() { return m_thumbnailCache; }
+    const ImageLoaderRegistry& GetImageLoaderRegistry() const { return *m_registry; }
+    DecodeThumbsThread& GetDecodeThumbsThread() { return *m_decodeThumbs; }
+    WaitForFolderToChangeThread& GetFolderWatch() { return *m_folderWatch; }
+
+    // Once the main window stands: the thumbnail cache's writer, the thumbnail
+    // worker and the folder watcher start. Throws std::logic_error when called twice.
+    void StartWorkers();
+    // As the main window closes: sets the process's stop event and the workers'
+    // stop flags, waits up to kWorkerStopWait for each folder worker, then stops
+    // the cache writer and closes the cache. True when both workers ended in
+    // time. Nothing (true) when the workers were not started or stopped already.
+    bool StopWorkers();
+
+    // The main window's Coupling operations of the same names forward here.
+    // A search: sets searchActive and searching, hands the job to the worker
+    // and wakes it.
+    void StartDecodeThumbs(DWORD mode, const QV::SearchCriteria& criteria);
+    // The worker leaves its pass; the search is no longer wanted.
+    void StopDecodeThumbs();
+    void WakeDecodeThumbs() { m_decodeThumbs->Wake(); }
+    void WakeFolderWatch() { m_folderWatch->Wake(); }
 
     // Fired by the commands that toggle a shared display setting and when the
     // Ctrl key goes down or up; observers re-read the settings.
@@ -28,4 +73,11 @@ public:
 
 private:
     Coupling& m_owner;
+    std::unique_ptr<ImageLoaderRegistry> m_registry;
+    QV::ThumbnailCache m_thumbnailCache;
+    FolderState m_folderState;
+    QV::RefPtr<QV::RefObj<DecodeThumbsThread>> m_decodeThumbs;
+    QV::RefPtr<QV::RefObj<WaitForFolderToChangeThread>> m_folderWatch;
+    bool m_workersStarted = false;
+    bool m_workersStopped = false;
 };

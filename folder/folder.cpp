@@ -408,6 +408,18 @@ std::wstring Folder::GetName()
     return parent.GetDisplayNameOf(child.Get(), flags);
 }
 
+CShellItem Folder::GetLocation()
+{
+    CAutoLock lock(m_lock);
+    return m_location;
+}
+
+CShellFolder Folder::GetShellFolder()
+{
+    CAutoLock lock(m_lock);
+    return m_shellFolder;
+}
+
 bool Folder::GetParentItem(CShellItem& parent)
 {
     CAutoLock lock(m_lock);

@@ -121,6 +121,10 @@ public:
 
     // The location's full parsing name (its path, for a file-system folder).
     std::wstring GetPath();
+    // A copy of the location's own absolute ID list, and its bound shell folder
+    // (none before the folder was opened).
+    CShellItem GetLocation();
+    CShellFolder GetShellFolder();
     // The location's name within its parent; empty when the shell cannot name it.
     std::wstring GetName();
     // The location's parent; false for the desktop, which has none.

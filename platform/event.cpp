@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace QV::Platform {
 namespace {
@@ -37,8 +38,22 @@ void Event::Set()
     {
         std::lock_guard lock(EventMutex());
         m_signalled = true;
+        for (const Waker* waker : m_wakers)
+            waker->wake(waker->context);
     }
     EventCondition().notify_all();
+}
+
+void Event::AddWaker(const Waker* waker)
+{
+    std::lock_guard lock(EventMutex());
+    m_wakers.push_back(waker);
+}
+
+void Event::RemoveWaker(const Waker* waker)
+{
+    std::lock_guard lock(EventMutex());
+    std::erase(m_wakers, waker);
 }
 
 void Event::Reset()

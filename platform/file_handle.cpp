@@ -143,6 +143,8 @@ bool GetFileInformation(const std::wstring& path, FileInformation& information)
     information.isRegularFile = S_ISREG(info.st_mode);
     information.size = static_cast<ULONGLONG>(info.st_size);
     information.lastWriteTime = TimespecToFileTime(info.st_mtim);
+    information.device = static_cast<ULONGLONG>(info.st_dev);
+    information.inode = static_cast<ULONGLONG>(info.st_ino);
     return true;
 }
 

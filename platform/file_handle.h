@@ -44,6 +44,9 @@ struct FileInformation {
     bool isRegularFile = false;
     ULONGLONG size = 0;
     FILETIME lastWriteTime{0, 0};
+    // Together they name the object itself, whatever path led to it.
+    ULONGLONG device = 0;
+    ULONGLONG inode = 0;
 };
 // False when nothing (or a dangling link) is there.
 bool GetFileInformation(const std::wstring& path, FileInformation& information);

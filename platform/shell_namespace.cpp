@@ -874,11 +874,18 @@ HRESULT SHGetSpecialFolderLocation(int folder, LPITEMIDLIST* list)
     if (list == nullptr)
         return E_INVALIDARG;
     *list = nullptr;
-    if (folder != CSIDL_PERSONAL)
+    const char* path = nullptr;
+    if (folder == CSIDL_PERSONAL) {
+        path = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+        if (path == nullptr)
+            path = g_get_home_dir();
+    } else if (folder == CSIDL_MYPICTURES) {
+        path = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES);
+        if (path == nullptr)
+            return E_FAIL;
+    } else {
         return E_INVALIDARG;
-    const char* path = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
-    if (path == nullptr)
-        path = g_get_home_dir();
+    }
     GObjectPtr<GFile> file(g_file_new_for_path(path));
     return ListFromFile(file.get(), list);
 }

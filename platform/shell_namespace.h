@@ -108,10 +108,12 @@ HRESULT SHGetDataFromIDListW(IShellFolder* folder, LPCITEMIDLIST list, int forma
 // are neither are left out.
 std::string UriListOf(const std::vector<std::wstring>& names);
 
-// Special folders (only the documents folder is known here).
+// Special folders (only the documents and pictures folders are known here).
 constexpr int CSIDL_PERSONAL = 5;
-// The absolute list of a special folder: the user's XDG documents folder, or
-// the home folder when none is set.
+constexpr int CSIDL_MYPICTURES = 39;
+// The absolute list of a special folder: the user's XDG documents folder (the
+// home folder when none is set) or pictures folder (none when it is not set);
+// a folder that does not exist gives an error.
 HRESULT SHGetSpecialFolderLocation(int folder, LPITEMIDLIST* list);
 
 } // namespace QV::Platform

@@ -1,0 +1,239 @@
+#include "folder/decode_thumbs_thread.h"
+
+#include <chrono>
+#include <exception>
+#include <string>
+#include <thread>
+
+#include "base/process_globals.h"
+#include "folder/application_state.h"
+#include "folder/folder.h"
+#include "folder/folder_item_loader.h"
+#include "folder/thumbnail_cache.h"
+#include "formats/load_any.h"
+#include "platform/file_handle.h"
+#include "platform/shell_namespace.h"
+#include "platform/tick_count.h"
+
+using namespace QV;
+
+namespace {
+
+// Hands the shell's lists to their owners one at a time.
+class ChildLists {
+public:
+    // Nothing is listed when the folder cannot be enumerated.
+    ChildLists(const CShellFolder& folder, DWORD flags)
+    {
+        IEnumIDList* raw = nullptr;
+        if (!folder.IsNull() && SUCCEEDED(folder->EnumObjects(flags, &raw)) && raw != nullptr)
+            m_enumerator.AttachEnum(raw);
+    }
+
+    bool IsOpen() const { return !m_enumerator.IsNull(); }
+
+    // The next child's one-ID list, which the caller then owns; false at the end
+    // or when the listing fails.
+    bool Next(CShellItem& child)
+    {
+        if (m_enumerator.IsNull())
+            return false;
+        LPITEMIDLIST list = nullptr;
+        DWORD fetched = 0;
+        if (m_enumerator->Next(1, &list, &fetched) != S_OK || fetched == 0)
+            return false;
+        child.Attach(list);
+        return true;
+    }
+
+private:
+    CShellItemEnum m_enumerator;
+};
+
+DWORD SearchFlags(DWORD kinds)
+{
+    return g_Application.Settings().Hidden ? kinds | SHCONTF_INCLUDEHIDDEN : kinds;
+}
+
+} // namespace
+
+DecodeThumbsThread::DecodeThumbsThread(Coupling* owner, ApplicationState* state) : m_owner(owner), m_state(state)
+{
+    m_priority = Platform::THREAD_PRIORITY_LOWEST;
+}
+
+void DecodeThumbsThread::SetJob(DWORD mode, const SearchCriteria& criteria)
+{
+    std::lock_guard lock(m_jobLock);
+    m_mode = mode;
+    m_criteria = criteria;
+}
+
+bool DecodeThumbsThread::ProgressDue()
+{
+    const DWORD now = Platform::GetTickCount();
+    // The tick count wraps; the difference says which lies ahead.
+    if (static_cast<int32_t>(now - m_nextProgressTick) <= 0)
+        return false;
+    m_nextProgressTick = now + kProgressInterval;
+    return true;
+}
+
+void DecodeThumbsThread::Run()
+{
+    g_Application.Log(L"Decode Thumbs thread started");
+    FolderState& document = m_state->GetFolderState();
+    // Lives as long as the thread; its end saves the loaders' settings.
+    CLoadAny loader(m_state->GetImageLoaderRegistry());
+    while (!IsStopRequested()) {
+        RefPtr<Folder> folder = document.GetFolder();
+        m_cancel = false;
+        if (document.searchActive)
+            SearchPass(*folder, loader);
+        else
+            ThumbnailPass(*folder, loader);
+        // What the pass stored reaches the database now.
+        m_state->GetThumbnailCache().WakeWriter();
+        folder.Release();
+        if (Platform::Event::WaitForAny({&m_wake, &g_StopEvent}) != Platform::WAIT_OBJECT_0)
+            break;
+    }
+}
+
+void DecodeThumbsThread::ThumbnailPass(Folder& folder, CLoadAny& loader)
+{
+    FolderState& document = m_state->GetFolderState();
+    ThumbnailCache& cache = m_state->GetThumbnailCache();
+    document.thumbnailing = true;
+    if (m_owner != nullptr)
+        m_owner->PostThumbnailState1234();
+    const SIZE size = DefaultThumbnailSize();
+    folder.ImportLegacyCache(size, m_cancel);
+    while (!m_cancel && !IsStopRequested()) {
+        if (m_paused) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPausePoll));
+            continue;
+        }
+        RefPtr<FolderItem> item = folder.GetNextItemToLoad();
+        if (item.IsNull())
+            break;
+        FolderItemLoader job(cache, size);
+        bool begun = false;
+        {
+            CAutoLock lock(folder.GetLock());
+            begun = item->BeginLoad(job);
+        }
+        // Decoding runs on the job's copy, without any lock.
+        if (begun) {
+            job.Load(&loader, g_EmptySearchCriteria, false);
+            ComposeLoadedPages(job);
+        }
+        folder.ItemLoaded(job, item);
+        if (ProgressDue() && m_owner != nullptr)
+            m_owner->PostThumbnailState1234();
+    }
+    if (m_owner != nullptr)
+        m_owner->PostThumbnailState1235();
+    document.thumbnailing = false;
+}
+
+void DecodeThumbsThread::SearchPass(Folder& folder, CLoadAny& loader)
+{
+    FolderState& document = m_state->GetFolderState();
+    document.searching = true;
+    if (m_owner != nullptr)
+        m_owner->PostThumbnailState1236();
+    DWORD mode = 0;
+    {
+        std::lock_guard lock(m_jobLock);
+        mode = m_mode;
+        m_searchCriteria = m_criteria;
+    }
+    m_visited.clear();
+    try {
+        if (mode == FolderState::SearchOpenFolder) {
+            const CShellFolder shellFolder = folder.GetShellFolder();
+            if (!shellFolder.IsNull())
+                SearchFolder(folder, loader, folder.GetLocation(), shellFolder, nullptr);
+        } else if (mode == FolderState::SearchMyPictures) {
+            LPITEMIDLIST list = nullptr;
+            if (SUCCEEDED(Platform::SHGetSpecialFolderLocation(Platform::CSIDL_MYPICTURES, &list))) {
+                CShellItem pictures;
+                pictures.Attach(list);
+                CShellFolder shellFolder;
+                if (SUCCEEDED(shellFolder.Open(pictures, true)))
+                    SearchFolder(folder, loader, pictures, shellFolder, nullptr);
+            }
+        }
+    } catch (const std::exception&) {
+        // A tree that cannot be walked further ends the search with what it found.
+    }
+    if (m_owner != nullptr)
+        m_owner->PostThumbnailState1237();
+    document.searching = false;
+}
+
+bool DecodeThumbsThread::SearchGoesOn() const
+{
+    return m_state->GetFolderState().searchActive && !IsStopRequested() && !m_cancel;
+}
+
+bool DecodeThumbsThread::Visit(const CShellItem& absolute)
+{
+    std::wstring path;
+    Platform::FileInformation information;
+    // Locations outside the file system have no identity to compare; links
+    // are never followed into them, so they cannot loop either.
+    if (!absolute.GetPath(path) || !Platform::GetFileInformation(path, information))
+        return true;
+    return m_visited.emplace(information.device, information.inode).second;
+}
+
+bool DecodeThumbsThread::SearchFolder(Folder& destination, CLoadAny& loader, const CShellItem& absolute,
+                                      const CShellFolder& folder, LPCITEMIDLIST relative)
+{
+    const CShellDesktop desktop;
+    if (m_owner != nullptr)
+        m_owner->PostStatusItem(desktop.GetDisplayNameOf(absolute.Get(), SHGDN_FORPARSING));
+    // The same folder reached twice (a bind mount, a folder given twice) would
+    // list its matches twice, and a loop would never end.
+    if (!Visit(absolute))
+        return true;
+
+    ThumbnailCache& cache = m_state->GetThumbnailCache();
+    {
+        ChildLists children(folder, SearchFlags(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS));
+        if (!children.IsOpen())
+            return false;
+        CShellItem child;
+        while (SearchGoesOn() && children.Next(child)) {
+            RefPtr<FolderItem> item(new RefObj<FolderItem>());
+            if (!item->InitFromIdLists(child.Detach(), relative, folder))
+                return false;
+            if (!m_searchCriteria.MatchItem(*item, &cache, &loader))
+                continue;
+            item->SetFlags(0, FolderItem::SearchMatch | FolderItem::Changed);
+            destination.AddItem(item);
+            if (ProgressDue() && m_owner != nullptr)
+                m_owner->PostThumbnailState1236();
+        }
+    }
+
+    ChildLists subFolders(folder, SearchFlags(SHCONTF_FOLDERS));
+    CShellItem child;
+    while (SearchGoesOn() && subFolders.Next(child)) {
+        // A link to a folder may lead back up the tree: only real sub-folders
+        // are searched.
+        if ((folder.GetAttributesOf(child.Get(), SFGAO_LINK) & SFGAO_LINK) != 0)
+            continue;
+        CShellFolder bound;
+        if (FAILED(bound.BindToObject(folder.get(), child.Get(), false)))
+            continue;
+        CShellItem subAbsolute;
+        subAbsolute.Combine(absolute.Get(), child.Get());
+        CShellItem subRelative;
+        subRelative.Combine(relative, child.Get());
+        SearchFolder(destination, loader, subAbsolute, bound, subRelative.Get());
+    }
+    return true;
+}

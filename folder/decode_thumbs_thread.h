@@ -1,0 +1,92 @@
+// The thumbnail worker. A thumbnail pass loads the items of the open folder one
+// by one, the focused item first, from the thumbnail cache or from the file, and
+// hands each back to the folder; a search pass walks a folder tree and adds the
+// entries that match the search criteria to the open folder. Woken by the folder
+// document after every location change and refresh and by a new search; ends on
+// its stop flag or the process's stop event. Talks to the user-interface thread
+// only through the folder document, the folder's lock and posted messages.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include "base/coupling.h"
+#include "base/search_criteria.h"
+#include "base/shell_item.h"
+#include "base/thread.h"
+#include "platform/event.h"
+#include "platform/win_types.h"
+
+class ApplicationState;
+class CLoadAny;
+
+namespace QV {
+class Folder;
+}
+
+class DecodeThumbsThread : public QV::Thread {
+public:
+    // Progress messages are posted at most this often (milliseconds).
+    static constexpr DWORD kProgressInterval = 500;
+    // How often a paused pass looks whether it may go on (milliseconds).
+    static constexpr DWORD kPausePoll = 100;
+
+    // `owner` receives the progress messages (none when null); `state` gives the
+    // folder document, the thumbnail cache and the format registry, and outlives
+    // the thread.
+    DecodeThumbsThread(Coupling* owner, ApplicationState* state);
+
+    // A new pass: a thumbnail pass, or the next search pass when one is wanted.
+    void Wake() { m_wake.Set(); }
+    // The main window's part of handing a search over: the mode (the folder
+    // document's SearchMode) and a copy of the criteria (text and tests, not the
+    // working flags), which the next search pass takes under the same lock.
+    void SetJob(DWORD mode, const QV::SearchCriteria& criteria);
+    // The running pass ends after the item it is on; cleared when a pass starts.
+    void Cancel() { m_cancel = true; }
+    bool IsCancelled() const { return m_cancel; }
+    // While paused, a thumbnail pass waits where it is.
+    void SetPaused(bool paused) { m_paused = paused; }
+    bool IsPaused() const { return m_paused; }
+
+    // Searches `folder` (whose absolute list is `absolute`, and whose list below
+    // the searched root is `relative`, null for the root itself): its entries
+    // first, each tested and the matches added to `destination`, then its
+    // sub-folders depth first. Symbolic links to folders are not followed and
+    // a folder met before in this pass is not searched again. False when the
+    // folder's listing failed (its sub-folders are then not searched).
+    bool SearchFolder(QV::Folder& destination, CLoadAny& loader, const QV::CShellItem& absolute,
+                      const QV::CShellFolder& folder, LPCITEMIDLIST relative);
+
+protected:
+    void Run() override;
+
+private:
+    void ThumbnailPass(QV::Folder& folder, CLoadAny& loader);
+    void SearchPass(QV::Folder& folder, CLoadAny& loader);
+    // The search goes on: wanted, not cancelled, not stopping.
+    bool SearchGoesOn() const;
+    // Marks the folder as seen in this pass; false when it was seen before.
+    bool Visit(const QV::CShellItem& absolute);
+    // The first call once the progress interval has passed since the last post.
+    bool ProgressDue();
+
+    QV::Platform::Event m_wake{false, false};
+    // Guards the job's mode and criteria between the hand-over and the pass.
+    std::mutex m_jobLock;
+    QV::SearchCriteria m_criteria;
+    DWORD m_mode = 0;
+    std::atomic<bool> m_paused{false};
+    DWORD m_nextProgressTick = 0;
+    std::atomic<bool> m_cancel{false};
+    Coupling* m_owner;
+    ApplicationState* m_state;
+    // The running search pass's copy of the criteria, whose working flags
+    // change with every item.
+    QV::SearchCriteria m_searchCriteria;
+    // Device and inode of the folders the running search pass has entered.
+    std::set<std::pair<ULONGLONG, ULONGLONG>> m_visited;
+};

@@ -1,0 +1,38 @@
+#include "folder/wait_for_folder_to_change_thread.h"
+
+#include <string>
+
+#include "base/process_globals.h"
+#include "folder/application_state.h"
+#include "platform/change_notification.h"
+
+WaitForFolderToChangeThread::WaitForFolderToChangeThread(Coupling* owner, ApplicationState* state)
+    : m_owner(owner), m_state(state)
+{
+    m_priority = QV::Platform::THREAD_PRIORITY_LOWEST;
+}
+
+void WaitForFolderToChangeThread::Run()
+{
+    using namespace QV::Platform;
+    g_Application.Log(L"Wait For Directory To Change thread started");
+    FolderState& document = m_state->GetFolderState();
+    ChangeNotification change;
+    while (!IsStopRequested()) {
+        const uint32_t result = change.Wait({&g_StopEvent, &m_wake});
+        if (result == WAIT_OBJECT_0) {
+            RequestStop();
+        } else if (result == WAIT_OBJECT_0 + 1) {
+            change.Close();
+            const std::wstring path = document.GetFolderPath();
+            // The desktop root has no path; a location GIO cannot watch is not watched.
+            m_watching = !path.empty() && change.Watch(path);
+        } else if (result == WAIT_OBJECT_0 + 2) {
+            document.ScheduleRefresh();
+        } else if (result == WAIT_FAILED) {
+            RequestStop();
+        }
+    }
+    change.Close();
+    m_watching = false;
+}

@@ -1,0 +1,36 @@
+// The folder watcher: watches the entries of the open folder and, on a change,
+// sets the folder document's refresh time a second ahead, so that the user
+// interface re-reads the folder once a burst of changes has passed. Woken by the
+// folder document after every location change and refresh to watch the new
+// location; a location that cannot be watched is browsed without automatic
+// refresh. Ends on its stop flag or the process's stop event.
+#pragma once
+
+#include <atomic>
+
+#include "base/coupling.h"
+#include "base/thread.h"
+#include "platform/event.h"
+
+class ApplicationState;
+
+class WaitForFolderToChangeThread : public QV::Thread {
+public:
+    // `state` gives the folder document and outlives the thread.
+    WaitForFolderToChangeThread(Coupling* owner, ApplicationState* state);
+
+    // Watch the open folder (again).
+    void Wake() { m_wake.Set(); }
+    // The last wake found a location it can watch, and the watch is armed.
+    bool IsWatching() const { return m_watching; }
+
+protected:
+    void Run() override;
+
+private:
+    QV::Platform::Event m_wake{false, false};
+    // Kept for what the watcher may report to the main window; nothing yet.
+    [[maybe_unused]] Coupling* m_owner;
+    ApplicationState* m_state;
+    std::atomic<bool> m_watching{false};
+};

@@ -1,0 +1,45 @@
+// A watch on the entries of one folder, for the folder watcher thread: what a
+// change-notification handle and a wait on it with other events give on
+// Windows, over a GIO file monitor. The object belongs to the one thread that
+// makes it, watches through it and waits in it: the monitor lives in a GLib main
+// context of that thread's own, which the events it waits on wake.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/event.h"
+
+namespace QV::Platform {
+
+class ChangeNotification {
+public:
+    // Makes the context and makes it the calling thread's default.
+    ChangeNotification();
+    ~ChangeNotification();
+    ChangeNotification(const ChangeNotification&) = delete;
+    ChangeNotification& operator=(const ChangeNotification&) = delete;
+
+    // Watches the folder at a path or URI (not its sub-folders) for entries
+    // added, removed or renamed and for changed contents or attributes; a watch
+    // already there is closed first. False, with no watch, when GIO cannot
+    // watch that location.
+    bool Watch(const std::wstring& pathOrUri);
+    void Close();
+    bool IsWatching() const;
+
+    // Waits until one of `events` is set or the watch reports a change:
+    // WAIT_OBJECT_0 + i for event i (events are looked at first, in order; an
+    // automatic-reset event is reset), WAIT_OBJECT_0 + the number of events for
+    // a change (the changes reported so far are taken), WAIT_FAILED for a
+    // wait on nothing.
+    uint32_t Wait(const std::vector<Event*>& events);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace QV::Platform
