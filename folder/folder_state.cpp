@@ -169,7 +169,10 @@ void FolderState::RefreshFolder(bool resort)
     }
     folder->SetFocus(folder->TakeFocusMark());
     if (resort) {
+        // The focus follows its item through the sort, as SortFolder keeps it.
+        folder->MarkFocus();
         folder->Sort(arrangeBy, ascending);
+        folder->SetFocus(folder->TakeFocusMark());
         folder->ResetLoaded();
     }
     folder->UpdateAnySelected();

@@ -1,0 +1,178 @@
+// The folder document with its two real worker threads, for tests: a main
+// window that records its calls and hands the worker operations on to the
+// application state (as the main frame does), the test picture format behind a
+// gate that holds every decode until the test opens it, and a fixture that
+// builds the application state over a private cache and stops it afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "base/file_fixtures.h"
+#include "base/process_globals.h"
+#include "base/recording_coupling.h"
+#include "base/scoped_env.h"
+#include "folder/application_state.h"
+#include "folder/test_picture_format.h"
+
+namespace QV::Test {
+
+class WorkerCoupling : public RecordingCoupling {
+public:
+    ApplicationState* state = nullptr;
+
+    void WakeDecodeThumbs() override
+    {
+        RecordingCoupling::WakeDecodeThumbs();
+        state->WakeDecodeThumbs();
+    }
+    void WakeFolderWatch() override
+    {
+        RecordingCoupling::WakeFolderWatch();
+        state->WakeFolderWatch();
+    }
+    void StartDecodeThumbs(DWORD flags, const SearchCriteria& criteria) override
+    {
+        RecordingCoupling::StartDecodeThumbs(flags, criteria);
+        state->StartDecodeThumbs(flags, criteria);
+    }
+    void StopDecodeThumbs() override
+    {
+        RecordingCoupling::StopDecodeThumbs();
+        state->StopDecodeThumbs();
+    }
+};
+
+// Holds every decode of the test picture format while closed; counts the
+// decodes that began.
+class DecodeGate {
+public:
+    void Close()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = false;
+    }
+    void Open()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_condition.notify_all();
+    }
+    void Pass()
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_started;
+        m_condition.notify_all();
+        m_condition.wait(lock, [this] { return m_open; });
+    }
+    int Started()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_started;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_condition;
+    bool m_open = true;
+    int m_started = 0;
+};
+
+inline DecodeGate g_DecodeGate;
+
+class GatedPictureLoader : public TestPictureLoader {
+public:
+    bool Read(const std::wstring& name, IStreamIn& stream, IImageStream& sink, IStatus& status) override
+    {
+        g_DecodeGate.Pass();
+        return TestPictureLoader::Read(name, stream, sink, status);
+    }
+};
+
+class GatedPictureFactory final : public IImageLoaderFactory {
+public:
+    std::wstring GetKey() const override { return TestPictureLoader::kKey; }
+    std::wstring GetTitle() const override { return L"Test picture"; }
+    std::wstring GetSection() const override { return kImageLoaderSection; }
+    std::wstring GetDescription() const override { return L"Test picture"; }
+    std::wstring GetMimeType() const override { return L"image/x-test"; }
+    uint32_t GetFlags() const override { return 0; }
+    int GetFreeImageFormat() const override { return -1; }
+    IImageLoader* CreateLoader() const override { return new RefObj<GatedPictureLoader>(); }
+    std::wstring GetDefaultExtension() const override { return L"JPG"; }
+    std::wstring GetExtensions() const override { return L"JPG,PNG,GIF,TIF,BMP"; }
+};
+
+// True once `done` answers true, false after `seconds`.
+inline bool WaitUntil(const std::function<bool()>& done, double seconds = 10)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+class FolderWorkersTest : public ::testing::Test {
+protected:
+    FolderWorkersTest()
+    {
+        g_DecodeGate.Open();
+        auto registry = std::make_unique<ImageLoaderRegistry>(ImageLoaderRegistry::Contents::Empty);
+        registry->Register(std::make_unique<GatedPictureFactory>());
+        state = std::make_unique<ApplicationState>(coupling, std::move(registry), temp.Wide("cache.DB3"));
+        coupling.state = state.get();
+        std::filesystem::create_directory(temp.path / "photos");
+    }
+    ~FolderWorkersTest() override
+    {
+        g_DecodeGate.Open();
+        state.reset();
+        // The stop event is the process's; the next test in this process starts afresh.
+        g_StopEvent.Reset();
+    }
+
+    FolderState& Document() { return state->GetFolderState(); }
+    RefPtr<Folder> Open() { return Document().GetFolder(); }
+
+    // Opens a folder of the temporary tree and starts the workers on it.
+    void StartIn(const std::string& folder)
+    {
+        ASSERT_TRUE(Document().OpenFolderPath(temp.Wide(folder)));
+        state->StartWorkers();
+    }
+
+    // The posted messages so far, delivered (and so taken off the queue).
+    std::vector<PostedMessage> TakeMessages()
+    {
+        std::vector<PostedMessage> messages;
+        coupling.Deliver([&messages](const PostedMessage& message) { messages.push_back(message); });
+        return messages;
+    }
+
+    static void WritePictures(const std::filesystem::path& folder, int count)
+    {
+        std::filesystem::create_directories(folder);
+        for (int i = 0; i < count; ++i)
+            TestPicture{}.WriteTo(folder / ("p" + std::to_string(100 + i) + ".jpg"));
+    }
+
+    TempFolder temp;
+    ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
+    WorkerCoupling coupling;
+    std::unique_ptr<ApplicationState> state;
+};
+
+} // namespace QV::Test
