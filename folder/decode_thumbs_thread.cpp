@@ -67,6 +67,18 @@ void DecodeThumbsThread::SetJob(DWORD mode, const SearchCriteria& criteria)
     std::lock_guard lock(m_jobLock);
     m_mode = mode;
     m_criteria = criteria;
+    m_jobPending = true;
+}
+
+bool DecodeThumbsThread::TakeJob(DWORD& mode)
+{
+    std::lock_guard lock(m_jobLock);
+    if (!m_jobPending)
+        return false;
+    m_jobPending = false;
+    mode = m_mode;
+    m_searchCriteria = m_criteria;
+    return true;
 }
 
 bool DecodeThumbsThread::ProgressDue()
@@ -88,10 +100,14 @@ void DecodeThumbsThread::Run()
     while (!IsStopRequested()) {
         RefPtr<Folder> folder = document.GetFolder();
         m_cancel = false;
-        if (document.searchActive)
-            SearchPass(*folder, loader);
-        else
+        DWORD mode = 0;
+        if (!document.searchActive)
             ThumbnailPass(*folder, loader);
+        // A wake that reached the worker while it was turning to its next pass
+        // already brought this job: a search found again would list every
+        // result twice.
+        else if (TakeJob(mode))
+            SearchPass(*folder, loader, mode);
         // What the pass stored reaches the database now.
         m_state->GetThumbnailCache().WakeWriter();
         folder.Release();
@@ -137,18 +153,12 @@ void DecodeThumbsThread::ThumbnailPass(Folder& folder, CLoadAny& loader)
     document.thumbnailing = false;
 }
 
-void DecodeThumbsThread::SearchPass(Folder& folder, CLoadAny& loader)
+void DecodeThumbsThread::SearchPass(Folder& folder, CLoadAny& loader, DWORD mode)
 {
     FolderState& document = m_state->GetFolderState();
     document.searching = true;
     if (m_owner != nullptr)
         m_owner->PostThumbnailState1236();
-    DWORD mode = 0;
-    {
-        std::lock_guard lock(m_jobLock);
-        mode = m_mode;
-        m_searchCriteria = m_criteria;
-    }
     m_visited.clear();
     try {
         if (mode == FolderState::SearchOpenFolder) {
@@ -213,7 +223,15 @@ bool DecodeThumbsThread::SearchFolder(Folder& destination, CLoadAny& loader, con
             if (!m_searchCriteria.MatchItem(*item, &cache, &loader))
                 continue;
             item->SetFlags(0, FolderItem::SearchMatch | FolderItem::Changed);
-            destination.AddItem(item);
+            {
+                // A new search or location empties the folder after it cancels
+                // this one, under the folder's lock: an item tested meanwhile
+                // belongs to no search any more.
+                CAutoLock lock(destination.GetLock());
+                if (!SearchGoesOn())
+                    break;
+                destination.AddItem(item);
+            }
             if (ProgressDue() && m_owner != nullptr)
                 m_owner->PostThumbnailState1236();
         }

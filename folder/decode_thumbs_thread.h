@@ -44,6 +44,7 @@ public:
     // The main window's part of handing a search over: the mode (the folder
     // document's SearchMode) and a copy of the criteria (text and tests, not the
     // working flags), which the next search pass takes under the same lock.
+    // Each job is searched once, however many wakes come with it.
     void SetJob(DWORD mode, const QV::SearchCriteria& criteria);
     // The running pass ends after the item it is on; cleared when a pass starts.
     void Cancel() { m_cancel = true; }
@@ -66,7 +67,9 @@ protected:
 
 private:
     void ThumbnailPass(QV::Folder& folder, CLoadAny& loader);
-    void SearchPass(QV::Folder& folder, CLoadAny& loader);
+    // The job handed over and not searched yet; false when there is none.
+    bool TakeJob(DWORD& mode);
+    void SearchPass(QV::Folder& folder, CLoadAny& loader, DWORD mode);
     // The search goes on: wanted, not cancelled, not stopping.
     bool SearchGoesOn() const;
     // Marks the folder as seen in this pass; false when it was seen before.
@@ -79,6 +82,7 @@ private:
     std::mutex m_jobLock;
     QV::SearchCriteria m_criteria;
     DWORD m_mode = 0;
+    bool m_jobPending = false;
     std::atomic<bool> m_paused{false};
     DWORD m_nextProgressTick = 0;
     std::atomic<bool> m_cancel{false};

@@ -55,6 +55,12 @@ public:
 // decodes that began.
 class DecodeGate {
 public:
+    void Reset()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_started = 0;
+    }
     void Close()
     {
         std::lock_guard lock(m_mutex);
@@ -129,7 +135,7 @@ class FolderWorkersTest : public ::testing::Test {
 protected:
     FolderWorkersTest()
     {
-        g_DecodeGate.Open();
+        g_DecodeGate.Reset();
         auto registry = std::make_unique<ImageLoaderRegistry>(ImageLoaderRegistry::Contents::Empty);
         registry->Register(std::make_unique<GatedPictureFactory>());
         state = std::make_unique<ApplicationState>(coupling, std::move(registry), temp.Wide("cache.DB3"));

@@ -1,0 +1,262 @@
+#include "folder/decode_thumbs_thread.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "folder/folder_workers_fixture.h"
+#include "platform/text.h"
+
+namespace {
+
+using namespace QV;
+using QV::Test::FolderWorkersTest;
+using QV::Test::g_DecodeGate;
+using QV::Test::PostedMessage;
+using QV::Test::TestPicture;
+using QV::Test::WaitUntil;
+
+class DecodeThumbsThreadTest : public FolderWorkersTest {
+protected:
+    static int CountLoaded(Folder& folder)
+    {
+        int loaded = 0;
+        for (const RefPtr<FolderItem>& item : folder.CopyItems())
+            loaded += item->IsLoaded() ? 1 : 0;
+        return loaded;
+    }
+
+    std::vector<UINT> MessageNumbers()
+    {
+        std::vector<UINT> numbers;
+        for (const PostedMessage& message : TakeMessages())
+            if (message.message != CouplingMessage::StatusItem)
+                numbers.push_back(message.message);
+        return numbers;
+    }
+
+    // The file names of the open folder's items, in list order, below the
+    // searched root ("S/T/x.jpg").
+    std::vector<std::string> ResultPaths(const std::string& root)
+    {
+        const std::string prefix = temp.Native(root) + "/";
+        std::vector<std::string> paths;
+        for (const RefPtr<FolderItem>& item : Open()->CopyItems())
+            paths.push_back(Platform::WideToFileName(item->GetFilePath()).substr(prefix.size()));
+        return paths;
+    }
+
+    bool SearchEnded()
+    {
+        return WaitUntil([this] { return !Document().searching; });
+    }
+};
+
+TEST_F(DecodeThumbsThreadTest, ThumbnailPassLoadsEveryItemAndReportsItsStartAndEnd)
+{
+    WritePictures(temp.path / "photos", 12);
+    QV::Test::WriteText(temp.path / "photos" / "notes.txt", "text");
+    StartIn("photos");
+    const RefPtr<Folder> folder = Open();
+    ASSERT_TRUE(WaitUntil([&] { return CountLoaded(*folder) == 13 && !Document().thumbnailing; }));
+    EXPECT_EQ(folder->GetImageCount(), 12);
+    EXPECT_TRUE(WaitUntil([this] { return coupling.PendingCount() > 0; }));
+    const std::vector<UINT> messages = MessageNumbers();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages.front(), CouplingMessage::ThumbnailProgress);
+    EXPECT_EQ(messages.back(), CouplingMessage::ThumbnailsEnded);
+
+    // The cache writer was woken at the end of the pass.
+    EXPECT_TRUE(WaitUntil([this] { return state->GetThumbnailCache().GetCount() == 12; }));
+}
+
+TEST_F(DecodeThumbsThreadTest, AnotherFolderMidPassStopsAfterTheItemItIsOn)
+{
+    WritePictures(temp.path / "photos", 20);
+    WritePictures(temp.path / "other", 3);
+    g_DecodeGate.Close();
+    StartIn("photos");
+    const RefPtr<Folder> first = Open();
+    ASSERT_TRUE(WaitUntil([] { return g_DecodeGate.Started() == 1; }));
+
+    ASSERT_TRUE(Document().OpenFolderPath(temp.Wide("other")));
+    const RefPtr<Folder> second = Open();
+    g_DecodeGate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return CountLoaded(*second) == 3; }));
+    EXPECT_EQ(CountLoaded(*first), 1);
+    EXPECT_EQ(g_DecodeGate.Started(), 4);
+}
+
+TEST_F(DecodeThumbsThreadTest, PausedPassWaitsInPlace)
+{
+    WritePictures(temp.path / "photos", 5);
+    state->GetDecodeThumbsThread().SetPaused(true);
+    StartIn("photos");
+    const RefPtr<Folder> folder = Open();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(CountLoaded(*folder), 0);
+    EXPECT_TRUE(Document().thumbnailing);
+    state->GetDecodeThumbsThread().SetPaused(false);
+    EXPECT_TRUE(WaitUntil([&] { return CountLoaded(*folder) == 5; }));
+}
+
+// photos: x-top.jpg, other.jpg, Sx/ (x-s.jpg, Tx/ (x-t.jpg)), U/ (x-u.jpg, no.jpg).
+class DecodeThumbsSearchTest : public DecodeThumbsThreadTest {
+protected:
+    DecodeThumbsSearchTest()
+    {
+        const auto root = temp.path / "photos";
+        std::filesystem::create_directories(root / "Sx" / "Tx");
+        std::filesystem::create_directories(root / "U");
+        for (const auto& file : {root / "x-top.jpg", root / "other.jpg", root / "Sx" / "x-s.jpg",
+                                 root / "Sx" / "Tx" / "x-t.jpg", root / "U" / "x-u.jpg", root / "U" / "no.jpg"})
+            TestPicture{}.WriteTo(file);
+    }
+
+    // The workers start on the tree with the thumbnail pass held, so that the
+    // search finds nothing in the cache and decodes every file itself.
+    void StartHeld()
+    {
+        state->GetDecodeThumbsThread().SetPaused(true);
+        StartIn("photos");
+        ASSERT_TRUE(WaitUntil([this] { return Document().thumbnailing.load(); }));
+    }
+
+    // The search's own messages, in posting order.
+    std::vector<PostedMessage> SearchMessages()
+    {
+        std::vector<PostedMessage> found;
+        for (const PostedMessage& message : TakeMessages())
+            if (message.message >= CouplingMessage::SearchProgress && message.message <= CouplingMessage::StatusItem)
+                found.push_back(message);
+        return found;
+    }
+
+    static std::ptrdiff_t At(const std::vector<std::string>& paths, const std::string& path)
+    {
+        return std::find(paths.begin(), paths.end(), path) - paths.begin();
+    }
+};
+
+TEST_F(DecodeThumbsSearchTest, SearchListsEachFoldersMatchesBeforeItsSubFoldersDepthFirst)
+{
+    StartHeld();
+    Document().Search(FolderState::SearchOpenFolder, SearchCriteria(L"x"));
+    ASSERT_TRUE(WaitUntil([this] { return Document().GetItemCount() == 6 && !Document().searching; }));
+    std::vector<std::string> paths = ResultPaths("photos");
+    std::vector<std::string> sorted = paths;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<std::string>{"Sx", "Sx/Tx", "Sx/Tx/x-t.jpg", "Sx/x-s.jpg", "U/x-u.jpg", "x-top.jpg"}));
+
+    // The top folder's matches (the matching sub-folder among them) first;
+    // each sub-folder's before its own sub-folders'; the sub-trees apart.
+    EXPECT_LT(std::max(At(paths, "x-top.jpg"), At(paths, "Sx")), 2);
+    EXPECT_LT(At(paths, "Sx/x-s.jpg"), At(paths, "Sx/Tx/x-t.jpg"));
+    EXPECT_LT(At(paths, "Sx/Tx"), At(paths, "Sx/Tx/x-t.jpg"));
+    const bool sxFirst = At(paths, "Sx/x-s.jpg") < At(paths, "U/x-u.jpg");
+    EXPECT_EQ(At(paths, "U/x-u.jpg"), sxFirst ? 5 : 2);
+
+    for (const RefPtr<FolderItem>& item : Open()->CopyItems())
+        EXPECT_EQ(item->GetFlags() & (FolderItem::SearchMatch | FolderItem::Changed),
+                  DWORD{FolderItem::SearchMatch | FolderItem::Changed});
+    EXPECT_TRUE(Document().searchActive);
+
+    // 1236 at the start, 1238 for every folder entered, 1237 at the end.
+    const std::vector<PostedMessage> messages = SearchMessages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front().message, CouplingMessage::SearchProgress);
+    EXPECT_EQ(messages.back().message, CouplingMessage::SearchEnded);
+    std::vector<std::wstring> folders;
+    for (const PostedMessage& message : messages)
+        if (message.message == CouplingMessage::StatusItem)
+            folders.push_back(message.text);
+    std::sort(folders.begin(), folders.end());
+    EXPECT_EQ(folders, (std::vector<std::wstring>{temp.Wide("photos"), temp.Wide("photos/Sx"), temp.Wide("photos/Sx/Tx"),
+                                                  temp.Wide("photos/U")}));
+}
+
+TEST_F(DecodeThumbsSearchTest, SecondSearchStopsTheFirstAndStartsAfresh)
+{
+    StartHeld();
+    g_DecodeGate.Close();
+    // Every entry matches: whichever the first search holds is a match.
+    Document().Search(FolderState::SearchOpenFolder, SearchCriteria(L"*"));
+    ASSERT_TRUE(WaitUntil([&] { return g_DecodeGate.Started() == 1; }));
+
+    // The first search holds its current item while the second is handed over;
+    // that item, tested once the folder was emptied, is no result of either.
+    Document().Search(FolderState::SearchOpenFolder, SearchCriteria(L"x-"));
+    EXPECT_EQ(Document().GetItemCount(), 0);
+    g_DecodeGate.Open();
+    ASSERT_TRUE(WaitUntil([this] { return Document().GetItemCount() == 4 && !Document().searching; }));
+    std::vector<std::string> paths = ResultPaths("photos");
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{"Sx/Tx/x-t.jpg", "Sx/x-s.jpg", "U/x-u.jpg", "x-top.jpg"}));
+}
+
+TEST_F(DecodeThumbsSearchTest, OpeningAnotherLocationStopsTheSearch)
+{
+    std::filesystem::create_directories(temp.path / "elsewhere");
+    StartHeld();
+    g_DecodeGate.Close();
+    Document().Search(FolderState::SearchOpenFolder, SearchCriteria(L"*"));
+    ASSERT_TRUE(WaitUntil([&] { return g_DecodeGate.Started() == 1; }));
+    const RefPtr<Folder> searched = Open();
+
+    ASSERT_TRUE(Document().OpenFolderPath(temp.Wide("elsewhere")));
+    EXPECT_FALSE(Document().searchActive);
+    g_DecodeGate.Open();
+    ASSERT_TRUE(SearchEnded());
+    // The search stopped after the item it was on.
+    EXPECT_EQ(searched->GetCount(), 0);
+    EXPECT_EQ(g_DecodeGate.Started(), 1);
+    EXPECT_EQ(Document().GetItemCount(), 0);
+}
+
+TEST_F(DecodeThumbsThreadTest, LinkLoopsEndAndAPipeNamedLikeAPhotoIsNeverRead)
+{
+    const auto root = temp.path / "loop";
+    std::filesystem::create_directories(root / "sub");
+    TestPicture{}.WriteTo(root / "x.jpg");
+    TestPicture{}.WriteTo(root / "sub" / "y.jpg");
+    std::filesystem::create_directory_symlink("..", root / "sub" / "up");
+    std::filesystem::create_directory_symlink(".", root / "self");
+    std::filesystem::create_directory_symlink(root, root / "sub" / "absolute");
+    ASSERT_EQ(::mkfifo((root / "pipe.jpg").c_str(), 0600), 0);
+
+    // The thumbnail pass gets past the pipe.
+    StartIn("loop");
+    ASSERT_TRUE(WaitUntil([this] { return !Document().thumbnailing && coupling.PendingCount() > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return CountLoaded(*Open()) == Open()->GetCount(); }));
+    EXPECT_EQ(Open()->GetImageCount(), 1);
+
+    // The search ends; the links that lead back up are results by name but
+    // are not entered, so every file is found once.
+    Document().Search(FolderState::SearchOpenFolder, SearchCriteria(L"jpg"));
+    ASSERT_TRUE(WaitUntil([this] { return Document().GetItemCount() >= 3 && !Document().searching; }));
+    std::vector<std::string> paths = ResultPaths("loop");
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{"pipe.jpg", "sub/y.jpg", "x.jpg"}));
+}
+
+TEST_F(DecodeThumbsThreadTest, BothWorkersStopWellWithinTheirWaits)
+{
+    WritePictures(temp.path / "photos", 30);
+    state->GetDecodeThumbsThread().SetPaused(true);
+    StartIn("photos");
+    ASSERT_TRUE(WaitUntil([this] { return Document().thumbnailing.load(); }));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(state->StopWorkers());
+    const auto took = std::chrono::steady_clock::now() - start;
+    // Both threads wait on their events; a paused pass looks every 100 ms.
+    EXPECT_LT(took, std::chrono::milliseconds(1000));
+    EXPECT_TRUE(state->StopWorkers());  // a second stop does nothing
+}
+
+} // namespace
