@@ -100,3 +100,18 @@ TEST(Event, WorkersStillUsingEventsDoNotStopTheProcessFromExiting)
 }
 
 } // namespace
+
+TEST(Event, WakersHearEverySetUntilRemoved)
+{
+    QV::Platform::Event event(false);
+    int calls = 0;
+    const QV::Platform::Event::Waker waker{[](void* count) { ++*static_cast<int*>(count); }, &calls};
+    event.AddWaker(&waker);
+    event.Set();
+    event.Set();
+    EXPECT_EQ(calls, 2);
+    event.RemoveWaker(&waker);
+    event.Set();
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(event.Wait(0));
+}
