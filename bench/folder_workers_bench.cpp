@@ -1,0 +1,193 @@
+// The thumbnail worker as the user meets it: a thumbnail pass over a folder of
+// 10,000 small JPEG photographs with an empty cache (cold) and with every
+// thumbnail in the cache database (warm), and a search of a tree of 10,000
+// such files (100 folders of 100), each timed from the wake to the end of the
+// pass (items per second). Counters: the heap bytes each loaded item holds
+// once the pass is over, and the process's peak resident size.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "bench/bench_support.h"
+#include "base/process_globals.h"
+#include "folder/application_state.h"
+#include "platform/text.h"
+#include "tests/base/recording_coupling.h"
+
+namespace {
+
+constexpr int kFiles = 10'000;
+constexpr int kTreeFolders = 100;
+constexpr int kPhotoWidth = 320;
+constexpr int kPhotoHeight = 240;
+
+// Hands the worker operations on to the application state, as the main window does.
+class WorkerCoupling : public QV::Test::RecordingCoupling {
+public:
+    ApplicationState* state = nullptr;
+
+    void WakeDecodeThumbs() override { state->WakeDecodeThumbs(); }
+    void WakeFolderWatch() override { state->WakeFolderWatch(); }
+    void StartDecodeThumbs(DWORD flags, const QV::SearchCriteria& criteria) override
+    {
+        state->StartDecodeThumbs(flags, criteria);
+    }
+    void StopDecodeThumbs() override { state->StopDecodeThumbs(); }
+};
+
+// flat/: kFiles photographs; tree/: the same files again (hard links) in
+// kTreeFolders folders; empty/. Made once, removed at exit, with the settings
+// and caches of the run beside them.
+struct Photos {
+    Photos()
+    {
+        setenv("XDG_CONFIG_HOME", (space.root / "config").c_str(), 1);
+        const auto flat = space.root / "flat";
+        std::filesystem::create_directories(flat);
+        std::filesystem::create_directories(space.root / "empty");
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string name = "IMG_" + std::to_string(10000 + i) + ".jpg";
+            Bench::WritePhoto((flat / name).string(), kPhotoWidth, kPhotoHeight, i);
+            const auto folder = space.root / "tree" / ("F" + std::to_string(i % kTreeFolders));
+            std::filesystem::create_directories(folder);
+            std::filesystem::create_hard_link(flat / name, folder / name);
+        }
+    }
+
+    std::wstring Wide(const std::string& name) const { return QV::Platform::FileNameToWide((space.root / name).string()); }
+
+    Bench::TempFolder space;
+};
+
+const Photos& ThePhotos()
+{
+    static const Photos photos;
+    return photos;
+}
+
+// The application state over its own cache file, its workers idle in an empty folder.
+struct Workers {
+    explicit Workers(const std::wstring& cachePath)
+        : state(coupling, std::make_unique<ImageLoaderRegistry>(), cachePath)
+    {
+        coupling.state = &state;
+        state.GetFolderState().OpenFolderPath(ThePhotos().Wide("empty"));
+        state.StartWorkers();
+        // Past the threads' start and their first (empty) pass.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ~Workers()
+    {
+        state.StopWorkers();
+        g_StopEvent.Reset();
+    }
+
+    WorkerCoupling coupling;
+    ApplicationState state;
+};
+
+template <typename Done>
+void WaitFor(Done done)
+{
+    while (!done())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+double PeakResidentMB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+int CountLoaded(QV::Folder& folder)
+{
+    int loaded = 0;
+    for (const auto& item : folder.CopyItems())
+        loaded += item->IsLoaded() ? 1 : 0;
+    return loaded;
+}
+
+// One thumbnail pass over flat/; `warm` fills the cache database first.
+void ThumbnailPass(benchmark::State& state, bool warm)
+{
+    const Photos& photos = ThePhotos();
+    const std::wstring cachePath = photos.Wide(warm ? "warm.DB3" : "cold.DB3");
+    if (warm) {
+        Workers filler(cachePath);
+        filler.state.GetFolderState().OpenFolderPath(photos.Wide("flat"));
+        WaitFor([&] { return CountLoaded(*filler.state.GetFolderState().GetFolder()) == kFiles; });
+        WaitFor([&] { return filler.state.GetThumbnailCache().GetCount() == kFiles; });
+    }
+    double bytesPerItem = 0;
+    for (auto _ : state) {
+        if (!warm)
+            std::filesystem::remove(photos.space.root / "cold.DB3");
+        Workers workers(cachePath);
+        FolderState& document = workers.state.GetFolderState();
+        const std::size_t heapBefore = mallinfo2().uordblks;
+        const auto start = std::chrono::steady_clock::now();
+        document.OpenFolderPath(photos.Wide("flat"));
+        const QV::RefPtr<QV::Folder> folder = document.GetFolder();
+        WaitFor([&] { return folder->GetLoadedCount() >= kFiles && !document.thumbnailing; });
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (CountLoaded(*folder) != kFiles || folder->GetImageCount() != kFiles)
+            state.SkipWithError("a photograph did not load");
+        bytesPerItem = static_cast<double>(mallinfo2().uordblks - heapBefore) / kFiles;
+    }
+    state.SetItemsProcessed(state.iterations() * kFiles);
+    state.counters["heap_bytes_per_item"] = bytesPerItem;
+    state.counters["peak_rss_MB"] = PeakResidentMB();
+}
+
+void BM_ThumbnailPassCold(benchmark::State& state) { ThumbnailPass(state, false); }
+BENCHMARK(BM_ThumbnailPassCold)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ThumbnailPassWarm(benchmark::State& state) { ThumbnailPass(state, true); }
+BENCHMARK(BM_ThumbnailPassWarm)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A search of tree/ for every photograph ("IMG"); with the argument 1 the
+// thumbnails are in the cache already (a second search of the same tree).
+void BM_SearchTree(benchmark::State& state)
+{
+    const Photos& photos = ThePhotos();
+    const bool warm = state.range(0) != 0;
+    const std::wstring cachePath = photos.Wide(warm ? "search-warm.DB3" : "search-cold.DB3");
+    double bytesPerItem = 0;
+    int round = 0;
+    for (auto _ : state) {
+        if (!warm)
+            std::filesystem::remove(photos.space.root / "search-cold.DB3");
+        Workers workers(cachePath);
+        FolderState& document = workers.state.GetFolderState();
+        document.OpenFolderPath(photos.Wide("tree"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // The first warm round only fills the cache.
+        const int rounds = warm && round++ == 0 ? 2 : 1;
+        for (int r = 0; r < rounds; ++r) {
+            const std::size_t heapBefore = mallinfo2().uordblks;
+            const auto start = std::chrono::steady_clock::now();
+            document.Search(FolderState::SearchOpenFolder, QV::SearchCriteria(L"IMG"));
+            WaitFor([&] { return !document.searching && document.GetItemCount() >= kFiles; });
+            if (r + 1 == rounds)
+                state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            bytesPerItem = static_cast<double>(mallinfo2().uordblks - heapBefore) / kFiles;
+            if (document.GetItemCount() != kFiles)
+                state.SkipWithError("the search did not find every photograph");
+            WaitFor([&] { return workers.state.GetThumbnailCache().GetCount() >= kFiles || !warm; });
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kFiles);
+    state.counters["heap_bytes_per_item"] = bytesPerItem;
+    state.counters["peak_rss_MB"] = PeakResidentMB();
+}
+BENCHMARK(BM_SearchTree)->Arg(0)->Arg(1)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
