@@ -1,5 +1,6 @@
 #include "folder/decode_thumbs_thread.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -217,6 +218,25 @@ TEST_F(DecodeThumbsSearchTest, OpeningAnotherLocationStopsTheSearch)
     EXPECT_EQ(searched->GetCount(), 0);
     EXPECT_EQ(g_DecodeGate.Started(), 1);
     EXPECT_EQ(Document().GetItemCount(), 0);
+}
+
+TEST_F(DecodeThumbsSearchTest, PicturesModeSearchesThePicturesFolderIntoTheOpenFolder)
+{
+    std::filesystem::create_directories(temp.path / "config");
+    std::filesystem::create_directories(temp.path / "elsewhere");
+    QV::Test::WriteText(temp.path / "config" / "user-dirs.dirs",
+                        "XDG_PICTURES_DIR=\"" + temp.Native("photos/Sx") + "\"\n");
+    g_reload_user_special_dirs_cache();
+    ASSERT_STREQ(g_get_user_config_dir(), temp.Native("config").c_str()) << "GLib read its folders before the test";
+
+    state->GetDecodeThumbsThread().SetPaused(true);
+    StartIn("elsewhere");
+    Document().Search(FolderState::SearchMyPictures, SearchCriteria(L"x"));
+    ASSERT_TRUE(WaitUntil([this] { return Document().GetItemCount() == 3 && !Document().searching; }));
+    std::vector<std::string> paths = ResultPaths("photos/Sx");
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{"Tx", "Tx/x-t.jpg", "x-s.jpg"}));
+    EXPECT_EQ(Document().GetFolderPath(), temp.Wide("elsewhere"));
 }
 
 TEST_F(DecodeThumbsThreadTest, LinkLoopsEndAndAPipeNamedLikeAPhotoIsNeverRead)
