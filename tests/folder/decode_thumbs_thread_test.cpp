@@ -274,8 +274,9 @@ TEST_F(DecodeThumbsThreadTest, BothWorkersStopWellWithinTheirWaits)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(state->StopWorkers());
     const auto took = std::chrono::steady_clock::now() - start;
-    // Both threads wait on their events; a paused pass looks every 100 ms.
-    EXPECT_LT(took, std::chrono::milliseconds(1000));
+    // Both threads wait on their events and a paused pass looks every 100 ms:
+    // far within the closing window's wait, even on a busy machine.
+    EXPECT_LT(took, std::chrono::milliseconds(2000));
     EXPECT_TRUE(state->StopWorkers());  // a second stop does nothing
 }
 

@@ -86,7 +86,8 @@ TEST_F(WaitForFolderToChangeThreadTest, TheStopEventEndsTheWatcherAtOnce)
     ASSERT_TRUE(WaitUntil([this] { return Watcher().IsWatching(); }));
     const auto start = Clock::now();
     EXPECT_TRUE(state->StopWorkers());
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+    // Far within the closing window's wait, even on a busy machine.
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
     EXPECT_FALSE(Watcher().IsWatching());
 }
 

@@ -32,7 +32,16 @@ TEST(ChangeNotification, WaitReturnsForAnEventSetFromAnotherThreadAndForAChange)
     ASSERT_TRUE(change.Watch(QV::Platform::FileNameToWide(temp.path.string())));
     EXPECT_TRUE(change.IsWatching());
     QV::Test::WriteText(temp.path / "new.txt", "x");
-    EXPECT_EQ(change.Wait({&stop, &wake}), WAIT_OBJECT_0 + 2);
+    // Should the change never come, the test fails instead of waiting for ever.
+    Event giveUp(true);
+    Event seen(true);
+    std::thread guard([&giveUp, &seen] {
+        if (!seen.Wait(5000))
+            giveUp.Set();
+    });
+    EXPECT_EQ(change.Wait({&giveUp, &wake}), WAIT_OBJECT_0 + 2);
+    seen.Set();
+    guard.join();
 
     // Events come first.
     stop.Set();
