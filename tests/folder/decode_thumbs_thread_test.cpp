@@ -182,6 +182,20 @@ TEST_F(DecodeThumbsSearchTest, SearchListsEachFoldersMatchesBeforeItsSubFoldersD
                                                   temp.Wide("photos/U")}));
 }
 
+TEST_F(DecodeThumbsSearchTest, AJobIsSearchedOnceHoweverOftenTheWorkerWakes)
+{
+    StartHeld();
+    Document().Search(FolderState::SearchOpenFolder, SearchCriteria(L"x"));
+    ASSERT_TRUE(WaitUntil([this] { return Document().GetItemCount() == 6 && !Document().searching; }));
+    SearchMessages();
+    // A wake that comes with no new job (it reached the worker as it turned to
+    // a pass of its own) adds nothing.
+    state->WakeDecodeThumbs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Document().GetItemCount(), 6);
+    EXPECT_TRUE(SearchMessages().empty());
+}
+
 TEST_F(DecodeThumbsSearchTest, SecondSearchStopsTheFirstAndStartsAfresh)
 {
     StartHeld();
