@@ -1,0 +1,106 @@
+#include "imaging/preview_thread.h"
+
+#include <cassert>
+#include <exception>
+#include <stdexcept>
+
+#include "imaging/image_stream_thumbnail.h"
+
+namespace QV {
+
+CPreviewThreadBase::~CPreviewThreadBase()
+{
+    // CPreviewThread's destructor stops the thread while the owner's hooks
+    // can still be called.
+    assert(!m_thread.joinable());
+}
+
+void CPreviewThreadBase::Start(SIZE maximumSize, const Image& image)
+{
+    if (m_thread.joinable())
+        throw std::logic_error("CPreviewThread::Start while a thread runs");
+    m_maximumSize = maximumSize;
+    {
+        CAutoLock lock(m_lock);
+        m_source = image;
+    }
+    m_stop.store(false);
+    m_thread = std::thread(&CPreviewThreadBase::Run, this);
+    m_wake.Set();
+}
+
+void CPreviewThreadBase::Stop()
+{
+    if (!m_thread.joinable())
+        return;
+    m_stop.store(true);
+    m_wake.Set();
+    m_thread.join();
+}
+
+Image CPreviewThreadBase::GetSource()
+{
+    CAutoLock lock(m_lock);
+    return m_source;
+}
+
+Image CPreviewThreadBase::GetResult()
+{
+    CAutoLock lock(m_lock);
+    return m_result;
+}
+
+void CPreviewThreadBase::SetResult(const Image& image)
+{
+    {
+        CAutoLock lock(m_lock);
+        m_result = image;
+    }
+    if (HasOwner())
+        InvalidateOwner();
+}
+
+Image CPreviewThreadBase::ShrinkToFit(const Image& image, SIZE box)
+{
+    const RECT bounds = image.GetBoundingRect();
+    if (bounds.right - bounds.left <= box.cx && bounds.bottom - bounds.top <= box.cy)
+        return image;
+    Image shrunk;
+    {
+        ImageStreamThumbnail<ThumbnailFine> sink(shrunk, box.cx, box.cy);
+        Image::CopyToStream(sink, image);
+    }
+    return shrunk;
+}
+
+void CPreviewThreadBase::RenderDefault()
+{
+    if (!HasOwner())
+        return;
+    const Image source = GetSource();
+    if (source.Pages.empty())
+        return;
+    Image result;
+    if (RunOperation(source, result))
+        SetResult(ShrinkToFit(result, m_maximumSize));
+    InvalidateOwner();
+}
+
+void CPreviewThreadBase::Run()
+{
+    // The stop flag is looked at only before each wait, so the wake that Stop
+    // sends is followed by one last render, which a cancellable operation
+    // ends at its first row.
+    while (!m_stop.load()) {
+        m_wake.Wait(kRerenderMilliseconds);
+        try {
+            Render();
+        } catch (const std::exception&) {
+            // The preview is a best effort: an operation that runs out of
+            // memory leaves the previous preview in place, and the worker
+            // waits for the next change.
+        }
+    }
+}
+
+} // namespace QV
