@@ -124,6 +124,14 @@ public:
     ~CPreviewThread() { Stop(); }
 
     T* GetOwner() const { return m_owner; }
+    // For an owner that is not complete when the worker is made (a dialog
+    // page deriving from the dialog that holds the worker). Only while no
+    // thread runs.
+    void SetOwner(T* owner)
+    {
+        if (!IsRunning())
+            m_owner = owner;
+    }
 
 protected:
     bool HasOwner() const override { return m_owner != nullptr; }

@@ -1,0 +1,92 @@
+// Driving the settings dialogs from a test: a script runs inside the dialog's
+// modal loop once it shows, lets the toolkit work while it waits for the
+// preview, and ends the dialog by pressing a button as a click does.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/toplevel.h>
+
+#include "imaging/image.h"
+
+namespace QV::Test {
+
+// Lets the toolkit handle events until the condition holds, at most five
+// seconds; false when it never did.
+inline bool PumpUntil(const std::function<bool()>& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// The shown top-level window of that class, or null.
+template <typename Page>
+Page* FindShownDialog()
+{
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (auto* page = dynamic_cast<Page*>(window); page != nullptr && page->IsShown())
+            return page;
+    }
+    return nullptr;
+}
+
+// Runs the script inside the modal loop of the next dialog of that class to
+// show. A script that does not end the dialog leaves it to Cancel.
+template <typename Page>
+void WhenShown(std::function<void(Page&)> script)
+{
+    wxTheApp->CallAfter([script] {
+        Page* page = nullptr;
+        if (!PumpUntil([&] { return (page = FindShownDialog<Page>()) != nullptr; })) {
+            ADD_FAILURE() << "the dialog did not show";
+            return;
+        }
+        script(*page);
+        if (page->IsModal())
+            page->EndModal(2);
+    });
+}
+
+// Presses the button as a click does.
+inline void Click(wxWindow& dialog, int id)
+{
+    wxWindow* button = dialog.FindWindow(id);
+    ASSERT_NE(button, nullptr) << "no button " << id;
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+}
+
+// The bits of the preview's first page: a new render gives new bits.
+template <typename Page>
+const uint8_t* PreviewBits(Page& page)
+{
+    const Image result = page.GetWorker().GetResult();
+    return result.Pages.empty() ? nullptr : result.Pages.front().GetBits();
+}
+
+// Waits for the first preview, runs the change, then waits for the preview
+// that follows it; false when either never came.
+template <typename Page>
+bool ChangeReachesPreview(Page& page, const std::function<void()>& change)
+{
+    if (!PumpUntil([&] { return PreviewBits(page) != nullptr; }))
+        return false;
+    // Held, so that no new page can take the old one's place in memory.
+    const Image before = page.GetWorker().GetResult();
+    change();
+    return PumpUntil([&] { return PreviewBits(page) != before.Pages.front().GetBits(); });
+}
+
+} // namespace QV::Test
