@@ -17,10 +17,10 @@
 namespace QV::Test {
 
 // Lets the toolkit handle events until the condition holds, at most five
-// seconds; false when it never did.
-inline bool PumpUntil(const std::function<bool()>& condition)
+// seconds (or the milliseconds given); false when it never did.
+inline bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 5000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end)
             return false;
