@@ -24,11 +24,12 @@ using Page_ = CFilterColorAdjustPage;
 class CFilterColorAdjustPageTest : public fx::FilterPageTest {
 protected:
     // Red across, green down, blue constant.
-    static Image Picture()
+    static Image Picture(int width = 160, int height = 120)
     {
         Image image;
-        fx::FillPage(image, RECT{0, 0, 160, 120}, PixelFormat24, [](int x, int y) {
-            return static_cast<uint32_t>(x * 255 / 159) << 16 | static_cast<uint32_t>(y * 2) << 8 | 0x60u;
+        fx::FillPage(image, RECT{0, 0, width, height}, PixelFormat24, [=](int x, int y) {
+            return static_cast<uint32_t>(x * 255 / (width - 1)) << 16 | static_cast<uint32_t>(y * 255 / (height - 1)) << 8 |
+                   0x60u;
         });
         return image;
     }
@@ -112,8 +113,9 @@ TEST_F(CFilterColorAdjustPageTest, ResetReturnsEverySettingToZeroAndCancelStores
             EXPECT_EQ(Slider(page, pair.slider).GetValue(), 0) << pair.label;
             EXPECT_EQ(Edit(page, pair.edit).GetValue(), "0%") << pair.label;
         }
-        // All settings 0: the picture as it was.
-        EXPECT_EQ(PreviewMiddle(page), Expected(CFilterColorAdjust{}));
+        // All settings 0: the picture as it was (once the render after the
+        // last field's change is done).
+        EXPECT_TRUE(fx::PumpUntil([&] { return PreviewMiddle(page) == Expected(CFilterColorAdjust{}); }));
         fx::Click(page, IDC_SETTINGS_CANCEL);
     });
     EXPECT_FALSE(RunSettings<CFilterColorAdjust>(Picture()));
@@ -142,8 +144,8 @@ TEST_F(CFilterColorAdjustPageTest, GrowsWithItsPreviewAndNeverShrinksBelowItsFir
     EXPECT_FALSE(filter.DisplaySettingsDialog(Picture()));
 }
 
-// Leaves a picture of the dialog with its preview in the temporary folder
-// for a person to look at.
+// Leaves a picture of the dialog with its preview, a picture larger than the
+// preview shrunk into it, in the temporary folder for a person to look at.
 TEST_F(CFilterColorAdjustPageTest, Screenshot)
 {
     CFilterColorAdjust stored;
@@ -171,7 +173,7 @@ TEST_F(CFilterColorAdjustPageTest, Screenshot)
             wxImage::AddHandler(new wxPNGHandler);
         EXPECT_TRUE(png.SaveFile("/tmp/qv_color_adjust_dialog.png", wxBITMAP_TYPE_PNG));
     });
-    EXPECT_FALSE(RunSettings<CFilterColorAdjust>(Picture()));
+    EXPECT_FALSE(RunSettings<CFilterColorAdjust>(Picture(900, 1200)));
 }
 
 } // namespace
