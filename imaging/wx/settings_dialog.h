@@ -60,7 +60,15 @@ class CSettingsDialogImpl : public wxDialog, public CDialogResizer<T> {
 public:
     // A copy of the image (pages shared); no window until DoModal.
     explicit CSettingsDialogImpl(const Image& image) : m_worker(nullptr), m_image(image) {}
-    ~CSettingsDialogImpl() override { m_worker.Stop(); }
+    ~CSettingsDialogImpl() override
+    {
+        m_worker.Stop();
+        // No handler of the page or of this part may run while the window's
+        // base parts tear down the controls after these members are gone.
+        if (wxWindow* preview = FindWindow(IDC_PREVIEW))
+            preview->Unbind(wxEVT_PAINT, &CSettingsDialogImpl::OnDrawItem, this);
+        SetEvtHandlerEnabled(false);
+    }
     CSettingsDialogImpl(const CSettingsDialogImpl&) = delete;
     CSettingsDialogImpl& operator=(const CSettingsDialogImpl&) = delete;
 
