@@ -1,0 +1,120 @@
+#include "formats/wx/image_file_dialog.h"
+
+#include <wx/button.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/window.h>
+
+#include "base/application.h"
+#include "base/path_helpers.h"
+#include "base/process_globals.h"
+#include "formats/wx/file_chooser.h"
+
+namespace {
+
+constexpr int kIdOk = 1;
+constexpr int kIdCancel = 2;
+
+// The description box: a few lines, the rest scrolls.
+const wxSize kDescriptionSize(420, 90);
+
+wxWindow* ActiveWindow()
+{
+    wxWindow* active = wxGetActiveWindow();
+    return active != nullptr ? wxGetTopLevelParent(active) : nullptr;
+}
+
+} // namespace
+
+CImageFileDialog::CImageFileDialog(const ImageLoaderRegistry& registry, const std::wstring& initialName,
+                                   wxWindow* parent)
+    : m_model(registry, initialName)
+{
+    // The chooser confirms before it replaces an existing file.
+    Create(parent != nullptr ? parent : ActiveWindow(), wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
+           m_model.GetWildcard(), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    SetFilterIndex(m_model.GetFilterPosition() - 1);
+    SetExtraControlCreator(&CImageFileDialog::CreatePanel);
+}
+
+CImageFileDialog::~CImageFileDialog() = default;
+
+void CImageFileDialog::SetImage(const QV::Image& image)
+{
+    m_model.SetImage(image);
+    SetFilterIndex(m_model.GetFilterPosition() - 1);
+}
+
+int CImageFileDialog::DoModal()
+{
+    const bool saved = ShowModal() == wxID_OK;
+    m_filterWatch.reset();
+    if (!saved)
+        return kIdCancel;
+    m_chosenPath = m_model.CompletePath(GetPath().ToStdWstring());
+    return kIdOk;
+}
+
+std::wstring CImageFileDialog::GetFileName() const { return m_chosenPath; }
+
+wxWindow* CImageFileDialog::CreatePanel(wxWindow* parent)
+{
+    // The toolkit makes the panel when the dialog is shown, as a child of the
+    // dialog it was asked for by.
+    auto* dialog = dynamic_cast<CImageFileDialog*>(parent);
+    return dialog != nullptr ? dialog->BuildPanel(parent) : nullptr;
+}
+
+wxWindow* CImageFileDialog::BuildPanel(wxWindow* parent)
+{
+    auto* panel = new wxPanel(parent, wxID_ANY);
+    m_description = new wxTextCtrl(panel, IDC_DESCRIPTION, wxEmptyString, wxDefaultPosition, kDescriptionSize,
+                                   wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP);
+    m_options = new wxButton(panel, IDC_OPTIONS, "Options...");
+    auto* help = new wxButton(panel, IDC_HELP, "&Help");
+
+    auto* buttons = new wxBoxSizer(wxVERTICAL);
+    buttons->Add(m_options, 0, wxEXPAND | wxBOTTOM, 4);
+    buttons->Add(help, 0, wxEXPAND);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(m_description, 1, wxEXPAND | wxRIGHT, 8);
+    row->Add(buttons, 0, wxALIGN_TOP);
+    panel->SetSizerAndFit(row);
+
+    m_options->Bind(wxEVT_BUTTON, &CImageFileDialog::OnOptions, this);
+    help->Bind(wxEVT_BUTTON, &CImageFileDialog::OnHelp, this);
+
+    OnInitDialog();
+    m_filterWatch = std::make_unique<QV::ChooserFilterWatch>(
+        *this, [this] { OnTypeChange(QV::GetChooserFilterPosition(*this)); });
+    return panel;
+}
+
+void CImageFileDialog::OnInitDialog()
+{
+    const std::wstring name = m_model.GetInitialName();
+    std::wstring folder = name;
+    QV::StripFileName(folder);
+    if (!folder.empty())
+        SetDirectory(folder);
+    std::wstring fileName = name;
+    QV::StripToFileName(fileName);
+    QV::SetChooserName(*this, fileName);
+    OnTypeChange(m_model.GetFilterPosition());
+}
+
+void CImageFileDialog::OnTypeChange(int position)
+{
+    const ImageFileDialogModel::TypeView view = m_model.OnTypeChange(position, QV::GetChooserName(*this));
+    if (view.name)
+        QV::SetChooserName(*this, *view.name);
+    if (m_options != nullptr)
+        m_options->Enable(view.optionsEnabled);
+    if (m_description != nullptr)
+        m_description->ChangeValue(view.description);
+}
+
+void CImageFileDialog::OnOptions(wxCommandEvent&) { m_model.ShowOptions(); }
+
+void CImageFileDialog::OnHelp(wxCommandEvent&) { g_Application.ShowHelp(kHelpContext); }

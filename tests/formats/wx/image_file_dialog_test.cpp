@@ -1,0 +1,158 @@
+#include "formats/wx/image_file_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+
+#include "base/file_fixtures.h"
+#include "formats/built_in_formats.h"
+#include "formats/fake_loader.h"
+#include "formats/wx/file_chooser.h"
+
+namespace {
+
+using QV::Test::FakeFormat;
+using QV::Test::FakeLoaderFactory;
+
+// The toolkit runs for the whole test program (wx_environment_test.cpp).
+
+// Runs `step` once the modal dialog shows: the chooser fills itself from
+// idle handlers, so the step waits a moment after the loop has started.
+void WhenShown(std::function<void()> step)
+{
+    auto* timer = new wxTimer();
+    timer->Bind(wxEVT_TIMER, [timer, step](wxTimerEvent&) {
+        step();
+        timer->Stop();
+        wxTheApp->CallAfter([timer] { delete timer; });
+    });
+    wxTheApp->CallAfter([timer] { timer->StartOnce(200); });
+}
+
+// The screen as the dialog shows on it, saved as a PNG where
+// QV_SCREENSHOT_DIR says, for a person to look at. The chooser is the
+// desktop's own window, which does not draw itself into our pixels, so the
+// virtual display's picture is taken.
+void SaveScreenshot(const char* name)
+{
+    const char* folder = std::getenv("QV_SCREENSHOT_DIR");
+    if (folder == nullptr)
+        return;
+    const std::string command = std::string("import -window root '") + folder + "/" + name + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+void Respond(CImageFileDialog& dialog, int response)
+{
+    gtk_dialog_response(GTK_DIALOG(dialog.GetHandle()), response);
+}
+
+// The built-in rows over fake loaders: BMP, JPG, PNG, TIF are written, PSD is not.
+class CImageFileDialogTest : public ::testing::Test {
+protected:
+    CImageFileDialogTest()
+    {
+        for (FakeFormat* format : {&jpeg, &bmp, &png, &tiff, &psd})
+            registry.Register(std::make_unique<FakeLoaderFactory>(*format));
+    }
+
+    QV::Image ReadWith(const wchar_t* loaderName)
+    {
+        QV::Image image;
+        image.LoaderName = loaderName;
+        return image;
+    }
+
+    QV::Test::TempFolder folder;
+    FakeFormat jpeg = FakeFormat::FromRow(kJpegFormat, "\xFF\xD8");
+    FakeFormat bmp = FakeFormat::FromRow(kBmpFormat, "BM");
+    FakeFormat png = FakeFormat::FromRow(kPngFormat, "\x89PNG");
+    FakeFormat tiff = FakeFormat::FromRow(kTiffFormat, "MM");
+    FakeFormat psd = FakeFormat::FromRow(kPsdFormat, "8BPS");
+    ImageLoaderRegistry registry{ImageLoaderRegistry::Contents::Empty};
+};
+
+TEST_F(CImageFileDialogTest, OpensOnTheImagesTypeAndTheNameFollowsEachTypeChosen)
+{
+    CImageFileDialog dialog(registry, folder.Wide("scan.psd"));
+    dialog.SetImage(ReadWith(L"PhotoShop"));  // cannot be written: JPEG
+
+    struct Seen {
+        std::wstring name;
+        int position = 0;
+        bool optionsEnabled = false;
+        std::wstring description;
+    };
+    std::vector<Seen> seen;
+    const auto look = [&] {
+        seen.push_back({QV::GetChooserName(dialog), QV::GetChooserFilterPosition(dialog),
+                        dialog.GetOptionsButton()->IsEnabled(), dialog.GetDescription()->GetValue().ToStdWstring()});
+    };
+    WhenShown([&] {
+        look();
+        SaveScreenshot("image_file_dialog.png");
+        QV::SetChooserFilterPosition(dialog, 3);  // PNG, as the user picks it
+        look();
+        QV::SetChooserFilterPosition(dialog, 1);  // BMP
+        look();
+        QV::SetChooserName(dialog, L"plain");  // no extension: stays as typed
+        QV::SetChooserFilterPosition(dialog, 4);
+        look();
+        Respond(dialog, GTK_RESPONSE_CANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), 2);
+
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0].name, L"scan.JPG");
+    EXPECT_EQ(seen[0].position, 2);
+    EXPECT_TRUE(seen[0].optionsEnabled);
+    EXPECT_EQ(seen[0].description, jpeg.description);
+    EXPECT_EQ(seen[1].name, L"scan.PNG");
+    EXPECT_FALSE(seen[1].optionsEnabled);
+    EXPECT_EQ(seen[1].description, png.description);
+    EXPECT_EQ(seen[2].name, L"scan.BMP");
+    EXPECT_FALSE(seen[2].optionsEnabled);
+    EXPECT_EQ(seen[3].name, L"plain");
+    EXPECT_EQ(seen[3].position, 4);
+    EXPECT_EQ(dialog.GetSelectedExtension(), L"TIF");
+}
+
+TEST_F(CImageFileDialogTest, SavingAnswersThePathAndTheChosenTypesExtension)
+{
+    CImageFileDialog dialog(registry, folder.Wide("photo.jpg"));
+    dialog.SetImage(ReadWith(L"JointPhotographicExpertsGroupJFIF"));
+    WhenShown([&] {
+        QV::SetChooserFilterPosition(dialog, 3);
+        QV::SetChooserName(dialog, L"copy");  // typed without extension
+        Respond(dialog, GTK_RESPONSE_ACCEPT);
+    });
+    ASSERT_EQ(dialog.DoModal(), 1);
+    EXPECT_EQ(dialog.GetFileName(), folder.Wide("copy.PNG"));
+    EXPECT_EQ(dialog.GetSelectedExtension(), L"PNG");
+}
+
+TEST_F(CImageFileDialogTest, OptionsRunTheChosenFormatsDialog)
+{
+    jpeg.settingNames = {L"Quality"};
+    jpeg.optionsValue = 33;
+    CImageFileDialog dialog(registry, folder.Wide("photo.jpg"));
+    dialog.SetImage(ReadWith(L"JointPhotographicExpertsGroupJFIF"));
+    WhenShown([&] {
+        wxCommandEvent click(wxEVT_BUTTON, CImageFileDialog::IDC_OPTIONS);
+        dialog.GetOptionsButton()->GetEventHandler()->ProcessEvent(click);
+        Respond(dialog, GTK_RESPONSE_CANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), 2);
+    EXPECT_EQ(jpeg.created, 1);  // the JPEG loader was made to show its options
+}
+
+} // namespace
