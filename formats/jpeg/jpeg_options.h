@@ -1,10 +1,9 @@
 // The JPEG encoder's options as the options page handles them: the quality's
-// text in the page's percentage field, read back from whatever the user typed,
-// and a snapshot of a loader's options that Cancel puts back.
+// text in the page's percentage field, and a snapshot of a loader's options
+// that Cancel puts back.
 #pragma once
 
 #include <string>
-#include <string_view>
 
 class CLoadJpg;
 
@@ -12,10 +11,6 @@ namespace QV {
 
 // The quality as the field shows it: 75 gives "75%".
 std::wstring FormatJpegQuality(int quality);
-// The leading decimal number of the text, after blanks and an optional sign:
-// "80%" gives 80, "120" gives 120 (the encoder clamps), a text without digits
-// gives 0. Numbers beyond an int's range stop at its limits.
-int ParseJpegQuality(std::wstring_view text);
 
 // The options an options page may change, as they were when it opened.
 struct JpegOptions {

@@ -2,34 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
-
 #include "base/referenced.h"
 #include "formats/jpeg/load_jpg.h"
+#include "imaging/filters/filter_page_values.h"
 
 namespace {
 
-TEST(JpegQualityText, TheFieldsTextGivesItsLeadingNumber)
-{
-    struct Case {
-        const wchar_t* text;
-        int quality;
-    };
-    const Case cases[] = {
-        {L"80%", 80},      {L"abc", 0},     {L"120", 120}, {L"", 0},         {L"%", 0},
-        {L"75", 75},       {L" 42%", 42},   {L"7a9", 7},   {L"-5", -5},      {L"+9", 9},
-        {L"0050%", 50},    {L"99999999999", INT_MAX},      {L"-99999999999", INT_MIN},
-        {L"\u0663\u0664", 0},  // digits of another script are no digits here
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(QV::ParseJpegQuality(c.text), c.quality) << testing::PrintToString(std::wstring(c.text));
-}
-
-TEST(JpegQualityText, FormatAndParseAgree)
+// The page reads its field back with the filter pages' leading number.
+TEST(JpegQualityText, TheFieldShowsAPercentageThatReadsBack)
 {
     EXPECT_EQ(QV::FormatJpegQuality(75), L"75%");
-    for (int quality : {0, 1, 50, 99, 100})
-        EXPECT_EQ(QV::ParseJpegQuality(QV::FormatJpegQuality(quality)), quality);
+    for (int quality : {0, 1, 50, 99, 100, 120})
+        EXPECT_EQ(QV::LeadingInteger(QV::FormatJpegQuality(quality)), quality);
 }
 
 TEST(JpegOptions, ASnapshotPutsTheLoadersOptionsBack)
