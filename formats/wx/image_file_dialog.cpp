@@ -32,7 +32,7 @@ CImageFileDialog::CImageFileDialog(const ImageLoaderRegistry& registry, const st
     : m_model(registry, initialName)
 {
     // The chooser confirms before it replaces an existing file.
-    Create(parent != nullptr ? parent : ActiveWindow(), wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
+    Create(parent != nullptr ? parent : ActiveWindow(), "Save As", wxEmptyString, wxEmptyString,
            m_model.GetWildcard(), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     SetFilterIndex(m_model.GetFilterPosition() - 1);
     SetExtraControlCreator(&CImageFileDialog::CreatePanel);

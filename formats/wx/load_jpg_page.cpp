@@ -27,12 +27,15 @@ CLoadJpgPage::CLoadJpgPage(const QV::Image& image, CLoadJpg& loader)
 {
 }
 
-int CLoadJpgPage::DoModal(wxWindow* parent) { return CSettingsDialogImpl::DoModal(parent, "Jpeg Options", wxSize(405, 129)); }
+int CLoadJpgPage::DoModal(wxWindow* parent)
+{
+    return CSettingsDialogImpl::DoModal(parent, "Jpeg Options", wxSize(405, 129));
+}
 
 void CLoadJpgPage::CreateControls()
 {
-    new wxStaticText(this, wxID_ANY, "Best Compression", DialogRect(141, 18, 76, 8).GetPosition(),
-                     DialogRect(141, 18, 76, 8).GetSize());
+    const wxRect compression = DialogRect(141, 18, 76, 8);
+    new wxStaticText(this, wxID_ANY, "Best Compression", compression.GetPosition(), compression.GetSize());
     const wxRect best = DialogRect(237, 18, 52, 8);
     new wxStaticText(this, IDC_BEST_QUALITY, "Best Quality", best.GetPosition(), best.GetSize(),
                      wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
@@ -115,12 +118,15 @@ void CLoadJpgPage::OnCheck(wxCommandEvent&)
 void CLoadJpgPage::RenderPreview(QV::CPreviewThread<CLoadJpgPage>& worker)
 {
     const SIZE box = worker.GetMaximumSize();
-    QV::Image copy;
+    QV::Image source;
     {
         QV::CAutoLock lock(worker.GetLock());
-        copy = QV::MakeJpegPreviewSource(worker.GetSource(), box);
+        source = worker.GetSource();
         QV::JpegOptions::From(*m_loader).ApplyTo(m_previewLoader);
     }
+    // Reduced outside the lock: the pages it shares never change, and the page
+    // can take the lock for the next edit meanwhile.
+    const QV::Image copy = QV::MakeJpegPreviewSource(source, box);
     QV::Image result;
     if (QV::RenderJpegPreview(m_previewLoader, copy, box, worker, result))
         worker.SetResult(result);

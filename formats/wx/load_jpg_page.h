@@ -41,7 +41,8 @@ public:
     // On the worker thread: the copy reduced to the preview's size, encoded
     // with the options as they stand and decoded again.
     void RenderPreview(QV::CPreviewThread<CLoadJpgPage>& worker);
-    // The round trip alone, with the options taken under the preview lock.
+    // The worker's default render calls this, which RenderPreview replaces:
+    // the round trip alone, with the options taken under the preview lock.
     bool PreviewOperation(const QV::Image& source, QV::Image& result, QV::IStatus& status);
 
 private:

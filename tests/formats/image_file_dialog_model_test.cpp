@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "formats/built_in_formats.h"
 #include "formats/fake_loader.h"
 #include "imaging/heap_balance.h"
@@ -81,6 +83,24 @@ TEST_F(ImageFileDialogModelTest, OptionsAreEnabledForJpegOnly)
         EXPECT_EQ(view.optionsEnabled, view.extension == L"JPG") << "position " << position;
         EXPECT_EQ(model.GetSelectedExtension(), view.extension);
     }
+}
+
+// The whole list the program offers, FreeImage's writable formats included.
+TEST(ImageFileDialogModel, AmongTheBuiltInFormatsOnlyJpegHasOptions)
+{
+    const ImageLoaderRegistry registry;
+    ImageFileDialogModel model(registry, L"a.jpg");
+    const std::wstring wildcard = model.GetWildcard();
+    const int entries = static_cast<int>(std::count(wildcard.begin(), wildcard.end(), L'|') + 1) / 2;
+    ASSERT_GT(entries, 4);
+    int enabled = 0;
+    for (int position = 1; position <= entries; ++position) {
+        const ImageFileDialogModel::TypeView view = model.OnTypeChange(position, L"a.jpg");
+        EXPECT_FALSE(view.extension.empty()) << "position " << position;
+        EXPECT_EQ(view.optionsEnabled, view.extension == L"JPG") << "position " << position << " " << view.extension;
+        enabled += view.optionsEnabled;
+    }
+    EXPECT_EQ(enabled, 1);
 }
 
 TEST_F(ImageFileDialogModelTest, TypeChangeShowsTheFormatsDescription)

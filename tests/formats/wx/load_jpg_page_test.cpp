@@ -57,8 +57,10 @@ QV::Image Stripes(int width, int height)
 {
     Pixels values;
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            values.push_back((x / 4) % 2 != 0 ? 0x00E02020u : (static_cast<uint32_t>(x * 2) << 8 | (y * 2)) + 0x00404000u);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t gradient = static_cast<uint32_t>(x * 2) << 8 | static_cast<uint32_t>(y * 2);
+            values.push_back((x / 4) % 2 != 0 ? 0x00E02020u : gradient + 0x00404000u);
+        }
     QV::Image image;
     QV::Test::AddPage(image, RECT{0, 0, width, height}, QV::PixelFormat24, values);
     return image;
