@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/path_helpers.h"
+#include "platform/file_handle.h"
 
 std::optional<std::wstring> NameForFileType(std::wstring_view path, std::wstring_view extension)
 {
@@ -67,9 +68,10 @@ ImageFileDialogModel::TypeView ImageFileDialogModel::OnTypeChange(int position, 
 std::wstring ImageFileDialogModel::CompletePath(std::wstring_view path) const
 {
     std::wstring completed(path);
-    if (!completed.empty() && !m_extension.empty() && QV::PathFindExtension(completed).empty())
-        completed += L"." + m_extension;
-    return completed;
+    if (completed.empty() || m_extension.empty() || !QV::PathFindExtension(completed).empty())
+        return completed;
+    completed += L"." + m_extension;
+    return QV::Platform::PathExists(completed) ? std::wstring(path) : completed;
 }
 
 bool ImageFileDialogModel::ShowOptions() { return m_loadAny.ShowLoaderOptions(m_extension, m_image); }

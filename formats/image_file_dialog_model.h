@@ -57,7 +57,9 @@ public:
     // The default extension of the type last chosen.
     const std::wstring& GetSelectedExtension() const { return m_extension; }
     // The chosen path, with the default extension added when its name has
-    // none (the dialog's default extension).
+    // none (the dialog's default extension); but not when a file of the
+    // longer name exists, since the chooser asked before replacing only the
+    // name it was given.
     std::wstring CompletePath(std::wstring_view path) const;
 
     // The chosen format's options dialog over the kept image; options the user

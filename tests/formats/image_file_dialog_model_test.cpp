@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
+#include "base/file_fixtures.h"
 #include "formats/built_in_formats.h"
 #include "formats/fake_loader.h"
 #include "imaging/heap_balance.h"
@@ -152,6 +154,12 @@ TEST_F(ImageFileDialogModelTest, CompletePathAddsTheDefaultExtensionToANameWitho
     EXPECT_EQ(model.CompletePath(L"/out/b"), L"/out/b.PNG");
     EXPECT_EQ(model.CompletePath(L"/out/b.jpg"), L"/out/b.jpg");  // the typed extension stays
     EXPECT_EQ(model.CompletePath(L""), L"");
+
+    // The chooser confirmed only "kept"; a file "kept.PNG" is not replaced unasked.
+    QV::Test::TempFolder folder;
+    std::ofstream(folder.Native("kept.PNG")) << "an earlier picture";
+    EXPECT_EQ(model.CompletePath(folder.Wide("kept")), folder.Wide("kept"));
+    EXPECT_EQ(model.CompletePath(folder.Wide("new")), folder.Wide("new.PNG"));
 }
 
 TEST_F(ImageFileDialogModelTest, OptionsRunTheChosenFormatsDialogOverTheKeptImage)

@@ -11,32 +11,20 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/textctrl.h>
-#include <wx/timer.h>
 
 #include "base/file_fixtures.h"
 #include "formats/built_in_formats.h"
 #include "formats/fake_loader.h"
 #include "formats/wx/file_chooser.h"
+#include "formats/wx/when_shown.h"
 
 namespace {
 
 using QV::Test::FakeFormat;
 using QV::Test::FakeLoaderFactory;
+using QV::Test::WhenShown;
 
 // The toolkit runs for the whole test program (wx_environment_test.cpp).
-
-// Runs `step` once the modal dialog shows: the chooser fills itself from
-// idle handlers, so the step waits a moment after the loop has started.
-void WhenShown(std::function<void()> step)
-{
-    auto* timer = new wxTimer();
-    timer->Bind(wxEVT_TIMER, [timer, step](wxTimerEvent&) {
-        step();
-        timer->Stop();
-        wxTheApp->CallAfter([timer] { delete timer; });
-    });
-    wxTheApp->CallAfter([timer] { timer->StartOnce(200); });
-}
 
 // The screen as the dialog shows on it, saved as a PNG where
 // QV_SCREENSHOT_DIR says, for a person to look at. The chooser is the
@@ -97,7 +85,7 @@ TEST_F(CImageFileDialogTest, OpensOnTheImagesTypeAndTheNameFollowsEachTypeChosen
         seen.push_back({QV::GetChooserName(dialog), QV::GetChooserFilterPosition(dialog),
                         dialog.GetOptionsButton()->IsEnabled(), dialog.GetDescription()->GetValue().ToStdWstring()});
     };
-    WhenShown([&] {
+    const WhenShown shown([&] {
         look();
         SaveScreenshot("image_file_dialog.png");
         QV::SetChooserFilterPosition(dialog, 3);  // PNG, as the user picks it
@@ -108,7 +96,7 @@ TEST_F(CImageFileDialogTest, OpensOnTheImagesTypeAndTheNameFollowsEachTypeChosen
         QV::SetChooserFilterPosition(dialog, 4);
         look();
         Respond(dialog, GTK_RESPONSE_CANCEL);
-    });
+    }, 200);
     EXPECT_EQ(dialog.DoModal(), 2);
 
     ASSERT_EQ(seen.size(), 4u);
@@ -130,11 +118,11 @@ TEST_F(CImageFileDialogTest, SavingAnswersThePathAndTheChosenTypesExtension)
 {
     CImageFileDialog dialog(registry, folder.Wide("photo.jpg"));
     dialog.SetImage(ReadWith(L"JointPhotographicExpertsGroupJFIF"));
-    WhenShown([&] {
+    const WhenShown shown([&] {
         QV::SetChooserFilterPosition(dialog, 3);
         QV::SetChooserName(dialog, L"copy");  // typed without extension
         Respond(dialog, GTK_RESPONSE_ACCEPT);
-    });
+    }, 200);
     ASSERT_EQ(dialog.DoModal(), 1);
     EXPECT_EQ(dialog.GetFileName(), folder.Wide("copy.PNG"));
     EXPECT_EQ(dialog.GetSelectedExtension(), L"PNG");
@@ -146,11 +134,11 @@ TEST_F(CImageFileDialogTest, OptionsRunTheChosenFormatsDialog)
     jpeg.optionsValue = 33;
     CImageFileDialog dialog(registry, folder.Wide("photo.jpg"));
     dialog.SetImage(ReadWith(L"JointPhotographicExpertsGroupJFIF"));
-    WhenShown([&] {
+    const WhenShown shown([&] {
         wxCommandEvent click(wxEVT_BUTTON, CImageFileDialog::IDC_OPTIONS);
         dialog.GetOptionsButton()->GetEventHandler()->ProcessEvent(click);
         Respond(dialog, GTK_RESPONSE_CANCEL);
-    });
+    }, 200);
     EXPECT_EQ(dialog.DoModal(), 2);
     EXPECT_EQ(jpeg.created, 1);  // the JPEG loader was made to show its options
 }

@@ -12,10 +12,10 @@
 #include <wx/image.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
-#include <wx/timer.h>
 
 #include "base/referenced.h"
 #include "base/wx/window_picture.h"
+#include "formats/wx/when_shown.h"
 #include "imaging/heap_balance.h"
 #include "imaging/page_pixels.h"
 #include "imaging/wx/system_appearance.h"
@@ -23,20 +23,9 @@
 namespace {
 
 using QV::Test::Pixels;
+using QV::Test::WhenShown;
 
 // The toolkit runs for the whole test program (wx_environment_test.cpp).
-
-// Runs `step` inside the modal loop once the dialog shows.
-void WhenShown(std::function<void()> step)
-{
-    auto* timer = new wxTimer();
-    timer->Bind(wxEVT_TIMER, [timer, step](wxTimerEvent&) {
-        step();
-        timer->Stop();
-        wxTheApp->CallAfter([timer] { delete timer; });
-    });
-    wxTheApp->CallAfter([timer] { timer->StartOnce(100); });
-}
 
 // Pumps events until the condition holds or the time has passed.
 bool WaitFor(const std::function<bool()>& condition,
@@ -143,7 +132,7 @@ TEST_F(CLoadJpgPageTest, TheControlsShowAndEditTheOptions)
         int quality;
     };
     std::vector<Seen> seen;
-    WhenShown([&] {
+    const WhenShown shown([&] {
         auto* slider = Find<wxSlider>(page, CLoadJpgPage::IDC_QUALITY_SLIDER);
         auto* edit = Find<wxTextCtrl>(page, CLoadJpgPage::IDC_QUALITY_EDIT);
         const auto look = [&] { seen.push_back({slider->GetValue(), edit->GetValue(), loader.Quality}); };
@@ -184,7 +173,7 @@ TEST_F(CLoadJpgPageTest, AChangeOfQualityChangesThePreview)
     CLoadJpgPage page(image, loader);
     QV::Image first;
     QV::Image low;
-    WhenShown([&] {
+    const WhenShown shown([&] {
         ASSERT_TRUE(WaitFor([&] { return !page.GetWorker().GetResult().Pages.empty(); })) << "no first preview";
         first = page.GetWorker().GetResult();
         SaveScreenshot(page, "jpeg_options_page.png");
@@ -209,7 +198,7 @@ TEST_F(CLoadJpgPageTest, CancelPutsTheOptionsBackOkKeepsThem)
     loader.Progressive = false;
     for (const int button : {IDCANCEL, IDOK}) {
         bool opened = false;
-        WhenShown([&] {
+        const WhenShown shown([&] {
             CLoadJpgPage* page = OpenPage();
             ASSERT_NE(page, nullptr);
             opened = true;
@@ -228,7 +217,7 @@ TEST_F(CLoadJpgPageTest, CancelPutsTheOptionsBackOkKeepsThem)
 TEST_F(CLoadJpgPageTest, TheLoaderOpensThePageOnceInstalled)
 {
     QV::InstallLoadJpgPage();
-    WhenShown([&] {
+    const WhenShown shown([&] {
         CLoadJpgPage* page = OpenPage();
         ASSERT_NE(page, nullptr);
         page->EndModal(IDOK);
