@@ -31,6 +31,14 @@ void SetChooserName(wxFileDialog& dialog, const std::wstring& name)
     gtk_file_chooser_set_current_name(Chooser(dialog), Platform::WideToUtf8(name).c_str());
 }
 
+std::wstring GetChooserPath(wxFileDialog& dialog)
+{
+    gchar* path = gtk_file_chooser_get_filename(Chooser(dialog));
+    std::wstring text = path != nullptr ? Platform::FileNameToWide(path) : std::wstring();
+    g_free(path);
+    return text;
+}
+
 int GetChooserFilterPosition(wxFileDialog& dialog)
 {
     GtkFileChooser* chooser = Chooser(dialog);

@@ -14,6 +14,9 @@ namespace QV {
 // The name box as the user sees it (a name, or whatever was typed).
 std::wstring GetChooserName(wxFileDialog& dialog);
 void SetChooserName(wxFileDialog& dialog, const std::wstring& name);
+// The chosen file's full path, file names that are not UTF-8 included; empty
+// when none is chosen.
+std::wstring GetChooserPath(wxFileDialog& dialog);
 // The chosen type as a 1-based filter position; 0 when none is chosen.
 int GetChooserFilterPosition(wxFileDialog& dialog);
 // Chooses the type at the position, as the user would (the notification follows).

@@ -7,14 +7,12 @@
 #include <wx/window.h>
 
 #include "base/application.h"
+#include "base/message_box.h"
 #include "base/path_helpers.h"
 #include "base/process_globals.h"
 #include "formats/wx/file_chooser.h"
 
 namespace {
-
-constexpr int kIdOk = 1;
-constexpr int kIdCancel = 2;
 
 // The description box: a few lines, the rest scrolls.
 const wxSize kDescriptionSize(420, 90);
@@ -31,7 +29,10 @@ CImageFileDialog::CImageFileDialog(const ImageLoaderRegistry& registry, const st
                                    wxWindow* parent)
     : m_model(registry, initialName)
 {
-    // The chooser confirms before it replaces an existing file.
+    // The chooser confirms before it replaces an existing file. The panel
+    // below the file list is made through the extra-control creator: the
+    // newer customize hook has no multi-line read-only text, which the
+    // description (paragraphs long) needs, and its controls have no ids.
     Create(parent != nullptr ? parent : ActiveWindow(), "Save As", wxEmptyString, wxEmptyString,
            m_model.GetWildcard(), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     SetFilterIndex(m_model.GetFilterPosition() - 1);
@@ -51,9 +52,9 @@ int CImageFileDialog::DoModal()
     const bool saved = ShowModal() == wxID_OK;
     m_filterWatch.reset();
     if (!saved)
-        return kIdCancel;
-    m_chosenPath = m_model.CompletePath(GetPath().ToStdWstring());
-    return kIdOk;
+        return IDCANCEL;
+    m_chosenPath = m_model.CompletePath(QV::GetChooserPath(*this));
+    return IDOK;
 }
 
 std::wstring CImageFileDialog::GetFileName() const { return m_chosenPath; }

@@ -120,11 +120,11 @@ TEST_F(CImageFileDialogTest, SavingAnswersThePathAndTheChosenTypesExtension)
     dialog.SetImage(ReadWith(L"JointPhotographicExpertsGroupJFIF"));
     const WhenShown shown([&] {
         QV::SetChooserFilterPosition(dialog, 3);
-        QV::SetChooserName(dialog, L"copy");  // typed without extension
+        QV::SetChooserName(dialog, L"K\u00f6ln copy");  // typed without extension
         Respond(dialog, GTK_RESPONSE_ACCEPT);
     }, 200);
     ASSERT_EQ(dialog.DoModal(), 1);
-    EXPECT_EQ(dialog.GetFileName(), folder.Wide("copy.PNG"));
+    EXPECT_EQ(dialog.GetFileName(), folder.Wide("K\xc3\xb6ln copy.PNG"));
     EXPECT_EQ(dialog.GetSelectedExtension(), L"PNG");
 }
 
