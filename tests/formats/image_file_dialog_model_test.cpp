@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "base/file_fixtures.h"
+#include "base/scoped_env.h"
 #include "formats/built_in_formats.h"
 #include "formats/fake_loader.h"
 #include "imaging/heap_balance.h"
@@ -56,6 +57,9 @@ protected:
         return image;
     }
 
+    QV::Test::TempFolder folder;
+    // The front end keeps its loaders' options in the settings when it goes.
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", folder.Native("config")};
     FakeFormat jpeg = FakeFormat::FromRow(kJpegFormat, "\xFF\xD8");
     FakeFormat bmp = FakeFormat::FromRow(kBmpFormat, "BM");
     FakeFormat png = FakeFormat::FromRow(kPngFormat, "\x89PNG");
@@ -156,7 +160,6 @@ TEST_F(ImageFileDialogModelTest, CompletePathAddsTheDefaultExtensionToANameWitho
     EXPECT_EQ(model.CompletePath(L""), L"");
 
     // The chooser confirmed only "kept"; a file "kept.PNG" is not replaced unasked.
-    QV::Test::TempFolder folder;
     std::ofstream(folder.Native("kept.PNG")) << "an earlier picture";
     EXPECT_EQ(model.CompletePath(folder.Wide("kept")), folder.Wide("kept"));
     EXPECT_EQ(model.CompletePath(folder.Wide("new")), folder.Wide("new.PNG"));

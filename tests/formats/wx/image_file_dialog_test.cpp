@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,11 @@
 #include <wx/textctrl.h>
 
 #include "base/file_fixtures.h"
+#include "base/scoped_env.h"
 #include "formats/built_in_formats.h"
 #include "formats/fake_loader.h"
 #include "formats/wx/file_chooser.h"
+#include "formats/wx/load_jpg_page.h"
 #include "formats/wx/when_shown.h"
 
 namespace {
@@ -61,6 +64,8 @@ protected:
     }
 
     QV::Test::TempFolder folder;
+    // The front end keeps its loaders' options in the settings when it goes.
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", folder.Native("config")};
     FakeFormat jpeg = FakeFormat::FromRow(kJpegFormat, "\xFF\xD8");
     FakeFormat bmp = FakeFormat::FromRow(kBmpFormat, "BM");
     FakeFormat png = FakeFormat::FromRow(kPngFormat, "\x89PNG");
@@ -141,6 +146,45 @@ TEST_F(CImageFileDialogTest, OptionsRunTheChosenFormatsDialog)
     }, 200);
     EXPECT_EQ(dialog.DoModal(), 2);
     EXPECT_EQ(jpeg.created, 1);  // the JPEG loader was made to show its options
+}
+
+// The program's own registry and JPEG page: Options opens the page over the
+// kept image, and the options confirmed there stay with the dialog's loader.
+TEST(CImageFileDialog, OptionsOpenTheJpegPageOverTheImage)
+{
+    QV::InstallLoadJpgPage();
+    const ImageLoaderRegistry registry;
+    QV::Test::TempFolder folder;
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", folder.Native("config")};
+    QV::Image image;
+    image.Create(40, 30, QV::PixelFormat24);
+    image.LoaderName = kJpegFormat.Key;
+    CImageFileDialog dialog(registry, folder.Wide("photo.jpg"));
+    dialog.SetImage(image);
+
+    bool pageOpened = false;
+    int quality = 0;
+    std::unique_ptr<WhenShown> onPage;
+    const WhenShown shown([&] {
+        onPage = std::make_unique<WhenShown>([&] {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* page = dynamic_cast<CLoadJpgPage*>(window)) {
+                    pageOpened = true;
+                    auto* edit = dynamic_cast<wxTextCtrl*>(page->FindWindow(CLoadJpgPage::IDC_QUALITY_EDIT));
+                    edit->SetValue("42");
+                    page->EndModal(IDOK);
+                }
+        });
+        wxCommandEvent click(wxEVT_BUTTON, CImageFileDialog::IDC_OPTIONS);
+        dialog.GetOptionsButton()->GetEventHandler()->ProcessEvent(click);
+        auto* loader = dynamic_cast<CLoadJpg*>(dialog.GetModel().GetLoadAny().GetLoader(L"JPG"));
+        quality = loader != nullptr ? loader->Quality : -1;
+        Respond(dialog, GTK_RESPONSE_CANCEL);
+    }, 200);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    QV::InstallJpegOptionsPage(nullptr);
+    EXPECT_TRUE(pageOpened);
+    EXPECT_EQ(quality, 42);
 }
 
 } // namespace
