@@ -31,6 +31,11 @@ void SetChooserName(wxFileDialog& dialog, const std::wstring& name)
     gtk_file_chooser_set_current_name(Chooser(dialog), Platform::WideToUtf8(name).c_str());
 }
 
+bool SetChooserFolder(wxFileDialog& dialog, const std::wstring& folder)
+{
+    return gtk_file_chooser_set_current_folder(Chooser(dialog), Platform::WideToFileName(folder).c_str()) != FALSE;
+}
+
 std::wstring GetChooserPath(wxFileDialog& dialog)
 {
     gchar* path = gtk_file_chooser_get_filename(Chooser(dialog));

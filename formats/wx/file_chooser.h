@@ -14,6 +14,8 @@ namespace QV {
 // The name box as the user sees it (a name, or whatever was typed).
 std::wstring GetChooserName(wxFileDialog& dialog);
 void SetChooserName(wxFileDialog& dialog, const std::wstring& name);
+// The folder the chooser shows; false when it cannot show it.
+bool SetChooserFolder(wxFileDialog& dialog, const std::wstring& folder);
 // The chosen file's full path, file names that are not UTF-8 included; empty
 // when none is chosen.
 std::wstring GetChooserPath(wxFileDialog& dialog);

@@ -98,7 +98,7 @@ void CImageFileDialog::OnInitDialog()
     std::wstring folder = name;
     QV::StripFileName(folder);
     if (!folder.empty())
-        SetDirectory(folder);
+        QV::SetChooserFolder(*this, folder);
     std::wstring fileName = name;
     QV::StripToFileName(fileName);
     QV::SetChooserName(*this, fileName);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtk/gtk.h>
+#include <sys/stat.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/textctrl.h>
@@ -20,6 +21,7 @@
 #include "formats/wx/file_chooser.h"
 #include "formats/wx/load_jpg_page.h"
 #include "formats/wx/when_shown.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -131,6 +133,18 @@ TEST_F(CImageFileDialogTest, SavingAnswersThePathAndTheChosenTypesExtension)
     ASSERT_EQ(dialog.DoModal(), 1);
     EXPECT_EQ(dialog.GetFileName(), folder.Wide("K\xc3\xb6ln copy.PNG"));
     EXPECT_EQ(dialog.GetSelectedExtension(), L"PNG");
+}
+
+// A folder whose name is not UTF-8 (a Latin-1 byte) is saved into as it is.
+TEST_F(CImageFileDialogTest, AFolderNameThatIsNotUtf8StaysAsOnDisk)
+{
+    const std::string latin1 = folder.Native("bilder\xe9");
+    ASSERT_EQ(mkdir(latin1.c_str(), 0700), 0);
+    CImageFileDialog dialog(registry, QV::Platform::FileNameToWide(latin1 + "/photo.jpg"));
+    dialog.SetImage(ReadWith(L"JointPhotographicExpertsGroupJFIF"));
+    const WhenShown shown([&] { Respond(dialog, GTK_RESPONSE_ACCEPT); }, 200);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(QV::Platform::WideToFileName(dialog.GetFileName()), latin1 + "/photo.JPG");
 }
 
 TEST_F(CImageFileDialogTest, OptionsRunTheChosenFormatsDialog)
