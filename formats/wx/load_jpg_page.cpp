@@ -60,10 +60,12 @@ void CLoadJpgPage::CreateControls()
     CreateButton(QV::IDC_SETTINGS_CANCEL, "Cancel", DialogRect(344, 21, 50, 14));
     CreateButton(QV::IDC_SETTINGS_HELP, "&Help", DialogRect(344, 37, 50, 14));
 
-    m_slider->Bind(wxEVT_SLIDER, &CLoadJpgPage::OnHScroll, this);
-    m_optimize->Bind(wxEVT_CHECKBOX, &CLoadJpgPage::OnCheck, this);
-    m_progressive->Bind(wxEVT_CHECKBOX, &CLoadJpgPage::OnCheck, this);
-    m_edit->Bind(wxEVT_TEXT, &CLoadJpgPage::OnEditChange, this);
+    // Bound on the dialog, which the controls' events reach, so that none runs
+    // once the dialog has stopped handling events on its way out.
+    Bind(wxEVT_SLIDER, &CLoadJpgPage::OnHScroll, this, IDC_QUALITY_SLIDER);
+    Bind(wxEVT_CHECKBOX, &CLoadJpgPage::OnCheck, this, IDC_OPTIMIZE);
+    Bind(wxEVT_CHECKBOX, &CLoadJpgPage::OnCheck, this, IDC_PROGRESSIVE);
+    Bind(wxEVT_TEXT, &CLoadJpgPage::OnEditChange, this, IDC_QUALITY_EDIT);
 }
 
 void CLoadJpgPage::OnInitDialog()
