@@ -1,30 +1,9 @@
-// Starts wxWidgets once for the window tests of this program (they run under a
-// virtual display) and ends it after the last test.
-#include <gtest/gtest.h>
-#include <wx/app.h>
-#include <wx/init.h>
+// Starts wxWidgets once for this program's window tests.
+#include "base/wx/wx_test_environment.h"
 
 namespace {
 
-class WxEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static char name[] = "base_wx_tests";
-        static char* argv[] = {name, nullptr};
-        int argc = 1;
-        wxApp::SetInstance(new wxApp());
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "wxWidgets cannot start: is there a display?";
-        ASSERT_TRUE(wxTheApp->CallOnInit());
-    }
-    void TearDown() override
-    {
-        wxTheApp->OnExit();
-        wxEntryCleanup();
-    }
-};
-
 [[maybe_unused]] ::testing::Environment* const g_wxEnvironment =
-    ::testing::AddGlobalTestEnvironment(new WxEnvironment());
+    ::testing::AddGlobalTestEnvironment(new QV::Test::WxTestEnvironment("base_wx_tests"));
 
 } // namespace
