@@ -1,7 +1,8 @@
-// An output stream that takes nothing: every write fails with nothing written,
-// as on a full disk, for tests of what a writer reports then.
+// An output stream that takes a set number of bytes (none by default), then
+// fails every write, as on a full disk, for tests of what a writer reports then.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "base/stream.h"
@@ -10,10 +11,13 @@ namespace QV::Test {
 
 class FullStream : public QV::IStreamOut {
 public:
-    bool Write(const void*, DWORD, DWORD* written) override
+    explicit FullStream(DWORD room = 0) : m_room(room) {}
+    bool Write(const void*, DWORD count, DWORD* written) override
     {
-        *written = 0;
-        return false;
+        const DWORD taken = std::min(count, m_room);
+        m_room -= taken;
+        *written = taken;
+        return taken == count;
     }
     bool Flush() override { return true; }
     ULONGLONG Seek(int, LONGLONG) override { return 0; }
@@ -21,6 +25,9 @@ public:
     void GetFileName(std::wstring& name) override { name.clear(); }
     bool Abort() override { return true; }
     bool Close(QV::IStatus*) override { return true; }
+
+private:
+    DWORD m_room;
 };
 
 } // namespace QV::Test

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/file_fixtures.h"
+#include "base/full_stream.h"
 #include "base/recording_status.h"
 #include "base/scoped_env.h"
 #include "base/stream_blob.h"
@@ -655,27 +656,11 @@ TEST_F(CLoadPngTest, AChunkLongerThanTheFileCostsNoMemory)
     EXPECT_THROW(loader.Write(L"", out, image, QV::g_NullStatus), std::runtime_error);
 }
 
-// A stream that refuses every byte.
-class RefusingStream : public QV::IStreamOut {
-public:
-    bool Write(const void*, DWORD, DWORD* written) override
-    {
-        *written = 0;
-        return false;
-    }
-    bool Flush() override { return true; }
-    ULONGLONG Seek(int, LONGLONG) override { return 0; }
-    ULONGLONG GetSize(ULONGLONG& size) override { return size = 0; }
-    void GetFileName(std::wstring& name) override { name.clear(); }
-    bool Abort() override { return true; }
-    bool Close(QV::IStatus*) override { return true; }
-};
-
 TEST_F(CLoadPngTest, AFailedWriteThrowsLibpngsError)
 {
     QV::Image image;
     AddPatternPage(image, 5, 5, QV::PixelFormat24);
-    RefusingStream stream;
+    QV::Test::FullStream stream;
     try {
         loader.Write(L"", stream, image, QV::g_NullStatus);
         ADD_FAILURE() << "no exception";

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/file_fixtures.h"
+#include "base/full_stream.h"
 #include "base/recording_status.h"
 #include "base/scoped_env.h"
 #include "base/stream_blob.h"
@@ -718,39 +719,17 @@ TEST_F(CLoadTiffTest, WritesEveryPageWithItsNumberAndName)
     EXPECT_NE(output.find("Page Number: 2-3"), std::string::npos) << output;
 }
 
-// A stream that takes a number of bytes, then refuses.
-class RefusingStream : public QV::IStreamOut {
-public:
-    explicit RefusingStream(DWORD room) : m_room(room) {}
-    bool Write(const void*, DWORD count, DWORD* written) override
-    {
-        const DWORD taken = std::min(count, m_room);
-        m_room -= taken;
-        *written = taken;
-        return taken == count;
-    }
-    bool Flush() override { return true; }
-    ULONGLONG Seek(int, LONGLONG) override { return 0; }
-    ULONGLONG GetSize(ULONGLONG& size) override { return size = 0; }
-    void GetFileName(std::wstring& name) override { name.clear(); }
-    bool Abort() override { return true; }
-    bool Close(QV::IStatus*) override { return true; }
-
-private:
-    DWORD m_room;
-};
-
 TEST_F(CLoadTiffTest, WriteFailsWhenItCannotWriteEverything)
 {
     QV::Image image;
     AddPatternPage(image, 30, 20, QV::PixelFormat24);
     AddPatternPage(image, 30, 20, QV::PixelFormat24);
     QV::ScopeObj<CLoadTiff> loader;
-    RefusingStream full(100);
+    QV::Test::FullStream full(100);
     EXPECT_FALSE(loader.Write(L"", full, image, QV::g_NullStatus));
 
     QV::Image empty;
-    RefusingStream untouched(0);
+    QV::Test::FullStream untouched;
     EXPECT_FALSE(loader.Write(L"", untouched, empty, QV::g_NullStatus));
     QV::Image unknown;
     QV::Page page = AddPatternPage(unknown, 4, 4, QV::PixelFormat24);
