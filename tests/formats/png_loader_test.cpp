@@ -18,6 +18,7 @@
 #include "base/stream_blob.h"
 #include "formats/image_loader_registry.h"
 #include "formats/load_any.h"
+#include "formats/pattern_page.h"
 #include "formats/png_fixture.h"
 #include "formats/recording_sink.h"
 #include "imaging/heap_balance.h"
@@ -348,24 +349,6 @@ TEST_F(CLoadPngTest, TakesTheXmpOfTheLastChunkUnderItsKeyword)
     }
 }
 
-// A page filled through a 32-bit view of its pixels (palette indices for the
-// palette formats).
-QV::Page AddPatternPage(QV::Image& image, int width, int height, QV::PixelFormat format)
-{
-    QV::Page page = image.CreatePage(RECT{0, 0, width, height}, format);
-    const QV::RefPtr<QV::IImageSurfaceLock> lock = QV::CImageLockBase::Create(page);
-    const uint32_t mask = QV::IsPalettedFormat(format) ? (1u << std::min(8, QV::GetBitsPerPixel(format))) - 1
-                                                       : 0xFFFFFFFFu;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint32_t value = (QV::Test::PatternSample(x, y, 0) | QV::Test::PatternSample(x, y, 1) << 8 |
-                                    QV::Test::PatternSample(x, y, 2) << 16 | QV::Test::PatternSample(x, y, 3) << 24) &
-                                   mask;
-            lock->SetPixel(x, y, &value);
-        }
-    return page;
-}
-
 TEST_F(CLoadPngTest, WritesEachPageFormatAndReadsItBack)
 {
     const struct {
@@ -388,7 +371,7 @@ TEST_F(CLoadPngTest, WritesEachPageFormatAndReadsItBack)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QV::Image image;
-        const QV::Page page = AddPatternPage(image, 21, 6, c.format);
+        const QV::Page page = QV::Test::AddPatternPage(image, 21, 6, c.format);
         const Bytes file = Write(image);
         ASSERT_TRUE(written);
         const std::vector<Chunk> chunks = ChunksOf(file);
@@ -432,7 +415,7 @@ TEST_F(CLoadPngTest, WritesEachPageFormatAndReadsItBack)
 TEST_F(CLoadPngTest, WritesPaletteAlphaResolutionAndXmp)
 {
     QV::Image image;
-    QV::Page page = AddPatternPage(image, 9, 4, QV::PixelFormat8Alpha);
+    QV::Page page = QV::Test::AddPatternPage(image, 9, 4, QV::PixelFormat8Alpha);
     for (int i = 0; i < 256; ++i)
         page.GetPalette()[i] = 0xFF000000u | static_cast<uint32_t>(i);
     page.GetPalette()[0] = 0x00123456;
@@ -568,7 +551,7 @@ TEST_F(CLoadPngTest, CancellingFailsTheReadAndTheWrite)
     EXPECT_EQ(status.Of(L"Progress"), (std::vector<std::wstring>{L"1/8", L"2/8"}));
 
     QV::Image image;
-    AddPatternPage(image, 5, 5, QV::PixelFormat24);
+    QV::Test::AddPatternPage(image, 5, 5, QV::PixelFormat24);
     QV::Test::RecordingStatus writeStatus;
     writeStatus.cancelled = true;
     Write(image, writeStatus);
@@ -659,7 +642,7 @@ TEST_F(CLoadPngTest, AChunkLongerThanTheFileCostsNoMemory)
 TEST_F(CLoadPngTest, AFailedWriteThrowsLibpngsError)
 {
     QV::Image image;
-    AddPatternPage(image, 5, 5, QV::PixelFormat24);
+    QV::Test::AddPatternPage(image, 5, 5, QV::PixelFormat24);
     QV::Test::FullStream stream;
     try {
         loader.Write(L"", stream, image, QV::g_NullStatus);

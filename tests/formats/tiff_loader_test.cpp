@@ -19,6 +19,7 @@
 #include "base/stream_blob.h"
 #include "formats/image_loader_registry.h"
 #include "formats/load_any.h"
+#include "formats/pattern_page.h"
 #include "formats/recording_sink.h"
 #include "formats/tiff/tiff_client.h"
 #include "formats/tiff_fixture.h"
@@ -89,23 +90,8 @@ private:
     TIFF* m_tiff = nullptr;
 };
 
-// A page filled through a 32-bit view of its pixels (palette indices for the
-// palette formats), with the pattern's value for each pixel.
-QV::Page AddPatternPage(QV::Image& image, int width, int height, QV::PixelFormat format)
-{
-    QV::Page page = image.CreatePage(RECT{0, 0, width, height}, format);
-    const QV::RefPtr<QV::IImageSurfaceLock> lock = QV::CImageLockBase::Create(page);
-    const uint32_t mask = QV::IsPalettedFormat(format) ? (1u << std::min(8, QV::GetBitsPerPixel(format))) - 1
-                                                       : 0xFFFFFFFFu;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint32_t value = (QV::Test::PatternSample(x, y, 0) | QV::Test::PatternSample(x, y, 1) << 8 |
-                                    QV::Test::PatternSample(x, y, 2) << 16 | 0x80u << 24) &
-                                   mask;
-            lock->SetPixel(x, y, &value);
-        }
-    return page;
-}
+// The top byte of every pixel of the pattern pages written here.
+constexpr uint8_t kHalfAlpha = 0x80;
 
 // Every row of the page, top first, as the page stores it.
 std::vector<Bytes> RowsOf(const QV::Page& page)
@@ -552,7 +538,7 @@ TEST_F(CLoadTiffTest, ReadsAndWritesTheResolution)
     }
 
     QV::Image image;
-    AddPatternPage(image, 4, 4, QV::PixelFormat24);
+    QV::Test::AddPatternPage(image, 4, 4, QV::PixelFormat24, kHalfAlpha);
     image.Properties.XPelsPerMeter = 11811;
     image.Properties.YPelsPerMeter = 3937;
     const TiffReader written(WriteTiff(image));
@@ -601,7 +587,7 @@ TEST_F(CLoadTiffTest, WritesEachPageFormatInItsLayout)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QV::Image image;
-        QV::Page page = AddPatternPage(image, c.width, 3, c.format);
+        QV::Page page = QV::Test::AddPatternPage(image, c.width, 3, c.format, kHalfAlpha);
         if (QV::IsPalettedFormat(c.format)) {
             // Opaque entries, so that the colours shown do not depend on alpha.
             for (int i = 0; i < page.GetPaletteSize(); ++i)
@@ -667,9 +653,9 @@ TEST_F(CLoadTiffTest, WritesEachPageFormatInItsLayout)
 TEST_F(CLoadTiffTest, WritesEveryPageWithItsNumberAndName)
 {
     QV::Image image;
-    AddPatternPage(image, 30, 20, QV::PixelFormat24);
-    AddPatternPage(image, 7, 9, QV::PixelFormat8GrayScale);
-    AddPatternPage(image, 33, 2, QV::PixelFormat1);
+    QV::Test::AddPatternPage(image, 30, 20, QV::PixelFormat24, kHalfAlpha);
+    QV::Test::AddPatternPage(image, 7, 9, QV::PixelFormat8GrayScale, kHalfAlpha);
+    QV::Test::AddPatternPage(image, 33, 2, QV::PixelFormat1, kHalfAlpha);
     bool result = false;
     const Bytes file = WriteTiff(image, &result);
     ASSERT_TRUE(result);
@@ -722,8 +708,8 @@ TEST_F(CLoadTiffTest, WritesEveryPageWithItsNumberAndName)
 TEST_F(CLoadTiffTest, WriteFailsWhenItCannotWriteEverything)
 {
     QV::Image image;
-    AddPatternPage(image, 30, 20, QV::PixelFormat24);
-    AddPatternPage(image, 30, 20, QV::PixelFormat24);
+    QV::Test::AddPatternPage(image, 30, 20, QV::PixelFormat24, kHalfAlpha);
+    QV::Test::AddPatternPage(image, 30, 20, QV::PixelFormat24, kHalfAlpha);
     QV::ScopeObj<CLoadTiff> loader;
     QV::Test::FullStream full(100);
     EXPECT_FALSE(loader.Write(L"", full, image, QV::g_NullStatus));
@@ -732,7 +718,7 @@ TEST_F(CLoadTiffTest, WriteFailsWhenItCannotWriteEverything)
     QV::Test::FullStream untouched;
     EXPECT_FALSE(loader.Write(L"", untouched, empty, QV::g_NullStatus));
     QV::Image unknown;
-    QV::Page page = AddPatternPage(unknown, 4, 4, QV::PixelFormat24);
+    QV::Page page = QV::Test::AddPatternPage(unknown, 4, 4, QV::PixelFormat24, kHalfAlpha);
     page->Format = static_cast<QV::PixelFormat>(11);
     EXPECT_FALSE(loader.Write(L"", untouched, unknown, QV::g_NullStatus));
 }
