@@ -43,15 +43,6 @@ bool IsOperatorWord(std::wstring_view word)
     return word == L"!" || IsAndWord(word) || IsOrWord(word) || IsNotWord(word);
 }
 
-std::wstring_view TrimWhiteSpace(std::wstring_view text)
-{
-    constexpr std::wstring_view kWhite = L" \t\r\n";
-    const std::size_t first = text.find_first_not_of(kWhite);
-    if (first == std::wstring_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(kWhite) - first + 1);
-}
-
 void AppendWord(std::wstring& list, const std::wstring& word)
 {
     if (!list.empty())
@@ -193,7 +184,7 @@ void CSearchNodeList::AddWords(uint32_t flags, std::wstring_view text)
     std::wstring token;
     bool quoted = false;
     auto emit = [&] {
-        const std::wstring_view trimmed = TrimWhiteSpace(token);
+        const std::wstring_view trimmed = Platform::TrimWhiteSpace(token);
         if (!trimmed.empty())
             AddNode(SearchNode{flags, std::wstring(trimmed)});
         token.clear();

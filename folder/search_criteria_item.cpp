@@ -21,15 +21,6 @@ constexpr uint64_t kTicksPerDay = uint64_t{86400} * Platform::kFileTimeTicksPerS
 
 std::atomic<SearchLoadFunction> g_searchLoad{&LoadSearchCandidate};
 
-std::wstring_view TrimWhiteSpace(std::wstring_view text)
-{
-    constexpr std::wstring_view kWhite = L" \t\r\n";
-    const std::size_t first = text.find_first_not_of(kWhite);
-    if (first == std::wstring_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(kWhite) - first + 1);
-}
-
 } // namespace
 
 void InstallSearchLoad(SearchLoadFunction load) { g_searchLoad = load != nullptr ? load : &LoadSearchCandidate; }
@@ -47,7 +38,7 @@ bool SearchCriteria::MatchName(const FolderItem& item) const
         if (piece.empty())
             continue;
         // A piece of blanks becomes "**" and so matches every name.
-        const std::wstring_view trimmed = TrimWhiteSpace(piece);
+        const std::wstring_view trimmed = Platform::TrimWhiteSpace(piece);
         const bool wild = piece.find_first_of(L"*?") != std::wstring_view::npos;
         const std::wstring pattern = wild ? std::wstring(trimmed) : L"*" + std::wstring(trimmed) + L"*";
         if (WildcardMatch(pattern, name))

@@ -204,4 +204,13 @@ std::wstring FoldCase(std::wstring_view wide)
     return Utf8ToWide(folded.get());
 }
 
+std::wstring_view TrimWhiteSpace(std::wstring_view text)
+{
+    constexpr std::wstring_view kWhite = L" \t\r\n";
+    const std::size_t first = text.find_first_not_of(kWhite);
+    if (first == std::wstring_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(kWhite) - first + 1);
+}
+
 } // namespace QV::Platform

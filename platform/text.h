@@ -46,4 +46,7 @@ std::size_t Utf16Length(std::wstring_view wide);
 // texts without case; not for display.
 std::wstring FoldCase(std::wstring_view wide);
 
+// The text without the blanks, tabs and line ends at either end.
+std::wstring_view TrimWhiteSpace(std::wstring_view text);
+
 } // namespace QV::Platform
