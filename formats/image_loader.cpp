@@ -1,6 +1,7 @@
 #include "formats/image_loader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <utility>
 
@@ -11,6 +12,13 @@
 namespace QV {
 
 uint8_t* AllocByteBuffer(std::size_t n) { return static_cast<uint8_t*>(AllocCounted(n)); }
+
+CountedBytes AllocZeroed(std::size_t n)
+{
+    CountedBytes bytes(AllocByteBuffer(n));
+    std::memset(bytes.get(), 0, n);
+    return bytes;
+}
 
 } // namespace QV
 

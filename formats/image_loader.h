@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,16 @@ public:
 // A temporary buffer of n bytes, counted in QV::TempBufferBytes; free it with
 // QV::FreeCounted. Throws std::bad_alloc when it cannot be made.
 uint8_t* AllocByteBuffer(std::size_t n);
+
+struct CountedFree {
+    void operator()(uint8_t* block) const { FreeCounted(block); }
+};
+// A temporary buffer that is counted while it lives.
+using CountedBytes = std::unique_ptr<uint8_t, CountedFree>;
+
+// AllocByteBuffer's n bytes, zeroed, so that the padding of a row handed to a
+// sink is defined.
+CountedBytes AllocZeroed(std::size_t n);
 
 } // namespace QV
 

@@ -6,6 +6,7 @@
 
 #include "base/referenced.h"
 #include "formats/exif_quick_reader.h"
+#include "formats/image_loader.h"
 #include "formats/iptc_records.h"
 #include "formats/photoshop_resources.h"
 
@@ -33,11 +34,6 @@ bool IsPhotoshopSegment(const JpegSegment& segment)
 }
 
 // A temporary copy of a segment body, counted while it lives.
-struct CountedFree {
-    void operator()(uint8_t* block) const { FreeCounted(block); }
-};
-using CountedBytes = std::unique_ptr<uint8_t, CountedFree>;
-
 CountedBytes AllocBytes(std::size_t n) { return CountedBytes(static_cast<uint8_t*>(AllocCounted(n))); }
 
 } // namespace

@@ -54,10 +54,6 @@ bool SwapsAxes(int code)
            code == QV::JpegTransformRotate90 || code == QV::JpegTransformRotate270;
 }
 
-struct CountedFree {
-    void operator()(uint8_t* block) const { QV::FreeCounted(block); }
-};
-
 // A run of bytes already in memory, read as a stream.
 class BytesStreamIn final : public QV::StreamConstBlob {
 public:
@@ -273,7 +269,7 @@ bool CLoadJpg::TransformLossless(QV::IStreamOut& output, QV::IStreamIn& input, c
             copy.Seek(FILE_BEGIN, static_cast<LONGLONG>(size - position));
             copy.Seek(FILE_BEGIN, 0);
         }
-        const std::unique_ptr<uint8_t, CountedFree> buffer(QV::AllocByteBuffer(QV::kJpegStreamBufferBytes));
+        const QV::CountedBytes buffer(QV::AllocByteBuffer(QV::kJpegStreamBufferBytes));
         DWORD read = 0;
         while (input.Read(buffer.get(), QV::kJpegStreamBufferBytes, &read) && read > 0) {
             DWORD written = 0;

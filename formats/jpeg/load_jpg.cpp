@@ -65,19 +65,6 @@ jpeg_error_mgr ThrowingErrorManager()
     return error;
 }
 
-struct CountedFree {
-    void operator()(uint8_t* block) const { QV::FreeCounted(block); }
-};
-using CountedBytes = std::unique_ptr<uint8_t, CountedFree>;
-
-// Zeroed, so that the padding of a row handed to a sink is defined.
-CountedBytes AllocZeroed(std::size_t n)
-{
-    CountedBytes block(QV::AllocByteBuffer(n));
-    std::memset(block.get(), 0, n);
-    return block;
-}
-
 // The DCT reduction for a thumbnail box: the largest of 1/8, 1/4 and 1/2 that
 // still leaves the image larger than the box both ways.
 unsigned int ThumbnailDenominator(JDIMENSION width, JDIMENSION height, SIZE box)
@@ -270,7 +257,7 @@ bool CLoadJpg::DeliverPixels(QV::IImageStream& sink, QV::IStatus& status)
     // converted into one more row of that stride.
     const auto pageStride = static_cast<std::size_t>(QV::CalcStride(format, width));
     const std::size_t decodedStride = cmyk ? 4 * static_cast<std::size_t>(width) : pageStride;
-    const CountedBytes buffer = AllocZeroed(kRowsPerBatch * decodedStride + (cmyk ? pageStride : 0));
+    const QV::CountedBytes buffer = QV::AllocZeroed(kRowsPerBatch * decodedStride + (cmyk ? pageStride : 0));
     JSAMPROW rows[kRowsPerBatch];
     for (int i = 0; i < kRowsPerBatch; ++i)
         rows[i] = buffer.get() + i * decodedStride;
@@ -345,7 +332,7 @@ void CLoadJpg::Encode(QV::IStreamOut& stream, const QV::Image& image, QV::IStatu
     for (const QV::MetaData& entry : image.MetaData)
         QV::WriteJpegMetaData(entry, writer);
 
-    const CountedBytes buffer = AllocZeroed(7 * static_cast<std::size_t>(width));
+    const QV::CountedBytes buffer = QV::AllocZeroed(7 * static_cast<std::size_t>(width));
     auto* pixels = reinterpret_cast<uint32_t*>(buffer.get());
     JSAMPROW row = buffer.get() + 4 * static_cast<std::size_t>(width);
     for (int y = 0; y < height; ++y) {

@@ -32,18 +32,6 @@ constexpr UINT kCanceledId = 121;              // "Canceled!"
 // before anything is allocated for it.
 constexpr uint64_t kDeflateMostExpansion = 1032;
 
-struct CountedFree {
-    void operator()(uint8_t* block) const { QV::FreeCounted(block); }
-};
-using CountedBytes = std::unique_ptr<uint8_t, CountedFree>;
-
-CountedBytes AllocZeroed(std::size_t n)
-{
-    CountedBytes bytes(QV::AllocByteBuffer(n));
-    std::memset(bytes.get(), 0, n);
-    return bytes;
-}
-
 // The bytes the file's decompressed rows need at least: a filter byte and
 // the packed pixels of every row.
 uint64_t StoredRowBytes(png_uint_32 width, png_uint_32 height, int bitsPerPixel)
@@ -324,7 +312,7 @@ bool CLoadPng::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
         // libpng fills in only the pixels of each pass, so an interlaced image
         // keeps all its rows until the last pass has completed them.
         const std::size_t stride = std::max<std::size_t>(rowBytes, static_cast<std::size_t>(QV::CalcStride(format, w)));
-        const CountedBytes rows = AllocZeroed(interlaced ? stride * height : stride);
+        const QV::CountedBytes rows = QV::AllocZeroed(interlaced ? stride * height : stride);
         const int total = passes * h;
         int done = 0;
         for (int pass = 0; pass < passes; ++pass) {
@@ -414,7 +402,7 @@ bool CLoadPng::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Imag
     });
 
     const std::size_t rowBytes = static_cast<std::size_t>(page.GetStride());
-    const CountedBytes row = AllocZeroed(std::max(rowBytes, 4 * static_cast<std::size_t>(width)));
+    const QV::CountedBytes row = QV::AllocZeroed(std::max(rowBytes, 4 * static_cast<std::size_t>(width)));
     std::vector<uint32_t> pixels(static_cast<std::size_t>(width));
     for (int y = 0; y < height; ++y) {
         if (format == QV::PixelFormat32Alpha) {
@@ -498,7 +486,7 @@ bool CLoadPng::Rewrite(const QV::Image& image, QV::IStreamOut& stream)
         rowBytes = png_get_rowbytes(in, inInfo);
     });
     writer.Call([&] { png_set_interlace_handling(out); });
-    const CountedBytes row = AllocZeroed(rowBytes);
+    const QV::CountedBytes row = QV::AllocZeroed(rowBytes);
     uint8_t* data = row.get();
     for (int pass = 0; pass < passes; ++pass) {
         for (png_uint_32 y = 0; y < height; ++y) {

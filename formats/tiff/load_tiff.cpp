@@ -82,19 +82,6 @@ const wchar_t* CompressionName(uint16_t compression)
     }
 }
 
-// A temporary buffer, counted while it lives.
-struct CountedFree {
-    void operator()(uint8_t* block) const { QV::FreeCounted(block); }
-};
-using CountedBytes = std::unique_ptr<uint8_t, CountedFree>;
-
-CountedBytes AllocZeroed(std::size_t n)
-{
-    CountedBytes bytes(QV::AllocByteBuffer(n));
-    std::memset(bytes.get(), 0, n);
-    return bytes;
-}
-
 // How the rows of a directory reach its page.
 enum class RowPath {
     Strips,  // the strips' rows, each converted as the page stores it
@@ -427,8 +414,8 @@ void ReadStrips(TIFF* tiff, const Directory& d, PageOutput& page, QV::IStatus& s
     const int64_t stride = QV::CalcStride(d.format, static_cast<int>(d.width));
     if (scanline <= 0 || scanline > stride || stride > kTiffMaxBufferBytes)
         return;
-    const CountedBytes source = AllocZeroed(static_cast<std::size_t>(scanline));
-    const CountedBytes row = AllocZeroed(static_cast<std::size_t>(stride));
+    const QV::CountedBytes source = QV::AllocZeroed(static_cast<std::size_t>(scanline));
+    const QV::CountedBytes row = QV::AllocZeroed(static_cast<std::size_t>(stride));
 
     for (uint32_t y = 0; y < d.height; ++y) {
         if (TIFFReadScanline(tiff, source.get(), y, 0) < 0)
@@ -467,8 +454,8 @@ void ReadRgba(TIFF* tiff, const Directory& d, PageOutput& page, QV::IStatus& sta
         return;
     const int64_t mostRows = std::min<int64_t>(d.height, kTiffMaxBufferBytes / rowBytes);
     bandRows = static_cast<uint32_t>(std::clamp<int64_t>(bandRows, 1, mostRows));
-    const CountedBytes raster = AllocZeroed(static_cast<std::size_t>(rowBytes * bandRows));
-    const CountedBytes row = AllocZeroed(static_cast<std::size_t>(stride));
+    const QV::CountedBytes raster = QV::AllocZeroed(static_cast<std::size_t>(rowBytes * bandRows));
+    const QV::CountedBytes row = QV::AllocZeroed(static_cast<std::size_t>(stride));
     auto* pixels = reinterpret_cast<uint32_t*>(raster.get());
 
     for (uint32_t y = 0; y < d.height; y += bandRows) {
@@ -655,7 +642,7 @@ bool WritePage(TIFF* tiff, const QV::Image& image, const QV::Page& page, int num
     const int64_t rowBytes = (int64_t{width} * layout.bitsPerPixel + 7) / 8;
     if (scanline <= 0 || scanline > kTiffMaxBufferBytes)
         return false;
-    const CountedBytes row = AllocZeroed(static_cast<std::size_t>(std::max<int64_t>(scanline, rowBytes)));
+    const QV::CountedBytes row = QV::AllocZeroed(static_cast<std::size_t>(std::max<int64_t>(scanline, rowBytes)));
     QV::RefPtr<QV::IImageSurfaceLock> lock;
     std::vector<uint32_t> pixels;
     if (format == QV::PixelFormat555 || format == QV::PixelFormat565) {
