@@ -10,12 +10,13 @@
 #include <string>
 
 #include "base/stream.h"
+#include "fuzz/quiet_sink.h"
 #include "imaging/image_stream.h"
 #include "imaging/pixel_format.h"
 
 namespace QV::Fuzz {
 
-class CheckingSink : public IImageStream {
+class CheckingSink : public QuietSink {
 public:
     void CreatePage(const RECT& rect, PixelFormat format, bool) override
     {
@@ -44,20 +45,8 @@ public:
             __builtin_trap();
         Touch(palette, 4 * static_cast<std::size_t>(GetPaletteSize(m_format)));
     }
-    void Finish() override {}
-    SIZE GetThumbnailSize() override { return SIZE{0, 0}; }
-    bool IsThumbnail() override { return false; }
-    bool ContinueAfterMetaData() override { return true; }
     bool WantOriginalStream() override { return true; }
-    void AddPageFlags(uint32_t) override {}
-    void AddImageFlags(uint32_t) override {}
-    void SetFrameDelay(int) override {}
-    void SetDisposalMethod(int) override {}
-    void SetBackgroundColor(COLORREF) override {}
-    void SetTransparentColor(COLORREF) override {}
     void SetStatistics(const std::wstring& text) override { Touch(text.data(), text.size() * sizeof(wchar_t)); }
-    void SetLoaderName(const std::wstring&) override {}
-    void SetProperties(const ImageProperties&) override {}
     void SetMetaDataFromStream(IStreamIn& stream, int) override
     {
         stream.Seek(FILE_BEGIN, 0);

@@ -12,11 +12,12 @@
 #include "base/status.h"
 #include "base/stream_blob.h"
 #include "formats/jpeg/load_jpg.h"
+#include "fuzz/quiet_sink.h"
 #include "imaging/image_stream.h"
 
 namespace {
 
-class DiscardingSink final : public QV::IImageStream {
+class DiscardingSink final : public QV::Fuzz::QuietSink {
 public:
     explicit DiscardingSink(bool thumbnail) : m_thumbnail(thumbnail) {}
 
@@ -36,23 +37,9 @@ public:
         m_sum += sum;
     }
     void SetPalette(const uint32_t*) override {}
-    void Finish() override {}
     SIZE GetThumbnailSize() override { return SIZE{64, 64}; }
     bool IsThumbnail() override { return m_thumbnail; }
-    bool ContinueAfterMetaData() override { return true; }
     bool WantOriginalStream() override { return true; }
-    void AddPageFlags(uint32_t) override {}
-    void AddImageFlags(uint32_t) override {}
-    void SetFrameDelay(int) override {}
-    void SetDisposalMethod(int) override {}
-    void SetBackgroundColor(COLORREF) override {}
-    void SetTransparentColor(COLORREF) override {}
-    void SetStatistics(const std::wstring&) override {}
-    void SetLoaderName(const std::wstring&) override {}
-    void SetProperties(const QV::ImageProperties&) override {}
-    void SetMetaDataFromStream(QV::IStreamIn&, int) override {}
-    void SetMetaData(const QV::MetaData&) override {}
-    void SetDescription(const QV::MetaData&, const QV::MetaData&) override {}
 
     unsigned m_sum = 0;
 

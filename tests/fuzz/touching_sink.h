@@ -9,11 +9,12 @@
 #include <cstdlib>
 
 #include "base/stream.h"
+#include "fuzz/quiet_sink.h"
 #include "imaging/image_stream.h"
 
 namespace QV::Fuzz {
 
-class TouchingSink final : public IImageStream {
+class TouchingSink final : public QuietSink {
 public:
     void CreatePage(const RECT& rect, PixelFormat format, bool) override
     {
@@ -36,21 +37,7 @@ public:
         for (int i = 0; i < GetPaletteSize(m_format); ++i)
             m_sum += palette[i];
     }
-    void Finish() override {}
-    SIZE GetThumbnailSize() override { return SIZE{0, 0}; }
-    bool IsThumbnail() override { return false; }
-    bool ContinueAfterMetaData() override { return true; }
     bool WantOriginalStream() override { return false; }
-    void AddPageFlags(uint32_t) override {}
-    void AddImageFlags(uint32_t) override {}
-    void SetFrameDelay(int) override {}
-    void SetDisposalMethod(int) override {}
-    void SetBackgroundColor(COLORREF) override {}
-    void SetTransparentColor(COLORREF) override {}
-    void SetStatistics(const std::wstring&) override {}
-    void SetLoaderName(const std::wstring&) override {}
-    void SetProperties(const ImageProperties&) override {}
-    void SetMetaDataFromStream(IStreamIn&, int) override {}
     void SetMetaData(const MetaData& entry) override { m_sum += entry.Data.Size(); }
     void SetDescription(const MetaData& iptc, const MetaData&) override
     {
