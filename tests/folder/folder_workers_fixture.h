@@ -105,19 +105,7 @@ public:
     }
 };
 
-class GatedPictureFactory final : public IImageLoaderFactory {
-public:
-    std::wstring GetKey() const override { return TestPictureLoader::kKey; }
-    std::wstring GetTitle() const override { return L"Test picture"; }
-    std::wstring GetSection() const override { return kImageLoaderSection; }
-    std::wstring GetDescription() const override { return L"Test picture"; }
-    std::wstring GetMimeType() const override { return L"image/x-test"; }
-    uint32_t GetFlags() const override { return 0; }
-    int GetFreeImageFormat() const override { return -1; }
-    IImageLoader* CreateLoader() const override { return new RefObj<GatedPictureLoader>(); }
-    std::wstring GetDefaultExtension() const override { return L"JPG"; }
-    std::wstring GetExtensions() const override { return L"JPG,PNG,GIF,TIF,BMP"; }
-};
+using GatedPictureFactory = TestPictureFactoryOf<GatedPictureLoader, 0>;
 
 // True once `done` answers true, false after `seconds`.
 inline bool WaitUntil(const std::function<bool()>& done, double seconds = 10)

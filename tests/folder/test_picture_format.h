@@ -72,19 +72,24 @@ public:
     std::wstring GetTitle() override { return L"Test picture"; }
 };
 
-class TestPictureFactory final : public IImageLoaderFactory {
+// The test format's factory, whose loaders are `Loader`s (TestPictureLoader or
+// one built on it) and whose flags are `Flags`.
+template <class Loader, uint32_t Flags>
+class TestPictureFactoryOf final : public IImageLoaderFactory {
 public:
     std::wstring GetKey() const override { return TestPictureLoader::kKey; }
     std::wstring GetTitle() const override { return L"Test picture"; }
     std::wstring GetSection() const override { return kImageLoaderSection; }
     std::wstring GetDescription() const override { return L"Test picture"; }
     std::wstring GetMimeType() const override { return L"image/x-test"; }
-    uint32_t GetFlags() const override { return FlagWebFormat; }
+    uint32_t GetFlags() const override { return Flags; }
     int GetFreeImageFormat() const override { return -1; }
-    IImageLoader* CreateLoader() const override { return new RefObj<TestPictureLoader>(); }
+    IImageLoader* CreateLoader() const override { return new RefObj<Loader>(); }
     std::wstring GetDefaultExtension() const override { return L"JPG"; }
     std::wstring GetExtensions() const override { return L"JPG,PNG,GIF,TIF,BMP"; }
 };
+
+using TestPictureFactory = TestPictureFactoryOf<TestPictureLoader, IImageLoaderFactory::FlagWebFormat>;
 
 // A registry holding only the test format, by extension and by signature.
 inline std::unique_ptr<ImageLoaderRegistry> MakeTestPictureRegistry()
