@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/exceptions.h"
+#include "formats/built_in_formats.h"
 #include "formats/image_loader.h"
 
 namespace QV::Test {
@@ -142,6 +143,20 @@ public:
 
 private:
     FakeFormat& m_format;
+};
+
+// The eight built-in formats' rows as fake formats, each recognised by the
+// first bytes of a real file of its kind. A test fixture derives from it to
+// register the ones it needs; they outlive the fixture's own members.
+struct FakeBuiltInFormats {
+    FakeFormat jpeg = FakeFormat::FromRow(kJpegFormat, "\xFF\xD8");
+    FakeFormat bmp = FakeFormat::FromRow(kBmpFormat, "BM");
+    FakeFormat png = FakeFormat::FromRow(kPngFormat, "\x89PNG");
+    FakeFormat tiff = FakeFormat::FromRow(kTiffFormat, "MM");
+    FakeFormat psd = FakeFormat::FromRow(kPsdFormat, "8BPS");
+    FakeFormat wpg = FakeFormat::FromRow(kWpgFormat, "\xFFWPC");
+    FakeFormat metaFile = FakeFormat::FromRow(kMetaFileFormat, "\xD7\xCD\xC6\x9A");
+    FakeFormat compoundDoc = FakeFormat::FromRow(kCompoundDocFormat, "\xD0\xCF");
 };
 
 } // namespace QV::Test

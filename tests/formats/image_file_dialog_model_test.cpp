@@ -42,7 +42,7 @@ TEST(NameForFileType, TheNameFollowsTheChosenType)
 }
 
 // The built-in rows over fake loaders: four writable formats, JPEG with options.
-class ImageFileDialogModelTest : public QV::Test::HeapBalanced {
+class ImageFileDialogModelTest : public QV::Test::HeapBalanced, protected QV::Test::FakeBuiltInFormats {
 protected:
     ImageFileDialogModelTest()
     {
@@ -60,12 +60,6 @@ protected:
     QV::Test::TempFolder folder;
     // The front end keeps its loaders' options in the settings when it goes.
     QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", folder.Native("config")};
-    FakeFormat jpeg = FakeFormat::FromRow(kJpegFormat, "\xFF\xD8");
-    FakeFormat bmp = FakeFormat::FromRow(kBmpFormat, "BM");
-    FakeFormat png = FakeFormat::FromRow(kPngFormat, "\x89PNG");
-    FakeFormat tiff = FakeFormat::FromRow(kTiffFormat, "MM");
-    FakeFormat psd = FakeFormat::FromRow(kPsdFormat, "8BPS");
-    FakeFormat wpg = FakeFormat::FromRow(kWpgFormat, "\xFFWPC");
     ImageLoaderRegistry registry{ImageLoaderRegistry::Contents::Empty};
 };
 

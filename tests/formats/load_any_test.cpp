@@ -34,7 +34,7 @@ const std::wstring kPngTitle = L"Portable Network Graphics";
 
 // A registry of the built-in rows over fake loaders that know their format's
 // first bytes, signed as the program signs its own, in a private settings store.
-class CLoadAnyTest : public QV::Test::HeapBalanced {
+class CLoadAnyTest : public QV::Test::HeapBalanced, protected QV::Test::FakeBuiltInFormats {
 protected:
     CLoadAnyTest()
     {
@@ -61,14 +61,6 @@ protected:
     QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", folder.Native("config")};
     std::unique_ptr<RegistryStore> disk;
 
-    FakeFormat jpeg = FakeFormat::FromRow(kJpegFormat, "\xFF\xD8");
-    FakeFormat bmp = FakeFormat::FromRow(kBmpFormat, "BM");
-    FakeFormat png = FakeFormat::FromRow(kPngFormat, "\x89PNG");
-    FakeFormat tiff = FakeFormat::FromRow(kTiffFormat, "MM");
-    FakeFormat psd = FakeFormat::FromRow(kPsdFormat, "8BPS");
-    FakeFormat wpg = FakeFormat::FromRow(kWpgFormat, "\xFFWPC");
-    FakeFormat metaFile = FakeFormat::FromRow(kMetaFileFormat, "\xD7\xCD\xC6\x9A");
-    FakeFormat compoundDoc = FakeFormat::FromRow(kCompoundDocFormat, "\xD0\xCF");
     ImageLoaderRegistry registry{ImageLoaderRegistry::Contents::Empty};
     QV::Test::RecordingStatus status;
     QV::Test::RecordingSink sink;

@@ -50,7 +50,7 @@ void Respond(CImageFileDialog& dialog, int response)
 }
 
 // The built-in rows over fake loaders: BMP, JPG, PNG, TIF are written, PSD is not.
-class CImageFileDialogTest : public ::testing::Test {
+class CImageFileDialogTest : public ::testing::Test, protected QV::Test::FakeBuiltInFormats {
 protected:
     CImageFileDialogTest()
     {
@@ -68,11 +68,6 @@ protected:
     QV::Test::TempFolder folder;
     // The front end keeps its loaders' options in the settings when it goes.
     QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", folder.Native("config")};
-    FakeFormat jpeg = FakeFormat::FromRow(kJpegFormat, "\xFF\xD8");
-    FakeFormat bmp = FakeFormat::FromRow(kBmpFormat, "BM");
-    FakeFormat png = FakeFormat::FromRow(kPngFormat, "\x89PNG");
-    FakeFormat tiff = FakeFormat::FromRow(kTiffFormat, "MM");
-    FakeFormat psd = FakeFormat::FromRow(kPsdFormat, "8BPS");
     ImageLoaderRegistry registry{ImageLoaderRegistry::Contents::Empty};
 };
 
