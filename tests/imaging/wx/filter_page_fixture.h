@@ -65,6 +65,13 @@ protected:
         Store(filter);
         return true;
     }
+    // The size of the page's preview: what its filter made of the picture.
+    template <typename Page>
+    static SIZE PreviewSize(Page& page)
+    {
+        const RECT r = page.GetWorker().GetResult().GetBoundingRect();
+        return SIZE{r.right - r.left, r.bottom - r.top};
+    }
 
     TempFolder folder;
     ScopedEnv configHome{"XDG_CONFIG_HOME", folder.Native("config")};

@@ -45,11 +45,6 @@ protected:
         click.SetEventObject(box);
         box->GetEventHandler()->ProcessEvent(click);
     }
-    static SIZE PreviewSize(Page_& page)
-    {
-        const RECT r = page.GetWorker().GetResult().GetBoundingRect();
-        return SIZE{r.right - r.left, r.bottom - r.top};
-    }
 };
 
 TEST_F(CFilterResizePageTest, OpensWithTheStoredSizeKeepingTheImagesProportionsAndOKStoresTheEdits)

@@ -34,11 +34,6 @@ protected:
         click.SetEventObject(radio);
         radio->GetEventHandler()->ProcessEvent(click);
     }
-    static SIZE PreviewSize(Page_& page)
-    {
-        const RECT r = page.GetWorker().GetResult().GetBoundingRect();
-        return SIZE{r.right - r.left, r.bottom - r.top};
-    }
 };
 
 TEST_F(CFilterRotatePageTest, OpensWithTheStoredChoiceAndOKStoresTheNewOne)
