@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -107,6 +108,17 @@ struct TempFolder {
     TempFolder& operator=(const TempFolder&) = delete;
 
     std::filesystem::path root;
+};
+
+// A temporary folder of `count` files named as a camera names its photos
+// (IMG_10000.jpg on), each of a few bytes: what listing and sorting a folder
+// look at, without decoding anything.
+struct PhotoNamesFolder : TempFolder {
+    explicit PhotoNamesFolder(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            std::ofstream(root / ("IMG_" + std::to_string(10000 + i) + ".jpg")) << "jpeg";
+    }
 };
 
 // How a run of a tool ended.

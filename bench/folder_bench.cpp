@@ -4,12 +4,10 @@
 #include <benchmark/benchmark.h>
 #include <gio/gio.h>
 #include <malloc.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "folder/folder.h"
 #include "platform/text.h"
 
@@ -22,29 +20,15 @@ constexpr char kAttributes[] = "standard::type,standard::is-hidden,standard::is-
                                "access::can-write,time::modified,time::modified-usec,time::created,time::created-usec";
 
 // A folder of kFiles small photos, made once and removed at exit.
-class Tree {
-public:
-    Tree()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qvbenchXXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-        for (int i = 0; i < kFiles; ++i)
-            std::ofstream(path / ("IMG_" + std::to_string(10000 + i) + ".jpg")) << "jpeg";
-    }
-    ~Tree() { std::filesystem::remove_all(path); }
-
-    std::filesystem::path path;
-};
-
-const Tree& TheTree()
+const Bench::PhotoNamesFolder& TheTree()
 {
-    static const Tree tree;
+    static const Bench::PhotoNamesFolder tree(kFiles);
     return tree;
 }
 
 void BM_BareEnumeration(benchmark::State& state)
 {
-    GFile* folder = g_file_new_for_path(TheTree().path.c_str());
+    GFile* folder = g_file_new_for_path(TheTree().root.c_str());
     for (auto _ : state) {
         GFileEnumerator* children =
             g_file_enumerate_children(folder, kAttributes, G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, nullptr);
@@ -65,7 +49,7 @@ BENCHMARK(BM_BareEnumeration)->Unit(benchmark::kMillisecond);
 
 void BM_FolderOpen(benchmark::State& state)
 {
-    const std::wstring path = QV::Platform::FileNameToWide(TheTree().path.string());
+    const std::wstring path = QV::Platform::FileNameToWide(TheTree().root.string());
     double bytesPerItem = 0;
     for (auto _ : state) {
         const std::size_t before = mallinfo2().uordblks;
@@ -82,7 +66,7 @@ BENCHMARK(BM_FolderOpen)->Unit(benchmark::kMillisecond);
 void BM_FolderRefresh(benchmark::State& state)
 {
     QV::RefPtr<QV::Folder> folder(new QV::RefObj<QV::Folder>());
-    if (!folder->OpenPath(QV::Platform::FileNameToWide(TheTree().path.string())))
+    if (!folder->OpenPath(QV::Platform::FileNameToWide(TheTree().root.string())))
         state.SkipWithError("the folder did not open");
     for (auto _ : state)
         if (folder->Refresh() != S_OK || folder->GetCount() != kFiles)

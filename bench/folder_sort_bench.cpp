@@ -3,15 +3,12 @@
 // by the same comparison in the same run; and the search criteria's item test
 // over the same 10,000 items without reading any metadata.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <random>
-#include <string>
 
 #include "base/search_criteria.h"
+#include "bench/bench_support.h"
 #include "folder/folder.h"
 #include "folder/folder_sort.h"
 #include "platform/file_time.h"
@@ -27,12 +24,8 @@ class Tree {
 public:
     Tree()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qvbenchXXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-        for (int i = 0; i < kFiles; ++i)
-            std::ofstream(path / ("IMG_" + std::to_string(10000 + i) + ".jpg")) << "jpeg";
         QV::CShellItem location;
-        location.ParseDisplayName(QV::Platform::FileNameToWide(path.string()));
+        location.ParseDisplayName(QV::Platform::FileNameToWide(files.root.string()));
         folder = QV::RefPtr<QV::Folder>(new QV::RefObj<QV::Folder>());
         folder->Open(location);
         std::mt19937 random(1);
@@ -45,9 +38,8 @@ public:
                     QV::Platform::TicksToFileTime(129'000'000'000'000'000 + uint64_t{random()} * 1000);
         }
     }
-    ~Tree() { std::filesystem::remove_all(path); }
 
-    std::filesystem::path path;
+    Bench::PhotoNamesFolder files{kFiles};
     QV::RefPtr<QV::Folder> folder;
     std::vector<QV::RefPtr<QV::FolderItem>> items;
 };
