@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -429,7 +430,9 @@ int Folder::ImportLegacyCache(SIZE wanted, const std::atomic<bool>& stop)
         std::filesystem::directory_iterator entries(Platform::WideToFileName(folder), error);
         if (error)
             return 0;
-        const LegacyNameMap names = MakeLegacyNameMap(m_items);
+        // Every thumbnail pass comes here and hardly any folder has a cache
+        // file: the items' names are folded only once one is found.
+        std::optional<LegacyNameMap> names;
         for (const std::filesystem::directory_entry& entry : entries) {
             if (stop.load())
                 break;
@@ -437,11 +440,13 @@ int Folder::ImportLegacyCache(SIZE wanted, const std::atomic<bool>& stop)
             std::error_code kindError;
             if (!IsCacheFileName(name) || !entry.is_regular_file(kindError))
                 continue;
+            if (!names)
+                names = MakeLegacyNameMap(m_items);
             const std::wstring path = CombinePath(folder, name);
-            total += ReadLegacyCacheFile(names, path, wanted, stop, faults);
+            total += ReadLegacyCacheFile(*names, path, wanted, stop, faults);
             // Once anything was imported, the older form is no longer tried.
             if (total == 0)
-                total += ReadOldLegacyCacheFile(names, path, wanted);
+                total += ReadOldLegacyCacheFile(*names, path, wanted);
         }
     }
     // Shown with the folder unlocked: the box waits for the user, and the
