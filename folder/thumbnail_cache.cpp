@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <new>
 #include <stdexcept>
@@ -43,13 +42,6 @@ public:
 private:
     ThumbnailCacheStatement& m_statement;
 };
-
-int64_t CurrentFileTimeTicks()
-{
-    struct timespec now {};
-    std::timespec_get(&now, TIME_UTC);
-    return static_cast<int64_t>(Platform::FileTimeToTicks(Platform::TimespecToFileTime(now)));
-}
 
 // The user's cache folder as XDG names it: $XDG_CACHE_HOME when it is an
 // absolute path, else ~/.cache; empty when neither can be had.
@@ -132,11 +124,12 @@ void ThumbnailCacheStore(ThumbnailCacheStatements& statements, FolderItem& item)
 
 void ThumbnailCacheStore(ThumbnailCacheStatements& statements, const std::wstring& key, FolderItem& item)
 {
+    const auto readTicks = static_cast<int64_t>(Platform::FileTimeToTicks(Platform::GetSystemTimeAsFileTime()));
     const auto bindValues = [&](ThumbnailCacheStatement& statement) {
         statement.BindInt(1, ThumbnailNameHash(key));
         statement.BindText(2, Platform::WideToFileName(key));
         statement.BindInt64(3, static_cast<int64_t>(Platform::FileTimeToTicks(item.m_lastWriteTime)));
-        statement.BindInt64(4, CurrentFileTimeTicks());
+        statement.BindInt64(4, readTicks);
         ThumbnailImageToBlob(item.m_image, statement);
     };
     if (item.m_cacheRow != -1) {
