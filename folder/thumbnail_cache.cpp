@@ -186,15 +186,20 @@ void ThumbnailCacheThread::Run()
 void ThumbnailCacheThread::WritePending()
 {
     std::vector<ThumbnailCacheEntry> entries;
-    if (!m_owner.TakePending(entries))
+    if (IsStopRequested() || !m_owner.TakePending(entries))
         return;
     // Immediate: the write lock is taken (waiting for another running instance)
     // before any row is read, so two writers cannot lock each other out.
     if (m_owner.Exec("BEGIN IMMEDIATE") != SQLITE_OK)
         return;
-    // The lock is taken per row, so lookups run between two rows.
-    for (ThumbnailCacheEntry& entry : entries)
+    // The lock is taken per row, so lookups run between two rows. A stop ends
+    // the batch between two rows (what was written is kept): the owner waits
+    // for the writer only so long before it closes the database.
+    for (ThumbnailCacheEntry& entry : entries) {
+        if (IsStopRequested())
+            break;
         m_owner.WriteItem(entry.key, *entry.item);
+    }
     // A transaction left open would make every later BEGIN fail.
     if (m_owner.Exec("COMMIT") != SQLITE_OK)
         m_owner.Exec("ROLLBACK");

@@ -64,7 +64,7 @@ public:
 
     Platform::Event& GetWakeEvent() { return m_wake; }
     // Takes the queue and writes it in one transaction; a failed commit is
-    // rolled back.
+    // rolled back. Once a stop is requested no further row is written.
     void WritePending();
 
 protected:

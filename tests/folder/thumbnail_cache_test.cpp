@@ -286,6 +286,18 @@ TEST_F(ThumbnailCacheTest, WriterThreadWritesTheQueueWhenAPassEnds)
     EXPECT_FALSE(cache.Lookup(Key(20), *Probe(1000)));
 }
 
+TEST_F(ThumbnailCacheTest, WriterAskedToStopWritesNoFurtherRow)
+{
+    // The owner waits only so long for the writer before it closes the
+    // database: a stopping writer leaves its batch instead of finishing it.
+    ThumbnailCache cache(DatabasePath());
+    for (int i = 0; i < 3; ++i)
+        cache.Store(Key(i), *Item(1000));
+    cache.GetWriter().RequestStop();
+    cache.GetWriter().WritePending();
+    EXPECT_EQ(cache.GetCount(), 0);
+}
+
 TEST_F(ThumbnailCacheTest, ClearEmptiesTheTableAndQueuedRowsAreWrittenAfter)
 {
     ThumbnailCache cache(DatabasePath());
