@@ -1,5 +1,7 @@
 #include "imaging/filters/filter_rotate.h"
 
+#include <optional>
+
 #include "base/property_archive.h"
 #include "base/status.h"
 #include "imaging/filters/filter_settings_dialogs.h"
@@ -14,15 +16,16 @@ constexpr UINT kRotateTitleId = 366;
 constexpr UINT kRotateLeftTitleId = 579;
 constexpr UINT kRotateRightTitleId = 580;
 
-enum class Lossless { Done, Cancelled, Failed };
-
-// The source's kept JPEG file turned by the code into the result (which holds
-// the source's descriptive part). A failed attempt leaves the result as it was.
-Lossless TransformLossless(const QV::Image& source, QV::Image& result, QV::JpegTransform code, QV::IStatus& status)
+// Turns the source's kept JPEG file by the code into the result (which holds
+// the source's descriptive part): the filter's answer when the lossless turn
+// settled it (done, or cancelled), nothing when the pixels are to be turned
+// instead. A failed attempt leaves the result as it was.
+std::optional<bool> TransformLossless(const QV::Image& source, QV::Image& result, QV::JpegTransform code,
+                                      QV::IStatus& status)
 {
     const QV::LosslessJpegTransformer transform = QV::GetLosslessJpegTransformer();
     if (transform == nullptr)
-        return Lossless::Failed;
+        return std::nullopt;
     QV::Image turned = result;
     bool done = false;
     {
@@ -31,9 +34,23 @@ Lossless TransformLossless(const QV::Image& source, QV::Image& result, QV::JpegT
     }
     if (done) {
         result = turned;
-        return Lossless::Done;
+        return true;
     }
-    return status.IsCancelled() ? Lossless::Cancelled : Lossless::Failed;
+    if (status.IsCancelled())
+        return false;
+    return std::nullopt;
+}
+
+// A quarter turn, lossless whenever the source keeps its JPEG file.
+bool QuarterTurn(const QV::Image& source, QV::Image& result, QV::IStatus* status, QV::JpegTransform code,
+                 bool (*turnPixels)(const QV::Image&, QV::Image&, QV::IStatus&))
+{
+    QV::IStatus& progress = QV::Filters::StatusOrNull(status);
+    source.CopyExtraInfo(result);
+    if (source.HasMetaData(QV::MetaDataJpegFile))
+        if (const std::optional<bool> settled = TransformLossless(source, result, code, progress))
+            return *settled;
+    return turnPixels(source, result, progress);
 }
 
 } // namespace
@@ -89,16 +106,9 @@ bool CFilterRotate::Apply(const QV::Image& source, QV::Image& result, QV::IStatu
             code = QV::JpegTransformRotate180;
         if (Rotate270)
             code = QV::JpegTransformRotate270;
-        if (code != QV::JpegTransformNone) {
-            switch (TransformLossless(source, result, code, progress)) {
-            case Lossless::Done:
-                return true;
-            case Lossless::Cancelled:
-                return false;
-            case Lossless::Failed:
-                break;
-            }
-        }
+        if (code != QV::JpegTransformNone)
+            if (const std::optional<bool> settled = TransformLossless(source, result, code, progress))
+                return *settled;
     }
     // The pixels: the first choice set in this order.
     if (MirrorLR)
@@ -119,34 +129,10 @@ bool CFilterRotate::Apply(const QV::Image& source, QV::Image& result, QV::IStatu
 
 bool CFilterRotateLeft::Apply(const QV::Image& source, QV::Image& result, QV::IStatus* status) const
 {
-    QV::IStatus& progress = QV::Filters::StatusOrNull(status);
-    source.CopyExtraInfo(result);
-    if (source.HasMetaData(QV::MetaDataJpegFile)) {
-        switch (TransformLossless(source, result, QV::JpegTransformRotate270, progress)) {
-        case Lossless::Done:
-            return true;
-        case Lossless::Cancelled:
-            return false;
-        case Lossless::Failed:
-            break;
-        }
-    }
-    return QV::Image::RotateLeft(source, result, progress);
+    return QuarterTurn(source, result, status, QV::JpegTransformRotate270, &QV::Image::RotateLeft);
 }
 
 bool CFilterRotateRight::Apply(const QV::Image& source, QV::Image& result, QV::IStatus* status) const
 {
-    QV::IStatus& progress = QV::Filters::StatusOrNull(status);
-    source.CopyExtraInfo(result);
-    if (source.HasMetaData(QV::MetaDataJpegFile)) {
-        switch (TransformLossless(source, result, QV::JpegTransformRotate90, progress)) {
-        case Lossless::Done:
-            return true;
-        case Lossless::Cancelled:
-            return false;
-        case Lossless::Failed:
-            break;
-        }
-    }
-    return QV::Image::RotateRight(source, result, progress);
+    return QuarterTurn(source, result, status, QV::JpegTransformRotate90, &QV::Image::RotateRight);
 }
