@@ -37,12 +37,17 @@ bool Page::Convolve(const Page& source, Image& dst, const ConvolutionKernel& ker
     if (height > 0 && width > 0) {
         copyRow(0);
         next = 1;
+        // Each source row is rendered once: the three rows slide down a row
+        // at a time, the new one rendered into the buffer the top one frees.
+        uint32_t* rows[3] = {above.get(), middle.get(), below.get()};
+        if (height > 2) {
+            input->RenderLine(rows[0], 0, 0, width);
+            input->RenderLine(rows[1], 1, 0, width);
+        }
         for (int m = 1; m < height - 1 && !cancelled; ++m) {
-            input->RenderLine(result.get(), m, 0, width);
-            input->RenderLine(above.get(), m - 1, 0, width);
-            input->RenderLine(middle.get(), m, 0, width);
-            input->RenderLine(below.get(), m + 1, 0, width);
-            const uint32_t* rows[3] = {above.get(), middle.get(), below.get()};
+            input->RenderLine(rows[2], m + 1, 0, width);
+            // The border columns keep their source values.
+            std::copy_n(rows[1], width, result.get());
             for (int x = 1; x < width - 1; ++x) {
                 uint32_t value = 0;
                 for (int byte = 0; byte < 4; ++byte) {
@@ -58,6 +63,7 @@ bool Page::Convolve(const Page& source, Image& dst, const ConvolutionKernel& ker
                 result[x] = value;
             }
             output->SetLine(result.get(), m, 0, width);
+            std::rotate(rows, rows + 1, rows + 3);
             next = m + 1;
             status.Progress(m, height);
             cancelled = status.IsCancelled();
