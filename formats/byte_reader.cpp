@@ -4,22 +4,13 @@
 #include <cstring>
 
 #include "base/exceptions.h"
-#include "base/referenced.h"
 
 namespace QV {
 namespace {
 
 constexpr std::size_t kBufferBytes = 64 * 1024;
 
-
 } // namespace
-
-CountedByteBuffer::CountedByteBuffer(std::size_t n) : m_bytes(static_cast<uint8_t*>(AllocCounted(n))), m_size(n)
-{
-    std::memset(m_bytes, 0, n);
-}
-
-CountedByteBuffer::~CountedByteBuffer() { FreeCounted(m_bytes); }
 
 ByteReader::ByteReader(IStreamIn& stream) : m_stream(stream), m_buffer(kBufferBytes)
 {

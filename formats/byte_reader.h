@@ -10,24 +10,22 @@
 #include <cstdint>
 
 #include "base/stream.h"
+#include "formats/image_loader.h"
 
 namespace QV {
 
-// n zeroed bytes counted in QV::TempBufferBytes for as long as the object
-// lives. Throws std::bad_alloc when they cannot be had.
+// QV::AllocZeroed's n bytes with their size: counted in QV::TempBufferBytes
+// for as long as the object lives. Throws std::bad_alloc when they cannot be had.
 class CountedByteBuffer {
 public:
-    explicit CountedByteBuffer(std::size_t n);
-    ~CountedByteBuffer();
-    CountedByteBuffer(const CountedByteBuffer&) = delete;
-    CountedByteBuffer& operator=(const CountedByteBuffer&) = delete;
+    explicit CountedByteBuffer(std::size_t n) : m_bytes(AllocZeroed(n)), m_size(n) {}
 
-    uint8_t* data() const { return m_bytes; }
+    uint8_t* data() const { return m_bytes.get(); }
     std::size_t size() const { return m_size; }
-    uint8_t& operator[](std::size_t i) const { return m_bytes[i]; }
+    uint8_t& operator[](std::size_t i) const { return m_bytes.get()[i]; }
 
 private:
-    uint8_t* m_bytes;
+    CountedBytes m_bytes;
     std::size_t m_size;
 };
 
