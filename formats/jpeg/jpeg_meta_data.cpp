@@ -33,9 +33,6 @@ bool IsPhotoshopSegment(const JpegSegment& segment)
     return segment.Marker == kJpegApp13 && StartsWith(segment, kPhotoshopSignature, kPhotoshopSignatureBytes);
 }
 
-// A temporary copy of a segment body, counted while it lives.
-CountedBytes AllocBytes(std::size_t n) { return CountedBytes(static_cast<uint8_t*>(AllocCounted(n))); }
-
 } // namespace
 
 bool IsJpegIptcMarker(const JpegSegment& segment)
@@ -157,7 +154,7 @@ void WriteJpegIptcMarker(const Blob& iptc, IJpegMarkerWriter& writer)
     const std::size_t size = iptc.Size();
     if (size == 0)
         return;
-    CountedBytes buffer = AllocBytes(kJpegIptcHeaderBytes + kJpegIptcPieceBytes + 1);
+    CountedBytes buffer(AllocByteBuffer(kJpegIptcHeaderBytes + kJpegIptcPieceBytes + 1));
     uint8_t* segment = buffer.get();
     // "Photoshop 3.0", 0, "8BIM", resource 0x0404, an empty name padded to
     // two bytes, then the piece's length in four bytes, big-endian.
@@ -182,7 +179,7 @@ void WriteJpegExifMarker(const Blob& exif, IJpegMarkerWriter& writer)
     const std::size_t size = exif.Size();
     if (size == 0)
         return;
-    CountedBytes copy = AllocBytes(size);
+    CountedBytes copy(AllocByteBuffer(size));
     std::memcpy(copy.get(), exif.Data(), size);
     UpdateExifDimensions(copy.get(), size, writer.ImageWidth(), writer.ImageHeight(), writer.ImageOrientation());
     writer.WriteMarker(kJpegApp1, copy.get(), size);
@@ -199,7 +196,7 @@ void WriteJpegXmpMarker(const Blob& xmp, IJpegMarkerWriter& writer)
     const std::size_t size = xmp.Size();
     if (size == 0)
         return;
-    CountedBytes copy = AllocBytes(kJpegXmpSignatureBytes + size);
+    CountedBytes copy(AllocByteBuffer(kJpegXmpSignatureBytes + size));
     std::memcpy(copy.get(), kXmpSignature, kJpegXmpSignatureBytes);
     std::memcpy(copy.get() + kJpegXmpSignatureBytes, xmp.Data(), size);
     writer.WriteMarker(kJpegApp1, copy.get(), kJpegXmpSignatureBytes + size);
