@@ -259,6 +259,11 @@ TEST_F(CLoadBmpTest, RefusesWhatIsNoBitmapItReads)
         {"a colour table beyond the end", with([](BmpFixture& f) { f.bitCount = 8; f.coloursUsed = 200; f.palette = Ramp(3); })},
         {"no width", with([](BmpFixture& f) { f.width = 0; })},
         {"JPEG inside", with([](BmpFixture& f) { f.compression = 4; })},
+        {"a larger header cut short", with([](BmpFixture& f) { f.headerBytes = 124; f.truncate = 60; })},
+        {"bit-field masks cut short",
+         with([](BmpFixture& f) { f.bitCount = 16; f.compression = 3; f.masks = {0xF800, 0x07E0, 0x001F}; f.truncate = 42; })},
+        {"2^31 rows top-down", with([](BmpFixture& f) { f.height = INT32_MIN; f.rows = Bytes(64, 0); })},
+        {"2^31 - 1 columns", with([](BmpFixture& f) { f.width = INT32_MAX; f.rows = Bytes(64, 0); })},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
