@@ -154,10 +154,5 @@ void CFilterColorAdjustPage::OnReset()
 
 bool CFilterColorAdjustPage::PreviewOperation(const Image& source, Image& result, IStatus& status)
 {
-    CFilterColorAdjust settings;
-    {
-        CAutoLock lock(GetPreviewLock());
-        settings = *m_filter;
-    }
-    return settings.Apply(source, result, &status);
+    return ApplySettingsCopy(*m_filter, source, result, status);
 }

@@ -47,10 +47,5 @@ void CFilterCropPage::OnLossLess(wxCommandEvent&)
 
 bool CFilterCropPage::PreviewOperation(const Image& source, Image& result, IStatus& status)
 {
-    CFilterCrop settings;
-    {
-        CAutoLock lock(GetPreviewLock());
-        settings = *m_filter;
-    }
-    return settings.Apply(source, result, &status);
+    return ApplySettingsCopy(*m_filter, source, result, status);
 }

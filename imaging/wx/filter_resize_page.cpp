@@ -60,10 +60,5 @@ void CFilterResizePage::OnInitDialog()
 
 bool CFilterResizePage::PreviewOperation(const Image& source, Image& result, IStatus& status)
 {
-    CFilterResize settings;
-    {
-        CAutoLock lock(GetPreviewLock());
-        settings = *m_filter;
-    }
-    return settings.Apply(source, result, &status);
+    return ApplySettingsCopy(*m_filter, source, result, status);
 }

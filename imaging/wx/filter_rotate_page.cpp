@@ -122,10 +122,5 @@ void CFilterRotatePage::OnDegreesChange(wxCommandEvent&)
 
 bool CFilterRotatePage::PreviewOperation(const Image& source, Image& result, IStatus& status)
 {
-    CFilterRotate settings;
-    {
-        CAutoLock lock(GetPreviewLock());
-        settings = *m_filter;
-    }
-    return settings.Apply(source, result, &status);
+    return ApplySettingsCopy(*m_filter, source, result, status);
 }

@@ -163,6 +163,20 @@ protected:
         m_worker.Wake();
     }
 
+    // A filter page's PreviewOperation: the filter's Apply with a copy of its
+    // settings taken under the preview lock, so that the controls may change
+    // them while it runs.
+    template <typename Filter>
+    bool ApplySettingsCopy(const Filter& filter, const Image& source, Image& result, IStatus& status)
+    {
+        Filter settings;
+        {
+            CAutoLock lock(m_worker.GetLock());
+            settings = filter;
+        }
+        return settings.Apply(source, result, &status);
+    }
+
     // A rectangle of the page's layout in dialog units, in pixels.
     wxRect DialogRect(int x, int y, int width, int height)
     {
