@@ -14,12 +14,6 @@ namespace {
 constexpr int kQualityRange = 100;
 constexpr int kQualityStep = 10;
 
-wxWindow* ActiveWindow()
-{
-    wxWindow* active = wxGetActiveWindow();
-    return active != nullptr ? wxGetTopLevelParent(active) : nullptr;
-}
-
 } // namespace
 
 CLoadJpgPage::CLoadJpgPage(const QV::Image& image, CLoadJpg& loader)
@@ -149,7 +143,7 @@ bool ShowLoadJpgPage(CLoadJpg& loader, const Image& preview)
 {
     const JpegOptions before = JpegOptions::From(loader);
     CLoadJpgPage page(preview, loader);
-    const bool confirmed = page.DoModal(ActiveWindow()) == IDOK;
+    const bool confirmed = page.DoModal(wxGetActiveWindow()) == IDOK;
     // The page edits the loader as the controls move; only OK keeps that.
     if (!confirmed)
         before.ApplyTo(loader);

@@ -72,12 +72,15 @@ public:
     CSettingsDialogImpl(const CSettingsDialogImpl&) = delete;
     CSettingsDialogImpl& operator=(const CSettingsDialogImpl&) = delete;
 
-    // Makes the window over the parent with the title and the client size in
-    // dialog units, lets the page make its controls and runs the dialog
-    // modally. IDOK or IDCANCEL; 0 when the window cannot be made.
+    // Makes the window over the parent's window with the title and the client
+    // size in dialog units, lets the page make its controls and runs the
+    // dialog modally. IDOK or IDCANCEL; 0 when the window cannot be made.
     int DoModal(wxWindow* parent, const wxString& title, const wxSize& dialogUnits)
     {
-        if (!Create(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+        // The active window here is the control with the focus: the dialog
+        // belongs to, and centres on, the window around it.
+        wxWindow* owner = parent != nullptr ? wxGetTopLevelParent(parent) : nullptr;
+        if (!Create(owner, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
                     wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER))
             return 0;
         SetClientSize(ConvertDialogToPixels(dialogUnits));

@@ -1,7 +1,9 @@
 #include "imaging/wx/filter_crop_page.h"
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/frame.h>
 
 #include "imaging/offscreen_dc.h"
 #include "imaging/render_colors.h"
@@ -63,6 +65,17 @@ TEST_F(CFilterCropPageTest, CancelStoresNothing)
     });
     EXPECT_FALSE(RunSettings<CFilterCrop>(Picture()));
     EXPECT_FALSE(Stored<CFilterCrop>().LossLess);
+}
+
+TEST_F(CFilterCropPageTest, OpenedOverAControlThePageBelongsToTheControlsWindow)
+{
+    // The active window the filters open their pages over is the focused control.
+    wxFrame frame(nullptr, wxID_ANY, "Main");
+    auto* control = new wxButton(&frame, wxID_ANY, "Focus");
+    CFilterCrop filter;
+    CFilterCropPage page(Picture(), filter);
+    fx::WhenShown<CFilterCropPage>([&](CFilterCropPage& shown) { EXPECT_EQ(shown.GetParent(), &frame); });
+    EXPECT_EQ(page.DoModal(control), IDCANCEL);
 }
 
 TEST_F(CFilterCropPageTest, APreviewSmallerThanItsWindowIsPaintedCentredOnTheButtonFace)
