@@ -53,7 +53,11 @@ int CImageFileDialog::DoModal()
     m_filterWatch.reset();
     if (!saved)
         return IDCANCEL;
-    m_chosenPath = m_model.CompletePath(QV::GetChooserPath(*this));
+    // A chooser that hands back no local file name has chosen nothing to save to.
+    const std::wstring chosen = QV::GetChooserPath(*this);
+    if (chosen.empty())
+        return IDCANCEL;
+    m_chosenPath = m_model.CompletePath(chosen);
     return IDOK;
 }
 
