@@ -3,6 +3,8 @@
 // temporary folder removed at exit, and running a peer's command-line tool.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -137,6 +139,40 @@ inline ToolRun RunTool(std::vector<std::string> arguments)
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ToolRun::Succeeded : ToolRun::Failed;
+}
+
+// One vipsthumbnail process an iteration over the files, into the box ("160"
+// or "160x120"), writing libvips' own format (the cheapest to save) into the
+// output folder, with VIPS_CONCURRENCY at `concurrency` (nullptr: libvips'
+// default). The CPU seconds of the runs; 0 with the state skipped when the
+// tool is missing or fails.
+inline double TimeVipsThumbnail(benchmark::State& state, const std::vector<std::string>& files, const std::string& box,
+                                const std::filesystem::path& output, const char* concurrency)
+{
+    std::vector<std::string> arguments = {"vipsthumbnail", "-s", box, "-o", (output / "%s.v").string()};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    if (concurrency != nullptr)
+        setenv("VIPS_CONCURRENCY", concurrency, 1);
+    else
+        unsetenv("VIPS_CONCURRENCY");
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = ChildCpuSeconds();
+        const ToolRun run = RunTool(arguments);
+        if (run == ToolRun::NotInstalled) {
+            state.SkipWithError("vipsthumbnail is not installed (scripts/install-deps --bench)");
+            cpu = 0;
+            break;
+        }
+        if (run == ToolRun::Failed) {
+            state.SkipWithError("vipsthumbnail failed");
+            cpu = 0;
+            break;
+        }
+        cpu += ChildCpuSeconds() - start;
+    }
+    unsetenv("VIPS_CONCURRENCY");
+    return cpu;
 }
 
 } // namespace Bench

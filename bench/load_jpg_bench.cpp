@@ -97,34 +97,12 @@ void BM_LoadAnyThumbnails(benchmark::State& state)
     state.counters["mb_per_file"] = static_cast<double>(photos.bytes) / kFiles / 1e6;
 }
 
-// One vipsthumbnail process for the whole folder, writing libvips' own format
-// (the cheapest to save) into a folder of its own.
+// One vipsthumbnail process for the whole folder, into a folder of its own.
 void RunVips(benchmark::State& state, const char* concurrency, double* perCpuSecond)
 {
     const PhotoFolder& photos = Photos();
-    const std::string output = (photos.root / "vips" / "%s.v").string();
-    std::vector<std::string> arguments = {"vipsthumbnail", "-s", std::to_string(kBox), "-o", output};
-    arguments.insert(arguments.end(), photos.paths.begin(), photos.paths.end());
-    if (concurrency != nullptr)
-        setenv("VIPS_CONCURRENCY", concurrency, 1);
-    else
-        unsetenv("VIPS_CONCURRENCY");
-
-    double cpu = 0;
-    for (auto _ : state) {
-        const double start = Bench::ChildCpuSeconds();
-        const Bench::ToolRun run = Bench::RunTool(arguments);
-        if (run == Bench::ToolRun::NotInstalled) {
-            state.SkipWithError("vipsthumbnail is not installed (scripts/install-deps --bench)");
-            break;
-        }
-        if (run == Bench::ToolRun::Failed) {
-            state.SkipWithError("vipsthumbnail failed");
-            break;
-        }
-        cpu += Bench::ChildCpuSeconds() - start;
-    }
-    unsetenv("VIPS_CONCURRENCY");
+    const double cpu =
+        Bench::TimeVipsThumbnail(state, photos.paths, std::to_string(kBox), photos.root / "vips", concurrency);
     if (cpu > 0)
         Report(state, cpu, perCpuSecond);
 }

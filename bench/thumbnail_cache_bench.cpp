@@ -239,35 +239,13 @@ void BM_FolderItemLoaderDecoding(benchmark::State& state) { RunJobs(state, true,
 
 void BM_FolderItemLoaderFromCache(benchmark::State& state) { RunJobs(state, false, nullptr); }
 
-// One vipsthumbnail process for the folder, to the same box, writing libvips'
-// own format (the cheapest to save).
+// One vipsthumbnail process for the folder, to the same box.
 void RunVips(benchmark::State& state, const char* concurrency, double* perCpuSecond)
 {
-    const PhotoFolder& photos = Photos();
     const SIZE box = QV::DefaultThumbnailSize();
-    const std::string output = (Space().root / "vips" / "%s.v").string();
-    std::vector<std::string> arguments = {"vipsthumbnail", "-s",
-                                          std::to_string(box.cx) + "x" + std::to_string(box.cy), "-o", output};
-    arguments.insert(arguments.end(), photos.paths.begin(), photos.paths.end());
-    if (concurrency != nullptr)
-        setenv("VIPS_CONCURRENCY", concurrency, 1);
-    else
-        unsetenv("VIPS_CONCURRENCY");
-    double cpu = 0;
-    for (auto _ : state) {
-        const double start = Bench::ChildCpuSeconds();
-        const Bench::ToolRun run = Bench::RunTool(arguments);
-        if (run == Bench::ToolRun::NotInstalled) {
-            state.SkipWithError("vipsthumbnail is not installed (scripts/install-deps --bench)");
-            break;
-        }
-        if (run == Bench::ToolRun::Failed) {
-            state.SkipWithError("vipsthumbnail failed");
-            break;
-        }
-        cpu += Bench::ChildCpuSeconds() - start;
-    }
-    unsetenv("VIPS_CONCURRENCY");
+    const double cpu = Bench::TimeVipsThumbnail(state, Photos().paths,
+                                                std::to_string(box.cx) + "x" + std::to_string(box.cy),
+                                                Space().root / "vips", concurrency);
     if (cpu > 0)
         Report(state, cpu, perCpuSecond);
 }
