@@ -9,11 +9,14 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "base/file_fixtures.h"
+#include "formats/fixture_bytes.h"
 #include "formats/jpeg/jpeg_compressor_marker_writer.h"
 
 namespace QV::Test {
@@ -105,6 +108,43 @@ inline std::map<std::string, std::string> ExifToolTags(const std::string& path, 
             tags[line.substr(0, colon)] = line.substr(colon + 2);
     }
     return tags;
+}
+
+// What a run of one of libjpeg's tools wrote, and whether it ended well
+// (djpeg ends with a warning on a cut-off file yet writes what it decoded).
+struct JpegToolRun {
+    std::string output;
+    bool succeeded = false;
+};
+
+// Runs one of libjpeg's tools (djpeg, jpegtran) on the file with the
+// arguments, which "-outfile", its output and its input follow; nothing when
+// the tool is not installed. A run that cannot start fails the test.
+inline std::optional<JpegToolRun> RunJpegTool(const std::string& tool, const TempFolder& folder, const Bytes& file,
+                                              const std::vector<std::string>& arguments)
+{
+    gchar* program = g_find_program_in_path(tool.c_str());
+    if (program == nullptr)
+        return std::nullopt;
+    g_free(program);
+    const std::string in = folder.Native(tool + "-in.jpg");
+    const std::string out = folder.Native(tool + "-out");
+    WriteBytes(in, file);
+    std::vector<const char*> argv = {tool.c_str()};
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+    for (const char* tail : {"-outfile", out.c_str(), in.c_str(), static_cast<const char*>(nullptr)})
+        argv.push_back(tail);
+    gint exit = 0;
+    GError* error = nullptr;
+    if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv.data()), nullptr,
+                      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), nullptr, nullptr,
+                      nullptr, nullptr, &exit, &error)) {
+        ADD_FAILURE() << error->message;
+        g_error_free(error);
+        return JpegToolRun{};
+    }
+    return JpegToolRun{ReadText(out), g_spawn_check_wait_status(exit, nullptr) != FALSE};
 }
 
 } // namespace QV::Test

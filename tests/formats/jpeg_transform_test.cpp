@@ -152,30 +152,11 @@ std::vector<std::string> JpegtranOperation(int code)
 std::optional<Bytes> Jpegtran(const QV::Test::TempFolder& folder, const Bytes& file,
                               const std::vector<std::string>& arguments)
 {
-    gchar* program = g_find_program_in_path("jpegtran");
-    if (program == nullptr)
+    const std::optional<QV::Test::JpegToolRun> run = QV::Test::RunJpegTool("jpegtran", folder, file, arguments);
+    if (!run)
         return std::nullopt;
-    g_free(program);
-    const std::string in = folder.Native("jpegtran-in.jpg");
-    const std::string out = folder.Native("jpegtran-out.jpg");
-    QV::Test::WriteBytes(in, file);
-    std::vector<const char*> argv = {"jpegtran"};
-    for (const std::string& argument : arguments)
-        argv.push_back(argument.c_str());
-    for (const char* tail : {"-outfile", out.c_str(), in.c_str(), static_cast<const char*>(nullptr)})
-        argv.push_back(tail);
-    gint exit = 0;
-    GError* error = nullptr;
-    if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv.data()), nullptr,
-                      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), nullptr, nullptr,
-                      nullptr, nullptr, &exit, &error)) {
-        ADD_FAILURE() << error->message;
-        g_error_free(error);
-        return Bytes{};
-    }
-    EXPECT_TRUE(g_spawn_check_wait_status(exit, nullptr)) << "jpegtran failed";
-    const std::string bytes = QV::Test::ReadText(out);
-    return Bytes(bytes.begin(), bytes.end());
+    EXPECT_TRUE(run->succeeded) << "jpegtran failed";
+    return Bytes(run->output.begin(), run->output.end());
 }
 
 // The file read as the program reads images: through the sink that keeps it.

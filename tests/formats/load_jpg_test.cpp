@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <glib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +23,7 @@
 #include "formats/exif_block_builder.h"
 #include "formats/image_loader_registry.h"
 #include "formats/jpeg_fixture.h"
+#include "formats/jpeg_test_file.h"
 #include "formats/load_any.h"
 #include "formats/recording_sink.h"
 #include "imaging/heap_balance.h"
@@ -113,29 +112,11 @@ Picture FromSink(const RecordingSink& sink)
 std::optional<Picture> Djpeg(const QV::Test::TempFolder& folder, const Bytes& file,
                              std::vector<std::string> options)
 {
-    gchar* program = g_find_program_in_path("djpeg");
-    if (program == nullptr)
+    options.push_back("-pnm");
+    const std::optional<QV::Test::JpegToolRun> run = QV::Test::RunJpegTool("djpeg", folder, file, options);
+    if (!run)
         return std::nullopt;
-    g_free(program);
-    const std::string in = folder.Native("djpeg-in.jpg");
-    const std::string out = folder.Native("djpeg-out.pnm");
-    QV::Test::WriteBytes(in, file);
-    std::vector<const char*> argv = {"djpeg"};
-    for (const std::string& option : options)
-        argv.push_back(option.c_str());
-    for (const char* tail : {"-pnm", "-outfile", out.c_str(), in.c_str()})
-        argv.push_back(tail);
-    argv.push_back(nullptr);
-    gint exit = 0;
-    GError* error = nullptr;
-    if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv.data()), nullptr,
-                      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), nullptr, nullptr,
-                      nullptr, nullptr, &exit, &error)) {
-        ADD_FAILURE() << error->message;
-        g_error_free(error);
-        return Picture{};
-    }
-    const std::string pnm = QV::Test::ReadText(out);
+    const std::string& pnm = run->output;
     Picture picture;
     char kind = 0;
     int max = 0, consumed = 0;
