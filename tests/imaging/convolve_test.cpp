@@ -7,6 +7,7 @@
 #include "imaging/image_surface_lock.h"
 #include "tests/base/recording_status.h"
 #include "tests/imaging/heap_balance.h"
+#include "tests/imaging/page_pixels.h"
 
 namespace {
 
@@ -26,21 +27,6 @@ Page AddPage(Image& image, const RECT& rect, const std::vector<Values>& rows, Pi
     for (std::size_t y = 0; y < rows.size(); ++y)
         lock->SetLine(rows[y].data(), static_cast<int>(y), 0, static_cast<int>(rows[y].size()));
     return page;
-}
-
-// Rows from the top, colours only.
-std::vector<Values> RowsOf(const Page& page)
-{
-    std::vector<Values> rows;
-    const RefPtr<IImageSurfaceLock> lock = CImageLockBase::Create(page);
-    for (int y = 0; y < page.GetHeight(); ++y) {
-        Values row(static_cast<std::size_t>(page.GetWidth()));
-        lock->RenderLine(row.data(), y, 0, page.GetWidth());
-        for (uint32_t& value : row)
-            value &= 0x00FFFFFF;
-        rows.push_back(row);
-    }
-    return rows;
 }
 
 std::vector<Values> Flat(int width, int height, uint32_t value)
@@ -81,7 +67,7 @@ TEST_F(ConvolveTest, SmallPagesKeepTheirBordersAndChangeTheInterior)
         ASSERT_TRUE(Image::Convolve(source, result, c.kernel, c.divisor, c.bias, g_NullStatus)) << c.name;
         ASSERT_EQ(result.Pages.size(), 1u) << c.name;
         EXPECT_EQ(result.GetFirstPage().GetFormat(), PixelFormat24) << c.name;
-        EXPECT_EQ(RowsOf(result.GetFirstPage()), c.expected) << c.name;
+        EXPECT_EQ(QV::Test::RenderedRows(result.GetFirstPage()), c.expected) << c.name;
     }
 }
 
@@ -106,7 +92,7 @@ TEST_F(ConvolveTest, DivisorsBelowTwoDoNotDivideAndResultsClamp)
         AddPage(source, RECT{0, 0, 3, 3}, Flat(3, 3, 0x0A0A0A));
         Image result;
         ASSERT_TRUE(Image::Convolve(source, result, c.kernel, c.divisor, c.bias, g_NullStatus));
-        EXPECT_EQ(RowsOf(result.GetFirstPage())[1][1], c.centre * 0x010101)
+        EXPECT_EQ(QV::Test::RenderedRows(result.GetFirstPage())[1][1], c.centre * 0x010101)
             << "divisor " << c.divisor << " bias " << c.bias << " kernel[0] " << c.kernel[0];
     }
 }
@@ -146,7 +132,7 @@ TEST_F(ConvolveTest, CancellingCopiesTheRestAndStopsBeforeTheNextPage)
     EXPECT_FALSE(Image::Convolve(source, result, kEmboss, 0, 0, status));
     EXPECT_EQ(status.Of(L"Progress"), (std::vector<std::wstring>{L"1/6", L"2/6"}));
     ASSERT_EQ(result.Pages.size(), 1u);
-    const std::vector<Values> out = RowsOf(result.GetFirstPage());
+    const std::vector<Values> out = QV::Test::RenderedRows(result.GetFirstPage());
     EXPECT_EQ(out[2][1], 0u);  // 0x10 - 0x80 clamps to 0
     for (int y : {3, 4, 5})
         EXPECT_EQ(out[y], rows[y]) << "row " << y << " is copied";

@@ -11,6 +11,7 @@
 #include "imaging/image.h"
 #include "imaging/image_surface_lock.h"
 #include "tests/imaging/heap_balance.h"
+#include "tests/imaging/page_pixels.h"
 
 namespace {
 
@@ -58,21 +59,6 @@ Bytes BytesOf(HGLOBAL memory)
     Bytes bytes(data, data + Platform::GlobalSize(memory));
     Platform::GlobalUnlock(memory);
     return bytes;
-}
-
-// Rows from the top as colours without the top byte.
-std::vector<Values> RowsOf(const Page& page)
-{
-    std::vector<Values> rows;
-    const RefPtr<IImageSurfaceLock> lock = CImageLockBase::Create(page);
-    for (int y = 0; y < page.GetHeight(); ++y) {
-        Values row(static_cast<std::size_t>(page.GetWidth()));
-        lock->RenderLine(row.data(), y, 0, page.GetWidth());
-        for (uint32_t& value : row)
-            value &= 0x00FFFFFF;
-        rows.push_back(row);
-    }
-    return rows;
 }
 
 TEST_F(DibTest, PackedDibsOfPagesHoldHeaderColoursAndRows)
@@ -185,8 +171,8 @@ TEST_F(DibTest, BitFieldPagesComeBackAs24BitPictures)
         Image copy;
         ASSERT_TRUE(Image::CopyFromHGlobal(memory.get(), copy)) << c.name;
         EXPECT_EQ(copy.GetFirstPage().GetFormat(), PixelFormat24) << c.name;
-        EXPECT_EQ(RowsOf(copy.GetFirstPage())[0][0], c.shown) << c.name;
-        EXPECT_EQ(RowsOf(copy.GetFirstPage())[1][1], 0u) << c.name;
+        EXPECT_EQ(QV::Test::RenderedRows(copy.GetFirstPage())[0][0], c.shown) << c.name;
+        EXPECT_EQ(QV::Test::RenderedRows(copy.GetFirstPage())[1][1], 0u) << c.name;
     }
 }
 
@@ -206,7 +192,7 @@ TEST_F(DibTest, TopDownRowsReadUpright)
         const Bytes dib = Packed(Header(1, -2, bitCount, compression), masks, rows);
         Image image;
         ASSERT_TRUE(ReadPackedDib(dib.data(), dib.size(), image)) << bitCount;
-        EXPECT_EQ(RowsOf(image.GetFirstPage()), (std::vector<Values>{{0x030201}, {0x060504}})) << bitCount;
+        EXPECT_EQ(QV::Test::RenderedRows(image.GetFirstPage()), (std::vector<Values>{{0x030201}, {0x060504}})) << bitCount;
     }
 }
 
@@ -241,7 +227,7 @@ TEST_F(DibTest, RunLengthEncodingsDecode)
         Image image;
         ASSERT_TRUE(ReadPackedDib(dib.data(), dib.size(), image)) << c.name;
         EXPECT_EQ(image.GetFirstPage().GetFormat(), PixelFormat24) << c.name;
-        EXPECT_EQ(RowsOf(image.GetFirstPage()), c.rows) << c.name;
+        EXPECT_EQ(QV::Test::RenderedRows(image.GetFirstPage()), c.rows) << c.name;
     }
 }
 
@@ -336,7 +322,7 @@ TEST_F(DibTest, TruncatedDibsNeverReadBeyondTheirBlock)
     const Bytes shortRows = Packed(Header(1, 2, 24), {}, {0x10, 0x20, 0x30, 0});
     Image result;
     ASSERT_TRUE(ReadPackedDib(shortRows.data(), shortRows.size(), result));
-    EXPECT_EQ(RowsOf(result.GetFirstPage()), (std::vector<Values>{{0}, {0x302010}}));
+    EXPECT_EQ(QV::Test::RenderedRows(result.GetFirstPage()), (std::vector<Values>{{0}, {0x302010}}));
 }
 
 TEST_F(DibTest, ThirtyTwoBitBitmapsBecomeOnePage)
@@ -348,7 +334,7 @@ TEST_F(DibTest, ThirtyTwoBitBitmapsBecomeOnePage)
     ASSERT_TRUE(Image::CopyFromBitmap(image, bitmap));
     const Page page = image.GetFirstPage();
     EXPECT_EQ(page.GetFormat(), PixelFormat32);
-    EXPECT_EQ(RowsOf(page), (std::vector<Values>{{0x030201, 0x070605}, {0x0B0A09, 0x0F0E0D}}));
+    EXPECT_EQ(QV::Test::RenderedRows(page), (std::vector<Values>{{0x030201, 0x070605}, {0x0B0A09, 0x0F0E0D}}));
 
     for (BITMAP bad : {BITMAP{0, 2, 2, 12, 1, 24, pixels}, BITMAP{0, 2, 2, 4, 1, 32, pixels},
                        BITMAP{0, 0, 2, 12, 1, 32, pixels}, BITMAP{0, 2, 2, 12, 1, 32, nullptr}})

@@ -34,6 +34,21 @@ inline Pixels ReadPixels(const Page& page)
     return values;
 }
 
+// The page rendered to colours row by row from the top, the top byte cleared.
+inline std::vector<Pixels> RenderedRows(const Page& page)
+{
+    std::vector<Pixels> rows;
+    const RefPtr<IImageSurfaceLock> lock = CImageLockBase::Create(page);
+    for (int y = 0; y < page.GetHeight(); ++y) {
+        Pixels row(static_cast<std::size_t>(page.GetWidth()));
+        lock->RenderLine(row.data(), y, 0, page.GetWidth());
+        for (uint32_t& value : row)
+            value &= 0x00FFFFFF;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 inline uint32_t PixelAt(const Page& page, int x, int y)
 {
     return CImageLockBase::Create(page)->GetPixel(x, y);
