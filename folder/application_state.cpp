@@ -17,8 +17,8 @@ ApplicationState::ApplicationState(Coupling& owner, std::unique_ptr<ImageLoaderR
       m_registry(std::move(registry)),
       m_thumbnailCache(cachePath),
       m_folderState(&owner),
-      m_decodeThumbs(new QV::RefObj<DecodeThumbsThread>(&owner, this)),
-      m_folderWatch(new QV::RefObj<WaitForFolderToChangeThread>(&owner, this))
+      m_decodeThumbs(new QV::RefObj<DecodeThumbsThread>(&owner, m_folderState, *m_registry, m_thumbnailCache)),
+      m_folderWatch(new QV::RefObj<WaitForFolderToChangeThread>(&owner, m_folderState))
 {
     QV::InstallImageFileLoader(m_registry.get());
 }

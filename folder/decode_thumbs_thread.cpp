@@ -6,10 +6,11 @@
 #include <thread>
 
 #include "base/process_globals.h"
-#include "folder/application_state.h"
 #include "folder/folder.h"
 #include "folder/folder_item_loader.h"
+#include "folder/folder_state.h"
 #include "folder/thumbnail_cache.h"
+#include "formats/image_loader_registry.h"
 #include "formats/load_any.h"
 #include "platform/file_handle.h"
 #include "platform/shell_namespace.h"
@@ -57,7 +58,9 @@ DWORD SearchFlags(DWORD kinds)
 
 } // namespace
 
-DecodeThumbsThread::DecodeThumbsThread(Coupling* owner, ApplicationState* state) : m_owner(owner), m_state(state)
+DecodeThumbsThread::DecodeThumbsThread(Coupling* owner, FolderState& folderState,
+                                       const ImageLoaderRegistry& registry, ThumbnailCache& cache)
+    : m_owner(owner), m_folderState(folderState), m_registry(registry), m_cache(cache)
 {
     m_priority = Platform::THREAD_PRIORITY_LOWEST;
 }
@@ -94,9 +97,9 @@ bool DecodeThumbsThread::ProgressDue()
 void DecodeThumbsThread::Run()
 {
     g_Application.Log(L"Decode Thumbs thread started");
-    FolderState& document = m_state->GetFolderState();
+    FolderState& document = m_folderState;
     // Lives as long as the thread; its end saves the loaders' settings.
-    CLoadAny loader(m_state->GetImageLoaderRegistry());
+    CLoadAny loader(m_registry);
     while (!IsStopRequested()) {
         RefPtr<Folder> folder = document.GetFolder();
         m_cancel = false;
@@ -109,7 +112,7 @@ void DecodeThumbsThread::Run()
         else if (TakeJob(mode))
             SearchPass(*folder, loader, mode);
         // What the pass stored reaches the database now.
-        m_state->GetThumbnailCache().WakeWriter();
+        m_cache.WakeWriter();
         folder.Release();
         if (Platform::Event::WaitForAny({&m_wake, &g_StopEvent}) != Platform::WAIT_OBJECT_0)
             break;
@@ -118,8 +121,8 @@ void DecodeThumbsThread::Run()
 
 void DecodeThumbsThread::ThumbnailPass(Folder& folder, CLoadAny& loader)
 {
-    FolderState& document = m_state->GetFolderState();
-    ThumbnailCache& cache = m_state->GetThumbnailCache();
+    FolderState& document = m_folderState;
+    ThumbnailCache& cache = m_cache;
     document.thumbnailing = true;
     if (m_owner != nullptr)
         m_owner->PostThumbnailState1234();
@@ -155,7 +158,7 @@ void DecodeThumbsThread::ThumbnailPass(Folder& folder, CLoadAny& loader)
 
 void DecodeThumbsThread::SearchPass(Folder& folder, CLoadAny& loader, DWORD mode)
 {
-    FolderState& document = m_state->GetFolderState();
+    FolderState& document = m_folderState;
     document.searching = true;
     if (m_owner != nullptr)
         m_owner->PostThumbnailState1236();
@@ -185,7 +188,7 @@ void DecodeThumbsThread::SearchPass(Folder& folder, CLoadAny& loader, DWORD mode
 
 bool DecodeThumbsThread::SearchGoesOn() const
 {
-    return m_state->GetFolderState().searchActive && !IsStopRequested() && !m_cancel;
+    return m_folderState.searchActive && !IsStopRequested() && !m_cancel;
 }
 
 bool DecodeThumbsThread::Visit(const CShellItem& absolute)
@@ -210,7 +213,7 @@ bool DecodeThumbsThread::SearchFolder(Folder& destination, CLoadAny& loader, con
     if (!Visit(absolute))
         return true;
 
-    ThumbnailCache& cache = m_state->GetThumbnailCache();
+    ThumbnailCache& cache = m_cache;
     {
         ChildLists children(folder, SearchFlags(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS));
         if (!children.IsOpen())

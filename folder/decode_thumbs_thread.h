@@ -20,11 +20,13 @@
 #include "platform/event.h"
 #include "platform/win_types.h"
 
-class ApplicationState;
 class CLoadAny;
+class FolderState;
+class ImageLoaderRegistry;
 
 namespace QV {
 class Folder;
+class ThumbnailCache;
 }
 
 class DecodeThumbsThread : public QV::Thread {
@@ -34,10 +36,10 @@ public:
     // How often a paused pass looks whether it may go on (milliseconds).
     static constexpr DWORD kPausePoll = 100;
 
-    // `owner` receives the progress messages (none when null); `state` gives the
-    // folder document, the thumbnail cache and the format registry, and outlives
-    // the thread.
-    DecodeThumbsThread(Coupling* owner, ApplicationState* state);
+    // `owner` receives the progress messages (none when null). The folder
+    // document, the format registry and the thumbnail cache outlive the thread.
+    DecodeThumbsThread(Coupling* owner, FolderState& folderState, const ImageLoaderRegistry& registry,
+                       QV::ThumbnailCache& cache);
 
     // A new pass: a thumbnail pass, or the next search pass when one is wanted.
     void Wake() { m_wake.Set(); }
@@ -87,7 +89,9 @@ private:
     DWORD m_nextProgressTick = 0;
     std::atomic<bool> m_cancel{false};
     Coupling* m_owner;
-    ApplicationState* m_state;
+    FolderState& m_folderState;
+    const ImageLoaderRegistry& m_registry;
+    QV::ThumbnailCache& m_cache;
     // The running search pass's copy of the criteria, whose working flags
     // change with every item.
     QV::SearchCriteria m_searchCriteria;

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "base/process_globals.h"
-#include "folder/application_state.h"
+#include "folder/folder_state.h"
 #include "platform/change_notification.h"
 
-WaitForFolderToChangeThread::WaitForFolderToChangeThread(Coupling* owner, ApplicationState* state)
-    : m_owner(owner), m_state(state)
+WaitForFolderToChangeThread::WaitForFolderToChangeThread(Coupling* owner, FolderState& folderState)
+    : m_owner(owner), m_folderState(folderState)
 {
     m_priority = QV::Platform::THREAD_PRIORITY_LOWEST;
 }
@@ -16,7 +16,7 @@ void WaitForFolderToChangeThread::Run()
 {
     using namespace QV::Platform;
     g_Application.Log(L"Wait For Directory To Change thread started");
-    FolderState& document = m_state->GetFolderState();
+    FolderState& document = m_folderState;
     ChangeNotification change;
     while (!IsStopRequested()) {
         const uint32_t result = change.Wait({&g_StopEvent, &m_wake});

@@ -12,12 +12,12 @@
 #include "base/thread.h"
 #include "platform/event.h"
 
-class ApplicationState;
+class FolderState;
 
 class WaitForFolderToChangeThread : public QV::Thread {
 public:
-    // `state` gives the folder document and outlives the thread.
-    WaitForFolderToChangeThread(Coupling* owner, ApplicationState* state);
+    // The folder document outlives the thread.
+    WaitForFolderToChangeThread(Coupling* owner, FolderState& folderState);
 
     // Watch the open folder (again).
     void Wake() { m_wake.Set(); }
@@ -31,6 +31,6 @@ private:
     QV::Platform::Event m_wake{false, false};
     // Kept for what the watcher may report to the main window; nothing yet.
     [[maybe_unused]] Coupling* m_owner;
-    ApplicationState* m_state;
+    FolderState& m_folderState;
     std::atomic<bool> m_watching{false};
 };
