@@ -16,6 +16,7 @@
 
 #include "base/file_fixtures.h"
 #include "base/scoped_env.h"
+#include "base/wx/save_screenshot.h"
 #include "formats/built_in_formats.h"
 #include "formats/fake_loader.h"
 #include "formats/wx/file_chooser.h"
@@ -30,19 +31,6 @@ using QV::Test::FakeLoaderFactory;
 using QV::Test::WhenShown;
 
 // The toolkit runs for the whole test program (wx_environment_test.cpp).
-
-// The screen as the dialog shows on it, saved as a PNG where
-// QV_SCREENSHOT_DIR says, for a person to look at. The chooser is the
-// desktop's own window, which does not draw itself into our pixels, so the
-// virtual display's picture is taken.
-void SaveScreenshot(const char* name)
-{
-    const char* folder = std::getenv("QV_SCREENSHOT_DIR");
-    if (folder == nullptr)
-        return;
-    const std::string command = std::string("import -window root '") + folder + "/" + name + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-}
 
 void Respond(CImageFileDialog& dialog, int response)
 {
@@ -89,7 +77,9 @@ TEST_F(CImageFileDialogTest, OpensOnTheImagesTypeAndTheNameFollowsEachTypeChosen
     };
     const WhenShown shown([&] {
         look();
-        SaveScreenshot("image_file_dialog.png");
+        // The chooser is the desktop's own window, which does not draw itself
+        // into our pixels: the virtual display's picture is taken.
+        QV::Test::SaveScreenScreenshot("image_file_dialog.png");
         QV::SetChooserFilterPosition(dialog, 3);  // PNG, as the user picks it
         look();
         QV::SetChooserFilterPosition(dialog, 1);  // BMP

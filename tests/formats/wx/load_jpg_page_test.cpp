@@ -14,7 +14,7 @@
 #include <wx/textctrl.h>
 
 #include "base/referenced.h"
-#include "base/wx/window_picture.h"
+#include "base/wx/save_screenshot.h"
 #include "formats/wx/when_shown.h"
 #include "imaging/heap_balance.h"
 #include "imaging/page_pixels.h"
@@ -23,6 +23,7 @@
 namespace {
 
 using QV::Test::Pixels;
+using QV::Test::SaveScreenshot;
 using QV::Test::WhenShown;
 
 // The toolkit runs for the whole test program (wx_environment_test.cpp).
@@ -90,24 +91,6 @@ CLoadJpgPage* OpenPage()
         if (auto* page = dynamic_cast<CLoadJpgPage*>(window))
             return page;
     return nullptr;
-}
-
-void SaveScreenshot(wxWindow& window, const char* name)
-{
-    const wxSize size = window.GetClientSize();
-    std::vector<uint32_t> pixels(static_cast<std::size_t>(size.GetWidth()) * size.GetHeight(), 0xFF00FF);
-    ASSERT_TRUE(QV::PrintWindowClient(window, pixels.data(), size.GetWidth(), size.GetHeight(), size.GetWidth()));
-    const char* folder = std::getenv("QV_SCREENSHOT_DIR");
-    if (folder == nullptr)
-        return;
-    wxInitAllImageHandlers();
-    wxImage picture(size);
-    for (int y = 0; y < size.GetHeight(); ++y)
-        for (int x = 0; x < size.GetWidth(); ++x) {
-            const uint32_t p = pixels[static_cast<std::size_t>(y) * size.GetWidth() + x];
-            picture.SetRGB(x, y, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-        }
-    EXPECT_TRUE(picture.SaveFile(wxString(folder) + "/" + name, wxBITMAP_TYPE_PNG));
 }
 
 class CLoadJpgPageTest : public QV::Test::HeapBalanced {
