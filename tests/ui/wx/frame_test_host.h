@@ -1,0 +1,124 @@
+// A frame host for window tests: a top-level window whose client area is one
+// host window that paints its frames over the shared background, turns mouse
+// events into frame walks, lays its frames out when its size changes and
+// walks them with the timer every 50 ms while the window is shown, as the
+// main window does for the active view. The commands the frames send arrive
+// at the top-level window as menu events and are recorded there.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/utils.h>
+
+#include <wx/dcbuffer.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+#include <wx/window.h>
+
+#include "imaging/render.h"
+#include "imaging/render_colors.h"
+#include "imaging/wx/wx_draw_target.h"
+#include "ui/frame_visitor.h"
+#include "ui/frame_window_impl.h"
+#include "ui/wx/frame_parent.h"
+#include "ui/wx/frame_window_events.h"
+#include "ui/wx/tool_tip_window_impl.h"
+
+namespace QV::Test {
+
+// Runs the event loop until the condition holds; false when it has not held
+// within the (generous) limit.
+inline bool PumpUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds limit = std::chrono::milliseconds(20000))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        wxTheApp->Yield(true);
+        wxMilliSleep(5);
+    }
+    return true;
+}
+
+class FrameTestHost : public wxWindow,
+                      public FrameWindowImpl<FrameTestHost>,
+                      public ToolTipWindowImpl<FrameTestHost> {
+public:
+    explicit FrameTestHost(wxWindow* owner) : wxWindow(owner, wxID_ANY), m_parent(this)
+    {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        Bind(wxEVT_PAINT, &FrameTestHost::OnPaint, this);
+        Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+            LayoutFrames();
+            Refresh();
+            event.Skip();
+        });
+        BindFrameWindowEvents(*this);
+    }
+
+    IFrameParent& GetFrameParent() { return m_parent; }
+
+    // The host's own re-layout: every frame hears of it, then all are placed again.
+    void RelayoutFrames()
+    {
+        FrameVisitorActivate activate(this);
+        VisitFrames(activate);
+        LayoutFrames();
+        Refresh(true);
+    }
+
+    // The number of timer walks so far.
+    int GetTicks() const { return m_ticks; }
+
+    void Tick()
+    {
+        ++m_ticks;
+        FrameVisitorTimer timer;
+        VisitFrames(timer);
+    }
+
+private:
+    void OnPaint(wxPaintEvent&)
+    {
+        wxPaintDC dc(this);
+        QV::WxDrawTarget target(dc);
+        QV::CRender render;
+        if (!render.CreateFromClipBox(target))
+            return;
+        render.Fill(nullptr, QV::RenderColors.Background);
+        FrameVisitorErase erase(render);
+        VisitFrames(erase);
+        FrameVisitorRender draw(render);
+        VisitFrames(draw);
+        render.BlitToTarget();
+    }
+
+    FrameParent<FrameTestHost> m_parent;
+    int m_ticks = 0;
+};
+
+class FrameTestWindow : public wxFrame {
+public:
+    FrameTestWindow() : wxFrame(nullptr, wxID_ANY, "Frames", wxDefaultPosition, wxSize(520, 440))
+    {
+        host = new FrameTestHost(this);
+        Bind(wxEVT_MENU, [this](wxCommandEvent& event) { commands.push_back(event.GetId()); });
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            if (IsShown())
+                host->Tick();
+        });
+        m_timer.Start(50);
+    }
+
+    FrameTestHost* host;
+    std::vector<int> commands;
+
+private:
+    wxTimer m_timer;
+};
+
+} // namespace QV::Test
