@@ -91,13 +91,17 @@ struct ExifValue {
     uint64_t Size;    // count x type size
 };
 
-// Walks IFD0, the directory after it and every sub-directory they name, and
+// Walks IFD0, with `nextDirectory` the directory after it (IFD1, which
+// describes the embedded thumbnail), and every sub-directory they name, and
 // calls action(value) for each entry of a known type whose value lies inside
 // the structure.
 template <typename Action>
 class ExifWalker {
 public:
-    ExifWalker(const ExifStructure& structure, Action& action) : m_structure(structure), m_action(action) {}
+    ExifWalker(const ExifStructure& structure, Action& action, bool nextDirectory)
+        : m_structure(structure), m_action(action), m_nextDirectory(nextDirectory)
+    {
+    }
 
     void Walk()
     {
@@ -105,7 +109,7 @@ public:
             return;
         const uint64_t first = m_structure.U32(4);
         WalkDirectory(first);
-        if (!m_structure.Fits(first, 2))
+        if (!m_nextDirectory || !m_structure.Fits(first, 2))
             return;
         const uint64_t nextField = first + 2 + kEntryBytes * m_structure.U16(first);
         if (!m_structure.Fits(nextField, 4))
@@ -171,6 +175,7 @@ private:
 
     const ExifStructure& m_structure;
     Action& m_action;
+    bool m_nextDirectory;
     uint64_t m_directories[kMaxDirectories] = {};
     int m_walked = 0;
 };
@@ -367,8 +372,10 @@ void ReadExifProperties(const uint8_t* block, std::size_t length, ImagePropertie
     const ExifStructure structure(block, length);
     if (!structure.IsValid())
         return;
+    // The image's own values stand in IFD0 and its sub-directories; IFD1's
+    // belong to the thumbnail, whose orientation an editor may leave behind.
     PropertyReader reader(structure, properties);
-    ExifWalker(structure, reader).Walk();
+    ExifWalker(structure, reader, false).Walk();
 }
 
 void UpdateExifDimensions(uint8_t* block, std::size_t length, int width, int height, int orientation)
@@ -380,7 +387,7 @@ void UpdateExifDimensions(uint8_t* block, std::size_t length, int width, int hei
         return;
     DimensionWriter writer(structure, block + kExifHeaderBytes, static_cast<uint32_t>(width),
                            static_cast<uint32_t>(height), static_cast<uint32_t>(orientation));
-    ExifWalker(structure, writer).Walk();
+    ExifWalker(structure, writer, true).Walk();
 }
 
 } // namespace QV

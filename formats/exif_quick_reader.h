@@ -13,7 +13,8 @@
 namespace QV {
 
 // Fills Orientation, ExposureTime, IsoSpeed, DateTaken, Aperture, FocalLength
-// and FocalLength35mm from the block; fields whose tags are absent or
+// and FocalLength35mm from IFD0 and the sub-directories it names (never from
+// IFD1, the thumbnail's directory); fields whose tags are absent or
 // unreadable keep their values. Reads nothing outside the block, reports
 // nothing and allocates nothing.
 void ReadExifProperties(const uint8_t* block, std::size_t length, ImageProperties& properties);

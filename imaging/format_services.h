@@ -26,6 +26,10 @@ enum JpegTransform : int {
     JpegTransformRotate90 = 5,    // clockwise
     JpegTransformRotate180 = 6,
     JpegTransformRotate270 = 7,   // clockwise (90 anticlockwise)
+    // Or'ed into a code: the transform fails rather than trim the partial
+    // blocks at the right and bottom edges that cannot move, so a turn made
+    // only to show the image upright never loses pixels.
+    JpegTransformPerfect = 0x100,
 };
 
 // Transforms the image's kept JPEG file (metadata kind 7) by the code, without

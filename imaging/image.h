@@ -87,9 +87,11 @@ public:
 
     // Turns the image upright by its EXIF orientation when the setting
     // ExifAutoRotate is on: a kept JPEG file losslessly by the matching
-    // transform, else the pixels for orientations 6 and 8. A turned image has
-    // orientation 1; one that cannot be turned stays as it is, orientation
-    // included. Every image sink runs it when it finishes.
+    // transform when that turn is perfect (no partial edge block to trim),
+    // else the pixels, for every orientation 2-8; a pixel turn leaves the kept
+    // file behind. A turned image has orientation 1; one that cannot be turned
+    // (an orientation outside 1-8) stays as it is, orientation included.
+    // Every image sink runs it when it finishes.
     void ApplyOrientation();
 
     // Pixel operations. Those that make an image append one page to dst per

@@ -41,6 +41,42 @@ JpegTransform UprightTransform(int orientation)
 // again (a rewritten file whose EXIF still named a turn would loop).
 thread_local bool t_applyingOrientation = false;
 
+// Turns the pixels of every page upright by the orientation; false for
+// orientation 1 and values outside 1-8. The kept files stay behind: they no
+// longer describe the pixels.
+bool TurnPixelsUpright(const Image& source, int orientation, Image& turned)
+{
+    Image quarter;
+    switch (orientation) {
+    case 2:
+        Image::MirrorLR(source, turned);
+        break;
+    case 3:
+        return Image::Rotate180(source, turned, g_NullStatus);
+    case 4:
+        Image::MirrorTB(source, turned);
+        break;
+    case 5:  // the transpose: a clockwise turn, then mirrored left to right
+        if (!Image::RotateRight(source, quarter, g_NullStatus))
+            return false;
+        Image::MirrorLR(quarter, turned);
+        break;
+    case 6:
+        return Image::RotateRight(source, turned, g_NullStatus);
+    case 7:  // the transverse: a clockwise turn, then mirrored top to bottom
+        if (!Image::RotateRight(source, quarter, g_NullStatus))
+            return false;
+        Image::MirrorTB(quarter, turned);
+        break;
+    case 8:
+        return Image::RotateLeft(source, turned, g_NullStatus);
+    default:
+        return false;
+    }
+    source.CopyExtraInfo(turned);
+    return true;
+}
+
 } // namespace
 
 void Image::ApplyOrientation()
@@ -52,28 +88,33 @@ void Image::ApplyOrientation()
 
     Image turned;
     bool done = false;
+    bool lossless = false;
+    const JpegTransform code = UprightTransform(Properties.Orientation);
+    if (code == JpegTransformNone)
+        return;
     if (HasMetaData(MetaDataJpegFile)) {
-        // Every orientation has its transform, so a JPEG-backed image is marked
-        // upright only when it really was turned; a later lossless save keeps
-        // the orientation otherwise.
-        const JpegTransform code = UprightTransform(Properties.Orientation);
+        // A JPEG-backed image is turned on its coefficients only when the
+        // turn is perfect: trimming the partial edge blocks would cut pixels
+        // off a picture the user only asked to see. Otherwise its pixels are
+        // turned, and the kept file, which no longer matches them, goes.
         const LosslessJpegTransformer transform = GetLosslessJpegTransformer();
-        if (code != JpegTransformNone && transform != nullptr) {
+        if (transform != nullptr) {
             // The turned file's EXIF block is written from the image it is
             // given: upright, so that its orientation says 1.
             Image upright = *this;
             upright.Properties.Orientation = 1;
             ImageStream<IImageStream, 1> sink(turned);
-            done = transform(upright, code, sink, g_NullStatus);
+            done = transform(upright, static_cast<JpegTransform>(code | JpegTransformPerfect), sink, g_NullStatus);
+            lossless = done && !turned.Pages.empty();
         }
-    } else if (Properties.Orientation == 6) {
-        done = RotateRight(*this, turned, g_NullStatus);
-    } else if (Properties.Orientation == 8) {
-        done = RotateLeft(*this, turned, g_NullStatus);
+    }
+    if (!lossless) {
+        turned = Image();
+        done = TurnPixelsUpright(*this, Properties.Orientation, turned);
     }
     if (!done || turned.Pages.empty())
         return;
-    if (!HasMetaData(MetaDataJpegFile)) {
+    if (!lossless) {
         // The pixel turn carries the texts and metadata but not what an image
         // alone holds: its flags and the two extra texts.
         turned.Flags = Flags;

@@ -305,16 +305,19 @@ void CLoadJpg::Transform(QV::IStreamOut& output, std::span<const uint8_t> input,
     const JpegHeader source = ReadHeader(d, input);
 
     tjtransform transform{};
-    transform.op = m_transform;
+    const int code = m_transform & ~QV::JpegTransformPerfect;
+    transform.op = code;
     // The source's own segments stay behind: the image's entries replace them.
     transform.options = TJXOPT_COPYNONE;
-    if (m_transform != QV::JpegTransformNone)
+    if ((m_transform & QV::JpegTransformPerfect) != 0)
+        transform.options |= TJXOPT_PERFECT;
+    else if (code != QV::JpegTransformNone)
         transform.options |= TJXOPT_TRIM;
     if (Progressive)
         transform.options |= TJXOPT_PROGRESSIVE;
     if (m_crop) {
         transform.options |= TJXOPT_CROP;
-        transform.r = CropRegion(d, source, m_transform, m_cropRect);
+        transform.r = CropRegion(d, source, code, m_cropRect);
     }
 
     status.SetStatusText(g_Application.GetString(kTransformText));

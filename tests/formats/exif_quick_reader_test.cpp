@@ -156,7 +156,7 @@ TEST(ReadExifProperties, BlocksAndWhatTheyYield)
              p.IsoSpeed = 400;
              return p;
          }()},
-        {"values of the thumbnail's directory",
+        {"values of the thumbnail's directory alone",
          [] {
              ExifBlockBuilder b(false);
              const uint32_t ifd0 = b.AppendDirectory({});
@@ -164,7 +164,23 @@ TEST(ReadExifProperties, BlocksAndWhatTheyYield)
              b.Put32(ifd0 + 2, b.AppendDirectory({ExifEntry::Short(kOrientation, 6)}));
              return b.Block();
          },
-         orientationOnly},
+         Untouched()},
+        {"thumbnail's directory after an edited IFD0",
+         [] {
+             // An editor that turned the photo rewrote IFD0 only; IFD1 still
+             // names the thumbnail's old orientation.
+             ExifBlockBuilder b(false);
+             const uint32_t ifd0 = b.AppendDirectory({ExifEntry::Short(kOrientation, 1)});
+             b.SetFirstDirectory(ifd0);
+             b.Put32(ifd0 + 2 + 12,
+                     b.AppendDirectory({ExifEntry::Short(kOrientation, 6), ExifEntry::Short(kIsoSpeed, 800)}));
+             return b.Block();
+         },
+         [] {
+             ImageProperties p = Untouched();
+             p.Orientation = 1;
+             return p;
+         }()},
         {"directory whose last entry runs past the block",
          [] {
              ExifBlockBuilder b(false);

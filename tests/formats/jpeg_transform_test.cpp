@@ -540,6 +540,53 @@ TEST_F(JpegTransform, EveryOrientationComesUprightWithItsMetadata)
     }
 }
 
+// A photo whose size is no multiple of its blocks is shown upright by its
+// pixels: every pixel of the decoded file is there, turned, and the kept file
+// that no longer matches them goes; nothing is trimmed. The transpose alone
+// is perfect at any size and stays lossless.
+TEST_F(JpegTransform, AnOddSizedPhotoComesUprightWithNoPixelLost)
+{
+    const QV::Test::AutoRotateSetting on(true);
+    const JpegFixture odd{.width = 1001, .height = 753};
+    const QV::Image plain = Backed(QV::Test::BuildJpeg(odd));
+    ASSERT_EQ(plain.Pages.size(), 1u);
+    for (int orientation = 2; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        JpegFixture fixture = odd;
+        fixture.markers = {{JPEG_APP0 + 1, MakeExif(orientation, 1001, 753).block}};
+        const QV::Image image = Backed(QV::Test::BuildJpeg(fixture));
+        EXPECT_EQ(image.Properties.Orientation, 1);
+        EXPECT_EQ(image.HasMetaData(QV::MetaDataJpegFile), orientation == 5);
+        ASSERT_EQ(image.Pages.size(), 1u);
+        const bool swaps = orientation >= 5;
+        EXPECT_EQ(image.Pages[0].GetWidth(), swaps ? 753 : 1001);
+        EXPECT_EQ(image.Pages[0].GetHeight(), swaps ? 1001 : 753);
+        // Where each corner of the stored picture must end: upright, the
+        // stored top-left pixel stands where the orientation says.
+        const std::vector<uint32_t> stored = QV::Test::ReadPixels(plain.Pages[0]);
+        const std::vector<uint32_t> shown = QV::Test::ReadPixels(image.Pages[0]);
+        const int w = image.Pages[0].GetWidth();
+        const int h = image.Pages[0].GetHeight();
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{1000, 0}, std::pair{0, 752}, std::pair{1000, 752},
+                                   std::pair{517, 301}}) {
+            int sx = x;
+            int sy = y;
+            switch (orientation) {
+            case 2: sx = w - 1 - x; break;
+            case 3: sx = w - 1 - x; sy = h - 1 - y; break;
+            case 4: sy = h - 1 - y; break;
+            case 5: sx = y; sy = x; break;
+            case 6: sx = w - 1 - y; sy = x; break;
+            case 7: sx = w - 1 - y; sy = h - 1 - x; break;
+            case 8: sx = y; sy = h - 1 - x; break;
+            default: break;
+            }
+            EXPECT_EQ(shown[static_cast<std::size_t>(sy) * w + sx], stored[static_cast<std::size_t>(y) * 1001 + x])
+                << x << "," << y;
+        }
+    }
+}
+
 // A filter's turn of an image that was not turned upright keeps the
 // orientation it still has; its size is the new one.
 TEST_F(JpegTransform, AFiltersTurnKeepsTheOrientationTheImageStillHas)

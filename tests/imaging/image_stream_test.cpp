@@ -150,54 +150,62 @@ Image Loaded(int orientation, bool keptJpeg)
     return image;
 }
 
-TEST_F(ImageStreamTest, OrientationTurnsPixelsForSixAndEightOnly)
+TEST_F(ImageStreamTest, OrientationTurnsThePixelsOfEveryOrientation)
 {
     const fx::AutoRotateSetting on(true);
+    // The stored 3 x 2 page is 1 2 3 / 4 5 6; each case is the upright picture.
     struct Case {
         int orientation;
         Pixels expected;  // 0x00RRGGBB of the 24-bit page, top row first
         int width;
-        int endOrientation;
     };
     const Case cases[] = {
-        {6, {4, 1, 5, 2, 6, 3}, 2, 1},   // clockwise: the left column becomes the top row
-        {8, {3, 6, 2, 5, 1, 4}, 2, 1},   // anticlockwise
-        {3, {1, 2, 3, 4, 5, 6}, 3, 3},   // no pixel turn for the others: left as read
-        {2, {1, 2, 3, 4, 5, 6}, 3, 2},
-        {1, {1, 2, 3, 4, 5, 6}, 3, 1},
+        {1, {1, 2, 3, 4, 5, 6}, 3}, {2, {3, 2, 1, 6, 5, 4}, 3}, {3, {6, 5, 4, 3, 2, 1}, 3},
+        {4, {4, 5, 6, 1, 2, 3}, 3}, {5, {1, 4, 2, 5, 3, 6}, 2}, {6, {4, 1, 5, 2, 6, 3}, 2},
+        {7, {6, 3, 5, 2, 4, 1}, 2}, {8, {3, 6, 2, 5, 1, 4}, 2},
     };
-    for (const Case& c : cases) {
-        Image image = Loaded(c.orientation, false);
-        image.ApplyOrientation();
-        ASSERT_EQ(image.Pages.size(), 1u) << c.orientation;
-        EXPECT_EQ(image.Pages[0].GetWidth(), c.width) << c.orientation;
-        Pixels colours = fx::ReadPixels(image.Pages[0]);
-        for (uint32_t& value : colours)
-            value &= 0xFFFFFF;
-        EXPECT_EQ(colours, c.expected) << c.orientation;
-        EXPECT_EQ(image.Properties.Orientation, c.endOrientation) << c.orientation;
-        EXPECT_EQ(image.Flags, ImageFlagExif) << c.orientation;
-        EXPECT_EQ(image.ExtraText1, L"kept") << c.orientation;
+    for (const bool keptJpeg : {false, true}) {
+        // A kept file without a lossless transform installed turns by its
+        // pixels too, and the file that no longer matches them goes.
+        for (const Case& c : cases) {
+            Image image = Loaded(c.orientation, keptJpeg);
+            image.ApplyOrientation();
+            ASSERT_EQ(image.Pages.size(), 1u) << c.orientation;
+            EXPECT_EQ(image.Pages[0].GetWidth(), c.width) << c.orientation;
+            Pixels colours = fx::ReadPixels(image.Pages[0]);
+            for (uint32_t& value : colours)
+                value &= 0xFFFFFF;
+            EXPECT_EQ(colours, c.expected) << c.orientation;
+            EXPECT_EQ(image.Properties.Orientation, 1) << c.orientation;
+            EXPECT_EQ(image.Flags, ImageFlagExif) << c.orientation;
+            EXPECT_EQ(image.ExtraText1, L"kept") << c.orientation;
+            EXPECT_EQ(image.HasMetaData(MetaDataJpegFile), keptJpeg && c.orientation == 1) << c.orientation;
+        }
     }
 }
 
-TEST_F(ImageStreamTest, KeptJpegFilesTurnLosslesslyForEveryOrientation)
+TEST_F(ImageStreamTest, KeptJpegFilesTurnLosslesslyOnlyWhenTheTurnIsPerfect)
 {
     const fx::AutoRotateSetting on(true);
-    const fx::FakeJpegTransformInstalled fake;
     const JpegTransform expected[9] = {JpegTransformNone,      JpegTransformNone,      JpegTransformFlipH,
                                        JpegTransformRotate180, JpegTransformFlipV,     JpegTransformTranspose,
                                        JpegTransformRotate90,  JpegTransformTransverse, JpegTransformRotate270};
-    for (int orientation = 2; orientation <= 8; ++orientation) {
-        fx::FakeJpegTransform::codes.clear();
-        Image image = Loaded(orientation, true);
-        image.ApplyOrientation();
-        ASSERT_EQ(fx::FakeJpegTransform::codes.size(), 1u) << orientation;
-        EXPECT_EQ(fx::FakeJpegTransform::codes[0], expected[orientation]) << orientation;
-        EXPECT_EQ(image.Properties.Orientation, 1) << orientation;
-        EXPECT_EQ(image.Pages[0].GetWidth(), orientation >= 5 ? 2 : 3) << orientation;
-        EXPECT_EQ(image.Pages[0].GetRow(0)[0], 0x40) << orientation;  // the re-decoded file
-        EXPECT_TRUE(image.HasMetaData(MetaDataJpegFile)) << orientation;
+    for (const bool perfect : {true, false}) {
+        // The fake fails as the real transform does when edge blocks would
+        // have to be trimmed: the pixels are turned instead.
+        const fx::FakeJpegTransformInstalled fake(perfect);
+        for (int orientation = 2; orientation <= 8; ++orientation) {
+            fx::FakeJpegTransform::codes.clear();
+            Image image = Loaded(orientation, true);
+            image.ApplyOrientation();
+            ASSERT_EQ(fx::FakeJpegTransform::codes.size(), 1u) << orientation;
+            EXPECT_EQ(fx::FakeJpegTransform::codes[0], expected[orientation] | JpegTransformPerfect) << orientation;
+            EXPECT_EQ(image.Properties.Orientation, 1) << orientation;
+            EXPECT_EQ(image.Pages[0].GetWidth(), orientation >= 5 ? 2 : 3) << orientation;
+            // The re-decoded file, or the turned pixels.
+            EXPECT_EQ(image.Pages[0].GetRow(0)[0] == 0x40, perfect) << orientation;
+            EXPECT_EQ(image.HasMetaData(MetaDataJpegFile), perfect) << orientation;
+        }
     }
 }
 
@@ -207,28 +215,24 @@ TEST_F(ImageStreamTest, ImagesThatCannotBeTurnedKeepTheirOrientation)
         const char* name;
         bool setting;
         bool keptJpeg;
-        bool transformerInstalled;
-        bool transformSucceeds;
         int orientation;
     };
     const Case cases[] = {
-        {"setting off", false, false, false, true, 6},
-        {"setting off, kept JPEG", false, true, true, true, 6},
-        {"lossless turn fails", true, true, true, false, 6},
-        {"no lossless transform yet", true, true, false, true, 6},
-        {"orientation outside 1-8", true, true, true, true, 9},
+        {"setting off", false, false, 6},
+        {"setting off, kept JPEG", false, true, 6},
+        {"orientation outside 1-8", true, true, 9},
+        {"orientation outside 1-8, pixels", true, false, 0},
     };
     for (const Case& c : cases) {
         const fx::AutoRotateSetting setting(c.setting);
-        const fx::FakeJpegTransformInstalled fake(c.transformSucceeds);
-        if (!c.transformerInstalled)
-            InstallLosslessJpegTransformer(nullptr);
+        const fx::FakeJpegTransformInstalled fake;
         Image image = Loaded(c.orientation, c.keptJpeg);
         const Page before = image.Pages[0];
         image.ApplyOrientation();
         ASSERT_EQ(image.Pages.size(), 1u) << c.name;
         EXPECT_TRUE(image.Pages[0].SharesRecordWith(before)) << c.name;
         EXPECT_EQ(image.Properties.Orientation, c.orientation) << c.name;
+        EXPECT_TRUE(fx::FakeJpegTransform::codes.empty()) << c.name;
     }
 }
 

@@ -38,8 +38,9 @@ struct FakeJpegTransform {
         codes.push_back(code);
         if (!succeed)
             return false;
-        const bool swaps = code == JpegTransformTranspose || code == JpegTransformTransverse ||
-                           code == JpegTransformRotate90 || code == JpegTransformRotate270;
+        const int turn = code & ~JpegTransformPerfect;
+        const bool swaps = turn == JpegTransformTranspose || turn == JpegTransformTransverse ||
+                           turn == JpegTransformRotate90 || turn == JpegTransformRotate270;
         const RECT rect = image.GetFirstPage().GetRect();
         const int w = swaps ? rect.bottom - rect.top : rect.right - rect.left;
         const int h = swaps ? rect.right - rect.left : rect.bottom - rect.top;
