@@ -1,11 +1,17 @@
 // Starts wxWidgets once for the window tests of a test program (they run under
 // a virtual display) and ends it after the last test. Each wx test program
 // registers one, under its own name.
+//
+// A toolkit that does not start (no display) ends the program at once with a
+// failure that names it: GoogleTest would otherwise report every window test
+// as skipped, and ctest would count the program as passed.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <wx/app.h>
 #include <wx/debug.h>
 #include <wx/init.h>
@@ -25,9 +31,14 @@ public:
         // neither need nor touch the user's.
         setenv("GSETTINGS_BACKEND", "memory", 1);
         wxApp::SetInstance(new wxApp());
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "wxWidgets cannot start: is there a display?";
+        if (!wxEntryStart(argc, argv)) {
+            const char* display = std::getenv("DISPLAY");
+            CannotStart("cannot open the display " +
+                        (display != nullptr ? "\"" + std::string(display) + "\"" : std::string("(DISPLAY is unset)")));
+        }
         m_started = true;
-        ASSERT_TRUE(wxTheApp->CallOnInit());
+        if (!wxTheApp->CallOnInit())
+            CannotStart("the application's start-up failed");
         // A wx assert would open a modal box on the virtual display and hang.
         wxSetAssertHandler([](const wxString& file, int line, const wxString& function, const wxString& condition,
                               const wxString& message) {
@@ -37,8 +48,6 @@ public:
 
     void TearDown() override
     {
-        // A start that failed (no display) has nothing to end: the failure
-        // is already reported, and ending wx now would crash instead.
         if (!m_started)
             return;
         wxTheApp->OnExit();
@@ -47,6 +56,18 @@ public:
     }
 
 private:
+    // scripts/test looks for "<program>: the toolkit could not start" to name
+    // the programs whose window tests did not run.
+    [[noreturn]] void CannotStart(const std::string& why)
+    {
+        std::fprintf(stderr, "%s: the toolkit could not start: %s. None of its window tests can run.\n", m_programName,
+                     why.c_str());
+        std::fflush(stderr);
+        std::fflush(stdout);
+        // Not exit(): the toolkit is half started, and its clean-up would crash.
+        std::_Exit(EXIT_FAILURE);
+    }
+
     const char* m_programName;
     bool m_started = false;
 };

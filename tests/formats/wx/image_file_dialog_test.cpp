@@ -15,13 +15,13 @@
 #include <wx/textctrl.h>
 
 #include "base/file_fixtures.h"
+#include "base/wx/when_shown.h"
 #include "base/scoped_env.h"
 #include "base/wx/save_screenshot.h"
 #include "formats/built_in_formats.h"
 #include "formats/fake_loader.h"
 #include "formats/wx/file_chooser.h"
 #include "formats/wx/load_jpg_page.h"
-#include "formats/wx/when_shown.h"
 #include "platform/text.h"
 
 namespace {
@@ -35,6 +35,18 @@ using QV::Test::WhenShown;
 void Respond(CImageFileDialog& dialog, int response)
 {
     gtk_dialog_response(GTK_DIALOG(dialog.GetHandle()), response);
+}
+
+// The chooser sets its folder asynchronously and ignores an "accept" that
+// comes before: steps wait until it shows the folder.
+std::function<bool()> ShowsFolder(CImageFileDialog& dialog, const std::string& folder)
+{
+    return [&dialog, folder] {
+        gchar* current = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog.GetHandle()));
+        const bool shown = current != nullptr && folder == current;
+        g_free(current);
+        return shown;
+    };
 }
 
 // The built-in rows over fake loaders: BMP, JPG, PNG, TIF are written, PSD is not.
@@ -75,7 +87,7 @@ TEST_F(CImageFileDialogTest, OpensOnTheImagesTypeAndTheNameFollowsEachTypeChosen
         seen.push_back({QV::GetChooserName(dialog), QV::GetChooserFilterPosition(dialog),
                         dialog.GetOptionsButton()->IsEnabled(), dialog.GetDescription()->GetValue().ToStdWstring()});
     };
-    const WhenShown shown([&] {
+    const WhenShown shown(dialog, [&] {
         look();
         // The chooser is the desktop's own window, which does not draw itself
         // into our pixels: the virtual display's picture is taken.
@@ -88,7 +100,7 @@ TEST_F(CImageFileDialogTest, OpensOnTheImagesTypeAndTheNameFollowsEachTypeChosen
         QV::SetChooserFilterPosition(dialog, 4);
         look();
         Respond(dialog, GTK_RESPONSE_CANCEL);
-    }, 200);
+    }, ShowsFolder(dialog, folder.path.string()), "the folder");
     EXPECT_EQ(dialog.DoModal(), 2);
 
     ASSERT_EQ(seen.size(), 4u);
@@ -110,11 +122,11 @@ TEST_F(CImageFileDialogTest, SavingAnswersThePathAndTheChosenTypesExtension)
 {
     CImageFileDialog dialog(registry, folder.Wide("photo.jpg"));
     dialog.SetImage(ReadWith(L"JointPhotographicExpertsGroupJFIF"));
-    const WhenShown shown([&] {
+    const WhenShown shown(dialog, [&] {
         QV::SetChooserFilterPosition(dialog, 3);
         QV::SetChooserName(dialog, L"K\u00f6ln copy");  // typed without extension
         Respond(dialog, GTK_RESPONSE_ACCEPT);
-    }, 200);
+    }, ShowsFolder(dialog, folder.path.string()), "the folder");
     ASSERT_EQ(dialog.DoModal(), 1);
     EXPECT_EQ(dialog.GetFileName(), folder.Wide("K\xc3\xb6ln copy.PNG"));
     EXPECT_EQ(dialog.GetSelectedExtension(), L"PNG");
@@ -127,7 +139,8 @@ TEST_F(CImageFileDialogTest, AFolderNameThatIsNotUtf8StaysAsOnDisk)
     ASSERT_EQ(mkdir(latin1.c_str(), 0700), 0);
     CImageFileDialog dialog(registry, QV::Platform::FileNameToWide(latin1 + "/photo.jpg"));
     dialog.SetImage(ReadWith(L"JointPhotographicExpertsGroupJFIF"));
-    const WhenShown shown([&] { Respond(dialog, GTK_RESPONSE_ACCEPT); }, 200);
+    const WhenShown shown(dialog, [&] { Respond(dialog, GTK_RESPONSE_ACCEPT); }, ShowsFolder(dialog, latin1),
+                          "the folder");
     ASSERT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(QV::Platform::WideToFileName(dialog.GetFileName()), latin1 + "/photo.JPG");
 }
@@ -138,11 +151,11 @@ TEST_F(CImageFileDialogTest, OptionsRunTheChosenFormatsDialog)
     jpeg.optionsValue = 33;
     CImageFileDialog dialog(registry, folder.Wide("photo.jpg"));
     dialog.SetImage(ReadWith(L"JointPhotographicExpertsGroupJFIF"));
-    const WhenShown shown([&] {
+    const WhenShown shown(dialog, [&] {
         wxCommandEvent click(wxEVT_BUTTON, CImageFileDialog::IDC_OPTIONS);
         dialog.GetOptionsButton()->GetEventHandler()->ProcessEvent(click);
         Respond(dialog, GTK_RESPONSE_CANCEL);
-    }, 200);
+    }, ShowsFolder(dialog, folder.path.string()), "the folder");
     EXPECT_EQ(dialog.DoModal(), 2);
     EXPECT_EQ(jpeg.created, 1);  // the JPEG loader was made to show its options
 }
@@ -164,7 +177,7 @@ TEST(CImageFileDialog, OptionsOpenTheJpegPageOverTheImage)
     bool pageOpened = false;
     int quality = 0;
     std::unique_ptr<WhenShown> onPage;
-    const WhenShown shown([&] {
+    const WhenShown shown(dialog, [&] {
         onPage = std::make_unique<WhenShown>([&] {
             for (wxWindow* window : wxTopLevelWindows)
                 if (auto* page = dynamic_cast<CLoadJpgPage*>(window)) {
@@ -179,7 +192,7 @@ TEST(CImageFileDialog, OptionsOpenTheJpegPageOverTheImage)
         auto* loader = dynamic_cast<CLoadJpg*>(dialog.GetModel().GetLoadAny().GetLoader(L"JPG"));
         quality = loader != nullptr ? loader->Quality : -1;
         Respond(dialog, GTK_RESPONSE_CANCEL);
-    }, 200);
+    }, ShowsFolder(dialog, folder.path.string()), "the folder");
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     QV::InstallJpegOptionsPage(nullptr);
     EXPECT_TRUE(pageOpened);

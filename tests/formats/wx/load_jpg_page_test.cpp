@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -15,7 +14,8 @@
 
 #include "base/referenced.h"
 #include "base/wx/save_screenshot.h"
-#include "formats/wx/when_shown.h"
+#include "base/wx/wait_for.h"
+#include "base/wx/when_shown.h"
 #include "imaging/heap_balance.h"
 #include "imaging/page_pixels.h"
 #include "imaging/wx/system_appearance.h"
@@ -24,23 +24,10 @@ namespace {
 
 using QV::Test::Pixels;
 using QV::Test::SaveScreenshot;
+using QV::Test::WaitFor;
 using QV::Test::WhenShown;
 
 // The toolkit runs for the whole test program (wx_environment_test.cpp).
-
-// Pumps events until the condition holds or the time has passed.
-bool WaitFor(const std::function<bool()>& condition,
-             std::chrono::milliseconds timeout = std::chrono::milliseconds(5000))
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        wxTheApp->Yield(true);
-        wxMilliSleep(10);
-    }
-    return true;
-}
 
 // Sharp colour stripes over a gradient, which low qualities visibly smear.
 QV::Image Stripes(int width, int height)
@@ -115,7 +102,7 @@ TEST_F(CLoadJpgPageTest, TheControlsShowAndEditTheOptions)
         int quality;
     };
     std::vector<Seen> seen;
-    const WhenShown shown([&] {
+    const WhenShown shown(page, [&] {
         auto* slider = Find<wxSlider>(page, CLoadJpgPage::IDC_QUALITY_SLIDER);
         auto* edit = Find<wxTextCtrl>(page, CLoadJpgPage::IDC_QUALITY_EDIT);
         const auto look = [&] { seen.push_back({slider->GetValue(), edit->GetValue(), loader.Quality}); };
@@ -156,14 +143,16 @@ TEST_F(CLoadJpgPageTest, AChangeOfQualityChangesThePreview)
     CLoadJpgPage page(image, loader);
     QV::Image first;
     QV::Image low;
-    const WhenShown shown([&] {
+    const WhenShown shown(page, [&] {
         ASSERT_TRUE(WaitFor([&] { return !page.GetWorker().GetResult().Pages.empty(); })) << "no first preview";
         first = page.GetWorker().GetResult();
         SaveScreenshot(page, "jpeg_options_page.png");
         MoveSlider(page, 3);
         ASSERT_TRUE(WaitFor([&] { return !page.GetWorker().GetResult().IsEqual(first); })) << "the preview stayed";
         low = page.GetWorker().GetResult();
-        WaitFor([] { return false; }, std::chrono::milliseconds(200));  // the preview repaints
+        // The preview repaints now, not when the display server next asks.
+        wxTheApp->Yield(true);
+        page.Update();
         SaveScreenshot(page, "jpeg_options_page_quality_3.png");
         page.EndModal(IDOK);
     });

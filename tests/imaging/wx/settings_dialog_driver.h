@@ -5,57 +5,47 @@
 
 #include <chrono>
 #include <functional>
-#include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/toplevel.h>
 
+#include "base/wx/wait_for.h"
+#include "base/wx/when_shown.h"
 #include "imaging/image.h"
 
 namespace QV::Test {
 
-// Lets the toolkit handle events until the condition holds, at most five
-// seconds (or the milliseconds given); false when it never did.
-inline bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 5000)
+// Lets the toolkit handle events until the condition holds, at most the
+// harness's generous limit (or the milliseconds given); false when it never did.
+inline bool PumpUntil(const std::function<bool()>& condition,
+                      int milliseconds = static_cast<int>(kWaitLimit.count()))
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        wxTheApp->Yield(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return WaitFor(condition, std::chrono::milliseconds(milliseconds));
 }
 
-// The shown top-level window of that class, or null.
+// The shown modal dialog of that class, or null.
 template <typename Page>
 Page* FindShownDialog()
 {
     for (wxWindow* window : wxTopLevelWindows) {
-        if (auto* page = dynamic_cast<Page*>(window); page != nullptr && page->IsShown())
+        if (auto* page = dynamic_cast<Page*>(window); page != nullptr && page->IsModal())
             return page;
     }
     return nullptr;
 }
 
 // Runs the script inside the modal loop of the next dialog of that class to
-// show. A script that does not end the dialog leaves it to Cancel.
+// show. A script that does not end the dialog, or fails, leaves it to Cancel;
+// a dialog that never shows is a failure of the test.
 template <typename Page>
 void WhenShown(std::function<void(Page&)> script)
 {
-    wxTheApp->CallAfter([script] {
-        Page* page = nullptr;
-        if (!PumpUntil([&] { return (page = FindShownDialog<Page>()) != nullptr; })) {
-            ADD_FAILURE() << "the dialog did not show";
-            return;
-        }
-        script(*page);
-        if (page->IsModal())
-            page->EndModal(2);
-    });
+    DialogStep::Start([] { return static_cast<wxDialog*>(FindShownDialog<Page>()); }, nullptr,
+                      [script = std::move(script)](wxDialog& dialog) { script(static_cast<Page&>(dialog)); },
+                      "the page", DialogStep::Open::Cancel);
 }
 
 // Presses the button as a click does.
