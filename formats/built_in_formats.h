@@ -31,6 +31,7 @@ inline constexpr FormatRow kWpgFormat{L"WordPerfectGraphic", 600, 601, L"WPG", L
 // The default extension is the second of the list.
 inline constexpr FormatRow kMetaFileFormat{L"WindowsMetaFile", 409, 410, L"WMF,EMF", L"EMF", L"image/emf", 0};
 
-// Thumbnails of compound documents arrive as bitmaps, hence the MIME type.
+// Thumbnails of compound documents arrive as bitmaps, hence the MIME type. The
+// documents belong to their own programs: the program never offers to open them.
 inline constexpr FormatRow kCompoundDocFormat{
-    L"CompoundDocFile", 411, 412, L"PPS,PPT,VSD", L"PPS", L"image/bmp", 0};
+    L"CompoundDocFile", 411, 412, L"PPS,PPT,VSD", L"PPS", L"image/bmp", QV::IImageLoaderFactory::FlagNoAssociation};

@@ -58,6 +58,7 @@ public:
     static constexpr uint32_t FlagMetaData = 0x04;   // keeps IPTC, XMP and EXIF metadata
     static constexpr uint32_t FlagCanWrite = 0x80;   // the loader writes the format
     static constexpr uint32_t FlagOptions = 0x200;   // the loader has an options dialog
+    static constexpr uint32_t FlagNoAssociation = 0x400; // never offered as a file type the program opens
     static constexpr uint32_t FlagWebFormat = 0x800; // web browsers show the format
 
     virtual ~IImageLoaderFactory() = default;

@@ -65,6 +65,15 @@ public:
         return true;
     }
 
+    // Calls visit(extension, factory) for every extension (lower-cased, without
+    // the dot) in ascending order.
+    template <typename Visit>
+    void ForEachExtension(Visit&& visit) const
+    {
+        for (const auto& entry : m_extensions)
+            visit(entry.first, entry.second);
+    }
+
     // Destroys every factory and empties the maps; every lookup then gives null.
     // No other thread may use the registry meanwhile.
     void Clear();

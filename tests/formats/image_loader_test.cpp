@@ -66,7 +66,8 @@ TEST(ImageLoaderFactory, BuiltInRowsNameTheirFormats)
          L"This is a Vector Graphic often used for storing clip art images in Word Processing documents.",
          L"WMF,EMF", L"EMF", L"image/emf", 0},
         {std::make_unique<ImageLoaderFactory<RowLoader<kCompoundDocFormat>>>(), L"CompoundDocFile",
-         L"Compound Doc File", L"Compound Doc File such as Word or Excel", L"PPS,PPT,VSD", L"PPS", L"image/bmp", 0},
+         L"Compound Doc File", L"Compound Doc File such as Word or Excel", L"PPS,PPT,VSD", L"PPS", L"image/bmp",
+         IImageLoaderFactory::FlagNoAssociation},
     };
     for (const RowCase& c : cases) {
         const IImageLoaderFactory& factory = *c.factory;

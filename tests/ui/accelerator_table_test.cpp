@@ -1,0 +1,126 @@
+#include "ui/accelerator_table.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "base/file_fixtures.h"
+#include "base/property_archive_registry.h"
+#include "base/scoped_env.h"
+#include "platform/text.h"
+#include "ui/virtual_keys.h"
+
+namespace {
+
+using namespace QV;
+
+TEST(AcceleratorTable, KeyTextNamesModifiersInAFixedOrderThenTheKey)
+{
+    const struct {
+        BYTE flags;
+        WORD key;
+        const wchar_t* text;
+    } cases[] = {
+        {FVIRTKEY | FCONTROL | FSHIFT, 'S', L"Ctrl+Shift+S"},
+        {FVIRTKEY | FSHIFT | FALT | FCONTROL, 'A', L"Alt+Ctrl+Shift+A"},
+        {FVIRTKEY | FSHIFT | FALT, VK_F1 + 9, L"Alt+Shift+F10"},
+        {FVIRTKEY, VK_DELETE, L"Delete"},
+        {FVIRTKEY, VK_DECIMAL, L"Num Del"},
+        {FVIRTKEY | FCONTROL, VK_INSERT, L"Ctrl+Insert"},
+        {FVIRTKEY, VK_NUMPAD0, L"Num 0"},
+        {FVIRTKEY, VK_PRIOR, L"Page Up"},
+        {FVIRTKEY, VK_NEXT, L"Page Down"},
+        {FVIRTKEY | FALT, VK_RETURN, L"Alt+Enter"},
+        {FVIRTKEY, VK_SPACE, L"Space"},
+        {FVIRTKEY, VK_DIVIDE, L"Num /"},
+        {FVIRTKEY, VK_OEM_2, L"/"},
+        {FVIRTKEY, '7', L"7"},
+        // A character key is the character itself, in its case.
+        {FCONTROL, 'q', L"Ctrl+q"},
+        {FVIRTKEY, 0xFF, L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatAcceleratorKey(c.flags, c.key), c.text) << "flags " << int(c.flags) << " key " << c.key;
+}
+
+TEST(AcceleratorTable, TheDefaultTableKeepsBothEntriesOfCtrlShiftSInOrder)
+{
+    const AcceleratorTable table = AcceleratorTable::Default();
+    const std::vector<ACCEL>& entries = table.GetEntries();
+    ASSERT_EQ(entries.size(), 53u);
+    std::vector<WORD> commands;
+    for (const ACCEL& accel : entries)
+        if (accel.fVirt == (FVIRTKEY | FCONTROL | FSHIFT) && accel.key == 'S')
+            commands.push_back(accel.cmd);
+    EXPECT_EQ(commands, (std::vector<WORD>{57604, 40466}));
+    EXPECT_EQ(entries.front(), (ACCEL{FVIRTKEY, 'A', 40456}));
+    EXPECT_EQ(entries.back(), (ACCEL{FVIRTKEY | FCONTROL, 'Z', 40047}));
+}
+
+// The "Keys" section in the settings store, by command name.
+class AcceleratorTableKeysTest : public ::testing::Test {
+protected:
+    std::optional<AcceleratorTable> Read()
+    {
+        CPropertyArchiveRegistry archive(kSettingsKey, false);
+        if (!archive.IsOpen())
+            return std::nullopt;
+        return AcceleratorTable::ReadKeys(archive, [&](const std::wstring& name) -> std::optional<WORD> {
+            const auto found = ids.find(name);
+            return found != ids.end() ? std::optional<WORD>(found->second) : std::nullopt;
+        });
+    }
+
+    void Write(const AcceleratorTable& table)
+    {
+        CPropertyArchiveRegistry archive(kSettingsKey, true);
+        ASSERT_TRUE(table.WriteKeys(archive, [&](WORD command) {
+            for (const auto& [name, id] : ids)
+                if (id == command)
+                    return name;
+            return std::wstring(L"Gone");
+        }));
+    }
+
+    const std::wstring kSettingsKey = L"Software\\Quorvandale\\Quorvandale231";
+    QV::Test::TempFolder folder;
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", folder.path.string()};
+    std::map<std::wstring, WORD> ids{{L"Save", 40041}, {L"Copy", 57634}, {L"Next", 40008}};
+};
+
+TEST_F(AcceleratorTableKeysTest, ATableComesBackByNameAndAnUnknownNameIsDropped)
+{
+    const AcceleratorTable table({{FVIRTKEY, 'S', 40041},
+                                  {FVIRTKEY | FCONTROL, VK_INSERT, 57634},
+                                  {FVIRTKEY | FALT, VK_RIGHT, 40008},
+                                  {FVIRTKEY, VK_F1, 1}});
+    Write(table);
+    {
+        CPropertyArchiveRegistry archive(kSettingsKey, false);
+        ASSERT_TRUE(archive.StartReadSection(L"Keys"));
+        DWORD count = 0, key = 0;
+        std::wstring name;
+        EXPECT_TRUE(archive.ReadDword(L"Count", count));
+        EXPECT_EQ(count, 4u);
+        EXPECT_TRUE(archive.ReadString(L"Id 1", name));
+        EXPECT_EQ(name, L"Copy");
+        EXPECT_TRUE(archive.ReadDword(L"Key 1", key));
+        EXPECT_EQ(key, DWORD{VK_INSERT} << 16 | FVIRTKEY | FCONTROL);
+    }
+    // The fourth command's name is one no menu carries any more.
+    ids.erase(L"Gone");
+    const std::optional<AcceleratorTable> read = Read();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->GetEntries(), (std::vector<ACCEL>(table.GetEntries().begin(), table.GetEntries().end() - 1)));
+}
+
+TEST_F(AcceleratorTableKeysTest, NoSectionOrNoEntryGivesNoTable)
+{
+    EXPECT_FALSE(Read()) << "nothing stored";
+    Write(AcceleratorTable());
+    EXPECT_FALSE(Read()) << "Count 0";
+    Write(AcceleratorTable({{FVIRTKEY, VK_F1, 1}}));
+    EXPECT_FALSE(Read()) << "every name unknown";
+}
+
+} // namespace
