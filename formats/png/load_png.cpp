@@ -12,6 +12,7 @@
 #include "base/referenced.h"
 #include "base/stream_blob.h"
 #include "base/text_format.h"
+#include "formats/exif_quick_reader.h"
 #include "formats/png/png_codec.h"
 #include "imaging/image.h"
 #include "imaging/image_surface_lock.h"
@@ -31,6 +32,8 @@ constexpr UINT kCanceledId = 121;              // "Canceled!"
 // rows need more than that many times its size, so such a header is refused
 // before anything is allocated for it.
 constexpr uint64_t kDeflateMostExpansion = 1032;
+constexpr char kExifHeader[] = "Exif\0";  // with its terminator, the six bytes "Exif", 0, 0
+constexpr std::size_t kExifHeaderBytes = 6;
 
 // The bytes the file's decompressed rows need at least: a filter byte and
 // the packed pixels of every row.
@@ -61,6 +64,35 @@ QV::MetaData FindXmp(png_const_textp texts, int count)
             xmp = QV::MetaData(length, QV::MetaDataXmp, texts[i].text);
     }
     return xmp;
+}
+
+// EXIF as the program keeps it: the "Exif" header of a JPEG segment before
+// the TIFF structure that an eXIf chunk holds alone. Some writers put the
+// header into the chunk too; it is not doubled.
+QV::MetaData ExifFromChunk(png_const_bytep data, png_uint_32 length)
+{
+    if (data == nullptr || length == 0)
+        return QV::MetaData(QV::MetaDataExif);
+    if (length >= kExifHeaderBytes && std::memcmp(data, kExifHeader, kExifHeaderBytes) == 0)
+        return QV::MetaData(length, QV::MetaDataExif, data);
+    std::vector<uint8_t> block(kExifHeader, kExifHeader + kExifHeaderBytes);
+    block.insert(block.end(), data, data + length);
+    return QV::MetaData(block.size(), QV::MetaDataExif, block.data());
+}
+
+// The image's EXIF block as an eXIf chunk holds it: the TIFF structure
+// without the "Exif" header, its pixel size and orientation those of the
+// pixels written. Empty when the image has none.
+std::vector<uint8_t> ExifForChunk(const QV::Image& image, int width, int height)
+{
+    const QV::MetaData exif = image.GetMetaData(QV::MetaDataExif);
+    if (exif.Data.Size() <= kExifHeaderBytes ||
+        std::memcmp(exif.Data.Data(), kExifHeader, kExifHeaderBytes) != 0)
+        return {};
+    std::vector<uint8_t> block(exif.Data.Data(), exif.Data.Data() + exif.Data.Size());
+    QV::UpdateExifDimensions(block.data(), block.size(), width, height, image.Properties.Orientation);
+    block.erase(block.begin(), block.begin() + kExifHeaderBytes);
+    return block;
 }
 
 // The chunks a re-write keeps, copied from the file's reader to the writer in
@@ -240,16 +272,23 @@ bool CLoadPng::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
         // grey with alpha, which has no page format of its own, becomes 32-bit
         // colour with alpha.
         const bool paletteAlpha = colorType == PNG_COLOR_TYPE_PALETTE && HasTransparentEntry(png, info);
-        const bool alpha = colorType == PNG_COLOR_TYPE_RGB_ALPHA || colorType == PNG_COLOR_TYPE_GRAY_ALPHA;
+        // A grey or colour image whose tRNS chunk names its transparent
+        // value: that value becomes clear alpha, in 32-bit colour.
+        const bool keyAlpha = (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_RGB) &&
+                              png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+        const bool alpha =
+            colorType == PNG_COLOR_TYPE_RGB_ALPHA || colorType == PNG_COLOR_TYPE_GRAY_ALPHA || keyAlpha;
         int passes = 1;
         reader.Call([&] {
+            if (keyAlpha)
+                png_set_tRNS_to_alpha(png);
             if (bitDepth == 16)
                 png_set_strip_16(png);
             png_set_bgr(png);
             passes = png_set_interlace_handling(png);
             if (paletteAlpha)
                 png_set_packing(png);
-            if (colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+            if (colorType == PNG_COLOR_TYPE_GRAY_ALPHA || (keyAlpha && colorType == PNG_COLOR_TYPE_GRAY))
                 png_set_gray_to_rgb(png);
         });
 
@@ -294,9 +333,18 @@ bool CLoadPng::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
         } else {
             sink.CreatePage(rect, format, !interlaced);
             pageMade = true;
-            if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
+            if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8 && !keyAlpha)
                 sink.SetPalette(GreyLevels(bitDepth).data());
         }
+
+        // The colour profile and the EXIF block that stand before the image
+        // data; the EXIF block gives the orientation and the camera values.
+        png_charp profileName = nullptr;
+        int profileCompression = 0;
+        png_bytep profile = nullptr;
+        png_uint_32 profileLength = 0;
+        if (png_get_iCCP(png, info, &profileName, &profileCompression, &profile, &profileLength) && profileLength > 0)
+            sink.SetMetaData(QV::MetaData(profileLength, QV::MetaDataIcc, profile));
 
         QV::ImageProperties properties;
         png_uint_32 resolutionX = 0;
@@ -308,6 +356,14 @@ bool CLoadPng::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
         }
         properties.OriginalImageSize = SIZE{w, h};
         properties.OriginalBpp = format;
+        png_uint_32 exifLength = 0;
+        png_bytep exifData = nullptr;
+        const bool exifFirst = png_get_eXIf_1(png, info, &exifLength, &exifData) != 0;
+        if (exifFirst) {
+            const QV::MetaData exif = ExifFromChunk(exifData, exifLength);
+            QV::ReadExifProperties(exif.Data.Data(), exif.Data.Size(), properties);
+            sink.SetMetaData(exif);
+        }
 
         // libpng fills in only the pixels of each pass, so an interlaced image
         // keeps all its rows until the last pass has completed them.
@@ -337,6 +393,10 @@ bool CLoadPng::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
             png_read_end(png, info);
             textCount = png_get_text(png, info, &texts, nullptr);
         });
+        // An EXIF block after the image data comes too late to turn the image,
+        // but it is kept.
+        if (!exifFirst && png_get_eXIf_1(png, info, &exifLength, &exifData))
+            sink.SetMetaData(ExifFromChunk(exifData, exifLength));
         sink.SetDescription(QV::MetaData(QV::MetaDataIptc), FindXmp(texts, textCount));
         sink.SetMetaDataFromStream(stream, QV::MetaDataPngFile);
         return true;
@@ -383,15 +443,29 @@ bool CLoadPng::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Imag
     const int32_t resolutionX = image.Properties.XPelsPerMeter;
     const int32_t resolutionY = image.Properties.YPelsPerMeter;
 
+    const QV::MetaData profile = image.GetMetaData(QV::MetaDataIcc);
+    std::vector<uint8_t> exif = ExifForChunk(image, width, height);
+
     QV::PngWrite writer(stream);
     png_structp png = writer.Png();
     png_infop info = writer.Info();
     writer.Call([&] {
+        // A profile libpng finds fault with is left out with a warning; it
+        // never fails the save.
+        png_set_benign_errors(png, 1);
+        png_set_option(png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
+        if (!exif.empty() && exif.size() <= UINT32_MAX)
+            png_set_eXIf_1(png, info, static_cast<png_uint_32>(exif.size()), exif.data());
         if (resolutionX > 0 && resolutionY > 0)
             png_set_pHYs(png, info, static_cast<png_uint_32>(resolutionX), static_cast<png_uint_32>(resolutionY),
                          PNG_RESOLUTION_METER);
         png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bitDepth,
                      colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        // The profile is checked against the colour type, so it comes after
+        // the header.
+        if (!profile.Data.IsEmpty() && profile.Data.Size() <= UINT32_MAX)
+            png_set_iCCP(png, info, "ICC Profile", PNG_COMPRESSION_TYPE_BASE, profile.Data.Data(),
+                         static_cast<png_uint_32>(profile.Data.Size()));
         if (paletted) {
             png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
             png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);

@@ -5,6 +5,7 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ struct PngFixture {
     bool interlaced = false;
     std::vector<png_color> palette;  // PNG_COLOR_TYPE_PALETTE
     Bytes transparency;              // tRNS: alpha per palette entry
+    // tRNS of a grey or colour image: its one transparent value.
+    std::optional<png_color_16> transparentColor;
     std::vector<PngText> texts;
     // Top-down rows exactly as PNG stores them (packed, 16-bit samples big-endian);
     // empty: the pattern, masked to the bit depth (and to the palette's size).
@@ -113,6 +116,8 @@ inline bool EncodePng(const PngFixture& fixture, const uint8_t* rows, png_text* 
         png_set_PLTE(png, info, fixture.palette.data(), static_cast<int>(fixture.palette.size()));
     if (!fixture.transparency.empty())
         png_set_tRNS(png, info, fixture.transparency.data(), static_cast<int>(fixture.transparency.size()), nullptr);
+    if (fixture.transparentColor)
+        png_set_tRNS(png, info, nullptr, 0, &*fixture.transparentColor);
     if (textCount > 0)
         png_set_text(png, info, texts, textCount);
     png_write_info(png, info);

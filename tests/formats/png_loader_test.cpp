@@ -16,7 +16,9 @@
 #include "base/recording_status.h"
 #include "base/scoped_env.h"
 #include "base/stream_blob.h"
+#include "formats/exif_block_builder.h"
 #include "formats/image_loader_registry.h"
+#include "formats/jpeg_test_file.h"
 #include "formats/load_any.h"
 #include "formats/pattern_page.h"
 #include "formats/png_fixture.h"
@@ -24,6 +26,8 @@
 #include "imaging/heap_balance.h"
 #include "imaging/image.h"
 #include "imaging/image_surface_lock.h"
+#include "imaging/orientation_fixtures.h"
+#include "imaging/page_pixels.h"
 
 namespace {
 
@@ -130,6 +134,7 @@ protected:
 
     QV::ScopeObj<CLoadPng> loader;
     bool written = false;
+    QV::Test::TempFolder folder;
 };
 
 // The rows a fixture should give, from the rows PNG stores.
@@ -275,6 +280,129 @@ TEST_F(CLoadPngTest, PaletteTransparencyGivesAlphaInThePalette)
     const Bytes stored = QV::Test::Detail::PngPatternRows(fixture);
     for (int x = 0; x < fixture.width; ++x)
         EXPECT_EQ(sink.pages[0].rows[1][x], stored[4 + x / 4] >> (6 - 2 * (x % 4)) & 3) << x;
+}
+
+// A grey or colour image's tRNS value is clear alpha, everything else
+// opaque, as libpng's own decoder shows the file.
+TEST_F(CLoadPngTest, AKeyColourGivesAlphaAsLibpngDecodesIt)
+{
+    const struct {
+        const char* name;
+        int colorType;
+        int bitDepth;
+        png_color_16 key;
+    } cases[] = {
+        {"grey 8", PNG_COLOR_TYPE_GRAY, 8, {0, 0, 0, 0, 0}},
+        {"grey 2", PNG_COLOR_TYPE_GRAY, 2, {0, 0, 0, 0, 0}},
+        {"grey 16", PNG_COLOR_TYPE_GRAY, 16, {0, 0, 0, 0, 0x5A}},
+        {"colour 8", PNG_COLOR_TYPE_RGB, 8, {0, 0, 101, 202, 0}},
+        {"colour 16", PNG_COLOR_TYPE_RGB, 16, {0, 0x5A, (101 << 8) | (101 ^ 0x5A), (202 << 8) | (202 ^ 0x5A), 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PngFixture fixture;
+        fixture.colorType = c.colorType;
+        fixture.bitDepth = c.bitDepth;
+        fixture.transparentColor = c.key;
+        const Bytes file = QV::Test::BuildPng(fixture);
+        const QV::Image image = ReadImage(file);
+        ASSERT_EQ(image.Pages.size(), 1u);
+        EXPECT_EQ(image.Pages[0].GetFormat(), QV::PixelFormat32Alpha);
+        const Bytes theirs = DecodeRgba(file);
+        ASSERT_EQ(theirs.size(), 4u * fixture.width * fixture.height);
+        const QV::Test::Pixels ours = QV::Test::ReadPixels(image.Pages[0]);
+        int clear = 0;
+        for (std::size_t i = 0; i < ours.size(); ++i) {
+            // libpng's simple decoder takes 16-bit samples as linear light and
+            // makes them sRGB: its colours are compared for 8 bits and less.
+            const uint8_t* rgba = &theirs[4 * i];
+            EXPECT_EQ(ours[i] >> 24, rgba[3]) << i;
+            if (c.bitDepth <= 8 && rgba[3] != 0)
+                EXPECT_EQ(ours[i] & 0xFFFFFF, uint32_t{rgba[0]} << 16 | uint32_t{rgba[1]} << 8 | rgba[2]) << i;
+            clear += rgba[3] == 0;
+        }
+        EXPECT_GT(clear, 0);
+        EXPECT_LT(clear, static_cast<int>(ours.size()));
+    }
+}
+
+Bytes ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+constexpr char kSrgbProfile[] = "/usr/share/color/icc/sRGB.icc";
+
+// An EXIF block as the program keeps it ("Exif" header first) with the
+// orientation in IFD0 and the pixel size in the EXIF directory.
+Bytes ExifBlock(int orientation, bool bigEndian)
+{
+    QV::Test::ExifBlockBuilder b(bigEndian);
+    const uint32_t ifd0 = b.AppendDirectory({QV::Test::ExifEntry::Short(274, static_cast<uint16_t>(orientation)),
+                                             QV::Test::ExifEntry::Long(34665, 0)});
+    b.SetFirstDirectory(ifd0);
+    const uint32_t sub =
+        b.AppendDirectory({QV::Test::ExifEntry::Long(40962, 16), QV::Test::ExifEntry::Long(40963, 8)});
+    b.Put32(QV::Test::ExifBlockBuilder::ValueField(ifd0, 1), sub);
+    return b.Block();
+}
+
+// An iCCP chunk's body: the name, its terminator, deflate, the profile.
+Bytes IccpChunk(const Bytes& profile)
+{
+    uLongf size = compressBound(static_cast<uLong>(profile.size()));
+    Bytes packed(size);
+    EXPECT_EQ(compress(packed.data(), &size, profile.data(), static_cast<uLong>(profile.size())), Z_OK);
+    packed.resize(size);
+    Bytes body = {'s', 'R', 'G', 'B', 0, 0};
+    body.insert(body.end(), packed.begin(), packed.end());
+    return body;
+}
+
+// The orientation and camera values of an eXIf chunk turn the picture as a
+// JPEG's would; the chunk and a colour profile are kept, and a save writes
+// both back with the orientation the pixels have, as exiftool reads them.
+TEST_F(CLoadPngTest, ExifAndColourProfileAreReadAndWrittenBack)
+{
+    const Bytes profile = ReadFile(kSrgbProfile);
+    if (profile.empty())
+        GTEST_SKIP() << kSrgbProfile << " is not installed";
+    const Bytes exif = ExifBlock(6, true);
+    const Bytes tiff(exif.begin() + 6, exif.end());
+    for (const bool autoRotate : {true, false}) {
+        SCOPED_TRACE(autoRotate ? "turned upright" : "as stored");
+        const QV::Test::AutoRotateSetting setting(autoRotate);
+        const Bytes file =
+            WithChunk(WithChunk(QV::Test::BuildPng(PngFixture{}), "eXIf", tiff), "iCCP", IccpChunk(profile));
+        QV::Image image = ReadImage(file);
+        ASSERT_EQ(image.Pages.size(), 1u);
+        EXPECT_EQ(image.Pages[0].GetWidth(), autoRotate ? 8 : 16);
+        EXPECT_EQ(image.Properties.Orientation, autoRotate ? 1 : 6);
+        EXPECT_EQ(BytesOf(image.GetMetaData(QV::MetaDataIcc)), profile);
+        EXPECT_EQ(BytesOf(image.GetMetaData(QV::MetaDataExif)), exif);
+
+        // Encoded from the pixels, not the kept file (whose re-write keeps
+        // the stored rows with their orientation).
+        image.MetaData.erase(std::remove_if(image.MetaData.begin(), image.MetaData.end(),
+                                            [](const QV::MetaData& m) { return m.Kind == QV::MetaDataPngFile; }),
+                             image.MetaData.end());
+        const Bytes saved = Write(image);
+        ASSERT_TRUE(written);
+        const QV::Image back = ReadImage(saved);
+        EXPECT_EQ(BytesOf(back.GetMetaData(QV::MetaDataIcc)), profile);
+        EXPECT_TRUE(back.HasMetaData(QV::MetaDataExif));
+        if (!QV::Test::ExifToolInstalled())
+            continue;
+        const std::string path = folder.Native("saved.png");
+        QV::Test::WriteBytes(path, saved);
+        std::map<std::string, std::string> tags =
+            QV::Test::ExifToolTags(path, {"-Orientation", "-ExifImageWidth", "-ExifImageHeight", "-ProfileDescription"});
+        EXPECT_EQ(tags["Orientation"], autoRotate ? "Horizontal (normal)" : "Rotate 90 CW");
+        EXPECT_EQ(tags["ExifImageWidth"], autoRotate ? "8" : "16");
+        EXPECT_EQ(tags["ExifImageHeight"], autoRotate ? "16" : "8");
+        EXPECT_FALSE(tags["ProfileDescription"].empty());
+    }
 }
 
 TEST_F(CLoadPngTest, InterlacedImagesEqualTheirPlainTwins)
