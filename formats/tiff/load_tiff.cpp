@@ -291,7 +291,19 @@ int32_t PelsPerMeter(uint16_t unit, float resolution)
     return static_cast<int32_t>(value);
 }
 
-QV::ImageProperties PageProperties(TIFF* tiff, const Directory& d)
+// The orientation tag, 1 to 8; 1 when it is missing or out of range.
+int32_t ReadOrientation(TIFF* tiff)
+{
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    if (!TIFFGetField(tiff, TIFFTAG_ORIENTATION, &orientation) || orientation < ORIENTATION_TOPLEFT ||
+        orientation > ORIENTATION_LEFTBOT)
+        return 1;
+    return orientation;
+}
+
+// The first page's orientation turns the image: the sink turns every page
+// made so far, so a later page's own would turn the first page again.
+QV::ImageProperties PageProperties(TIFF* tiff, const Directory& d, bool first)
 {
     QV::ImageProperties properties;
     uint16_t unit = RESUNIT_INCH;
@@ -303,7 +315,7 @@ QV::ImageProperties PageProperties(TIFF* tiff, const Directory& d)
         properties.YPelsPerMeter = PelsPerMeter(unit, resolution);
     properties.OriginalImageSize = SIZE{static_cast<LONG>(d.width), static_cast<LONG>(d.height)};
     properties.OriginalBpp = d.format;
-    properties.Orientation = 1;
+    properties.Orientation = first ? ReadOrientation(tiff) : 1;
     return properties;
 }
 
@@ -331,7 +343,7 @@ private:
         m_sink.CreatePage(RECT{0, 0, static_cast<LONG>(m_d.width), static_cast<LONG>(m_d.height)}, m_d.format, true);
         m_created = true;
         ++m_made;
-        m_sink.SetProperties(PageProperties(m_tiff, m_d));
+        m_sink.SetProperties(PageProperties(m_tiff, m_d, m_made == 1));
         if (QV::IsPalettedFormat(m_d.format))
             m_sink.SetPalette(ReadPalette(m_tiff, m_d).data());
     }
@@ -606,7 +618,12 @@ bool WritePage(TIFF* tiff, const QV::Image& image, const QV::Page& page, int num
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, layout.bitsPerSample);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, layout.photometric);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    // The orientation the pixels still have: 1 once they were turned upright.
+    const int32_t orientation = image.Properties.Orientation;
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION,
+                 static_cast<uint16_t>(orientation >= ORIENTATION_TOPLEFT && orientation <= ORIENTATION_LEFTBOT
+                                           ? orientation
+                                           : ORIENTATION_TOPLEFT));
     const int64_t rowsPerStrip = std::max<int64_t>(1, kWriteStripBits / (int64_t{width} * layout.bitsPerPixel));
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(rowsPerStrip));
     if (layout.samples == 4) {

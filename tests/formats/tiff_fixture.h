@@ -30,6 +30,7 @@ struct TiffPage {
     int compression = COMPRESSION_NONE;
     int rowsPerStrip = 4;
     int tileSize = 0;  // > 0: tiles of this size (a multiple of 16) instead of strips; whole-byte samples only
+    int orientation = ORIENTATION_TOPLEFT;
     int extraSampleType = -1;  // EXTRASAMPLE_ASSOCALPHA or _UNASSALPHA for the last sample
     // PHOTOMETRIC_PALETTE: 2^bits entries of 16-bit red, green and blue; empty: a grey ramp.
     std::vector<uint16_t> red, green, blue;
@@ -111,7 +112,7 @@ inline void WriteTiffPage(TIFF* tiff, const TiffPage& page, int pageIndex, int p
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, page.photometric);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, page.compression);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, page.orientation);
     if (pageCount > 1) {
         TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
         TIFFSetField(tiff, TIFFTAG_PAGENUMBER, pageIndex, pageCount);

@@ -18,6 +18,7 @@
 #include "base/scoped_env.h"
 #include "base/stream_blob.h"
 #include "formats/image_loader_registry.h"
+#include "formats/jpeg_test_file.h"
 #include "formats/load_any.h"
 #include "formats/pattern_page.h"
 #include "formats/recording_sink.h"
@@ -26,6 +27,7 @@
 #include "imaging/heap_balance.h"
 #include "imaging/image.h"
 #include "imaging/image_surface_lock.h"
+#include "imaging/orientation_fixtures.h"
 
 namespace {
 
@@ -466,6 +468,49 @@ TEST_F(CLoadTiffTest, CarriesIptcXmpAndIccBothWays)
         EXPECT_EQ(bytesOf(sink.metaData[i]), iptc);
         EXPECT_EQ(bytesOf(sink.metaData[i + 1]), xmp);
         EXPECT_EQ(bytesOf(sink.metaData[i + 2]), icc);
+    }
+}
+
+// The first directory's orientation turns the picture upright as a JPEG's
+// EXIF orientation does; unturned, the orientation is written back as it is,
+// and exiftool reads it from the saved file.
+TEST_F(CLoadTiffTest, ReadsAndWritesTheOrientation)
+{
+    QV::Test::TempFolder folder;
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        TiffPage page = RgbPage(5, 3);
+        page.orientation = orientation;
+        const Bytes file = QV::Test::BuildTiff(page);
+        for (const bool autoRotate : {true, false}) {
+            const QV::Test::AutoRotateSetting setting(autoRotate);
+            QV::Image image;
+            {
+                QV::ImageStream<QV::IImageStream, 0> sink(image);
+                QV::ScopeObj<CLoadTiff> loader;
+                const QV::Blob blob = QV::Test::ToBlob(file);
+                QV::StreamConstBlob stream(blob);
+                ASSERT_TRUE(loader.Read(L"", stream, sink, QV::g_NullStatus));
+            }
+            ASSERT_EQ(image.Pages.size(), 1u);
+            const bool swaps = autoRotate && orientation >= 5;
+            EXPECT_EQ(image.Pages[0].GetWidth(), swaps ? 3 : 5);
+            EXPECT_EQ(image.Properties.Orientation, autoRotate ? 1 : orientation);
+            if (autoRotate || !QV::Test::ExifToolInstalled())
+                continue;
+            const std::string path = folder.Native("oriented.tif");
+            QV::Test::WriteBytes(path, WriteTiff(image));
+            const char* const names[9] = {"",
+                                          "Horizontal (normal)",
+                                          "Mirror horizontal",
+                                          "Rotate 180",
+                                          "Mirror vertical",
+                                          "Mirror horizontal and rotate 270 CW",
+                                          "Rotate 90 CW",
+                                          "Mirror horizontal and rotate 90 CW",
+                                          "Rotate 270 CW"};
+            EXPECT_EQ(QV::Test::ExifToolTags(path, {"-Orientation"})["Orientation"], names[orientation]);
+        }
     }
 }
 
