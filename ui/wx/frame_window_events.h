@@ -4,7 +4,9 @@
 // that a frame handled goes no further; everything else is skipped on to the
 // host's own handlers. T derives from wxWindow, FrameWindowImpl<T> and
 // ToolTipWindowImpl<T>. Painting and the timer walk stay with the host: it
-// draws its own content before the frames.
+// draws its own content before the frames. wx calls the handlers bound later
+// first: a host binds its own handlers of these events before calling this,
+// so that the frames see every event before it.
 #pragma once
 
 #include <wx/event.h>

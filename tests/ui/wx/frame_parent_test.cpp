@@ -50,7 +50,9 @@ protected:
     }
     void TearDown() override
     {
-        window->Destroy();
+        // At once, not at the next idle time: the window must not paint the
+        // frame after it is gone.
+        delete window;
         delete frame;
     }
 

@@ -57,8 +57,16 @@ public:
             Refresh();
             event.Skip();
         });
+        // The host's own click handling, bound first: wx calls the handlers
+        // bound later first, so the frames see the click before it.
+        Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+            unhandledClicks.push_back(POINT{event.GetX(), event.GetY()});
+        });
         BindFrameWindowEvents(*this);
     }
+
+    // The button-downs that no frame took.
+    std::vector<POINT> unhandledClicks;
 
     IFrameParent& GetFrameParent() { return m_parent; }
 

@@ -1,0 +1,60 @@
+#include "ui/frame_delay.h"
+
+#include <algorithm>
+#include <string>
+
+#include "base/application.h"
+#include "base/process_globals.h"
+#include "ui/frame_visitor.h"
+
+namespace {
+
+LONG& DelaySetting()
+{
+    return g_Application.Settings().Delay;
+}
+
+} // namespace
+
+FrameDelay::FrameDelay(IFrameParent* parent)
+    : Frame(parent), label(parent, L"Delay:"), slider(parent, 0, this), valueText(parent)
+{
+    slider.SetRange(kMinimumDelay, kMaximumDelay);
+    slider.position = std::clamp<int>(DelaySetting(), kMinimumDelay, kMaximumDelay);
+    UpdateText();
+}
+
+void FrameDelay::Accept(FrameVisitor& visitor)
+{
+    visitor.Visit(*this);
+    label.Accept(visitor);
+    slider.Accept(visitor);
+    valueText.Accept(visitor);
+    visitor.Leave(*this);
+}
+
+void FrameDelay::Layout(WindowPosList& list, QV::CRender& render, const RECT& available)
+{
+    const LONG w = label.Measure(100, render).cx;
+    const LONG left = available.left;
+    const LONG top = available.top;
+    const LONG right = available.right;
+    const LONG bottom = available.bottom;
+    label.Layout(list, render, RECT{left, top + 2, left + w, bottom});
+    slider.Layout(list, render, RECT{left + w, top, right - w, bottom});
+    valueText.Layout(list, render, RECT{right - w, top + 2, right, bottom});
+    valueText.rect.right = valueText.rect.left + w;
+    rect = RECT{left, top, right, top + 16};
+}
+
+void FrameDelay::OnChange(FrameSlider&, int position)
+{
+    DelaySetting() = position;
+    UpdateText();
+}
+
+void FrameDelay::UpdateText()
+{
+    valueText.text = std::to_wstring(DelaySetting()) + L"s";
+    parent->InvalidateRect(rect, true);
+}
