@@ -1,8 +1,429 @@
 #include "browser/image_state.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <new>
+#include <random>
+#include <stdexcept>
+#include <system_error>
 #include <utility>
 
+#include "base/application.h"
+#include "base/coupling.h"
+#include "base/message_box.h"
+#include "base/path_helpers.h"
+#include "base/process_globals.h"
+#include "base/status.h"
+#include "base/text_format.h"
+#include "base/wait_cursor.h"
+#include "browser/image_state_windows.h"
+#include "folder/folder_item.h"
+#include "folder/folder_stream.h"
+#include "formats/image_loader_registry.h"
+#include "formats/load_any.h"
 #include "imaging/image_archive.h"
+#include "imaging/meta_data.h"
+#include "imaging/pixel_format.h"
+#include "platform/text.h"
+
+namespace {
+
+// String-table ids.
+constexpr unsigned kBuildingFileList = 120;
+constexpr unsigned kCannotWrite = 122;       // "The destination file '%s' cannot be opened or created."
+constexpr unsigned kNoMetaData = 169;        // the format loses the metadata
+constexpr unsigned kInvalidFileName = 191;   // "The file name you have chosen '%s' is invalid. ..."
+constexpr unsigned kNoNativeSaving = 197;    // the image's own format cannot be written
+constexpr unsigned kSaveChanges = 215;       // "Save chages to '%s'?\n\nChanges: %s."
+constexpr unsigned kViewing = 313;           // "Viewing %s (%s)"
+constexpr unsigned kEditing = 314;           // "Editing %s (%dx%dx%d)"
+constexpr unsigned kNoLoss = 318;
+constexpr unsigned kSavingImageFile = 499;
+constexpr unsigned kUndoQuestion = 628;      // "Undo %s?"
+
+// OK and Cancel with a question mark and Help; an error with Help.
+constexpr UINT kQuestionStyle = MB_HELP | MB_ICONQUESTION | MB_OKCANCEL;
+constexpr UINT kErrorStyle = MB_HELP | MB_ICONHAND;
+
+std::wstring FileNameOf(const std::wstring& path)
+{
+    std::wstring name = path;
+    QV::StripToFileName(name);
+    return name;
+}
+
+std::function<int()> DefaultRandom()
+{
+    auto engine = std::make_shared<std::minstd_rand>(std::random_device{}());
+    return [engine] { return std::uniform_int_distribution<int>(0, ImageState::kRandomMax)(*engine); };
+}
+
+void ReplaceAll(std::wstring& text, std::wstring_view from, std::wstring_view to)
+{
+    for (std::size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+} // namespace
+
+ImageState::ImageState(Coupling& owner, const ImageLoaderRegistry& registry)
+    : m_owner(owner), m_folderSource(&owner), m_registry(registry), m_random(DefaultRandom())
+{
+}
+
+void ImageState::SetFolderSource(Coupling* source) { m_folderSource = source != nullptr ? source : &m_owner; }
+
+// ---------------------------------------------------------------- stepping
+
+int ImageState::Wrap(int index, int count)
+{
+    if (index < 0)
+        return count - 1;
+    return index >= count ? 0 : index;
+}
+
+void ImageState::Request(CImageLoad* request)
+{
+    // The worker takes its own reference; ours goes at the end of the call.
+    const QV::RefPtr<CImageLoad> held(request);
+    m_owner.DecodeAndScale(request);
+}
+
+void ImageState::LoadItem(int index)
+{
+    m_ignoreResults = false;
+    try {
+        Request(new QV::RefObj<CImageLoad>(m_folderSource->GetItemPath(index), false, false, index, index, 0, false));
+    } catch (const std::bad_alloc&) {
+        // Nothing is requested; the image shown stays.
+    }
+}
+
+void ImageState::Step(int step, bool wait)
+{
+    m_ignoreResults = false;
+    m_loadedInRound = false;
+    if (m_listMode) {
+        EnsureShowList();
+        if (m_showList.empty())
+            return;
+        const int target = Wrap(m_listPosition + step, static_cast<int>(m_showList.size()));
+        const CSlideShowItem& entry = *m_showList[target];
+        Request(new QV::RefObj<CImageLoad>(entry.m_path, true, entry.m_inFolder, target, target, step, wait));
+        return;
+    }
+    const int count = m_folderSource->GetItemCount();
+    if (count <= 0)
+        return;
+    const int target = Wrap(m_folderSource->GetFocusItem() + step, count);
+    Request(new QV::RefObj<CImageLoad>(m_folderSource->GetItemPath(target), false, true, target, target, step, false));
+}
+
+void ImageState::SetPlaying(bool playing)
+{
+    if (m_playing == playing)
+        return;
+    m_playing = playing;
+    m_owner.UpdateViewOverlays(playing);
+}
+
+void ImageState::StopForUserStep()
+{
+    m_owner.SetPendingFlag();
+    m_ignoreResults = true;
+    SetPlaying(false);
+    UpdateStatusText();
+}
+
+void ImageState::ShowNext()
+{
+    StopForUserStep();
+    Step(+1, false);
+}
+
+void ImageState::ShowPrevious()
+{
+    StopForUserStep();
+    Step(-1, false);
+}
+
+void ImageState::OnEndKey()
+{
+    if (m_listMode) {
+        EnsureShowList();
+        if (!m_showList.empty())
+            m_listPosition = 0;
+    } else if (m_folderSource->GetItemCount() > 0) {
+        m_folderSource->SetFocusItem(0, true);
+    }
+    StopForUserStep();
+    Step(-1, false);
+}
+
+void ImageState::OnHomeKey()
+{
+    if (m_listMode) {
+        EnsureShowList();
+        m_listPosition = static_cast<int>(m_showList.size()) - 1;
+    } else if (const int count = m_folderSource->GetItemCount(); count > 0) {
+        m_folderSource->SetFocusItem(count - 1, true);
+    }
+    StopForUserStep();
+    Step(+1, false);
+}
+
+void ImageState::StartSlideShow()
+{
+    if (m_playing)
+        return;
+    m_owner.ShowSlideShowView();
+    BuildShowList();
+    m_listBuilt = true;
+    SetPlaying(true);
+    m_listMode = true;
+    Step(+1, !m_image.Pages.empty());
+    UpdateStatusText();
+}
+
+void ImageState::StopSlideShow()
+{
+    if (m_listMode) {
+        m_owner.SetPendingFlag();
+        m_ignoreResults = true;
+        SetPlaying(false);
+        UpdateStatusText();
+        m_listMode = false;
+        m_shownSinceBuilt = false;
+        m_listBuilt = false;
+        m_listPosition = -1;
+        m_showList.clear();
+    }
+    UpdateStatusText();
+}
+
+void ImageState::EnsureShowList()
+{
+    if (m_listBuilt)
+        return;
+    BuildShowList();
+    m_listBuilt = true;
+}
+
+void ImageState::RebuildShowList()
+{
+    m_shownSinceBuilt = false;
+    m_listPosition = -1;
+    m_listBuilt = false;
+    m_showList.clear();
+    EnsureShowList();
+}
+
+bool ImageState::BuildShowList()
+{
+    const QV::CWaitCursor wait;
+    m_shownSinceBuilt = false;
+    m_listPosition = -1;
+    const int focus = m_folderSource->GetFocusItem();
+    std::vector<QV::RefPtr<QV::FolderItem>> items;
+    m_folderSource->CopyFolderList(items);
+    if (items.empty())
+        return false;
+
+    m_showList.clear();
+    std::vector<std::wstring> subFolders;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const QV::FolderItem& item = *items[i];
+        if (item.IsFolder())
+            subFolders.push_back(item.GetFilePath());
+        else
+            AddShowItem(new QV::RefObj<CSlideShowItem>(item.GetFilePath(), true));
+        if (static_cast<int>(i) == focus)
+            m_listPosition = static_cast<int>(m_showList.size()) - 1;
+    }
+
+    if (g_Application.Settings().RecursSubFolders && !subFolders.empty()) {
+        const auto progress = GetImageStateWindows().ShowProgress(kBuildingFileList);
+        QV::IStatus& status = progress->GetStatus();
+        const int count = static_cast<int>(subFolders.size());
+        for (int i = 0; i < count && !status.IsCancelled(); ++i) {
+            AddFolderRecursive(subFolders[i]);
+            status.Progress(i + 1, count);
+        }
+    }
+    return true;
+}
+
+void ImageState::AddShowItem(QV::RefPtr<CSlideShowItem> item)
+{
+    const int count = static_cast<int>(m_showList.size());
+    if (g_Application.Settings().Shuffle && count >= 3) {
+        // 1..count-1: the entry at 0 is never displaced.
+        const int k = MulDiv(m_random(), count - 2, kRandomMax) + 1;
+        m_showList.push_back(m_showList[k]);
+        m_showList[k] = std::move(item);
+        return;
+    }
+    m_showList.push_back(std::move(item));
+}
+
+void ImageState::AddFolderRecursive(const std::wstring& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::directory_iterator entries(QV::Platform::WideToFileName(folder), error);
+    if (error)
+        return;
+    // In name order, so that a show of the same tree is the same show.
+    std::vector<fs::directory_entry> sorted;
+    for (const fs::directory_entry& entry : entries)
+        sorted.push_back(entry);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
+    for (const fs::directory_entry& entry : sorted) {
+        const std::wstring path = QV::Platform::FileNameToWide(entry.path().native());
+        std::error_code kindError;
+        if (entry.is_directory(kindError)) {
+            // A link to a folder may lead back up the tree: only real
+            // sub-folders are scanned, and the link is no picture either.
+            if (!entry.is_symlink(kindError))
+                AddFolderRecursive(path);
+            continue;
+        }
+        AddShowItem(new QV::RefObj<CSlideShowItem>(path, false));
+    }
+}
+
+void ImageState::OnImageLoaded(CImageLoad& request)
+{
+    if (request.m_cancelled || m_ignoreResults)
+        return;
+    if (request.IsLoaded()) {
+        if (!PromptSaveChanges())
+            return;
+        m_edited = false;
+        m_undo.clear();
+        OpenImage(request.m_image, request.m_path);
+        if (request.m_select)
+            m_owner.SelectItem(FileNameOf(request.m_path));
+    }
+    ContinueAfterLoad(request);
+    UpdateStatusText();
+}
+
+void ImageState::ContinueAfterLoad(const CImageLoad& request)
+{
+    if (request.m_cancelled || m_ignoreResults)
+        return;
+    const bool loaded = request.IsLoaded();
+    if (!request.m_listRequest) {
+        if (loaded || request.m_step == 0)
+            return;
+        const int count = m_folderSource->GetItemCount();
+        if (count <= 0)
+            return;
+        const int next = Wrap(request.m_index + request.m_step, count);
+        // Every item was tried once.
+        if (next == request.m_startIndex)
+            return;
+        Request(new QV::RefObj<CImageLoad>(m_folderSource->GetItemPath(next), false, request.m_select,
+                                           request.m_startIndex, next, request.m_step, false));
+        return;
+    }
+
+    if (!m_listMode)
+        return;
+    m_listPosition = request.m_index;
+    if (loaded) {
+        m_shownSinceBuilt = true;
+        m_loadedInRound = true;
+    }
+    if (m_showList.empty())
+        return;
+    const int next = Wrap(request.m_index + request.m_step, static_cast<int>(m_showList.size()));
+    if (next == request.m_startIndex) {
+        // Around the list without a single image that loads: the chain ends
+        // here, as the folder's does, instead of asking for the same files
+        // again and again.
+        if (!m_loadedInRound) {
+            SetPlaying(false);
+            return;
+        }
+        m_loadedInRound = false;
+        SetPlaying(g_Application.Settings().Repeat && m_shownSinceBuilt);
+    }
+    if (!m_playing && loaded)
+        return;
+    const CSlideShowItem& entry = *m_showList[next];
+    Request(new QV::RefObj<CImageLoad>(entry.m_path, true, entry.m_inFolder, request.m_startIndex, next,
+                                       request.m_step, loaded ? true : request.m_wait));
+}
+
+void ImageState::LoadNow(CImageLoad& request)
+{
+    {
+        CLoadAny loader(m_registry);
+        request.Load(loader, QV::g_NullStatus);
+    }
+    OnImageLoaded(request);
+}
+
+void ImageState::StepNow(int step)
+{
+    m_ignoreResults = false;
+    const int count = m_folderSource->GetItemCount();
+    if (count <= 0)
+        return;
+    const int target = Wrap(m_folderSource->GetFocusItem() + step, count);
+    const QV::RefPtr<CImageLoad> request(
+        new QV::RefObj<CImageLoad>(m_folderSource->GetItemPath(target), false, true, target, target, step, false));
+    LoadNow(*request);
+}
+
+void ImageState::Reload()
+{
+    if (m_path.empty())
+        return;
+    m_ignoreResults = false;
+    const QV::RefPtr<CImageLoad> request(new QV::RefObj<CImageLoad>(m_path, false, false, -1, -1, 0, false));
+    LoadNow(*request);
+}
+
+void ImageState::SaveAndShowNext()
+{
+    const QV::CWaitCursor wait;
+    if (Save())
+        StepNow(+1);
+}
+
+void ImageState::SaveAndShowPrevious()
+{
+    const QV::CWaitCursor wait;
+    if (Save())
+        StepNow(-1);
+}
+
+// ---------------------------------------------------------------- the document
+
+void ImageState::OpenImage(const QV::Image& image, const std::wstring& path)
+{
+    m_edited = false;
+    m_undo.clear();
+    GetImageStateWindows().ShowChange(m_owner.GetViewWindow(), g_Application.Settings().UseEffects, [&] {
+        m_image = image;
+        SetFilePath(path);
+        Recalculate(true);
+    });
+}
+
+void ImageState::ClearImage() { OpenImage(QV::Image(), std::wstring()); }
+
+void ImageState::SetFilePath(const std::wstring& path)
+{
+    m_path = path;
+    m_fileTime = QV::GetFileWriteTime(path);
+    m_fileSize = QV::GetFileSize(path);
+}
 
 void ImageState::SetImage(const QV::Image& image, const std::wstring& description)
 {
@@ -16,16 +437,19 @@ void ImageState::SetImage(const QV::Image& image, const std::wstring& descriptio
         m_undo.erase(m_undo.begin());
     if (!record.IsNull())
         m_undo.push_back(std::move(record));
-    Recalculate();
+    // Flagged before anything else can fail: an edited image must never be
+    // closable without the save question.
     m_edited = true;
+    Recalculate(false);
 }
 
-void ImageState::Recalculate()
+void ImageState::Recalculate(bool scale)
 {
     m_histograms.Clear();
     QV::Image::ComputeHistograms(m_histograms, m_image);
     UpdateComposite();
     UpdatePreview();
+    m_owner.ScaleViews(scale);
 }
 
 void ImageState::UpdateComposite()
@@ -55,4 +479,172 @@ void ImageState::RestoreUndo(const CUndo& undo, QV::Image& image, bool& modified
     QV::ImageArchive::RestoreImage(undo.GetSnapshot(), restored);
     image = std::move(restored);
     modified = undo.GetModified();
+}
+
+void ImageState::Undo()
+{
+    if (m_undo.empty())
+        return;
+    const QV::RefPtr<CUndo> record = m_undo.back();
+    if (QV::CMessageBox().ShowText(QV::FormatResourceString(kUndoQuestion, record->GetDescription()),
+                                   kQuestionStyle) != IDOK)
+        return;
+    RestoreUndo(*record, m_image, m_edited);
+    m_undo.pop_back();
+    Recalculate(false);
+    UpdateStatusText();
+}
+
+// ---------------------------------------------------------------- saving
+
+bool ImageState::Save()
+{
+    const std::wstring key = m_image.LoaderName;
+    // A format that is read but not written (or not known any more) cannot
+    // save the image where it is: the user chooses another, as for an image
+    // without a format of its own, instead of being told the file cannot be made.
+    const QV::IImageLoaderFactory* factory = key.empty() ? nullptr : m_registry.FindByKey(key);
+    if (factory != nullptr && (factory->GetFlags() & QV::IImageLoaderFactory::FlagCanWrite) != 0)
+        return SaveTo(m_path, key);
+    if (QV::CMessageBox().Show(kNoNativeSaving, kQuestionStyle) != IDOK)
+        return false;
+    return SaveAs();
+}
+
+bool ImageState::SaveAs()
+{
+    std::wstring path = m_path;
+    std::wstring key;
+    if (!GetImageStateWindows().ChooseSaveFile(m_registry, m_image, path, key))
+        return false;
+    return SaveTo(path, key);
+}
+
+bool ImageState::SaveTo(const std::wstring& path, const std::wstring& formatKey)
+{
+    if (!QV::IsValidFileName(path)) {
+        QV::CMessageBox().ShowFormatted(kInvalidFileName, path);
+        return false;
+    }
+    const QV::IImageLoaderFactory* factory = m_registry.FindByKey(formatKey);
+    const bool hasMetaData = m_image.HasMetaData(QV::MetaDataExif) || m_image.HasMetaData(QV::MetaDataIptc);
+    if (factory != nullptr && hasMetaData && (factory->GetFlags() & QV::IImageLoaderFactory::FlagMetaData) == 0 &&
+        QV::CMessageBox().Show(kNoMetaData, kQuestionStyle) != IDOK)
+        return false;
+    if (!SaveImageToFile(m_image, path, formatKey)) {
+        QV::CMessageBox().ShowFileError(kCannotWrite, path, m_saveError, kErrorStyle);
+        return false;
+    }
+    m_edited = false;
+    SetFilePath(path);
+    UpdateStatusText();
+    return true;
+}
+
+bool ImageState::SaveImageToFile(const QV::Image& image, const std::wstring& path, const std::wstring& formatKey)
+{
+    bool saved = false;
+    m_saveError = 0;
+    {
+        CLoadAny loader(m_registry);
+        errno = 0;
+        try {
+            saved = QV::SaveImageFile(formatKey, loader, path, image, QV::g_NullStatus);
+        } catch (const std::runtime_error&) {
+            // No temporary file beside the target: nothing was written.
+        }
+        if (!saved)
+            m_saveError = errno;
+    }
+    return saved;
+}
+
+// ---------------------------------------------------------------- texts, clipboard
+
+void ImageState::UpdateStatusText()
+{
+    if (m_image.Pages.empty())
+        return;
+    const std::wstring name = FileNameOf(m_path);
+    std::wstring text;
+    if (m_edited) {
+        const QV::Page first = m_image.GetFirstPage();
+        text = QV::FormatResourceString(kEditing, name, first.GetWidth(), first.GetHeight(),
+                                        QV::GetBitsPerPixel(first.GetFormat()));
+    } else {
+        text = QV::FormatResourceString(kViewing, name, m_image.Statistics);
+    }
+    if (m_image.HasMetaData(QV::MetaDataJpegFile))
+        text += L" " + QV::Platform::LoadString(kNoLoss);
+    if (m_image.Pages.size() > 1)
+        text += L" " + QV::Format(L"%d Pages", static_cast<int>(m_image.Pages.size()));
+    m_owner.SetStatusText(text);
+}
+
+void ImageState::CopyToClipboard()
+{
+    if (!m_image.Pages.empty())
+        GetImageStateWindows().CopyImageToClipboard(m_image);
+}
+
+std::wstring ImageState::GetTitle() const
+{
+    if (!m_image.Title.empty())
+        return m_image.Title;
+    std::wstring title = m_path;
+    QV::GetFileTitle(title);
+    return title;
+}
+
+std::wstring ImageState::GetDescription() const
+{
+    std::wstring text = m_image.Description;
+    ReplaceAll(text, L"\r\n", L"\r");
+    ReplaceAll(text, L"\n", L"\r");
+    ReplaceAll(text, L"\r", L"\r\n");
+    return text;
+}
+
+// ---------------------------------------------------------------- the save question
+
+bool ImageState::PromptSaveChanges()
+{
+    bool result = true;
+    GetImageStateWindows().KeepFocus([&] {
+        if (!m_edited)
+            return;
+        if (g_Application.Settings().AutoSave) {
+            m_owner.SetStatusText(QV::Platform::LoadString(kSavingImageFile));
+            result = Save();
+        } else {
+            result = QuerySaveChanges();
+        }
+    });
+    return result;
+}
+
+bool ImageState::QuerySaveChanges()
+{
+    if (!m_edited)
+        return true;
+    const std::wstring text = QV::FormatResourceString(kSaveChanges, FileNameOf(m_path), GetChangeList());
+    switch (GetImageStateWindows().AskSaveChanges(m_image, text)) {
+    case IDCANCEL:
+        return false;
+    case IDYES:
+        return Save();
+    default:
+        return true;
+    }
+}
+
+std::wstring ImageState::GetChangeList() const
+{
+    std::wstring list;
+    for (const QV::RefPtr<CUndo>& record : m_undo) {
+        if (!list.empty())
+            list += L", ";
+        list += record->GetDescription();
+    }
+    return list;
 }

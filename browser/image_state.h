@@ -1,18 +1,31 @@
-// The document of the image viewer: the one open image, whether it has unsaved
-// edits, the undo records of those edits, and what is derived from the image
-// (colour histograms, the full frames of an animation, a small preview).
-// Filters, rotations and the description sheet hand it their results; undo
-// reads a record back. One instance, used on the user-interface thread only.
+// The document of the image viewer: the one open image, its path and file
+// facts, whether it has unsaved edits, the undo records of those edits, what
+// is derived from the image (colour histograms, the full frames of an
+// animation, a small preview), and the stepping from image to image over the
+// open folder or over the slide-show list. Stepping never decodes here: it
+// hands CImageLoad requests to the Decode And Scale worker through the main
+// window (Coupling::DecodeAndScale) and takes the results in OnImageLoaded.
+// Windows are reached through IImageStateWindows. One instance, used on the
+// user-interface thread only.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/referenced.h"
+#include "browser/image_load.h"
+#include "browser/slide_show_item.h"
 #include "imaging/image.h"
 #include "imaging/pixel_operations.h"
 #include "imaging/undo.h"
+#include "platform/win_types.h"
+
+class Coupling;
+class ImageLoaderRegistry;
 
 class ImageState {
 public:
@@ -21,46 +34,167 @@ public:
     static constexpr std::size_t kUndoLimit = 10;
     // The preview fits this box.
     static constexpr int kPreviewSize = 160;
+    // The largest value of the generator that places shuffled entries.
+    static constexpr int kRandomMax = 32767;
 
-    ImageState() = default;
+    // `owner` is the main window: the view and status operations, the worker's
+    // requests, and at first the folder source too. Both outlive the state.
+    ImageState(Coupling& owner, const ImageLoaderRegistry& registry);
     ImageState(const ImageState&) = delete;
     ImageState& operator=(const ImageState&) = delete;
 
+    // What stepping over the folder asks for the folder's items, paths, focus
+    // and count: a view installs itself before it steps. Null goes back to the owner.
+    void SetFolderSource(Coupling* source);
+
+    // Stepping and loading.
+    // Queues the load of the open folder's item `index`.
+    void LoadItem(int index);
+    // Loads the image `step` positions away from the current one, over the
+    // slide-show list in list mode, else over the open folder.
+    void Step(int step, bool wait);
+    void ShowNext();
+    void ShowPrevious();
+    // The first and the last image (the names are the keys' own, as bound).
+    void OnHomeKey();
+    void OnEndKey();
+    void StartSlideShow();
+    void StopSlideShow();
+    // Builds the slide-show list unless it is built for the current mode.
+    void EnsureShowList();
+    // A finished request: installs a loaded image (after the save question)
+    // and goes on with the step it belongs to; dropped when cancelled or when
+    // results are being ignored.
+    void OnImageLoaded(CImageLoad& request);
+    // Loads the folder item `step` away from the focus on this thread (after a save).
+    void StepNow(int step);
+    // Loads the current file again on this thread.
+    void Reload();
+    // Saves, then steps on this thread; nothing when the save fails.
+    void SaveAndShowNext();
+    void SaveAndShowPrevious();
+
+    // The document.
+    // A new current image read from `path`: not edited, no undo records.
+    void OpenImage(const QV::Image& image, const std::wstring& path);
+    void ClearImage();
     // Installs an edited image. When the current image has a page, it becomes
     // an undo record first (description, and the edited flag as it was), the
     // oldest record going when more than kUndoLimit are held; then the new
-    // image is current, everything derived from it is rebuilt and the document
-    // counts as edited. When the record cannot be made (QV::invalid_file,
+    // image is current, the document counts as edited, and everything derived
+    // from it is rebuilt. When the record cannot be made (QV::invalid_file,
     // std::bad_alloc) the exception passes and nothing has changed.
     void SetImage(const QV::Image& image, const std::wstring& description);
-
-    // The histograms, the composited image and the preview from the current image.
-    void Recalculate();
+    // The histograms, the composited image and the preview from the current
+    // image; then the views scale again (`scale`) or only lay out.
+    void Recalculate(bool scale = false);
     // The full frames of an animation of two pages or more (image flag 1);
     // empty for anything else, and when the frames cannot be made.
     void UpdateComposite();
     // The composited image, or the current image when there is none, shrunk
     // to fit kPreviewSize × kPreviewSize; empty without a current page.
     void UpdatePreview();
+    // Asks "Undo <description>?" for the newest record; on OK the image and
+    // the edited flag come back from it and the record goes. Throws
+    // QV::invalid_file when the record cannot be read (it then stays).
+    void Undo();
 
     // Reads the record's snapshot into the image and sets `modified` to the
     // record's flag. Throws QV::invalid_file when the snapshot cannot be read;
     // the image and the flag are then as they were.
     static void RestoreUndo(const CUndo& undo, QV::Image& image, bool& modified);
 
+    // Saving: in the format the image was read with; through the save-as
+    // dialog; to a path in a format; and any image to a file. False when
+    // nothing was saved (the reason was shown); the document is then unchanged.
+    bool Save();
+    bool SaveAs();
+    bool SaveTo(const std::wstring& path, const std::wstring& formatKey);
+    bool SaveImageToFile(const QV::Image& image, const std::wstring& path, const std::wstring& formatKey);
+
+    // Viewing or editing the file, its size and depth, to the status bar.
+    void UpdateStatusText();
+    void CopyToClipboard();
+
+    // The save question before the image is replaced: true to go on. With
+    // "AutoSave" an edited image is saved without asking.
+    bool PromptSaveChanges();
+    // The question itself (also before the main window closes): true to go on.
+    bool QuerySaveChanges();
+    // The undo records' descriptions, oldest first, joined by ", ".
+    std::wstring GetChangeList() const;
+
+    std::wstring GetFilePath() const { return m_path; }
+    // The image's title, else the file name without folder and extension.
+    std::wstring GetTitle() const;
+    // The description with every line break as CR LF.
+    std::wstring GetDescription() const;
+    bool HasFlickrId() const { return !m_image.Flickr.empty(); }
+    std::wstring GetFlickrId() const { return m_image.Flickr; }
+
     const QV::Image& GetImage() const { return m_image; }
     const QV::Image& GetCompositeImage() const { return m_composite; }
     const QV::Image& GetPreviewImage() const { return m_preview; }
     const QV::ImageHistograms& GetHistograms() const { return m_histograms; }
     bool IsEdited() const { return m_edited; }
+    bool IsPlaying() const { return m_playing; }
+    bool IsListMode() const { return m_listMode; }
+    int GetListPosition() const { return m_listPosition; }
+    FILETIME GetFileTime() const { return m_fileTime; }
+    uint64_t GetFileSize() const { return m_fileSize; }
     // Oldest first.
     const std::vector<QV::RefPtr<CUndo>>& GetUndoArray() const { return m_undo; }
+    const std::vector<QV::RefPtr<CSlideShowItem>>& GetShowList() const { return m_showList; }
+    // Set by the loading worker while it decodes.
+    std::atomic<bool>& GetLoadingFlag() { return m_loading; }
+
+    // The commands that change what the list holds ("RecursSubFolders",
+    // "Shuffle") drop it and build it again at once.
+    void RebuildShowList();
+    // For tests: the generator of shuffled positions (0..kRandomMax).
+    void SetRandomSource(std::function<int()> random) { m_random = std::move(random); }
 
 private:
+    void SetFilePath(const std::wstring& path);
+    // The tail of the user's own steps: the load under way and any result on
+    // its way are dropped, the show stops playing.
+    void StopForUserStep();
+    void SetPlaying(bool playing);
+    void Request(CImageLoad* request);
+    void ContinueAfterLoad(const CImageLoad& request);
+    // Builds the list from a copy of the folder source's list; false (and the
+    // old list kept) when the folder has nothing.
+    bool BuildShowList();
+    void AddShowItem(QV::RefPtr<CSlideShowItem> item);
+    void AddFolderRecursive(const std::wstring& folder);
+    // Index + step within 0..count-1, wrapping at both ends.
+    static int Wrap(int index, int count);
+    // A synchronous load of `request` and its result handed to OnImageLoaded.
+    void LoadNow(CImageLoad& request);
+
     bool m_edited = false;
+    bool m_listBuilt = false;
+    bool m_playing = false;
+    bool m_listMode = false;
+    bool m_shownSinceBuilt = false;
+    // A list entry loaded since the chain began or last passed its start.
+    bool m_loadedInRound = false;
+    Coupling& m_owner;
+    Coupling* m_folderSource;
+    std::vector<QV::RefPtr<CSlideShowItem>> m_showList;
     std::vector<QV::RefPtr<CUndo>> m_undo;
+    std::wstring m_path;
+    FILETIME m_fileTime{};
+    uint64_t m_fileSize = 0;
     QV::ImageHistograms m_histograms;
     QV::Image m_image;
     QV::Image m_composite;
     QV::Image m_preview;
+    int m_listPosition = -1;
+    bool m_ignoreResults = false;
+    const ImageLoaderRegistry& m_registry;
+    std::atomic<bool> m_loading{false};
+    std::function<int()> m_random;
+    // The errno of the last failed SaveImageToFile.
+    int m_saveError = 0;
 };

@@ -12,6 +12,7 @@
 #include "platform/registry.h"
 #include "tests/base/file_fixtures.h"
 #include "tests/base/recording_status.h"
+#include "tests/browser/image_state_fixture.h"
 #include "tests/imaging/heap_balance.h"
 
 namespace {
@@ -96,7 +97,10 @@ protected:
     fx::TempFolder folder;
     fx::ScopedEnv configHome{"XDG_CONFIG_HOME", folder.Native("config")};
     RecordingHost host;
-    std::unique_ptr<ImageState> ownedState = std::make_unique<ImageState>();
+    fx::ImageStateCoupling coupling;
+    std::unique_ptr<ImageLoaderRegistry> registry = fx::MakeSteerableRegistry();
+    fx::FakeImageStateWindows windows;
+    std::unique_ptr<ImageState> ownedState = std::make_unique<ImageState>(coupling, *registry);
     ImageState& state = *ownedState;
 };
 

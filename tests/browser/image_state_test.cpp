@@ -3,17 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/exceptions.h"
+#include "platform/string_table.h"
+#include "tests/browser/image_state_fixture.h"
 #include "tests/imaging/heap_balance.h"
 
 namespace {
 
 using namespace QV;
 
-class ImageStateTest : public Test::HeapBalanced {};
+// The state is made inside each test, so that the heap is balanced again when the test ends.
+class ImageStateTest : public Test::HeapBalanced {
+protected:
+    QV::Test::ImageStateCoupling coupling;
+    std::unique_ptr<ImageLoaderRegistry> registry = QV::Test::MakeSteerableRegistry();
+    QV::Test::FakeImageStateWindows windows;
+};
 
 Image OnePage(uint8_t marker)
 {
@@ -64,7 +74,7 @@ Image MakeEditedImage()
 
 TEST_F(ImageStateTest, AnImageWithoutPagesGivesNoUndoRecord)
 {
-    ImageState state;
+    ImageState state(coupling, *registry);
     state.SetImage(OnePage(1), L"Open");
     EXPECT_TRUE(state.GetUndoArray().empty());
     EXPECT_TRUE(state.IsEdited());
@@ -73,7 +83,7 @@ TEST_F(ImageStateTest, AnImageWithoutPagesGivesNoUndoRecord)
 
 TEST_F(ImageStateTest, TwelveChangesKeepTheElevenNewestRecords)
 {
-    ImageState state;
+    ImageState state(coupling, *registry);
     state.SetImage(OnePage(0), L"first");
     for (int i = 1; i <= 12; ++i)
         state.SetImage(OnePage(static_cast<uint8_t>(i)), L"change " + std::to_wstring(i));
@@ -92,7 +102,7 @@ TEST_F(ImageStateTest, TwelveChangesKeepTheElevenNewestRecords)
 TEST_F(ImageStateTest, RestoringAnUndoRecordGivesBackTheImageExactly)
 {
     const Image original = MakeEditedImage();
-    ImageState state;
+    ImageState state(coupling, *registry);
     state.SetImage(original, L"Open");
     state.SetImage(OnePage(7), L"Rotate");
     ASSERT_EQ(state.GetUndoArray().size(), 1u);
@@ -155,7 +165,7 @@ TEST_F(ImageStateTest, OnlyAnimationsOfTwoFramesOrMoreHaveACompositedImage)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ImageState state;
+        ImageState state(coupling, *registry);
         state.SetImage(c.image, L"Open");
         const Image& composite = state.GetCompositeImage();
         ASSERT_EQ(composite.Pages.size(), c.compositePages);
@@ -180,7 +190,7 @@ TEST_F(ImageStateTest, OnlyAnimationsOfTwoFramesOrMoreHaveACompositedImage)
 
 TEST_F(ImageStateTest, EachChangeRebuildsHistogramsAndPreview)
 {
-    ImageState state;
+    ImageState state(coupling, *registry);
     Image grey;
     const Page page = grey.CreatePage(RECT{0, 0, 3, 2}, PixelFormat8GrayScale);
     for (int y = 0; y < 2; ++y)
@@ -196,6 +206,483 @@ TEST_F(ImageStateTest, EachChangeRebuildsHistogramsAndPreview)
     EXPECT_TRUE(state.GetPreviewImage().Pages.empty());
     EXPECT_TRUE(state.GetCompositeImage().Pages.empty());
     EXPECT_EQ(state.GetHistograms().Max, 0u);
+}
+
+// ------------------------------------------------------------ stepping
+
+class ImageStateStepTest : public QV::Test::ImageStateFixture {
+protected:
+    // A folder a.jpg, b.jpg, ... of `count` pictures that load.
+    std::vector<std::wstring> Pictures(int count)
+    {
+        std::vector<std::wstring> paths;
+        for (int i = 0; i < count; ++i)
+            paths.push_back(AddPicture(std::string(1, static_cast<char>('a' + i)) + ".jpg", 0x10 * (i + 1)));
+        return paths;
+    }
+    static std::wstring NameOf(const std::wstring& path) { return path.substr(path.rfind(L'/') + 1); }
+    std::vector<std::wstring> ShowListNames() const
+    {
+        std::vector<std::wstring> names;
+        for (const auto& entry : state.GetShowList())
+            names.push_back(NameOf(entry->m_path));
+        return names;
+    }
+    std::vector<std::wstring> RequestedNames() const
+    {
+        std::vector<std::wstring> names;
+        for (const auto& request : coupling.requests)
+            names.push_back(NameOf(request->m_path));
+        return names;
+    }
+};
+
+TEST_F(ImageStateStepTest, FolderStepsWrapAtBothEndsAndStartWithoutAFocus)
+{
+    SetFolder(Pictures(3));
+    struct Case {
+        int focus;
+        int step;
+        int target;
+    };
+    const Case cases[] = {{2, +1, 0}, {0, -1, 2}, {-1, +1, 0}, {-1, -1, 2}, {1, +1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "focus " << c.focus << " step " << c.step);
+        coupling.focusItem = c.focus;
+        state.Step(c.step, true);
+        const CImageLoad& request = *coupling.requests.back();
+        EXPECT_EQ(request.m_path, coupling.itemPaths[c.target]);
+        EXPECT_EQ(request.m_index, c.target);
+        EXPECT_EQ(request.m_startIndex, c.target);
+        EXPECT_EQ(request.m_step, c.step);
+        EXPECT_TRUE(request.m_select);
+        EXPECT_FALSE(request.m_listRequest);
+        EXPECT_FALSE(request.m_wait) << "folder steps never wait";
+    }
+}
+
+TEST_F(ImageStateStepTest, ALoadedResultIsShownSelectedAndDescribed)
+{
+    SetFolder(Pictures(2));
+    coupling.focusItem = 0;
+    state.ShowNext();
+    ASSERT_EQ(RunChain(), 1);
+    EXPECT_EQ(state.GetFilePath(), coupling.itemPaths[1]);
+    EXPECT_EQ(state.GetImage().GetFirstPage().GetRow(0)[0], 0x20);
+    EXPECT_FALSE(state.IsEdited());
+    EXPECT_EQ(coupling.CallsStartingWith("SelectItem"), (std::vector<std::string>{"SelectItem b.jpg"}));
+    EXPECT_EQ(coupling.CallsStartingWith("SetStatusText").back(), "SetStatusText Viewing b.jpg (40x30x24)");
+    EXPECT_EQ(state.GetFileSize(), QV::Test::ReadText(temp.path / "b.jpg").size());
+    EXPECT_EQ(windows.fades, (std::vector<bool>{true})) << "the new image fades in";
+
+    // A single load selects nothing.
+    state.LoadItem(0);
+    ASSERT_EQ(RunChain(), 1);
+    EXPECT_EQ(state.GetFilePath(), coupling.itemPaths[0]);
+    EXPECT_EQ(coupling.CallsStartingWith("SelectItem").size(), 1u);
+}
+
+TEST_F(ImageStateStepTest, AFolderWithoutImagesIsTriedOnceRoundAndTheImageStays)
+{
+    std::filesystem::create_directory(temp.path / "sub");
+    QV::Test::WriteText(temp.path / "notes.txt", "not a picture");
+    SetFolder({temp.Wide("sub"), temp.Wide("notes.txt"), AddPicture("broken.jpg", 0x40, 0)});
+    const std::wstring shown = AddPicture("shown.jpg");
+    state.OpenImage(QV::Image(), shown);
+    coupling.focusItem = 0;
+    state.ShowNext();
+    EXPECT_EQ(RunChain(), 3) << "each item once, ending where the chain began";
+    EXPECT_EQ(RequestedNames(), (std::vector<std::wstring>{L"notes.txt", L"broken.jpg", L"sub"}));
+    EXPECT_EQ(state.GetFilePath(), shown);
+    EXPECT_TRUE(coupling.CallsStartingWith("SelectItem").empty());
+}
+
+TEST_F(ImageStateStepTest, AnEmptyFolderRequestsNothing)
+{
+    state.ShowNext();
+    state.OnHomeKey();
+    state.StartSlideShow();
+    EXPECT_TRUE(coupling.requests.empty());
+    EXPECT_TRUE(coupling.CallsStartingWith("SetFocusItem").empty());
+}
+
+TEST_F(ImageStateStepTest, EndAndHomeShowTheLastAndFirstInBothModesAndStopTheShow)
+{
+    SetFolder(Pictures(4));
+    coupling.focusItem = 1;
+    state.OnEndKey();
+    EXPECT_EQ(coupling.CallsStartingWith("SetFocusItem"), (std::vector<std::string>{"SetFocusItem 0 1"}));
+    EXPECT_EQ(NewestPath(), coupling.itemPaths[3]);
+    state.OnHomeKey();
+    EXPECT_EQ(coupling.CallsStartingWith("SetFocusItem").back(), "SetFocusItem 3 1");
+    EXPECT_EQ(NewestPath(), coupling.itemPaths[0]);
+
+    state.StartSlideShow();
+    ASSERT_TRUE(state.IsPlaying());
+    state.OnEndKey();
+    EXPECT_FALSE(state.IsPlaying());
+    EXPECT_EQ(coupling.CallsStartingWith("UpdateViewOverlays"),
+              (std::vector<std::string>{"UpdateViewOverlays 1", "UpdateViewOverlays 0"}));
+    EXPECT_EQ(NewestPath(), coupling.itemPaths[3]);
+    EXPECT_TRUE(coupling.requests.back()->m_listRequest);
+    state.OnHomeKey();
+    EXPECT_EQ(NewestPath(), coupling.itemPaths[0]);
+    EXPECT_TRUE(state.IsListMode()) << "the keys keep the mode";
+}
+
+TEST_F(ImageStateStepTest, ShuffleKeepsTwoInOrderAndNeverMovesTheFirstEntry)
+{
+    g_Application.Settings().Shuffle = true;
+    g_Application.Settings().RecursSubFolders = false;
+    state.SetRandomSource([] { return ImageState::kRandomMax; });
+    SetFolder(Pictures(2));
+    state.EnsureShowList();
+    EXPECT_EQ(ShowListNames(), (std::vector<std::wstring>{L"a.jpg", L"b.jpg"}));
+
+    // The top of the range places each new entry at the end but one; the
+    // bottom places it at 1.
+    SetFolder(Pictures(5));
+    state.RebuildShowList();
+    EXPECT_EQ(ShowListNames(), (std::vector<std::wstring>{L"a.jpg", L"b.jpg", L"d.jpg", L"e.jpg", L"c.jpg"}));
+    state.SetRandomSource([] { return 0; });
+    state.RebuildShowList();
+    EXPECT_EQ(ShowListNames(), (std::vector<std::wstring>{L"a.jpg", L"e.jpg", L"c.jpg", L"b.jpg", L"d.jpg"}));
+}
+
+TEST_F(ImageStateStepTest, SubFoldersJoinTheListWhenAskedAndLinksAreNotFollowed)
+{
+    g_Application.Settings().RecursSubFolders = true;
+    std::filesystem::create_directories(temp.path / "sub" / "deeper");
+    AddPicture("sub/x.jpg");
+    AddPicture("sub/deeper/y.jpg");
+    std::filesystem::create_directory_symlink(temp.path, temp.path / "sub" / "loop");
+    SetFolder({AddPicture("a.jpg"), temp.Wide("sub")});
+    state.EnsureShowList();
+    EXPECT_EQ(ShowListNames(), (std::vector<std::wstring>{L"a.jpg", L"y.jpg", L"x.jpg"}));
+    ASSERT_EQ(state.GetShowList().size(), 3u);
+    EXPECT_TRUE(state.GetShowList()[0]->m_inFolder);
+    EXPECT_FALSE(state.GetShowList()[1]->m_inFolder);
+    EXPECT_EQ(windows.progressTitles, (std::vector<unsigned>{120}));
+
+    g_Application.Settings().RecursSubFolders = false;
+    state.RebuildShowList();
+    EXPECT_EQ(ShowListNames(), (std::vector<std::wstring>{L"a.jpg"}));
+}
+
+TEST_F(ImageStateStepTest, TheFirstShowImageWaitsOnlyWhenAnImageIsOnScreen)
+{
+    SetFolder(Pictures(3));
+    coupling.focusItem = 0;
+    state.StartSlideShow();
+    EXPECT_EQ(coupling.CallsStartingWith("ShowSlideShowView").size(), 1u);
+    ASSERT_EQ(coupling.requests.size(), 1u);
+    EXPECT_EQ(NewestPath(), coupling.itemPaths[1]) << "the entry after the focused item";
+    EXPECT_FALSE(coupling.requests.back()->m_wait);
+    state.StopSlideShow();
+
+    QV::Image shown;
+    shown.CreatePage(RECT{0, 0, 2, 2}, QV::PixelFormat24);
+    state.OpenImage(shown, coupling.itemPaths[0]);
+    state.StartSlideShow();
+    EXPECT_TRUE(coupling.requests.back()->m_wait);
+}
+
+TEST_F(ImageStateStepTest, AShowEndsBeforeItsFirstEntryUnlessItRepeats)
+{
+    for (const bool repeat : {false, true}) {
+        SCOPED_TRACE(repeat ? "repeat" : "no repeat");
+        g_Application.Settings().Repeat = repeat;
+        SetFolder(Pictures(3));
+        coupling.focusItem = 0;
+        const std::size_t before = coupling.requests.size();
+        state.StartSlideShow();
+        const int completed = RunChain(6);
+        EXPECT_EQ(completed, repeat ? 6 : 3);
+        EXPECT_EQ(state.IsPlaying(), repeat);
+        const std::vector<std::wstring> names = RequestedNames();
+        const std::vector<std::wstring> run(names.begin() + static_cast<std::ptrdiff_t>(before), names.end());
+        if (repeat) {
+            EXPECT_EQ(run, (std::vector<std::wstring>{L"b.jpg", L"c.jpg", L"a.jpg", L"b.jpg", L"c.jpg", L"a.jpg", L"b.jpg"}));
+        } else {
+            EXPECT_EQ(run, (std::vector<std::wstring>{L"b.jpg", L"c.jpg", L"a.jpg"}));
+            EXPECT_EQ(state.GetFilePath(), coupling.itemPaths[0]) << "the last image shown stays";
+        }
+        // Every request after a shown image waits for the delay.
+        EXPECT_TRUE(coupling.requests.back()->m_wait);
+        state.StopSlideShow();
+    }
+}
+
+TEST_F(ImageStateStepTest, AListOfFilesThatDoNotLoadEndsBackAtItsStart)
+{
+    SetFolder({AddPicture("x.jpg", 0, 0), AddPicture("y.jpg", 0, 0), AddPicture("z.jpg", 0, 0)});
+    coupling.focusItem = 0;
+    state.StartSlideShow();
+    EXPECT_EQ(RunChain(50), 3) << "each entry tried once";
+    EXPECT_FALSE(state.IsPlaying());
+    EXPECT_TRUE(state.GetImage().Pages.empty());
+    EXPECT_FALSE(coupling.requests.back()->m_wait) << "a failed entry is skipped without waiting";
+
+    // By hand too: one round, then the chain ends.
+    state.ShowNext();
+    EXPECT_EQ(RunChain(50), 3);
+}
+
+TEST_F(ImageStateStepTest, AResultAfterTheShowStoppedIsDropped)
+{
+    SetFolder(Pictures(3));
+    coupling.focusItem = 0;
+    state.StartSlideShow();
+    const QV::RefPtr<CImageLoad> underWay = coupling.requests.back();
+    state.StopSlideShow();
+    EXPECT_FALSE(coupling.CallsStartingWith("SetPendingFlag").empty());
+    Complete(*underWay);
+    EXPECT_TRUE(state.GetImage().Pages.empty());
+    EXPECT_TRUE(state.GetShowList().empty());
+    EXPECT_EQ(state.GetListPosition(), -1);
+    EXPECT_FALSE(state.IsListMode());
+    EXPECT_EQ(coupling.requests.size(), 1u) << "no step follows";
+}
+
+TEST_F(ImageStateStepTest, ASynchronousStepAndReloadDecodeOnTheCallingThread)
+{
+    SetFolder(Pictures(3));
+    coupling.focusItem = 1;
+    state.StepNow(+1);
+    EXPECT_EQ(state.GetFilePath(), coupling.itemPaths[2]);
+    EXPECT_TRUE(coupling.requests.empty());
+    QV::Test::TestPicture changed;
+    changed.shade = 0x77;
+    changed.WriteTo(temp.path / "c.jpg");
+    state.Reload();
+    EXPECT_EQ(state.GetImage().GetFirstPage().GetRow(0)[0], 0x77);
+}
+
+// ------------------------------------------------------------ the document
+
+TEST_F(ImageStateStepTest, TheEditedFlagIsSetEvenWhenTheViewsFailToLayOut)
+{
+    state.SetImage(OnePage(1), L"Open");
+    coupling.failScaling = true;
+    EXPECT_THROW(state.SetImage(OnePage(2), L"Rotate"), std::runtime_error);
+    EXPECT_TRUE(state.IsEdited());
+    EXPECT_EQ(state.GetUndoArray().size(), 1u);
+}
+
+TEST_F(ImageStateStepTest, UndoAsksAndOnOkRestoresTheNewestRecord)
+{
+    state.OpenImage(OnePage(1), AddPicture("a.jpg"));
+    state.SetImage(OnePage(2), L"Negate");
+    state.SetImage(OnePage(3), L"Rotate");
+
+    boxes.answer = IDCANCEL;
+    state.Undo();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, L"Undo Rotate?");
+    EXPECT_EQ(boxes.shown[0].style, 0x4021u);
+    EXPECT_EQ(state.GetImage().GetFirstPage().GetRow(0)[0], 3);
+    EXPECT_EQ(state.GetUndoArray().size(), 2u);
+
+    boxes.answer = IDOK;
+    state.Undo();
+    EXPECT_EQ(state.GetImage().GetFirstPage().GetRow(0)[0], 2);
+    EXPECT_TRUE(state.IsEdited()) << "the record was made while edited";
+    state.Undo();
+    EXPECT_EQ(state.GetImage().GetFirstPage().GetRow(0)[0], 1);
+    EXPECT_FALSE(state.IsEdited()) << "back to the image as opened";
+    EXPECT_TRUE(state.GetUndoArray().empty());
+    state.Undo();
+    EXPECT_EQ(boxes.shown.size(), 3u) << "nothing to undo asks nothing";
+}
+
+TEST_F(ImageStateStepTest, StatusTextTellsViewingOrEditingWithLosslessAndPages)
+{
+    QV::Image gif;
+    for (int i = 0; i < 3; ++i)
+        gif.CreatePage(RECT{0, 0, 12, 7}, QV::PixelFormat8);
+    gif.Statistics = L"12x7x8 GIF";
+    state.OpenImage(gif, L"/pictures/anim.gif");
+    state.UpdateStatusText();
+    EXPECT_EQ(coupling.CallsStartingWith("SetStatusText").back(), "SetStatusText Viewing anim.gif (12x7x8 GIF) 3 Pages");
+    state.SetImage(gif, L"Negate");
+    state.UpdateStatusText();
+    EXPECT_EQ(coupling.CallsStartingWith("SetStatusText").back(), "SetStatusText Editing anim.gif (12x7x8) 3 Pages");
+
+    QV::Image jpeg = OnePage(1);
+    jpeg.SetMetaData(QV::MetaData(QV::MetaDataJpegFile, MakeBlob("\xFF\xD8\xFF\xD9")));
+    jpeg.Statistics = L"2x2";
+    state.OpenImage(jpeg, L"/pictures/p.jpg");
+    state.UpdateStatusText();
+    EXPECT_EQ(coupling.CallsStartingWith("SetStatusText").back(), "SetStatusText Viewing p.jpg (2x2) No-Loss");
+
+    const std::size_t calls = coupling.Calls().size();
+    state.ClearImage();
+    const std::size_t afterClear = coupling.Calls().size();
+    state.UpdateStatusText();
+    EXPECT_EQ(coupling.Calls().size(), afterClear) << "nothing shown, nothing said";
+    EXPECT_GT(afterClear, calls);
+}
+
+TEST_F(ImageStateStepTest, TitleDescriptionAndClipboard)
+{
+    QV::Image image = OnePage(4);
+    image.Description = L"one\ntwo\r\nthree\rfour";
+    state.OpenImage(image, L"/pictures/holiday.photo.jpg");
+    EXPECT_EQ(state.GetTitle(), L"holiday.photo");
+    EXPECT_EQ(state.GetDescription(), L"one\r\ntwo\r\nthree\r\nfour");
+    image.Title = L"Beach";
+    image.Flickr = L"123";
+    state.OpenImage(image, L"/pictures/holiday.jpg");
+    EXPECT_EQ(state.GetTitle(), L"Beach");
+    EXPECT_TRUE(state.HasFlickrId());
+    EXPECT_EQ(state.GetFlickrId(), L"123");
+    state.CopyToClipboard();
+    EXPECT_TRUE(windows.clipboard.IsEqual(image));
+}
+
+// ------------------------------------------------------------ saving and the save question
+
+class ImageStateSaveTest : public ImageStateStepTest {
+protected:
+    // a.jpg shown and edited three times, b.jpg next in the folder.
+    void EditFirstOfTwo()
+    {
+        SetFolder(Pictures(2));
+        state.LoadItem(0);
+        ASSERT_EQ(RunChain(), 1);
+        // An edit keeps the format the image was read with.
+        QV::Image edited = OnePage(9);
+        edited.LoaderName = QV::Test::TestPictureLoader::kKey;
+        for (const wchar_t* description : {L"Negate", L"Rotate", L"Resize"})
+            state.SetImage(edited, description);
+        coupling.focusItem = 0;
+    }
+    std::string SavedA() const { return QV::Test::ReadText(temp.path / "a.jpg"); }
+};
+
+TEST_F(ImageStateSaveTest, TheQuestionListsTheChangesAndCancelKeepsTheEditedImage)
+{
+    EditFirstOfTwo();
+    windows.answer = IDCANCEL;
+    state.ShowNext();
+    RunChain();
+    ASSERT_EQ(windows.questions.size(), 1u);
+    EXPECT_EQ(windows.questions[0], L"Save chages to 'a.jpg'?\n\nChanges: Negate, Rotate, Resize.");
+    EXPECT_EQ(state.GetChangeList(), L"Negate, Rotate, Resize");
+    EXPECT_EQ(state.GetFilePath(), coupling.itemPaths[0]);
+    EXPECT_TRUE(state.IsEdited());
+    EXPECT_EQ(state.GetImage().GetFirstPage().GetRow(0)[0], 9);
+    EXPECT_EQ(coupling.requests.size(), 2u) << "the chain ends";
+    EXPECT_EQ(windows.focusKept, 2) << "each loaded result, the first included";
+}
+
+TEST_F(ImageStateSaveTest, NoDiscardsAndYesSavesBeforeTheNextImage)
+{
+    struct Case {
+        int answer;
+        bool saved;
+    };
+    for (const Case c : {Case{IDNO, false}, Case{IDYES, true}}) {
+        SCOPED_TRACE(c.answer);
+        EditFirstOfTwo();
+        const std::string before = SavedA();
+        windows.answer = c.answer;
+        state.ShowNext();
+        RunChain();
+        EXPECT_EQ(state.GetFilePath(), coupling.itemPaths[1]);
+        EXPECT_FALSE(state.IsEdited());
+        EXPECT_TRUE(state.GetUndoArray().empty());
+        // The saved file holds the edited 2 x 2 picture, read back by the format's own reader.
+        EXPECT_EQ(SavedA() != before, c.saved);
+        if (c.saved) {
+            EXPECT_EQ(SavedA(), "QVPIC 2 2 1 0 64");
+        }
+    }
+}
+
+TEST_F(ImageStateSaveTest, AutoSaveSavesWithoutAsking)
+{
+    g_Application.Settings().AutoSave = true;
+    EditFirstOfTwo();
+    state.ShowNext();
+    RunChain();
+    EXPECT_TRUE(windows.questions.empty());
+    EXPECT_EQ(SavedA(), "QVPIC 2 2 1 0 64");
+    EXPECT_EQ(state.GetFilePath(), coupling.itemPaths[1]);
+    const auto texts = coupling.CallsStartingWith("SetStatusText");
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "SetStatusText Saving Image File..."), texts.end());
+}
+
+TEST_F(ImageStateSaveTest, AnImageWithoutAWritableFormatAsksForAnotherFormat)
+{
+    g_Application.Settings().AutoSave = true;
+    EditFirstOfTwo();
+    for (const wchar_t* loaderName : {L"", L"NoSuchFormat"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(loaderName)));
+        QV::Image unwritable = OnePage(5);
+        unwritable.LoaderName = loaderName;
+        state.SetImage(unwritable, L"Crop");
+        boxes.shown.clear();
+        windows.saveDialogs = 0;
+        state.ShowNext();
+        RunChain();
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text, QV::Platform::LoadString(197));
+        EXPECT_EQ(windows.saveDialogs, 1);
+        // The dialog was cancelled: the edited image stays.
+        EXPECT_TRUE(state.IsEdited());
+        EXPECT_EQ(state.GetFilePath(), coupling.itemPaths[0]);
+    }
+    // Chosen a file and a format: saved there, then the next image comes.
+    windows.chosenPath = temp.Wide("copy.jpg");
+    windows.chosenKey = QV::Test::TestPictureLoader::kKey;
+    state.ShowNext();
+    RunChain();
+    EXPECT_EQ(QV::Test::ReadText(temp.path / "copy.jpg"), "QVPIC 2 2 1 0 64");
+    EXPECT_EQ(state.GetFilePath(), coupling.itemPaths[1]);
+}
+
+TEST_F(ImageStateSaveTest, AnUneditedImageIsReplacedWithoutAQuestion)
+{
+    SetFolder(Pictures(2));
+    state.LoadItem(0);
+    RunChain();
+    coupling.focusItem = 0;
+    state.ShowNext();
+    RunChain();
+    EXPECT_TRUE(windows.questions.empty());
+    EXPECT_EQ(state.GetFilePath(), coupling.itemPaths[1]);
+    EXPECT_TRUE(state.QuerySaveChanges());
+}
+
+TEST_F(ImageStateSaveTest, SaveToRefusesBadNamesAsksBeforeLosingMetadataAndReportsFailures)
+{
+    EditFirstOfTwo();
+    const std::wstring key = QV::Test::TestPictureLoader::kKey;
+    EXPECT_FALSE(state.SaveTo(temp.Wide("bad?name.jpg"), key));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text.rfind(L"The file name you have chosen '" + temp.Wide("bad?name.jpg") + L"' is invalid.", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(temp.path / "bad?name.jpg"));
+
+    QV::Image withExif = OnePage(5);
+    withExif.SetMetaData(QV::MetaData(QV::MetaDataExif, MakeBlob(std::string("Exif\0\0", 6))));
+    state.SetImage(withExif, L"Tag");
+    boxes.answer = IDCANCEL;
+    EXPECT_FALSE(state.SaveTo(temp.Wide("meta.jpg"), key));
+    EXPECT_EQ(boxes.shown.back().text, QV::Platform::LoadString(169));
+    EXPECT_FALSE(std::filesystem::exists(temp.path / "meta.jpg")) << "Cancel writes nothing";
+    boxes.answer = IDOK;
+    EXPECT_TRUE(state.SaveTo(temp.Wide("meta.jpg"), key));
+    EXPECT_FALSE(state.IsEdited());
+    EXPECT_EQ(state.GetFilePath(), temp.Wide("meta.jpg"));
+
+    state.SetImage(OnePage(6), L"Negate");
+    const std::size_t shown = boxes.shown.size();
+    EXPECT_FALSE(state.SaveTo(temp.Wide("missing/folder/x.jpg"), key));
+    ASSERT_EQ(boxes.shown.size(), shown + 1);
+    EXPECT_EQ(boxes.shown.back().text.rfind(L"The destination file '" + temp.Wide("missing/folder/x.jpg"), 0), 0u);
+    EXPECT_TRUE(state.IsEdited()) << "the document stays as it was";
+    EXPECT_EQ(state.GetFilePath(), temp.Wide("meta.jpg"));
 }
 
 } // namespace
