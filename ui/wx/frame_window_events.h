@@ -19,6 +19,10 @@ template <class T>
 void BindFrameWindowEvents(T& host)
 {
     host.Bind(wxEVT_MOTION, [&host](wxMouseEvent& event) {
+        // A window's own cursor stays until it is changed; the frames set the
+        // cursor only while they are hovered, so every move starts from the
+        // arrow, as a window class's cursor would be put back.
+        host.GetFrameParent().SetCursor(FrameCursor::Arrow);
         FrameVisitorMouseMove move(POINT{event.GetX(), event.GetY()});
         host.VisitFrames(move);
         FrameVisitorTooltip tip;

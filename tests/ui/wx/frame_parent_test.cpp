@@ -19,9 +19,12 @@ class SendingFrame : public Frame {
 public:
     SendingFrame(IFrameParent* parent, const std::vector<int>& commands) : Frame(parent), m_commands(commands) {}
 
-    void Layout(WindowPosList&, QV::CRender&, const RECT& available) override
+    // Places a child window of the host, when it has one, below itself.
+    void Layout(WindowPosList& list, QV::CRender&, const RECT& available) override
     {
         rect = RECT{available.left, available.top, available.left + 50, available.top + 20};
+        if (child != nullptr)
+            IFrameParent::AddWindowPos(list, child, RECT{rect.left, rect.bottom, rect.right + 30, rect.bottom + 40});
     }
     void OnLButtonUp(const POINT& point) override
     {
@@ -32,6 +35,7 @@ public:
     }
 
     bool arrivedDuringWalk = false;
+    wxWindow* child = nullptr;
 
 private:
     const std::vector<int>& m_commands;
@@ -77,6 +81,14 @@ TEST_F(FrameParentTest, SendCommandReturnsBeforeTheCommandRuns)
     ASSERT_TRUE(PumpUntil([&] { return !window->commands.empty(); }));
     EXPECT_FALSE(frame->arrivedDuringWalk);
     EXPECT_EQ(window->commands, std::vector<int>{40101});
+}
+
+TEST_F(FrameParentTest, ChildWindowsTakeThePlacesTheLayoutFound)
+{
+    frame->child = new wxWindow(window->host, wxID_ANY, wxPoint(300, 300), wxSize(5, 5));
+    window->host->LayoutFrames();
+    EXPECT_EQ(frame->child->GetPosition(), wxPoint(4, 24));
+    EXPECT_EQ(frame->child->GetSize(), wxSize(80, 40));
 }
 
 TEST_F(FrameParentTest, TheTimerWalksTheFramesWhileTheWindowIsShown)

@@ -21,12 +21,14 @@
 
 namespace {
 
+using QV::Test::FrameTestHost;
 using QV::Test::FrameTestWindow;
 using QV::Test::PumpUntil;
 
 constexpr int kPrevious = 40010;
 constexpr int kNext = 40011;
 constexpr int kDelete = 40012;
+constexpr int kWithText = 40362;  // a command id that has a string
 
 // The host with a button bar at its bottom-right corner and, above it, a
 // panel-like stack of a title, a delay row, a check box and a link bar.
@@ -44,6 +46,7 @@ protected:
         bar->AddButton(kNext, 15);
         bar->AddButton(kDelete, 11);
         bar->AddButton(kPrevious, 6);
+        bar->AddButton(kWithText, 13);
         stack = std::make_unique<FrameArray>(parent);
         stack->children.push_back(new FrameTitle(parent, L"Slide show"));
         stack->children.push_back(new FrameDelay(parent));
@@ -105,7 +108,7 @@ TEST_F(FrameWindowEventsTest, APressAndReleaseOverAButtonQueuesItsCommand)
     const wxSize client = window->host->GetClientSize();
     EXPECT_EQ(bar->rect.right, client.GetWidth() - 4);
     EXPECT_EQ(bar->rect.bottom, client.GetHeight() - 4);
-    EXPECT_EQ(bar->rect.left, bar->rect.right - 60);
+    EXPECT_EQ(bar->rect.left, bar->rect.right - 80);
 
     const wxPoint centre = Centre(Button(1));
     Post(wxEVT_MOTION, centre);
@@ -155,6 +158,29 @@ TEST_F(FrameWindowEventsTest, OnlyClicksNoFrameTookReachTheHost)
     EXPECT_EQ(reached[0].x, 250);
     EXPECT_EQ(reached[0].y, 300);
     EXPECT_EQ(window->commands, std::vector<int>{kPrevious});
+}
+
+// Over a button the hand cursor shows and the button's command string is
+// the tip; off it the arrow comes back and the tip goes.
+TEST_F(FrameWindowEventsTest, CursorAndTooltipFollowTheHoveredButton)
+{
+    FrameTestHost& host = *window->host;
+    Post(wxEVT_MOTION, Centre(Button(3)));
+    ASSERT_TRUE(PumpUntil([&] { return Button(3).hover; }));
+    EXPECT_TRUE(host.GetCursor().IsSameAs(g_ToolkitGlobals.handCursor));
+    EXPECT_TRUE(host.IsToolTipActive());
+    EXPECT_EQ(host.GetToolTipText(), wxString(QV::Platform::LoadString(kWithText)));
+
+    // A button without a string has no tip.
+    Post(wxEVT_MOTION, Centre(Button(0)));
+    ASSERT_TRUE(PumpUntil([&] { return Button(0).hover; }));
+    EXPECT_TRUE(host.GetToolTipText().empty());
+
+    Post(wxEVT_MOTION, wxPoint(250, 300));
+    ASSERT_TRUE(PumpUntil([&] { return !Button(0).hover; }));
+    EXPECT_TRUE(host.GetCursor().IsSameAs(g_ToolkitGlobals.arrowCursor));
+    EXPECT_FALSE(host.IsToolTipActive());
+    EXPECT_TRUE(host.GetToolTipText().empty());
 }
 
 } // namespace
