@@ -14,11 +14,10 @@ namespace {
 
 COLORREF SystemColour(wxSystemColour index) { return static_cast<COLORREF>(wxSystemSettings::GetColour(index).GetRGB()); }
 
-// The interface font as a LOGFONT: its size turned into a character height
-// in pixels at the screen's resolution.
-LOGFONTW InterfaceFont()
+} // namespace
+
+LOGFONTW LogFontFromWxFont(const wxFont& font)
 {
-    const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     const wxSize ppi = wxGetDisplayPPI();
     const double resolution = ppi.y > 0 ? ppi.y : 96.0;
     LOGFONTW logFont{};
@@ -29,8 +28,6 @@ LOGFONTW InterfaceFont()
     return logFont;
 }
 
-} // namespace
-
 SystemAppearance ReadSystemAppearance()
 {
     SystemAppearance appearance{};
@@ -39,7 +36,7 @@ SystemAppearance ReadSystemAppearance()
     appearance.Highlight = SystemColour(wxSYS_COLOUR_HIGHLIGHT);
     appearance.HighlightText = SystemColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
     appearance.ButtonFace = SystemColour(wxSYS_COLOUR_BTNFACE);
-    appearance.DefaultGuiFont = InterfaceFont();
+    appearance.DefaultGuiFont = LogFontFromWxFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
     return appearance;
 }
 

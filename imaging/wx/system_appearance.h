@@ -4,11 +4,17 @@
 // runs, and again when the settings or the desktop's colours change.
 #pragma once
 
+#include <wx/font.h>
+
 #include "imaging/render_colors.h"
 
 namespace QV {
 
 SystemAppearance ReadSystemAppearance();
+
+// A wx font as a LOGFONT: its size turned into a character height in pixels
+// at the screen's resolution.
+LOGFONTW LogFontFromWxFont(const wxFont& font);
 
 // Reads the desktop's values, rebuilds the shared colours (CRender::RefreshColors)
 // and makes the brushes of the background, the highlight and the highlight
