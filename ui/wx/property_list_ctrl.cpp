@@ -135,37 +135,40 @@ void CPropertyListCtrl::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
 
 wxCoord CPropertyListCtrl::OnMeasureItem(size_t) const { return m_model.GetRowHeight(); }
 
-int CPropertyListCtrl::Notify(int code, IProperty* row)
+int CPropertyListCtrl::Host::Notify(int code, IProperty* row)
 {
-    PropertyListEvent event(EVT_PROPERTY_LIST_NOTIFY, GetId(), code, row);
-    event.SetEventObject(this);
-    ProcessWindowEvent(event);
+    PropertyListEvent event(EVT_PROPERTY_LIST_NOTIFY, m_list.GetId(), code, row);
+    event.SetEventObject(&m_list);
+    m_list.ProcessWindowEvent(event);
     return event.GetResult();
 }
 
-void CPropertyListCtrl::Invalidate()
+void CPropertyListCtrl::Host::Invalidate()
 {
-    const auto count = static_cast<size_t>(m_model.GetCount());
-    if (GetItemCount() != count)
-        SetItemCount(count);
-    const int selection = m_model.GetCurSel();
-    if (GetSelection() != selection)
-        SetSelection(selection);
-    RefreshAll();
+    const auto count = static_cast<size_t>(m_list.m_model.GetCount());
+    if (m_list.GetItemCount() != count)
+        m_list.SetItemCount(count);
+    const int selection = m_list.m_model.GetCurSel();
+    if (m_list.GetSelection() != selection)
+        m_list.SetSelection(selection);
+    m_list.RefreshAll();
 }
 
-RECT CPropertyListCtrl::GetClientRect() const
+RECT CPropertyListCtrl::Host::GetClientRect() const
 {
-    const wxSize size = GetClientSize();
+    const wxSize size = m_list.GetClientSize();
     return RECT{0, 0, size.x, size.y};
 }
 
-RECT CPropertyListCtrl::GetItemRect(int index) const { return ToRect(wxVListBox::GetItemRect(index)); }
-
-void CPropertyListCtrl::ShowDragLine(int x)
+RECT CPropertyListCtrl::Host::GetItemRect(int index) const
 {
-    m_dragLine = x;
-    Refresh(false);
+    return ToRect(m_list.GetItemRect(static_cast<size_t>(index)));
+}
+
+void CPropertyListCtrl::Host::ShowDragLine(int x)
+{
+    m_list.m_dragLine = x;
+    m_list.Refresh(false);
 }
 
 void CPropertyListCtrl::OnSize(wxSizeEvent& event)

@@ -37,7 +37,7 @@ private:
 
 wxDECLARE_EVENT(EVT_PROPERTY_LIST_NOTIFY, PropertyListEvent);
 
-class CPropertyListCtrl : public wxVListBox, private IPropertyListHost {
+class CPropertyListCtrl : public wxVListBox {
 public:
     CPropertyListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
                       const wxSize& size = wxDefaultSize);
@@ -61,14 +61,21 @@ protected:
     wxCoord OnMeasureItem(size_t n) const override;
 
 private:
-    // IPropertyListHost
-    int Notify(int code, IProperty* row) override;
-    void Invalidate() override;
-    bool HasFocus() const override { return wxVListBox::HasFocus(); }
-    void SetFocus() override { wxVListBox::SetFocus(); }
-    RECT GetClientRect() const override;
-    RECT GetItemRect(int index) const override;
-    void ShowDragLine(int x) override;
+    // The model's view of this window.
+    class Host : public IPropertyListHost {
+    public:
+        explicit Host(CPropertyListCtrl& list) : m_list(list) {}
+        int Notify(int code, IProperty* row) override;
+        void Invalidate() override;
+        bool HasFocus() const override { return m_list.HasFocus(); }
+        void SetFocus() override { m_list.SetFocus(); }
+        RECT GetClientRect() const override;
+        RECT GetItemRect(int index) const override;
+        void ShowDragLine(int x) override;
+
+    private:
+        CPropertyListCtrl& m_list;
+    };
 
     void OnSettingChange();
     void OnSize(wxSizeEvent& event);
@@ -85,7 +92,8 @@ private:
     void OnSelChange(wxCommandEvent& event);
     void OnFocus(wxFocusEvent& event);
 
-    PropertyListModel m_model{*this};
+    Host m_host{*this};
+    PropertyListModel m_model{m_host};
     int m_dragLine = 0;
 };
 
