@@ -76,15 +76,19 @@ void AccelFromHotKey(WORD hotKey, BYTE& flags, WORD& key)
     key = static_cast<WORD>(hotKey & 0xFF);
 }
 
-std::vector<CommandTableEntry> SortedCommandList(const CommandTable& commands)
+std::vector<CommandTableEntry> CommandListOf(const CommandTable& commands)
 {
     std::vector<CommandTableEntry> list;
     list.reserve(commands.size());
     for (const auto& [id, entry] : commands)
         list.push_back(entry);
+    return list;
+}
+
+void SortCommandList(std::vector<CommandTableEntry>& list)
+{
     std::stable_sort(list.begin(), list.end(),
                      [](const CommandTableEntry& a, const CommandTableEntry& b) { return LessWithoutCase(a.name, b.name); });
-    return list;
 }
 
 int CommandListSelection(const std::vector<CommandTableEntry>& list, WORD command)

@@ -73,9 +73,11 @@ WORD HotKeyFromAccel(BYTE flags, WORD key);
 // ignored); the key is its low byte.
 void AccelFromHotKey(WORD hotKey, BYTE& flags, WORD& key);
 
-// The edit dialog's command list: every command of the table, by name without
-// regard to case.
-std::vector<CommandTableEntry> SortedCommandList(const CommandTable& commands);
+// Every command of the table, in the order of their ids: what the list dialog
+// hands the edit dialog.
+std::vector<CommandTableEntry> CommandListOf(const CommandTable& commands);
+// The edit dialog's order: by name without regard to case.
+void SortCommandList(std::vector<CommandTableEntry>& list);
 // The entry to select for `command`: the first with that id, the first entry
 // for command 0, and -1 when no entry has the id.
 int CommandListSelection(const std::vector<CommandTableEntry>& list, WORD command);

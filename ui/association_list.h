@@ -15,6 +15,7 @@ namespace QV {
 // platform/file_association in the program (DesktopFileTypeDefaults).
 class IFileTypeDefaults {
 public:
+    virtual ~IFileTypeDefaults() = default;
     // The desktop's content type of files with the extension (without the dot).
     virtual std::string ContentTypeOfExtension(const std::wstring& extension) = 0;
     // False for a type too generic to take over ("application/octet-stream").
@@ -23,9 +24,6 @@ public:
     virtual std::string DefaultApplication(const std::string& contentType) = 0;
     // Makes the program the type's default; false when that cannot be written.
     virtual bool MakeProgramDefault(const std::string& contentType) = 0;
-
-protected:
-    ~IFileTypeDefaults() = default;
 };
 
 // The desktop's own defaults. The program's desktop entry is written (again)

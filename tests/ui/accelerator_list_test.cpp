@@ -83,7 +83,8 @@ TEST(AcceleratorList, HotKeysCarryTheModifiersInTheHighByte)
 TEST(AcceleratorList, TheEditDialogsCommandsSortByNameWithoutCase)
 {
     const CommandTable commands{{3, {L"zoom", 1, 3}}, {1, {L"Copy", 2, 1}}, {2, {L"cut", -1, 2}}, {4, {L"Align", 0, 4}}};
-    const std::vector<CommandTableEntry> list = SortedCommandList(commands);
+    std::vector<CommandTableEntry> list = CommandListOf(commands);
+    SortCommandList(list);
     std::vector<int> ids;
     for (const CommandTableEntry& entry : list)
         ids.push_back(entry.id);
