@@ -12,6 +12,7 @@
 #include "base/property_archive_registry.h"
 #include "imaging/render.h"
 #include "imaging/wx/wx_draw_target.h"
+#include "platform/desktop_background.h"
 #include "ui/wall_paper.h"
 
 namespace {
@@ -107,7 +108,9 @@ void CWallPaperDlg::OnDrawItem(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(m_preview);
     const RECT item = RectOf(wxRect(m_preview->GetClientSize()));
-    dc.SetBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_DESKTOP));
+    const std::optional<COLORREF> desktop = QV::Platform::DesktopBackgroundColor();
+    dc.SetBrush(desktop ? wxColour(GetRValue(*desktop), GetGValue(*desktop), GetBValue(*desktop))
+                        : wxSystemSettings::GetColour(wxSYS_COLOUR_DESKTOP));
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.DrawRectangle(wxRect(m_preview->GetClientSize()));
     if (m_image.Pages.empty())

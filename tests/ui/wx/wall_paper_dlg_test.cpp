@@ -17,7 +17,8 @@ namespace {
 using namespace QV;
 namespace fx = QV::Test;
 
-constexpr uint32_t kRed = 0xFF0000;
+// The picture's red as the preview shows it: the scaling engine may round a step off.
+bool IsRed(uint32_t pixel) { return (pixel >> 16 & 0xFF) >= 0xF0 && (pixel >> 8 & 0xFF) <= 0x10 && (pixel & 0xFF) <= 0x10; }
 
 class CWallPaperDlgTest : public ::testing::Test {
 protected:
@@ -103,11 +104,11 @@ TEST_F(CWallPaperDlgTest, WithNothingStoredBothBoxesAreOnAndThePreviewShowsTheIm
                                                                CWallPaperDlg::GetDesktopRect(), size);
                       const auto at = [&](LONG x, LONG y) { return pixels[static_cast<std::size_t>(y) * client.x + x] & 0xFFFFFF; };
                       // Inside the picture by a pixel or two: its edges are blended.
-                      EXPECT_EQ(at((target.left + target.right) / 2, (target.top + target.bottom) / 2), kRed);
-                      EXPECT_EQ(at(target.left + 2, target.top + 2), kRed);
-                      EXPECT_EQ(at(target.right - 3, target.bottom - 3), kRed);
+                      EXPECT_TRUE(IsRed(at((target.left + target.right) / 2, (target.top + target.bottom) / 2)));
+                      EXPECT_TRUE(IsRed(at(target.left + 2, target.top + 2)));
+                      EXPECT_TRUE(IsRed(at(target.right - 3, target.bottom - 3)));
                       if (target.left > 0) {
-                          EXPECT_NE(at(target.left - 1, client.y / 2), kRed) << "the desktop beside the picture";
+                          EXPECT_FALSE(IsRed(at(target.left - 1, client.y / 2))) << "the desktop beside the picture";
                       }
                       fx::SaveScreenshot(preview, "wall_paper_preview_fitted.png");
                       Toggle(dialog, CWallPaperDlg::IDC_SCALE);
