@@ -8,6 +8,7 @@
 #include <new>
 
 #include "imaging/image.h"
+#include "imaging/pixel_budget.h"
 
 namespace QV {
 namespace {
@@ -16,10 +17,6 @@ constexpr std::size_t kInfoHeaderBytes = 40;
 constexpr std::size_t kMaskBytes = 12;
 // Larger headers (the V4 and V5 kinds) are not read.
 constexpr DWORD kLargestHeaderBytes = 43;
-// A DIB's header alone decides the page's size, and a few bytes of run-length
-// data can cover any size: beyond 2^28 pixels (16384 × 16384) a header is
-// taken for a lie rather than allocated.
-constexpr int64_t kMaxDibPixels = int64_t{1} << 28;
 
 uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t Load32(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
@@ -50,10 +47,11 @@ uint64_t ColourEntries(const BITMAPINFOHEADER& header)
     }
 }
 
-// False when a page of that size is not to be made from a DIB.
+// False when a page of that size is not to be made from a DIB: a header alone
+// decides the size, and a few bytes of run-length data can cover any size.
 bool PageFits(PixelFormat format, int width, int height)
 {
-    if (int64_t{width} * height > kMaxDibPixels)
+    if (int64_t{width} * height > kMostImagePixels)
         return false;
     const int64_t rows = CalcStride(format, width) * height;
     return rows <= int64_t{UINT32_MAX} - int64_t{Page::kHeaderBytes} - 4 * int64_t{GetPaletteSize(format)};

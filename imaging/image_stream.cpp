@@ -8,6 +8,7 @@
 #include "base/status.h"
 #include "imaging/format_services.h"
 #include "imaging/image.h"
+#include "imaging/pixel_budget.h"
 
 namespace QV {
 namespace {
@@ -155,6 +156,7 @@ ImageStream<Interface, Instance>::~ImageStream()
 template <typename Interface, int Instance>
 void ImageStream<Interface, Instance>::CreatePage(const RECT& rect, PixelFormat format, bool)
 {
+    CheckPixelBudget(int64_t{rect.right} - rect.left, int64_t{rect.bottom} - rect.top, kMostImagePixels);
     m_page = m_target.CreatePage(rect, format);
 }
 

@@ -9,6 +9,7 @@
 #include "base/search_criteria.h"
 #include "imaging/format_services.h"
 #include "imaging/image.h"
+#include "imaging/pixel_budget.h"
 
 namespace QV {
 namespace {
@@ -258,6 +259,12 @@ void ThumbnailScaler::SetTransparentColor(COLORREF color)
 ImageStreamThumbnail<IImageStream>::ImageStreamThumbnail(Image& target, SearchCriteria& criteria, int cx, int cy)
     : ThumbnailScaler(target, cx, cy, false), m_criteria(criteria)
 {
+}
+
+void ImageStreamThumbnail<IImageStream>::CreatePage(const RECT& rect, PixelFormat format, bool rowsInOrder)
+{
+    CheckPixelBudget(int64_t{rect.right} - rect.left, int64_t{rect.bottom} - rect.top, kMostThumbnailPixels);
+    ThumbnailScaler::CreatePage(rect, format, rowsInOrder);
 }
 
 bool ImageStreamThumbnail<IImageStream>::ContinueAfterMetaData()

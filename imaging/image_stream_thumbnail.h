@@ -96,10 +96,8 @@ public:
     // The criteria are only read here, and must outlive the sink.
     ImageStreamThumbnail(Image& target, SearchCriteria& criteria, int cx, int cy);
 
-    void CreatePage(const RECT& rect, PixelFormat format, bool rowsInOrder) override
-    {
-        ThumbnailScaler::CreatePage(rect, format, rowsInOrder);
-    }
+    // Throws QV::image_too_large for a page over the thumbnail budget.
+    void CreatePage(const RECT& rect, PixelFormat format, bool rowsInOrder) override;
     void SetLine(int y, const uint8_t* row) override { ThumbnailScaler::SetLine(y, row); }
     void SetPalette(const uint32_t* palette) override { ThumbnailScaler::SetPalette(palette); }
     void Finish() override { ThumbnailScaler::Finish(); }

@@ -104,6 +104,10 @@ bool Page::IsBodyConsistent() const
     const int64_t height = int64_t{m_record->Bottom} - m_record->Top;
     if (width < 0 || height < 0 || width > INT32_MAX || height > INT32_MAX)
         return false;
+    // A page without columns holds rows of zero bytes, which any body holds:
+    // 2^31 - 1 of them would keep a drawing loop busy for minutes.
+    if ((width == 0) != (height == 0))
+        return false;
     const uint64_t paletteBytes = 4 * static_cast<uint64_t>(GetPaletteSize());
     const uint64_t body = GetBodySize();
     if (body < paletteBytes)

@@ -115,7 +115,8 @@ public:
                            int weight, uint32_t* sourceLine, uint32_t* targetLine);
 
     // True when the header describes a page that its body can hold: a known
-    // format, a rectangle whose width and height are 0 to INT32_MAX, and a body of
+    // format, a rectangle whose width and height are 1 to INT32_MAX (or both
+    // 0, an empty page), and a body of
     // at least the palette plus stride × height bytes. Pages made from outside data
     // (an archive, a clipboard block) are checked with it before any lock reads
     // them; false for a null page.

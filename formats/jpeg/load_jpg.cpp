@@ -18,6 +18,7 @@
 #include "imaging/color_space.h"
 #include "imaging/image.h"
 #include "imaging/image_surface_lock.h"
+#include "imaging/pixel_budget.h"
 #include "platform/format.h"
 #include "platform/text.h"
 
@@ -227,6 +228,12 @@ bool CLoadJpg::Decode(QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus
 
     const bool pixels = sink.ContinueAfterMetaData();
     if (pixels) {
+        // Before libjpeg sizes its buffers: a progressive file keeps the
+        // coefficients of the whole image, a reduced decode the reduced rows.
+        jpeg_calc_output_dimensions(&d);
+        if (jpeg_has_multiple_scans(&d))
+            QV::CheckPixelBudget(d.image_width, d.image_height);
+        QV::CheckPixelBudget(d.output_width, d.output_height, sink);
         if (!jpeg_start_decompress(&d))
             throw QV::invalid_file("JPEG decoding did not start");
         if (!DeliverPixels(sink, status))

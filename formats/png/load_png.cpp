@@ -16,6 +16,7 @@
 #include "formats/png/png_codec.h"
 #include "imaging/image.h"
 #include "imaging/image_surface_lock.h"
+#include "imaging/pixel_budget.h"
 #include "platform/win_types.h"
 
 namespace {
@@ -268,6 +269,8 @@ bool CLoadPng::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
         const int fileBits = channels * bitDepth;
         const bool interlaced = interlace != PNG_INTERLACE_NONE;
         CheckSizeAgainstStream(stream, width, height, fileBits);
+        // Before the page and the rows an interlaced image keeps until its last pass.
+        QV::CheckPixelBudget(width, height, sink);
         // Palette transparency gives 8-bit indices with alpha in the palette;
         // grey with alpha, which has no page format of its own, becomes 32-bit
         // colour with alpha.
@@ -400,6 +403,8 @@ bool CLoadPng::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
         sink.SetDescription(QV::MetaData(QV::MetaDataIptc), FindXmp(texts, textCount));
         sink.SetMetaDataFromStream(stream, QV::MetaDataPngFile);
         return true;
+    } catch (const QV::image_too_large&) {
+        throw;
     } catch (const std::exception&) {
         // The page stays with the rows it received before the data broke off.
         return pageMade;

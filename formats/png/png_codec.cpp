@@ -66,6 +66,10 @@ PngRead::PngRead(IStreamIn& stream)
         throw std::bad_alloc();
     }
     png_set_read_fn(m_png, this, OnRead);
+    // libpng's own limit of a million rows or columns would refuse a sound
+    // panorama and answer a crafted header without naming its size: the
+    // program's pixel budget decides instead, once the header is read.
+    png_set_user_limits(m_png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
 }
 
 PngRead::~PngRead() { png_destroy_read_struct(&m_png, &m_info, &m_endInfo); }

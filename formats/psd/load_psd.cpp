@@ -14,6 +14,7 @@
 #include "formats/photoshop_resources.h"
 #include "imaging/color_space.h"
 #include "imaging/image.h"
+#include "imaging/pixel_budget.h"
 
 namespace {
 
@@ -321,6 +322,7 @@ bool ReadPsd(QV::IStreamIn& stream, QV::IImageStream& sink)
         throw invalid_file("PSD image data");
     }
 
+    QV::CheckPixelBudget(header.width, header.height, sink);
     QV::Image image;
     QV::Page page = image.Create(static_cast<int>(header.width), static_cast<int>(header.height), layout.format);
     if (header.mode == ModeBitmap) {
@@ -368,6 +370,8 @@ bool CLoadPsd::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
 {
     try {
         return ReadPsd(stream, sink);
+    } catch (const QV::image_too_large&) {
+        throw;
     } catch (const std::exception&) {
         return false;
     }

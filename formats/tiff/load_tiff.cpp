@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/exceptions.h"
 #include "base/referenced.h"
 #include "base/stream_blob.h"
 #include "base/text_format.h"
@@ -16,6 +17,7 @@
 #include "imaging/color_space.h"
 #include "imaging/image.h"
 #include "imaging/image_surface_lock.h"
+#include "imaging/pixel_budget.h"
 #include "imaging/row_converters.h"
 #include "platform/win_types.h"
 
@@ -202,6 +204,61 @@ bool ReadDirectory(TIFF* tiff, Directory& d)
         break;
     }
     return true;
+}
+
+// How many bytes of pixels one byte of a compression's data can give at most;
+// 0 for the compressions without such a bound (CCITT codes a blank row in a
+// bit, JPEG a flat block in a few).
+int64_t MostExpansion(uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;        // 2 bytes repeat one byte 128 times
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return 1032;       // deflate's longest match per bit count
+    case COMPRESSION_LZW: return 4096;           // a code stands for at most 4096 bytes
+    default: return 0;
+    }
+}
+
+// The bytes of the directory's strips or tiles that lie inside the file.
+uint64_t StoredDataBytes(TIFF* tiff, uint64_t fileSize)
+{
+    const bool tiled = TIFFIsTiled(tiff) != 0;
+    const uint32_t count = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    uint64_t* offsets = nullptr;
+    uint64_t* sizes = nullptr;
+    if (!TIFFGetField(tiff, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) ||
+        !TIFFGetField(tiff, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &sizes) || offsets == nullptr ||
+        sizes == nullptr)
+        return 0;
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        if (offsets[i] < fileSize)
+            total += std::min(sizes[i], fileSize - offsets[i]);
+    return total;
+}
+
+// Refuses, before anything is decoded, a directory over the pixel budget or
+// one whose strips cannot hold the rows it declares: libtiff would otherwise
+// decode every missing row of a 7181 x 64264 page declared by a file of 2 KB.
+void CheckDirectorySize(TIFF* tiff, const Directory& d, QV::IStreamIn& stream, QV::IImageStream& sink)
+{
+    QV::CheckPixelBudget(d.width, d.height, sink);
+    const int64_t expansion = MostExpansion(d.compression);
+    ULONGLONG fileSize = 0;
+    if (expansion == 0 || !stream.GetSize(fileSize) || fileSize == 0)
+        return;
+    uint64_t needed = (uint64_t{d.width} * static_cast<uint64_t>(BitsPerPixel(d)) + 7) / 8 * d.height;
+    // Subsampled YCbCr stores as little as half of that.
+    if (d.photometric == PHOTOMETRIC_YCBCR)
+        needed /= 2;
+    const uint64_t stored = StoredDataBytes(tiff, fileSize);
+    if (stored >= (needed + static_cast<uint64_t>(expansion) - 1) / static_cast<uint64_t>(expansion))
+        return;
+    throw QV::invalid_file("TIFF: " + std::to_string(d.width) + "x" + std::to_string(d.height) +
+                           " pixels declared, more than the file's " + std::to_string(stored) +
+                           " bytes of data can hold");
 }
 
 uint32_t Grey(uint32_t level) { return level | level << 8 | level << 16; }
@@ -718,6 +775,8 @@ bool CopyToStream(const QV::Blob& blob, QV::IStreamOut& stream)
 bool CLoadTiff::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status)
 {
     int pages = 0;
+    // A directory refused for its size: an error of the file when no page came before it.
+    std::exception_ptr refused;
     try {
         QV::TiffClient client;
         if (!client.OpenRead(stream))
@@ -740,6 +799,14 @@ bool CLoadTiff::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStrea
                 properties.OriginalBpp = d.format;
                 sink.SetProperties(properties);
             }
+            if (d.path != RowPath::None) {
+                try {
+                    CheckDirectorySize(tiff, d, stream, sink);
+                } catch (const QV::invalid_file&) {
+                    refused = std::current_exception();
+                    break;
+                }
+            }
             DeliverMetaData(tiff, sink);
             PageOutput page(sink, tiff, d, pages);
             if (d.path == RowPath::Strips)
@@ -753,6 +820,8 @@ bool CLoadTiff::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStrea
         // Out of memory above all: the pages delivered so far stay.
         return pages > 0;
     }
+    if (refused && pages == 0)
+        std::rethrow_exception(refused);
     return pages > 0;
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/exceptions.h"
 #include "formats/byte_reader.h"
+#include "imaging/pixel_budget.h"
 
 namespace {
 
@@ -30,10 +31,6 @@ constexpr uint8_t kWpg2Start = 1;
 constexpr uint8_t kWpg2Palette = 12;
 constexpr uint8_t kWpg2Bitmap = 14;
 
-// A bitmap's header alone decides the page's size, and a few bytes of runs
-// can cover any size: beyond 2^28 pixels (16384 × 16384) a header is taken for
-// a lie rather than allocated.
-constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
 
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kWhite = 0xFFFFFF;
@@ -338,8 +335,7 @@ private:
         QV::PixelFormat format = QV::PixelFormat8;
         if (width == 0 || height == 0 || !FormatOfDepth(bits, format))
             return nullptr;
-        if (uint64_t{width} * height > kMaxPixels)
-            throw invalid_file("WPG bitmap size");
+        QV::CheckPixelBudget(width, height, m_sink);
         m_rows = std::make_unique<RowAssembler>(m_sink, width, height, bits);
         m_sink.CreatePage(RECT{0, 0, width, height}, format, false);
         ++m_pages;
@@ -468,10 +464,15 @@ bool CLoadWpg::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
         WpgReader reader(stream, sink);
         try {
             reader.Run();
+        } catch (const QV::image_too_large&) {
+            if (reader.Pages() == 0)
+                throw;
         } catch (const std::exception&) {
             // Every read ends here: the records have no end of their own.
         }
         pages = reader.Pages();
+    } catch (const QV::image_too_large&) {
+        throw;
     } catch (const std::exception&) {
         // The reader could not even be made.
     }

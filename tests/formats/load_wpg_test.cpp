@@ -4,6 +4,7 @@
 
 #include "base/stream_blob.h"
 #include "formats/recording_sink.h"
+#include "imaging/pixel_budget.h"
 #include "formats/wpg_fixture.h"
 #include "imaging/heap_balance.h"
 
@@ -227,7 +228,6 @@ TEST_F(CLoadWpgTest, KeepsThePagesBeforeAFault)
          "\nUnsupported WPG2 unaligned token RST x=1, please report!\n"},
         {"a sample size of 9", WpgFile(2).Bitmap2(4, 2, 4, 1, {0x7D, 9}), 1, ""},
         {"raw rows beyond the record", WpgFile(2).Bitmap2(400, 300, 4, 0, Bytes(100, 1)), 0, ""},
-        {"a bitmap of 65535 x 65535", WpgFile(1).Bitmap1(65535, 65535, 8, {0x00, 0xFF}), 0, ""},
         {"a record beyond the end", [&] { Bytes file = good; file.push_back(0x0B); file.push_back(0xF0); return file; }(),
          1, ""},
         {"not WPG", Bytes(64, 'x'), 0, ""},
@@ -244,6 +244,21 @@ TEST_F(CLoadWpgTest, KeepsThePagesBeforeAFault)
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.reported);
         EXPECT_EQ(sink.pages.size(), c.pages);
     }
+}
+
+// A bitmap over the pixel budget is refused by its declared size; one after
+// a good bitmap ends the file there.
+TEST_F(CLoadWpgTest, RefusesABitmapOverThePixelBudget)
+{
+    try {
+        Read(WpgFile(1).Bitmap1(65535, 65535, 8, {0x00, 0xFF}));
+        ADD_FAILURE() << "read";
+    } catch (const QV::image_too_large& error) {
+        EXPECT_STREQ(error.what(), "65535x65535 pixels: too large to open");
+    }
+    EXPECT_TRUE(sink.pages.empty());
+    EXPECT_TRUE(Read(WpgFile(1).Bitmap1(2, 1, 8, {0x02, 1, 2}).Bitmap1(65535, 65535, 8, {0x00, 0xFF})));
+    EXPECT_EQ(sink.pages.size(), 1u);
 }
 
 // Counts and runs are held to the palette, the record, the row and the height.

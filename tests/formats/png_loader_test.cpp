@@ -28,6 +28,8 @@
 #include "imaging/image_surface_lock.h"
 #include "imaging/orientation_fixtures.h"
 #include "imaging/page_pixels.h"
+#include "imaging/pixel_budget.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -795,3 +797,76 @@ TEST_F(CLoadPngTest, IsFoundByItsFirstBytesUnderAnotherExtension)
 }
 
 } // namespace
+
+namespace {
+
+void AppendChunk(Bytes& file, const std::string& type, const Bytes& data)
+{
+    const auto length = static_cast<uint32_t>(data.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        file.push_back(static_cast<uint8_t>(length >> shift));
+    Bytes body(type.begin(), type.end());
+    body.insert(body.end(), data.begin(), data.end());
+    file.insert(file.end(), body.begin(), body.end());
+    const uLong crc = crc32(0, body.data(), static_cast<uInt>(body.size()));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        file.push_back(static_cast<uint8_t>(crc >> shift));
+}
+
+// A PNG that declares the size and carries `padding` bytes in a private chunk
+// before a token of image data: large enough that its data could hold the rows.
+Bytes DeclaredPng(uint32_t width, uint32_t height, uint8_t colorType, bool interlaced, std::size_t padding)
+{
+    Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header;
+    for (const uint32_t value : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.push_back(static_cast<uint8_t>(value >> shift));
+    header.insert(header.end(), {8, colorType, 0, 0, static_cast<uint8_t>(interlaced ? 1 : 0)});
+    AppendChunk(file, "IHDR", header);
+    AppendChunk(file, "prVt", Bytes(padding, 0));
+    AppendChunk(file, "IDAT", {0x78, 0x9C, 0x03, 0x00});
+    AppendChunk(file, "IEND", {});
+    return file;
+}
+
+} // namespace
+
+// Sizes over the pixel budget are refused by the size they declare, before
+// the page or the rows an interlaced image keeps are allocated.
+TEST_F(CLoadPngTest, RefusesSizesOverThePixelBudgetNamingThem)
+{
+    const struct {
+        const char* name;
+        Bytes file;
+        bool thumbnail;
+        const char* error;  // null: read
+    } cases[] = {
+        {"25200 x 33300 colour", DeclaredPng(25200, 33300, PNG_COLOR_TYPE_RGB, false, 2500000), false,
+         "25200x33300 pixels: too large to open"},
+        {"1 pixel wide, interlaced, 1 MB", DeclaredPng(1, 500000000, PNG_COLOR_TYPE_GRAY, true, 1 << 20), false,
+         "1x500000000 pixels: too large to open"},
+        {"within the budget, over the thumbnail budget", DeclaredPng(8192, 8192, PNG_COLOR_TYPE_GRAY, false, 65536),
+         true, "8192x8192 pixels: too large to open"},
+        {"within the budget", DeclaredPng(8192, 8192, PNG_COLOR_TYPE_GRAY, false, 65536), false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink sink;
+        sink.thumbnail = c.thumbnail;
+        if (c.error == nullptr) {
+            // The token of data decodes nothing; the page exists, its rows empty.
+            Read(c.file, sink);
+            EXPECT_EQ(sink.pages.size(), 1u);
+            continue;
+        }
+        try {
+            Read(c.file, sink);
+            ADD_FAILURE() << "read";
+        } catch (const QV::image_too_large& error) {
+            EXPECT_STREQ(error.what(), c.error);
+            EXPECT_EQ(error.Message(), QV::Platform::Utf8ToWide(c.error));
+        }
+        EXPECT_TRUE(sink.pages.empty());
+    }
+}

@@ -28,6 +28,7 @@
 #include "imaging/image.h"
 #include "imaging/image_surface_lock.h"
 #include "imaging/orientation_fixtures.h"
+#include "imaging/pixel_budget.h"
 
 namespace {
 
@@ -781,9 +782,10 @@ public:
     int64_t memoryAtFirstRow = 0;
 };
 
-// A fax page that claims one strip of 65,535 rows of 8 KB, with a few bytes
-// of data: its rows come one by one, not through a buffer for the whole strip.
-TEST_F(CLoadTiffTest, AStripClaimingHundredsOfMegabytesCostsNoBuffer)
+// A fax page as large as the pixel budget allows in one strip of 2,097 rows
+// of 8 KB, with a few bytes of data: its rows come one by one, not through a
+// buffer for the whole strip.
+TEST_F(CLoadTiffTest, AStripOfTheWholePageCostsNoBuffer)
 {
     QV::Test::Detail::TiffMemory memory;
     TIFF* tiff = TIFFClientOpen("claim.tif", "w", &memory, QV::Test::Detail::TiffMemoryRead,
@@ -792,12 +794,12 @@ TEST_F(CLoadTiffTest, AStripClaimingHundredsOfMegabytesCostsNoBuffer)
                                 QV::Test::Detail::TiffMemoryMap, QV::Test::Detail::TiffMemoryUnmap);
     ASSERT_NE(tiff, nullptr);
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 64000);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 65535);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 2097);
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 65535);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 2097);
     // Every 1 bit of Group 4 is one white row like the row above.
     Bytes rows(16, 0xFF);
     ASSERT_EQ(TIFFWriteRawStrip(tiff, 0, rows.data(), static_cast<tmsize_t>(rows.size())), 16);
@@ -809,7 +811,7 @@ TEST_F(CLoadTiffTest, AStripClaimingHundredsOfMegabytesCostsNoBuffer)
     EXPECT_TRUE(ReadTiff(memory.data, sink));
     ASSERT_EQ(sink.pages.size(), 1u);
     EXPECT_EQ(sink.pages[0].rows[0], Bytes(8000, 0));  // white
-    EXPECT_LT(sink.memoryAtFirstRow - before, int64_t{16} << 20);
+    EXPECT_LT(sink.memoryAtFirstRow - before, int64_t{4} << 20);
 }
 
 // A cancelled read ends the page after the strip in hand; every later
@@ -941,3 +943,79 @@ TEST_F(CLoadTiffTest, IsFoundByItsFirstBytes)
 }
 
 } // namespace
+
+namespace {
+
+// One page declaring width x height 8-bit grey in one strip that holds only
+// `stored` bytes, as a damaged file or a crafted one has it.
+Bytes DeclaredTiff(uint32_t width, uint32_t height, uint16_t compression, std::size_t stored,
+                   const Bytes& firstPage = {})
+{
+    QV::Test::Detail::TiffMemory memory;
+    TIFF* tiff = TIFFClientOpen("declared.tif", "wl", &memory, QV::Test::Detail::TiffMemoryRead,
+                                QV::Test::Detail::TiffMemoryWrite, QV::Test::Detail::TiffMemorySeek,
+                                QV::Test::Detail::TiffMemoryClose, QV::Test::Detail::TiffMemorySize,
+                                QV::Test::Detail::TiffMemoryMap, QV::Test::Detail::TiffMemoryUnmap);
+    EXPECT_NE(tiff, nullptr);
+    if (!firstPage.empty()) {
+        // A small good page first: 2 x 1 grey.
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 2);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 1);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 1);
+        Bytes row = firstPage;
+        TIFFWriteScanline(tiff, row.data(), 0, 0);
+        TIFFWriteDirectory(tiff);
+    }
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+    Bytes data(stored, 0x80);
+    TIFFWriteRawStrip(tiff, 0, data.data(), static_cast<tmsize_t>(data.size()));
+    TIFFClose(tiff);
+    return memory.data;
+}
+
+} // namespace
+
+// A page over the pixel budget, or one whose strips cannot hold the rows it
+// declares, is refused before any row is decoded, with the reason; pages
+// before it stay.
+TEST_F(CLoadTiffTest, RefusesPagesTheBudgetOrTheirDataCannotHold)
+{
+    const struct {
+        const char* name;
+        Bytes file;
+        const char* error;  // null: read
+        std::size_t pages;
+    } cases[] = {
+        {"7181 x 64264 in 1.7 KB", DeclaredTiff(7181, 64264, COMPRESSION_NONE, 1700), "7181x64264 pixels: too large to open", 0},
+        {"uncompressed, 1.7 KB for 7181 x 6426", DeclaredTiff(7181, 6426, COMPRESSION_NONE, 1700),
+         "TIFF: 7181x6426 pixels declared", 0},
+        {"deflate, 1.7 KB for 7181 x 6426", DeclaredTiff(7181, 6426, COMPRESSION_ADOBE_DEFLATE, 1700),
+         "TIFF: 7181x6426 pixels declared", 0},
+        {"a good page before a refused one", DeclaredTiff(7181, 6426, COMPRESSION_NONE, 1700, {10, 20}), nullptr, 1},
+        {"uncompressed, all its bytes", DeclaredTiff(64, 32, COMPRESSION_NONE, 64 * 32), nullptr, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink sink;
+        if (c.error == nullptr) {
+            EXPECT_TRUE(ReadTiff(c.file, sink));
+        } else {
+            try {
+                ReadTiff(c.file, sink);
+                ADD_FAILURE() << "read";
+            } catch (const QV::invalid_file& error) {
+                EXPECT_EQ(error.detail().rfind(c.error, 0), 0u) << error.detail();
+            }
+        }
+        EXPECT_EQ(sink.pages.size(), c.pages);
+    }
+}

@@ -1,0 +1,24 @@
+#include "imaging/pixel_budget.h"
+
+#include "imaging/image_stream.h"
+#include "platform/text.h"
+
+namespace QV {
+
+image_too_large::image_too_large(int64_t width, int64_t height)
+    : invalid_file(std::to_string(width) + "x" + std::to_string(height) + " pixels: too large to open")
+{
+}
+
+std::wstring image_too_large::Message() const { return Platform::Utf8ToWide(detail()); }
+
+int64_t PixelBudgetOf(IImageStream& sink) { return sink.IsThumbnail() ? kMostThumbnailPixels : kMostImagePixels; }
+
+void CheckPixelBudget(int64_t width, int64_t height, int64_t budget)
+{
+    // Divided rather than multiplied: the product of two declared sizes may not fit.
+    if (width < 0 || height < 0 || (width > 0 && height > budget / width))
+        throw image_too_large(width, height);
+}
+
+} // namespace QV

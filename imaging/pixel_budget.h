@@ -1,0 +1,44 @@
+// The one limit on the size of an image that any reader decodes, checked by
+// the sinks before a page is made and by the loaders before any buffer sized
+// by the image: a file of a few bytes may declare any width and height.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/exceptions.h"
+
+namespace QV {
+
+class IImageStream;
+
+// 2^27 pixels (a 512 MiB page at 32 bits, e.g. 13,000 x 10,000): the page and
+// the working copy an edit makes of it must fit beside the program, and a
+// declared size beyond this comes from damaged and crafted files far more
+// often than from real pictures.
+constexpr int64_t kMostImagePixels = int64_t{1} << 27;
+// The thumbnail worker opens every file of a folder unasked, several at once:
+// what it decodes (after any reduced decode the format offers) stays within
+// 2^25 pixels, 128 MiB at 32 bits.
+constexpr int64_t kMostThumbnailPixels = int64_t{1} << 25;
+
+// An image whose declared size is over the budget. what() and detail() both
+// name the size: "25200x33300 pixels: too large to open".
+class image_too_large : public invalid_file {
+public:
+    image_too_large(int64_t width, int64_t height);
+    const char* what() const noexcept override { return detail().c_str(); }
+    std::wstring Message() const;
+};
+
+// The budget of what a sink takes: the thumbnail budget for thumbnail sinks.
+int64_t PixelBudgetOf(IImageStream& sink);
+// Throws image_too_large when width x height exceeds the budget (or either is
+// negative, which no image has).
+void CheckPixelBudget(int64_t width, int64_t height, int64_t budget = kMostImagePixels);
+inline void CheckPixelBudget(int64_t width, int64_t height, IImageStream& sink)
+{
+    CheckPixelBudget(width, height, PixelBudgetOf(sink));
+}
+
+} // namespace QV
