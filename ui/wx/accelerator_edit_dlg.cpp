@@ -1,12 +1,12 @@
 #include "ui/wx/accelerator_edit_dlg.h"
 
 #include <wx/bmpcbox.h>
-#include <wx/button.h>
 #include <wx/imaglist.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include "base/wx/command_image_list.h"
+#include "ui/wx/dialog_buttons.h"
 #include "ui/wx/hot_key_ctrl.h"
 
 int CAcceleratorEditDlg::DoModal(wxWindow* parent)
@@ -28,16 +28,9 @@ void CAcceleratorEditDlg::CreateControls()
     sizer->Add(new wxStaticText(this, wxID_ANY, "Accelerator Hot Key:"), 0, wxLEFT | wxRIGHT, 10);
     m_hotKey = new QV::CHotKeyCtrl(this, IDC_HOTKEY);
     sizer->Add(m_hotKey, 0, wxEXPAND | wxALL, 10);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* ok = new wxButton(this, IDOK, "OK");
-    ok->SetDefault();
-    buttons->Add(ok, 0, wxRIGHT, 8);
-    buttons->Add(new wxButton(this, IDCANCEL, "Cancel"));
-    sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    sizer->Add(QV::MakeOkCancelRow(*this, IDOK, IDCANCEL), 0, wxALIGN_RIGHT | wxALL, 10);
     SetSizerAndFit(sizer);
 
-    SetAffirmativeId(IDOK);
-    SetEscapeId(IDCANCEL);
     Bind(wxEVT_BUTTON, &CAcceleratorEditDlg::OnOK, this, IDOK);
     Bind(wxEVT_BUTTON, &CAcceleratorEditDlg::OnCancel, this, IDCANCEL);
 }

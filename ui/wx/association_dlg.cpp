@@ -1,12 +1,12 @@
 #include "ui/wx/association_dlg.h"
 
-#include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include "folder/application_state.h"
 #include "platform/string_table.h"
+#include "ui/wx/dialog_buttons.h"
 
 namespace {
 
@@ -50,16 +50,9 @@ void CAssociationDlg::CreateControls()
     m_listCtrl = new wxListCtrl(this, IDC_LIST, wxDefaultPosition, wxSize(kExtensionColumnWidth + 340, 300),
                                 wxLC_REPORT | wxLC_SINGLE_SEL);
     sizer->Add(m_listCtrl, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* ok = new wxButton(this, IDOK, "OK");
-    ok->SetDefault();
-    buttons->Add(ok, 0, wxRIGHT, 8);
-    buttons->Add(new wxButton(this, IDCANCEL, "Cancel"));
-    sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    sizer->Add(QV::MakeOkCancelRow(*this, IDOK, IDCANCEL), 0, wxALIGN_RIGHT | wxALL, 10);
     SetSizerAndFit(sizer);
 
-    SetAffirmativeId(IDOK);
-    SetEscapeId(IDCANCEL);
     Bind(wxEVT_BUTTON, &CAssociationDlg::OnOK, this, IDOK);
     Bind(wxEVT_BUTTON, &CAssociationDlg::OnCancel, this, IDCANCEL);
 }

@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 
 #include "base/version.h"
+#include "base/wx/save_screenshot.h"
 #include "base/wx/when_shown.h"
 
 namespace {
@@ -23,6 +24,7 @@ TEST(CAboutDlg, ShowsTheVersionAndLinksToTheWebSite)
         ASSERT_NE(link, nullptr);
         EXPECT_EQ(link->GetURL(), QV::kWebSite);
         EXPECT_EQ(link->GetLabel(), QV::kWebSite);
+        fx::SaveScreenshot(dialog, "about.png");
         wxCommandEvent ok(wxEVT_BUTTON, CAboutDlg::IDOK);
         dialog.GetEventHandler()->ProcessEvent(ok);
     });

@@ -4,6 +4,7 @@
 
 #include <wx/listctrl.h>
 
+#include "base/wx/save_screenshot.h"
 #include "base/wx/when_shown.h"
 #include "formats/fake_loader.h"
 #include "platform/file_association.h"
@@ -103,6 +104,7 @@ TEST_F(CAssociationDlgTest, ListsTheExtensionsButCompoundDocumentsTickedWhereThe
                                                           {L"tif", L"Tagged Image File", true},
                                                           {L"tiff", L"Tagged Image File", true}}));
                       EXPECT_EQ(dialog.GetList()->GetColumnCount(), 2);
+                      fx::SaveScreenshot(dialog, "association.png");
                   },
                   CAssociationDlg::IDOK),
               CAssociationDlg::IDOK);

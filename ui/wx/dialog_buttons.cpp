@@ -1,0 +1,21 @@
+#include "ui/wx/dialog_buttons.h"
+
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/sizer.h>
+
+namespace QV {
+
+wxSizer* MakeOkCancelRow(wxDialog& dialog, int okId, int cancelId)
+{
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    auto* ok = new wxButton(&dialog, okId, "OK");
+    ok->SetDefault();
+    row->Add(ok, 0, wxRIGHT, 8);
+    row->Add(new wxButton(&dialog, cancelId, "Cancel"));
+    dialog.SetAffirmativeId(okId);
+    dialog.SetEscapeId(cancelId);
+    return row;
+}
+
+} // namespace QV
