@@ -138,9 +138,7 @@ wxCoord CPropertyListCtrl::OnMeasureItem(size_t) const { return m_model.GetRowHe
 int CPropertyListCtrl::Host::Notify(int code, IProperty* row)
 {
     PropertyListEvent event(EVT_PROPERTY_LIST_NOTIFY, m_list.GetId(), code, row);
-    event.SetEventObject(&m_list);
-    m_list.ProcessWindowEvent(event);
-    return event.GetResult();
+    return SendNotifyCode(m_list, event);
 }
 
 void CPropertyListCtrl::Host::Invalidate()

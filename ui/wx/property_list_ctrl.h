@@ -10,29 +10,22 @@
 #include <wx/vlbox.h>
 
 #include "ui/property_list.h"
+#include "ui/wx/notify_code_event.h"
 
 namespace QV {
 
 // The list's notification to its parent, with the list's code
 // (PLN_SELCHANGE ...) and row. A parent that sets a non-zero result stops
 // the list from doing more with a click or a double click.
-class PropertyListEvent : public wxCommandEvent {
+class PropertyListEvent : public NotifyCodeEvent {
 public:
-    PropertyListEvent(wxEventType type, int id, int code, IProperty* row)
-        : wxCommandEvent(type, id), m_code(code), m_row(row)
-    {
-    }
+    PropertyListEvent(wxEventType type, int id, int code, IProperty* row) : NotifyCodeEvent(type, id, code), m_row(row) {}
     wxEvent* Clone() const override { return new PropertyListEvent(*this); }
 
-    int GetCode() const { return m_code; }
     IProperty* GetRow() const { return m_row; }
-    void SetResult(int result) { m_result = result; }
-    int GetResult() const { return m_result; }
 
 private:
-    int m_code;
     IProperty* m_row;
-    int m_result = 0;
 };
 
 wxDECLARE_EVENT(EVT_PROPERTY_LIST_NOTIFY, PropertyListEvent);
