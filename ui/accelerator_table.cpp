@@ -1,5 +1,7 @@
 #include "ui/accelerator_table.h"
 
+#include <algorithm>
+
 #include "base/text_format.h"
 #include "platform/string_table.h"
 #include "ui/virtual_keys.h"
@@ -12,6 +14,9 @@ constexpr unsigned kCtrlText = 275;
 constexpr unsigned kShiftText = 276;
 
 constexpr const wchar_t* kKeysSection = L"Keys";
+// More shortcuts than any menu has commands: a larger "Count" is damaged, and
+// reading stops there rather than look for billions of missing entries.
+constexpr DWORD kMaxStoredShortcuts = 4096;
 
 constexpr BYTE V = FVIRTKEY;
 constexpr BYTE VC = FVIRTKEY | FCONTROL;
@@ -69,7 +74,7 @@ std::optional<AcceleratorTable> AcceleratorTable::ReadKeys(
     std::vector<ACCEL> entries;
     DWORD count = 0;
     if (archive.ReadDword(L"Count", count)) {
-        for (DWORD i = 0; i < count; ++i) {
+        for (DWORD i = 0; i < std::min(count, kMaxStoredShortcuts); ++i) {
             std::wstring name;
             DWORD key = 0;
             if (!archive.ReadString(IndexedName(L"Id", i), name) || !archive.ReadDword(IndexedName(L"Key", i), key))

@@ -114,6 +114,19 @@ TEST_F(AcceleratorTableKeysTest, ATableComesBackByNameAndAnUnknownNameIsDropped)
     EXPECT_EQ(read->GetEntries(), (std::vector<ACCEL>(table.GetEntries().begin(), table.GetEntries().end() - 1)));
 }
 
+TEST_F(AcceleratorTableKeysTest, ADamagedCountReadsTheEntriesThatAreThere)
+{
+    Write(AcceleratorTable({{FVIRTKEY, 'S', 40041}, {FVIRTKEY | FCONTROL, VK_INSERT, 57634}}));
+    {
+        CPropertyArchiveRegistry archive(kSettingsKey, true);
+        ASSERT_TRUE(archive.StartWriteSection(L"Keys"));
+        ASSERT_TRUE(archive.WriteDword(L"Count", 0xFFFFFFFF));
+    }
+    const std::optional<AcceleratorTable> read = Read();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->GetEntries().size(), 2u);
+}
+
 TEST_F(AcceleratorTableKeysTest, NoSectionOrNoEntryGivesNoTable)
 {
     EXPECT_FALSE(Read()) << "nothing stored";
