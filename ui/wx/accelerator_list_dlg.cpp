@@ -1,5 +1,7 @@
 #include "ui/wx/accelerator_list_dlg.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
@@ -28,7 +30,7 @@ int CAcceleratorListDlg::DoModal(wxWindow* parent)
 void CAcceleratorListDlg::CreateControls()
 {
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    m_listCtrl = new wxListCtrl(this, IDC_LIST, wxDefaultPosition, wxSize(2 * kColumnWidth + 24, 300),
+    m_listCtrl = new wxListCtrl(this, IDC_LIST, wxDefaultPosition, wxSize(2 * kColumnWidth + 70, 300),
                                 wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_NO_HEADER);
     sizer->Add(m_listCtrl, 1, wxEXPAND | wxALL, 10);
     auto* buttons = new wxBoxSizer(wxVERTICAL);
@@ -56,7 +58,11 @@ void CAcceleratorListDlg::OnInitDialog()
     if (wxImageList* images = QV::GetCommandImageList())
         m_listCtrl->SetImageList(images, wxIMAGE_LIST_SMALL);
     m_listCtrl->AppendColumn(QV::Platform::LoadString(kCommandColumnText), wxLIST_FORMAT_LEFT, kColumnWidth);
-    m_listCtrl->AppendColumn(QV::Platform::LoadString(kHotKeyColumnText), wxLIST_FORMAT_LEFT, kColumnWidth);
+    // The key column takes the rest of the row: the desktop's font is wider
+    // than the one the widths were chosen for, and "Alt+Ctrl+Shift+Page Down"
+    // must not be cut.
+    m_listCtrl->AppendColumn(QV::Platform::LoadString(kHotKeyColumnText), wxLIST_FORMAT_LEFT,
+                             std::max(kColumnWidth, m_listCtrl->GetClientSize().GetWidth() - kColumnWidth));
     for (const QV::ACCEL& accel : m_accelerators.GetEntries())
         AddRow(accel);
 }
