@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -24,11 +25,11 @@ constexpr unsigned kSchemaResourceId = 177;
 constexpr const wchar_t* kSchemaResourceType = L"SQL";
 constexpr const wchar_t* kFolderName = L"Quorvandale";
 constexpr const wchar_t* kDatabaseName = L"QuorvandaleDatabase.DB3";
-// Where a damaged database is set aside before a new one is made.
-constexpr const char* kDamagedSuffix = ".damaged";
-// Another running instance may hold the file's lock while it commits a batch.
-constexpr int kBusyTimeoutMilliseconds = 5000;
 constexpr uint32_t kWriterStopMilliseconds = 30000;
+// How often a write waiting for another connection's lock tries again.
+constexpr uint32_t kBusyRetryMilliseconds = 10;
+// Added after the first schema: a database of an older run gains it.
+constexpr const char* kAddSizeColumn = "ALTER TABLE thumbnail ADD COLUMN fileSize INTEGER64";
 
 // Resets the statement when the scope ends, so that no read of the database
 // stays open (it would keep other connections from committing).
@@ -57,6 +58,22 @@ std::wstring UserCacheFolder()
 }
 
 bool IsDamage(int code) { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
+bool IsBusy(int code) { return code == SQLITE_BUSY || code == SQLITE_LOCKED; }
+
+// True when the thumbnail table has the column (false when it cannot be read).
+bool HasColumn(sqlite3* database, std::string_view column)
+{
+    try {
+        ThumbnailCacheStatement query;
+        query.Prepare(database, "PRAGMA table_info(thumbnail);");
+        while (query.Step()) {
+            if (query.GetText(1) == column)
+                return true;
+        }
+    } catch (const database_exception&) {
+    }
+    return false;
+}
 
 } // namespace
 
@@ -107,6 +124,9 @@ bool ThumbnailCacheLookup(ThumbnailCacheStatements& statements, const std::wstri
         const FILETIME written = Platform::TicksToFileTime(static_cast<uint64_t>(select.GetInt64(1)));
         if (Platform::CompareFileTime(written, item.m_lastWriteTime) != 0)
             continue;
+        // A row of an older run has no size: it cannot tell a replaced file.
+        if (select.IsNull(5) || static_cast<uint64_t>(select.GetInt64(5)) != item.m_size)
+            continue;
         const Blob stored = select.GetBlob(3);
         if (stored.IsEmpty())
             continue;
@@ -131,13 +151,14 @@ void ThumbnailCacheStore(ThumbnailCacheStatements& statements, const std::wstrin
         statement.BindInt64(3, static_cast<int64_t>(Platform::FileTimeToTicks(item.m_lastWriteTime)));
         statement.BindInt64(4, readTicks);
         ThumbnailImageToBlob(item.m_image, statement);
+        statement.BindInt64(6, static_cast<int64_t>(item.m_size));
     };
     if (item.m_cacheRow != -1) {
         ThumbnailCacheStatement& update = statements.update;
         update.Reset();
         ResetOnExit reset(update);
         bindValues(update);
-        update.BindInt64(6, item.m_cacheRow);
+        update.BindInt64(7, item.m_cacheRow);
         update.Step();
         // A row emptied away since it was looked up takes the thumbnail as a new row.
         if (update.GetChanges() > 0)
@@ -188,10 +209,12 @@ void ThumbnailCacheThread::WritePending()
     std::vector<ThumbnailCacheEntry> entries;
     if (IsStopRequested() || !m_owner.TakePending(entries))
         return;
-    // Immediate: the write lock is taken (waiting for another running instance)
-    // before any row is read, so two writers cannot lock each other out.
-    if (m_owner.Exec("BEGIN IMMEDIATE") != SQLITE_OK)
+    // Immediate: the write lock is taken (waiting for another running instance,
+    // without holding the cache's lock) before any row is read, so two writers
+    // cannot lock each other out.
+    if (m_owner.ExecWhenFree("BEGIN IMMEDIATE", this) != SQLITE_OK)
         return;
+    m_owner.MakeSchemaIfMissing();
     // The lock is taken per row, so lookups run between two rows. A stop ends
     // the batch between two rows (what was written is kept): the owner waits
     // for the writer only so long before it closes the database.
@@ -200,18 +223,28 @@ void ThumbnailCacheThread::WritePending()
             break;
         m_owner.WriteItem(entry.key, *entry.item);
     }
-    // A transaction left open would make every later BEGIN fail.
-    if (m_owner.Exec("COMMIT") != SQLITE_OK)
+    // A transaction left open would make every later BEGIN fail. Readers of
+    // other connections may hold the commit off for a moment.
+    if (m_owner.ExecWhenFree("COMMIT", this) != SQLITE_OK)
         m_owner.Exec("ROLLBACK");
 }
 
 std::wstring ThumbnailCache::GetDatabasePath()
 {
     std::wstring path = UserCacheFolder();
+    // A shared folder would show other accounts the thumbnails and paths of
+    // private pictures: without a cache folder of its own the program runs
+    // without a cache.
     if (path.empty())
-        path = Platform::GetTempPath();
+        return {};
     AppendPath(path, kFolderName);
     CreateFolderPath(path);
+    // The owner's alone, also when an older run made it open to others.
+    std::error_code error;
+    std::filesystem::permissions(Platform::WideToFileName(path), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, error);
+    if (error)
+        g_Application.Log(L"Thumbnail cache folder not made private: " + Platform::Utf8ToWide(error.message()));
     AppendPath(path, kDatabaseName);
     return path;
 }
@@ -243,9 +276,11 @@ std::wstring ThumbnailCache::GetPath() const
 
 void ThumbnailCache::Open()
 {
+    if (m_path.empty()) {
+        g_Application.Log(L"Thumbnail cache off: no cache folder");
+        return;
+    }
     const std::string native = Platform::WideToFileName(m_path);
-    std::error_code error;
-    const bool existed = std::filesystem::exists(native, error);
     sqlite3* database = nullptr;
     if (sqlite3_open_v2(native.c_str(), &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         g_Application.Log(L"Thumbnail cache not opened: " +
@@ -255,66 +290,96 @@ void ThumbnailCache::Open()
         return;
     }
     m_database = database;
-    sqlite3_busy_timeout(m_database, kBusyTimeoutMilliseconds);
-    if (!existed)
-        CreateSchema();
+    // Thumbnails and the paths of private pictures: the owner's alone. SQLite
+    // writes nothing before the schema below, and its journals take the
+    // file's mode.
+    std::error_code error;
+    std::filesystem::permissions(native, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace, error);
+    if (error)
+        g_Application.Log(L"Thumbnail cache not made private: " + Platform::Utf8ToWide(error.message()));
+    // No busy time-out: a lookup misses at once while another connection holds
+    // the file; only writes wait, without holding the cache's lock (ExecWhenFree).
+    m_schemaMade = false;
+    const int result = MakeSchema();
+    if (result == SQLITE_OK || IsBusy(result))
+        return;
+    // A run killed while it made the file, or a file that is no database at
+    // the cache's own path: the cache is made anew in its place.
+    if (IsDamage(result)) {
+        ResetDamaged(sqlite3_errmsg(m_database));
+        return;
+    }
+    throw std::runtime_error("Failed to create Thumabnail Cache");
 }
 
-void ThumbnailCache::CreateSchema()
+int ThumbnailCache::MakeSchema()
 {
+    CAutoLock lock(m_lock);
+    if (m_database == nullptr)
+        return SQLITE_CANTOPEN;
     const Platform::ResourceEntry* schema =
         Platform::FindResource(Platform::ProgramModule(), kSchemaResourceId, kSchemaResourceType);
     if (schema == nullptr)
         throw std::runtime_error("Failed to load bitmap resource");
     const std::string script(reinterpret_cast<const char*>(schema->data), schema->size);
-    if (sqlite3_exec(m_database, script.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw std::runtime_error("Failed to create Thumabnail Cache");
+    // Inside the writer's transaction already, or in one of its own, so that
+    // two instances starting together add the size column once. Nothing waits
+    // here under the lock: while another connection holds the file, the writer
+    // makes the schema inside its next transaction.
+    const bool ownTransaction = sqlite3_get_autocommit(m_database) != 0;
+    int result = ownTransaction ? sqlite3_exec(m_database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) : SQLITE_OK;
+    if (result == SQLITE_OK)
+        result = sqlite3_exec(m_database, script.c_str(), nullptr, nullptr, nullptr);
+    if (result == SQLITE_OK && !HasColumn(m_database, "fileSize"))
+        result = sqlite3_exec(m_database, kAddSizeColumn, nullptr, nullptr, nullptr);
+    if (ownTransaction && result == SQLITE_OK)
+        result = sqlite3_exec(m_database, "COMMIT", nullptr, nullptr, nullptr);
+    if (ownTransaction && result != SQLITE_OK && sqlite3_get_autocommit(m_database) == 0)
+        sqlite3_exec(m_database, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_schemaMade = result == SQLITE_OK;
+    return result;
 }
 
-bool ThumbnailCache::HasSchema()
+void ThumbnailCache::MakeSchemaIfMissing()
 {
-    try {
-        ThumbnailCacheStatement query;
-        query.Prepare(m_database, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='thumbnail';");
-        const bool found = query.Step() && query.GetInt64(0) > 0;
-        query.Finalize();
-        return found;
-    } catch (const database_exception&) {
-        return false;
-    }
+    CAutoLock lock(m_lock);
+    if (!m_schemaMade && m_database != nullptr)
+        MakeSchema();
 }
 
-void ThumbnailCache::Rebuild(const char* reason)
+void ThumbnailCache::ResetDamaged(const std::string& reason)
 {
+    CAutoLock lock(m_lock);
     g_Application.Log(L"Thumbnail cache damaged (" + Platform::Utf8ToWide(reason) + L"): made anew");
     try {
         FinalizeStatements();
     } catch (const database_exception&) {
-        // The file is being replaced; what its statements say no longer matters.
+        // The file is being emptied; what its statements say no longer matters.
     }
-    sqlite3_close_v2(m_database);
-    m_database = nullptr;
-    const std::string native = Platform::WideToFileName(m_path);
-    std::error_code error;
-    std::filesystem::rename(native, native + kDamagedSuffix, error);
-    // Without a file there is nothing to set aside: a new one is made all the same.
-    if (error && error != std::errc::no_such_file_or_directory) {
-        g_Application.Log(L"Thumbnail cache not set aside: " + Platform::Utf8ToWide(error.message()));
+    if (m_database == nullptr)
+        return;
+    // The writer's batch is lost with the file.
+    if (sqlite3_get_autocommit(m_database) == 0)
+        sqlite3_exec(m_database, "ROLLBACK", nullptr, nullptr, nullptr);
+    // SQLite empties the file itself, under its locks, so another running
+    // instance that has it open sees a valid empty database, never a file
+    // renamed or replaced beneath it.
+    sqlite3_db_config(m_database, SQLITE_DBCONFIG_RESET_DATABASE, 1, nullptr);
+    const int reset = sqlite3_exec(m_database, "VACUUM", nullptr, nullptr, nullptr);
+    sqlite3_db_config(m_database, SQLITE_DBCONFIG_RESET_DATABASE, 0, nullptr);
+    if (reset != SQLITE_OK) {
+        g_Application.Log(L"Thumbnail cache not made anew: " + Platform::Utf8ToWide(sqlite3_errmsg(m_database)));
         return;
     }
-    try {
-        Open();
-    } catch (const std::runtime_error& e) {
-        g_Application.Log(Platform::Utf8ToWide(e.what()));
-        sqlite3_close_v2(m_database);
-        m_database = nullptr;
-    }
+    if (MakeSchema() != SQLITE_OK)
+        g_Application.Log(L"Thumbnail cache not made anew: " + Platform::Utf8ToWide(sqlite3_errmsg(m_database)));
 }
 
-void ThumbnailCache::OnDatabaseError(const database_exception& error)
+void ThumbnailCache::OnDatabaseError()
 {
-    if (m_database != nullptr && sqlite3_errcode(m_database) == SQLITE_CORRUPT)
-        Rebuild(error.what());
+    if (m_database != nullptr && IsDamage(sqlite3_errcode(m_database)))
+        ResetDamaged(sqlite3_errmsg(m_database));
 }
 
 bool ThumbnailCache::Lookup(FolderItem& item) { return Lookup(ThumbnailCacheKey(item), item); }
@@ -322,9 +387,12 @@ bool ThumbnailCache::Lookup(FolderItem& item) { return Lookup(ThumbnailCacheKey(
 bool ThumbnailCache::Lookup(const std::wstring& key, FolderItem& item)
 {
     CAutoLock lock(m_lock);
-    // A queued thumbnail is the newest there is: its time is not compared.
+    // A queued thumbnail is the newest there is, as long as it was made of the
+    // file as it is now (time and size).
     const auto queued = m_pending.find(key);
-    if (queued != m_pending.end()) {
+    if (queued != m_pending.end() &&
+        Platform::CompareFileTime(queued->second->m_lastWriteTime, item.m_lastWriteTime) == 0 &&
+        queued->second->m_size == item.m_size) {
         item.m_image = queued->second->m_image;
         if (!item.m_image.Pages.empty())
             item.SetFlags(0, FolderItem::Image);
@@ -333,8 +401,9 @@ bool ThumbnailCache::Lookup(const std::wstring& key, FolderItem& item)
     }
     try {
         return ThumbnailCacheLookup(GetStatements(), key, item);
-    } catch (const database_exception& e) {
-        OnDatabaseError(e);
+    } catch (const database_exception&) {
+        // Busy (another connection writes) or damaged: a miss either way.
+        OnDatabaseError();
     } catch (const invalid_file&) {
         // A damaged row: the thumbnail is decoded again and the row overwritten.
     } catch (const std::bad_alloc&) {
@@ -372,23 +441,37 @@ int ThumbnailCache::GetCount()
 
 void ThumbnailCache::Clear()
 {
-    CAutoLock lock(m_lock);
-    try {
-        FinalizeStatements();
-    } catch (const database_exception&) {
-        // The statements are gone either way; the delete below tells whether the database works.
+    {
+        CAutoLock lock(m_lock);
+        try {
+            FinalizeStatements();
+        } catch (const database_exception&) {
+            // The statements are gone either way; the delete below tells whether the database works.
+        }
+        // A cache that could not be opened (its folder was missing) is opened again.
+        if (m_database == nullptr)
+            Open();
     }
-    if (Exec("delete from thumbnail") == SQLITE_OK)
+    int result = ExecWhenFree("delete from thumbnail");
+    if (result != SQLITE_OK && !IsBusy(result) && result != SQLITE_CANTOPEN) {
+        // Damage is emptied by SQLite; a table dropped by somebody is made
+        // again. A database that another instance holds is left as it is.
+        {
+            CAutoLock lock(m_lock);
+            if (IsDamage(result))
+                ResetDamaged(sqlite3_errmsg(m_database));
+            else
+                MakeSchema();
+        }
+        result = ExecWhenFree("delete from thumbnail");
+    }
+    if (result == SQLITE_OK)
         return;
-    std::string error = m_database != nullptr ? sqlite3_errmsg(m_database) : "no database";
-    // A file that is no cache database (damaged, foreign, emptied) cannot be
-    // emptied row by row; emptying the cache then means making it anew.
-    if (m_database == nullptr || IsDamage(sqlite3_errcode(m_database)) || !HasSchema()) {
-        Rebuild(error.c_str());
-        if (m_database != nullptr && HasSchema())
-            return;
+    std::string error = "no database";
+    {
+        CAutoLock lock(m_lock);
         if (m_database != nullptr)
-            error = sqlite3_errmsg(m_database);
+            error = sqlite3_errstr(result);
     }
     CMessageBox().ShowText(Platform::Utf8ToWide(error), MB_ICONHAND);
 }
@@ -444,6 +527,22 @@ int ThumbnailCache::Exec(const char* sql)
     return sqlite3_exec(m_database, sql, nullptr, nullptr, nullptr);
 }
 
+int ThumbnailCache::ExecWhenFree(const char* sql, const Thread* stopping)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMilliseconds);
+    for (;;) {
+        const int result = Exec(sql);
+        if (!IsBusy(result) || std::chrono::steady_clock::now() >= deadline)
+            return result;
+        if (stopping != nullptr && stopping->IsStopRequested())
+            return result;
+        // Waits outside the cache's lock, so lookups go on meanwhile; the
+        // process's stop ends the wait.
+        if (g_StopEvent.Wait(kBusyRetryMilliseconds))
+            return result;
+    }
+}
+
 bool ThumbnailCache::TakePending(std::vector<ThumbnailCacheEntry>& items)
 {
     CAutoLock lock(m_lock);
@@ -461,8 +560,8 @@ void ThumbnailCache::WriteItem(const std::wstring& key, FolderItem& item)
     try {
         ThumbnailCacheStore(GetStatements(), key, item);
         return;
-    } catch (const database_exception& e) {
-        OnDatabaseError(e);
+    } catch (const database_exception&) {
+        OnDatabaseError();
     } catch (const invalid_file&) {
         // The thumbnail could not be compressed: the row is dropped.
     } catch (const std::bad_alloc&) {

@@ -1,12 +1,15 @@
 // Decoded thumbnails kept between runs in an SQLite database under the user's
-// cache folder, keyed by the image file's path and checked against its
-// last-write time. Loading jobs look thumbnails up before decoding a file and
-// store what they decoded at the default size; stores wait in a queue in memory
-// that a low-priority writer thread writes in one transaction when it grows past
-// 64 entries or a thumbnail pass ends. The database file is outside input: a
-// file that is damaged or not a database never stops the program (lookups miss,
-// rows are dropped) and a damaged cache is rebuilt.
-// Owned by the application state; safe from any thread (one lock guards all).
+// cache folder (the folder and the file the user's alone), keyed by the image
+// file's path and checked against its last-write time and size. Loading jobs
+// look thumbnails up before decoding a file and store what they decoded at the
+// default size; stores wait in a queue in memory that a low-priority writer
+// thread writes in one transaction when it grows past 64 entries or a
+// thumbnail pass ends. The database file is outside input: a file that is
+// damaged or not a database never stops the program, and SQLite empties it in
+// place. Other running instances share the file: while one holds it, lookups
+// miss at once and only the writer waits, without holding the cache's lock.
+// Owned by the application state; safe from any thread (one lock guards the
+// queue and every use of the connection).
 #pragma once
 
 #include <cstdint>
@@ -37,8 +40,8 @@ std::wstring ThumbnailCacheKey(std::wstring path);
 // as a signed value ("ABC" gives 19974).
 int32_t ThumbnailNameHash(const std::wstring& key);
 
-// The database side of a lookup: true when a row for the item's key and
-// last-write time held a usable thumbnail, which then fills the item's image
+// The database side of a lookup: true when a row for the item's key,
+// last-write time and size held a usable thumbnail, which then fills the item's image
 // (flags loaded and changed, image when it has a page). A row of the key sets
 // the item's cache row whether or not its thumbnail is usable. Throws
 // database_exception, and QV::invalid_file for a blob that does not decode.
@@ -49,7 +52,8 @@ bool ThumbnailCacheLookup(ThumbnailCacheStatements& statements, const std::wstri
 // row is gone (emptied meanwhile, here or by another running instance).
 void ThumbnailCacheStore(ThumbnailCacheStatements& statements, FolderItem& item);
 void ThumbnailCacheStore(ThumbnailCacheStatements& statements, const std::wstring& key, FolderItem& item);
-// Binds the image's stored form (a compressed image archive) as parameter 5.
+// Binds the image's stored form (a compressed image archive) as parameter 5
+// (the item's size is parameter 6).
 void ThumbnailImageToBlob(const Image& image, ThumbnailCacheStatement& statement);
 // Fills the item's image from a stored form, with the image flag when it has a
 // page. Throws QV::invalid_file for damaged data (the item's image is then
@@ -85,15 +89,22 @@ class ThumbnailCache {
 public:
     // Stores wake the writer once the queue holds more than this many thumbnails.
     static constexpr std::size_t kBatchSize = 64;
+    // How long a write waits for another connection's lock before it gives up.
+    static constexpr uint32_t kBusyTimeoutMilliseconds = 5000;
 
     // "$XDG_CACHE_HOME/Quorvandale/QuorvandaleDatabase.DB3" (or below
-    // ~/.cache), its folder made on the way.
+    // ~/.cache), its folder made on the way, readable by its owner only.
+    // Empty when the user has no cache folder: the program then runs without
+    // a cache rather than in a folder others can read.
     static std::wstring GetDatabasePath();
 
-    // Opens the database, making it with its table and index when the file did
-    // not exist. A file that cannot be opened leaves a cache that misses every
-    // lookup and drops every store. Throws std::runtime_error when a new file's
-    // schema cannot be made or the schema resource is missing.
+    // Opens the database (mode 0600) and makes its table and index when they
+    // are missing (a run killed while it made the file); a table of an older
+    // run gains the size column. A file that is damaged or no database at all
+    // is emptied by SQLite and made anew. An empty path or a file that cannot
+    // be opened leaves a cache that misses every lookup and drops every store.
+    // Throws std::runtime_error when the schema cannot be made for another
+    // reason or the schema resource is missing.
     explicit ThumbnailCache(const std::wstring& path);
     // Stops the writer if it still runs, then closes the database; queued
     // thumbnails are not written.
@@ -103,8 +114,9 @@ public:
 
     std::wstring GetPath() const;
 
-    // True when the item's image was filled from the queue or the database; a
-    // database error or a damaged row is a miss.
+    // True when the item's image was filled from the queue or the database,
+    // made from the file at the item's last-write time and size; a database
+    // error, a database another connection holds, or a damaged row is a miss.
     bool Lookup(FolderItem& item);
     // Queues a copy of the item (its image shared) under its key, replacing a
     // queued one; more than kBatchSize queued wakes the writer. An image
@@ -116,8 +128,9 @@ public:
 
     // The number of rows; -1 when the database cannot answer.
     int GetCount();
-    // Deletes every row (queued thumbnails stay queued). A database too damaged
-    // to be emptied is rebuilt empty; an error box tells when that fails too.
+    // Deletes every row (queued thumbnails stay queued). A damaged database is
+    // emptied by SQLite, a missing table made again; an error box tells when
+    // that fails too (also while another instance holds the file).
     void Clear();
     // Rebuilds the file without free space; errors are ignored.
     void Compact();
@@ -129,6 +142,13 @@ public:
     ThumbnailCacheStatements& GetStatements();
     // Runs SQL that holds no outside value; SQLite's result code.
     int Exec(const char* sql);
+    // The same, tried again while another connection holds the file, for up to
+    // kBusyTimeoutMilliseconds, outside the cache's lock; a stop of `stopping`
+    // or of the process ends the wait.
+    int ExecWhenFree(const char* sql, const Thread* stopping = nullptr);
+    // Makes the schema when the last attempt found the file busy (the writer,
+    // inside its transaction).
+    void MakeSchemaIfMissing();
     // Moves every queued item into `items` in key order; false when none was queued.
     bool TakePending(std::vector<ThumbnailCacheEntry>& items);
     // Writes one row; a database error drops it and re-prepares the statements.
@@ -144,13 +164,14 @@ public:
 
 private:
     void Open();
-    void CreateSchema();
-    // The file holds the cache's table (false when it cannot be read at all).
-    bool HasSchema();
-    // After SQLite reported the file damaged: the file is set aside and a new
-    // empty cache made in its place (reported in the start-up log).
-    void Rebuild(const char* reason);
-    void OnDatabaseError(const database_exception& error);
+    // The table, its index and the size column, when missing; SQLite's result
+    // code (busy when another connection holds the file). Never waits.
+    int MakeSchema();
+    // After SQLite reported the file damaged or no database: SQLite empties
+    // it in place and the schema is made again (reported in the log).
+    void ResetDamaged(const std::string& reason);
+    // Empties a damaged file after the last call failed; nothing for others.
+    void OnDatabaseError();
 
     sqlite3* m_database = nullptr;
     mutable CComAutoCriticalSection m_lock;
@@ -159,6 +180,7 @@ private:
     RefPtr<RefObj<ThumbnailCacheThread>> m_writer;
     std::map<std::wstring, RefPtr<FolderItem>> m_pending;
     bool m_writerStarted = false;
+    bool m_schemaMade = false;
 };
 
 } // namespace QV

@@ -7,13 +7,17 @@
 namespace QV {
 
 // The cache's rows are read and written through these three, and nothing else
-// runs with values from outside.
+// runs with values from outside. A row matches its file by the file's
+// last-write time and size: a file replaced by another of the same time (a
+// copy that keeps times, an archive unpacked) is told apart by its size.
 constexpr std::string_view kSelectSql =
-    "select filename, lastWriteTime, lastReadTime, imageData, id from thumbnail where fileNameHash=?";
+    "select filename, lastWriteTime, lastReadTime, imageData, id, fileSize from thumbnail where fileNameHash=?";
 constexpr std::string_view kInsertSql =
-    "insert into thumbnail (fileNameHash, fileName, lastWriteTime, lastReadTime, imageData) values (?, ?, ?, ?, ?);";
+    "insert into thumbnail (fileNameHash, fileName, lastWriteTime, lastReadTime, imageData, fileSize) "
+    "values (?, ?, ?, ?, ?, ?);";
 constexpr std::string_view kUpdateSql =
-    "update thumbnail set fileNameHash=?, fileName=?, lastWriteTime=?, lastReadTime=?, imageData=? where id=?;";
+    "update thumbnail set fileNameHash=?, fileName=?, lastWriteTime=?, lastReadTime=?, imageData=?, fileSize=? "
+    "where id=?;";
 
 void ThrowDatabaseError(sqlite3* connection, const char* fallback)
 {
@@ -88,6 +92,8 @@ std::string ThumbnailCacheStatement::GetText(int column)
 }
 
 int64_t ThumbnailCacheStatement::GetInt64(int column) { return sqlite3_column_int64(m_statement, column); }
+
+bool ThumbnailCacheStatement::IsNull(int column) { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
 
 Blob ThumbnailCacheStatement::GetBlob(int column)
 {

@@ -44,6 +44,7 @@ public:
     // a NULL or zero-length blob gives an empty blob.
     std::string GetText(int column);
     int64_t GetInt64(int column);
+    bool IsNull(int column);
     Blob GetBlob(int column);
     // The connection's row id of the last insert, and the rows the last
     // insert, update or delete changed.

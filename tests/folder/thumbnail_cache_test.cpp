@@ -1,11 +1,17 @@
 #include "folder/thumbnail_cache.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,21 +38,124 @@ Image Thumbnail(uint8_t shade)
     return image;
 }
 
-RefPtr<FolderItem> Item(uint64_t writeTicks, uint8_t shade = 0x40)
+constexpr uint64_t kSize = 4096;
+
+RefPtr<FolderItem> Item(uint64_t writeTicks, uint8_t shade = 0x40, uint64_t size = kSize)
 {
     RefPtr<FolderItem> item(new RefObj<FolderItem>());
     item->m_lastWriteTime = Platform::TicksToFileTime(writeTicks);
+    item->m_size = size;
     item->m_image = Thumbnail(shade);
     return item;
 }
 
-// A job's fresh copy of an item: its time, no thumbnail, no cache row.
-RefPtr<FolderItem> Probe(uint64_t writeTicks)
+// A job's fresh copy of an item: its time and size, no thumbnail, no cache row.
+RefPtr<FolderItem> Probe(uint64_t writeTicks, uint64_t size = kSize)
 {
     RefPtr<FolderItem> item(new RefObj<FolderItem>());
     item->m_lastWriteTime = Platform::TicksToFileTime(writeTicks);
+    item->m_size = size;
     return item;
 }
+
+// Another process, forked to run `work`, which talks to this one through two
+// pipes and ends with _exit. Killed and reaped when it goes out of scope.
+class ChildProcess {
+public:
+    explicit ChildProcess(const std::function<void(int toParent, int fromParent)>& work)
+    {
+        int up[2];
+        int down[2];
+        if (::pipe(up) != 0 || ::pipe(down) != 0)
+            throw std::runtime_error("pipe");
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(up[0]);
+            ::close(down[1]);
+            work(up[1], down[0]);
+            ::_exit(0);
+        }
+        ::close(up[1]);
+        ::close(down[0]);
+        m_fromChild = up[0];
+        m_toChild = down[1];
+    }
+    ~ChildProcess()
+    {
+        Kill();
+        ::close(m_fromChild);
+        if (m_toChild >= 0)
+            ::close(m_toChild);
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // The child's next byte; 0 once it closed its end or ended.
+    char Read()
+    {
+        char byte = 0;
+        return ::read(m_fromChild, &byte, 1) == 1 ? byte : '\0';
+    }
+    // The child's read of its pipe returns (end of file).
+    void Release()
+    {
+        ::close(m_toChild);
+        m_toChild = -1;
+    }
+    // Ends the child at once (SIGKILL) and reaps it; its exit status when it
+    // had ended by itself.
+    int Kill()
+    {
+        if (m_pid <= 0)
+            return -1;
+        ::kill(m_pid, SIGKILL);
+        return Wait();
+    }
+    int Wait()
+    {
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return status;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_fromChild = -1;
+    int m_toChild = -1;
+};
+
+void Tell(int pipe, char byte)
+{
+    if (::write(pipe, &byte, 1) != 1)
+        ::_exit(2);
+}
+
+void WaitForParent(int pipe)
+{
+    char byte = 0;
+    while (::read(pipe, &byte, 1) > 0) {
+    }
+}
+
+unsigned FileMode(const std::filesystem::path& path)
+{
+    struct stat status {};
+    ::stat(path.c_str(), &status);
+    return status.st_mode & 07777;
+}
+
+// The process's file-creation mask for the scope.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : m_old(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(m_old); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t m_old;
+};
 
 std::wstring Key(int n) { return L"/photos/image" + std::to_wstring(n) + L".jpg"; }
 
@@ -134,31 +243,57 @@ TEST(ThumbnailCacheKey, IsThePathAsItIsWithoutOneTrailingSlash)
         EXPECT_EQ(ThumbnailCacheKey(c.path), c.key) << Platform::WideToUtf8(c.path);
 }
 
-TEST_F(ThumbnailCacheTest, FirstRunMakesFolderAndSchemaSecondRunOpensTheFile)
+TEST_F(ThumbnailCacheTest, FirstRunMakesAPrivateFolderAndFileEveryRunMakesWhatIsMissing)
 {
+    // Nothing of the cache may be readable by other accounts, whatever the
+    // mask, and also when an older run made the folder open to them.
+    const ScopedUmask openMask(0);
     const QV::Test::ScopedEnv cacheHome("XDG_CACHE_HOME", (temp.path / "cache-home").string());
+    std::filesystem::create_directories(temp.path / "cache-home" / "Quorvandale");
+    std::filesystem::permissions(temp.path / "cache-home" / "Quorvandale", std::filesystem::perms::all);
     const std::wstring path = ThumbnailCache::GetDatabasePath();
     EXPECT_EQ(path, temp.Wide("cache-home/Quorvandale/QuorvandaleDatabase.DB3"));
-    EXPECT_TRUE(std::filesystem::is_directory(temp.path / "cache-home" / "Quorvandale"));
+    EXPECT_EQ(FileMode(temp.path / "cache-home" / "Quorvandale"), 0700u);
+    const std::filesystem::path file = Platform::WideToFileName(path);
     {
         ThumbnailCache cache(path);
         EXPECT_EQ(cache.GetPath(), path);
         EXPECT_EQ(cache.GetCount(), 0);
+        StoreAndWrite(cache, Key(1), *Item(1000));
     }
-    const std::filesystem::path file = Platform::WideToFileName(path);
+    EXPECT_EQ(FileMode(file), 0600u);
     {
         RawDatabase raw(file);
         EXPECT_EQ(raw.Number("select count(*) from sqlite_master where type='table' and name='thumbnail'"), 1);
         EXPECT_EQ(raw.Number("select count(*) from sqlite_master where type='index' and name='imageNameIndex'"), 1);
-        // Without its index the file tells whether the script runs again.
+        // A run killed while it made the schema leaves part of it.
         ASSERT_EQ(raw.Exec("drop index imageNameIndex"), SQLITE_OK);
     }
+    // A file of an older run, open to all, is made private.
+    std::filesystem::permissions(file, std::filesystem::perms::all);
     {
         ThumbnailCache cache(path);
-        EXPECT_EQ(cache.GetCount(), 0);
+        EXPECT_EQ(cache.GetCount(), 1);
+        EXPECT_TRUE(cache.Lookup(Key(1), *Probe(1000)));
     }
+    EXPECT_EQ(FileMode(file), 0600u);
     RawDatabase raw(file);
-    EXPECT_EQ(raw.Number("select count(*) from sqlite_master where type='index'"), 0);
+    EXPECT_EQ(raw.Number("select count(*) from sqlite_master where type='index' and name='imageNameIndex'"), 1);
+}
+
+TEST_F(ThumbnailCacheTest, WithoutACacheFolderTheProgramRunsWithoutACache)
+{
+    // No shared fallback (a temporary folder others can list).
+    const QV::Test::ScopedEnv cacheHome("XDG_CACHE_HOME", nullptr);
+    const QV::Test::ScopedEnv home("HOME", nullptr);
+    const QV::Test::ScopedEnv tmp("TMPDIR", temp.path.string());
+    const std::wstring path = ThumbnailCache::GetDatabasePath();
+    EXPECT_TRUE(path.empty());
+    ThumbnailCache cache(path);
+    StoreAndWrite(cache, Key(1), *Item(1000));
+    EXPECT_FALSE(cache.Lookup(Key(1), *Probe(1000)));
+    EXPECT_EQ(cache.GetCount(), -1);
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path));
 }
 
 TEST_F(ThumbnailCacheTest, StoredThumbnailComesBackInTheNextRun)
@@ -208,23 +343,62 @@ TEST_F(ThumbnailCacheTest, KeyMatchesByTheItemsOwnPath)
 
 TEST_F(ThumbnailCacheTest, StaleRowMissesAndTheNextStoreUpdatesIt)
 {
-    ThumbnailCache cache(DatabasePath());
-    StoreAndWrite(cache, Key(1), *Item(1000, 0x10));
-    ASSERT_EQ(cache.GetCount(), 1);
+    struct Case {
+        const char* name;
+        uint64_t ticks;
+        uint64_t size;
+    };
+    // A file replaced by another of the same time (a copy that keeps times,
+    // an archive unpacked) differs in its size.
+    const Case cases[] = {{"newer time", 2000, kSize}, {"same time, other size", 1000, kSize + 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(DatabaseFile());
+        ThumbnailCache cache(DatabasePath());
+        StoreAndWrite(cache, Key(1), *Item(1000, 0x10));
+        ASSERT_EQ(cache.GetCount(), 1);
 
-    // The file changed since: the row is not used, but the job learns its id.
-    const RefPtr<FolderItem> probe = Probe(2000);
+        // The file changed since: the row is not used, but the job learns its id.
+        const RefPtr<FolderItem> probe = Probe(c.ticks, c.size);
+        EXPECT_FALSE(cache.Lookup(Key(1), *probe));
+        EXPECT_EQ(probe->m_cacheRow, 1);
+        EXPECT_FALSE(probe->IsLoaded());
+
+        probe->m_image = Thumbnail(0x90);
+        StoreAndWrite(cache, Key(1), *probe);
+        EXPECT_EQ(cache.GetCount(), 1);
+        const RefPtr<FolderItem> again = Probe(c.ticks, c.size);
+        ASSERT_TRUE(cache.Lookup(Key(1), *again));
+        EXPECT_EQ(again->m_cacheRow, 1);
+        EXPECT_TRUE(again->m_image.IsEqual(Thumbnail(0x90)));
+        EXPECT_FALSE(cache.Lookup(Key(1), *Probe(1000, kSize)));
+    }
+}
+
+TEST_F(ThumbnailCacheTest, RowsOfAnOlderDatabaseWithoutSizesAreMadeAgain)
+{
+    {
+        RawDatabase raw(DatabaseFile());
+        ASSERT_EQ(raw.Exec("CREATE TABLE thumbnail (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
+                           "fileNameHash INTEGER, fileName TEXT, lastWriteTime INTEGER64, lastReadTime INTEGER64, "
+                           "imageData BLOB); CREATE INDEX imageNameIndex ON thumbnail(fileNameHash);"),
+                  SQLITE_OK);
+    }
+    {
+        // A row of the older program, written through this one and stripped of its size.
+        ThumbnailCache cache(DatabasePath());
+        StoreAndWrite(cache, Key(1), *Item(1000));
+        RawDatabase raw(DatabaseFile());
+        ASSERT_EQ(raw.Exec("update thumbnail set fileSize = NULL"), SQLITE_OK);
+    }
+    ThumbnailCache cache(DatabasePath());
+    const RefPtr<FolderItem> probe = Probe(1000);
     EXPECT_FALSE(cache.Lookup(Key(1), *probe));
     EXPECT_EQ(probe->m_cacheRow, 1);
-    EXPECT_FALSE(probe->IsLoaded());
-
-    probe->m_image = Thumbnail(0x90);
+    probe->m_image = Thumbnail(0x21);
     StoreAndWrite(cache, Key(1), *probe);
+    EXPECT_TRUE(cache.Lookup(Key(1), *Probe(1000)));
     EXPECT_EQ(cache.GetCount(), 1);
-    const RefPtr<FolderItem> again = Probe(2000);
-    ASSERT_TRUE(cache.Lookup(Key(1), *again));
-    EXPECT_EQ(again->m_cacheRow, 1);
-    EXPECT_TRUE(again->m_image.IsEqual(Thumbnail(0x90)));
 }
 
 TEST_F(ThumbnailCacheTest, QueuedThumbnailAnswersLookupsBeforeItIsWritten)
@@ -233,12 +407,14 @@ TEST_F(ThumbnailCacheTest, QueuedThumbnailAnswersLookupsBeforeItIsWritten)
     cache.Store(Key(1), *Item(1000, 0x33));
     // A later store of the key replaces the queued one.
     cache.Store(Key(1), *Item(1000, 0x44));
-    // The queued thumbnail is the newest: its time is not compared.
-    const RefPtr<FolderItem> probe = Probe(5);
+    const RefPtr<FolderItem> probe = Probe(1000);
     ASSERT_TRUE(cache.Lookup(Key(1), *probe));
     EXPECT_TRUE(probe->m_image.IsEqual(Thumbnail(0x44)));
     EXPECT_EQ(probe->GetFlags(), DWORD{FolderItem::Loaded | FolderItem::Changed | FolderItem::Image});
     EXPECT_EQ(cache.GetCount(), 0);
+    // A queued thumbnail of the file as it was answers nothing for the file as it is.
+    EXPECT_FALSE(cache.Lookup(Key(1), *Probe(2000)));
+    EXPECT_FALSE(cache.Lookup(Key(1), *Probe(1000, kSize * 2)));
 
     // An image without pages is not worth a row.
     const RefPtr<FolderItem> blank = Probe(1000);
@@ -349,48 +525,36 @@ TEST_F(ThumbnailCacheTest, DamagedBlobIsAMissAndTheRowIsOverwritten)
     EXPECT_TRUE(cache.Lookup(Key(1), *Probe(1000)));
 }
 
-TEST_F(ThumbnailCacheTest, FileThatIsNoDatabaseMissesDropsAndCountsMinusOne)
+TEST_F(ThumbnailCacheTest, DamagedOrEmptyFileAtTheCachePathBecomesAWorkingCache)
 {
     struct Case {
         const char* name;
         std::string content;
     };
     const Case cases[] = {
-        {"foreign", std::string("This is a text file, not a thumbnail cache.\n") + std::string(4096, 'x')},
-        {"empty", ""},
+        {"garbage", std::string("This is a text file, not a thumbnail cache.\n") + std::string(4096, 'x')},
+        {"zero bytes", ""},
+        // A header SQLite accepts over pages it cannot read.
+        {"cut short", std::string("SQLite format 3\0", 16) + std::string(84, '\xff')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::filesystem::path file = temp.path / c.name;
-        QV::Test::WriteText(file, c.content);
-        ThumbnailCache cache(Platform::FileNameToWide(file.string()));
-        EXPECT_FALSE(cache.Lookup(Key(1), *Probe(1000)));
-        StoreAndWrite(cache, Key(1), *Item(1000));
-        EXPECT_FALSE(cache.Lookup(Key(1), *Probe(1000)));
-        EXPECT_EQ(cache.GetCount(), -1);
-        // Somebody's file stays as it was (an empty one may get a database header).
-        if (!c.content.empty()) {
-            EXPECT_EQ(QV::Test::ReadText(file), c.content);
+        QV::Test::WriteText(DatabaseFile(), c.content);
+        {
+            ThumbnailCache cache(DatabasePath());
+            EXPECT_EQ(cache.GetCount(), 0);
+            EXPECT_FALSE(cache.Lookup(Key(1), *Probe(1000)));
+            StoreAndWrite(cache, Key(1), *Item(1000));
+            EXPECT_TRUE(cache.Lookup(Key(1), *Probe(1000)));
         }
+        // Made anew in place: nothing set aside beside it.
+        EXPECT_FALSE(std::filesystem::exists(temp.path / "cache.DB3.damaged"));
+        ThumbnailCache cache(DatabasePath());
+        EXPECT_TRUE(cache.Lookup(Key(1), *Probe(1000)));
     }
 }
 
-TEST_F(ThumbnailCacheTest, ClearMakesAForeignFileAnEmptyCacheAndKeepsTheFile)
-{
-    const std::string foreign = "not a database, but somebody's text\n";
-    QV::Test::WriteText(DatabaseFile(), foreign);
-    ThumbnailCache cache(DatabasePath());
-    ASSERT_EQ(cache.GetCount(), -1);
-    const QV::Test::RecordingMessageBoxHost boxes;
-    cache.Clear();
-    EXPECT_TRUE(boxes.shown.empty());
-    EXPECT_EQ(cache.GetCount(), 0);
-    EXPECT_EQ(QV::Test::ReadText(temp.path / "cache.DB3.damaged"), foreign);
-    StoreAndWrite(cache, Key(1), *Item(1000));
-    EXPECT_TRUE(cache.Lookup(Key(1), *Probe(1000)));
-}
-
-TEST_F(ThumbnailCacheTest, CorruptDatabaseIsSetAsideAndMadeAnew)
+TEST_F(ThumbnailCacheTest, CorruptDatabaseIsMadeAnewInPlace)
 {
     {
         ThumbnailCache cache(DatabasePath());
@@ -407,7 +571,7 @@ TEST_F(ThumbnailCacheTest, CorruptDatabaseIsSetAsideAndMadeAnew)
         tableRoot = raw.Number("select rootpage from sqlite_master where name='thumbnail'");
     }
     {
-        // Garbage over the table's root page, header included.
+        // Garbage over the table's root page.
         std::fstream file(DatabaseFile(), std::ios::in | std::ios::out | std::ios::binary);
         file.seekp(static_cast<std::streamoff>((tableRoot - 1) * pageSize));
         const std::string garbage(static_cast<std::size_t>(pageSize), '\xA5');
@@ -415,10 +579,113 @@ TEST_F(ThumbnailCacheTest, CorruptDatabaseIsSetAsideAndMadeAnew)
     }
     ThumbnailCache cache(DatabasePath());
     EXPECT_FALSE(cache.Lookup(Key(7), *Probe(1000)));
-    EXPECT_TRUE(std::filesystem::exists(temp.path / "cache.DB3.damaged"));
     EXPECT_EQ(cache.GetCount(), 0);
     StoreAndWrite(cache, Key(7), *Item(1000));
     EXPECT_TRUE(cache.Lookup(Key(7), *Probe(1000)));
+    EXPECT_FALSE(std::filesystem::exists(temp.path / "cache.DB3.damaged"));
+}
+
+TEST_F(ThumbnailCacheTest, FileHeldByAnotherProcessMakesLookupsMissAtOnceAndOnlyTheWriterWait)
+{
+    ThumbnailCache cache(DatabasePath());
+    StoreAndWrite(cache, Key(1), *Item(1000));
+    const std::string file = DatabaseFile().string();
+    ChildProcess holder([&file](int toParent, int fromParent) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(file.c_str(), &db) != SQLITE_OK || sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            ::_exit(1);
+        Tell(toParent, 'L');
+        WaitForParent(fromParent);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    });
+    ASSERT_EQ(holder.Read(), 'L');
+
+    // The writer waits for the file in a thread of its own.
+    cache.Store(Key(2), *Item(1000, 0x22));
+    std::thread writer([&cache] { cache.GetWriter().WritePending(); });
+    // Once it has taken the queue, nothing answers for that key but the file.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (cache.Lookup(Key(2), *Probe(1000)) && std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
+
+    // Ten lookups of a stored row and a store miss or go through while the file
+    // is held and the writer waits: none waits for the file (which would take
+    // one busy time-out each) nor for the writer's wait.
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FALSE(cache.Lookup(Key(1), *Probe(1000)));
+    EXPECT_EQ(cache.GetCount(), -1);
+    cache.Store(Key(3), *Item(1000, 0x33));
+    EXPECT_TRUE(cache.Lookup(Key(3), *Probe(1000)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(ThumbnailCache::kBusyTimeoutMilliseconds));
+
+    holder.Release();
+    writer.join();
+    EXPECT_EQ(holder.Wait(), 0);
+    EXPECT_TRUE(cache.Lookup(Key(1), *Probe(1000)));
+    // The writer waited for the file and wrote its batch.
+    EXPECT_TRUE(cache.Lookup(Key(2), *Probe(1000)));
+    EXPECT_EQ(cache.GetCount(), 2);
+}
+
+TEST_F(ThumbnailCacheTest, ClearOfAFileHeldByAnotherProcessKeepsItsRows)
+{
+    ThumbnailCache cache(DatabasePath());
+    StoreAndWrite(cache, Key(1), *Item(1000));
+    const std::string file = DatabaseFile().string();
+    ChildProcess holder([&file](int toParent, int fromParent) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(file.c_str(), &db) != SQLITE_OK || sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            ::_exit(1);
+        Tell(toParent, 'L');
+        WaitForParent(fromParent);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    });
+    ASSERT_EQ(holder.Read(), 'L');
+    const QV::Test::RecordingMessageBoxHost boxes;
+    cache.Clear();
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    holder.Release();
+    EXPECT_EQ(holder.Wait(), 0);
+    // Busy is no damage: the file was not made anew under the other process.
+    EXPECT_EQ(cache.GetCount(), 1);
+    EXPECT_TRUE(cache.Lookup(Key(1), *Probe(1000)));
+}
+
+TEST_F(ThumbnailCacheTest, WriterKilledAtAnyMomentLeavesACacheThatStoresAndFinds)
+{
+    const std::wstring path = DatabasePath();
+    std::mt19937 random(20261215);
+    for (int run = 0; run < 100; ++run) {
+        SCOPED_TRACE(run);
+        // Every tenth run starts with no database, so that some die making it.
+        if (run % 10 == 0) {
+            std::filesystem::remove(DatabaseFile());
+            std::filesystem::remove(temp.path / "cache.DB3-journal");
+        }
+        ChildProcess writer([&path, run](int toParent, int) {
+            ThumbnailCache cache(path);
+            for (int batch = 0;; ++batch) {
+                for (int i = 0; i < 70; ++i)
+                    cache.Store(Key(run * 100000 + batch * 100 + i), *Item(1000, static_cast<uint8_t>(i)));
+                cache.GetWriter().WritePending();
+                Tell(toParent, 'B');
+            }
+        });
+        // Killed after a few batches, somewhere inside the next one (or at once).
+        const int batches = static_cast<int>(random() % 4);
+        for (int b = 0; b < batches; ++b)
+            ASSERT_EQ(writer.Read(), 'B');
+        writer.Kill();
+    }
+    ThumbnailCache cache(path);
+    EXPECT_GE(cache.GetCount(), 0);
+    StoreAndWrite(cache, Key(1), *Item(1000, 0x5A));
+    const RefPtr<FolderItem> probe = Probe(1000);
+    ASSERT_TRUE(cache.Lookup(Key(1), *probe));
+    EXPECT_TRUE(probe->m_image.IsEqual(Thumbnail(0x5A)));
 }
 
 TEST_F(ThumbnailCacheTest, DatabaseThatCannotBeOpenedLeavesAWorkingProgram)

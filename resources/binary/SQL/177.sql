@@ -4,6 +4,7 @@ CREATE TABLE IF NOT EXISTS thumbnail (
     fileName TEXT,
     lastWriteTime INTEGER64,
     lastReadTime INTEGER64,
-    imageData BLOB
+    imageData BLOB,
+    fileSize INTEGER64
 );
 CREATE INDEX IF NOT EXISTS imageNameIndex ON thumbnail(fileNameHash);
