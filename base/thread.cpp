@@ -1,7 +1,11 @@
 #include "base/thread.h"
 
 #include <chrono>
+#include <exception>
 #include <stdexcept>
+
+#include "base/process_globals.h"
+#include "platform/text.h"
 
 namespace QV {
 namespace {
@@ -54,7 +58,15 @@ void Thread::ThreadProc(Thread* self)
     RefPtr<Thread> keepAlive = RefPtr<Thread>::Attach(self);
     Platform::SetCurrentThreadPriority(self->m_priority);
     std::this_thread::sleep_for(kStartDelay);
-    self->Run();
+    // What a Run lets out ends its thread with a trace line; it never takes
+    // the process down (an exception leaving a thread ends the program).
+    try {
+        self->Run();
+    } catch (const std::exception& e) {
+        g_Application.Log(L"Worker thread ended by an error: " + Platform::Utf8ToWide(e.what()));
+    } catch (...) {
+        g_Application.Log(L"Worker thread ended by an unknown error");
+    }
     self->m_ended.Set();
 }
 

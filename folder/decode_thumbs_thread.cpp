@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/process_globals.h"
+#include "base/status.h"
 #include "folder/folder.h"
 #include "folder/folder_item_loader.h"
 #include "folder/folder_state.h"
@@ -14,6 +15,7 @@
 #include "formats/load_any.h"
 #include "platform/file_handle.h"
 #include "platform/shell_namespace.h"
+#include "platform/text.h"
 #include "platform/tick_count.h"
 
 using namespace QV;
@@ -56,6 +58,31 @@ DWORD SearchFlags(DWORD kinds)
     return g_Application.Settings().Hidden ? kinds | SHCONTF_INCLUDEHIDDEN : kinds;
 }
 
+// The status of a worker's decodes: cancelled once the pass is cancelled or
+// the worker or the process stops, so that a large file or a slow mount does
+// not hold a stop until its decode ends.
+class WorkerStatus final : public IStatus {
+public:
+    explicit WorkerStatus(const DecodeThumbsThread& thread) : m_thread(thread) {}
+    void SetItemText(const std::wstring&) override {}
+    void SetItemName(const std::wstring&) override {}
+    void SetItemError(const std::wstring&) override {}
+    void SetStatusText(const std::wstring&) override {}
+    void AddItem(const std::wstring&) override {}
+    void Progress(int, int) override {}
+    bool IsCancelled() override
+    {
+        return m_thread.IsCancelled() || m_thread.IsStopRequested() || g_StopEvent.Wait(0);
+    }
+    void ItemProgress(int, int) override {}
+    void SetMessageText(const std::wstring&) override {}
+
+private:
+    const DecodeThumbsThread& m_thread;
+};
+
+std::wstring ExceptionText(const std::exception& e) { return Platform::Utf8ToWide(e.what()); }
+
 } // namespace
 
 DecodeThumbsThread::DecodeThumbsThread(Coupling* owner, FolderState& folderState,
@@ -65,21 +92,56 @@ DecodeThumbsThread::DecodeThumbsThread(Coupling* owner, FolderState& folderState
     m_priority = Platform::THREAD_PRIORITY_LOWEST;
 }
 
+void DecodeThumbsThread::Wake()
+{
+    m_wakeGeneration = m_generation.load();
+    m_wake.Set();
+}
+
 void DecodeThumbsThread::SetJob(DWORD mode, const SearchCriteria& criteria)
 {
     std::lock_guard lock(m_jobLock);
     m_mode = mode;
     m_criteria = criteria;
     m_jobPending = true;
+    m_jobGeneration = ++m_generation;
+    m_folderState.searching = true;
 }
 
-bool DecodeThumbsThread::TakeJob(DWORD& mode)
+void DecodeThumbsThread::Cancel()
+{
+    std::lock_guard lock(m_jobLock);
+    // The generation first: a pass that begins meanwhile either sees it or
+    // has its flag set after it cleared it (BeginPass).
+    ++m_generation;
+    m_cancel = true;
+    m_jobPending = false;
+    m_folderState.searching = false;
+}
+
+void DecodeThumbsThread::BeginPass(uint32_t generation)
+{
+    m_passGeneration = generation;
+    m_cancel = false;
+    if (m_generation.load() != generation)
+        m_cancel = true;
+}
+
+void DecodeThumbsThread::EndSearch()
+{
+    std::lock_guard lock(m_jobLock);
+    if (IsCurrentPass())
+        m_folderState.searching = false;
+}
+
+bool DecodeThumbsThread::TakeJob(DWORD& mode, uint32_t& generation)
 {
     std::lock_guard lock(m_jobLock);
     if (!m_jobPending)
         return false;
     m_jobPending = false;
     mode = m_mode;
+    generation = m_jobGeneration;
     m_searchCriteria = m_criteria;
     return true;
 }
@@ -100,22 +162,29 @@ void DecodeThumbsThread::Run()
     FolderState& document = m_folderState;
     // Lives as long as the thread; its end saves the loaders' settings.
     CLoadAny loader(m_registry);
+    // The first pass needs no wake.
+    uint32_t generation = m_generation.load();
     while (!IsStopRequested()) {
         RefPtr<Folder> folder = document.GetFolder();
-        m_cancel = false;
+        BeginPass(generation);
         DWORD mode = 0;
-        if (!document.searchActive)
+        uint32_t jobGeneration = 0;
+        if (!document.searchActive) {
             ThumbnailPass(*folder, loader);
-        // A wake that reached the worker while it was turning to its next pass
-        // already brought this job: a search found again would list every
-        // result twice.
-        else if (TakeJob(mode))
+        } else if (TakeJob(mode, jobGeneration)) {
+            // A wake that reached the worker while it was turning to its next
+            // pass already brought this job: a search found again would list
+            // every result twice. A job cancelled or replaced before it was
+            // taken is not searched at all.
+            BeginPass(jobGeneration);
             SearchPass(*folder, loader, mode);
+        }
         // What the pass stored reaches the database now.
         m_cache.WakeWriter();
         folder.Release();
         if (Platform::Event::WaitForAny({&m_wake, &g_StopEvent}) != Platform::WAIT_OBJECT_0)
             break;
+        generation = m_wakeGeneration.load();
     }
 }
 
@@ -127,29 +196,37 @@ void DecodeThumbsThread::ThumbnailPass(Folder& folder, CLoadAny& loader)
     if (m_owner != nullptr)
         m_owner->PostThumbnailState1234();
     const SIZE size = DefaultThumbnailSize();
-    folder.ImportLegacyCache(size, m_cancel);
-    while (!m_cancel && !IsStopRequested()) {
-        if (m_paused) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPausePoll));
-            continue;
+    WorkerStatus status(*this);
+    // Whatever a pass lets out (a folder read failing on a network mount, no
+    // memory for a legacy cache or a store) ends the pass, never the program.
+    try {
+        folder.ImportLegacyCache(size, m_cancel);
+        while (!m_cancel && !IsStopRequested()) {
+            if (m_paused) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kPausePoll));
+                continue;
+            }
+            RefPtr<FolderItem> item = folder.GetNextItemToLoad();
+            if (item.IsNull())
+                break;
+            FolderItemLoader job(cache, size);
+            job.m_status = &status;
+            bool begun = false;
+            {
+                CAutoLock lock(folder.GetLock());
+                begun = item->BeginLoad(job);
+            }
+            // Decoding runs on the job's copy, without any lock.
+            if (begun) {
+                job.Load(&loader, g_EmptySearchCriteria, false);
+                ComposeLoadedPages(job);
+            }
+            folder.ItemLoaded(job, item);
+            if (ProgressDue() && m_owner != nullptr)
+                m_owner->PostThumbnailState1234();
         }
-        RefPtr<FolderItem> item = folder.GetNextItemToLoad();
-        if (item.IsNull())
-            break;
-        FolderItemLoader job(cache, size);
-        bool begun = false;
-        {
-            CAutoLock lock(folder.GetLock());
-            begun = item->BeginLoad(job);
-        }
-        // Decoding runs on the job's copy, without any lock.
-        if (begun) {
-            job.Load(&loader, g_EmptySearchCriteria, false);
-            ComposeLoadedPages(job);
-        }
-        folder.ItemLoaded(job, item);
-        if (ProgressDue() && m_owner != nullptr)
-            m_owner->PostThumbnailState1234();
+    } catch (const std::exception& e) {
+        g_Application.Log(L"Thumbnail pass ended: " + ExceptionText(e));
     }
     if (m_owner != nullptr)
         m_owner->PostThumbnailState1235();
@@ -158,8 +235,6 @@ void DecodeThumbsThread::ThumbnailPass(Folder& folder, CLoadAny& loader)
 
 void DecodeThumbsThread::SearchPass(Folder& folder, CLoadAny& loader, DWORD mode)
 {
-    FolderState& document = m_folderState;
-    document.searching = true;
     if (m_owner != nullptr)
         m_owner->PostThumbnailState1236();
     m_visited.clear();
@@ -178,17 +253,18 @@ void DecodeThumbsThread::SearchPass(Folder& folder, CLoadAny& loader, DWORD mode
                     SearchFolder(folder, loader, pictures, shellFolder, nullptr);
             }
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // A tree that cannot be walked further ends the search with what it found.
+        g_Application.Log(L"Search ended: " + ExceptionText(e));
     }
     if (m_owner != nullptr)
         m_owner->PostThumbnailState1237();
-    document.searching = false;
+    EndSearch();
 }
 
 bool DecodeThumbsThread::SearchGoesOn() const
 {
-    return m_folderState.searchActive && !IsStopRequested() && !m_cancel;
+    return m_folderState.searchActive && !IsStopRequested() && IsCurrentPass();
 }
 
 bool DecodeThumbsThread::Visit(const CShellItem& absolute)

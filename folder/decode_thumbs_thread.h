@@ -42,14 +42,20 @@ public:
                        QV::ThumbnailCache& cache);
 
     // A new pass: a thumbnail pass, or the next search pass when one is wanted.
-    void Wake() { m_wake.Set(); }
+    // The pass belongs to the job generation of the wake: a cancel that comes
+    // after the wake ends it, even before it began.
+    void Wake();
     // The main window's part of handing a search over: the mode (the folder
     // document's SearchMode) and a copy of the criteria (text and tests, not the
     // working flags), which the next search pass takes under the same lock.
-    // Each job is searched once, however many wakes come with it.
+    // Each job is searched once, however many wakes come with it. Starts a new
+    // job generation and marks the folder document searching.
     void SetJob(DWORD mode, const QV::SearchCriteria& criteria);
-    // The running pass ends after the item it is on; cleared when a pass starts.
-    void Cancel() { m_cancel = true; }
+    // The running pass ends after the item it is on (a decode under way sees
+    // it through its status), a job not taken yet is dropped, and the folder
+    // document is no longer searching. Starts a new job generation.
+    void Cancel();
+    // The running pass was cancelled (or belongs to an older job generation).
     bool IsCancelled() const { return m_cancel; }
     // While paused, a thumbnail pass waits where it is.
     void SetPaused(bool paused) { m_paused = paused; }
@@ -69,8 +75,16 @@ protected:
 
 private:
     void ThumbnailPass(QV::Folder& folder, CLoadAny& loader);
-    // The job handed over and not searched yet; false when there is none.
-    bool TakeJob(DWORD& mode);
+    // Starts a pass of the job generation `generation`: cancelled at once when
+    // a cancel or another job came after it.
+    void BeginPass(uint32_t generation);
+    // The pass is still the newest job: not cancelled, no job came since.
+    bool IsCurrentPass() const { return !m_cancel && m_generation.load() == m_passGeneration; }
+    // A search pass that ends as the newest job leaves the document not searching.
+    void EndSearch();
+    // The job handed over and not searched yet, with its generation; false
+    // when there is none.
+    bool TakeJob(DWORD& mode, uint32_t& generation);
     void SearchPass(QV::Folder& folder, CLoadAny& loader, DWORD mode);
     // The search goes on: wanted, not cancelled, not stopping.
     bool SearchGoesOn() const;
@@ -80,11 +94,18 @@ private:
     bool ProgressDue();
 
     QV::Platform::Event m_wake{false, false};
-    // Guards the job's mode and criteria between the hand-over and the pass.
+    // Guards the job's mode and criteria between the hand-over and the pass,
+    // and the document's searching flag against the end of an older pass.
     std::mutex m_jobLock;
     QV::SearchCriteria m_criteria;
     DWORD m_mode = 0;
     bool m_jobPending = false;
+    // Raised by every new job and every cancel; a pass runs while it stays
+    // the generation the pass began with.
+    std::atomic<uint32_t> m_generation{0};
+    std::atomic<uint32_t> m_wakeGeneration{0};
+    uint32_t m_jobGeneration = 0;
+    uint32_t m_passGeneration = 0;
     std::atomic<bool> m_paused{false};
     DWORD m_nextProgressTick = 0;
     std::atomic<bool> m_cancel{false};

@@ -67,14 +67,20 @@ SIZE DefaultThumbnailSize()
 }
 
 FolderItemLoader::FolderItemLoader(ThumbnailCache& cache, SIZE thumbnailSize)
-    : m_cache(&cache), m_thumbnailSize(thumbnailSize)
+    : m_cache(&cache), m_status(&g_NullStatus), m_thumbnailSize(thumbnailSize)
 {
 }
+
+FolderItemLoader::FolderItemLoader(SIZE thumbnailSize) : m_status(&g_NullStatus), m_thumbnailSize(thumbnailSize) {}
 
 FolderItemLoader::FolderItemLoader(ThumbnailCache& cache) : FolderItemLoader(cache, DefaultThumbnailSize()) {}
 
 FolderItemLoader::FolderItemLoader(ThumbnailCache& cache, FolderItem& item)
-    : m_cache(&cache), m_item(item), m_path(item.GetFilePath()), m_thumbnailSize(DefaultThumbnailSize())
+    : m_cache(&cache),
+      m_status(&g_NullStatus),
+      m_item(item),
+      m_path(item.GetFilePath()),
+      m_thumbnailSize(DefaultThumbnailSize())
 {
     item.SetFlags(0, FolderItem::LoadPending);
 }
@@ -119,7 +125,7 @@ bool FolderItemLoader::Load(CLoadAny* loader, SearchCriteria& options, bool forc
             bool loaded = false;
             try {
                 ImageStreamThumbnail<IImageStream> sink(m_item.m_image, options, m_thumbnailSize.cx, m_thumbnailSize.cy);
-                loaded = loader->LoadFile(m_path, sink, g_NullStatus);
+                loaded = loader->LoadFile(m_path, sink, *m_status);
             } catch (const std::exception&) {
                 // One file that does not decode (or needs more memory than
                 // there is) shows its icon; the pass goes on with the next.
@@ -141,7 +147,11 @@ void FolderItemLoader::BuildFolderPreview(CLoadAny& loader, bool force)
         return;
     // A preview made before (the folder is loaded again) is replaced, not added to.
     m_item.m_image.Free();
-    for (const std::filesystem::directory_entry& entry : entries) {
+    // Stepped without exceptions: a read that fails half-way (a network mount
+    // gone) ends the count with what was seen.
+    for (; !error && entries != std::filesystem::directory_iterator() && !m_status->IsCancelled();
+         entries.increment(error)) {
+        const std::filesystem::directory_entry& entry = *entries;
         const std::wstring name = Platform::FileNameToWide(entry.path().filename().native());
         if (!IsImageExtensionKey(g_Application.GetExtensionKey(name)))
             continue;
@@ -157,7 +167,7 @@ void FolderItemLoader::BuildFolderPreview(CLoadAny& loader, bool force)
         RefPtr<FolderItem> temporary(new RefObj<FolderItem>());
         if (!temporary->InitFromPath(CombinePath(m_path, name)))
             continue;
-        LoadUnlistedItem(loader, *temporary, m_cache, m_thumbnailSize, g_EmptySearchCriteria, force);
+        LoadUnlistedItem(loader, *temporary, m_cache, m_thumbnailSize, g_EmptySearchCriteria, force, m_status);
         if (temporary->IsImage()) {
             {
                 ImageStreamThumbnail<IImageStream> sink(m_item.m_image, g_EmptySearchCriteria, m_thumbnailSize.cx / 2,
@@ -170,10 +180,12 @@ void FolderItemLoader::BuildFolderPreview(CLoadAny& loader, bool force)
 }
 
 bool LoadUnlistedItem(CLoadAny& loader, FolderItem& item, ThumbnailCache* cache, SIZE size, SearchCriteria& options,
-                      bool force)
+                      bool force, IStatus* status)
 {
     const std::unique_ptr<FolderItemLoader> job =
         cache != nullptr ? std::make_unique<FolderItemLoader>(*cache, size) : std::make_unique<FolderItemLoader>(size);
+    if (status != nullptr)
+        job->m_status = status;
     if (!item.BeginLoad(*job))
         return false;
     job->Load(&loader, options, force);

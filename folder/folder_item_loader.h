@@ -19,6 +19,7 @@ namespace QV {
 
 class SearchCriteria;
 class ThumbnailCache;
+class IStatus;
 
 // The extension keys of programs and libraries, whose files are never decoded
 // (".EXE", ".SCR", ".DLL"), and of the files a folder preview looks at (".JPG",
@@ -36,7 +37,7 @@ public:
     // item is marked pending (whether or not it is loaded already).
     FolderItemLoader(ThumbnailCache& cache, FolderItem& item);
     // A job without a cache: nothing is looked up or stored.
-    explicit FolderItemLoader(SIZE thumbnailSize) : m_thumbnailSize(thumbnailSize) {}
+    explicit FolderItemLoader(SIZE thumbnailSize);
     FolderItemLoader(const FolderItemLoader&) = delete;
     FolderItemLoader& operator=(const FolderItemLoader&) = delete;
 
@@ -58,6 +59,9 @@ public:
 
     // The cache of thumbnails; null for a job without one.
     ThumbnailCache* m_cache = nullptr;
+    // What the decodes report to and ask whether to stop; the thumbnail worker
+    // gives its own, which its cancel and the process's stop reach.
+    IStatus* m_status;
     // The copy of the item being loaded; the result lands in it.
     ScopeObj<FolderItem> m_item;
     std::wstring m_path;
@@ -85,7 +89,7 @@ void ComposeLoadedPages(FolderItemLoader& job);
 // options, the frames of an animation, and the hand-back to the item. Nothing
 // for an item loaded already; true when the job ran.
 bool LoadUnlistedItem(CLoadAny& loader, FolderItem& item, ThumbnailCache* cache, SIZE size, SearchCriteria& options,
-                      bool force);
+                      bool force, IStatus* status = nullptr);
 
 // The search's load of a candidate before its tests: an unlisted load at the
 // default size, the search's criteria as the load options (they may stop the

@@ -4,9 +4,12 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <system_error>
+#include <tuple>
 
 #include "base/compress_file.h"
 #include "base/exceptions.h"
@@ -183,6 +186,20 @@ void ShowFault(const LegacyCacheFault& fault)
         CMessageBox().ShowException(std::runtime_error(fault.exceptionText));
     else
         CMessageBox().ShowSystemError(0);
+}
+
+// True the first time in this run that a fault of the file, as it is now
+// (its time and size), is told; a file written again may be told again.
+bool FirstFaultOf(const std::wstring& path)
+{
+    static std::mutex lock;
+    static std::set<std::tuple<std::wstring, int64_t, uintmax_t>> told;
+    const std::string native = Platform::WideToFileName(path);
+    std::error_code error;
+    const auto written = std::filesystem::last_write_time(native, error);
+    const uintmax_t size = std::filesystem::file_size(native, error);
+    std::lock_guard guard(lock);
+    return told.emplace(path, static_cast<int64_t>(written.time_since_epoch().count()), size).second;
 }
 
 } // namespace
@@ -421,38 +438,43 @@ int ReadOldLegacyCacheFile(const LegacyNameMap& names, const std::wstring& path,
 
 int Folder::ImportLegacyCache(SIZE wanted, const std::atomic<bool>& stop)
 {
+    const std::wstring folder = GetPath();
+    // Every thumbnail pass comes here and hardly any folder has a cache file:
+    // the folder is listed without its lock (a slow mount holds nobody up), and
+    // stepped without exceptions (a read failing half-way ends the listing).
+    std::vector<std::wstring> cacheFiles;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(Platform::WideToFileName(folder), error);
+    for (; !error && entries != std::filesystem::directory_iterator() && !stop.load(); entries.increment(error)) {
+        const std::wstring name = Platform::FileNameToWide(entries->path().filename().native());
+        std::error_code kindError;
+        if (IsCacheFileName(name) && entries->is_regular_file(kindError))
+            cacheFiles.push_back(CombinePath(folder, name));
+    }
+    if (cacheFiles.empty())
+        return 0;
+
     int total = 0;
     std::vector<LegacyCacheFault> faults;
     {
         CAutoLock lock(m_lock);
-        const std::wstring folder = GetPath();
-        std::error_code error;
-        std::filesystem::directory_iterator entries(Platform::WideToFileName(folder), error);
-        if (error)
-            return 0;
-        // Every thumbnail pass comes here and hardly any folder has a cache
-        // file: the items' names are folded only once one is found.
-        std::optional<LegacyNameMap> names;
-        for (const std::filesystem::directory_entry& entry : entries) {
+        const LegacyNameMap names = MakeLegacyNameMap(m_items);
+        for (const std::wstring& path : cacheFiles) {
             if (stop.load())
                 break;
-            const std::wstring name = Platform::FileNameToWide(entry.path().filename().native());
-            std::error_code kindError;
-            if (!IsCacheFileName(name) || !entry.is_regular_file(kindError))
-                continue;
-            if (!names)
-                names = MakeLegacyNameMap(m_items);
-            const std::wstring path = CombinePath(folder, name);
-            total += ReadLegacyCacheFile(*names, path, wanted, stop, faults);
+            total += ReadLegacyCacheFile(names, path, wanted, stop, faults);
             // Once anything was imported, the older form is no longer tried.
             if (total == 0)
-                total += ReadOldLegacyCacheFile(*names, path, wanted);
+                total += ReadOldLegacyCacheFile(names, path, wanted);
         }
     }
     // Shown with the folder unlocked: the box waits for the user, and the
-    // window under it must be able to paint the folder meanwhile.
-    for (const LegacyCacheFault& fault : faults)
-        ShowFault(fault);
+    // window under it must be able to paint the folder meanwhile. Every pass
+    // over the folder reads the file again: its fault is told once a run.
+    for (const LegacyCacheFault& fault : faults) {
+        if (FirstFaultOf(fault.path))
+            ShowFault(fault);
+    }
     return total;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 
 #include "base/process_globals.h"
 
@@ -101,6 +102,31 @@ TEST(Thread, NeverStartedEndsAtOnceAndStartsOnlyOnce)
     thread->Start();
     EXPECT_THROW(thread->Start(), std::logic_error);
     EXPECT_TRUE(thread->WaitForEnd(5000));
+}
+
+
+// Lets out what it is given to throw.
+template <class Throw>
+class ThrowingThread : public Thread {
+protected:
+    void Run() override { Throw{}(); }
+};
+
+struct ThrowsStandard {
+    void operator()() const { throw std::runtime_error("directory read failed"); }
+};
+struct ThrowsOther {
+    void operator()() const { throw 42; }
+};
+
+TEST(Thread, WhatRunLetsOutEndsTheThreadNotTheProcess)
+{
+    RefPtr<ThrowingThread<ThrowsStandard>> standard(new RefObj<ThrowingThread<ThrowsStandard>>());
+    RefPtr<ThrowingThread<ThrowsOther>> other(new RefObj<ThrowingThread<ThrowsOther>>());
+    standard->Start();
+    other->Start();
+    EXPECT_TRUE(standard->WaitForEnd(60000));
+    EXPECT_TRUE(other->WaitForEnd(60000));
 }
 
 } // namespace

@@ -25,8 +25,10 @@ using QV::Test::WaitUntil;
 
 class DecodeThumbsThreadTest : public FolderWorkersTest {
 protected:
+    // Under the folder's lock, as every reader of an item's flags beside the worker.
     static int CountLoaded(Folder& folder)
     {
+        CAutoLock lock(folder.GetLock());
         int loaded = 0;
         for (const RefPtr<FolderItem>& item : folder.CopyItems())
             loaded += item->IsLoaded() ? 1 : 0;
@@ -105,6 +107,39 @@ TEST_F(DecodeThumbsThreadTest, PausedPassWaitsInPlace)
     EXPECT_TRUE(Document().thumbnailing);
     state->GetDecodeThumbsThread().SetPaused(false);
     EXPECT_TRUE(WaitUntil([&] { return CountLoaded(*folder) == 5; }));
+}
+
+TEST_F(DecodeThumbsThreadTest, StopReachesADecodeUnderWay)
+{
+    TestPicture{}.WriteTo(temp.path / "photos" / "slow.jpg");
+    StartIn("photos");
+    ASSERT_TRUE(WaitUntil([] { return g_DecodeGate.Started() == 1; }));
+    // The decode leaves on its status, so the worker ends within its wait
+    // (the decode alone would outlast it).
+    EXPECT_TRUE(state->StopWorkers());
+    EXPECT_TRUE(QV::Test::g_SlowDecodeSawCancel);
+}
+
+TEST_F(DecodeThumbsThreadTest, AnotherFolderReachesADecodeUnderWay)
+{
+    TestPicture{}.WriteTo(temp.path / "photos" / "slow.jpg");
+    WritePictures(temp.path / "other", 2);
+    StartIn("photos");
+    ASSERT_TRUE(WaitUntil([] { return g_DecodeGate.Started() == 1; }));
+    ASSERT_TRUE(Document().OpenFolderPath(temp.Wide("other")));
+    const RefPtr<Folder> other = Open();
+    EXPECT_TRUE(WaitUntil([&] { return CountLoaded(*other) == 2; }, 60));
+    EXPECT_TRUE(QV::Test::g_SlowDecodeSawCancel);
+}
+
+TEST_F(DecodeThumbsThreadTest, WhatADecodeLetsOutEndsTheWorkerNotTheProgram)
+{
+    WritePictures(temp.path / "photos", 3);
+    TestPicture{}.WriteTo(temp.path / "photos" / "throws.jpg");
+    StartIn("photos");
+    // The worker's thread ends with a trace line; everything else goes on.
+    ASSERT_TRUE(WaitUntil([this] { return state->GetDecodeThumbsThread().WaitForEnd(0); }, 60));
+    EXPECT_TRUE(state->StopWorkers());
 }
 
 // photos: x-top.jpg, other.jpg, Sx/ (x-s.jpg, Tx/ (x-t.jpg)), U/ (x-u.jpg, no.jpg).
@@ -213,6 +248,39 @@ TEST_F(DecodeThumbsSearchTest, SecondSearchStopsTheFirstAndStartsAfresh)
     std::vector<std::string> paths = ResultPaths("photos");
     std::sort(paths.begin(), paths.end());
     EXPECT_EQ(paths, (std::vector<std::string>{"Sx/Tx/x-t.jpg", "Sx/x-s.jpg", "U/x-u.jpg", "x-top.jpg"}));
+}
+
+TEST_F(DecodeThumbsSearchTest, QuickSearchRestartsNeverMixTheirResults)
+{
+    StartHeld();
+    const std::vector<std::string> expected{"Sx/Tx/x-t.jpg", "Sx/x-s.jpg", "U/x-u.jpg", "x-top.jpg"};
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        // The first search is replaced as it is handed over, taken, or under way.
+        Document().Search(FolderState::SearchOpenFolder, SearchCriteria(L"no"));
+        Document().Search(FolderState::SearchOpenFolder, SearchCriteria(L"x-"));
+        ASSERT_TRUE(WaitUntil([this] { return !Document().searching && Document().GetItemCount() >= 4; }));
+        std::vector<std::string> paths = ResultPaths("photos");
+        std::sort(paths.begin(), paths.end());
+        EXPECT_EQ(paths, expected);
+    }
+}
+
+TEST_F(DecodeThumbsSearchTest, SearchLeftBeforeTheWorkerTookItIsNotSearching)
+{
+    // No worker runs yet: nothing takes the job before the location changes.
+    ASSERT_TRUE(Document().OpenFolderPath(temp.Wide("photos")));
+    Document().Search(FolderState::SearchOpenFolder, SearchCriteria(L"x"));
+    EXPECT_TRUE(Document().searching);
+    ASSERT_TRUE(Document().OpenFolderPath(temp.Wide("photos/U")));
+    EXPECT_FALSE(Document().searching);
+
+    // The worker then loads the new location and searches nothing.
+    state->StartWorkers();
+    const RefPtr<Folder> folder = Open();
+    ASSERT_TRUE(WaitUntil([&] { return CountLoaded(*folder) == 2 && !Document().thumbnailing; }));
+    EXPECT_FALSE(Document().searching);
+    EXPECT_EQ(Document().GetItemCount(), 2);
 }
 
 TEST_F(DecodeThumbsSearchTest, OpeningAnotherLocationStopsTheSearch)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -96,11 +97,32 @@ private:
 
 inline DecodeGate g_DecodeGate;
 
+// A decode that never ends by itself: it runs until its status says cancelled
+// (or, should that never come, for two minutes, far past every stop's wait).
+inline std::atomic<bool> g_SlowDecodeSawCancel{false};
+
+// Files named "slow..." decode slowly; files named "throws..." throw what no
+// decode handles (not a standard exception).
 class GatedPictureLoader : public TestPictureLoader {
 public:
     bool Read(const std::wstring& name, IStreamIn& stream, IImageStream& sink, IStatus& status) override
     {
         g_DecodeGate.Pass();
+        std::wstring path;
+        stream.GetFileName(path);
+        const std::wstring file = path.substr(path.rfind(L'/') + 1);
+        if (file.starts_with(L"throws"))
+            throw 42;
+        if (file.starts_with(L"slow")) {
+            const auto cap = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+            while (!status.IsCancelled()) {
+                if (std::chrono::steady_clock::now() > cap)
+                    return false;
+                std::this_thread::yield();
+            }
+            g_SlowDecodeSawCancel = true;
+            return false;
+        }
         return TestPictureLoader::Read(name, stream, sink, status);
     }
 };
@@ -124,6 +146,7 @@ protected:
     FolderWorkersTest()
     {
         g_DecodeGate.Reset();
+        g_SlowDecodeSawCancel = false;
         auto registry = std::make_unique<ImageLoaderRegistry>(ImageLoaderRegistry::Contents::Empty);
         registry->Register(std::make_unique<GatedPictureFactory>());
         state = std::make_unique<ApplicationState>(coupling, std::move(registry), temp.Wide("cache.DB3"));

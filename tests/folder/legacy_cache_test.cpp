@@ -235,6 +235,10 @@ TEST_F(LegacyCacheTest, DamagedV13FileKeepsWhatWasReadAndSaysSoOnce)
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_NE(boxes.shown[0].text.find(L"invalid cache file"), std::wstring::npos);
         EXPECT_EQ(Item("a.jpg")->IsImage(), c.imported > 0);
+        // Every pass over the folder reads the file again; the user is told once.
+        Reopen();
+        Import();
+        EXPECT_EQ(boxes.shown.size(), 1u);
     }
 }
 
