@@ -11,16 +11,21 @@ ApplicationState::ApplicationState(Coupling& owner)
 {
 }
 
+ApplicationState::Shared::Shared(std::unique_ptr<ImageLoaderRegistry> registry, const std::wstring& cachePath,
+                                 Coupling* owner)
+    : registry(std::move(registry)), thumbnailCache(cachePath), folderState(owner)
+{
+}
+
 ApplicationState::ApplicationState(Coupling& owner, std::unique_ptr<ImageLoaderRegistry> registry,
                                    const std::wstring& cachePath)
     : m_owner(owner),
-      m_registry(std::move(registry)),
-      m_thumbnailCache(cachePath),
-      m_folderState(&owner),
-      m_decodeThumbs(new QV::RefObj<DecodeThumbsThread>(&owner, m_folderState, *m_registry, m_thumbnailCache)),
-      m_folderWatch(new QV::RefObj<WaitForFolderToChangeThread>(&owner, m_folderState))
+      m_shared(std::make_shared<Shared>(std::move(registry), cachePath, &owner)),
+      m_decodeThumbs(new QV::RefObj<DecodeThumbsThread>(&owner, m_shared->folderState, *m_shared->registry,
+                                                        m_shared->thumbnailCache, m_shared)),
+      m_folderWatch(new QV::RefObj<WaitForFolderToChangeThread>(&owner, m_shared->folderState, m_shared))
 {
-    QV::InstallImageFileLoader(m_registry.get());
+    QV::InstallImageFileLoader(m_shared->registry.get());
 }
 
 ApplicationState::~ApplicationState()
@@ -34,12 +39,12 @@ void ApplicationState::StartWorkers()
     if (m_workersStarted)
         throw std::logic_error("ApplicationState::StartWorkers called twice");
     m_workersStarted = true;
-    m_thumbnailCache.StartWriter();
+    m_shared->thumbnailCache.StartWriter();
     m_decodeThumbs->Start();
     m_folderWatch->Start();
 }
 
-bool ApplicationState::StopWorkers()
+bool ApplicationState::StopWorkers(uint32_t wait)
 {
     if (!m_workersStarted || m_workersStopped)
         return true;
@@ -49,17 +54,17 @@ bool ApplicationState::StopWorkers()
     // A pass in progress (the legacy cache import too) ends after its item.
     m_decodeThumbs->Cancel();
     m_folderWatch->RequestStop();
-    const bool decoderEnded = m_decodeThumbs->WaitForEnd(kWorkerStopWait);
-    const bool watcherEnded = m_folderWatch->WaitForEnd(kWorkerStopWait);
-    m_thumbnailCache.StopWriter();
-    m_thumbnailCache.Close();
+    const bool decoderEnded = m_decodeThumbs->WaitForEnd(wait);
+    const bool watcherEnded = m_folderWatch->WaitForEnd(wait);
+    m_shared->thumbnailCache.StopWriter();
+    m_shared->thumbnailCache.Close();
     return decoderEnded && watcherEnded;
 }
 
 void ApplicationState::StartDecodeThumbs(DWORD mode, const QV::SearchCriteria& criteria)
 {
-    m_folderState.searchActive = true;
-    m_folderState.searching = true;
+    m_shared->folderState.searchActive = true;
+    m_shared->folderState.searching = true;
     m_decodeThumbs->SetJob(mode, criteria);
     m_decodeThumbs->Wake();
 }
@@ -67,5 +72,5 @@ void ApplicationState::StartDecodeThumbs(DWORD mode, const QV::SearchCriteria& c
 void ApplicationState::StopDecodeThumbs()
 {
     m_decodeThumbs->Cancel();
-    m_folderState.searchActive = false;
+    m_shared->folderState.searchActive = false;
 }

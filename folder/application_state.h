@@ -39,9 +39,9 @@ public:
     ApplicationState& operator=(const ApplicationState&) = delete;
 
     Coupling& GetOwner() const { return m_owner; }
-    FolderState& GetFolderState() { return m_folderState; }
-    QV::ThumbnailCache& GetThumbnailCache() { return m_thumbnailCache; }
-    const ImageLoaderRegistry& GetImageLoaderRegistry() const { return *m_registry; }
+    FolderState& GetFolderState() { return m_shared->folderState; }
+    QV::ThumbnailCache& GetThumbnailCache() { return m_shared->thumbnailCache; }
+    const ImageLoaderRegistry& GetImageLoaderRegistry() const { return *m_shared->registry; }
     DecodeThumbsThread& GetDecodeThumbsThread() { return *m_decodeThumbs; }
     WaitForFolderToChangeThread& GetFolderWatch() { return *m_folderWatch; }
 
@@ -52,7 +52,12 @@ public:
     // stop flags, waits up to kWorkerStopWait for each folder worker, then stops
     // the cache writer and closes the cache. True when both workers ended in
     // time. Nothing (true) when the workers were not started or stopped already.
-    bool StopWorkers();
+    // A worker that missed its wait keeps the folder document, the registry and
+    // the cache alive until it ends (the cache closed under it only fails its
+    // calls).
+    bool StopWorkers() { return StopWorkers(kWorkerStopWait); }
+    // The same with another wait for each folder worker (milliseconds).
+    bool StopWorkers(uint32_t wait);
 
     // The main window's Coupling operations of the same names forward here.
     // A search: sets searchActive and searching, hands the job to the worker
@@ -72,10 +77,17 @@ public:
     std::atomic<bool> m_imageLoading{false};
 
 private:
+    // What the workers use, shared with them: it outlives this object for as
+    // long as a worker still runs.
+    struct Shared {
+        Shared(std::unique_ptr<ImageLoaderRegistry> registry, const std::wstring& cachePath, Coupling* owner);
+        std::unique_ptr<ImageLoaderRegistry> registry;
+        QV::ThumbnailCache thumbnailCache;
+        FolderState folderState;
+    };
+
     Coupling& m_owner;
-    std::unique_ptr<ImageLoaderRegistry> m_registry;
-    QV::ThumbnailCache m_thumbnailCache;
-    FolderState m_folderState;
+    std::shared_ptr<Shared> m_shared;
     QV::RefPtr<QV::RefObj<DecodeThumbsThread>> m_decodeThumbs;
     QV::RefPtr<QV::RefObj<WaitForFolderToChangeThread>> m_folderWatch;
     bool m_workersStarted = false;

@@ -86,8 +86,13 @@ std::wstring ExceptionText(const std::exception& e) { return Platform::Utf8ToWid
 } // namespace
 
 DecodeThumbsThread::DecodeThumbsThread(Coupling* owner, FolderState& folderState,
-                                       const ImageLoaderRegistry& registry, ThumbnailCache& cache)
-    : m_owner(owner), m_folderState(folderState), m_registry(registry), m_cache(cache)
+                                       const ImageLoaderRegistry& registry, ThumbnailCache& cache,
+                                       std::shared_ptr<const void> keepAlive)
+    : m_owner(owner),
+      m_keepAlive(std::move(keepAlive)),
+      m_folderState(folderState),
+      m_registry(registry),
+      m_cache(cache)
 {
     m_priority = Platform::THREAD_PRIORITY_LOWEST;
 }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -37,9 +38,10 @@ public:
     static constexpr DWORD kPausePoll = 100;
 
     // `owner` receives the progress messages (none when null). The folder
-    // document, the format registry and the thumbnail cache outlive the thread.
+    // document, the format registry and the thumbnail cache outlive the thread,
+    // or `keepAlive` holds them until the thread object goes.
     DecodeThumbsThread(Coupling* owner, FolderState& folderState, const ImageLoaderRegistry& registry,
-                       QV::ThumbnailCache& cache);
+                       QV::ThumbnailCache& cache, std::shared_ptr<const void> keepAlive = {});
 
     // A new pass: a thumbnail pass, or the next search pass when one is wanted.
     // The pass belongs to the job generation of the wake: a cancel that comes
@@ -110,6 +112,7 @@ private:
     DWORD m_nextProgressTick = 0;
     std::atomic<bool> m_cancel{false};
     Coupling* m_owner;
+    std::shared_ptr<const void> m_keepAlive;
     FolderState& m_folderState;
     const ImageLoaderRegistry& m_registry;
     QV::ThumbnailCache& m_cache;

@@ -263,8 +263,16 @@ ThumbnailCache::ThumbnailCache(const std::wstring& path)
 
 ThumbnailCache::~ThumbnailCache()
 {
-    if (m_writerStarted)
+    if (m_writerStarted) {
         StopWriter();
+        // The writer leaves between two rows and every wait of its own ends on
+        // the stop: only one SQLite call (a slow disk) can hold it past the
+        // wait. It uses this object, which must not go before it ends.
+        if (!m_writer->WaitForEnd(0)) {
+            g_Application.Log(L"Thumbnail cache waits for its writer to end");
+            m_writer->WaitForEnd(Platform::INFINITE_WAIT);
+        }
+    }
     Close();
 }
 

@@ -1,13 +1,15 @@
 #include "folder/wait_for_folder_to_change_thread.h"
 
 #include <string>
+#include <utility>
 
 #include "base/process_globals.h"
 #include "folder/folder_state.h"
 #include "platform/change_notification.h"
 
-WaitForFolderToChangeThread::WaitForFolderToChangeThread(Coupling* owner, FolderState& folderState)
-    : m_owner(owner), m_folderState(folderState)
+WaitForFolderToChangeThread::WaitForFolderToChangeThread(Coupling* owner, FolderState& folderState,
+                                                         std::shared_ptr<const void> keepAlive)
+    : m_owner(owner), m_keepAlive(std::move(keepAlive)), m_folderState(folderState)
 {
     m_priority = QV::Platform::THREAD_PRIORITY_LOWEST;
 }

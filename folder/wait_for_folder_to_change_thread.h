@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "base/coupling.h"
 #include "base/thread.h"
@@ -16,8 +17,9 @@ class FolderState;
 
 class WaitForFolderToChangeThread : public QV::Thread {
 public:
-    // The folder document outlives the thread.
-    WaitForFolderToChangeThread(Coupling* owner, FolderState& folderState);
+    // The folder document outlives the thread, or `keepAlive` holds it until
+    // the thread object goes.
+    WaitForFolderToChangeThread(Coupling* owner, FolderState& folderState, std::shared_ptr<const void> keepAlive = {});
 
     // Watch the open folder (again).
     void Wake() { m_wake.Set(); }
@@ -31,6 +33,7 @@ private:
     QV::Platform::Event m_wake{false, false};
     // Kept for what the watcher may report to the main window; nothing yet.
     [[maybe_unused]] Coupling* m_owner;
+    std::shared_ptr<const void> m_keepAlive;
     FolderState& m_folderState;
     std::atomic<bool> m_watching{false};
 };

@@ -132,6 +132,23 @@ TEST_F(DecodeThumbsThreadTest, AnotherFolderReachesADecodeUnderWay)
     EXPECT_TRUE(QV::Test::g_SlowDecodeSawCancel);
 }
 
+TEST_F(DecodeThumbsThreadTest, WorkerThatMissesItsWaitKeepsWhatItUsesUntilItEnds)
+{
+    WritePictures(temp.path / "photos", 3);
+    g_DecodeGate.Close();
+    StartIn("photos");
+    ASSERT_TRUE(WaitUntil([] { return g_DecodeGate.Started() == 1; }));
+    // A decode that does not ask its status holds the worker past its wait;
+    // the application state goes while the worker still runs.
+    const RefPtr<DecodeThumbsThread> worker(&state->GetDecodeThumbsThread());
+    EXPECT_FALSE(state->StopWorkers(0));
+    state.reset();
+    // The worker then hands its item to the folder and its thumbnail to the
+    // cache, which are still there for it.
+    g_DecodeGate.Open();
+    EXPECT_TRUE(worker->WaitForEnd(60000));
+}
+
 TEST_F(DecodeThumbsThreadTest, WhatADecodeLetsOutEndsTheWorkerNotTheProgram)
 {
     WritePictures(temp.path / "photos", 3);
