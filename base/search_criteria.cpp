@@ -62,7 +62,9 @@ bool SearchCriteria::MatchImageInfo(const FILETIME& dateTaken, const std::wstrin
         if (!Matched)
             Matched = true;
     }
-    return Matched;
+    // False means ruled out: with no test on the metadata nothing is known yet,
+    // and the decode goes on to the pixels (an "only images" search needs them).
+    return true;
 }
 
 bool SearchCriteria::MatchDateTaken(const FILETIME& dateTaken) const

@@ -59,7 +59,8 @@ TEST(SearchCriteria, MatchImageInfoTestsTheDateTakenAndTheTexts)
         {"no date taken", Search(L"", true, 0, 2009), FILETIME{}, L"", false, false},
         {"text in the title, any case", Search(L"harbour"), At(2009, 1, 1), L"Old HARBOUR at dusk", true, true},
         {"text nowhere", Search(L"harbour"), At(2009, 1, 1), L"Mountains", false, false},
-        {"no test on: nothing has passed yet", Search(L""), At(2009, 1, 1), L"", false, false},
+        // False means ruled out, never "not known yet": the decode goes on.
+        {"no test on: nothing is ruled out", Search(L""), At(2009, 1, 1), L"", true, false},
         {"date passes, text fails", Search(L"x", true, 0, 2009), At(2009, 1, 1), L"y", false, true},
     };
     for (const Case& c : cases) {

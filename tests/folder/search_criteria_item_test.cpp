@@ -379,4 +379,31 @@ TEST_F(SearchCriteriaLoad, ATitleInTheFileIsFoundOnceTheSearchLoadsIt)
     EXPECT_EQ(keys, stored);
 }
 
+TEST_F(SearchCriteriaLoad, OnlyImagesFindsPhotosWhoseThumbnailsAreNotCachedYet)
+{
+    InstallSearchLoad(nullptr);
+    QV::Test::WriteBytes(temp.path / "IMG_0001.jpg", QV::Test::BuildJpeg({.width = 320, .height = 240}));
+    QV::Test::WriteText(temp.path / "notes.txt", "not a picture");
+    const ImageLoaderRegistry registry;
+    CLoadAny loader(registry);
+    ThumbnailCache cache(temp.Wide("cache.DB3"));
+    struct Case {
+        const char* name;
+        SearchCriteria criteria;
+        bool found;
+    };
+    const Case cases[] = {
+        {"IMG_0001.jpg", Criteria(L"", true), true},
+        {"notes.txt", Criteria(L"", true), false},
+        // With a name to match as well: the name decides nothing about the pixels.
+        {"IMG_0001.jpg", Criteria(L"img_", true), true},
+    };
+    for (const Case& c : cases) {
+        const RefPtr<FolderItem> item = Item(c.name);
+        SearchCriteria criteria = c.criteria;
+        EXPECT_EQ(criteria.MatchItem(*item, &cache, &loader), c.found) << c.name;
+        EXPECT_EQ(item->IsImage(), c.found) << c.name;
+    }
+}
+
 } // namespace
