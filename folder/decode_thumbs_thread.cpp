@@ -302,8 +302,10 @@ bool DecodeThumbsThread::SearchFolder(Folder& destination, CLoadAny& loader, con
         CShellItem child;
         while (SearchGoesOn() && children.Next(child)) {
             RefPtr<FolderItem> item(new RefObj<FolderItem>());
+            // An entry gone between the listing and its reading is passed
+            // over; the rest of the folder and its sub-folders are searched.
             if (!item->InitFromIdLists(child.Detach(), relative, folder))
-                return false;
+                continue;
             if (!m_searchCriteria.MatchItem(*item, &cache, &loader))
                 continue;
             item->SetFlags(0, FolderItem::SearchMatch | FolderItem::Changed);

@@ -48,10 +48,20 @@ bool IsDefaultSize(SIZE size)
 
 } // namespace
 
-bool IsNotExecutableKey(int32_t key)
+bool IsNotExecutableName(const std::wstring& path)
 {
-    static std::unique_ptr<KeySet> table;
-    return !IsInTable(table, {L"x.EXE", L"x.SCR", L"x.DLL"}, key);
+    // The whole extension: a key holds only its first two letters, and ".EXR"
+    // pictures are no programs.
+    const std::size_t slash = path.rfind(L'/');
+    const std::size_t dot = path.rfind(L'.');
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
+        return true;
+    std::wstring extension = path.substr(dot + 1);
+    for (wchar_t& c : extension) {
+        if (c >= L'a' && c <= L'z')
+            c = static_cast<wchar_t>(c - L'a' + L'A');
+    }
+    return extension != L"EXE" && extension != L"SCR" && extension != L"DLL";
 }
 
 bool IsImageExtensionKey(int32_t key)
@@ -120,7 +130,7 @@ bool FolderItemLoader::Load(CLoadAny* loader, SearchCriteria& options, bool forc
     }
     if (loader != nullptr) {
         g_Application.SetLastOperation(m_path, kThumbnailingOperation);
-        if (IsNotExecutableKey(key)) {
+        if (IsNotExecutableName(m_path)) {
             m_item.m_image.Free();
             bool loaded = false;
             try {

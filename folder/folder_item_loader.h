@@ -21,10 +21,11 @@ class SearchCriteria;
 class ThumbnailCache;
 class IStatus;
 
-// The extension keys of programs and libraries, whose files are never decoded
-// (".EXE", ".SCR", ".DLL"), and of the files a folder preview looks at (".JPG",
-// ".TIF", ".GIF", ".BMP", ".PNG"). Safe from any thread.
-bool IsNotExecutableKey(int32_t key);
+// A file that is no program or library, whose files are never decoded (whole
+// extensions ".EXE", ".SCR", ".DLL", any case), and the extension keys of the
+// files a folder preview looks at (".JPG", ".TIF", ".GIF", ".BMP", ".PNG", by
+// their first two letters). Safe from any thread.
+bool IsNotExecutableName(const std::wstring& path);
 bool IsImageExtensionKey(int32_t key);
 
 class FolderItemLoader {

@@ -65,22 +65,24 @@ protected:
     ThumbnailCache cache{temp.Wide("cache.DB3")};
 };
 
-TEST(FolderItemLoader, ExtensionTablesCompareTheFirstTwoLettersWithoutCase)
+TEST(FolderItemLoader, ExtensionTablesCompareWithoutCase)
 {
     struct Case {
         const wchar_t* name;
         bool notExecutable;
         bool image;
     };
+    // Programs by their whole extension; preview pictures by its first two letters.
     const Case cases[] = {
         {L"a.exe", false, false}, {L"a.Exe", false, false}, {L"a.SCR", false, false}, {L"a.dll", false, false},
         {L"a.jpg", true, true},   {L"a.JPEG", true, true},  {L"a.tiff", true, true},  {L"a.gif", true, true},
         {L"a.bmp", true, true},   {L"a.PNG", true, true},   {L"a.txt", true, false},  {L"noextension", true, false},
-        {L"a.com", true, false},
+        {L"a.com", true, false},  {L"a.EXR", true, false},  {L"a.exr", true, false},  {L"a.exec", true, false},
+        {L"a.DLLX", true, false}, {L"dir.exe/a", true, false},
     };
     for (const Case& c : cases) {
         const int32_t key = g_Application.GetExtensionKey(c.name);
-        EXPECT_EQ(IsNotExecutableKey(key), c.notExecutable) << Platform::WideToUtf8(c.name);
+        EXPECT_EQ(IsNotExecutableName(c.name), c.notExecutable) << Platform::WideToUtf8(c.name);
         EXPECT_EQ(IsImageExtensionKey(key), c.image) << Platform::WideToUtf8(c.name);
     }
 }
