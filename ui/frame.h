@@ -26,8 +26,10 @@ enum class FrameCursor {
     SizeWE,  // over a slider's thumb
 };
 
+namespace QV {
 constexpr UINT SWP_NOZORDER = 0x4;
 constexpr UINT SWP_NOACTIVATE = 0x10;
+} // namespace QV
 
 // A child window's place, found during layout and applied by the host after
 // the layout pass.
@@ -38,7 +40,7 @@ struct WindowPos {
     int y = 0;
     int cx = 0;
     int cy = 0;
-    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+    UINT flags = QV::SWP_NOZORDER | QV::SWP_NOACTIVATE;
 
     bool operator==(const WindowPos&) const = default;
 };
