@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <glib.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -10,6 +9,7 @@
 #include <map>
 
 #include "base/process_globals.h"
+#include "base/temporary_home.h"
 #include "folder/folder.h"
 #include "folder/folder_item_fixture.h"
 #include "folder/folder_item_loader.h"
@@ -307,8 +307,8 @@ TEST_F(FolderItemTest, InitFromPathFindsTheFolderThatHoldsTheFile)
     // The placeholder item of the web gallery.
     const RefPtr<FolderItem> documents = FolderItem::CreateMyDocumentsItem();
     ASSERT_FALSE(documents.IsNull());
-    const char* expected = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
-    EXPECT_EQ(documents->GetFilePath(), Platform::FileNameToWide(expected != nullptr ? expected : g_get_home_dir()));
+    EXPECT_EQ(documents->GetFilePath(), Platform::FileNameToWide(QV::Test::TemporaryHome::Documents().string()));
+
     EXPECT_TRUE(documents->IsImage());
     ASSERT_EQ(documents->m_image.Pages.size(), 1u);
     EXPECT_EQ(documents->m_image.Pages[0].GetWidth(), 10);

@@ -1,6 +1,5 @@
 #include "folder/folder_state.h"
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "base/property_archive_registry.h"
 #include "base/recording_coupling.h"
 #include "base/scoped_env.h"
+#include "base/temporary_home.h"
 #include "platform/text.h"
 
 namespace {
@@ -64,16 +64,6 @@ protected:
     std::wstring NameAt(int index) { return state.GetFolder()->GetItemName(index); }
     int Focus() { return state.GetFolder()->GetFocus(); }
     int Index(const std::wstring& name) { return state.GetFolder()->FindItem(name); }
-
-    // Writes the documents folder of the user's folder settings and makes GLib
-    // read them again.
-    void SetDocumentsFolder(const std::filesystem::path& documents)
-    {
-        std::filesystem::create_directories(temp.path / "config");
-        WriteText(temp.path / "config" / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + documents.string() + "\"\n");
-        g_reload_user_special_dirs_cache();
-        ASSERT_STREQ(g_get_user_config_dir(), temp.Native("config").c_str()) << "GLib read its folders before the test";
-    }
 
     void StoreDefaultFolder(const std::string& path)
     {
@@ -128,7 +118,7 @@ TEST_F(FolderStateTest, APathThatDoesNotOpenLeavesTheFolderAndItsSelection)
 TEST_F(FolderStateTest, StartFolderFallsBackFromTheStoredOneToDocumentsThenTheDesktop)
 {
     std::filesystem::create_directories(temp.path / "Documents");
-    SetDocumentsFolder(temp.path / "Documents");
+    const QV::Test::ScopedDocumentsFolder documents(temp.path / "Documents");
     std::filesystem::create_directories(temp.path / "kept");
 
     // A stored folder that opens.
