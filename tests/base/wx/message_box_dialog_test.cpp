@@ -11,6 +11,7 @@
 #include <atomic>
 
 #include "base/thread.h"
+#include "base/wx/wait_for.h"
 
 namespace {
 
@@ -96,12 +97,9 @@ TEST(MessageBoxDialog, ABoxFromAWorkerThreadIsShownByTheUserInterfaceThread)
     AnswerYes user;
     RefPtr<AskingThread> thread(new RefObj<AskingThread>());
     thread->Start();
-    for (int i = 0; i < 1000 && !thread->WaitForEnd(0); ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxMilliSleep(10);
-    }
+    const bool ended = QV::Test::WaitFor([&] { return thread->WaitForEnd(0); });
     SetMessageBoxHost(nullptr);
-    ASSERT_TRUE(thread->WaitForEnd(0));
+    ASSERT_TRUE(ended) << "the worker never got its answer";
     EXPECT_EQ(user.shown, 1);
     EXPECT_TRUE(user.shownOnMainThread);
     EXPECT_EQ(user.message, "Replace the damaged cache file?");

@@ -14,6 +14,7 @@
 #include <wx/stattext.h>
 #include <wx/timer.h>
 
+#include "base/wx/wait_for.h"
 #include "base/wx/window_picture.h"
 
 namespace {
@@ -185,10 +186,11 @@ TEST(CProgressDlg, DrawsItsTextsAndBar)
     dialog.SetMessageText(L"beach_07.jpg");
     dialog.Progress(2, 5);
     dialog.ItemProgress(3, 4);
-    for (int i = 0; i < 20; ++i) {
+    // Laid out once the toolkit has shown it.
+    ASSERT_TRUE(QV::Test::WaitFor([&] {
         PumpMessages(&dialog);
-        wxMilliSleep(10);
-    }
+        return dialog.IsShownOnScreen() && dialog.GetClientSize().GetWidth() > 100;
+    })) << "the dialog never showed";
     const wxSize size = dialog.GetClientSize();
     ASSERT_GT(size.GetWidth(), 100);
     std::vector<uint32_t> pixels(static_cast<std::size_t>(size.GetWidth()) * size.GetHeight(), 0xFF00FF);

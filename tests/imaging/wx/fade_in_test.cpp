@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/frame.h>
-#include <wx/utils.h>
+#include <wx/weakref.h>
+
+#include "base/wx/wait_for.h"
 
 #include "imaging/draw_target.h"
 #include "imaging/wx/window_snapshot.h"
@@ -43,20 +43,14 @@ public:
         canvas = new Canvas(new wxWindow(m_frame, wxID_ANY), size);
         m_frame->SetClientSize(wxSize(120, 80));
         m_frame->Show();
-        Pump(50);
+        EXPECT_TRUE(QV::Test::WaitFor([this] { return canvas->IsShownOnScreen(); })) << "the frame never showed";
     }
     ~ShownCanvas()
     {
+        // Gone at the toolkit's next idle time, before the next test's windows.
+        const wxWeakRef<wxFrame> frame(m_frame);
         m_frame->Destroy();
-        Pump(10);
-    }
-    static void Pump(int milliseconds)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-        do {
-            wxTheApp->Yield(true);
-            wxMilliSleep(2);
-        } while (std::chrono::steady_clock::now() < end);
+        EXPECT_TRUE(QV::Test::WaitFor([&] { return frame == nullptr; })) << "the frame was never destroyed";
     }
     Canvas* canvas;
 
@@ -92,11 +86,12 @@ TEST(FadeIn, AnEmptyClientAreaFadesNothing)
     EXPECT_FALSE(IsFading(*shown.canvas));
 }
 
-TEST(FadeIn, BlendsTowardTheNewPictureAndEndsWithinHalfASecond)
+// The fade's pace (20 steps, none begun after 500 ms) is FadeSchedule's, shown
+// with a clock of the test's own; here the timer runs it to its end.
+TEST(FadeIn, BlendsTowardTheNewPictureAndEndsWithTheNewPicture)
 {
     ShownCanvas shown(wxSize(40, 30));
     Canvas& canvas = *shown.canvas;
-    const auto start = std::chrono::steady_clock::now();
     {
         WindowSnapshot snapshot(canvas);
         canvas.colour = *wxBLUE;
@@ -113,13 +108,8 @@ TEST(FadeIn, BlendsTowardTheNewPictureAndEndsWithinHalfASecond)
     layer->GetEventHandler()->ProcessEvent(click);
     EXPECT_EQ(canvas.clickedAt, wxPoint(5, 6));
 
-    while (IsFading(canvas) && std::chrono::steady_clock::now() - start < std::chrono::seconds(3))
-        ShownCanvas::Pump(5);
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_FALSE(IsFading(canvas));
-    EXPECT_LT(took, std::chrono::milliseconds(800));
-    ShownCanvas::Pump(20);
-    EXPECT_TRUE(canvas.GetChildren().empty()) << "the layer is gone";
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return !IsFading(canvas); })) << "the fade never ended";
+    EXPECT_TRUE(QV::Test::WaitFor([&] { return canvas.GetChildren().empty(); })) << "the layer stayed";
     EXPECT_EQ(ShownCentre(canvas), 0x0000FFu);
 }
 

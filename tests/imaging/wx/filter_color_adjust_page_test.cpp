@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-#include <wx/image.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
 
 #include "imaging/image_surface_lock.h"
-#include "imaging/offscreen_dc.h"
-#include "imaging/wx/window_snapshot.h"
+#include "base/wx/save_screenshot.h"
 #include "tests/imaging/filters/filter_fixtures.h"
 #include "tests/imaging/wx/filter_page_fixture.h"
 #include "tests/imaging/wx/settings_dialog_driver.h"
@@ -144,36 +143,51 @@ TEST_F(CFilterColorAdjustPageTest, GrowsWithItsPreviewAndNeverShrinksBelowItsFir
     EXPECT_FALSE(filter.DisplaySettingsDialog(Picture()));
 }
 
-// Leaves a picture of the dialog with its preview, a picture larger than the
-// preview shrunk into it, in the temporary folder for a person to look at.
-TEST_F(CFilterColorAdjustPageTest, Screenshot)
+// A picture larger than the preview is shown shrunk into it, adjusted: the
+// preview's own pixels, as it draws them, are probed. The dialog's picture is
+// left where QV_SCREENSHOT_DIR says, for a person to look at.
+TEST_F(CFilterColorAdjustPageTest, ThePreviewShowsThePictureShrunkAndAdjusted)
 {
     CFilterColorAdjust stored;
     stored.Saturation = 60;
     stored.Brightness = 10;
     Store(stored);
-    fx::WhenShown<Page_>([](Page_& page) {
+    const Image source = Picture(900, 1200);
+    fx::WhenShown<Page_>([&](Page_& page) {
         ASSERT_TRUE(fx::PumpUntil([&] { return fx::PreviewBits(page) != nullptr; }));
-        fx::PumpUntil([] { return false; }, 300);  // let it paint
-        const wxSize size = page.GetClientSize();
-        const RECT rect{0, 0, size.GetWidth(), size.GetHeight()};
-        OffscreenDC picture(nullptr, &rect);
-        ASSERT_TRUE(PrintWindow(page, picture));
-        Image shot;
-        ASSERT_TRUE(picture.GetRender().CopyToImage(shot));
-        const Page pixels = shot.Pages[0];
-        wxImage png(pixels.GetWidth(), pixels.GetHeight());
-        const RefPtr<IImageSurfaceLock> lock = CImageLockBase::Create(pixels);
-        for (int y = 0; y < pixels.GetHeight(); ++y)
-            for (int x = 0; x < pixels.GetWidth(); ++x) {
-                const uint32_t v = lock->GetPixel(x, y);
-                png.SetRGB(x, y, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-            }
-        if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
-            wxImage::AddHandler(new wxPNGHandler);
-        EXPECT_TRUE(png.SaveFile("/tmp/qv_color_adjust_dialog.png", wxBITMAP_TYPE_PNG));
+        wxWindow& preview = *page.FindWindow(IDC_PREVIEW);
+        const wxSize size = preview.GetClientSize();
+        const int width = size.GetWidth();
+        const int height = size.GetHeight();
+        std::vector<uint32_t> pixels(static_cast<std::size_t>(width) * height, 0xFF00FF);
+        ASSERT_TRUE(PrintWindowClient(preview, pixels.data(), width, height, width));
+        const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF; };
+        const auto channel = [](uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); };
+
+        // The shrunk picture fits the preview and keeps its shape.
+        const SIZE shrunk = PreviewSize(page);
+        EXPECT_LE(shrunk.cx, width);
+        EXPECT_LE(shrunk.cy, height);
+        EXPECT_NEAR(shrunk.cx * 1200.0 / shrunk.cy, 900.0, 900.0 / shrunk.cx + 900.0 / shrunk.cy);
+
+        // Its middle shows the source's middle pixel as the filter makes it.
+        uint32_t middle = CImageLockBase::Create(source.Pages[0])->GetPixel(450, 600) | 0xFF000000u;
+        uint32_t adjusted = 0;
+        stored.AdjustPixels(&middle, &adjusted, 1);
+        const uint32_t shown = at(width / 2, height / 2);
+        for (const int shift : {16, 8, 0})
+            EXPECT_NEAR(channel(shown, shift), channel(adjusted, shift), 6)
+                << std::hex << "shown " << shown << ", adjusted " << adjusted;
+
+        // Red grows to the right and green downwards across the picture.
+        const int dx = shrunk.cx / 4;
+        const int dy = shrunk.cy / 4;
+        EXPECT_LT(channel(at(width / 2 - dx, height / 2), 16) + 20, channel(at(width / 2 + dx, height / 2), 16));
+        EXPECT_LT(channel(at(width / 2, height / 2 - dy), 8) + 20, channel(at(width / 2, height / 2 + dy), 8));
+
+        QV::Test::SaveScreenshot(page, "color_adjust_dialog.png");
     });
-    EXPECT_FALSE(RunSettings<CFilterColorAdjust>(Picture(900, 1200)));
+    EXPECT_FALSE(RunSettings<CFilterColorAdjust>(source));
 }
 
 } // namespace

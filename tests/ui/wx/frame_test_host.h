@@ -18,6 +18,7 @@
 #include <wx/timer.h>
 #include <wx/window.h>
 
+#include "base/wx/wait_for.h"
 #include "imaging/render.h"
 #include "imaging/render_colors.h"
 #include "imaging/wx/wx_draw_target.h"
@@ -31,17 +32,9 @@ namespace QV::Test {
 
 // Runs the event loop until the condition holds; false when it has not held
 // within the (generous) limit.
-inline bool PumpUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds limit = std::chrono::milliseconds(20000))
+inline bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = kWaitLimit)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        wxTheApp->Yield(true);
-        wxMilliSleep(5);
-    }
-    return true;
+    return WaitFor(condition, limit);
 }
 
 class FrameTestHost : public wxWindow,
