@@ -187,7 +187,11 @@ void DecodeThumbsThread::Run()
         // What the pass stored reaches the database now.
         m_cache.WakeWriter();
         folder.Release();
-        if (Platform::Event::WaitForAny({&m_wake, &g_StopEvent}) != Platform::WAIT_OBJECT_0)
+        ++m_waitsForWake;
+        m_waitingForWake = true;
+        const uint32_t woken = Platform::Event::WaitForAny({&m_wake, &g_StopEvent});
+        m_waitingForWake = false;
+        if (woken != Platform::WAIT_OBJECT_0)
             break;
         generation = m_wakeGeneration.load();
     }
@@ -207,7 +211,8 @@ void DecodeThumbsThread::ThumbnailPass(Folder& folder, CLoadAny& loader)
     try {
         folder.ImportLegacyCache(size, m_cancel);
         while (!m_cancel && !IsStopRequested()) {
-            if (m_paused) {
+            m_heldByPause = m_paused.load();
+            if (m_heldByPause) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(kPausePoll));
                 continue;
             }
@@ -233,6 +238,7 @@ void DecodeThumbsThread::ThumbnailPass(Folder& folder, CLoadAny& loader)
     } catch (const std::exception& e) {
         g_Application.Log(L"Thumbnail pass ended: " + ExceptionText(e));
     }
+    m_heldByPause = false;
     if (m_owner != nullptr)
         m_owner->PostThumbnailState1235();
     document.thumbnailing = false;

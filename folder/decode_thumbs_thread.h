@@ -62,6 +62,13 @@ public:
     // While paused, a thumbnail pass waits where it is.
     void SetPaused(bool paused) { m_paused = paused; }
     bool IsPaused() const { return m_paused; }
+    // True while a pass waits where it is because the worker is paused.
+    bool IsHeldByPause() const { return m_heldByPause; }
+    // True while the worker waits for its next wake, and how many times it
+    // has begun to: what a wake has led to is done once the count has grown
+    // and the worker waits again.
+    bool IsWaitingForWake() const { return m_waitingForWake; }
+    unsigned GetWaitsForWake() const { return m_waitsForWake; }
 
     // Searches `folder` (whose absolute list is `absolute`, and whose list below
     // the searched root is `relative`, null for the root itself): its entries
@@ -109,6 +116,9 @@ private:
     uint32_t m_jobGeneration = 0;
     uint32_t m_passGeneration = 0;
     std::atomic<bool> m_paused{false};
+    std::atomic<bool> m_heldByPause{false};
+    std::atomic<bool> m_waitingForWake{false};
+    std::atomic<unsigned> m_waitsForWake{0};
     DWORD m_nextProgressTick = 0;
     std::atomic<bool> m_cancel{false};
     Coupling* m_owner;

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -102,8 +101,10 @@ TEST_F(DecodeThumbsThreadTest, PausedPassWaitsInPlace)
     state->GetDecodeThumbsThread().SetPaused(true);
     StartIn("photos");
     const RefPtr<Folder> folder = Open();
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // The pass has begun and waits where it is: it took no item.
+    ASSERT_TRUE(WaitUntil([this] { return state->GetDecodeThumbsThread().IsHeldByPause(); }));
     EXPECT_EQ(CountLoaded(*folder), 0);
+    EXPECT_EQ(g_DecodeGate.Started(), 0);
     EXPECT_TRUE(Document().thumbnailing);
     state->GetDecodeThumbsThread().SetPaused(false);
     EXPECT_TRUE(WaitUntil([&] { return CountLoaded(*folder) == 5; }));
@@ -241,9 +242,12 @@ TEST_F(DecodeThumbsSearchTest, AJobIsSearchedOnceHoweverOftenTheWorkerWakes)
     ASSERT_TRUE(WaitUntil([this] { return Document().GetItemCount() == 6 && !Document().searching; }));
     SearchMessages();
     // A wake that comes with no new job (it reached the worker as it turned to
-    // a pass of its own) adds nothing.
+    // a pass of its own) adds nothing, once the worker has handled it.
+    DecodeThumbsThread& worker = state->GetDecodeThumbsThread();
+    ASSERT_TRUE(WaitUntil([&] { return worker.IsWaitingForWake(); }));
+    const unsigned waits = worker.GetWaitsForWake();
     state->WakeDecodeThumbs();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitUntil([&] { return worker.GetWaitsForWake() > waits && worker.IsWaitingForWake(); }));
     EXPECT_EQ(Document().GetItemCount(), 6);
     EXPECT_TRUE(SearchMessages().empty());
 }
@@ -364,18 +368,16 @@ TEST_F(DecodeThumbsThreadTest, LinkLoopsEndAndAPipeNamedLikeAPhotoIsNeverRead)
     EXPECT_EQ(paths, (std::vector<std::string>{"pipe.jpg", "sub/y.jpg", "x.jpg"}));
 }
 
-TEST_F(DecodeThumbsThreadTest, BothWorkersStopWellWithinTheirWaits)
+// Both threads wait on their events and a paused pass looks whether it may go
+// on: the stop reaches them within the closing window's wait (which a worker
+// that missed it would outlast, making the stop answer false).
+TEST_F(DecodeThumbsThreadTest, BothWorkersStopWithinTheirWaitsEvenWhenPaused)
 {
     WritePictures(temp.path / "photos", 30);
     state->GetDecodeThumbsThread().SetPaused(true);
     StartIn("photos");
-    ASSERT_TRUE(WaitUntil([this] { return Document().thumbnailing.load(); }));
-    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitUntil([this] { return state->GetDecodeThumbsThread().IsHeldByPause(); }));
     EXPECT_TRUE(state->StopWorkers());
-    const auto took = std::chrono::steady_clock::now() - start;
-    // Both threads wait on their events and a paused pass looks every 100 ms:
-    // far within the closing window's wait, even on a busy machine.
-    EXPECT_LT(took, std::chrono::milliseconds(2000));
     EXPECT_TRUE(state->StopWorkers());  // a second stop does nothing
 }
 

@@ -129,8 +129,9 @@ public:
 
 using GatedPictureFactory = TestPictureFactoryOf<GatedPictureLoader, 0>;
 
-// True once `done` answers true, false after `seconds`.
-inline bool WaitUntil(const std::function<bool()>& done, double seconds = 10)
+// True once `done` answers true, false after `seconds`: generous, so that only
+// what never comes fails, however busy the machine.
+inline bool WaitUntil(const std::function<bool()>& done, double seconds = 30)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {

@@ -450,7 +450,8 @@ TEST_F(ThumbnailCacheTest, WriterThreadWritesTheQueueWhenAPassEnds)
     for (int i = 0; i < 10; ++i)
         cache.Store(Key(i), *Item(1000));
     cache.WakeWriter();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Generous: only a writer that never writes fails.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (cache.GetCount() != 10 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(cache.GetCount(), 10);

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <filesystem>
-#include <thread>
-#include <vector>
 
 #include "folder/folder_workers_fixture.h"
 
@@ -14,27 +12,21 @@ namespace {
 using namespace QV;
 using QV::Test::FolderWorkersTest;
 using QV::Test::WaitUntil;
-using Clock = std::chrono::steady_clock;
 
+// The folder document's refresh runs on a clock of the test's own: the
+// watcher's threads and the file system take what time they take, and the
+// refresh falls due by that clock alone.
 class WaitForFolderToChangeThreadTest : public FolderWorkersTest {
 protected:
-    WaitForFolderToChangeThread& Watcher() { return state->GetFolderWatch(); }
-
-    // The thumbnail control's periodic check for `seconds`: every refresh that
-    // fell due, as the time since `from`.
-    std::vector<Clock::duration> CheckRefreshes(Clock::time_point from, double seconds)
+    WaitForFolderToChangeThreadTest()
     {
-        std::vector<Clock::duration> refreshes;
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        while (Clock::now() < end) {
-            if (Document().IsRefreshDue()) {
-                refreshes.push_back(Clock::now() - from);
-                Document().RefreshFolder(false);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return refreshes;
+        Document().SetTickSource([this] { return now.load(); });
     }
+
+    WaitForFolderToChangeThread& Watcher() { return state->GetFolderWatch(); }
+    bool RefreshScheduled() { return Document().GetRefreshDue() != FolderState::kNoRefresh; }
+
+    std::atomic<DWORD> now{500000};
 };
 
 TEST_F(WaitForFolderToChangeThreadTest, ARenameLeadsToOneRefreshASecondLater)
@@ -43,28 +35,25 @@ TEST_F(WaitForFolderToChangeThreadTest, ARenameLeadsToOneRefreshASecondLater)
     StartIn("photos");
     ASSERT_TRUE(WaitUntil([this] { return Watcher().IsWatching(); }));
 
-    const auto renamed = Clock::now();
     std::filesystem::rename(temp.path / "photos" / "old.jpg", temp.path / "photos" / "new.jpg");
-    const std::vector<Clock::duration> refreshes = CheckRefreshes(renamed, 3);
-    ASSERT_EQ(refreshes.size(), 1u);
-    EXPECT_GE(refreshes[0], std::chrono::milliseconds(950));
-    EXPECT_LT(refreshes[0], std::chrono::milliseconds(2500));
+    ASSERT_TRUE(WaitUntil([this] { return RefreshScheduled(); })) << "the watcher never saw the rename";
+    // However many notifications the rename made, they fall due together.
+    EXPECT_EQ(Document().GetRefreshDue(), now + FolderState::kRefreshDelay);
+    now += FolderState::kRefreshDelay;
+    EXPECT_FALSE(Document().IsRefreshDue()) << "due only once the second has passed";
+    now += 1;
+    ASSERT_TRUE(Document().IsRefreshDue());
+    Document().RefreshFolder(false);
+    EXPECT_FALSE(Document().IsRefreshDue()) << "one refresh";
     EXPECT_EQ(Open()->FindItem(L"old.jpg"), -1);
     EXPECT_NE(Open()->FindItem(L"new.jpg"), -1);
     // The refresh woke the watcher, which watches the folder again.
-    EXPECT_TRUE(Watcher().IsWatching());
+    EXPECT_TRUE(WaitUntil([this] { return Watcher().IsWatching(); }));
 }
 
-TEST_F(WaitForFolderToChangeThreadTest, ChangesDuringASearchLeadToNoRefresh)
-{
-    StartIn("photos");
-    ASSERT_TRUE(WaitUntil([this] { return Watcher().IsWatching(); }));
-    Document().Search(FolderState::SearchOpenFolder, SearchCriteria(L"zzz"));
-    QV::Test::WriteText(temp.path / "photos" / "new.jpg", "x");
-    EXPECT_TRUE(CheckRefreshes(Clock::now(), 1.5).empty());
-    EXPECT_EQ(Document().GetRefreshDue(), FolderState::kNoRefresh);
-}
-
+// That a change during a search schedules nothing is the folder document's
+// rule (FolderStateTest); here the watcher stops watching a location that has
+// no path, and watches again in a folder.
 TEST_F(WaitForFolderToChangeThreadTest, ALocationWithoutAPathIsBrowsedWithoutAutomaticRefresh)
 {
     StartIn("photos");
@@ -72,22 +61,25 @@ TEST_F(WaitForFolderToChangeThreadTest, ALocationWithoutAPathIsBrowsedWithoutAut
     // The desktop root lists places but has no path to watch.
     ASSERT_TRUE(Document().OpenFolder(CShellDesktopItem()));
     ASSERT_TRUE(WaitUntil([this] { return !Watcher().IsWatching(); }));
+    // No watch is left behind on the folder: its change schedules nothing.
     QV::Test::WriteText(temp.path / "photos" / "new.jpg", "x");
-    EXPECT_TRUE(CheckRefreshes(Clock::now(), 1.5).empty());
+    EXPECT_FALSE(RefreshScheduled());
 
     // Back in a folder it watches again.
     ASSERT_TRUE(Document().OpenFolderPath(temp.Wide("photos")));
     EXPECT_TRUE(WaitUntil([this] { return Watcher().IsWatching(); }));
+    QV::Test::WriteText(temp.path / "photos" / "newer.jpg", "x");
+    EXPECT_TRUE(WaitUntil([this] { return RefreshScheduled(); }));
 }
 
-TEST_F(WaitForFolderToChangeThreadTest, TheStopEventEndsTheWatcherAtOnce)
+// The watcher waits on the stop event with its folder's changes: the stop
+// ends it within the closing window's wait, which a watcher that missed the
+// event would outlast (the stop then answers false).
+TEST_F(WaitForFolderToChangeThreadTest, TheStopEventEndsTheWatcher)
 {
     StartIn("photos");
     ASSERT_TRUE(WaitUntil([this] { return Watcher().IsWatching(); }));
-    const auto start = Clock::now();
     EXPECT_TRUE(state->StopWorkers());
-    // Far within the closing window's wait, even on a busy machine.
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
     EXPECT_FALSE(Watcher().IsWatching());
 }
 
