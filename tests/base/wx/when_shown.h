@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/timer.h>
@@ -106,7 +107,8 @@ private:
             }
             return;
         }
-        if (m_ready && !m_ready()) {
+        // Modal, but maybe not yet on the screen with its size and layout.
+        if (!gtk_widget_get_mapped(GTK_WIDGET(dialog->GetHandle())) || (m_ready && !m_ready())) {
             if (late) {
                 ADD_FAILURE() << "the dialog never showed " << m_waitsFor << " within " << m_limit.count()
                               << " ms: closed";
