@@ -9,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/debug.h>
 #include <wx/init.h>
@@ -30,6 +34,7 @@ public:
         // the desktop's settings store: here a store in memory, so that tests
         // neither need nor touch the user's.
         setenv("GSETTINGS_BACKEND", "memory", 1);
+        WaitForTheDisplay();
         wxApp::SetInstance(new wxApp());
         if (!wxEntryStart(argc, argv)) {
             const char* display = std::getenv("DISPLAY");
@@ -56,6 +61,21 @@ public:
     }
 
 private:
+    // A virtual display that has just started, or whose number a server that
+    // is ending still holds, may refuse the first connections: the toolkit
+    // gets a few seconds to reach it (GTK opens the display it was asked for
+    // again at each try, and the toolkit's own start then finds it open). No
+    // display named at all is a failure at once.
+    static void WaitForTheDisplay()
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || *display == '\0')
+            return;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!gtk_init_check(nullptr, nullptr) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+
     // scripts/test looks for "<program>: the toolkit could not start" to name
     // the programs whose window tests did not run.
     [[noreturn]] void CannotStart(const std::string& why)
