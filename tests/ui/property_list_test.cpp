@@ -124,10 +124,11 @@ protected:
 
     bool IsExpanded(IProperty* category) const { return static_cast<CCategoryProperty*>(category)->IsExpanded(); }
 
-    FakeListHost host;
-    PropertyListModel model{host};
+    // The rows count into these until the model deletes them, so they go last.
     std::map<std::wstring, int> deletions;
     std::vector<UINT> actions;
+    FakeListHost host;
+    PropertyListModel model{host};
     IProperty* categoryA = nullptr;
     IProperty* categoryB = nullptr;
 };

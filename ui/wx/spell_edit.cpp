@@ -64,6 +64,7 @@ bool CSpellEdit::SubclassWindow(wxTextCtrl* edit, std::unique_ptr<ISpellChecker>
     edit->Bind(wxEVT_DESTROY, &CSpellEdit::OnEditDestroy, this);
     // The timer's events come to this object, so the control's own timers
     // never meet this one.
+    Unbind(wxEVT_TIMER, &CSpellEdit::OnTimer, this, m_timerId);
     m_timerId = kFirstTimerId;
     m_timer.SetOwner(this, m_timerId);
     Bind(wxEVT_TIMER, &CSpellEdit::OnTimer, this, m_timerId);
