@@ -1,0 +1,103 @@
+#include "browser/wx/yes_no_dlg.h"
+
+#include <wx/button.h>
+#include <wx/dcbuffer.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/settings.h>
+
+#include "imaging/render.h"
+#include "imaging/wx/wx_draw_target.h"
+
+namespace {
+
+// The dialog's size, and the picture's, in dialog units.
+constexpr int kWidthDialogUnits = 243;
+constexpr int kHeightDialogUnits = 162;
+constexpr int kPreviewDialogUnits = 80;
+
+} // namespace
+
+wxBEGIN_EVENT_TABLE(CYesNoDlg, wxDialog)
+    EVT_INIT_DIALOG(CYesNoDlg::OnInitDialog)
+    EVT_BUTTON(CYesNoDlg::IDC_YES, CYesNoDlg::OnCommand)
+    EVT_BUTTON(CYesNoDlg::IDC_NO, CYesNoDlg::OnCommand)
+    EVT_BUTTON(CYesNoDlg::IDC_CANCEL, CYesNoDlg::OnCommand)
+wxEND_EVENT_TABLE()
+
+CYesNoDlg::CYesNoDlg(const QV::Image* image, const std::wstring* text) : m_image(image), m_text(text) {}
+
+int CYesNoDlg::DoModal(wxWindow* parent)
+{
+    if (parent == nullptr)
+        parent = wxGetActiveWindow();
+    if (!Create(parent, IDD, "Save Changes", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE))
+        return -1;
+    BuildControls();
+    return ShowModal();
+}
+
+void CYesNoDlg::BuildControls()
+{
+    const wxSize previewSize = ConvertDialogToPixels(wxSize(kPreviewDialogUnits, kPreviewDialogUnits));
+    m_previewControl = new wxWindow(this, IDC_PREVIEW, wxDefaultPosition, previewSize, wxBORDER_NONE);
+    m_previewControl->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    m_previewControl->Bind(wxEVT_PAINT, &CYesNoDlg::OnDrawItem, this);
+    auto* question = new wxStaticText(this, IDC_TEXT, wxEmptyString);
+
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(m_previewControl, 0, wxRIGHT, 12);
+    top->Add(question, 1, wxEXPAND);
+
+    auto* all = new wxBoxSizer(wxVERTICAL);
+    all->Add(top, 1, wxEXPAND | wxALL, 12);
+    auto* yes = new wxButton(this, IDC_YES, "&Yes: Save changes");
+    for (wxButton* button :
+         {yes, new wxButton(this, IDC_NO, "&No: Discard unsaved changes"), new wxButton(this, IDC_CANCEL, "&Cancel")})
+        all->Add(button, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    yes->SetDefault();
+    // The close box and Escape press Cancel.
+    SetEscapeId(IDC_CANCEL);
+
+    const wxSize size = ConvertDialogToPixels(wxSize(kWidthDialogUnits, kHeightDialogUnits));
+    question->Wrap(size.GetWidth() - previewSize.GetWidth() - 36);
+    SetSizerAndFit(all);
+    wxSize best = GetBestSize();
+    best.IncTo(size);
+    SetSize(best);
+}
+
+void CYesNoDlg::OnInitDialog(wxInitDialogEvent& event)
+{
+    CentreOnParent();
+    if (m_image != nullptr && m_previewControl != nullptr) {
+        const wxSize box = m_previewControl->GetClientSize();
+        m_preview = QV::Image::CreateThumbnail(*m_image, box.GetWidth(), box.GetHeight());
+    }
+    if (m_text != nullptr)
+        if (auto* question = dynamic_cast<wxStaticText*>(FindWindow(IDC_TEXT)))
+            question->SetLabelText(*m_text);
+    event.Skip();
+}
+
+void CYesNoDlg::OnCommand(wxCommandEvent& event) { EndModal(event.GetId()); }
+
+void CYesNoDlg::OnDrawItem(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(m_previewControl);
+    const wxSize size = m_previewControl->GetClientSize();
+    dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+    dc.Clear();
+    if (m_preview.Pages.empty())
+        return;
+    const RECT item{0, 0, size.GetWidth(), size.GetHeight()};
+    RECT bounds = m_preview.GetBoundingRect();
+    const LONG width = bounds.right - bounds.left;
+    const LONG height = bounds.bottom - bounds.top;
+    bounds.left = (item.left + item.right) / 2 - width / 2;
+    bounds.top = (item.top + item.bottom) / 2 - height / 2;
+    bounds.right = bounds.left + width;
+    bounds.bottom = bounds.top + height;
+    QV::WxDrawTarget target(dc);
+    QV::CRender::DrawPageToDC(bounds, target, m_preview.GetFirstPage());
+}

@@ -1,0 +1,123 @@
+#include "browser/wx/image_state_windows_wx.h"
+
+#include <gtest/gtest.h>
+#include <wx/clipbrd.h>
+#include <wx/filedlg.h>
+#include <wx/stattext.h>
+#include <wx/testing.h>
+
+#include <string>
+
+#include "browser/wx/yes_no_dlg.h"
+#include "formats/wx/image_file_dialog.h"
+#include "tests/browser/image_state_fixture.h"
+
+namespace {
+
+using namespace QV;
+namespace fx = QV::Test;
+
+// Answers the save question with a button, after checking what it asks.
+class ExpectSaveQuestion : public wxExpectModalBase<CYesNoDlg, ExpectSaveQuestion> {
+public:
+    ExpectSaveQuestion(int answer, std::wstring text) : m_answer(answer), m_text(std::move(text)) {}
+
+protected:
+    int OnInvoked(CYesNoDlg* dialog) const override
+    {
+        dialog->InitDialog();
+        const auto* question = dynamic_cast<wxStaticText*>(dialog->FindWindow(CYesNoDlg::IDC_TEXT));
+        EXPECT_NE(question, nullptr);
+        if (question != nullptr) {
+            EXPECT_EQ(question->GetLabelText().ToStdWstring(), m_text);
+        }
+        EXPECT_FALSE(dialog->GetPreview().Pages.empty()) << "a picture of the edited image";
+        return m_answer;
+    }
+
+private:
+    int m_answer;
+    std::wstring m_text;
+};
+
+// The image state with the toolkit's windows installed instead of the fakes.
+class ImageStateWindowsWxTest : public ::testing::Test {
+protected:
+    ImageStateWindowsWxTest() { InstallWxImageStateWindows(); }
+    ~ImageStateWindowsWxTest() override { InstallImageStateWindows(nullptr); }
+
+    // a.jpg open and edited once.
+    void OpenAndEdit(const std::wstring& loaderName)
+    {
+        fx::TestPicture{}.WriteTo(temp.path / "a.jpg");
+        Image edited;
+        edited.CreatePage(RECT{0, 0, 5, 4}, PixelFormat24);
+        edited.LoaderName = loaderName;
+        state.OpenImage(edited, temp.Wide("a.jpg"));
+        state.SetImage(edited, L"Negate");
+    }
+
+    fx::TempFolder temp;
+    fx::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
+    std::unique_ptr<ImageLoaderRegistry> registry = fx::MakeSteerableRegistry();
+    fx::ImageStateCoupling coupling;
+    fx::RecordingMessageBoxHost boxes;
+    ImageState state{coupling, *registry};
+};
+
+TEST_F(ImageStateWindowsWxTest, TheSaveQuestionIsAnsweredInItsDialog)
+{
+    struct Case {
+        const char* name;
+        int answer;
+        bool goOn;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"Yes saves", IDYES, true, true},
+        {"No discards", IDNO, true, false},
+        {"Cancel stays", IDCANCEL, false, false},
+        {"a dialog that cannot be made stays", -1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenAndEdit(fx::TestPictureLoader::kKey);
+        const std::string before = fx::ReadText(temp.path / "a.jpg");
+        bool goOn = false;
+        wxTEST_DIALOG(goOn = state.QuerySaveChanges(),
+                      ExpectSaveQuestion(c.answer, L"Save chages to 'a.jpg'?\n\nChanges: Negate."));
+        EXPECT_EQ(goOn, c.goOn);
+        EXPECT_EQ(fx::ReadText(temp.path / "a.jpg") != before, c.saved);
+        EXPECT_EQ(state.IsEdited(), !c.saved);
+    }
+}
+
+TEST_F(ImageStateWindowsWxTest, SavingAnImageWithoutAFormatOpensTheSaveDialog)
+{
+    // The program's own formats, which the dialog offers.
+    const ImageLoaderRegistry builtIn;
+    ImageState withFormats(coupling, builtIn);
+    Image edited;
+    edited.CreatePage(RECT{0, 0, 5, 4}, PixelFormat24);
+    withFormats.OpenImage(edited, temp.Wide("scan.xyz"));
+    withFormats.SetImage(edited, L"Negate");
+
+    wxTEST_DIALOG(EXPECT_FALSE(withFormats.Save()), wxExpectModal<wxFileDialog>(temp.Wide("copy.png"), wxID_CANCEL));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].style, 0x4021u);
+    EXPECT_TRUE(withFormats.IsEdited()) << "cancelling the dialog keeps the edits";
+}
+
+TEST_F(ImageStateWindowsWxTest, CopyPutsTheImageOnTheClipboard)
+{
+    Image picture;
+    picture.CreatePage(RECT{0, 0, 3, 2}, PixelFormat24);
+    state.OpenImage(picture, L"/pictures/p.jpg");
+    state.CopyToClipboard();
+    wxClipboardLocker clipboard;
+    ASSERT_TRUE(!!clipboard);
+    EXPECT_TRUE(wxTheClipboard->IsSupported(wxDataFormat("image/png")));
+    wxTheClipboard->Clear();
+}
+
+} // namespace
