@@ -1,0 +1,64 @@
+#include "ui/flickr_services.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/base/recording_message_box_host.h"
+
+namespace {
+
+std::vector<std::wstring> g_opened;
+std::vector<std::wstring> g_downloaded;
+
+TEST(FlickrServicesTest, UntilTheClientInstallsThemTheUserHearsTheServiceIsNotAvailable)
+{
+    QV::Test::RecordingMessageBoxHost boxes;
+    EXPECT_FALSE(QV::OpenFlickrPhotoPage(L"123"));
+    EXPECT_FALSE(QV::DownloadFlickrPhoto(L"123"));
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[0].text, L"The photo service is not available.");
+
+    QV::FlickrServices services;
+    services.OpenFlickrPhotoPage = [](const std::wstring& id) { g_opened.push_back(id); };
+    services.DownloadFlickrPhoto = [](const std::wstring& id) { g_downloaded.push_back(id); };
+    QV::InstallFlickrServices(services);
+    EXPECT_TRUE(QV::OpenFlickrPhotoPage(L"7"));
+    EXPECT_TRUE(QV::DownloadFlickrPhoto(L"8"));
+    QV::InstallFlickrServices(QV::FlickrServices{});
+    EXPECT_EQ(g_opened, (std::vector<std::wstring>{L"7"}));
+    EXPECT_EQ(g_downloaded, (std::vector<std::wstring>{L"8"}));
+    EXPECT_EQ(boxes.shown.size(), 2u);
+}
+
+struct Panel {
+    int changes = 0;
+    std::wstring title;
+    PictureOfInterest* source = nullptr;
+    void OnChange()
+    {
+        ++changes;
+        title = source->GetPhoto().title;
+    }
+};
+
+TEST(PictureOfInterestTest, SubscribersReadTheNewPhotoWhenTheEventFires)
+{
+    PictureOfInterest interest;
+    Panel panel{0, L"", &interest};
+    interest.m_changeEvent.Add(&panel, &Panel::OnChange);
+    FlickrPhoto photo;
+    photo.id = L"42";
+    photo.title = L"Harbour";
+    QV::Image picture;
+    picture.CreatePage(RECT{0, 0, 3, 2}, QV::PixelFormat24);
+    interest.SetPicture(photo, picture);
+    EXPECT_EQ(panel.changes, 0) << "the main window fires the event on its own thread";
+    interest.m_changeEvent.Invoke();
+    EXPECT_EQ(panel.changes, 1);
+    EXPECT_EQ(panel.title, L"Harbour");
+    EXPECT_EQ(interest.GetPicture().GetFirstPage().GetWidth(), 3);
+}
+
+} // namespace

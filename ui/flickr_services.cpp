@@ -1,0 +1,55 @@
+#include "ui/flickr_services.h"
+
+#include "base/message_box.h"
+
+void PictureOfInterest::SetPicture(const FlickrPhoto& photo, const QV::Image& picture)
+{
+    std::lock_guard lock(m_lock);
+    m_photo = photo;
+    m_picture = picture;
+}
+
+FlickrPhoto PictureOfInterest::GetPhoto() const
+{
+    std::lock_guard lock(m_lock);
+    return m_photo;
+}
+
+QV::Image PictureOfInterest::GetPicture() const
+{
+    std::lock_guard lock(m_lock);
+    return m_picture;
+}
+
+namespace QV {
+namespace {
+
+FlickrServices g_services;
+
+bool NotAvailable()
+{
+    CMessageBox().ShowText(L"The photo service is not available.", MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
+} // namespace
+
+void InstallFlickrServices(const FlickrServices& services) { g_services = services; }
+
+bool OpenFlickrPhotoPage(const std::wstring& photoId)
+{
+    if (g_services.OpenFlickrPhotoPage == nullptr)
+        return NotAvailable();
+    g_services.OpenFlickrPhotoPage(photoId);
+    return true;
+}
+
+bool DownloadFlickrPhoto(const std::wstring& photoId)
+{
+    if (g_services.DownloadFlickrPhoto == nullptr)
+        return NotAvailable();
+    g_services.DownloadFlickrPhoto(photoId);
+    return true;
+}
+
+} // namespace QV
