@@ -114,6 +114,28 @@ TEST_F(CPropertyListCtrlTest, NotificationsReachTheParentAndItsAnswerStopsTheCli
     EXPECT_EQ(list->GetItemCount(), 6u);
 }
 
+TEST_F(CPropertyListCtrlTest, TheDividerFollowsADragAndSpaceTogglesACategory)
+{
+    const int start = list->GetModel().GetDividerX();
+    Click(wxEVT_LEFT_DOWN, start, 1);
+    ASSERT_NE(list->GetModel().GetDragStart(), 0);
+    wxMouseEvent move(wxEVT_MOTION);
+    move.m_x = 5000;
+    list->GetEventHandler()->ProcessEvent(move);
+    Click(wxEVT_LEFT_UP, 5000, 1);
+    EXPECT_FALSE(list->HasCapture());
+    EXPECT_EQ(list->GetModel().GetDividerX(), list->GetClientSize().x - kDividerMargin);
+
+    list->SetSelection(0);
+    list->GetModel().OnSelChange(0);
+    wxKeyEvent space(wxEVT_KEY_DOWN);
+    space.m_keyCode = WXK_SPACE;
+    list->GetEventHandler()->ProcessEvent(space);
+    EXPECT_EQ(list->GetItemCount(), 4u);
+    list->GetEventHandler()->ProcessEvent(space);
+    EXPECT_EQ(list->GetItemCount(), 6u);
+}
+
 TEST_F(CPropertyListCtrlTest, KeyboardSelectionIsNotifiedWithItsRow)
 {
     list->SetSelection(1);
