@@ -9,6 +9,7 @@
 
 #include "base/text_format.h"
 #include "formats/byte_reader.h"
+#include "formats/free_image_helper.h"
 #include "imaging/image_surface_lock.h"
 #include "platform/freeimage.h"
 #include "platform/text.h"
@@ -97,8 +98,9 @@ std::wstring CLoadFreeImageFactory::GetExtensions() const
     return FromLibrary(FreeImage_GetFIFExtensionList(static_cast<FREE_IMAGE_FORMAT>(m_format)));
 }
 
-CLoadFreeImage::CLoadFreeImage(int format)
+CLoadFreeImage::CLoadFreeImage(int format, Decoding decoding)
     : m_format(format),
+      m_decoding(decoding),
       m_name(FromLibrary(FreeImage_GetFormatFromFIF(static_cast<FREE_IMAGE_FORMAT>(format)))),
       m_description(FromLibrary(FreeImage_GetFIFDescription(static_cast<FREE_IMAGE_FORMAT>(format))))
 {
@@ -320,6 +322,8 @@ bool CLoadFreeImage::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImage
 {
     if (m_format < 0)
         return false;
+    if (m_decoding == InHelper)
+        return QV::ReadThroughFreeImageHelper(m_format, stream, sink);
     const int flags = m_name == L"RAW" && sink.IsThumbnail() ? kRawPreviewFlag : 0;
     FreeImageStreamIo io(stream);
     FreeImageBitmap bitmap;

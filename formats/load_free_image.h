@@ -46,14 +46,20 @@ private:
 // construction; it has no settings and no options.
 class CLoadFreeImage : public CLoadBase {
 public:
-    explicit CLoadFreeImage(int format);
+    // Where Read decodes: in a helper process (the program's loaders), or here
+    // (the helper's own loader).
+    enum Decoding { InHelper, InProcess };
+
+    explicit CLoadFreeImage(int format, Decoding decoding = InHelper);
 
     // One page from what FreeImage decodes: 1-, 4- and 8-bit bitmaps with their
     // palettes, 16-bit ones as 5-5-5 or 5-6-5 by their masks, 24 and 32 bits
     // as they are; bitmaps of other kinds (16 bits per channel, 16-bit grey)
     // through FreeImage's conversions. False when FreeImage reads nothing or
     // has no conversion (floating-point images); an exception a stream throws
-    // passes on. The name and the status are not used.
+    // passes on. The name and the status are not used. In a helper: what
+    // the helper's loader delivers, and QV::helper_failure ("could not be
+    // read") when the helper crashed, went over a limit or its time-out.
     bool Read(const std::wstring& name, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status) override;
     // Writes the first page at its own depth when the format takes it (pages
     // of palette colours at 24 bits where the format takes that), else at 24
@@ -66,6 +72,7 @@ public:
 
 protected:
     const int m_format;
+    const Decoding m_decoding;
     const std::wstring m_name;
     const std::wstring m_description;
 };

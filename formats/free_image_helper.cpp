@@ -1,0 +1,352 @@
+#include "formats/free_image_helper.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "base/referenced.h"
+#include "base/status.h"
+#include "base/stream_blob.h"
+#include "formats/load_free_image.h"
+#include "platform/child_process.h"
+#include "platform/freeimage.h"
+
+namespace QV {
+namespace {
+
+using Platform::ChildIo;
+using Platform::ChildProcess;
+namespace fs = std::filesystem;
+
+// Idle helpers kept for the next files: one per thread that decodes at once
+// (the viewer, the thumbnail worker, a batch job, a preview).
+constexpr std::size_t kMostIdleHelpers = 4;
+// Bytes gathered before they go through the socket.
+constexpr std::size_t kChannelBufferBytes = 256 * 1024;
+// A helper that closed its end is given this long to end before it is killed.
+constexpr auto kEndingWait = std::chrono::seconds(5);
+
+struct HelperConfig {
+    std::mutex mutex;
+    std::string path;  // empty: the default
+    FreeImageHelperLimits limits;
+    std::vector<std::unique_ptr<ChildProcess>> idle;
+};
+
+HelperConfig& Config()
+{
+    static HelperConfig config;
+    return config;
+}
+
+// Beside the program; when the program is a test or a benchmark in the build
+// tree, the build folder's helper.
+std::string DefaultHelperPath()
+{
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    const fs::path beside = self.parent_path() / kFreeImageHelperName;
+    if (!error && fs::exists(beside, error))
+        return beside.string();
+#ifdef QV_BUILD_FOLDER_HELPER
+    if (fs::exists(QV_BUILD_FOLDER_HELPER, error))
+        return QV_BUILD_FOLDER_HELPER;
+#endif
+    return beside.string();
+}
+
+// The channel to one helper for one request, every transfer bounded by the
+// request's deadline.
+class ChildChannel final : public HelperInput, public HelperOutput {
+public:
+    ChildChannel(ChildProcess& child, ChildProcess::Clock::time_point deadline) : m_child(child), m_deadline(deadline)
+    {
+        m_out.reserve(kChannelBufferBytes);
+        m_in.resize(kChannelBufferBytes);
+    }
+
+    void ReadExact(void* data, std::size_t size) override
+    {
+        auto* bytes = static_cast<uint8_t*>(data);
+        while (size > 0) {
+            if (m_inAt == m_inEnd) {
+                if (size >= m_in.size()) {
+                    Check(m_child.Read(bytes, size, m_deadline));
+                    return;
+                }
+                ChildIo io = ChildIo::Done;
+                m_inEnd = m_child.ReadSome(m_in.data(), m_in.size(), m_deadline, io);
+                m_inAt = 0;
+                Check(io);
+            }
+            const std::size_t take = std::min(size, m_inEnd - m_inAt);
+            std::memcpy(bytes, m_in.data() + m_inAt, take);
+            m_inAt += take;
+            bytes += take;
+            size -= take;
+        }
+    }
+
+    void WriteAll(const void* data, std::size_t size) override
+    {
+        if (m_out.size() + size > kChannelBufferBytes)
+            Flush();
+        if (size >= kChannelBufferBytes) {
+            Check(m_child.Write(data, size, m_deadline));
+            return;
+        }
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        m_out.insert(m_out.end(), bytes, bytes + size);
+    }
+
+    void Flush() override
+    {
+        if (m_out.empty())
+            return;
+        Check(m_child.Write(m_out.data(), m_out.size(), m_deadline));
+        m_out.clear();
+    }
+
+    ChildIo Failure() const { return m_failure; }
+
+private:
+    void Check(ChildIo io)
+    {
+        if (io == ChildIo::Done)
+            return;
+        m_failure = io;
+        throw helper_failure(io == ChildIo::TimedOut ? "timed out" : "closed");
+    }
+
+    ChildProcess& m_child;
+    const ChildProcess::Clock::time_point m_deadline;
+    std::vector<uint8_t> m_out;
+    std::vector<uint8_t> m_in;
+    std::size_t m_inAt = 0;
+    std::size_t m_inEnd = 0;
+    ChildIo m_failure = ChildIo::Done;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// An idle helper, or a new one; throws helper_failure when none can be started.
+std::unique_ptr<ChildProcess> TakeHelper(FreeImageHelperLimits& limits)
+{
+    HelperConfig& config = Config();
+    std::string path;
+    {
+        const std::lock_guard lock(config.mutex);
+        limits = config.limits;
+        if (!config.idle.empty()) {
+            std::unique_ptr<ChildProcess> helper = std::move(config.idle.back());
+            config.idle.pop_back();
+            return helper;
+        }
+        path = config.path.empty() ? DefaultHelperPath() : config.path;
+    }
+    std::string error;
+    // AddressSanitizer reserves terabytes of address space for its shadow: a
+    // sanitised helper runs without the address-space limit.
+    const uint64_t memory = kAddressSanitizer ? 0 : limits.memoryBytes;
+    std::unique_ptr<ChildProcess> helper = ChildProcess::Start(path, {memory, limits.cpuSecondsPerFile}, error);
+    if (!helper)
+        throw helper_failure("could not be read: the decoder could not be started (" + error + ")");
+    return helper;
+}
+
+void ReturnHelper(std::unique_ptr<ChildProcess> helper)
+{
+    HelperConfig& config = Config();
+    const std::lock_guard lock(config.mutex);
+    if (config.idle.size() < kMostIdleHelpers)
+        config.idle.push_back(std::move(helper));
+}
+
+} // namespace
+
+void SetFreeImageHelper(const std::string& path, const FreeImageHelperLimits& limits)
+{
+    std::vector<std::unique_ptr<ChildProcess>> ended;
+    HelperConfig& config = Config();
+    const std::lock_guard lock(config.mutex);
+    config.path = path;
+    config.limits = limits;
+    ended.swap(config.idle);
+}
+
+std::string GetFreeImageHelperPath()
+{
+    HelperConfig& config = Config();
+    const std::lock_guard lock(config.mutex);
+    return config.path.empty() ? DefaultHelperPath() : config.path;
+}
+
+bool ReadThroughFreeImageHelper(int format, IStreamIn& stream, IImageStream& sink)
+{
+    FreeImageHelperLimits limits;
+    std::unique_ptr<ChildProcess> helper = TakeHelper(limits);
+    ChildChannel channel(*helper, ChildProcess::Clock::now() + limits.timeOut);
+    bool result = false;
+    try {
+        WriteHelperRequest(channel, format, sink, stream);
+        result = ReplayHelperAnswer(channel, channel, sink, stream);
+    } catch (const helper_failure& failure) {
+        if (failure.Reported()) {
+            // The helper caught what stopped its loader and can serve on.
+            ReturnHelper(std::move(helper));
+            throw helper_failure(std::string("could not be read: ") + failure.what(), true);
+        }
+        std::string why;
+        if (channel.Failure() == ChildIo::TimedOut)
+            why = "the decoder took longer than " + std::to_string(limits.timeOut.count()) + " ms and was " +
+                  helper->KillAndDescribe();
+        else if (channel.Failure() == ChildIo::Closed)
+            why = "the decoder " + helper->WaitAndDescribe(ChildProcess::Clock::now() + kEndingWait);
+        else
+            why = std::string(failure.what()) + "; the decoder was " + helper->KillAndDescribe();
+        throw helper_failure("could not be read: " + why);
+    }
+    // Anything else (the sink refusing a page over its budget, a stream that
+    // throws) leaves the helper in the middle of its answer: it goes with the
+    // exception, killed by its owner.
+    ReturnHelper(std::move(helper));
+    return result;
+}
+
+namespace {
+
+// The helper's end: its standard input and output, blocking; a program that
+// has gone ends the helper.
+class StandardChannel final : public HelperInput, public HelperOutput {
+public:
+    StandardChannel() { m_out.reserve(kChannelBufferBytes); }
+
+    void ReadExact(void* data, std::size_t size) override
+    {
+        auto* bytes = static_cast<uint8_t*>(data);
+        while (size > 0) {
+            const ssize_t got = read(STDIN_FILENO, bytes, size);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                throw helper_failure("the program closed the channel");
+            bytes += got;
+            size -= static_cast<std::size_t>(got);
+        }
+    }
+
+    void WriteAll(const void* data, std::size_t size) override
+    {
+        if (m_out.size() + size > kChannelBufferBytes)
+            Flush();
+        if (size >= kChannelBufferBytes) {
+            Send(data, size);
+            return;
+        }
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        m_out.insert(m_out.end(), bytes, bytes + size);
+    }
+
+    void Flush() override
+    {
+        Send(m_out.data(), m_out.size());
+        m_out.clear();
+    }
+
+private:
+    static void Send(const void* data, std::size_t size)
+    {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        while (size > 0) {
+            const ssize_t sent = write(STDOUT_FILENO, bytes, size);
+            if (sent < 0 && errno == EINTR)
+                continue;
+            if (sent <= 0)
+                throw helper_failure("the program closed the channel");
+            bytes += sent;
+            size -= static_cast<std::size_t>(sent);
+        }
+    }
+
+    std::vector<uint8_t> m_out;
+};
+
+// The CPU limit counts the helper's whole life: each file gets the limit the
+// helper started with, counted from what it has used so far.
+void AllowCpuForOneFile(rlim_t perFile)
+{
+    if (perFile == RLIM_INFINITY)
+        return;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto used = static_cast<rlim_t>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + 1);
+    rlimit limit{};
+    getrlimit(RLIMIT_CPU, &limit);
+    limit.rlim_cur = std::min(used + perFile, limit.rlim_max);
+    setrlimit(RLIMIT_CPU, &limit);
+}
+
+} // namespace
+
+int RunFreeImageHelper(void (*beforeDecode)(const HelperRequest&))
+{
+    // A program that has gone is a failed write, not a signal.
+    signal(SIGPIPE, SIG_IGN);
+    rlimit start{};
+    getrlimit(RLIMIT_CPU, &start);
+    FreeImage_Initialise(FALSE);
+    StandardChannel channel;
+    int code = 0;
+    for (;;) {
+        HelperRequest request;
+        try {
+            if (!ReadHelperRequest(channel, request))
+                break;
+        } catch (const helper_failure&) {
+            code = 1;
+            break;
+        }
+        AllowCpuForOneFile(start.rlim_cur);
+        HelperAnswerSink sink(request, channel, channel);
+        try {
+            if (beforeDecode != nullptr)
+                beforeDecode(request);
+            ScopeObj<CLoadFreeImage> loader(request.format, CLoadFreeImage::InProcess);
+            StreamConstBlob stream(request.file);
+            const bool result = loader.Read(std::wstring(), stream, sink, g_NullStatus);
+            sink.SendResult(result);
+        } catch (const helper_failure&) {
+            code = 1;
+            break;
+        } catch (const invalid_file& error) {
+            sink.SendError(error.detail().empty() ? error.what() : error.detail());
+        } catch (const std::bad_alloc&) {
+            sink.SendError("out of memory");
+        } catch (const std::exception& error) {
+            sink.SendError(error.what());
+        }
+    }
+    FreeImage_DeInitialise();
+    return code;
+}
+
+} // namespace QV

@@ -1,0 +1,423 @@
+#include "formats/free_image_helper_protocol.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "base/stream.h"
+#include "imaging/pixel_format.h"
+#include "platform/text.h"
+
+namespace QV {
+namespace {
+
+constexpr uint32_t kRequestMark = 0x49465651;  // "QVFI"
+constexpr uint32_t kProtocolVersion = 1;
+
+// Answer messages: a 32-bit kind and a 32-bit payload length, little-endian.
+enum MessageKind : uint32_t {
+    MessageCreatePage = 1,
+    MessageSetLine,
+    MessageSetPalette,
+    MessageFinish,
+    MessageAddPageFlags,
+    MessageAddImageFlags,
+    MessageSetFrameDelay,
+    MessageSetDisposalMethod,
+    MessageSetBackgroundColor,
+    MessageSetTransparentColor,
+    MessageSetStatistics,
+    MessageSetLoaderName,
+    MessageSetProperties,
+    MessageSetMetaDataFromStream,
+    MessageSetMetaData,
+    MessageSetDescription,
+    MessageContinueAfterMetaData,  // a question: the program answers one byte
+    MessageResult,
+    MessageError,
+};
+
+constexpr std::size_t kPaletteBytes = 256 * 4;
+constexpr std::size_t kPropertiesBytes = 18 * 4;
+
+void Put32(std::vector<uint8_t>& out, uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void PutBytes(std::vector<uint8_t>& out, const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    out.insert(out.end(), bytes, bytes + size);
+}
+
+uint32_t Get32(const uint8_t* bytes)
+{
+    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+}
+
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> values)
+{
+    std::vector<uint8_t> out;
+    for (const uint32_t value : values)
+        Put32(out, value);
+    return out;
+}
+
+// The payload of one message, read and checked for its length.
+class Payload {
+public:
+    explicit Payload(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+    uint32_t Word()
+    {
+        Need(4);
+        const uint32_t value = Get32(m_bytes.data() + m_at);
+        m_at += 4;
+        return value;
+    }
+    int32_t Int() { return static_cast<int32_t>(Word()); }
+    const uint8_t* Bytes(std::size_t size)
+    {
+        Need(size);
+        const uint8_t* at = m_bytes.data() + m_at;
+        m_at += size;
+        return at;
+    }
+    std::size_t Left() const { return m_bytes.size() - m_at; }
+    void End() const
+    {
+        if (Left() != 0)
+            throw helper_failure("the helper's message is longer than its kind");
+    }
+
+private:
+    void Need(std::size_t size) const
+    {
+        if (Left() < size)
+            throw helper_failure("the helper's message is shorter than its kind");
+    }
+    std::vector<uint8_t> m_bytes;
+    std::size_t m_at = 0;
+};
+
+std::wstring TextOf(Payload& payload)
+{
+    const std::size_t size = payload.Left();
+    const uint8_t* bytes = payload.Bytes(size);
+    return Platform::Utf8ToWide(std::string_view(reinterpret_cast<const char*>(bytes), size));
+}
+
+MetaData MetaDataOf(Payload& payload, std::size_t size)
+{
+    const int kind = payload.Int();
+    return MetaData(size, kind, payload.Bytes(size));
+}
+
+} // namespace
+
+void WriteHelperRequest(HelperOutput& output, int32_t format, IImageStream& sink, IStreamIn& file)
+{
+    ULONGLONG size = 0;
+    file.GetSize(size);
+    if (size > kLargestHelperFile)
+        throw invalid_file("the file is larger than its decoder takes");
+    const SIZE box = sink.GetThumbnailSize();
+    const uint32_t flags = (sink.IsThumbnail() ? 1u : 0u) | (sink.WantOriginalStream() ? 2u : 0u);
+    std::vector<uint8_t> header = Words({kRequestMark, kProtocolVersion, static_cast<uint32_t>(format), flags,
+                                         static_cast<uint32_t>(box.cx), static_cast<uint32_t>(box.cy),
+                                         static_cast<uint32_t>(size), static_cast<uint32_t>(size >> 32)});
+    output.WriteAll(header.data(), header.size());
+    file.Seek(FILE_BEGIN, 0);
+    std::array<uint8_t, 64 * 1024> chunk;
+    uint64_t sent = 0;
+    while (sent < size) {
+        const auto want = static_cast<DWORD>(std::min<uint64_t>(chunk.size(), size - sent));
+        DWORD read = 0;
+        if (!file.Read(chunk.data(), want, &read))
+            read = 0;
+        // A stream that delivers less than its size: the rest as zeros, so
+        // that the helper gets what it was told.
+        if (read < want)
+            std::memset(chunk.data() + read, 0, want - read);
+        output.WriteAll(chunk.data(), want);
+        sent += want;
+    }
+    output.Flush();
+    file.Seek(FILE_BEGIN, 0);
+}
+
+bool ReadHelperRequest(HelperInput& input, HelperRequest& request)
+{
+    uint8_t header[32];
+    try {
+        input.ReadExact(header, 4);
+    } catch (const helper_failure&) {
+        return false;
+    }
+    input.ReadExact(header + 4, sizeof header - 4);
+    if (Get32(header) != kRequestMark || Get32(header + 4) != kProtocolVersion)
+        throw helper_failure("not a request of this program");
+    request.format = static_cast<int32_t>(Get32(header + 8));
+    const uint32_t flags = Get32(header + 12);
+    request.thumbnail = (flags & 1) != 0;
+    request.wantOriginalStream = (flags & 2) != 0;
+    request.thumbnailSize = SIZE{static_cast<LONG>(Get32(header + 16)), static_cast<LONG>(Get32(header + 20))};
+    const uint64_t size = uint64_t{Get32(header + 24)} | uint64_t{Get32(header + 28)} << 32;
+    if (size > kLargestHelperFile)
+        throw helper_failure("the request's file is too large");
+    request.file = Blob();
+    if (size > 0) {
+        request.file.Allocate(static_cast<std::size_t>(size));
+        input.ReadExact(request.file.Data(), static_cast<std::size_t>(size));
+    }
+    return true;
+}
+
+HelperAnswerSink::HelperAnswerSink(const HelperRequest& request, HelperInput& input, HelperOutput& output)
+    : m_request(request), m_input(input), m_output(output)
+{
+}
+
+void HelperAnswerSink::Send(uint32_t kind, const std::vector<uint8_t>& payload)
+{
+    const std::vector<uint8_t> header = Words({kind, static_cast<uint32_t>(payload.size())});
+    m_output.WriteAll(header.data(), header.size());
+    if (!payload.empty())
+        m_output.WriteAll(payload.data(), payload.size());
+}
+
+void HelperAnswerSink::CreatePage(const RECT& rect, PixelFormat format, bool rowsInOrder)
+{
+    m_stride = static_cast<std::size_t>(CalcStride(format, rect.right - rect.left));
+    Send(MessageCreatePage, Words({static_cast<uint32_t>(rect.left), static_cast<uint32_t>(rect.top),
+                                   static_cast<uint32_t>(rect.right), static_cast<uint32_t>(rect.bottom),
+                                   static_cast<uint32_t>(format), rowsInOrder ? 1u : 0u}));
+}
+
+void HelperAnswerSink::SetLine(int y, const uint8_t* row)
+{
+    const std::vector<uint8_t> header = Words({MessageSetLine, static_cast<uint32_t>(4 + m_stride),
+                                               static_cast<uint32_t>(y)});
+    m_output.WriteAll(header.data(), header.size());
+    m_output.WriteAll(row, m_stride);
+}
+
+void HelperAnswerSink::SetPalette(const uint32_t* palette)
+{
+    std::vector<uint8_t> payload;
+    for (int i = 0; i < 256; ++i)
+        Put32(payload, palette[i]);
+    Send(MessageSetPalette, payload);
+}
+
+void HelperAnswerSink::Finish() { Send(MessageFinish, {}); }
+
+bool HelperAnswerSink::ContinueAfterMetaData()
+{
+    Send(MessageContinueAfterMetaData, {});
+    m_output.Flush();
+    uint8_t answer = 0;
+    m_input.ReadExact(&answer, 1);
+    return answer != 0;
+}
+
+void HelperAnswerSink::AddPageFlags(uint32_t flags) { Send(MessageAddPageFlags, Words({flags})); }
+void HelperAnswerSink::AddImageFlags(uint32_t flags) { Send(MessageAddImageFlags, Words({flags})); }
+void HelperAnswerSink::SetFrameDelay(int delay) { Send(MessageSetFrameDelay, Words({static_cast<uint32_t>(delay)})); }
+void HelperAnswerSink::SetDisposalMethod(int method)
+{
+    Send(MessageSetDisposalMethod, Words({static_cast<uint32_t>(method)}));
+}
+void HelperAnswerSink::SetBackgroundColor(COLORREF color) { Send(MessageSetBackgroundColor, Words({color})); }
+void HelperAnswerSink::SetTransparentColor(COLORREF color) { Send(MessageSetTransparentColor, Words({color})); }
+
+void HelperAnswerSink::SetStatistics(const std::wstring& text)
+{
+    const std::string utf8 = Platform::WideToUtf8(text);
+    Send(MessageSetStatistics, std::vector<uint8_t>(utf8.begin(), utf8.end()));
+}
+
+void HelperAnswerSink::SetLoaderName(const std::wstring& text)
+{
+    const std::string utf8 = Platform::WideToUtf8(text);
+    Send(MessageSetLoaderName, std::vector<uint8_t>(utf8.begin(), utf8.end()));
+}
+
+void HelperAnswerSink::SetProperties(const ImageProperties& p)
+{
+    Send(MessageSetProperties,
+         Words({static_cast<uint32_t>(p.XPelsPerMeter), static_cast<uint32_t>(p.YPelsPerMeter),
+                static_cast<uint32_t>(p.OriginalImageSize.cx), static_cast<uint32_t>(p.OriginalImageSize.cy),
+                static_cast<uint32_t>(p.OriginalBpp), static_cast<uint32_t>(p.Reserved), p.Aperture.Numerator,
+                p.Aperture.Denominator, p.IsoSpeed, p.WhiteBalance, p.ExposureTime.Numerator,
+                p.ExposureTime.Denominator, p.FocalLength.Numerator, p.FocalLength.Denominator,
+                static_cast<uint32_t>(p.FocalLength35mm), static_cast<uint32_t>(p.Orientation),
+                p.DateTaken.dwLowDateTime, p.DateTaken.dwHighDateTime}));
+}
+
+void HelperAnswerSink::SetMetaDataFromStream(IStreamIn&, int kind)
+{
+    Send(MessageSetMetaDataFromStream, Words({static_cast<uint32_t>(kind)}));
+}
+
+void HelperAnswerSink::SetMetaData(const MetaData& entry)
+{
+    std::vector<uint8_t> payload = Words({static_cast<uint32_t>(entry.Kind)});
+    PutBytes(payload, entry.Data.Data(), entry.Data.Size());
+    Send(MessageSetMetaData, payload);
+}
+
+void HelperAnswerSink::SetDescription(const MetaData& iptc, const MetaData& xmp)
+{
+    std::vector<uint8_t> payload = Words({static_cast<uint32_t>(iptc.Data.Size()), static_cast<uint32_t>(iptc.Kind)});
+    PutBytes(payload, iptc.Data.Data(), iptc.Data.Size());
+    Put32(payload, static_cast<uint32_t>(xmp.Kind));
+    PutBytes(payload, xmp.Data.Data(), xmp.Data.Size());
+    Send(MessageSetDescription, payload);
+}
+
+void HelperAnswerSink::SendResult(bool result)
+{
+    Send(MessageResult, {static_cast<uint8_t>(result ? 1 : 0)});
+    m_output.Flush();
+}
+
+void HelperAnswerSink::SendError(const std::string& text)
+{
+    Send(MessageError, std::vector<uint8_t>(text.begin(), text.end()));
+    m_output.Flush();
+}
+
+bool ReplayHelperAnswer(HelperInput& input, HelperOutput& output, IImageStream& sink, IStreamIn& original)
+{
+    // The page being delivered: rows must be of its stride and within its height.
+    bool pageMade = false;
+    std::size_t stride = 0;
+    int height = 0;
+    std::vector<uint8_t> row;
+    for (;;) {
+        uint8_t header[8];
+        input.ReadExact(header, sizeof header);
+        const uint32_t kind = Get32(header);
+        const uint32_t length = Get32(header + 4);
+        if (kind == MessageSetLine) {
+            if (!pageMade || length != 4 + stride)
+                throw helper_failure("the helper sent a row that does not fit its page");
+            row.resize(length);
+            input.ReadExact(row.data(), length);
+            const auto y = static_cast<int32_t>(Get32(row.data()));
+            if (y < 0 || y >= height)
+                throw helper_failure("the helper sent a row outside its page");
+            sink.SetLine(y, row.data() + 4);
+            continue;
+        }
+        if (length > kLargestHelperBlock)
+            throw helper_failure("the helper sent a message larger than any it sends");
+        std::vector<uint8_t> bytes(length);
+        if (length > 0)
+            input.ReadExact(bytes.data(), length);
+        Payload payload(std::move(bytes));
+        switch (kind) {
+        case MessageCreatePage: {
+            const RECT rect{payload.Int(), payload.Int(), payload.Int(), payload.Int()};
+            const auto format = static_cast<PixelFormat>(payload.Int());
+            const bool inOrder = payload.Word() != 0;
+            payload.End();
+            const int64_t width = int64_t{rect.right} - rect.left;
+            const int64_t rows = int64_t{rect.bottom} - rect.top;
+            if (!IsKnownPixelFormat(format) || width < 0 || rows < 0 || width > INT32_MAX || rows > INT32_MAX)
+                throw helper_failure("the helper sent a page that cannot be");
+            // The sink checks the page against its pixel budget before anything is made.
+            sink.CreatePage(rect, format, inOrder);
+            pageMade = true;
+            stride = static_cast<std::size_t>(CalcStride(format, static_cast<int>(width)));
+            height = static_cast<int>(rows);
+            break;
+        }
+        case MessageSetPalette: {
+            if (payload.Left() != kPaletteBytes)
+                throw helper_failure("the helper sent a palette of the wrong size");
+            std::array<uint32_t, 256> palette{};
+            for (uint32_t& entry : palette)
+                entry = payload.Word();
+            sink.SetPalette(palette.data());
+            break;
+        }
+        case MessageFinish:
+            payload.End();
+            sink.Finish();
+            break;
+        case MessageAddPageFlags: sink.AddPageFlags(payload.Word()); payload.End(); break;
+        case MessageAddImageFlags: sink.AddImageFlags(payload.Word()); payload.End(); break;
+        case MessageSetFrameDelay: sink.SetFrameDelay(payload.Int()); payload.End(); break;
+        case MessageSetDisposalMethod: sink.SetDisposalMethod(payload.Int()); payload.End(); break;
+        case MessageSetBackgroundColor: sink.SetBackgroundColor(payload.Word()); payload.End(); break;
+        case MessageSetTransparentColor: sink.SetTransparentColor(payload.Word()); payload.End(); break;
+        case MessageSetStatistics: sink.SetStatistics(TextOf(payload)); break;
+        case MessageSetLoaderName: sink.SetLoaderName(TextOf(payload)); break;
+        case MessageSetProperties: {
+            if (payload.Left() != kPropertiesBytes)
+                throw helper_failure("the helper sent properties of the wrong size");
+            ImageProperties p;
+            p.XPelsPerMeter = payload.Int();
+            p.YPelsPerMeter = payload.Int();
+            p.OriginalImageSize.cx = payload.Int();
+            p.OriginalImageSize.cy = payload.Int();
+            p.OriginalBpp = payload.Int();
+            p.Reserved = payload.Int();
+            p.Aperture = URational{payload.Word(), payload.Word()};
+            p.IsoSpeed = payload.Word();
+            p.WhiteBalance = payload.Word();
+            p.ExposureTime = URational{payload.Word(), payload.Word()};
+            p.FocalLength = URational{payload.Word(), payload.Word()};
+            p.FocalLength35mm = payload.Int();
+            p.Orientation = payload.Int();
+            p.DateTaken.dwLowDateTime = payload.Word();
+            p.DateTaken.dwHighDateTime = payload.Word();
+            sink.SetProperties(p);
+            break;
+        }
+        case MessageSetMetaDataFromStream: {
+            const int metaKind = payload.Int();
+            payload.End();
+            original.Seek(FILE_BEGIN, 0);
+            sink.SetMetaDataFromStream(original, metaKind);
+            break;
+        }
+        case MessageSetMetaData: {
+            const std::size_t size = payload.Left() >= 4 ? payload.Left() - 4 : 0;
+            sink.SetMetaData(MetaDataOf(payload, size));
+            break;
+        }
+        case MessageSetDescription: {
+            const uint32_t iptcSize = payload.Word();
+            if (iptcSize > payload.Left())
+                throw helper_failure("the helper's message is shorter than its kind");
+            const MetaData iptc = MetaDataOf(payload, iptcSize);
+            const std::size_t xmpSize = payload.Left() >= 4 ? payload.Left() - 4 : 0;
+            const MetaData xmp = MetaDataOf(payload, xmpSize);
+            sink.SetDescription(iptc, xmp);
+            break;
+        }
+        case MessageContinueAfterMetaData: {
+            payload.End();
+            const uint8_t answer = sink.ContinueAfterMetaData() ? 1 : 0;
+            output.WriteAll(&answer, 1);
+            output.Flush();
+            break;
+        }
+        case MessageResult: {
+            const uint8_t result = *payload.Bytes(1);
+            payload.End();
+            return result != 0;
+        }
+        case MessageError:
+            throw helper_failure(Platform::WideToUtf8(TextOf(payload)), true);
+        default:
+            throw helper_failure("the helper sent a message of an unknown kind");
+        }
+    }
+}
+
+} // namespace QV

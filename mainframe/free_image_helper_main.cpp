@@ -1,0 +1,57 @@
+// The FreeImage helper: decodes the files the program hands it with FreeImage,
+// in a process of its own, so that a damaged file can only end this process.
+// Started by the program (QV::ReadThroughFreeImageHelper), never by a user.
+// Built a second time for tests with QV_HELPER_TEST_FAULTS: a file that begins
+// with one of the marks below then crashes, spins, waits or allocates without
+// end, as the worst files make FreeImage do.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "formats/free_image_helper.h"
+
+#ifdef QV_HELPER_TEST_FAULTS
+namespace {
+
+bool Marked(const QV::HelperRequest& request, const char* mark)
+{
+    const std::size_t length = std::strlen(mark);
+    return request.file.Size() >= length && std::memcmp(request.file.Data(), mark, length) == 0;
+}
+
+void ActOnFaultMarks(const QV::HelperRequest& request)
+{
+    if (Marked(request, "QV-FAULT-ABORT"))
+        std::abort();
+    if (Marked(request, "QV-FAULT-SPIN")) {
+        for (volatile unsigned long n = 0;; n = n + 1) {
+        }
+    }
+    if (Marked(request, "QV-FAULT-WAIT")) {
+        for (;;)
+            pause();
+    }
+    if (Marked(request, "QV-FAULT-ALLOCATE")) {
+        std::vector<char*> blocks;
+        for (;;) {
+            char* block = new char[64 << 20];
+            std::memset(block, 1, 64 << 20);
+            blocks.push_back(block);
+        }
+    }
+}
+
+} // namespace
+#endif
+
+int main()
+{
+#ifdef QV_HELPER_TEST_FAULTS
+    return QV::RunFreeImageHelper(ActOnFaultMarks);
+#else
+    return QV::RunFreeImageHelper();
+#endif
+}

@@ -1,0 +1,64 @@
+// A helper program run as a child process with limits, talked to through one
+// socket that is its standard input and output. Reads and writes wait at most
+// until a deadline; the owner kills the child when it goes. Used by the formats
+// library to decode untrusted files outside the program.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace QV::Platform {
+
+struct ChildLimits {
+    uint64_t addressSpaceBytes = 0;  // RLIMIT_AS; 0: none
+    uint64_t cpuSeconds = 0;         // the soft RLIMIT_CPU, which the child may raise; 0: none
+};
+
+enum class ChildIo {
+    Done,      // every byte went through
+    Closed,    // the child closed its end or ended
+    TimedOut,  // the deadline passed first
+};
+
+class ChildProcess {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Starts the program (no arguments, the environment inherited, standard
+    // error shared with this process) with the limits. Null when the program
+    // cannot be started; `error` then says why.
+    static std::unique_ptr<ChildProcess> Start(const std::string& path, const ChildLimits& limits, std::string& error);
+    // Kills the child if it still runs and collects it.
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    ChildIo Write(const void* data, std::size_t size, Clock::time_point deadline);
+    ChildIo Read(void* data, std::size_t size, Clock::time_point deadline);
+    // Up to `size` bytes, at least one; 0 when the child closed or the deadline passed.
+    std::size_t ReadSome(void* data, std::size_t size, Clock::time_point deadline, ChildIo& io);
+
+    // Kills the child (SIGKILL) and collects it; says how it ended: "ended
+    // with code 1", "killed by signal 6 (Aborted)". Called again, the same text.
+    std::string KillAndDescribe();
+    // Collects a child that closed its end, waiting for it to end until the
+    // deadline (then killing it); the same text.
+    std::string WaitAndDescribe(Clock::time_point deadline);
+    pid_t Pid() const { return m_pid; }
+
+private:
+    ChildProcess(pid_t pid, int socket) : m_pid(pid), m_socket(socket) {}
+    std::string Describe(int status) const;
+
+    pid_t m_pid;
+    int m_socket;
+    bool m_collected = false;
+    std::string m_ending;
+};
+
+} // namespace QV::Platform

@@ -1,0 +1,191 @@
+#include "formats/free_image_helper.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/referenced.h"
+#include "base/status.h"
+#include "base/stream_blob.h"
+#include "formats/freeimage_fixture.h"
+#include "formats/load_free_image.h"
+#include "formats/recording_sink.h"
+#include "base/search_criteria.h"
+#include "imaging/image.h"
+#include "imaging/image_stream.h"
+#include "imaging/image_stream_thumbnail.h"
+#include "imaging/pixel_budget.h"
+
+namespace {
+
+using QV::Test::Bytes;
+using QV::Test::RecordingSink;
+
+// The helper's limits while a fault runs: small enough that the tests do not
+// wait long, and only ever reached by the faults.
+QV::FreeImageHelperLimits FaultLimits()
+{
+    QV::FreeImageHelperLimits limits;
+    limits.memoryBytes = uint64_t{512} << 20;
+    limits.cpuSecondsPerFile = 1;
+    limits.timeOut = std::chrono::seconds(3);
+    return limits;
+}
+
+bool ReadTga(const Bytes& file, RecordingSink& sink)
+{
+    QV::ScopeObj<CLoadFreeImage> loader(FIF_TARGA);
+    const QV::Blob blob = QV::Test::ToBlob(file);
+    QV::StreamConstBlob stream(blob);
+    return loader.Read(L"", stream, sink, QV::g_NullStatus);
+}
+
+Bytes Marked(const char* mark)
+{
+    Bytes file(mark, mark + std::strlen(mark));
+    file.resize(4096, 0);
+    return file;
+}
+
+class FreeImageHelperTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        FreeImage_Initialise(FALSE);
+        QV::Test::FreeImageFixture fixture;
+        fixture.format = FIF_TARGA;
+        fixture.bitsPerPixel = 24;
+        good = QV::Test::BuildWithFreeImage(fixture);
+    }
+    void TearDown() override
+    {
+        QV::SetFreeImageHelper("");
+        FreeImage_DeInitialise();
+    }
+
+    // The good file reads through a new helper of the same build.
+    void ExpectTheNextFileReads()
+    {
+        QV::SetFreeImageHelper(QV_FAULTY_HELPER);
+        RecordingSink sink;
+        EXPECT_TRUE(ReadTga(good, sink));
+        ASSERT_EQ(sink.pages.size(), 1u);
+        EXPECT_EQ(sink.pages[0].Width(), 16);
+        EXPECT_EQ(sink.loaderName, L"TARGA");
+    }
+
+    Bytes good;
+};
+
+// A helper that crashes, spins past its CPU limit, waits past the time-out or
+// runs out of memory costs that file only: a clear error, then the next file
+// reads in a new helper.
+TEST_F(FreeImageHelperTest, AFaultInTheHelperIsAnErrorForThatFileOnly)
+{
+    const struct {
+        const char* mark;
+        const char* reason;
+    } cases[] = {
+        {"QV-FAULT-ABORT", "could not be read: the decoder killed by signal 6"},
+        {"QV-FAULT-SPIN", "could not be read: the decoder killed by signal 24"},  // SIGXCPU
+        {"QV-FAULT-WAIT", "could not be read: the decoder took longer than 3000 ms and was killed by signal 9"},
+        {"QV-FAULT-ALLOCATE", "could not be read: out of memory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mark);
+        QV::SetFreeImageHelper(QV_FAULTY_HELPER, FaultLimits());
+        RecordingSink sink;
+        try {
+            ReadTga(Marked(c.mark), sink);
+            ADD_FAILURE() << "read";
+        } catch (const QV::helper_failure& failure) {
+            EXPECT_EQ(std::string(failure.what()).rfind(c.reason, 0), 0u) << failure.what();
+        }
+        EXPECT_TRUE(sink.pages.empty());
+        ExpectTheNextFileReads();
+    }
+}
+
+// A helper that cannot be started is an error naming the program, never a
+// silent false.
+TEST_F(FreeImageHelperTest, AHelperThatCannotStartIsAnError)
+{
+    QV::SetFreeImageHelper("/nonexistent/quorvandale-freeimage");
+    RecordingSink sink;
+    try {
+        ReadTga(good, sink);
+        ADD_FAILURE() << "read";
+    } catch (const QV::helper_failure& failure) {
+        EXPECT_STREQ(failure.what(), "could not be read: the decoder could not be started "
+                                     "(/nonexistent/quorvandale-freeimage: No such file or directory)");
+    }
+}
+
+// Several threads decode at once, each in a helper of its own, crashing files
+// among good ones: every good file reads.
+TEST_F(FreeImageHelperTest, ThreadsDecodeAtOnceAmongCrashingFiles)
+{
+    QV::SetFreeImageHelper(QV_FAULTY_HELPER);
+    const Bytes crash = Marked("QV-FAULT-ABORT");
+    std::vector<int> read(3, 0);
+    std::vector<int> failed(3, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 6; ++i) {
+                RecordingSink sink;
+                try {
+                    if (ReadTga(i % 2 == 0 ? good : crash, sink) && sink.pages.size() == 1)
+                        ++read[t];
+                } catch (const QV::helper_failure&) {
+                    ++failed[t];
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < 3; ++t) {
+        EXPECT_EQ(read[t], 3) << "thread " << t;
+        EXPECT_EQ(failed[t], 3) << "thread " << t;
+    }
+}
+
+// The program's sink decides on the pixel budget: a page over it ends the
+// read with the size named, and the helper that was sending it is not reused.
+TEST_F(FreeImageHelperTest, ThePixelBudgetHoldsForWhatTheHelperSends)
+{
+    QV::SetFreeImageHelper(QV_FAULTY_HELPER);
+    // 36 MP: over the thumbnail budget, within the viewer's.
+    QV::Platform::FreeImageBitmap bitmap(FreeImage_Allocate(6000, 6000, 8));
+    ASSERT_TRUE(bitmap);
+    const Bytes large = QV::Test::SaveWithFreeImage(FIF_TARGA, bitmap.get(), TARGA_SAVE_RLE);
+    QV::ScopeObj<CLoadFreeImage> loader(FIF_TARGA);
+    const QV::Blob blob = QV::Test::ToBlob(large);
+    {
+        QV::Image thumbnail;
+        QV::SearchCriteria criteria;
+        QV::ImageStreamThumbnail<QV::IImageStream> sink(thumbnail, criteria, 160, 120);
+        QV::StreamConstBlob stream(blob);
+        try {
+            loader.Read(L"", stream, sink, QV::g_NullStatus);
+            ADD_FAILURE() << "read";
+        } catch (const QV::image_too_large& error) {
+            EXPECT_STREQ(error.what(), "6000x6000 pixels: too large to open");
+        }
+    }
+    QV::Image image;
+    {
+        QV::ImageStream<QV::IImageStream, 0> sink(image);
+        QV::StreamConstBlob stream(blob);
+        EXPECT_TRUE(loader.Read(L"", stream, sink, QV::g_NullStatus));
+    }
+    ASSERT_EQ(image.Pages.size(), 1u);
+    EXPECT_EQ(image.Pages[0].GetWidth(), 6000);
+    ExpectTheNextFileReads();
+}
+
+} // namespace
