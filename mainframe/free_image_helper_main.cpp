@@ -35,12 +35,15 @@ void ActOnFaultMarks(const QV::HelperRequest& request)
             pause();
     }
     if (Marked(request, "QV-FAULT-ALLOCATE")) {
+        // Stopped at 1 GiB where no limit applies (a sanitised build has none),
+        // so that a test cannot take the machine's memory.
         std::vector<char*> blocks;
-        for (;;) {
+        for (int n = 0; n < 16; ++n) {
             char* block = new char[64 << 20];
             std::memset(block, 1, 64 << 20);
             blocks.push_back(block);
         }
+        throw std::bad_alloc();
     }
 }
 

@@ -24,16 +24,20 @@ namespace {
 using QV::Test::Bytes;
 using QV::Test::RecordingSink;
 
-// The helper's limits while a fault runs: small enough that the tests do not
-// wait long, and only ever reached by the faults.
-QV::FreeImageHelperLimits FaultLimits()
+// The helper's limits while a fault runs: each case reaches the one limit it
+// shows and has ample room in the others, also on a loaded machine.
+QV::FreeImageHelperLimits FaultLimits(uint64_t memoryBytes, uint64_t cpuSeconds, std::chrono::milliseconds timeOut)
 {
     QV::FreeImageHelperLimits limits;
-    limits.memoryBytes = uint64_t{512} << 20;
-    limits.cpuSecondsPerFile = 1;
-    limits.timeOut = std::chrono::seconds(3);
+    limits.memoryBytes = memoryBytes;
+    limits.cpuSecondsPerFile = cpuSeconds;
+    limits.timeOut = timeOut;
     return limits;
 }
+
+constexpr uint64_t kAmpleMemory = uint64_t{2} << 30;
+constexpr uint64_t kAmpleCpu = 600;
+constexpr std::chrono::milliseconds kAmpleTime = std::chrono::minutes(2);
 
 bool ReadTga(const Bytes& file, RecordingSink& sink)
 {
@@ -87,16 +91,21 @@ TEST_F(FreeImageHelperTest, AFaultInTheHelperIsAnErrorForThatFileOnly)
 {
     const struct {
         const char* mark;
+        QV::FreeImageHelperLimits limits;
         const char* reason;
     } cases[] = {
-        {"QV-FAULT-ABORT", "could not be read: the decoder killed by signal 6"},
-        {"QV-FAULT-SPIN", "could not be read: the decoder killed by signal 24"},  // SIGXCPU
-        {"QV-FAULT-WAIT", "could not be read: the decoder took longer than 3000 ms and was killed by signal 9"},
-        {"QV-FAULT-ALLOCATE", "could not be read: out of memory"},
+        {"QV-FAULT-ABORT", FaultLimits(kAmpleMemory, kAmpleCpu, kAmpleTime),
+         "could not be read: the decoder killed by signal 6"},
+        {"QV-FAULT-SPIN", FaultLimits(kAmpleMemory, 1, kAmpleTime),
+         "could not be read: the decoder killed by signal 24"},  // SIGXCPU
+        {"QV-FAULT-WAIT", FaultLimits(kAmpleMemory, kAmpleCpu, std::chrono::milliseconds(1500)),
+         "could not be read: the decoder took longer than 1500 ms and was killed by signal 9"},
+        {"QV-FAULT-ALLOCATE", FaultLimits(uint64_t{512} << 20, kAmpleCpu, kAmpleTime),
+         "could not be read: out of memory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mark);
-        QV::SetFreeImageHelper(QV_FAULTY_HELPER, FaultLimits());
+        QV::SetFreeImageHelper(QV_FAULTY_HELPER, c.limits);
         RecordingSink sink;
         try {
             ReadTga(Marked(c.mark), sink);
