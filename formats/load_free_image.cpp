@@ -318,14 +318,97 @@ bool HasItsFormatsMark(FREE_IMAGE_FORMAT format, FreeImageStreamIo& io)
 
 } // namespace
 
+namespace {
+
+// Makes the page of a standard bitmap at (left, top) with its palette; false,
+// and no page, when the bitmap cannot be one.
+bool StartPage(FIBITMAP* bitmap, LONG left, LONG top, QV::IImageStream& sink, QV::PixelFormat& format)
+{
+    if (bitmap == nullptr || !FreeImage_HasPixels(bitmap) || !PageFormatOf(bitmap, format))
+        return false;
+    const auto width = static_cast<LONG>(FreeImage_GetWidth(bitmap));
+    const auto height = static_cast<LONG>(FreeImage_GetHeight(bitmap));
+    sink.CreatePage(RECT{left, top, left + width, top + height}, format, true);
+    if (QV::IsPalettedFormat(format)) {
+        std::array<uint32_t, 256> palette{};
+        const RGBQUAD* colours = FreeImage_GetPalette(bitmap);
+        const unsigned entries = std::min<unsigned>(FreeImage_GetColorsUsed(bitmap), palette.size());
+        for (unsigned i = 0; colours != nullptr && i < entries; ++i)
+            palette[i] = uint32_t{colours[i].rgbBlue} | uint32_t{colours[i].rgbGreen} << 8 |
+                         uint32_t{colours[i].rgbRed} << 16;
+        sink.SetPalette(palette.data());
+    }
+    return true;
+}
+
+// The bitmap's rows, from the top.
+void SendRows(FIBITMAP* bitmap, QV::IImageStream& sink)
+{
+    // FreeImage keeps its rows bottom-up, each 4-byte aligned as the page's.
+    const auto height = static_cast<LONG>(FreeImage_GetHeight(bitmap));
+    const unsigned pitch = FreeImage_GetPitch(bitmap);
+    const BYTE* bits = FreeImage_GetBits(bitmap);
+    for (LONG y = 0; y < height; ++y)
+        sink.SetLine(y, bits + static_cast<std::size_t>(pitch) * static_cast<std::size_t>(height - 1 - y));
+}
+
+COLORREF ColourOf(const RGBQUAD& colour)
+{
+    return COLORREF{colour.rgbRed} | COLORREF{colour.rgbGreen} << 8 | COLORREF{colour.rgbBlue} << 16;
+}
+
+// An integer of a frame's animation metadata; the fallback when it is absent.
+long AnimationValue(FIBITMAP* frame, const char* key, long fallback)
+{
+    FITAG* tag = nullptr;
+    if (!FreeImage_GetMetadata(FIMD_ANIMATION, frame, key, &tag) || tag == nullptr ||
+        FreeImage_GetTagValue(tag) == nullptr)
+        return fallback;
+    const void* value = FreeImage_GetTagValue(tag);
+    switch (FreeImage_GetTagType(tag)) {
+    case FIDT_BYTE: return *static_cast<const BYTE*>(value);
+    case FIDT_SHORT: return *static_cast<const WORD*>(value);
+    case FIDT_LONG: return static_cast<long>(*static_cast<const DWORD*>(value));
+    default: return fallback;
+    }
+}
+
+struct MultiBitmapClose {
+    void operator()(FIMULTIBITMAP* bitmap) const { FreeImage_CloseMultiBitmap(bitmap, 0); }
+};
+using FreeImageMultiBitmap = std::unique_ptr<FIMULTIBITMAP, MultiBitmapClose>;
+
+// One frame of a multi-page bitmap, locked while it is read.
+class LockedFrame {
+public:
+    LockedFrame(FIMULTIBITMAP* multi, int index) : m_multi(multi), m_frame(FreeImage_LockPage(multi, index)) {}
+    ~LockedFrame()
+    {
+        if (m_frame != nullptr)
+            FreeImage_UnlockPage(m_multi, m_frame, FALSE);
+    }
+    LockedFrame(const LockedFrame&) = delete;
+    LockedFrame& operator=(const LockedFrame&) = delete;
+    FIBITMAP* Get() const { return m_frame; }
+
+private:
+    FIMULTIBITMAP* m_multi;
+    FIBITMAP* m_frame;
+};
+
+} // namespace
+
 bool CLoadFreeImage::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus&)
 {
     if (m_format < 0)
         return false;
     if (m_decoding == InHelper)
         return QV::ReadThroughFreeImageHelper(m_format, stream, sink);
-    const int flags = m_name == L"RAW" && sink.IsThumbnail() ? kRawPreviewFlag : 0;
     FreeImageStreamIo io(stream);
+    // A thumbnail shows the first frame of an animation only.
+    if (m_format == FIF_GIF && !sink.IsThumbnail())
+        return ReadFrames(io, sink);
+    const int flags = m_name == L"RAW" && sink.IsThumbnail() ? kRawPreviewFlag : 0;
     FreeImageBitmap bitmap;
     try {
         if (HasItsFormatsMark(static_cast<FREE_IMAGE_FORMAT>(m_format), io))
@@ -340,29 +423,20 @@ bool CLoadFreeImage::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImage
         return false;
     bitmap = ToStandardBitmap(std::move(bitmap));
     QV::PixelFormat format = QV::PixelFormat32;
-    if (!bitmap || !FreeImage_HasPixels(bitmap.get()) || !PageFormatOf(bitmap.get(), format))
+    if (!StartPage(bitmap.get(), 0, 0, sink, format))
         return false;
+    SendRows(bitmap.get(), sink);
+    SendImageFacts(bitmap.get(), format, sink);
+    sink.Finish();
+    return true;
+}
 
-    const auto width = static_cast<LONG>(FreeImage_GetWidth(bitmap.get()));
-    const auto height = static_cast<LONG>(FreeImage_GetHeight(bitmap.get()));
-    sink.CreatePage(RECT{0, 0, width, height}, format, true);
-    if (QV::IsPalettedFormat(format)) {
-        std::array<uint32_t, 256> palette{};
-        const RGBQUAD* colours = FreeImage_GetPalette(bitmap.get());
-        const unsigned entries = std::min<unsigned>(FreeImage_GetColorsUsed(bitmap.get()), palette.size());
-        for (unsigned i = 0; colours != nullptr && i < entries; ++i)
-            palette[i] = uint32_t{colours[i].rgbBlue} | uint32_t{colours[i].rgbGreen} << 8 |
-                         uint32_t{colours[i].rgbRed} << 16;
-        sink.SetPalette(palette.data());
-    }
-    // FreeImage keeps its rows bottom-up, each 4-byte aligned as the page's.
-    const unsigned pitch = FreeImage_GetPitch(bitmap.get());
-    const BYTE* bits = FreeImage_GetBits(bitmap.get());
-    for (LONG y = 0; y < height; ++y)
-        sink.SetLine(y, bits + static_cast<std::size_t>(pitch) * static_cast<std::size_t>(height - 1 - y));
-
+void CLoadFreeImage::SendImageFacts(FIBITMAP* bitmap, QV::PixelFormat format, QV::IImageStream& sink) const
+{
+    const auto width = static_cast<LONG>(FreeImage_GetWidth(bitmap));
+    const auto height = static_cast<LONG>(FreeImage_GetHeight(bitmap));
     QV::ImageProperties properties;
-    if (const BITMAPINFOHEADER* header = FreeImage_GetInfoHeader(bitmap.get())) {
+    if (const BITMAPINFOHEADER* header = FreeImage_GetInfoHeader(bitmap)) {
         properties.XPelsPerMeter = header->biXPelsPerMeter;
         properties.YPelsPerMeter = header->biYPelsPerMeter;
     }
@@ -371,6 +445,48 @@ bool CLoadFreeImage::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImage
     sink.SetProperties(properties);
     sink.SetStatistics(QV::Format(L"%dx%dx%d %s", width, height, QV::GetBitsPerPixel(format), m_description));
     sink.SetLoaderName(m_name);
+}
+
+bool CLoadFreeImage::ReadFrames(FreeImageStreamIo& io, QV::IImageStream& sink) const
+{
+    FreeImageMultiBitmap multi;
+    try {
+        multi.reset(FreeImage_OpenMultiBitmapFromHandle(FIF_GIF, FreeImageStreamIo::Routines(), io.Handle(), 0));
+    } catch (const char*) {
+        multi.reset();
+    }
+    io.RethrowCaught();
+    if (!multi)
+        return false;
+    const int count = FreeImage_GetPageCount(multi.get());
+    if (count > 1)
+        sink.AddImageFlags(QV::ImageFlagAnimated);
+    int delivered = 0;
+    for (int i = 0; i < count; ++i) {
+        LockedFrame frame(multi.get(), i);
+        io.RethrowCaught();
+        QV::PixelFormat format = QV::PixelFormat8;
+        const LONG left = AnimationValue(frame.Get(), "FrameLeft", 0);
+        const LONG top = AnimationValue(frame.Get(), "FrameTop", 0);
+        // A frame FreeImage cannot give ends the animation there.
+        if (!StartPage(frame.Get(), left, top, sink, format))
+            break;
+        const int transparent = FreeImage_GetTransparentIndex(frame.Get());
+        const RGBQUAD* palette = FreeImage_GetPalette(frame.Get());
+        if (transparent >= 0 && palette != nullptr &&
+            static_cast<unsigned>(transparent) < FreeImage_GetColorsUsed(frame.Get()))
+            sink.SetTransparentColor(ColourOf(palette[transparent]));
+        RGBQUAD background{};
+        if (FreeImage_GetBackgroundColor(frame.Get(), &background))
+            sink.SetBackgroundColor(ColourOf(background));
+        sink.SetFrameDelay(static_cast<int>(AnimationValue(frame.Get(), "FrameTime", 0)));
+        sink.SetDisposalMethod(static_cast<int>(AnimationValue(frame.Get(), "DisposalMethod", 0)));
+        SendRows(frame.Get(), sink);
+        if (delivered++ == 0)
+            SendImageFacts(frame.Get(), format, sink);
+    }
+    if (delivered == 0)
+        return false;
     sink.Finish();
     return true;
 }

@@ -8,8 +8,11 @@
 #include <string>
 
 #include "formats/image_loader.h"
+#include "imaging/pixel_format.h"
 
 struct FreeImageIO;
+struct FIBITMAP;
+class FreeImageStreamIo;
 
 // Every text comes from FreeImage (8-bit, read as the ANSI code page); a number
 // the library does not know, or a library not yet started, gives empty texts
@@ -71,6 +74,13 @@ public:
     std::wstring GetTitle() override { return m_description; }
 
 protected:
+    // Properties, statistics and the loader's name from the (first) page.
+    void SendImageFacts(FIBITMAP* bitmap, QV::PixelFormat format, QV::IImageStream& sink) const;
+    // Every frame of an animated GIF as a page at its place on the canvas,
+    // with its delay (ms), disposal method and colours; the animated flag
+    // when there is more than one.
+    bool ReadFrames(FreeImageStreamIo& io, QV::IImageStream& sink) const;
+
     const int m_format;
     const Decoding m_decoding;
     const std::wstring m_name;

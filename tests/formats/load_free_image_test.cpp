@@ -11,9 +11,11 @@
 #include "base/recording_status.h"
 #include "base/stream_blob.h"
 #include "formats/freeimage_fixture.h"
+#include "formats/image_magick.h"
 #include "formats/recording_sink.h"
 #include "imaging/heap_balance.h"
 #include "imaging/image.h"
+#include "imaging/image_stream.h"
 #include "imaging/image_surface_lock.h"
 #include "platform/freeimage.h"
 #include "platform/text.h"
@@ -495,3 +497,89 @@ TEST_F(CLoadFreeImageTest, RefusesToWriteWhatNoDepthOfTheFormatTakes)
 }
 
 } // namespace
+
+namespace {
+
+// A 3-frame animation written by ImageMagick: frames of their own sizes and
+// places, delays, disposal methods, and a transparent colour on the last.
+Bytes AnimatedGif(const QV::Test::TempFolder& folder)
+{
+    const std::string path = folder.Native("animated.gif");
+    std::string why;
+    const bool made = QV::Test::RunConvert(
+        {"-dispose", "None", "-delay", "10", "-page", "8x6+0+0", "-size", "8x6", "xc:red",
+         "-dispose", "Background", "-delay", "25", "-page", "8x6+2+1", "-size", "4x3", "xc:lime",
+         "-dispose", "Previous", "-delay", "40", "-page", "8x6+0+3", "-size", "3x2", "xc:none", path},
+        &why);
+    if (!made)
+        return {};
+    const std::string text = QV::Test::ReadText(path);
+    return Bytes(text.begin(), text.end());
+}
+
+// The top left pixel as the page shows it, 0x00RRGGBB.
+uint32_t FirstPixel(const QV::Page& page)
+{
+    const QV::RefPtr<QV::IImageSurfaceLock> lock = QV::CImageLockBase::Create(page);
+    uint32_t colour = 0;
+    lock->RenderLine(&colour, 0, 0, 1);
+    return colour & 0xFFFFFF;
+}
+
+} // namespace
+
+// Every frame is a page at its place with its delay in milliseconds, disposal
+// method and colours, and the image is animated; a thumbnail takes the first
+// frame only.
+TEST_F(CLoadFreeImageTest, ReadsEveryFrameOfAnAnimatedGif)
+{
+    const QV::Test::TempFolder folder;
+    const Bytes gif = AnimatedGif(folder);
+    ASSERT_FALSE(gif.empty()) << "ImageMagick did not write the animation";
+    const QV::Blob blob = QV::Test::ToBlob(gif);
+    QV::Image image;
+    {
+        CLoadFreeImage loader(FIF_GIF);
+        QV::ImageStream<QV::IImageStream, 0> plain(image);
+        QV::StreamConstBlob stream(blob);
+        ASSERT_TRUE(loader.Read(L"", stream, plain, QV::g_NullStatus));
+    }
+    EXPECT_EQ(image.Flags & QV::ImageFlagAnimated, QV::ImageFlagAnimated);
+    ASSERT_EQ(image.Pages.size(), 3u);
+    const struct {
+        RECT rect;
+        uint32_t delay;
+        uint32_t disposal;
+        uint32_t firstPixel;  // 0x00RRGGBB through the palette
+    } frames[] = {
+        {{0, 0, 8, 6}, 100, 1, 0xFF0000},
+        {{2, 1, 6, 4}, 250, 2, 0x00FF00},
+        {{0, 3, 3, 5}, 400, 3, 0},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        const QV::Page& page = image.Pages[i];
+        EXPECT_EQ(page->Left, frames[i].rect.left);
+        EXPECT_EQ(page->Top, frames[i].rect.top);
+        EXPECT_EQ(page->Right, frames[i].rect.right);
+        EXPECT_EQ(page->Bottom, frames[i].rect.bottom);
+        EXPECT_EQ(page->FrameDelay, frames[i].delay);
+        EXPECT_TRUE(page->Flags & QV::PageFlagFrameDelay);
+        EXPECT_EQ((page->Flags & QV::PageFlagDisposalMask) >> QV::PageFlagDisposalShift, frames[i].disposal);
+        ASSERT_TRUE(QV::IsPalettedFormat(page.GetFormat()));
+        if (i < 2)
+            EXPECT_EQ(FirstPixel(page), frames[i].firstPixel);
+    }
+    // The last frame is all transparent: its pixels have the transparent colour.
+    const QV::Page& last = image.Pages[2];
+    EXPECT_TRUE(last->Flags & QV::PageFlagTransparentColor);
+    const COLORREF transparent = last->TransparentColor;
+    EXPECT_EQ(FirstPixel(last), (transparent & 0xFF) << 16 | (transparent & 0xFF00) | (transparent >> 16 & 0xFF));
+
+    sink.thumbnail = true;
+    sink.thumbnailSize = SIZE{160, 120};
+    ASSERT_TRUE(Read(FIF_GIF, gif));
+    ASSERT_EQ(sink.pages.size(), 1u);
+    EXPECT_EQ(sink.pages[0].Width(), 8);
+    EXPECT_EQ(sink.imageFlags & QV::ImageFlagAnimated, 0u);
+}
