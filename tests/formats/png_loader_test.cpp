@@ -75,18 +75,35 @@ const Chunk* FindChunk(const std::vector<Chunk>& chunks, const std::string& type
     return nullptr;
 }
 
-// A chunk with its CRC, put right after the header chunk.
-Bytes WithChunk(Bytes file, const std::string& type, const Bytes& data)
+Bytes Be32(uint32_t value)
 {
-    Bytes chunk = {static_cast<uint8_t>(data.size() >> 24), static_cast<uint8_t>(data.size() >> 16),
-                   static_cast<uint8_t>(data.size() >> 8), static_cast<uint8_t>(data.size())};
+    return {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
+            static_cast<uint8_t>(value)};
+}
+
+// A chunk with its CRC, put right after the first chunk of the type `after`.
+Bytes WithChunkAfter(Bytes file, const std::string& after, const std::string& type, const Bytes& data)
+{
+    std::size_t at = 8;
+    for (const Chunk& chunk : ChunksOf(file)) {
+        at += 12 + chunk.data.size();
+        if (chunk.type == after)
+            break;
+    }
+    Bytes chunk = Be32(static_cast<uint32_t>(data.size()));
     chunk.insert(chunk.end(), type.begin(), type.end());
     chunk.insert(chunk.end(), data.begin(), data.end());
     const uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
-    for (const int shift : {24, 16, 8, 0})
-        chunk.push_back(static_cast<uint8_t>(crc >> shift));
-    file.insert(file.begin() + 8 + 25, chunk.begin(), chunk.end());
+    const Bytes crcBytes = Be32(static_cast<uint32_t>(crc));
+    chunk.insert(chunk.end(), crcBytes.begin(), crcBytes.end());
+    file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), chunk.begin(), chunk.end());
     return file;
+}
+
+// A chunk with its CRC, put right after the header chunk.
+Bytes WithChunk(Bytes file, const std::string& type, const Bytes& data)
+{
+    return WithChunkAfter(std::move(file), "IHDR", type, data);
 }
 
 // Every pixel as 8-bit RGBA, decoded by libpng itself.
@@ -632,6 +649,93 @@ TEST_F(CLoadPngTest, RewritesAKeptFileChunkByChunk)
         ASSERT_NE(FindChunk(chunks, "quVa"), nullptr);
         EXPECT_EQ(FindChunk(chunks, "quVa")->data, safeToCopy);
         EXPECT_EQ(FindChunk(chunks, "quVA"), nullptr);
+    }
+}
+
+// The body of a chunk after its type: the profile's name, then the profile
+// inflated (libpng compresses it again when it writes).
+Bytes InflatedProfile(const Bytes& body)
+{
+    const std::size_t start = std::find(body.begin(), body.end(), 0) - body.begin() + 2;
+    Bytes unpacked(1 << 20);
+    uLongf size = static_cast<uLongf>(unpacked.size());
+    if (start > body.size() ||
+        uncompress(unpacked.data(), &size, body.data() + start, static_cast<uLong>(body.size() - start)) != Z_OK)
+        return {};
+    unpacked.resize(size);
+    Bytes named(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(start));
+    named.insert(named.end(), unpacked.begin(), unpacked.end());
+    return named;
+}
+
+Bytes Joined(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// Each chunk the re-write copies, in a palette image that can hold them all
+// (one file per chunk, as sRGB and iCCP exclude each other): the saved file
+// holds it with the body the original held.
+TEST_F(CLoadPngTest, RewriteCopiesEveryChunkThatDescribesThePixels)
+{
+    std::ifstream source(kSrgbProfile, std::ios::binary);
+    const Bytes profile((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
+    ASSERT_GT(profile.size(), 132u) << kSrgbProfile << " (icc-profiles-free, installed by scripts/install-deps)";
+
+    struct Row {
+        const char* type;
+        Bytes body;
+        const char* after = "IHDR";  // where the chunk may stand
+    };
+    const std::vector<png_color> palette = {{10, 20, 30}, {200, 100, 0}, {0, 255, 0}, {90, 90, 250}};
+    const std::vector<Row> rows = {
+        {"cHRM", Joined({Be32(31270), Be32(32900), Be32(64000), Be32(33000), Be32(30000), Be32(60000), Be32(15000),
+                         Be32(6000)})},
+        {"gAMA", Be32(45455)},
+        {"iCCP", IccpChunk(profile)},
+        {"sRGB", {1}},
+        {"sBIT", {5, 6, 5}},
+        {"PLTE", {}},  // the fixture's own palette
+        {"bKGD", {2}, "PLTE"},
+        {"hIST", {0, 7, 1, 0, 0, 3, 255, 255}, "PLTE"},
+        {"oFFs", Joined({Be32(100), Be32(0xFFFFFFECu), {1}})},
+        {"pCAL", Joined({Text("depth"), {0}, Be32(0), Be32(255), {0, 2}, Text("m"), {0}, Text("0"), {0}, Text("1.5")})},
+        {"pHYs", Joined({Be32(3780), Be32(2835), {1}})},
+        {"sCAL", Joined({{1}, Text("0.5"), {0}, Text("0.25")})},
+        {"tRNS", {0, 128, 255}, "PLTE"},
+        {"eXIf", {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0}},
+        {"sPLT", {'s', 'u', 'g', 0, 8, 1, 2, 3, 255, 0, 1}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.type);
+        PngFixture fixture;
+        fixture.colorType = PNG_COLOR_TYPE_PALETTE;
+        fixture.palette = palette;
+        Bytes file = QV::Test::BuildPng(fixture);
+        Bytes expected = row.body;
+        if (expected.empty()) {
+            const std::vector<Chunk> own = ChunksOf(file);
+            ASSERT_NE(FindChunk(own, row.type), nullptr);
+            expected = FindChunk(own, row.type)->data;
+        } else {
+            file = WithChunkAfter(file, row.after, row.type, row.body);
+        }
+
+        const Bytes saved = Write(ReadImage(file));
+        ASSERT_TRUE(written);
+        const std::vector<Chunk> chunks = ChunksOf(saved);
+        const Chunk* kept = FindChunk(chunks, row.type);
+        ASSERT_NE(kept, nullptr) << "the chunk was lost";
+        if (std::string(row.type) == "iCCP")
+            EXPECT_EQ(InflatedProfile(kept->data), InflatedProfile(expected));
+        else
+            EXPECT_EQ(kept->data, expected);
+        EXPECT_EQ(DecodeRgba(saved), DecodeRgba(file));
     }
 }
 
