@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -366,6 +368,44 @@ TEST_F(CLoadTiffTest, ReadsAnAlphaSampleIntoAPageWithAlpha)
         ASSERT_EQ(row.size(), 12u);
         for (std::size_t i = 0; i < row.size(); ++i)
             EXPECT_NEAR(row[i], expected[i], 1) << "byte " << i;
+    }
+}
+
+// Colours multiplied by their alpha are divided by it again rounded to the
+// nearest value (truncating would darken every half-transparent pixel a
+// step), and never beyond full intensity; clear pixels have no colour.
+TEST_F(CLoadTiffTest, AssociatedAlphaIsDividedOutRoundedToTheNearestValue)
+{
+    // Red, green, blue multiplied by alpha, and alpha.
+    const std::vector<std::array<int, 4>> pixels = {
+        {1, 0, 1, 2},         // 127.5: 128, not 127
+        {127, 126, 1, 254},   // 127.5 and 126.5: up; 1.004: 1
+        {3, 2, 1, 200},       // 3.825, 2.55, 1.275
+        {1, 33, 63, 64},      // 3.98, 131.48, 251.02
+        {100, 150, 255, 128}, // 199.2, 298.8 and 508: no more than 255
+        {9, 9, 9, 0},         // clear
+    };
+    Bytes rows;
+    Bytes expected;
+    for (const auto& [red, green, blue, alpha] : pixels) {
+        rows.insert(rows.end(), {static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue),
+                                 static_cast<uint8_t>(alpha)});
+        const auto divided = [alpha](int value) {
+            return static_cast<uint8_t>(alpha == 0 ? 0 : std::min(255L, std::lround(value * 255.0 / alpha)));
+        };
+        expected.insert(expected.end(), {divided(blue), divided(green), divided(red), static_cast<uint8_t>(alpha)});
+    }
+    for (const int tileSize : {0, 16}) {
+        SCOPED_TRACE(tileSize == 0 ? "strips" : "tiles");
+        TiffPage page = RgbPage(static_cast<int>(pixels.size()), 1);
+        page.samplesPerPixel = 4;
+        page.extraSampleType = EXTRASAMPLE_ASSOCALPHA;
+        page.rows = rows;
+        page.tileSize = tileSize;
+        RecordingSink sink;
+        ASSERT_TRUE(ReadTiff(QV::Test::BuildTiff(page), sink));
+        ASSERT_EQ(sink.pages.size(), 1u);
+        EXPECT_EQ(sink.pages[0].rows[0], expected);
     }
 }
 
