@@ -2,9 +2,12 @@
 
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -340,6 +343,52 @@ TEST_F(DecodeThumbsSearchTest, PicturesModeSearchesThePicturesFolderIntoTheOpenF
     std::sort(paths.begin(), paths.end());
     EXPECT_EQ(paths, (std::vector<std::string>{"Tx", "Tx/x-t.jpg", "x-s.jpg"}));
     EXPECT_EQ(Document().GetFolderPath(), temp.Wide("elsewhere"));
+}
+
+// A folder shown a second time at another place (a bind mount), for a test.
+class BindMount {
+public:
+    BindMount(const std::filesystem::path& folder, const std::filesystem::path& at) : m_at(at)
+    {
+        m_mounted = ::mount(folder.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        m_error = errno;
+    }
+    ~BindMount()
+    {
+        if (m_mounted)
+            ::umount2(m_at.c_str(), MNT_DETACH);
+    }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+    bool IsMounted() const { return m_mounted; }
+    int Error() const { return m_error; }
+
+private:
+    std::filesystem::path m_at;
+    bool m_mounted = false;
+    int m_error = 0;
+};
+
+// A folder the walk reaches twice without a link (Sx, and V where Sx is
+// mounted again) is searched once: its matches are listed once. Links are
+// never entered, so only a mount makes this.
+TEST_F(DecodeThumbsSearchTest, AFolderReachedTwiceIsSearchedOnce)
+{
+    const auto root = temp.path / "photos";
+    std::filesystem::create_directory(root / "V");
+    const BindMount mount(root / "Sx", root / "V");
+    if (!mount.IsMounted())
+        GTEST_SKIP() << "a bind mount needs root: " << std::strerror(mount.Error());
+    ASSERT_TRUE(std::filesystem::exists(root / "V" / "Tx" / "x-t.jpg"));
+
+    StartHeld();
+    Document().Search(FolderState::SearchOpenFolder, SearchCriteria(L"x-"));
+    ASSERT_TRUE(SearchEnded());
+    std::vector<std::string> names;
+    for (const std::string& path : ResultPaths("photos"))
+        names.push_back(std::filesystem::path(path).filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"x-s.jpg", "x-t.jpg", "x-top.jpg", "x-u.jpg"}));
 }
 
 TEST_F(DecodeThumbsThreadTest, LinkLoopsEndAndAPipeNamedLikeAPhotoIsNeverRead)
