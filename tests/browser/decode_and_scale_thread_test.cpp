@@ -280,6 +280,15 @@ TEST_F(DecodeAndScaleThreadTest, StepsThroughTheWorkerShowEveryImageOfTheFolder)
     }
 }
 
+TEST_F(DecodeAndScaleThreadTest, TheProcessStopEventEndsTheWorker)
+{
+    StartWorker();
+    g_StopEvent.Set();
+    const bool ended = worker->WaitForEnd(30000);
+    g_StopEvent.Reset();
+    EXPECT_TRUE(ended);
+}
+
 TEST(CImageLoadTest, OnlyRegularFilesAreRead)
 {
     fx::TempFolder temp;
