@@ -124,6 +124,7 @@ bool CFileTemp::OpenWrite(const std::wstring& target)
 {
     CFileTemp::Abort();
     m_targetPath = target;
+    m_writeError = 0;
     m_hFile = Platform::INVALID_HANDLE_VALUE;
     m_owned = false;
     m_besideTarget = Platform::ReplaceableByRename(target) && CreateTempIn(Platform::FolderOf(target), true);
@@ -144,6 +145,23 @@ bool CFileTemp::CreateTempIn(const std::wstring& folder, bool hidden)
     return false;
 }
 
+bool CFileTemp::Write(const void* buffer, DWORD count, DWORD* written)
+{
+    if (count == 0)
+        return true;
+    DWORD done = 0;
+    const bool ok = CFile::Write(buffer, count, &done);
+    if (written != nullptr)
+        *written = done;
+    if ((!ok || done != count) && m_writeError == 0) {
+        // A short write without an error is the file system running out of
+        // room.
+        const int error = ok ? 0 : Platform::GetLastError();
+        m_writeError = error != 0 ? error : ENOSPC;
+    }
+    return ok;
+}
+
 bool CFileTemp::Abort()
 {
     const bool created = IsOpen() && m_owned;
@@ -157,6 +175,13 @@ bool CFileTemp::Close(IStatus* status)
 {
     if (!IsOpen() || !m_owned)
         return true;
+    IStatus& report = status != nullptr ? *status : g_NullStatus;
+    if (m_writeError != 0) {
+        // What was written is not the whole output: the target stays.
+        CFileTemp::Abort();
+        report.SetItemError(Platform::SystemErrorText(m_writeError));
+        return false;
+    }
     CFile::Close(status);
     // A temporary file that vanished (removed by a cleaner of the temporary
     // folder, say) holds nothing to commit: the output is lost, not kept.
@@ -166,7 +191,7 @@ bool CFileTemp::Close(IStatus* status)
             return true;
         error = Platform::GetLastError();
     }
-    (status != nullptr ? status : &g_NullStatus)->SetItemError(Platform::SystemErrorText(error));
+    report.SetItemError(Platform::SystemErrorText(error));
     return false;
 }
 

@@ -50,7 +50,8 @@ protected:
 
 // Writes a temporary file; Close (or destruction after a normal end) moves it
 // over the target, Abort discards it. Destruction while an exception unwinds
-// discards it too, so a writer that fails never leaves a partial target.
+// discards it too, and so does a Close after a failed write, so a writer that
+// fails never leaves a partial target.
 class CFileTemp : public CFile {
 public:
     CFileTemp();
@@ -61,12 +62,18 @@ public:
     // user's temporary folder. False when no temporary file can be created.
     bool OpenWrite(const std::wstring& target);
 
+    // Writes to the temporary file; a write that fails or falls short is
+    // remembered, so that the output is never committed.
+    bool Write(const void* buffer, DWORD count, DWORD* written) override;
     // Discards the temporary file; the target is not touched.
     bool Abort() override;
-    // Commits. When the temporary file can neither be moved nor copied over the
-    // target (the copy does not fit, say), or has vanished, reports the system's
-    // text through status->SetItemError, leaves the target as it was (and the
-    // temporary file, when it is there) and returns false.
+    // Commits. When a write failed, discards the temporary file instead,
+    // reports the failed write's system text (a full disk, the file-size
+    // limit) through status->SetItemError and returns false. When the
+    // temporary file can neither be moved nor copied over the target (the copy
+    // does not fit, say), or has vanished, reports the system's text the same
+    // way, leaves the target as it was (and the temporary file, when it is
+    // there) and returns false.
     bool Close(IStatus* status) override;
 
 private:
@@ -76,6 +83,7 @@ private:
     std::wstring m_tempPath;
     std::wstring m_targetPath;
     bool m_besideTarget = false;
+    int m_writeError = 0;  // the first failed write's error number
     int m_uncaughtExceptions;
 };
 

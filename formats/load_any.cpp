@@ -1,18 +1,32 @@
 #include "formats/load_any.h"
 
 #include <cstring>
+#include <exception>
 
 #include "base/application.h"
+#include "base/exceptions.h"
 #include "base/file.h"
 #include "base/path_helpers.h"
 #include "base/process_globals.h"
 #include "base/property_archive_registry.h"
 #include "platform/format.h"
+#include "platform/text.h"
 
 namespace {
 
 constexpr UINT kDecodingText = 431;  // "Decoding %s"
+constexpr UINT kUnsupportedText = 443;  // "Failed to load, posibly not an image or unsupported image type"
 constexpr const wchar_t* kLoaderSection = L"Loader";
+
+// What went wrong, as the item's error: the text, and an undecodable file's
+// detail after it.
+std::wstring FailureText(const std::exception& error)
+{
+    std::string text = error.what();
+    if (const auto* invalid = dynamic_cast<const QV::invalid_file*>(&error); invalid && !invalid->detail().empty())
+        text += ": " + invalid->detail();
+    return QV::Platform::Utf8ToWide(text);
+}
 
 } // namespace
 
@@ -67,18 +81,37 @@ bool CLoadAny::ReadWith(QV::IImageLoader& loader, const std::wstring& name, QV::
 
 bool CLoadAny::Read(const std::wstring& name, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status)
 {
-    // Held for the read, so that the loader outlives it whatever the cache does.
-    QV::RefPtr<QV::IImageLoader> loader = GetLoader(name);
-    if (loader && ReadWith(*loader, name, stream, sink, status))
-        return true;
+    try {
+        // Held for the read, so that the loader outlives it whatever the cache does.
+        QV::RefPtr<QV::IImageLoader> loader = GetLoader(name);
+        if (loader && ReadWith(*loader, name, stream, sink, status))
+            return true;
 
-    // Also when the format by name is the signature's: a JPEG that its loader
-    // could not read from where the stream stood is read once more from the start.
-    const QV::IImageLoaderFactory* factory = m_registry->FindBySignature(ReadStreamSignature(stream));
-    if (factory == nullptr)
+        // Also when the format by name is the signature's: a JPEG that its loader
+        // could not read from where the stream stood is read once more from the start.
+        const QV::IImageLoaderFactory* factory = m_registry->FindBySignature(ReadStreamSignature(stream));
+        if (factory == nullptr) {
+            if (!loader)
+                ReportUnsupported(stream, name, status);
+            return false;
+        }
+        loader = GetFactoryLoader(*factory);
+        return ReadWith(*loader, name, stream, sink, status);
+    } catch (const std::exception& error) {
+        // The loaders throw what went wrong; here it becomes the item's error.
+        status.SetItemError(FailureText(error));
         return false;
-    loader = GetFactoryLoader(*factory);
-    return ReadWith(*loader, name, stream, sink, status);
+    }
+}
+
+void CLoadAny::ReportUnsupported(QV::IStreamIn& stream, const std::wstring& name, QV::IStatus& status)
+{
+    std::wstring file;
+    stream.GetFileName(file);
+    if (file.empty())
+        file = name;
+    const std::wstring text = g_Application.GetString(kUnsupportedText);
+    status.SetItemError(file.empty() ? text : L"'" + file + L"': " + text);
 }
 
 bool CLoadAny::Write(const std::wstring& name, QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status)
@@ -90,8 +123,13 @@ bool CLoadAny::Write(const std::wstring& name, QV::IStreamOut& stream, const QV:
     // the stream, so that the front end and the save dialog's list agree.
     if (factory == nullptr || (factory->GetFlags() & QV::IImageLoaderFactory::FlagCanWrite) == 0)
         return false;
-    QV::RefPtr<QV::IImageLoader> loader = GetFactoryLoader(*factory);
-    return loader->Write(name, stream, image, status);
+    try {
+        QV::RefPtr<QV::IImageLoader> loader = GetFactoryLoader(*factory);
+        return loader->Write(name, stream, image, status);
+    } catch (const std::exception& error) {
+        status.SetItemError(FailureText(error));
+        return false;
+    }
 }
 
 bool CLoadAny::ShowLoaderOptions(const std::wstring& name, const QV::Image& preview)

@@ -38,11 +38,16 @@ public:
 
     // Reads with the format the name gives; when there is none, or its loader
     // fails, with the format the stream's first two bytes give (from the start
-    // of the stream). The status text says which format decodes. An exception
-    // from a loader reaches the caller, and then no other format is tried.
+    // of the stream). The status text says which format decodes. The one place
+    // where a loader's failure is caught: an exception it throws (with what is
+    // wrong) becomes the status's item error and the answer false, and no
+    // other format is tried. A stream no format reads by name or first bytes
+    // gives false with "'<file>': Failed to load, posibly not an image or
+    // unsupported image type".
     bool Read(const std::wstring& name, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status);
     // False without touching the stream for an empty name, an unknown format or
-    // a format that cannot be written; else the loader's result.
+    // a format that cannot be written; else the loader's result, and false
+    // with its text as the item error when the loader throws.
     bool Write(const std::wstring& name, QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status);
     // The format's options dialog; false for an empty name or an unknown format.
     // Confirmed options reach the settings when this front end is destroyed.
@@ -76,6 +81,7 @@ private:
     bool ReadWith(QV::IImageLoader& loader, const std::wstring& name, QV::IStreamIn& stream,
                   QV::IImageStream& sink, QV::IStatus& status);
     static void AddFilterEntry(FilterEntries& entries, QV::IImageLoaderFactory* factory);
+    static void ReportUnsupported(QV::IStreamIn& stream, const std::wstring& name, QV::IStatus& status);
     void SaveLoaderSettings();
 
     const ImageLoaderRegistry* m_registry;

@@ -33,6 +33,11 @@ constexpr uint64_t kLargestTransfer = 1u << 30;
 // catch and answer with no bitmap.
 constexpr int kMostReadsAtTheEnd = 4096;
 constexpr const char* kEndedEarly = "the file ends early";
+// A write that did not take every byte ends the save the same way: some
+// writers (JPEG 2000's) would otherwise try the same write forever.
+constexpr const char* kWriteFailed = "the file could not be written";
+// String 442: "Failed to encode image".
+constexpr unsigned kEncodeFailedText = 442;
 
 // FreeImage's texts are 8-bit; null when the library does not know the number.
 std::wstring FromLibrary(const char* text) { return text == nullptr ? std::wstring() : QV::Platform::AnsiToWide(text); }
@@ -208,8 +213,13 @@ unsigned FreeImageStreamIo::ReadBytes(void* buffer, unsigned size, unsigned coun
 
 unsigned FreeImageStreamIo::WriteBytes(const void* buffer, unsigned size, unsigned count)
 {
-    if (m_output == nullptr || size == 0 || m_caught)
+    if (m_output == nullptr || size == 0 || m_writeFailed)
         return 0;
+    if (m_caught) {
+        // A seek found the stream broken: this write cannot land either.
+        m_writeFailed = true;
+        throw kWriteFailed;
+    }
     const uint64_t wanted = uint64_t{size} * count;
     uint64_t done = 0;
     try {
@@ -225,6 +235,10 @@ unsigned FreeImageStreamIo::WriteBytes(const void* buffer, unsigned size, unsign
         m_caught = std::current_exception();
     }
     m_position += static_cast<int64_t>(done);
+    if (done < wanted) {
+        m_writeFailed = true;
+        throw kWriteFailed;
+    }
     return static_cast<unsigned>(done / size);
 }
 
@@ -617,8 +631,18 @@ bool CLoadFreeImage::Write(const std::wstring&, QV::IStreamOut& stream, const QV
     if (!bitmap)
         return false;
     FreeImageStreamIo io(stream);
-    const bool saved =
-        FreeImage_SaveToHandle(format, bitmap.get(), FreeImageStreamIo::Routines(), io.Handle(), 0) != FALSE;
+    bool saved = false;
+    try {
+        saved = FreeImage_SaveToHandle(format, bitmap.get(), FreeImageStreamIo::Routines(), io.Handle(), 0) != FALSE;
+    } catch (const char*) {
+        // A failed write, which the writer did not catch itself.
+        saved = false;
+    }
     io.RethrowCaught();
-    return saved;
+    // Several writers report success whatever their writes did.
+    if (io.WriteFailed() || !saved) {
+        status.SetItemError(QV::FormatResourceString(kEncodeFailedText));
+        return false;
+    }
+    return true;
 }

@@ -67,8 +67,10 @@ public:
     // Writes the first page at its own depth when the format takes it (pages
     // of palette colours at 24 bits where the format takes that), else at 24
     // bits, else quantised to 8 bits (Wu), else dithered to 1 bit
-    // (Floyd-Steinberg); false when none applies or FreeImage fails. A 32-bit
-    // page without alpha is written opaque. The name is not used.
+    // (Floyd-Steinberg); false when none applies or FreeImage fails, and
+    // false with "Failed to encode image" as the status's item error when a
+    // write to the stream failed, whatever FreeImage answered. A 32-bit page
+    // without alpha is written opaque. The name is not used.
     bool Write(const std::wstring& name, QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status) override;
     // The format's description.
     std::wstring GetTitle() override { return m_description; }
@@ -96,7 +98,9 @@ protected:
 // reads nothing; a reader that goes on reading there thousands of times is
 // stopped by a thrown string, FreeImage's own kind of error. An exception a
 // stream throws is kept and stops the transfer; the caller rethrows it once
-// FreeImage has returned.
+// FreeImage has returned. A write the output does not take in full is
+// remembered, and thrown as a string as a read at the end is; every later
+// write writes nothing.
 class FreeImageStreamIo {
 public:
     explicit FreeImageStreamIo(QV::IStreamIn& input);
@@ -109,6 +113,8 @@ public:
     void* Handle() { return this; }
 
     int64_t Position() const { return m_position; }
+    // A write did not take every byte: what was written is not the file.
+    bool WriteFailed() const { return m_writeFailed; }
     // Throws what a stream threw during the transfer, if anything.
     void RethrowCaught();
 
@@ -128,5 +134,6 @@ private:
     // The input was not moved to the position, which lies at or beyond its end.
     bool m_pastEnd = false;
     int m_readsAtTheEnd = 0;
+    bool m_writeFailed = false;
     std::exception_ptr m_caught;
 };

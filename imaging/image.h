@@ -184,7 +184,8 @@ public:
     static bool CopyFromBitmap(Image& image, const BITMAP& bitmap);
     // The program's built-in sample image (resource "IMAGE" 101, a JPEG), read
     // through the loader front end over the registry (imaging/image_reader.h);
-    // without pages when no loader read it. Throws what reading throws, and
+    // without pages when no loader read it (the front end reports a loader's
+    // failure as a result). Throws
     // std::runtime_error "Failed to load bitmap resource" without the resource.
     static void LoadFromResource(Image& result, ImageLoaderRegistry& registry);
 

@@ -327,6 +327,39 @@ TEST(CFileTemp, ACopyThatDoesNotFitLeavesTheTargetAsItWas)
     EXPECT_EQ(ReadText(folder.path / "real.jpg"), old);
 }
 
+// A write cut short by the file-size limit (as a full disk or a quota would
+// cut it) is remembered: even when the writer goes on and closes normally, the
+// target keeps its content and the partial temporary file goes.
+TEST(CFileTemp, AFailedWriteIsNeverCommitted)
+{
+    TempFolder folder;
+    const std::string old(1000, 'o');
+    WriteText(folder.path / "photo.png", old);
+    const auto writeOverTheLimit = [&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {65536, 65536};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        QV::Test::RecordingStatus status;
+        bool closed = true;
+        {
+            CFileTemp file;
+            if (!file.OpenWrite(folder.Wide("photo.png")))
+                return false;
+            const std::string content(50000, 'n');
+            for (int i = 0; i < 3; ++i)
+                file.Write(content.data(), 50000, nullptr);  // the second one is cut short
+            closed = file.Close(&status);
+        }
+        std::size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path))
+            files += entry.is_regular_file();
+        return !closed && status.Of(L"SetItemError") == std::vector<std::wstring>{L"File too large"} &&
+               ReadText(folder.path / "photo.png") == old && files == 1;
+    };
+    EXPECT_EXIT(std::_Exit(writeOverTheLimit() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadText(folder.path / "photo.png"), old);
+}
+
 // An output whose temporary file vanished before the commit (a cleaner of the
 // temporary folder) was not saved: that is a failure, not a success.
 TEST(CFileTemp, AVanishedTemporaryFileIsAFailedCommit)

@@ -97,8 +97,9 @@ TEST_F(FormatServicesLoading, TheSampleImageIsReadByTheJpegLoader)
     ASSERT_EQ(sample.Pages.size(), 1u);
     EXPECT_EQ(sample.LoaderName, jpeg.key);
 
+    // A loader's failure is the front end's false: no pages.
     jpeg.throwOnRead = true;
-    EXPECT_THROW(QV::Image::LoadFromResource(sample, registry), QV::invalid_file);
+    QV::Image::LoadFromResource(sample, registry);
     EXPECT_TRUE(sample.Pages.empty());
 }
 

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+
 #include "base/application.h"
+#include "base/file.h"
 #include "base/file_fixtures.h"
 #include "base/recording_status.h"
 #include "base/scoped_env.h"
@@ -13,11 +19,13 @@
 #include "formats/fake_loader.h"
 #include "formats/freeimage_fixture.h"
 #include "formats/jpeg_fixture.h"
+#include "formats/pattern_page.h"
 #include "formats/png_fixture.h"
 #include "formats/recording_sink.h"
 #include "formats/tiff_fixture.h"
 #include "imaging/heap_balance.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -121,17 +129,43 @@ TEST_F(CLoadAnyTest, TheLoaderByNameIsTriedOnceMoreFromTheStart)
     EXPECT_EQ(jpeg.created, 1);
 }
 
-TEST_F(CLoadAnyTest, ALoadersExceptionEndsTheRead)
+TEST_F(CLoadAnyTest, ALoadersExceptionEndsTheReadWithItsTextAsTheError)
 {
     jpeg.throwOnRead = true;
     const QV::Blob blob = QV::Test::ToBlob(QV::Test::BuildPng({}));
     QV::StreamConstBlob stream(blob);
     CLoadAny loadAny(registry);
-    EXPECT_THROW(loadAny.Read(L".jpg", stream, sink, status), QV::invalid_file);
+    EXPECT_FALSE(loadAny.Read(L".jpg", stream, sink, status));
+    EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{L"Invalid File: fake loader"});
     EXPECT_TRUE(png.readNames.empty());
     // The loader stays cached; no reference was lost on the way out.
     EXPECT_EQ(jpeg.created, 1);
     EXPECT_EQ(jpeg.destroyed, 0);
+}
+
+// A file no format reads, by its name or by its first bytes (an icon), is a
+// failure that names the file; one a format tried and failed keeps that
+// format's own text.
+TEST_F(CLoadAnyTest, AFileNoFormatReadsIsReportedAsUnsupported)
+{
+    const std::wstring unsupported = L"Failed to load, posibly not an image or unsupported image type";
+    const Bytes icon = {0, 0, 1, 0, 1, 0, 16, 16};
+    QV::Test::WriteBytes(folder.path / "app.ico", icon);
+    {
+        CLoadAny loadAny(registry);
+        QV::Test::RecordingStatus fileStatus;
+        EXPECT_FALSE(loadAny.LoadFile(folder.Wide("app.ico"), sink, fileStatus));
+        EXPECT_EQ(fileStatus.Of(L"SetItemError"),
+                  std::vector<std::wstring>{L"'" + folder.Wide("app.ico") + L"': " + unsupported});
+    }
+    {
+        CLoadAny loadAny(registry);
+        const QV::Blob blob = QV::Test::ToBlob(icon);
+        QV::StreamConstBlob stream(blob);
+        QV::Test::RecordingStatus streamStatus;
+        EXPECT_FALSE(loadAny.Read(L".ico", stream, sink, streamStatus));
+        EXPECT_EQ(streamStatus.Of(L"SetItemError"), std::vector<std::wstring>{L"'.ico': " + unsupported});
+    }
 }
 
 TEST_F(CLoadAnyTest, WriteUsesTheNamedFormatAndRefusesTheOthers)
@@ -447,6 +481,97 @@ TEST_F(CLoadAnyFilterTest, FormatsWithTheSameDisplayTextMakeOneEntry)
     EXPECT_EQ(jpegEntries, 1u);
     EXPECT_EQ(loadAny.GetFilterIndex(L"ZZJpegTwin"), loadAny.GetFilterIndex(L"JPG"));
     EXPECT_EQ(loadAny.GetFilterIndex(L"JointPhotographicExpertsGroupJFIF"), -1);
+}
+
+// An output that takes the first `limit` bytes and refuses the rest, as a full
+// disk does.
+class RefusingStream : public QV::StreamBlob {
+public:
+    RefusingStream(QV::Blob* blob, ULONGLONG limit) : StreamBlob(blob), m_limit(limit) {}
+
+    bool Write(const void* buffer, DWORD count, DWORD* written) override
+    {
+        const ULONGLONG at = Seek(FILE_CURRENT, 0);
+        const auto part = static_cast<DWORD>(std::min<ULONGLONG>(count, at < m_limit ? m_limit - at : 0));
+        DWORD done = 0;
+        if (part > 0)
+            StreamBlob::Write(buffer, part, &done);
+        if (written != nullptr)
+            *written = done;
+        return part == count;
+    }
+
+private:
+    ULONGLONG m_limit;
+};
+
+// A photo-like page with a description, as a user saves it.
+QV::Image PictureToSave()
+{
+    QV::Image image;
+    QV::Test::AddPatternPage(image, 61, 37, QV::PixelFormat24);
+    const std::string xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+    image.SetMetaData(QV::MetaData(xmp.size(), QV::MetaDataXmp, xmp.data()));
+    return image;
+}
+
+// Every format the program writes fails a write the output cuts short,
+// wherever it is cut, instead of calling a partial file saved; saved over an
+// existing file under the file-size limit, the file stays byte for byte as it
+// was.
+TEST(CLoadAnyWrite, EveryWritableFormatFailsAWriteCutShortAndLosesNothing)
+{
+    const ImageLoaderRegistry registry;
+    const QV::Image image = PictureToSave();
+    std::vector<std::pair<std::wstring, ULONGLONG>> formats;  // key, full size
+    registry.ForEachFactory([&](IImageLoaderFactory* factory) {
+        if ((factory->GetFlags() & IImageLoaderFactory::FlagCanWrite) == 0)
+            return;
+        const std::wstring key = factory->GetKey();
+        SCOPED_TRACE(QV::Platform::WideToUtf8(key));
+        CLoadAny loadAny(registry);
+        QV::Blob blob;
+        QV::StreamBlob full(&blob);
+        QV::Test::RecordingStatus status;
+        ASSERT_TRUE(loadAny.Write(key, full, image, status));
+        ULONGLONG size = 0;
+        full.GetSize(size);
+        ASSERT_GT(size, 1u);
+        formats.emplace_back(key, size);
+        for (const ULONGLONG limit : {ULONGLONG{0}, ULONGLONG{1}, size / 2, size - 1}) {
+            QV::Blob cut;
+            RefusingStream stream(&cut, limit);
+            QV::Test::RecordingStatus cutStatus;
+            EXPECT_FALSE(loadAny.Write(key, stream, image, cutStatus)) << "cut after " << limit << " bytes";
+        }
+    });
+    EXPECT_GE(formats.size(), 10u);
+
+    QV::Test::TempFolder folder;
+    const std::string earlier = "the file as it was before the save";
+    for (std::size_t i = 0; i < formats.size(); ++i)
+        QV::Test::WriteText(folder.path / ("picture" + std::to_string(i)), earlier);
+    const auto saveOverTheLimit = [&] {
+        ::signal(SIGXFSZ, SIG_IGN);  // the limit then fails the write instead of ending the process
+        bool allFailed = true;
+        for (std::size_t i = 0; i < formats.size(); ++i) {
+            const struct rlimit limit = {formats[i].second / 2, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            CLoadAny loadAny(registry);
+            QV::Test::RecordingStatus status;
+            const std::string target = folder.Native("picture" + std::to_string(i));
+            QV::CFileTemp file;
+            bool saved = file.OpenWrite(QV::Platform::FileNameToWide(target));
+            saved = loadAny.Write(formats[i].first, file, image, status) && saved;
+            saved = file.Close(&status) && saved;
+            if (saved || QV::Test::ReadText(target) != earlier) {
+                std::fprintf(stderr, "%s was saved or changed\n", QV::Platform::WideToUtf8(formats[i].first).c_str());
+                allFailed = false;
+            }
+        }
+        return allFailed;
+    };
+    EXPECT_EXIT(std::_Exit(saveOverTheLimit() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
