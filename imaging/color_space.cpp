@@ -136,10 +136,13 @@ void HlsToRgb(int h, int s, int l, int& r, int& g, int& b)
 void CmykRowToBgr(uint8_t* dst, const uint8_t* src, int count)
 {
     for (int i = 0; i < count; ++i, src += 4, dst += 3) {
-        const int black = src[3];
-        dst[0] = static_cast<uint8_t>(std::max(0, 255 - src[2] - black));
-        dst[1] = static_cast<uint8_t>(std::max(0, 255 - src[1] - black));
-        dst[2] = static_cast<uint8_t>(std::max(0, 255 - src[0] - black));
+        // Ink multiplies: each channel is what the colour's ink and the black
+        // ink let through, (255 - C)(255 - K) / 255, rounded. Subtracting the
+        // two would clip every shadow to black.
+        const int through = 255 - src[3];
+        dst[0] = static_cast<uint8_t>(((255 - src[2]) * through + 127) / 255);
+        dst[1] = static_cast<uint8_t>(((255 - src[1]) * through + 127) / 255);
+        dst[2] = static_cast<uint8_t>(((255 - src[0]) * through + 127) / 255);
     }
 }
 

@@ -25,7 +25,7 @@ void HlsToRgb(int h, int s, int l, int& r, int& g, int& b);
 double HlsValue(double m1, double m2, double hue);
 
 // count 4-byte (C, M, Y, K) values to (B, G, R) triplets: each channel is
-// 255 - its ink - black, at least 0.
+// (255 - its ink)(255 - black) / 255, rounded.
 void CmykRowToBgr(uint8_t* dst, const uint8_t* src, int count);
 
 } // namespace QV

@@ -276,14 +276,16 @@ TEST_F(CLoadJpgTest, AnOversizedFileIsRefusedBeforeAnyRow)
 
 TEST_F(CLoadJpgTest, CmykDecodesToTheColoursOfItsInks)
 {
-    // Patches of 16 × 16: red, green, white and black, as cyan, magenta, yellow
-    // and black ink; each becomes a blue-green-red pixel.
-    const int inks[4][4] = {{0, 255, 255, 0}, {255, 0, 255, 0}, {0, 0, 0, 0}, {0, 0, 0, 255}};
-    const std::vector<int> colours[4] = {{0, 0, 255}, {0, 255, 0}, {255, 255, 255}, {0, 0, 0}};
+    // Patches of 16 × 16: red, green, white, black and a shadow, as cyan,
+    // magenta, yellow and black ink; each becomes a blue-green-red pixel. The
+    // inks multiply: (255 - C)(255 - K) / 255 per channel, so the shadow keeps
+    // its colour.
+    const int inks[5][4] = {{0, 255, 255, 0}, {255, 0, 255, 0}, {0, 0, 0, 0}, {0, 0, 0, 255}, {100, 50, 0, 100}};
+    const std::vector<int> colours[5] = {{0, 0, 255}, {0, 255, 0}, {255, 255, 255}, {0, 0, 0}, {155, 125, 94}};
     const auto patches = [&](bool inverted) {
-        JpegFixture fixture{.width = 64, .height = 16, .components = 4, .quality = 100};
+        JpegFixture fixture{.width = 80, .height = 16, .components = 4, .quality = 100};
         for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 64; ++x)
+            for (int x = 0; x < 80; ++x)
                 for (int c = 0; c < 4; ++c)
                     fixture.pixels.push_back(static_cast<uint8_t>(inverted ? 255 - inks[x / 16][c] : inks[x / 16][c]));
         return fixture;
@@ -306,8 +308,8 @@ TEST_F(CLoadJpgTest, CmykDecodesToTheColoursOfItsInks)
         RecordingSink sink;
         ASSERT_TRUE(Read(c.file, sink));
         EXPECT_EQ(sink.pages.at(0).format, QV::PixelFormat24);
-        EXPECT_EQ(sink.statistics, L"64x16x24 Jpeg");
-        for (int patch = 0; patch < 4; ++patch) {
+        EXPECT_EQ(sink.statistics, L"80x16x24 Jpeg");
+        for (int patch = 0; patch < 5; ++patch) {
             SCOPED_TRACE(testing::Message() << "patch " << patch);
             ExpectNear(PixelAt(sink, 16 * patch + 8, 8), colours[patch], 3);
         }

@@ -182,7 +182,7 @@ TEST_F(CLoadPsdTest, ConvertsCmykWithItsBlackAndKeepsAFifthChannelAsAlpha)
         ASSERT_TRUE(Read(QV::Test::BuildPsd(fixture)));
         ASSERT_EQ(sink.pages.size(), 1u);
         EXPECT_EQ(sink.pages[0].format, channels == 5 ? QV::PixelFormat32Alpha : QV::PixelFormat24);
-        const std::vector<std::vector<uint8_t>> bgr = {{255, 255, 255}, {0, 0, 255}, {155, 155, 0}, {0, 0, 0}};
+        const std::vector<std::vector<uint8_t>> bgr = {{255, 255, 255}, {0, 0, 255}, {155, 155, 33}, {0, 0, 0}};
         for (int x = 0; x < 4; ++x) {
             std::vector<uint8_t> expected = bgr[static_cast<std::size_t>(x)];
             if (channels == 5)

@@ -132,7 +132,8 @@ TEST(ColorSpace, CmykRowToBgr)
     const uint8_t src[] = {0, 0, 0, 0, 0, 0, 0, 255, 200, 0, 0, 100, 10, 20, 30, 40};
     uint8_t dst[12];
     CmykRowToBgr(dst, src, 4);
-    const uint8_t expected[] = {255, 255, 255, 0, 0, 0, 155, 155, 0, 185, 195, 205};
+    // The inks multiply: a shadow keeps its colour instead of clipping.
+    const uint8_t expected[] = {255, 255, 255, 0, 0, 0, 155, 155, 33, 190, 198, 207};
     EXPECT_EQ(std::vector<uint8_t>(dst, dst + 12), std::vector<uint8_t>(expected, expected + 12));
 }
 
