@@ -7,7 +7,6 @@
 namespace QV {
 namespace {
 
-constexpr uint64_t kGrowthStep = 1u << 20;
 constexpr uint64_t kLargestBlob = UINT32_MAX - Blob::kHeaderBytes;
 
 // Copies what lies between the position and the end of the data, up to `count`
@@ -84,9 +83,10 @@ bool StreamBlob::Close(IStatus*)
     return true;
 }
 
-// Doubles the capacity up to 1 MiB and then adds 1 MiB per step, so that many
-// small writes copy the content rarely while little room is wasted on large
-// blobs; never less than needed. A blob without a block gets exactly `needed`.
+// Doubles the capacity, never to less than needed, so that a stream written in
+// many pieces (a TIFF of hundreds of megabytes) copies its content a few times
+// in all rather than once per megabyte; Close gives the spare room back. A
+// blob without a block gets exactly `needed`.
 void StreamBlob::Reserve(uint64_t needed)
 {
     const uint64_t capacity = m_blob->Size();
@@ -94,7 +94,7 @@ void StreamBlob::Reserve(uint64_t needed)
         return;
     if (needed > kLargestBlob)
         throw std::bad_alloc();
-    const uint64_t grown = m_blob->IsEmpty() ? needed : capacity <= kGrowthStep ? capacity * 2 : capacity + kGrowthStep;
+    const uint64_t grown = m_blob->IsEmpty() ? needed : capacity * 2;
     m_blob->Resize(std::clamp(grown, needed, kLargestBlob));
 }
 

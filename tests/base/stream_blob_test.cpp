@@ -15,7 +15,7 @@ constexpr std::size_t kMiB = 1u << 20;
 
 std::string Text(const Blob& blob) { return std::string(reinterpret_cast<const char*>(blob.Data()), blob.Size()); }
 
-TEST(StreamBlob, GrowsByDoublingUpToOneMebibyteThenByOneMebibyte)
+TEST(StreamBlob, GrowsByDoubling)
 {
     struct Case {
         const char* name;
@@ -27,8 +27,8 @@ TEST(StreamBlob, GrowsByDoublingUpToOneMebibyteThenByOneMebibyte)
         {"a blob without a block gets exactly what is needed", 0, 10, 10},
         {"one byte more doubles", 10, 1, 20},
         {"never less than needed", 10, 100, 110},
-        {"doubling up to 1 MiB", kMiB, 1, 2 * kMiB},
-        {"above 1 MiB one more MiB", kMiB + kMiB / 2, 1, 2 * kMiB + kMiB / 2},
+        {"doubling at 1 MiB", kMiB, 1, 2 * kMiB},
+        {"and above it: large outputs are not copied once per mebibyte", kMiB + kMiB / 2, 1, 3 * kMiB},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
