@@ -1,5 +1,6 @@
 #include "formats/property_server_iptc.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwctype>
 #include <iterator>
@@ -14,6 +15,10 @@
 namespace {
 
 constexpr int kSupplementalCategory = 20;
+// The envelope record's coded character set, and its value for UTF-8.
+constexpr int kEnvelopeRecord = 1;
+constexpr int kCodedCharacterSet = 90;
+constexpr uint8_t kUtf8Escape[] = {0x1B, 0x25, 0x47};  // ESC % G
 constexpr int kKeywords = 25;
 
 bool IsRepeatable(int dataset) { return dataset == kSupplementalCategory || dataset == kKeywords; }
@@ -241,12 +246,42 @@ bool CPropertyServerIPTC::AppendIptcDataset(int dataset, const std::wstring& tex
     if (added.empty())
         return true;
 
+    // Text is written as UTF-8; other readers take it as such only when the
+    // envelope's coded character set (1:90) says so, and read "ZÃ¼rich"
+    // otherwise. The dataset goes before the first that follows it in order.
+    std::size_t markerAt = end;
+    std::vector<uint8_t> marker;
+    if (std::any_of(text.begin(), text.end(), [](wchar_t c) { return c > 0x7F; })) {
+        QV::IptcDatasetReader scan(blob.Data(), end);
+        bool marked = false;
+        while (scan.Next(d)) {
+            if (d.Record == kEnvelopeRecord && d.Number == kCodedCharacterSet) {
+                marked = true;
+                break;
+            }
+            if ((d.Record > kEnvelopeRecord || d.Number > kCodedCharacterSet) && markerAt == end)
+                markerAt = d.Offset;
+        }
+        if (!marked) {
+            QV::AppendIptcDatasetHeader(marker, kEnvelopeRecord, kCodedCharacterSet, sizeof kUtf8Escape);
+            marker.insert(marker.end(), std::begin(kUtf8Escape), std::end(kUtf8Escape));
+        }
+    }
+
     QV::Blob grown;
-    grown.Allocate(end + added.size() + 1);
-    if (end > 0)
-        std::memcpy(grown.Data(), blob.Data(), end);
-    std::memcpy(grown.Data() + end, added.data(), added.size());
-    grown.Data()[end + added.size()] = 0;
+    grown.Allocate(end + marker.size() + added.size() + 1);
+    uint8_t* out = grown.Data();
+    if (markerAt > 0)
+        std::memcpy(out, blob.Data(), markerAt);
+    out += markerAt;
+    if (!marker.empty())
+        std::memcpy(out, marker.data(), marker.size());
+    out += marker.size();
+    if (end > markerAt)
+        std::memcpy(out, blob.Data() + markerAt, end - markerAt);
+    out += end - markerAt;
+    std::memcpy(out, added.data(), added.size());
+    out[added.size()] = 0;
     blob = std::move(grown);
     return true;
 }

@@ -161,6 +161,38 @@ TEST_F(PropertyServerIptc, AppendGoesAfterTheLastWellFormedDataset)
     EXPECT_TRUE(server.GetIptcMetaData().Data.IsEmpty());
 }
 
+// Non-ASCII text is written as UTF-8 and marked so once, by the envelope's
+// coded character set, in its place among the datasets; ASCII text needs no mark.
+TEST_F(PropertyServerIptc, Utf8TextIsMarkedByTheCodedCharacterSetOnce)
+{
+    const Bytes utf8Mark = Dataset(1, 90, "\x1B%G");
+    const Bytes version = Dataset(1, 0, std::string("\0\4", 2));
+    const Bytes headline = Dataset(2, 105, "Harbour");
+    const struct {
+        const char* what;
+        Bytes before;
+        std::wstring city;
+        Bytes expected;
+    } cases[] = {
+        {"ASCII", headline, L"Bern", Join({headline, Dataset(2, 90, "Bern")})},
+        {"non-ASCII", headline, L"Z\u00FCrich", Join({utf8Mark, headline, Dataset(2, 90, "Z\xC3\xBCrich")})},
+        {"after the envelope's earlier datasets", Join({version, headline}), L"Z\u00FCrich",
+         Join({version, utf8Mark, headline, Dataset(2, 90, "Z\xC3\xBCrich")})},
+        {"marked already", Join({utf8Mark, headline}), L"Z\u00FCrich",
+         Join({utf8Mark, headline, Dataset(2, 90, "Z\xC3\xBCrich")})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPropertyServerIPTC server(Iptc(c.before), QV::MetaData(QV::MetaDataXmp));
+        server.SetCity(c.city);
+        Bytes written = BytesOf(server);
+        while (!written.empty() && written.back() == 0)
+            written.pop_back();
+        EXPECT_EQ(written, c.expected);
+        EXPECT_EQ(server.GetCity(), c.city);
+    }
+}
+
 TEST_F(PropertyServerIptc, LongValuesTakeTheExtendedHeaderAndReadBack)
 {
     const struct {
@@ -418,8 +450,11 @@ TEST_F(PropertyServerIptc, ExifToolReadsTheKeywordsOfBothEntries)
         .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 
     const std::map<std::string, std::string> tags = QV::Test::ExifToolTags(
-        path, {"-charset", "iptc=UTF8", "-sep", "|", "-IPTC:Keywords", "-XMP-dc:Subject", "-XMP-photoshop:Headline", "-Warning", "-Error"});
+        path, {"-sep", "|", "-IPTC:Keywords", "-IPTC:CodedCharacterSet", "-XMP-dc:Subject", "-XMP-photoshop:Headline",
+               "-Warning", "-Error"});
+    // No character set given to exiftool: the IPTC entry names its own.
     const std::map<std::string, std::string> expected = {
+        {"CodedCharacterSet", "UTF8"},
         {"Keywords", "sea|blue sky|Z\xC3\xBCrich"},
         {"Subject", "sea|blue sky|Z\xC3\xBCrich"},
         {"Headline", "Harbour"},
