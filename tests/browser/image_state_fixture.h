@@ -84,6 +84,10 @@ public:
     std::function<DWORD()> clock;
     // ScaleViews throws, as a view that fails to lay out would.
     bool failScaling = false;
+    // The active view's window.
+    wxWindow* view = nullptr;
+
+    wxWindow* GetViewWindow() override { return view; }
 
     void ScaleViews(bool scale) override
     {

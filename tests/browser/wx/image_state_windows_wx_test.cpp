@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
+#include <wx/dcclient.h>
+#include <wx/frame.h>
+#include <wx/weakref.h>
 #include <wx/filedlg.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
 
 #include <string>
 
+#include "base/application.h"
+#include "base/process_globals.h"
+#include "base/wx/wait_for.h"
 #include "browser/wx/yes_no_dlg.h"
+#include "imaging/wx/fade_in.h"
 #include "formats/wx/image_file_dialog.h"
 #include "tests/browser/image_state_fixture.h"
 
@@ -118,6 +125,36 @@ TEST_F(ImageStateWindowsWxTest, CopyPutsTheImageOnTheClipboard)
     ASSERT_TRUE(!!clipboard);
     EXPECT_TRUE(wxTheClipboard->IsSupported(wxDataFormat("image/png")));
     wxTheClipboard->Clear();
+}
+
+TEST_F(ImageStateWindowsWxTest, ANewImageFadesInOverTheViewOnlyWithEffects)
+{
+    const bool savedEffects = g_Application.Settings().UseEffects;
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "View");
+    auto* view = new wxWindow(frame, wxID_ANY);
+    view->Bind(wxEVT_PAINT, [view](wxPaintEvent&) {
+        wxPaintDC dc(view);
+        dc.SetBackground(*wxBLUE_BRUSH);
+        dc.Clear();
+    });
+    frame->SetClientSize(wxSize(120, 80));
+    frame->Show();
+    ASSERT_TRUE(fx::WaitFor([&] { return view->IsShownOnScreen(); })) << "the view never showed";
+    coupling.view = view;
+    Image picture;
+    picture.CreatePage(RECT{0, 0, 3, 2}, PixelFormat24);
+    for (const bool effects : {true, false}) {
+        SCOPED_TRACE(effects ? "effects" : "no effects");
+        g_Application.Settings().UseEffects = effects;
+        state.OpenImage(picture, L"/pictures/p.jpg");
+        EXPECT_EQ(IsFading(*view), effects);
+        EXPECT_EQ(state.GetFilePath(), L"/pictures/p.jpg");
+        EXPECT_TRUE(fx::WaitFor([&] { return !IsFading(*view); })) << "the fade never ended";
+    }
+    g_Application.Settings().UseEffects = savedEffects;
+    const wxWeakRef<wxFrame> gone(frame);
+    frame->Destroy();
+    EXPECT_TRUE(fx::WaitFor([&] { return gone == nullptr; }));
 }
 
 } // namespace
