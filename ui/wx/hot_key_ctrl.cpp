@@ -81,6 +81,27 @@ constexpr KeyCode kKeyCodes[] = {
 
 constexpr int kPadding = 4;
 
+// The HKCOMB_* bit of a set of HOTKEYF_* modifiers (Shift, Ctrl, Alt only).
+WORD CombinationBit(BYTE modifiers)
+{
+    const bool shift = modifiers & HOTKEYF_SHIFT, control = modifiers & HOTKEYF_CONTROL, alt = modifiers & HOTKEYF_ALT;
+    if (shift && control && alt)
+        return CHotKeyCtrl::HKCOMB_SCA;
+    if (control && alt)
+        return CHotKeyCtrl::HKCOMB_CA;
+    if (shift && alt)
+        return CHotKeyCtrl::HKCOMB_SA;
+    if (shift && control)
+        return CHotKeyCtrl::HKCOMB_SC;
+    if (alt)
+        return CHotKeyCtrl::HKCOMB_A;
+    if (control)
+        return CHotKeyCtrl::HKCOMB_C;
+    if (shift)
+        return CHotKeyCtrl::HKCOMB_S;
+    return CHotKeyCtrl::HKCOMB_NONE;
+}
+
 } // namespace
 
 WORD VirtualKeyFromWx(int keyCode)
@@ -114,6 +135,12 @@ CHotKeyCtrl::CHotKeyCtrl(wxWindow* parent, wxWindowID id, const wxPoint& positio
         SetFocus();
         event.Skip();
     });
+}
+
+void CHotKeyCtrl::SetRules(WORD invalidCombinations, WORD replacementModifiers)
+{
+    m_invalidCombinations = invalidCombinations;
+    m_replacementModifiers = static_cast<BYTE>(replacementModifiers);
 }
 
 void CHotKeyCtrl::SetHotKey(WORD hotKey)
@@ -153,6 +180,8 @@ bool CHotKeyCtrl::TakeKey(int keyCode, int modifiers)
         hotKeyModifiers |= HOTKEYF_CONTROL;
     if (modifiers & wxMOD_SHIFT)
         hotKeyModifiers |= HOTKEYF_SHIFT;
+    if (m_invalidCombinations & CombinationBit(hotKeyModifiers))
+        hotKeyModifiers = m_replacementModifiers;
     SetHotKey(static_cast<WORD>(hotKeyModifiers << 8 | key));
     return true;
 }

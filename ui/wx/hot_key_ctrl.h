@@ -23,6 +23,13 @@ public:
     CHotKeyCtrl(wxWindow* parent, wxWindowID id, const wxPoint& position = wxDefaultPosition,
                 const wxSize& size = wxDefaultSize);
 
+    // Combinations of modifiers the field refuses (HKCOMB_* bits) and the
+    // modifiers (HOTKEYF_*) it puts in their place: with (0xF7, 0) only a
+    // plain key or Alt+key can be entered.
+    static constexpr WORD HKCOMB_NONE = 0x01, HKCOMB_S = 0x02, HKCOMB_C = 0x04, HKCOMB_A = 0x08, HKCOMB_SC = 0x10,
+                          HKCOMB_SA = 0x20, HKCOMB_CA = 0x40, HKCOMB_SCA = 0x80;
+    void SetRules(WORD invalidCombinations, WORD replacementModifiers);
+
     void SetHotKey(WORD hotKey);
     WORD GetHotKey() const { return m_hotKey; }
     // The text shown: the combination, or "None".
@@ -42,6 +49,8 @@ private:
     bool AcceptsFocus() const override { return true; }
 
     WORD m_hotKey = 0;
+    WORD m_invalidCombinations = 0;
+    BYTE m_replacementModifiers = 0;
 };
 
 } // namespace QV
