@@ -1,0 +1,28 @@
+#include "ui/wx/view_options.h"
+
+#include "base/application.h"
+#include "base/process_globals.h"
+#include "folder/application_state.h"
+#include "ui/wx/view_options_pages.h"
+
+CViewOptions::CViewOptions(ApplicationSettings& settings, QV::ThumbnailCache& cache, const ImageLoaderRegistry& registry)
+    : COptionsSheet(g_Application.GetString(kTitleId), settings.Page), m_settings(settings), m_cache(cache),
+      m_registry(registry)
+{
+}
+
+CViewOptions::CViewOptions(ApplicationState& state)
+    : CViewOptions(g_Application.Settings(), state.GetThumbnailCache(), state.GetImageLoaderRegistry())
+{
+}
+
+void CViewOptions::BuildPages()
+{
+    AddOptionsPage(new CViewOptionsThumbnails(m_settings, m_cache));
+    AddOptionsPage(new CViewOptionsProperties(CViewOptionsProperties::IDD_ANNOTATIONS, m_settings.ViewAnnotations));
+    AddOptionsPage(new CViewOptionsProperties(CViewOptionsProperties::IDD_COLUMNS, m_settings.ViewColumns));
+    AddOptionsPage(new CViewOptionsBehaviour(m_settings));
+    AddOptionsPage(new CViewOptionsSlideShow(m_settings));
+    AddOptionsPage(new CViewOptionsCapture(m_registry));
+    AddOptionsPage(new CViewOptionsCache(m_cache));
+}
