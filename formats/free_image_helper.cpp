@@ -19,6 +19,7 @@
 #include "formats/load_free_image.h"
 #include "platform/child_process.h"
 #include "platform/freeimage.h"
+#include "platform/shared_memory.h"
 
 namespace QV {
 namespace {
@@ -35,11 +36,41 @@ constexpr std::size_t kChannelBufferBytes = 256 * 1024;
 // A helper that closed its end is given this long to end before it is killed.
 constexpr auto kEndingWait = std::chrono::seconds(5);
 
+// Idle helpers whose area grew beyond this are ended rather than kept, so that
+// one large picture does not hold its memory while nothing is decoded.
+constexpr uint64_t kLargestIdleArea = uint64_t{256} << 20;
+
+// The memory shared with one helper, as the protocol reaches it.
+class SharedArea final : public HelperArea {
+public:
+    explicit SharedArea(Platform::SharedMemory memory) : m_memory(std::move(memory)) {}
+    uint8_t* Reach(uint64_t offset, uint64_t size, bool grow) override
+    {
+        uint8_t* bytes = m_memory.Reach(offset, size, grow, kLargestHelperArea);
+        if (bytes == nullptr)
+            throw helper_failure("the shared memory does not hold what the helper named");
+        m_reached = std::max(m_reached, offset + size);
+        return bytes;
+    }
+    int Fd() const { return m_memory.Fd(); }
+    uint64_t Reached() const { return m_reached; }
+
+private:
+    Platform::SharedMemory m_memory;
+    uint64_t m_reached = 0;
+};
+
+// One helper process and the memory it shares with the program.
+struct Helper {
+    std::unique_ptr<ChildProcess> process;
+    std::unique_ptr<SharedArea> area;
+};
+
 struct HelperConfig {
     std::mutex mutex;
     std::string path;  // empty: the default
     FreeImageHelperLimits limits;
-    std::vector<std::unique_ptr<ChildProcess>> idle;
+    std::vector<Helper> idle;
 };
 
 HelperConfig& Config()
@@ -149,7 +180,7 @@ constexpr bool kAddressSanitizer = false;
 #endif
 
 // An idle helper, or a new one; throws helper_failure when none can be started.
-std::unique_ptr<ChildProcess> TakeHelper(FreeImageHelperLimits& limits)
+Helper TakeHelper(FreeImageHelperLimits& limits)
 {
     HelperConfig& config = Config();
     std::string path;
@@ -157,24 +188,32 @@ std::unique_ptr<ChildProcess> TakeHelper(FreeImageHelperLimits& limits)
         const std::lock_guard lock(config.mutex);
         limits = config.limits;
         if (!config.idle.empty()) {
-            std::unique_ptr<ChildProcess> helper = std::move(config.idle.back());
+            Helper helper = std::move(config.idle.back());
             config.idle.pop_back();
             return helper;
         }
         path = config.path.empty() ? DefaultHelperPath() : config.path;
     }
+    Helper helper;
+    try {
+        helper.area = std::make_unique<SharedArea>(Platform::SharedMemory::Create("quorvandale-freeimage"));
+    } catch (const std::runtime_error& error) {
+        throw helper_failure(std::string("could not be read: ") + error.what());
+    }
     std::string error;
     // AddressSanitizer reserves terabytes of address space for its shadow: a
     // sanitised helper runs without the address-space limit.
     const uint64_t memory = kAddressSanitizer ? 0 : limits.memoryBytes;
-    std::unique_ptr<ChildProcess> helper = ChildProcess::Start(path, {memory, limits.cpuSecondsPerFile}, error);
-    if (!helper)
+    helper.process = ChildProcess::Start(path, {memory, limits.cpuSecondsPerFile}, error, helper.area->Fd());
+    if (!helper.process)
         throw helper_failure("could not be read: the decoder could not be started (" + error + ")");
     return helper;
 }
 
-void ReturnHelper(std::unique_ptr<ChildProcess> helper)
+void ReturnHelper(Helper helper)
 {
+    if (helper.area->Reached() > kLargestIdleArea)
+        return;
     HelperConfig& config = Config();
     const std::lock_guard lock(config.mutex);
     if (config.idle.size() < kMostIdleHelpers)
@@ -185,7 +224,7 @@ void ReturnHelper(std::unique_ptr<ChildProcess> helper)
 
 void SetFreeImageHelper(const std::string& path, const FreeImageHelperLimits& limits)
 {
-    std::vector<std::unique_ptr<ChildProcess>> ended;
+    std::vector<Helper> ended;
     HelperConfig& config = Config();
     const std::lock_guard lock(config.mutex);
     config.path = path;
@@ -203,12 +242,12 @@ std::string GetFreeImageHelperPath()
 bool ReadThroughFreeImageHelper(int format, IStreamIn& stream, IImageStream& sink)
 {
     FreeImageHelperLimits limits;
-    std::unique_ptr<ChildProcess> helper = TakeHelper(limits);
-    ChildChannel channel(*helper, ChildProcess::Clock::now() + limits.timeOut);
+    Helper helper = TakeHelper(limits);
+    ChildChannel channel(*helper.process, ChildProcess::Clock::now() + limits.timeOut);
     bool result = false;
     try {
-        WriteHelperRequest(channel, format, sink, stream);
-        result = ReplayHelperAnswer(channel, channel, sink, stream);
+        WriteHelperRequest(channel, *helper.area, format, sink, stream);
+        result = ReplayHelperAnswer(channel, channel, *helper.area, sink, stream);
     } catch (const helper_failure& failure) {
         if (failure.Reported()) {
             // The helper caught what stopped its loader and can serve on.
@@ -218,11 +257,11 @@ bool ReadThroughFreeImageHelper(int format, IStreamIn& stream, IImageStream& sin
         std::string why;
         if (channel.Failure() == ChildIo::TimedOut)
             why = "the decoder took longer than " + std::to_string(limits.timeOut.count()) + " ms and was " +
-                  helper->KillAndDescribe();
+                  helper.process->KillAndDescribe();
         else if (channel.Failure() == ChildIo::Closed)
-            why = "the decoder " + helper->WaitAndDescribe(ChildProcess::Clock::now() + kEndingWait);
+            why = "the decoder " + helper.process->WaitAndDescribe(ChildProcess::Clock::now() + kEndingWait);
         else
-            why = std::string(failure.what()) + "; the decoder was " + helper->KillAndDescribe();
+            why = std::string(failure.what()) + "; the decoder was " + helper.process->KillAndDescribe();
         throw helper_failure("could not be read: " + why);
     }
     // Anything else (the sink refusing a page over its budget, a stream that
@@ -313,30 +352,42 @@ int RunFreeImageHelper(void (*beforeDecode)(const HelperRequest&))
     signal(SIGPIPE, SIG_IGN);
     rlimit start{};
     getrlimit(RLIMIT_CPU, &start);
+    std::unique_ptr<SharedArea> area;
+    try {
+        area = std::make_unique<SharedArea>(Platform::SharedMemory::Adopt(ChildProcess::kSharedFd));
+    } catch (const std::runtime_error&) {
+        return 2;  // not started by the program
+    }
     FreeImage_Initialise(FALSE);
     StandardChannel channel;
     int code = 0;
     for (;;) {
         HelperRequest request;
         try {
-            if (!ReadHelperRequest(channel, request))
+            if (!ReadHelperRequest(channel, *area, request))
                 break;
         } catch (const helper_failure&) {
             code = 1;
             break;
         }
         AllowCpuForOneFile(start.rlim_cur);
-        HelperAnswerSink sink(request, channel, channel);
+        HelperAnswerSink sink(request, channel, channel, *area);
         try {
             if (beforeDecode != nullptr)
                 beforeDecode(request);
             ScopeObj<CLoadFreeImage> loader(request.format, CLoadFreeImage::InProcess);
-            StreamConstBlob stream(request.file);
+            HelperFileStream stream(request.file, request.fileSize);
             const bool result = loader.Read(std::wstring(), stream, sink, g_NullStatus);
             sink.SendResult(result);
-        } catch (const helper_failure&) {
-            code = 1;
-            break;
+        } catch (const helper_failure& failure) {
+            // The shared memory could not grow, or the channel broke: the
+            // program hears of the first; on the second the helper ends.
+            try {
+                sink.SendError(failure.what());
+            } catch (const helper_failure&) {
+                code = 1;
+                break;
+            }
         } catch (const invalid_file& error) {
             sink.SendError(error.detail().empty() ? error.what() : error.detail());
         } catch (const std::bad_alloc&) {

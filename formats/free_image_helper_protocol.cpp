@@ -35,9 +35,15 @@ enum MessageKind : uint32_t {
     MessageContinueAfterMetaData,  // a question: the program answers one byte
     MessageResult,
     MessageError,
+    MessageMayReuseArea,  // a question before a later page's rows overwrite the last page's
 };
 
+// Where a page's rows start in the area: after the file, aligned.
+uint64_t RowsOffset(uint64_t fileSize) { return (fileSize + 63) / 64 * 64; }
+
 constexpr std::size_t kPaletteBytes = 256 * 4;
+// Row bytes written to the area before the rows are announced.
+constexpr std::size_t kRowsPerFlushBytes = 512 * 1024;
 constexpr std::size_t kPropertiesBytes = 18 * 4;
 
 void Put32(std::vector<uint8_t>& out, uint32_t value)
@@ -116,7 +122,7 @@ MetaData MetaDataOf(Payload& payload, std::size_t size)
 
 } // namespace
 
-void WriteHelperRequest(HelperOutput& output, int32_t format, IImageStream& sink, IStreamIn& file)
+void WriteHelperRequest(HelperOutput& output, HelperArea& area, int32_t format, IImageStream& sink, IStreamIn& file)
 {
     ULONGLONG size = 0;
     file.GetSize(size);
@@ -124,30 +130,34 @@ void WriteHelperRequest(HelperOutput& output, int32_t format, IImageStream& sink
         throw invalid_file("the file is larger than its decoder takes");
     const SIZE box = sink.GetThumbnailSize();
     const uint32_t flags = (sink.IsThumbnail() ? 1u : 0u) | (sink.WantOriginalStream() ? 2u : 0u);
-    std::vector<uint8_t> header = Words({kRequestMark, kProtocolVersion, static_cast<uint32_t>(format), flags,
-                                         static_cast<uint32_t>(box.cx), static_cast<uint32_t>(box.cy),
-                                         static_cast<uint32_t>(size), static_cast<uint32_t>(size >> 32)});
-    output.WriteAll(header.data(), header.size());
-    file.Seek(FILE_BEGIN, 0);
-    std::array<uint8_t, 64 * 1024> chunk;
-    uint64_t sent = 0;
-    while (sent < size) {
-        const auto want = static_cast<DWORD>(std::min<uint64_t>(chunk.size(), size - sent));
-        DWORD read = 0;
-        if (!file.Read(chunk.data(), want, &read))
-            read = 0;
-        // A stream that delivers less than its size: the rest as zeros, so
-        // that the helper gets what it was told.
-        if (read < want)
-            std::memset(chunk.data() + read, 0, want - read);
-        output.WriteAll(chunk.data(), want);
-        sent += want;
+    if (size > 0) {
+        uint8_t* target = area.Reach(0, size, true);
+        file.Seek(FILE_BEGIN, 0);
+        uint64_t done = 0;
+        while (done < size) {
+            const auto want = static_cast<DWORD>(std::min<uint64_t>(uint64_t{1} << 30, size - done));
+            DWORD read = 0;
+            if (!file.Read(target + done, want, &read))
+                read = 0;
+            read = std::min(read, want);
+            if (read < want) {
+                // A stream that delivers less than its size: the rest as
+                // zeros, so that the helper gets what it was told.
+                std::memset(target + done + read, 0, static_cast<std::size_t>(size - done - read));
+                break;
+            }
+            done += read;
+        }
+        file.Seek(FILE_BEGIN, 0);
     }
+    const std::vector<uint8_t> header = Words({kRequestMark, kProtocolVersion, static_cast<uint32_t>(format), flags,
+                                               static_cast<uint32_t>(box.cx), static_cast<uint32_t>(box.cy),
+                                               static_cast<uint32_t>(size), static_cast<uint32_t>(size >> 32)});
+    output.WriteAll(header.data(), header.size());
     output.Flush();
-    file.Seek(FILE_BEGIN, 0);
 }
 
-bool ReadHelperRequest(HelperInput& input, HelperRequest& request)
+bool ReadHelperRequest(HelperInput& input, HelperArea& area, HelperRequest& request)
 {
     uint8_t header[32];
     try {
@@ -163,20 +173,45 @@ bool ReadHelperRequest(HelperInput& input, HelperRequest& request)
     request.thumbnail = (flags & 1) != 0;
     request.wantOriginalStream = (flags & 2) != 0;
     request.thumbnailSize = SIZE{static_cast<LONG>(Get32(header + 16)), static_cast<LONG>(Get32(header + 20))};
-    const uint64_t size = uint64_t{Get32(header + 24)} | uint64_t{Get32(header + 28)} << 32;
-    if (size > kLargestHelperFile)
+    request.fileSize = uint64_t{Get32(header + 24)} | uint64_t{Get32(header + 28)} << 32;
+    if (request.fileSize > kLargestHelperFile)
         throw helper_failure("the request's file is too large");
-    request.file = Blob();
-    if (size > 0) {
-        request.file.Allocate(static_cast<std::size_t>(size));
-        input.ReadExact(request.file.Data(), static_cast<std::size_t>(size));
-    }
+    request.file = request.fileSize > 0 ? area.Reach(0, request.fileSize, false) : nullptr;
     return true;
 }
 
-HelperAnswerSink::HelperAnswerSink(const HelperRequest& request, HelperInput& input, HelperOutput& output)
-    : m_request(request), m_input(input), m_output(output)
+ULONGLONG HelperFileStream::Seek(int origin, LONGLONG distance)
 {
+    const auto base = static_cast<LONGLONG>(origin == FILE_CURRENT ? m_position : origin == FILE_END ? m_size : 0);
+    const LONGLONG target = base + distance;
+    m_position = static_cast<uint64_t>(std::clamp<LONGLONG>(target, 0, static_cast<LONGLONG>(m_size)));
+    return m_position;
+}
+
+bool HelperFileStream::Read(void* buffer, DWORD count, DWORD* read)
+{
+    const auto give = static_cast<DWORD>(std::min<uint64_t>(count, m_size - m_position));
+    if (give > 0)
+        std::memcpy(buffer, m_data + m_position, give);
+    m_position += give;
+    if (read != nullptr)
+        *read = give;
+    return give > 0;
+}
+
+HelperAnswerSink::HelperAnswerSink(const HelperRequest& request, HelperInput& input, HelperOutput& output,
+                                   HelperArea& area)
+    : m_request(request), m_input(input), m_output(output), m_area(area)
+{
+}
+
+bool HelperAnswerSink::Ask(uint32_t kind)
+{
+    Send(kind, {});
+    m_output.Flush();
+    uint8_t answer = 0;
+    m_input.ReadExact(&answer, 1);
+    return answer != 0;
 }
 
 void HelperAnswerSink::Send(uint32_t kind, const std::vector<uint8_t>& payload)
@@ -189,18 +224,33 @@ void HelperAnswerSink::Send(uint32_t kind, const std::vector<uint8_t>& payload)
 
 void HelperAnswerSink::CreatePage(const RECT& rect, PixelFormat format, bool rowsInOrder)
 {
-    m_stride = static_cast<std::size_t>(CalcStride(format, rect.right - rect.left));
+    // The rows of the page before go where this page's rows will: the program
+    // must have taken them first.
+    if (m_pages++ > 0)
+        Ask(MessageMayReuseArea);
+    m_stride = static_cast<std::size_t>(CalcStride(format, std::max(0, rect.right - rect.left)));
+    m_height = std::max(0, rect.bottom - rect.top);
+    const uint64_t offset = RowsOffset(m_request.fileSize);
+    const uint64_t bytes = uint64_t{m_stride} * static_cast<uint64_t>(m_height);
+    m_rows = bytes > 0 ? m_area.Reach(offset, bytes, true) : nullptr;
     Send(MessageCreatePage, Words({static_cast<uint32_t>(rect.left), static_cast<uint32_t>(rect.top),
                                    static_cast<uint32_t>(rect.right), static_cast<uint32_t>(rect.bottom),
-                                   static_cast<uint32_t>(format), rowsInOrder ? 1u : 0u}));
+                                   static_cast<uint32_t>(format), rowsInOrder ? 1u : 0u,
+                                   static_cast<uint32_t>(offset), static_cast<uint32_t>(offset >> 32)}));
 }
 
 void HelperAnswerSink::SetLine(int y, const uint8_t* row)
 {
-    const std::vector<uint8_t> header = Words({MessageSetLine, static_cast<uint32_t>(4 + m_stride),
-                                               static_cast<uint32_t>(y)});
-    m_output.WriteAll(header.data(), header.size());
-    m_output.WriteAll(row, m_stride);
+    if (m_rows == nullptr || y < 0 || y >= m_height)
+        return;
+    std::memcpy(m_rows + m_stride * static_cast<std::size_t>(y), row, m_stride);
+    Send(MessageSetLine, Words({static_cast<uint32_t>(y)}));
+    // The program takes rows while the next ones are written.
+    m_unsent += m_stride;
+    if (m_unsent >= kRowsPerFlushBytes) {
+        m_output.Flush();
+        m_unsent = 0;
+    }
 }
 
 void HelperAnswerSink::SetPalette(const uint32_t* palette)
@@ -213,14 +263,7 @@ void HelperAnswerSink::SetPalette(const uint32_t* palette)
 
 void HelperAnswerSink::Finish() { Send(MessageFinish, {}); }
 
-bool HelperAnswerSink::ContinueAfterMetaData()
-{
-    Send(MessageContinueAfterMetaData, {});
-    m_output.Flush();
-    uint8_t answer = 0;
-    m_input.ReadExact(&answer, 1);
-    return answer != 0;
-}
+bool HelperAnswerSink::ContinueAfterMetaData() { return Ask(MessageContinueAfterMetaData); }
 
 void HelperAnswerSink::AddPageFlags(uint32_t flags) { Send(MessageAddPageFlags, Words({flags})); }
 void HelperAnswerSink::AddImageFlags(uint32_t flags) { Send(MessageAddImageFlags, Words({flags})); }
@@ -289,27 +332,31 @@ void HelperAnswerSink::SendError(const std::string& text)
     m_output.Flush();
 }
 
-bool ReplayHelperAnswer(HelperInput& input, HelperOutput& output, IImageStream& sink, IStreamIn& original)
+bool ReplayHelperAnswer(HelperInput& input, HelperOutput& output, HelperArea& area, IImageStream& sink,
+                        IStreamIn& original)
 {
-    // The page being delivered: rows must be of its stride and within its height.
-    bool pageMade = false;
+    // The page being delivered: its rows in the area.
+    const uint8_t* rows = nullptr;
     std::size_t stride = 0;
     int height = 0;
-    std::vector<uint8_t> row;
+    const auto answer = [&output](bool yes) {
+        const uint8_t byte = yes ? 1 : 0;
+        output.WriteAll(&byte, 1);
+        output.Flush();
+    };
     for (;;) {
-        uint8_t header[8];
-        input.ReadExact(header, sizeof header);
+        uint8_t header[12];
+        input.ReadExact(header, 8);
         const uint32_t kind = Get32(header);
         const uint32_t length = Get32(header + 4);
         if (kind == MessageSetLine) {
-            if (!pageMade || length != 4 + stride)
+            if (rows == nullptr || length != 4)
                 throw helper_failure("the helper sent a row that does not fit its page");
-            row.resize(length);
-            input.ReadExact(row.data(), length);
-            const auto y = static_cast<int32_t>(Get32(row.data()));
+            input.ReadExact(header + 8, 4);
+            const auto y = static_cast<int32_t>(Get32(header + 8));
             if (y < 0 || y >= height)
                 throw helper_failure("the helper sent a row outside its page");
-            sink.SetLine(y, row.data() + 4);
+            sink.SetLine(y, rows + stride * static_cast<std::size_t>(y));
             continue;
         }
         if (length > kLargestHelperBlock)
@@ -323,16 +370,20 @@ bool ReplayHelperAnswer(HelperInput& input, HelperOutput& output, IImageStream& 
             const RECT rect{payload.Int(), payload.Int(), payload.Int(), payload.Int()};
             const auto format = static_cast<PixelFormat>(payload.Int());
             const bool inOrder = payload.Word() != 0;
+            const uint64_t offset = uint64_t{payload.Word()} | uint64_t{payload.Word()} << 32;
             payload.End();
             const int64_t width = int64_t{rect.right} - rect.left;
-            const int64_t rows = int64_t{rect.bottom} - rect.top;
-            if (!IsKnownPixelFormat(format) || width < 0 || rows < 0 || width > INT32_MAX || rows > INT32_MAX)
+            const int64_t pageRows = int64_t{rect.bottom} - rect.top;
+            if (!IsKnownPixelFormat(format) || width < 0 || pageRows < 0 || width > INT32_MAX ||
+                pageRows > INT32_MAX)
                 throw helper_failure("the helper sent a page that cannot be");
             // The sink checks the page against its pixel budget before anything is made.
             sink.CreatePage(rect, format, inOrder);
-            pageMade = true;
             stride = static_cast<std::size_t>(CalcStride(format, static_cast<int>(width)));
-            height = static_cast<int>(rows);
+            height = static_cast<int>(pageRows);
+            rows = nullptr;
+            if (uint64_t{stride} * static_cast<uint64_t>(height) > 0)
+                rows = area.Reach(offset, uint64_t{stride} * static_cast<uint64_t>(height), false);
             break;
         }
         case MessageSetPalette: {
@@ -400,13 +451,16 @@ bool ReplayHelperAnswer(HelperInput& input, HelperOutput& output, IImageStream& 
             sink.SetDescription(iptc, xmp);
             break;
         }
-        case MessageContinueAfterMetaData: {
+        case MessageContinueAfterMetaData:
             payload.End();
-            const uint8_t answer = sink.ContinueAfterMetaData() ? 1 : 0;
-            output.WriteAll(&answer, 1);
-            output.Flush();
+            answer(sink.ContinueAfterMetaData());
             break;
-        }
+        case MessageMayReuseArea:
+            // Every row before this question has been handed to the sink.
+            payload.End();
+            rows = nullptr;
+            answer(true);
+            break;
         case MessageResult: {
             const uint8_t result = *payload.Bytes(1);
             payload.End();

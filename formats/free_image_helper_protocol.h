@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/blob.h"
+#include "base/stream.h"
 #include "base/exceptions.h"
 #include "imaging/image_stream.h"
 
@@ -54,9 +54,24 @@ protected:
     ~HelperOutput() = default;
 };
 
-// The file a request carries: no larger than a blob holds, and a helper
-// holding a copy of a larger one would be over its memory limit anyway.
+// The memory both sides map: the file of a request at its start, the rows of
+// the page being answered after it.
+class HelperArea {
+public:
+    // The bytes [offset, offset + size); with `grow` (the side that writes
+    // them) the area grows to hold them. Throws helper_failure when the area
+    // does not hold them or would be larger than kLargestHelperArea.
+    virtual uint8_t* Reach(uint64_t offset, uint64_t size, bool grow) = 0;
+
+protected:
+    ~HelperArea() = default;
+};
+
+// The file a request carries: a helper holding a larger one would be over its
+// memory limit anyway.
 constexpr uint64_t kLargestHelperFile = uint64_t{1} << 31;
+// The file and the rows of the largest page the pixel budget allows, with room.
+constexpr uint64_t kLargestHelperArea = uint64_t{4} << 30;
 // Metadata blocks and texts in an answer; a real one is kilobytes.
 constexpr uint32_t kLargestHelperBlock = 64u << 20;
 
@@ -65,19 +80,39 @@ struct HelperRequest {
     bool thumbnail = false;
     SIZE thumbnailSize{0, 0};
     bool wantOriginalStream = false;
-    Blob file;
+    const uint8_t* file = nullptr;  // in the area
+    uint64_t fileSize = 0;
 };
 
-// The request as the program writes it; the file from the stream's start.
-void WriteHelperRequest(HelperOutput& output, int32_t format, IImageStream& sink, IStreamIn& file);
+// The request as the program writes it; the file, from the stream's start,
+// into the area.
+void WriteHelperRequest(HelperOutput& output, HelperArea& area, int32_t format, IImageStream& sink, IStreamIn& file);
 // Reads one request; false when the channel ended cleanly before one began.
-bool ReadHelperRequest(HelperInput& input, HelperRequest& request);
+bool ReadHelperRequest(HelperInput& input, HelperArea& area, HelperRequest& request);
+
+// The file of a request as a stream.
+class HelperFileStream final : public IStreamIn {
+public:
+    HelperFileStream(const uint8_t* data, uint64_t size) : m_data(data), m_size(size) {}
+    ULONGLONG Seek(int origin, LONGLONG distance) override;
+    ULONGLONG GetSize(ULONGLONG& size) override { return size = m_size; }
+    void GetFileName(std::wstring& name) override { name.clear(); }
+    bool Abort() override { return true; }
+    bool Close(IStatus*) override { return true; }
+    // True when at least one byte was delivered.
+    bool Read(void* buffer, DWORD count, DWORD* read) override;
+
+private:
+    const uint8_t* m_data;
+    uint64_t m_size;
+    uint64_t m_position = 0;
+};
 
 // The helper's sink: every call becomes a message; the questions are answered
 // from the request, ContinueAfterMetaData by asking the program.
 class HelperAnswerSink final : public IImageStream {
 public:
-    HelperAnswerSink(const HelperRequest& request, HelperInput& input, HelperOutput& output);
+    HelperAnswerSink(const HelperRequest& request, HelperInput& input, HelperOutput& output, HelperArea& area);
 
     void CreatePage(const RECT& rect, PixelFormat format, bool rowsInOrder) override;
     void SetLine(int y, const uint8_t* row) override;
@@ -106,11 +141,18 @@ public:
 
 private:
     void Send(uint32_t kind, const std::vector<uint8_t>& payload);
+    bool Ask(uint32_t kind);
 
     const HelperRequest& m_request;
     HelperInput& m_input;
     HelperOutput& m_output;
-    std::size_t m_stride = 0;  // of the page being sent
+    HelperArea& m_area;
+    int m_pages = 0;
+    // The page being sent: its rows in the area.
+    uint8_t* m_rows = nullptr;
+    std::size_t m_stride = 0;
+    int m_height = 0;
+    std::size_t m_unsent = 0;  // row bytes written since the rows were last announced
 };
 
 // Replays the helper's answer on the program's sink, checking each message
@@ -119,6 +161,7 @@ private:
 // error the helper reported or an answer no helper sends, and what the sink
 // throws (QV::image_too_large). `original` is the stream the request was made
 // from, for the metadata taken from the whole file.
-bool ReplayHelperAnswer(HelperInput& input, HelperOutput& output, IImageStream& sink, IStreamIn& original);
+bool ReplayHelperAnswer(HelperInput& input, HelperOutput& output, HelperArea& area, IImageStream& sink,
+                        IStreamIn& original);
 
 } // namespace QV

@@ -19,7 +19,7 @@ namespace {
 bool Marked(const QV::HelperRequest& request, const char* mark)
 {
     const std::size_t length = std::strlen(mark);
-    return request.file.Size() >= length && std::memcmp(request.file.Data(), mark, length) == 0;
+    return request.fileSize >= length && std::memcmp(request.file, mark, length) == 0;
 }
 
 void ActOnFaultMarks(const QV::HelperRequest& request)

@@ -42,7 +42,7 @@ bool WaitFor(int socket, short events, ChildProcess::Clock::time_point deadline)
 } // namespace
 
 std::unique_ptr<ChildProcess> ChildProcess::Start(const std::string& path, const ChildLimits& limits,
-                                                  std::string& error)
+                                                  std::string& error, int shared)
 {
     int sockets[2] = {-1, -1};
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
@@ -54,6 +54,9 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::string& path, const
     char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
     const rlimit memory{limits.addressSpaceBytes, limits.addressSpaceBytes};
     const rlimit cpu{limits.cpuSeconds, RLIM_INFINITY};
+    // The failure pipe and the socket are moved above the descriptors the
+    // child sets up, so that setting those up cannot close them.
+    constexpr int kAboveChildFds = 10;
     int failure[2] = {-1, -1};
     if (pipe2(failure, O_CLOEXEC) != 0) {
         error = std::string("no pipe: ") + std::strerror(errno);
@@ -61,19 +64,31 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::string& path, const
         close(sockets[1]);
         return nullptr;
     }
+    for (int* fd : {&failure[1], &sockets[1]}) {
+        const int moved = fcntl(*fd, F_DUPFD_CLOEXEC, kAboveChildFds);
+        if (moved >= 0) {
+            close(*fd);
+            *fd = moved;
+        }
+    }
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(sockets[1], STDIN_FILENO);
         dup2(sockets[1], STDOUT_FILENO);
+        // dup2 onto itself would keep the close-on-exec flag.
+        if (shared == kSharedFd)
+            fcntl(kSharedFd, F_SETFD, 0);
+        else if (shared >= 0)
+            dup2(shared, kSharedFd);
         if (limits.addressSpaceBytes != 0)
             setrlimit(RLIMIT_AS, &memory);
         if (limits.cpuSeconds != 0)
             setrlimit(RLIMIT_CPU, &cpu);
         // The parent's other descriptors stay with the parent; the failure
         // pipe closes itself at exec.
+        const auto first = static_cast<unsigned>(shared >= 0 ? kSharedFd + 1 : kSharedFd);
         const auto keep = static_cast<unsigned>(failure[1]);
-        if (keep > 3)
-            syscall(SYS_close_range, 3u, keep - 1, 0u);
+        syscall(SYS_close_range, first, keep - 1, 0u);
         syscall(SYS_close_range, keep + 1, ~0u, 0u);
         signal(SIGPIPE, SIG_DFL);
         execv(path.c_str(), argv);

@@ -29,10 +29,15 @@ class ChildProcess {
 public:
     using Clock = std::chrono::steady_clock;
 
+    // The descriptor a child finds `shared` as (Start's last argument).
+    static constexpr int kSharedFd = 3;
+
     // Starts the program (no arguments, the environment inherited, standard
-    // error shared with this process) with the limits. Null when the program
-    // cannot be started; `error` then says why.
-    static std::unique_ptr<ChildProcess> Start(const std::string& path, const ChildLimits& limits, std::string& error);
+    // error shared with this process) with the limits; `shared`, unless -1,
+    // becomes the child's descriptor kSharedFd. Null when the program cannot
+    // be started; `error` then says why.
+    static std::unique_ptr<ChildProcess> Start(const std::string& path, const ChildLimits& limits, std::string& error,
+                                               int shared = -1);
     // Kills the child if it still runs and collects it.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;

@@ -37,6 +37,21 @@ public:
     std::size_t at = 0;
 };
 
+// The shared memory, in memory.
+class MemoryArea final : public QV::HelperArea {
+public:
+    uint8_t* Reach(uint64_t offset, uint64_t size, bool grow) override
+    {
+        if (offset + size > bytes.size()) {
+            if (!grow)
+                throw QV::helper_failure("the shared memory does not hold what the helper named");
+            bytes.resize(offset + size);
+        }
+        return bytes.data() + offset;
+    }
+    Bytes bytes;
+};
+
 void Words(Bytes& out, std::initializer_list<uint32_t> values)
 {
     for (const uint32_t value : values)
@@ -44,12 +59,15 @@ void Words(Bytes& out, std::initializer_list<uint32_t> values)
             out.push_back(static_cast<uint8_t>(value >> shift));
 }
 
-// An answer as the helper's sink writes it.
-Bytes Answer(const std::function<void(QV::HelperAnswerSink&)>& calls)
+// An answer as the helper's sink writes it, its rows in the area.
+Bytes Answer(const std::function<void(QV::HelperAnswerSink&)>& calls, MemoryArea& area)
 {
     QV::HelperRequest request;
     MemoryChannel channel;
-    QV::HelperAnswerSink sink(request, channel, channel);
+    // The program's answers to the questions, read by the sink.
+    MemoryChannel answers;
+    answers.bytes.assign(16, 1);
+    QV::HelperAnswerSink sink(request, answers, channel, area);
     calls(sink);
     return channel.bytes;
 }
@@ -69,6 +87,7 @@ TEST(HelperAnswerSink, ReplaysEveryCallOnTheProgramsSink)
     properties.OriginalImageSize = SIZE{2, 2};
     properties.DateTaken = FILETIME{0x89ABCDEF, 0x01234567};
     properties.ExposureTime = QV::URational{1, 250};
+    MemoryArea area;
     const Bytes answer = Answer([&](QV::HelperAnswerSink& sink) {
         sink.SetStatistics(L"2x2x24 Zürich");
         sink.SetLoaderName(L"TARGA");
@@ -81,13 +100,13 @@ TEST(HelperAnswerSink, ReplaysEveryCallOnTheProgramsSink)
         sink.SetMetaData(QV::MetaData(3, QV::MetaDataXmp, "<x>"));
         sink.Finish();
         sink.SendResult(true);
-    });
+    }, area);
     MemoryChannel channel;
     channel.bytes = answer;
     RecordingSink sink;
     const QV::Blob empty;
     QV::StreamConstBlob original(empty);
-    EXPECT_TRUE(QV::ReplayHelperAnswer(channel, channel, sink, original));
+    EXPECT_TRUE(QV::ReplayHelperAnswer(channel, channel, area, sink, original));
     EXPECT_EQ(sink.statistics, L"2x2x24 Zürich");
     EXPECT_EQ(sink.loaderName, L"TARGA");
     EXPECT_EQ(sink.properties, properties);
@@ -107,7 +126,9 @@ TEST(HelperAnswerSink, ReplaysEveryCallOnTheProgramsSink)
 // error, and nothing reaches the sink beyond what was sound.
 TEST(HelperAnswerSink, RefusesAnswersNoHelperSends)
 {
-    const Bytes page = Answer([](QV::HelperAnswerSink& sink) { sink.CreatePage(RECT{0, 0, 2, 2}, QV::PixelFormat24, true); });
+    MemoryArea area;
+    const Bytes page =
+        Answer([](QV::HelperAnswerSink& sink) { sink.CreatePage(RECT{0, 0, 2, 2}, QV::PixelFormat24, true); }, area);
     const auto with = [&page](std::initializer_list<uint32_t> words, bool afterPage = true) {
         Bytes bytes = afterPage ? page : Bytes();
         Words(bytes, words);
@@ -118,15 +139,20 @@ TEST(HelperAnswerSink, RefusesAnswersNoHelperSends)
         Bytes answer;
         const char* error;
     } cases[] = {
-        {"a row before any page", with({2, 12, 0, 0, 0}, false), "the helper sent a row that does not fit its page"},
-        {"a row of another stride", with({2, 8, 0, 0}), "the helper sent a row that does not fit its page"},
-        {"a row below the page", with({2, 12, 2, 0, 0}), "the helper sent a row outside its page"},
-        {"a row above the page", with({2, 12, 0xFFFFFFFF, 0, 0}), "the helper sent a row outside its page"},
+        {"a row before any page", with({2, 4, 0}, false), "the helper sent a row that does not fit its page"},
+        {"a row with bytes of its own", with({2, 8, 0, 0}), "the helper sent a row that does not fit its page"},
+        {"a row below the page", with({2, 4, 2}), "the helper sent a row outside its page"},
+        {"a row above the page", with({2, 4, 0xFFFFFFFF}), "the helper sent a row outside its page"},
+        {"rows beyond the shared memory", with({1, 32, 0, 0, 2, 2, 8, 1, 0x1000, 0}, false),
+         "the shared memory does not hold what the helper named"},
+        {"rows at 4 GiB", with({1, 32, 0, 0, 2, 2, 8, 1, 0xFFFFFFF0, 0}, false),
+         "the shared memory does not hold what the helper named"},
         {"a message of 4 GiB", with({11, 0xFFFFFFFF}), "the helper sent a message larger than any it sends"},
         {"an unknown kind", with({99, 0}), "the helper sent a message of an unknown kind"},
         {"a short palette", with({3, 8, 0, 0}), "the helper sent a palette of the wrong size"},
-        {"a page of an unknown format", with({1, 24, 0, 0, 1, 1, 11, 1}, false), "the helper sent a page that cannot be"},
-        {"a page of negative width", with({1, 24, 5, 0, 1, 1, 8, 1}, false), "the helper sent a page that cannot be"},
+        {"a page of an unknown format", with({1, 32, 0, 0, 1, 1, 11, 1, 0, 0}, false),
+         "the helper sent a page that cannot be"},
+        {"a page of negative width", with({1, 32, 5, 0, 1, 1, 8, 1, 0, 0}, false), "the helper sent a page that cannot be"},
         {"a page message cut short", with({1, 8, 0, 0}, false), "the helper's message is shorter than its kind"},
         {"a flag message too long", with({5, 8, 1, 2}), "the helper's message is longer than its kind"},
         {"the answer ends early", page, "closed"},
@@ -140,7 +166,7 @@ TEST(HelperAnswerSink, RefusesAnswersNoHelperSends)
         const QV::Blob empty;
         QV::StreamConstBlob original(empty);
         try {
-            QV::ReplayHelperAnswer(channel, channel, sink, original);
+            QV::ReplayHelperAnswer(channel, channel, area, sink, original);
             ADD_FAILURE() << "accepted";
         } catch (const QV::helper_failure& failure) {
             EXPECT_STREQ(failure.what(), c.error);
@@ -155,14 +181,15 @@ TEST(HelperAnswerSink, RefusesAnswersNoHelperSends)
 TEST(HelperAnswerSink, ThePagesSizeMeetsTheSinksBudget)
 {
     Bytes answer;
-    Words(answer, {1, 24, 0, 0, 30000, 30000, 8, 1});
+    Words(answer, {1, 32, 0, 0, 30000, 30000, 8, 1, 0, 0});
     MemoryChannel channel;
     channel.bytes = answer;
+    MemoryArea area;
     QV::Image image;
     QV::ImageStream<QV::IImageStream, 0> sink(image);
     const QV::Blob empty;
     QV::StreamConstBlob original(empty);
-    EXPECT_THROW(QV::ReplayHelperAnswer(channel, channel, sink, original), QV::image_too_large);
+    EXPECT_THROW(QV::ReplayHelperAnswer(channel, channel, area, sink, original), QV::image_too_large);
     EXPECT_TRUE(image.Pages.empty());
 }
 
@@ -177,16 +204,17 @@ TEST(HelperAnswerSink, ARequestCarriesTheFileAndTheSinksQuestions)
     sink.thumbnail = true;
     sink.thumbnailSize = SIZE{160, 120};
     MemoryChannel channel;
-    QV::WriteHelperRequest(channel, 25, sink, stream);
+    MemoryArea area;
+    QV::WriteHelperRequest(channel, area, 25, sink, stream);
     QV::HelperRequest request;
-    ASSERT_TRUE(QV::ReadHelperRequest(channel, request));
+    ASSERT_TRUE(QV::ReadHelperRequest(channel, area, request));
     EXPECT_EQ(request.format, 25);
     EXPECT_TRUE(request.thumbnail);
     EXPECT_EQ(request.thumbnailSize.cx, 160);
     EXPECT_EQ(request.thumbnailSize.cy, 120);
-    ASSERT_EQ(request.file.Size(), file.size());
-    EXPECT_EQ(Bytes(request.file.Data(), request.file.Data() + file.size()), file);
-    EXPECT_FALSE(QV::ReadHelperRequest(channel, request)) << "the channel ended between requests";
+    ASSERT_EQ(request.fileSize, file.size());
+    EXPECT_EQ(Bytes(request.file, request.file + file.size()), file);
+    EXPECT_FALSE(QV::ReadHelperRequest(channel, area, request)) << "the channel ended between requests";
 }
 
 } // namespace

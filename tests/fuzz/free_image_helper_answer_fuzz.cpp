@@ -31,6 +31,20 @@ private:
     std::size_t m_at = 0;
 };
 
+// A small shared memory that never grows: rows named beyond it are refused.
+class FuzzArea final : public QV::HelperArea {
+public:
+    uint8_t* Reach(uint64_t offset, uint64_t size, bool) override
+    {
+        if (offset > sizeof m_bytes || size > sizeof m_bytes - offset)
+            throw QV::helper_failure("the shared memory does not hold what the helper named");
+        return m_bytes + offset;
+    }
+
+private:
+    uint8_t m_bytes[64 * 1024] = {};
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
@@ -39,8 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     QV::Fuzz::CheckingSink sink;
     const QV::Blob original;
     QV::StreamConstBlob stream(original);
+    FuzzArea area;
     try {
-        QV::ReplayHelperAnswer(channel, channel, sink, stream);
+        QV::ReplayHelperAnswer(channel, channel, area, sink, stream);
     } catch (const QV::invalid_file&) {
     }
     return 0;
