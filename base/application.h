@@ -82,7 +82,29 @@ public:
     CComAutoCriticalSection& GetExtensionTableLock() { return m_extensionTableLock; }
 
     static std::wstring GetSettingsKey();
+    // The settings, read and written on the user-interface thread. Once worker
+    // threads run, the user-interface thread changes them only through
+    // ChangeSettings, and workers read them only through SettingValue (or take
+    // a value at the start of a pass and keep it for the pass).
     ApplicationSettings& Settings() { return m_settings; }
+    template <class T>
+    T SettingValue(T ApplicationSettings::*field)
+    {
+        std::lock_guard lock(m_settingsLock);
+        return m_settings.*field;
+    }
+    template <class Read>
+    void ReadSettings(Read&& read)
+    {
+        std::lock_guard lock(m_settingsLock);
+        read(static_cast<const ApplicationSettings&>(m_settings));
+    }
+    template <class Change>
+    void ChangeSettings(Change&& change)
+    {
+        std::lock_guard lock(m_settingsLock);
+        change(m_settings);
+    }
 
     // Called by the entry function before the main window exists: logs the
     // start time, seeds the C random generator, starts the image libraries and
@@ -100,6 +122,7 @@ private:
     std::mutex m_propertyNamesLock;
     std::map<int, std::wstring> m_propertyNames;
     ApplicationSettings m_settings;
+    std::mutex m_settingsLock;
     CComAutoCriticalSection m_lock;
     int m_textHeight = 0;
     CComAutoCriticalSection m_extensionTableLock;

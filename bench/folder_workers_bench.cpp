@@ -1,8 +1,9 @@
-// The thumbnail worker as the user meets it: a thumbnail pass over a folder of
-// 10,000 small JPEG photographs with an empty cache (cold) and with every
-// thumbnail in the cache database (warm), and a search of a tree of 10,000
-// such files (100 folders of 100), each timed from the wake to the end of the
-// pass (items per second). Counters: the heap bytes each loaded item holds
+// The thumbnail worker as the user meets it: a thumbnail pass over folders of
+// 5,000, 10,000 and 20,000 small JPEG photographs with an empty cache (cold)
+// and with every thumbnail in the cache database (warm), and a search of a
+// tree of 10,000 such files (100 folders of 100), each timed from the wake to
+// the end of the pass (items per second, which must stay flat as the folder
+// grows: no per-item work may grow with the folder). Counters: the heap bytes each loaded item holds
 // once the pass is over, and the process's peak resident size.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -24,6 +25,9 @@
 namespace {
 
 constexpr int kFiles = 10'000;
+// The folder sizes of the thumbnail pass; flat-<n>/ holds the first n photographs.
+constexpr int kPassSizes[] = {5'000, 10'000, 20'000};
+constexpr int kMostFiles = 20'000;
 constexpr int kTreeFolders = 100;
 constexpr int kPhotoWidth = 320;
 constexpr int kPhotoHeight = 240;
@@ -42,24 +46,34 @@ public:
     void StopDecodeThumbs() override { state->StopDecodeThumbs(); }
 };
 
-// flat/: kFiles photographs; tree/: the same files again (hard links) in
-// kTreeFolders folders; empty/. Made once, removed at exit, with the settings
-// and caches of the run beside them.
+// flat-<n>/: the first n of kMostFiles photographs, for each pass size; tree/:
+// the first kFiles again in kTreeFolders folders (all hard links); empty/.
+// Made once, removed at exit, with the settings and caches of the run beside them.
 struct Photos {
     Photos()
     {
         setenv("XDG_CONFIG_HOME", (space.root / "config").c_str(), 1);
-        const auto flat = space.root / "flat";
-        std::filesystem::create_directories(flat);
+        const auto all = space.root / "all";
+        std::filesystem::create_directories(all);
         std::filesystem::create_directories(space.root / "empty");
-        for (int i = 0; i < kFiles; ++i) {
+        for (const int size : kPassSizes)
+            std::filesystem::create_directories(space.root / Flat(size));
+        for (int i = 0; i < kMostFiles; ++i) {
             const std::string name = "IMG_" + std::to_string(10000 + i) + ".jpg";
-            Bench::WritePhoto((flat / name).string(), kPhotoWidth, kPhotoHeight, i);
+            Bench::WritePhoto((all / name).string(), kPhotoWidth, kPhotoHeight, i);
+            for (const int size : kPassSizes) {
+                if (i < size)
+                    std::filesystem::create_hard_link(all / name, space.root / Flat(size) / name);
+            }
+            if (i >= kFiles)
+                continue;
             const auto folder = space.root / "tree" / ("F" + std::to_string(i % kTreeFolders));
             std::filesystem::create_directories(folder);
-            std::filesystem::create_hard_link(flat / name, folder / name);
+            std::filesystem::create_hard_link(all / name, folder / name);
         }
     }
+
+    static std::string Flat(int size) { return "flat-" + std::to_string(size); }
 
     std::wstring Wide(const std::string& name) const { return QV::Platform::FileNameToWide((space.root / name).string()); }
 
@@ -115,43 +129,50 @@ int CountLoaded(QV::Folder& folder)
     return loaded;
 }
 
-// One thumbnail pass over flat/; `warm` fills the cache database first.
+// One thumbnail pass over flat-<range(0)>/; `warm` fills the cache database first.
 void ThumbnailPass(benchmark::State& state, bool warm)
 {
     const Photos& photos = ThePhotos();
-    const std::wstring cachePath = photos.Wide(warm ? "warm.DB3" : "cold.DB3");
+    const int files = static_cast<int>(state.range(0));
+    const std::string flat = Photos::Flat(files);
+    const std::string cacheName = (warm ? "warm-" : "cold-") + std::to_string(files) + ".DB3";
+    const std::wstring cachePath = photos.Wide(cacheName);
     if (warm) {
         Workers filler(cachePath);
-        filler.state.GetFolderState().OpenFolderPath(photos.Wide("flat"));
-        WaitFor([&] { return CountLoaded(*filler.state.GetFolderState().GetFolder()) == kFiles; });
-        WaitFor([&] { return filler.state.GetThumbnailCache().GetCount() == kFiles; });
+        filler.state.GetFolderState().OpenFolderPath(photos.Wide(flat));
+        WaitFor([&] { return CountLoaded(*filler.state.GetFolderState().GetFolder()) == files; });
+        WaitFor([&] { return filler.state.GetThumbnailCache().GetCount() == files; });
     }
     double bytesPerItem = 0;
     for (auto _ : state) {
         if (!warm)
-            std::filesystem::remove(photos.space.root / "cold.DB3");
+            std::filesystem::remove(photos.space.root / cacheName);
         Workers workers(cachePath);
         FolderState& document = workers.state.GetFolderState();
         const std::size_t heapBefore = mallinfo2().uordblks;
         const auto start = std::chrono::steady_clock::now();
-        document.OpenFolderPath(photos.Wide("flat"));
+        document.OpenFolderPath(photos.Wide(flat));
         const QV::RefPtr<QV::Folder> folder = document.GetFolder();
-        WaitFor([&] { return folder->GetLoadedCount() >= kFiles && !document.thumbnailing; });
+        WaitFor([&] { return folder->GetLoadedCount() >= files && !document.thumbnailing; });
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        if (CountLoaded(*folder) != kFiles || folder->GetImageCount() != kFiles)
+        if (CountLoaded(*folder) != files || folder->GetImageCount() != files)
             state.SkipWithError("a photograph did not load");
-        bytesPerItem = static_cast<double>(mallinfo2().uordblks - heapBefore) / kFiles;
+        bytesPerItem = static_cast<double>(mallinfo2().uordblks - heapBefore) / files;
     }
-    state.SetItemsProcessed(state.iterations() * kFiles);
+    state.SetItemsProcessed(state.iterations() * files);
     state.counters["heap_bytes_per_item"] = bytesPerItem;
     state.counters["peak_rss_MB"] = PeakResidentMB();
 }
 
 void BM_ThumbnailPassCold(benchmark::State& state) { ThumbnailPass(state, false); }
-BENCHMARK(BM_ThumbnailPassCold)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThumbnailPassCold)
+    ->Arg(kPassSizes[0])->Arg(kPassSizes[1])->Arg(kPassSizes[2])
+    ->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ThumbnailPassWarm(benchmark::State& state) { ThumbnailPass(state, true); }
-BENCHMARK(BM_ThumbnailPassWarm)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThumbnailPassWarm)
+    ->Arg(kPassSizes[0])->Arg(kPassSizes[1])->Arg(kPassSizes[2])
+    ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A search of tree/ for every photograph ("IMG"); with the argument 1 the
 // thumbnails are in the cache already (a second search of the same tree).

@@ -81,8 +81,8 @@ struct Workspace {
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(db,
-                           "insert into thumbnail (fileNameHash, fileName, lastWriteTime, lastReadTime, imageData) "
-                           "values (?, ?, ?, ?, ?)",
+                           "insert into thumbnail (fileNameHash, fileName, lastWriteTime, lastReadTime, imageData, "
+                           "fileSize) values (?, ?, ?, ?, ?, 0)",
                            -1, &insert, nullptr);
         for (int i = 0; i < kRows; ++i) {
             const std::wstring key = Key(i);

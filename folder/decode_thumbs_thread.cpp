@@ -55,7 +55,7 @@ private:
 
 DWORD SearchFlags(DWORD kinds)
 {
-    return g_Application.Settings().Hidden ? kinds | SHCONTF_INCLUDEHIDDEN : kinds;
+    return g_Application.SettingValue(&ApplicationSettings::Hidden) ? kinds | SHCONTF_INCLUDEHIDDEN : kinds;
 }
 
 // The status of a worker's decodes: cancelled once the pass is cancelled or

@@ -72,8 +72,12 @@ bool IsImageExtensionKey(int32_t key)
 
 SIZE DefaultThumbnailSize()
 {
-    const ApplicationSettings& settings = g_Application.Settings();
-    return SIZE{settings.ThumbCX, settings.ThumbCY};
+    // Read by the workers while the user may change it: one read of both.
+    SIZE size{};
+    g_Application.ReadSettings([&size](const ApplicationSettings& settings) {
+        size = SIZE{settings.ThumbCX, settings.ThumbCY};
+    });
+    return size;
 }
 
 FolderItemLoader::FolderItemLoader(ThumbnailCache& cache, SIZE thumbnailSize)
@@ -119,7 +123,7 @@ bool FolderItemLoader::Load(CLoadAny* loader, SearchCriteria& options, bool forc
         LoadIcon(key);
 
     if (loader != nullptr && m_item.IsFolder()) {
-        if (g_Application.Settings().WalkFolders)
+        if (g_Application.SettingValue(&ApplicationSettings::WalkFolders))
             BuildFolderPreview(*loader, force);
         return true;
     }

@@ -82,7 +82,9 @@ bool TurnPixelsUpright(const Image& source, int orientation, Image& turned)
 
 void Image::ApplyOrientation()
 {
-    if (!g_Application.Settings().ExifAutoRotate || Properties.Orientation == 1 || t_applyingOrientation)
+    // Sinks finish on worker threads while the user may change the setting.
+    if (!g_Application.SettingValue(&ApplicationSettings::ExifAutoRotate) || Properties.Orientation == 1 ||
+        t_applyingOrientation)
         return;
     t_applyingOrientation = true;
     const ScopeFlag applying(&t_applyingOrientation);

@@ -197,7 +197,7 @@ void CRender::DrawPageToDC(const RECT& destination, IDrawTarget& target, const P
         render.StretchPage(whole, destination, page);
     } else if (ChooseStretchMode(clip.right - clip.left, clip.bottom - clip.top, sourcePart.right - sourcePart.left,
                                  sourcePart.bottom - sourcePart.top,
-                                 g_Application.Settings().DontUseHalfTone) == HALFTONE) {
+                                 g_Application.SettingValue(&ApplicationSettings::DontUseHalfTone)) == HALFTONE) {
         render.StretchPage(whole, destination, page);
     } else {
         DrawNearest(destination, render.GetSurface(), page);

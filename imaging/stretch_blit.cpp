@@ -578,7 +578,7 @@ private:
 
 PixelArithmetic CurrentPixelArithmetic()
 {
-    return g_MmxAvailable && g_Application.Settings().MMX ? PixelArithmetic::Mmx : PixelArithmetic::Plain;
+    return g_MmxAvailable && g_Application.SettingValue(&ApplicationSettings::MMX) ? PixelArithmetic::Mmx : PixelArithmetic::Plain;
 }
 
 void BlendRow(int count, uint32_t* destination, const uint32_t* source)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/application.h"
 #include "folder/folder_workers_fixture.h"
 #include "platform/text.h"
 
@@ -151,6 +152,27 @@ TEST_F(DecodeThumbsThreadTest, WorkerThatMissesItsWaitKeepsWhatItUsesUntilItEnds
     // cache, which are still there for it.
     g_DecodeGate.Open();
     EXPECT_TRUE(worker->WaitForEnd(60000));
+}
+
+TEST_F(DecodeThumbsThreadTest, ThumbnailOfASizeChangedMeanwhileIsNotCached)
+{
+    const LONG oldWidth = g_Application.SettingValue(&ApplicationSettings::ThumbCX);
+    WritePictures(temp.path / "photos", 2);
+    g_DecodeGate.Close();
+    StartIn("photos");
+    ASSERT_TRUE(WaitUntil([] { return g_DecodeGate.Started() == 1; }));
+    // The user changes the size while the first thumbnail decodes at the old one.
+    g_Application.ChangeSettings([](ApplicationSettings& settings) { settings.ThumbCX += 20; });
+    g_DecodeGate.Open();
+    const RefPtr<Folder> folder = Open();
+    ASSERT_TRUE(WaitUntil([&] { return CountLoaded(*folder) == 2 && !Document().thumbnailing; }));
+    // Nothing of the pass was stored at the size the cache no longer serves.
+    for (const RefPtr<FolderItem>& item : folder->CopyItems()) {
+        const RefPtr<FolderItem> probe(new RefObj<FolderItem>());
+        ASSERT_TRUE(probe->InitFromPath(item->GetFilePath()));
+        EXPECT_FALSE(state->GetThumbnailCache().Lookup(*probe));
+    }
+    g_Application.ChangeSettings([oldWidth](ApplicationSettings& settings) { settings.ThumbCX = oldWidth; });
 }
 
 TEST_F(DecodeThumbsThreadTest, WhatADecodeLetsOutEndsTheWorkerNotTheProgram)
