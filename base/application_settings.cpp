@@ -98,9 +98,12 @@ void ApplicationSettings::Read(QV::IPropertyArchive* archive, QV::Platform::ISec
     }
     // Asked only of users of the photo service: a locked keyring would
     // otherwise ask everybody for its password at every start.
-    if (!Flickr.NSid.empty())
-        if (auto token = secrets.Lookup(TokenSecretName()))
+    if (!Flickr.NSid.empty()) {
+        const std::optional<std::wstring> token = secrets.Lookup(TokenSecretName());
+        if (token)
             Flickr.Token = *token;
+        m_storedToken.value = token.value_or(std::wstring());
+    }
     if (archive->StartReadSection(L"Web")) {
         archive->ReadString(L"Header", WebHeader);
         archive->ReadString(L"Footer", WebFooter);
@@ -169,10 +172,15 @@ void ApplicationSettings::Write(QV::IPropertyArchive* archive, QV::Platform::ISe
     // The token goes to the secret service only; without one it is not kept.
     // Who never used the photo service (no user id, no token) is never asked
     // for the keyring.
-    if (!Flickr.Token.empty())
-        secrets.Store(TokenSecretName(), Flickr.Token);
-    else if (!Flickr.NSid.empty())
+    // A token the store holds already is not stored again: a locked keyring
+    // would ask for its password at every save.
+    if (!Flickr.Token.empty()) {
+        if (m_storedToken.value != Flickr.Token && secrets.Store(TokenSecretName(), Flickr.Token))
+            m_storedToken.value = Flickr.Token;
+    } else if (!Flickr.NSid.empty() && m_storedToken.value != std::wstring()) {
         secrets.Clear(TokenSecretName());
+        m_storedToken.value = std::wstring();
+    }
 
     if (archive->StartWriteSection(L"Web")) {
         archive->WriteString(L"Header", WebHeader);

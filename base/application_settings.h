@@ -4,6 +4,7 @@
 // reads the fields directly.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "base/array_dword.h"
@@ -97,4 +98,15 @@ public:
     // Never stored: true while the main window shows one of its context menus,
     // so that the slide show keeps the mouse cursor visible.
     bool TrackingContextMenu = false;
+
+private:
+    // What the secret store holds for the token as far as these settings know
+    // (read or written by them; nothing known yet when empty), so that a save
+    // asks a locked keyring only when the token changed. Bookkeeping, not a
+    // setting: it takes no part in comparing settings.
+    struct KnownSecret {
+        std::optional<std::wstring> value;
+        bool operator==(const KnownSecret&) const { return true; }
+    };
+    mutable KnownSecret m_storedToken;
 };

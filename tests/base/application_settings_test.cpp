@@ -202,6 +202,34 @@ TEST_F(ApplicationSettingsTest, TheSecretStoreIsUsedOnlyForAPhotoServiceAccount)
     EXPECT_GT(secrets.calls, 0);
 }
 
+TEST_F(ApplicationSettingsTest, TheTokenIsStoredOnlyWhenItChanged)
+{
+    ApplicationSettings user;
+    user.Flickr = {L"12345@N00", L"walker", L"", L"token"};
+    Save(user);
+    const int afterFirst = secrets.calls;
+    EXPECT_EQ(afterFirst, 1);
+    // Every later save of the same token leaves the keyring alone.
+    Save(user);
+    ApplicationSettings loaded = Load();
+    const int afterLoad = secrets.calls;
+    Save(loaded);
+    Save(loaded);
+    EXPECT_EQ(secrets.calls, afterLoad);
+    EXPECT_EQ(afterLoad, afterFirst + 1);  // the load's one look-up
+
+    // A new token is stored, signing out clears it once.
+    loaded.Flickr.Token = L"renewed";
+    Save(loaded);
+    ASSERT_EQ(secrets.secrets.size(), 1u);
+    EXPECT_EQ(secrets.secrets.begin()->second, L"renewed");
+    loaded.Flickr.Token.clear();
+    Save(loaded);
+    Save(loaded);
+    EXPECT_EQ(secrets.calls, afterLoad + 2);
+    EXPECT_TRUE(secrets.secrets.empty());
+}
+
 TEST_F(ApplicationSettingsTest, ListsReadBackAsStored)
 {
     const struct {
