@@ -318,7 +318,7 @@ void CRender::Line(int x1, int y1, int x2, int y2, HPEN pen)
 void CRender::RefreshColors()
 {
     const ApplicationSettings& settings = g_Application.Settings();
-    RenderColors = ComputeSharedColors(settings.Mood, settings.BlackBackground, GetSystemAppearance());
+    SetRenderColors(ComputeSharedColors(settings.Mood, settings.BlackBackground, GetSystemAppearance()));
 }
 
 int MeasureStartupTextHeight()

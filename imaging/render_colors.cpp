@@ -1,6 +1,7 @@
 #include "imaging/render_colors.h"
 
 #include <cmath>
+#include <mutex>
 
 #include "base/color_helpers.h"
 #include "imaging/pixel_format.h"
@@ -12,6 +13,13 @@ SystemAppearance& CurrentAppearance()
 {
     static SystemAppearance appearance = DefaultSystemAppearance();
     return appearance;
+}
+
+// Guards the system values and the shared colours.
+std::mutex& ColorsLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
 constexpr COLORREF kDarkBackground = 0x303030;
@@ -44,9 +52,29 @@ SystemAppearance DefaultSystemAppearance()
     return appearance;
 }
 
-const SystemAppearance& GetSystemAppearance() { return CurrentAppearance(); }
+SystemAppearance GetSystemAppearance()
+{
+    std::lock_guard guard(ColorsLock());
+    return CurrentAppearance();
+}
 
-void SetSystemAppearance(const SystemAppearance& appearance) { CurrentAppearance() = appearance; }
+void SetSystemAppearance(const SystemAppearance& appearance)
+{
+    std::lock_guard guard(ColorsLock());
+    CurrentAppearance() = appearance;
+}
+
+void SetRenderColors(const SharedColors& colors)
+{
+    std::lock_guard guard(ColorsLock());
+    RenderColors = colors;
+}
+
+SharedColors RenderColorsSnapshot()
+{
+    std::lock_guard guard(ColorsLock());
+    return RenderColors;
+}
 
 const std::array<COLORREF, 256>& MoodTable()
 {

@@ -2,7 +2,9 @@
 // red in the low byte) and the system values they are made from. The colours
 // follow the settings "Mood" and "BlackBackground"; the system colours and the
 // default interface font are given by the toolkit layer (imaging/wx) at run
-// time and stay at fixed values without it. Used from the UI thread only.
+// time and stay at fixed values without it. The UI thread sets them; other
+// threads read them through GetSystemAppearance and RenderColorsSnapshot,
+// which take the colours' lock.
 #pragma once
 
 #include <array>
@@ -25,7 +27,7 @@ struct SystemAppearance {
 // Fixed values: white windows with black text, a blue highlight, a light grey
 // face, and an 11-pixel "Sans" (the size of a classic dialog font).
 SystemAppearance DefaultSystemAppearance();
-const SystemAppearance& GetSystemAppearance();
+SystemAppearance GetSystemAppearance();
 // Set the fonts' part before the first font is asked for: fonts are made once.
 void SetSystemAppearance(const SystemAppearance& appearance);
 
@@ -56,8 +58,12 @@ struct SharedColors {
 // "BlackBackground" and the system values.
 SharedColors ComputeSharedColors(LONG mood, bool blackBackground, const SystemAppearance& system);
 
-// The process-wide colours, valid once CRender::RefreshColors has run.
+// The process-wide colours, valid once CRender::RefreshColors has run. Read
+// directly on the user-interface thread, which alone writes them (through
+// SetRenderColors); other threads take RenderColorsSnapshot.
 extern SharedColors RenderColors;
+void SetRenderColors(const SharedColors& colors);
+SharedColors RenderColorsSnapshot();
 
 // The mood colours: entry i = red | green << 8 | blue << 16 with red =
 // trunc(96 + 64 × cos(i × 2π/256)), green and blue the same 85 and 170 entries

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <map>
+#include <mutex>
 
 #include "platform/os_version.h"
 #include "platform/text_canvas.h"
@@ -66,8 +67,10 @@ std::unique_ptr<Platform::Font> CreateRenderFont(int kind)
 
 HFONT GetRenderFont(int kind)
 {
+    static std::mutex lock;
     static std::array<std::unique_ptr<Platform::Font>, 8> fonts;
     const int slot = CacheSlot(kind);
+    std::lock_guard guard(lock);
     std::unique_ptr<Platform::Font>& font = fonts[static_cast<std::size_t>(slot)];
     if (font == nullptr)
         font = CreateRenderFont(slot);
@@ -94,7 +97,9 @@ UINT TextStyleToDrawTextFormat(int style)
 
 HPEN GetCachedPen(COLORREF colour)
 {
+    static std::mutex lock;
     static std::map<COLORREF, std::unique_ptr<Pen>> pens;
+    std::lock_guard guard(lock);
     std::unique_ptr<Pen>& pen = pens[colour];
     if (pen == nullptr)
         pen = std::make_unique<Pen>(Pen{colour});
@@ -103,7 +108,9 @@ HPEN GetCachedPen(COLORREF colour)
 
 HBRUSH GetCachedBrush(COLORREF colour)
 {
+    static std::mutex lock;
     static std::map<COLORREF, std::unique_ptr<Brush>> brushes;
+    std::lock_guard guard(lock);
     std::unique_ptr<Brush>& brush = brushes[colour];
     if (brush == nullptr)
         brush = std::make_unique<Brush>(Brush{colour});

@@ -1,8 +1,9 @@
 // The renderer's shared drawing objects: the eight font kinds built on the
 // desktop's interface font with the face "Arial", the text styles that map to
 // DrawText flags, and the process-wide caches of pens and brushes by colour.
-// Everything is made on first use and kept until the process ends; UI thread
-// only, not locked.
+// Everything is made on first use and kept until the process ends. Safe from
+// any thread (each cache has its lock): contact sheets, printing and gallery
+// pages draw on workers.
 #pragma once
 
 #include <memory>
