@@ -133,7 +133,7 @@ std::wstring CPropertyServerIPTC::Get(int index) const
     return text;
 }
 
-void CPropertyServerIPTC::Set(int index, const std::wstring& text)
+void CPropertyServerIPTC::SetXmp(int index, const std::wstring& text)
 {
     const Row& row = kRows[index];
     const std::wstring& ns = NamespaceOf(row.schema);
@@ -148,7 +148,27 @@ void CPropertyServerIPTC::Set(int index, const std::wstring& text)
         m_xmp.SetArrayText(ns, row.name, text);
         break;
     }
-    SetIptcText(text, row.dataset);
+}
+
+void CPropertyServerIPTC::Set(int index, const std::wstring& text)
+{
+    SetXmp(index, text);
+    SetIptcText(text, kRows[index].dataset);
+}
+
+void CPropertyServerIPTC::CopyIptcIntoXmp()
+{
+    for (int index = 0; index < kRowCount; ++index) {
+        const Row& row = kRows[index];
+        std::wstring text;
+        if (m_xmp.HoldsAs(row.access, NamespaceOf(row.schema), row.name) || !GetIptcText(row.dataset, text))
+            continue;
+        try {
+            SetXmp(index, text);
+        } catch (const QV::Platform::XMP_Error&) {
+            // The packet holds the property in another form: it stays so.
+        }
+    }
 }
 
 bool CPropertyServerIPTC::GetIptcText(int dataset, std::wstring& text) const

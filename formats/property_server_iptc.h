@@ -70,6 +70,11 @@ public:
     void SetSubject(const std::wstring& text);
     void SetHeadline(const std::wstring& text);
 
+    // Writes every property that the IPTC entry holds and the XMP packet does
+    // not into the packet, for formats that keep XMP alone (PNG). A property
+    // the packet holds in another form stays as it is.
+    void CopyIptcIntoXmp();
+
     // A new reference to the IPTC entry.
     QV::MetaData GetIptcMetaData() const { return m_iptc; }
     // The packet serialised into a new entry (a damaged packet as it was).
@@ -101,6 +106,7 @@ private:
     // By the row of the property table, in the order of the getters.
     std::wstring Get(int row) const;
     void Set(int row, const std::wstring& text);
+    void SetXmp(int row, const std::wstring& text);
 
     QV::MetaData m_iptc;
     XmpPacket m_xmp;

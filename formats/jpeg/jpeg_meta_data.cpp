@@ -79,8 +79,20 @@ MetaData ReadJpegIptcMarker(std::span<const JpegSegment> run)
     }
     MetaData entry(MetaDataIptc);
     const std::size_t first = FindIptcApplicationRecord(iptc.data(), iptc.size());
-    if (first < iptc.size())
-        entry.Data.Assign(iptc.size() - first, iptc.data() + first);
+    if (first >= iptc.size())
+        return entry;
+    // Of the envelope before it only the coded character set stays: it says
+    // how the texts are encoded.
+    std::vector<uint8_t> kept;
+    IptcDatasetReader envelope(iptc.data(), first);
+    IptcDataset dataset;
+    while (envelope.Next(dataset)) {
+        if (dataset.Record == 1 && dataset.Number == 90)
+            kept.assign(iptc.begin() + static_cast<std::ptrdiff_t>(dataset.Offset),
+                        iptc.begin() + static_cast<std::ptrdiff_t>(dataset.End()));
+    }
+    kept.insert(kept.end(), iptc.begin() + static_cast<std::ptrdiff_t>(first), iptc.end());
+    entry.Data.Assign(kept.size(), kept.data());
     return entry;
 }
 

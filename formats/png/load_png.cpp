@@ -14,6 +14,7 @@
 #include "base/text_format.h"
 #include "formats/exif_quick_reader.h"
 #include "formats/png/png_codec.h"
+#include "formats/property_server_iptc.h"
 #include "imaging/image.h"
 #include "imaging/image_surface_lock.h"
 #include "imaging/pixel_budget.h"
@@ -94,6 +95,19 @@ std::vector<uint8_t> ExifForChunk(const QV::Image& image, int width, int height)
     QV::UpdateExifDimensions(block.data(), block.size(), width, height, image.Properties.Orientation);
     block.erase(block.begin(), block.begin() + kExifHeaderBytes);
     return block;
+}
+
+// The XMP to write: PNG has no place of its own for IPTC, so the packet
+// takes the IPTC properties it does not hold already.
+QV::MetaData XmpWithIptc(const QV::Image& image)
+{
+    const QV::MetaData xmp = image.GetMetaData(QV::MetaDataXmp);
+    const QV::MetaData iptc = image.GetMetaData(QV::MetaDataIptc);
+    if (iptc.Data.IsEmpty())
+        return xmp;
+    CPropertyServerIPTC server(iptc, xmp);
+    server.CopyIptcIntoXmp();
+    return server.GetXmpMetaData();
 }
 
 // The chunks a re-write keeps, copied from the file's reader to the writer in
@@ -507,7 +521,7 @@ bool CLoadPng::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Imag
         status.Progress(y, height);
     }
 
-    XmpChunk xmp(image.GetMetaData(QV::MetaDataXmp));
+    XmpChunk xmp(XmpWithIptc(image));
     writer.Call([&] {
         if (xmp.Present())
             png_set_text(png, info, &xmp.chunk, 1);
@@ -544,7 +558,7 @@ bool CLoadPng::Rewrite(const QV::Image& image, QV::IStreamOut& stream)
         png_read_info(in, inInfo);
         png_get_IHDR(in, inInfo, &width, &height, &bitDepth, &colourType, &interlace, &compression, &filter);
     });
-    XmpChunk xmp(image.Pages.empty() ? QV::MetaData(QV::MetaDataXmp) : image.GetMetaData(QV::MetaDataXmp));
+    XmpChunk xmp(image.Pages.empty() ? QV::MetaData(QV::MetaDataXmp) : XmpWithIptc(image));
     writer.Call([&] {
         png_set_benign_errors(out, 1);
         png_set_option(out, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);

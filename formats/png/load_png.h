@@ -1,5 +1,7 @@
 // Reads and writes PNG files through libpng over the program's own streams,
-// with XMP in an iTXt chunk. A read keeps the file beside the image (metadata
+// with XMP in an iTXt chunk (which takes the IPTC properties too, PNG having no
+// place for IPTC), the colour profile in iCCP and EXIF in eXIf, whose
+// orientation turns the picture as a JPEG's does. A read keeps the file beside the image (metadata
 // kind 26), and saving such an image re-writes that file chunk by chunk with
 // the image's current XMP instead of encoding its pixels again. Chosen by
 // CLoadAny through the format registry.

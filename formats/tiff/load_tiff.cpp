@@ -6,6 +6,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,10 @@
 #include "base/referenced.h"
 #include "base/stream_blob.h"
 #include "base/text_format.h"
+#include "formats/exif_quick_reader.h"
+#include "formats/iptc_records.h"
 #include "formats/tiff/tiff_client.h"
+#include "formats/tiff/tiff_exif.h"
 #include "imaging/color_space.h"
 #include "imaging/image.h"
 #include "imaging/image_surface_lock.h"
@@ -325,11 +329,64 @@ void DeliverMetaData(TIFF* tiff, QV::IImageStream& sink)
     QV::MetaData xmp(QV::MetaDataXmp);
     if (TIFFGetField(tiff, TIFFTAG_PHOTOSHOP, &count, &data) && data != nullptr)
         iptc = FindIptc(static_cast<const uint8_t*>(data), count);
+    if (iptc.Data.IsEmpty() && TIFFGetField(tiff, TIFFTAG_RICHTIFFIPTC, &count, &data) && data != nullptr &&
+        count > 0 && count <= UINT32_MAX / 4) {
+        // The standard IPTC tag: the records as libtiff hands them over (it
+        // leaves them in file order), the padding after the last one cut.
+        const std::vector<uint32_t> longs(static_cast<const uint32_t*>(data),
+                                          static_cast<const uint32_t*>(data) + count);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(longs.data());
+        QV::IptcDatasetReader reader(bytes, 4 * std::size_t{count});
+        QV::IptcDataset dataset;
+        while (reader.Next(dataset)) {
+        }
+        if (reader.End() > 0)
+            iptc = QV::MetaData(reader.End(), QV::MetaDataIptc, bytes);
+    }
     if (TIFFGetField(tiff, TIFFTAG_XMLPACKET, &count, &data) && data != nullptr && count > 0)
         xmp = QV::MetaData(count, QV::MetaDataXmp, data);
     sink.SetDescription(iptc, xmp);
     if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &count, &data) && data != nullptr && count > 0)
         sink.SetMetaData(QV::MetaData(count, QV::MetaDataIcc, data));
+}
+
+// The orientation tag, 1 to 8; 1 when it is missing or out of range.
+int32_t ReadOrientation(TIFF* tiff)
+{
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    if (!TIFFGetField(tiff, TIFFTAG_ORIENTATION, &orientation) || orientation < ORIENTATION_TOPLEFT ||
+        orientation > ORIENTATION_LEFTBOT)
+        return 1;
+    return orientation;
+}
+
+// The EXIF directory the file names, as an EXIF block; an entry without
+// data when there is none or it cannot be read whole. Read from the stream
+// directly, whose position is put back for libtiff.
+QV::MetaData ReadExifDirectory(TIFF* tiff, QV::IStreamIn& stream)
+{
+    toff_t offset = 0;
+    if (!TIFFGetField(tiff, TIFFTAG_EXIFIFD, &offset) || offset == 0)
+        return QV::MetaData(QV::MetaDataExif);
+    const ULONGLONG position = stream.Seek(FILE_CURRENT, 0);
+    const QV::TiffBytesAt read = [&stream](uint64_t at, void* bytes, std::size_t count) {
+        DWORD done = 0;
+        return at <= INT64_MAX && count <= UINT32_MAX &&
+               stream.Seek(FILE_BEGIN, static_cast<LONGLONG>(at)) == at &&
+               stream.Read(bytes, static_cast<DWORD>(count), &done) && done == count;
+    };
+    std::vector<QV::TiffText> texts;
+    for (const uint16_t tag : QV::kSharedTiffTextTags) {
+        const char* text = nullptr;
+        if (TIFFGetField(tiff, tag, &text) && text != nullptr && *text != '\0')
+            texts.push_back({tag, text});
+    }
+    const std::optional<std::vector<uint8_t>> block = QV::ExifBlockFromTiff(
+        read, offset, TIFFIsBigEndian(tiff) != 0, texts, static_cast<uint16_t>(ReadOrientation(tiff)));
+    stream.Seek(FILE_BEGIN, static_cast<LONGLONG>(position));
+    if (!block)
+        return QV::MetaData(QV::MetaDataExif);
+    return QV::MetaData(block->size(), QV::MetaDataExif, block->data());
 }
 
 // Pels per metre of a resolution; 2834 when it is missing, not a number or
@@ -348,15 +405,6 @@ int32_t PelsPerMeter(uint16_t unit, float resolution)
     return static_cast<int32_t>(value);
 }
 
-// The orientation tag, 1 to 8; 1 when it is missing or out of range.
-int32_t ReadOrientation(TIFF* tiff)
-{
-    uint16_t orientation = ORIENTATION_TOPLEFT;
-    if (!TIFFGetField(tiff, TIFFTAG_ORIENTATION, &orientation) || orientation < ORIENTATION_TOPLEFT ||
-        orientation > ORIENTATION_LEFTBOT)
-        return 1;
-    return orientation;
-}
 
 // The first page's orientation turns the image: the sink turns every page
 // made so far, so a later page's own would turn the first page again.
@@ -381,8 +429,8 @@ QV::ImageProperties PageProperties(TIFF* tiff, const Directory& d, bool first)
 class PageOutput {
 public:
     // `made` counts the pages made.
-    PageOutput(QV::IImageStream& sink, TIFF* tiff, const Directory& d, int& made)
-        : m_sink(sink), m_tiff(tiff), m_d(d), m_made(made)
+    PageOutput(QV::IImageStream& sink, TIFF* tiff, const Directory& d, int& made, const QV::MetaData& exif)
+        : m_sink(sink), m_tiff(tiff), m_d(d), m_made(made), m_exif(exif)
     {
     }
 
@@ -400,7 +448,14 @@ private:
         m_sink.CreatePage(RECT{0, 0, static_cast<LONG>(m_d.width), static_cast<LONG>(m_d.height)}, m_d.format, true);
         m_created = true;
         ++m_made;
-        m_sink.SetProperties(PageProperties(m_tiff, m_d, m_made == 1));
+        QV::ImageProperties properties = PageProperties(m_tiff, m_d, m_made == 1);
+        if (m_made == 1) {
+            // The camera's values; the orientation is the file's own tag.
+            const int32_t orientation = properties.Orientation;
+            QV::ReadExifProperties(m_exif.Data.Data(), m_exif.Data.Size(), properties);
+            properties.Orientation = orientation;
+        }
+        m_sink.SetProperties(properties);
         if (QV::IsPalettedFormat(m_d.format))
             m_sink.SetPalette(ReadPalette(m_tiff, m_d).data());
     }
@@ -409,6 +464,7 @@ private:
     TIFF* m_tiff;
     const Directory& m_d;
     int& m_made;
+    const QV::MetaData& m_exif;
     bool m_created = false;
 };
 
@@ -642,6 +698,13 @@ void SetMetaDataTags(TIFF* tiff, const QV::Image& image)
         case QV::MetaDataIptc: {
             const std::vector<uint8_t> resource = IptcResource(entry.Data);
             TIFFSetField(tiff, TIFFTAG_PHOTOSHOP, static_cast<uint32_t>(resource.size()), resource.data());
+            // The standard IPTC tag too, which readers that know no Photoshop
+            // resource read: a LONG array, the records padded to whole LONGs
+            // (libtiff writes their bytes as they are).
+            std::vector<uint32_t> longs((entry.Data.Size() + 3) / 4, 0);
+            std::memcpy(longs.data(), entry.Data.Data(), entry.Data.Size());
+            // libtiff puts LONGs into the file's byte order; the records are bytes.
+            TIFFSetField(tiff, TIFFTAG_RICHTIFFIPTC, static_cast<uint32_t>(longs.size()), longs.data());
             break;
         }
         case QV::MetaDataXmp:
@@ -770,6 +833,23 @@ bool CopyToStream(const QV::Blob& blob, QV::IStreamOut& stream)
     return true;
 }
 
+// Puts a copy of the EXIF directory behind the file and names it in the
+// first directory's entry; the file stays without EXIF when the copy cannot
+// be made.
+void AppendExifDirectory(QV::Blob& file, const QV::ExifDirectoryOfBlock& directory)
+{
+    const std::size_t at = (file.Size() + 1) & ~std::size_t{1};
+    if (at > UINT32_MAX)
+        return;
+    const std::optional<std::vector<uint8_t>> copy = directory.CopyTo(static_cast<uint32_t>(at));
+    if (!copy || !QV::PatchTiffDirectoryEntry(file.Data(), file.Size(), TIFFTAG_EXIFIFD, static_cast<uint32_t>(at)))
+        return;
+    const std::size_t end = file.Size();
+    file.Resize(at + copy->size());
+    std::fill(file.Data() + end, file.Data() + at, uint8_t{0});
+    std::memcpy(file.Data() + at, copy->data(), copy->size());
+}
+
 } // namespace
 
 bool CLoadTiff::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status)
@@ -783,6 +863,7 @@ bool CLoadTiff::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStrea
             return false;
         TIFF* tiff = client.Get();
         bool first = true;
+        QV::MetaData exif(QV::MetaDataExif);
         do {
             Directory d;
             if (!ReadDirectory(tiff, d))
@@ -798,6 +879,9 @@ bool CLoadTiff::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStrea
                 properties.OriginalImageSize = SIZE{static_cast<LONG>(d.width), static_cast<LONG>(d.height)};
                 properties.OriginalBpp = d.format;
                 sink.SetProperties(properties);
+                exif = ReadExifDirectory(tiff, stream);
+                if (!exif.Data.IsEmpty())
+                    sink.SetMetaData(exif);
             }
             if (d.path != RowPath::None) {
                 try {
@@ -808,7 +892,7 @@ bool CLoadTiff::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStrea
                 }
             }
             DeliverMetaData(tiff, sink);
-            PageOutput page(sink, tiff, d, pages);
+            PageOutput page(sink, tiff, d, pages, exif);
             if (d.path == RowPath::Strips)
                 ReadStrips(tiff, d, page, status);
             else if (d.path == RowPath::Rgba)
@@ -835,19 +919,36 @@ bool CLoadTiff::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Ima
     if (image.Pages.empty() || !std::all_of(image.Pages.begin(), image.Pages.end(), writable))
         return false;
 
+    // The EXIF directory is copied as it stands, so the file takes the EXIF
+    // block's byte order.
+    const QV::MetaData exif = image.GetMetaData(QV::MetaDataExif);
+    const std::optional<QV::ExifDirectoryOfBlock> exifDirectory =
+        QV::FindExifDirectory(exif.Data.Data(), exif.Data.Size());
+
     QV::Blob blob;
     QV::StreamBlob memory(&blob);
     {
         QV::TiffClient client;
-        if (!client.OpenWrite(memory, memory))
+        if (!(exifDirectory ? client.OpenWrite(memory, memory, exifDirectory->bigEndian)
+                            : client.OpenWrite(memory, memory)))
             return false;
         const int count = static_cast<int>(image.Pages.size());
-        for (int n = 1; n <= count; ++n)
+        for (int n = 1; n <= count; ++n) {
+            // The first page names the EXIF directory, which follows the
+            // file; its place is set once it is known.
+            if (n == 1 && exifDirectory) {
+                TIFFSetField(client.Get(), TIFFTAG_EXIFIFD, uint64_t{0});
+                for (const QV::TiffText& text : QV::ReadExifTexts(exif.Data.Data(), exif.Data.Size()))
+                    TIFFSetField(client.Get(), text.tag, text.text.c_str());
+            }
             if (!WritePage(client.Get(), image, image.Pages[n - 1], n, count))
                 return false;
+        }
         if (!client.Close())
             return false;
     }
     memory.Close(nullptr);
+    if (exifDirectory)
+        AppendExifDirectory(blob, *exifDirectory);
     return CopyToStream(blob, stream);
 }

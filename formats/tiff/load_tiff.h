@@ -9,8 +9,10 @@
 #include "formats/built_in_formats.h"
 #include "formats/image_loader.h"
 
-// No settings and no options dialog. IPTC (in a Photoshop resource), XMP and
-// ICC travel in their tags.
+// No settings and no options dialog. IPTC (in a Photoshop resource and in the
+// standard IPTC tag), XMP and ICC travel in their tags; EXIF as the file's EXIF
+// directory with the make, model and other texts of the first directory. The
+// first directory's orientation turns the picture as a JPEG's does.
 class CLoadTiff : public CLoad<CLoadTiff> {
 public:
     static constexpr const FormatRow& kFormat = kTiffFormat;

@@ -58,6 +58,12 @@ bool TiffClient::OpenWrite(IStreamIn& readBack, IStreamOut& stream)
     return Open("w");
 }
 
+bool TiffClient::OpenWrite(IStreamIn& readBack, IStreamOut& stream, bool bigEndian)
+{
+    m_streams = {&readBack, &stream, &stream};
+    return Open(bigEndian ? "wb" : "wl");
+}
+
 bool TiffClient::Open(const char* mode)
 {
     const std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());

@@ -33,6 +33,8 @@ public:
     // Starts a TIFF at the start of a stream that can also be read back: libtiff
     // reads the directory it wrote last when it links the next one.
     bool OpenWrite(IStreamIn& readBack, IStreamOut& stream);
+    // The same in the byte order given, rather than the machine's.
+    bool OpenWrite(IStreamIn& readBack, IStreamOut& stream, bool bigEndian);
     // Writes what is pending (a directory not yet written) and closes; false
     // when that write failed.
     bool Close();

@@ -16,14 +16,19 @@
 #include "base/scoped_env.h"
 #include "base/stream_blob.h"
 #include "formats/built_in_formats.h"
+#include "formats/exif_block_builder.h"
 #include "formats/fake_loader.h"
 #include "formats/freeimage_fixture.h"
 #include "formats/jpeg_fixture.h"
 #include "formats/pattern_page.h"
 #include "formats/png_fixture.h"
+#include "formats/property_server_iptc.h"
+#include "formats/jpeg_test_file.h"
 #include "formats/recording_sink.h"
 #include "formats/tiff_fixture.h"
+#include "formats/xmp_toolkit_fixture.h"
 #include "imaging/heap_balance.h"
+#include "imaging/orientation_fixtures.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 
@@ -35,6 +40,8 @@ using QV::Platform::RegistryStore;
 using QV::Test::Bytes;
 using QV::Test::FakeFormat;
 using QV::Test::FakeLoaderFactory;
+
+Bytes BytesOf(const QV::MetaData& entry) { return Bytes(entry.Data.Data(), entry.Data.Data() + entry.Data.Size()); }
 
 const std::wstring kSettingsKey = Application::GetSettingsKey();
 const std::wstring kJpegTitle = L"Joint Photographic Experts Group JFIF";
@@ -572,6 +579,152 @@ TEST(CLoadAnyWrite, EveryWritableFormatFailsAWriteCutShortAndLosesNothing)
         return allFailed;
     };
     EXPECT_EXIT(std::_Exit(saveOverTheLimit() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+// A photo as a camera and an editor leave it: EXIF with the orientation, the
+// date taken and the make; IPTC keywords with a non-ASCII one and a headline;
+// XMP with a property IPTC does not hold; a colour profile.
+class CLoadAnyMetaData : public QV::Test::XmpToolkitTest {
+protected:
+    static constexpr const char* kProfilePath = "/usr/share/color/icc/sRGB.icc";
+
+    void SetUp() override
+    {
+        XmpToolkitTest::SetUp();
+        const std::string profileText = QV::Test::ReadText(kProfilePath);
+        profile.assign(profileText.begin(), profileText.end());
+    }
+
+    QV::Image Photo() const
+    {
+        QV::Image image;
+        QV::Test::AddPatternPage(image, 40, 30, QV::PixelFormat24);
+        QV::Test::ExifBlockBuilder exif(true);
+        const uint32_t ifd0 = exif.AppendDirectory({QV::Test::ExifEntry::At(271, 2, 10, 0),
+                                                    QV::Test::ExifEntry::Short(274, 6),
+                                                    QV::Test::ExifEntry::Long(34665, 0)});
+        exif.SetFirstDirectory(ifd0);
+        exif.Put32(QV::Test::ExifBlockBuilder::ValueField(ifd0, 0), exif.AppendBytes(std::string("QuorvaCam\0", 10)));
+        const uint32_t sub = exif.AppendDirectory({QV::Test::ExifEntry::At(36867, 2, 20, 0)});
+        exif.Put32(QV::Test::ExifBlockBuilder::ValueField(ifd0, 2), sub);
+        exif.Put32(QV::Test::ExifBlockBuilder::ValueField(sub, 0),
+                   exif.AppendBytes(std::string("2021:05:06 07:08:09\0", 20)));
+        const Bytes block = exif.Block();
+        image.SetMetaData(QV::MetaData(block.size(), QV::MetaDataExif, block.data()));
+        image.Properties.Orientation = 6;
+
+        CPropertyServerIPTC iptc{QV::MetaData(QV::MetaDataIptc)};
+        iptc.SetSubject(L"Z\u00FCrich; harbour");
+        iptc.SetHeadline(L"Harbour");
+        CPropertyServerIPTC xmp{QV::MetaData(QV::MetaDataIptc)};
+        xmp.SetCaptionWriter(L"Editor");
+        image.SetMetaData(iptc.GetIptcMetaData());
+        image.SetMetaData(xmp.GetXmpMetaData());
+        image.SetMetaData(QV::MetaData(profile.size(), QV::MetaDataIcc, profile.data()));
+        return image;
+    }
+
+    Bytes Save(CLoadAny& loadAny, const std::wstring& key, const QV::Image& image)
+    {
+        QV::Blob blob;
+        QV::StreamBlob stream(&blob);
+        QV::Test::RecordingStatus status;
+        EXPECT_TRUE(loadAny.Write(key, stream, image, status)) << QV::Platform::WideToUtf8(key);
+        stream.Close(nullptr);
+        return Bytes(blob.Data(), blob.Data() + blob.Size());
+    }
+
+    QV::Image Load(CLoadAny& loadAny, const std::wstring& key, const Bytes& file)
+    {
+        QV::Image image;
+        const QV::Blob blob = QV::Test::ToBlob(file);
+        QV::StreamConstBlob stream(blob);
+        QV::Test::RecordingStatus status;
+        EXPECT_TRUE(loadAny.ReadImage(key, stream, image, status)) << QV::Platform::WideToUtf8(key);
+        return image;
+    }
+
+    // exiftool's reading of the file.
+    std::map<std::string, std::string> Tags(const Bytes& file, const std::string& name)
+    {
+        const std::string path = folder.Native(name);
+        QV::Test::WriteBytes(path, file);
+        return QV::Test::ExifToolTags(path, {"-sep", "|", "-Orientation", "-ImageWidth", "-Make", "-DateTimeOriginal",
+                                             "-IPTC:Keywords", "-IPTC:Headline", "-XMP-dc:Subject",
+                                             "-XMP-photoshop:CaptionWriter", "-ProfileDescription"});
+    }
+
+    const ImageLoaderRegistry registry;
+    QV::Test::TempFolder folder;
+    Bytes profile;
+};
+
+// What every format keeps: each block the format can hold, read back by
+// exiftool, with the orientation that the written pixels have. PNG has no
+// place for IPTC: its XMP takes the keywords.
+TEST_F(CLoadAnyMetaData, EveryBlockSurvivesASaveInEachFormatThatHoldsIt)
+{
+    if (!QV::Test::ExifToolInstalled() || profile.empty())
+        GTEST_SKIP() << "exiftool or the sRGB profile (icc-profiles-free) is not installed";
+    const QV::Test::AutoRotateSetting off(false);
+    const std::string keywords = "Z\xC3\xBCrich|harbour";
+    const struct {
+        const wchar_t* key;
+        bool iptc;
+    } cases[] = {{L"JPG", true}, {L"PNG", false}, {L"TIF", true}};
+    std::string description;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QV::Platform::WideToUtf8(c.key));
+        CLoadAny loadAny(registry);
+        const Bytes file = Save(loadAny, c.key, Photo());
+        std::map<std::string, std::string> tags = Tags(file, "photo");
+        EXPECT_EQ(tags["Orientation"], "Rotate 90 CW");
+        EXPECT_EQ(tags["ImageWidth"], "40");
+        EXPECT_EQ(tags["Make"], "QuorvaCam");
+        EXPECT_EQ(tags["DateTimeOriginal"], "2021:05:06 07:08:09");
+        EXPECT_EQ(tags["CaptionWriter"], "Editor");
+        EXPECT_FALSE(tags["ProfileDescription"].empty());
+        if (c.iptc) {
+            EXPECT_EQ(tags["Keywords"], keywords);
+            EXPECT_EQ(tags["Headline"], "Harbour");
+        } else {
+            EXPECT_EQ(tags["Subject"], keywords);
+        }
+
+        // Read back by the program: the same profile, the same EXIF values.
+        const QV::Image back = Load(loadAny, c.key, file);
+        EXPECT_EQ(BytesOf(back.GetMetaData(QV::MetaDataIcc)), profile);
+        EXPECT_EQ(back.Properties.Orientation, 6);
+        EXPECT_EQ(CPropertyServerIPTC(back).GetSubject(), L"Z\u00FCrich; harbour");
+        EXPECT_NE(back.Properties.DateTaken.dwLowDateTime | back.Properties.DateTaken.dwHighDateTime, 0u);
+    }
+}
+
+// A JPEG saved as TIFF or PNG and saved back as JPEG keeps its EXIF, its
+// profile and its description.
+TEST_F(CLoadAnyMetaData, AJpegThroughTiffOrPngAndBackKeepsItsMetadata)
+{
+    if (!QV::Test::ExifToolInstalled() || profile.empty())
+        GTEST_SKIP() << "exiftool or the sRGB profile (icc-profiles-free) is not installed";
+    const QV::Test::AutoRotateSetting off(false);
+    for (const wchar_t* between : {L"TIF", L"PNG"}) {
+        SCOPED_TRACE(QV::Platform::WideToUtf8(between));
+        CLoadAny loadAny(registry);
+        const QV::Image jpeg = Load(loadAny, L"JPG", Save(loadAny, L"JPG", Photo()));
+        const QV::Image middle = Load(loadAny, between, Save(loadAny, between, jpeg));
+        const Bytes final = Save(loadAny, L"JPG", middle);
+        std::map<std::string, std::string> tags = Tags(final, "final.jpg");
+        EXPECT_EQ(tags["Orientation"], "Rotate 90 CW");
+        EXPECT_EQ(tags["Make"], "QuorvaCam");
+        EXPECT_EQ(tags["DateTimeOriginal"], "2021:05:06 07:08:09");
+        EXPECT_EQ(tags["CaptionWriter"], "Editor");
+        EXPECT_FALSE(tags["ProfileDescription"].empty());
+        if (std::wstring(between) == L"TIF")
+            EXPECT_EQ(tags["Keywords"], "Z\xC3\xBCrich|harbour");
+        else
+            EXPECT_EQ(tags["Subject"], "Z\xC3\xBCrich|harbour");
+        EXPECT_EQ(BytesOf(Load(loadAny, L"JPG", final).GetMetaData(QV::MetaDataIcc)), profile);
+    }
 }
 
 } // namespace
