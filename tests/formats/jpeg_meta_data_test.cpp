@@ -112,8 +112,9 @@ TEST(ReadJpegIptcMarker, ResourceBlocksAreWalkedToTheApplicationRecord)
         Bytes expected;
     } cases[] = {
         {"one IPTC resource", {Join({B(kPhotoshop), Resource(0x0404, record2)})}, record2},
-        {"record 1 before record 2",
-         {Join({B(kPhotoshop), Resource(0x0404, Join({Dataset(1, 90, "\x1B%G"), record2}))})}, record2},
+        {"record 1 before record 2: its coded character set stays",
+         {Join({B(kPhotoshop), Resource(0x0404, Join({Dataset(1, 0, "\x00\x04"), Dataset(1, 90, "\x1B%G"), record2}))})},
+         Join({Dataset(1, 90, "\x1B%G"), record2})},
         {"only record 1", {Join({B(kPhotoshop), Resource(0x0404, Dataset(1, 90, "\x1B%G"))})}, {}},
         {"no IPTC resource", {Join({B(kPhotoshop), Resource(0x03ED, Bytes(16, 1))})}, {}},
         {"IPTC bytes inside another resource are no IPTC",
