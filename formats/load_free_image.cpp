@@ -340,6 +340,15 @@ bool StartPage(FIBITMAP* bitmap, LONG left, LONG top, QV::IImageStream& sink, QV
 {
     if (bitmap == nullptr || !FreeImage_HasPixels(bitmap) || !PageFormatOf(bitmap, format))
         return false;
+    // Transparency: a 32-bit bitmap whose alpha is not all opaque (a TGA's)
+    // keeps it; an 8-bit one with a transparency table (a GIF's transparent
+    // index) gives its alpha to the palette.
+    const unsigned alphas = FreeImage_IsTransparent(bitmap) ? FreeImage_GetTransparencyCount(bitmap) : 0;
+    const BYTE* alphaTable = FreeImage_GetTransparencyTable(bitmap);
+    if (format == QV::PixelFormat32 && FreeImage_GetColorType(bitmap) == FIC_RGBALPHA)
+        format = QV::PixelFormat32Alpha;
+    else if (format == QV::PixelFormat8 && alphas > 0 && alphaTable != nullptr)
+        format = QV::PixelFormat8Alpha;
     const auto width = static_cast<LONG>(FreeImage_GetWidth(bitmap));
     const auto height = static_cast<LONG>(FreeImage_GetHeight(bitmap));
     sink.CreatePage(RECT{left, top, left + width, top + height}, format, true);
@@ -350,6 +359,10 @@ bool StartPage(FIBITMAP* bitmap, LONG left, LONG top, QV::IImageStream& sink, QV
         for (unsigned i = 0; colours != nullptr && i < entries; ++i)
             palette[i] = uint32_t{colours[i].rgbBlue} | uint32_t{colours[i].rgbGreen} << 8 |
                          uint32_t{colours[i].rgbRed} << 16;
+        if (format == QV::PixelFormat8Alpha) {
+            for (unsigned i = 0; i < palette.size(); ++i)
+                palette[i] |= uint32_t{i < alphas ? alphaTable[i] : BYTE{255}} << 24;
+        }
         sink.SetPalette(palette.data());
     }
     return true;

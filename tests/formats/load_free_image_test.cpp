@@ -264,7 +264,9 @@ TEST_F(CLoadFreeImageTest, DeliversStandardBitmapsAsPagesOfTheirDepth)
     } cases[] = {
         {FIF_GIF, 8, QV::PixelFormat8},     {FIF_GIF, 4, QV::PixelFormat4},
         {FIF_PBMRAW, 1, QV::PixelFormat1},  {FIF_PPMRAW, 24, QV::PixelFormat24},
-        {FIF_TARGA, 16, QV::PixelFormat555}, {FIF_TARGA, 32, QV::PixelFormat32},
+        {FIF_TARGA, 16, QV::PixelFormat555},
+        // The pattern's fourth bytes are alpha that is not all opaque.
+        {FIF_TARGA, 32, QV::PixelFormat32Alpha},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << FreeImage_GetFormatFromFIF(c.format) << " " << c.bitsPerPixel);
@@ -293,6 +295,49 @@ TEST_F(CLoadFreeImageTest, DeliversStandardBitmapsAsPagesOfTheirDepth)
         }
         EXPECT_EQ(sink.properties.OriginalBpp, c.page);
         EXPECT_EQ(sink.finishes, 1);
+    }
+}
+
+// A GIF's transparent index clears that palette entry's alpha; a TGA's
+// alpha stays, and a TGA whose alpha is all opaque is plain 32-bit colour.
+TEST_F(CLoadFreeImageTest, TransparencyBecomesAlpha)
+{
+    {
+        const FreeImageBitmap bitmap(FreeImage_Allocate(8, 4, 8));
+        ASSERT_TRUE(bitmap);
+        RGBQUAD* palette = FreeImage_GetPalette(bitmap.get());
+        for (int i = 0; i < 256; ++i)
+            palette[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(255 - i), 7, 0};
+        for (unsigned y = 0; y < 4; ++y)
+            for (unsigned x = 0; x < 8; ++x)
+                FreeImage_GetScanLine(bitmap.get(), static_cast<int>(y))[x] = static_cast<BYTE>(x % 4);
+        FreeImage_SetTransparentIndex(bitmap.get(), 3);
+        sink = RecordingSink();
+        ASSERT_TRUE(Read(FIF_GIF, QV::Test::SaveWithFreeImage(FIF_GIF, bitmap.get())));
+        ASSERT_EQ(sink.pages.size(), 1u);
+        EXPECT_EQ(sink.pages[0].format, QV::PixelFormat8Alpha);
+        EXPECT_EQ(sink.pages[0].palette[3] >> 24, 0u);
+        EXPECT_EQ(sink.pages[0].palette[2], 0xFF07FD02u);  // opaque, as it was
+    }
+    for (const bool opaque : {false, true}) {
+        SCOPED_TRACE(opaque ? "opaque" : "with alpha");
+        const FreeImageBitmap bitmap(FreeImage_Allocate(8, 4, 32));
+        ASSERT_TRUE(bitmap);
+        for (unsigned y = 0; y < 4; ++y) {
+            BYTE* row = FreeImage_GetScanLine(bitmap.get(), static_cast<int>(y));
+            for (unsigned x = 0; x < 8; ++x) {
+                row[4 * x + FI_RGBA_RED] = 200;
+                row[4 * x + FI_RGBA_GREEN] = 100;
+                row[4 * x + FI_RGBA_BLUE] = 50;
+                row[4 * x + FI_RGBA_ALPHA] = opaque ? 255 : static_cast<BYTE>(x * 30);
+            }
+        }
+        sink = RecordingSink();
+        ASSERT_TRUE(Read(FIF_TARGA, QV::Test::SaveWithFreeImage(FIF_TARGA, bitmap.get())));
+        ASSERT_EQ(sink.pages.size(), 1u);
+        EXPECT_EQ(sink.pages[0].format, opaque ? QV::PixelFormat32 : QV::PixelFormat32Alpha);
+        if (!opaque)
+            EXPECT_EQ(sink.pages[0].rows[0][4 * 2 + 3], 60);  // the alpha of the third pixel
     }
 }
 
