@@ -15,7 +15,9 @@
 #include "base/referenced.h"
 #include "base/search_criteria.h"
 #include "folder/decode_thumbs_thread.h"
+#include "folder/folder_history.h"
 #include "folder/folder_state.h"
+#include "folder/location_list.h"
 #include "folder/thumbnail_cache.h"
 #include "folder/wait_for_folder_to_change_thread.h"
 #include "formats/image_loader_registry.h"
@@ -44,6 +46,9 @@ public:
     const ImageLoaderRegistry& GetImageLoaderRegistry() const { return *m_shared->registry; }
     DecodeThumbsThread& GetDecodeThumbsThread() { return *m_decodeThumbs; }
     WaitForFolderToChangeThread& GetFolderWatch() { return *m_folderWatch; }
+    // The targets of the location menus and the folders visited in this run.
+    LocationList& GetLocationList() { return m_locationList; }
+    FolderHistory& GetFolderHistory() { return m_folderHistory; }
 
     // Once the main window stands: the thumbnail cache's writer, the thumbnail
     // worker and the folder watcher start. Throws std::logic_error when called twice.
@@ -92,4 +97,6 @@ private:
     QV::RefPtr<QV::RefObj<WaitForFolderToChangeThread>> m_folderWatch;
     bool m_workersStarted = false;
     bool m_workersStopped = false;
+    LocationList m_locationList{m_owner};
+    FolderHistory m_folderHistory;
 };

@@ -875,7 +875,13 @@ HRESULT SHGetSpecialFolderLocation(int folder, LPITEMIDLIST* list)
         return E_INVALIDARG;
     *list = nullptr;
     const char* path = nullptr;
-    if (folder == CSIDL_PERSONAL) {
+    if (folder == CSIDL_DESKTOP) {
+        *list = ILCloneFirst(nullptr, 0);
+        return *list != nullptr ? S_OK : E_OUTOFMEMORY;
+    }
+    if (folder == CSIDL_DRIVES) {
+        path = "/";
+    } else if (folder == CSIDL_PERSONAL) {
         path = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
         if (path == nullptr)
             path = g_get_home_dir();

@@ -108,12 +108,15 @@ HRESULT SHGetDataFromIDListW(IShellFolder* folder, LPCITEMIDLIST list, int forma
 // are neither are left out.
 std::string UriListOf(const std::vector<std::wstring>& names);
 
-// Special folders (only the documents and pictures folders are known here).
+// Special folders (only these are known here).
+constexpr int CSIDL_DESKTOP = 0;
 constexpr int CSIDL_PERSONAL = 5;
+constexpr int CSIDL_DRIVES = 17;
 constexpr int CSIDL_MYPICTURES = 39;
-// The absolute list of a special folder: the user's XDG documents folder (the
-// home folder when none is set) or pictures folder (none when it is not set);
-// a folder that does not exist gives an error.
+// The absolute list of a special folder: the desktop is the places root (the
+// empty list); the drives are the file system's root; the user's XDG documents
+// folder (the home folder when none is set) or pictures folder (none when it is
+// not set); a folder that does not exist gives an error.
 HRESULT SHGetSpecialFolderLocation(int folder, LPITEMIDLIST* list);
 
 } // namespace QV::Platform

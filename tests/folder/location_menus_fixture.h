@@ -1,0 +1,36 @@
+// Folders for the location-list and history tests: named subfolders of a
+// temporary folder, as shell items.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "base/file_fixtures.h"
+#include "base/shell_item.h"
+#include "platform/text.h"
+
+namespace QV::Test {
+
+class LocationFolders {
+public:
+    // The folder `name` (made when missing) as a shell item.
+    CShellItem Item(const std::string& name) const
+    {
+        std::filesystem::create_directories(root.path / name);
+        CShellItem item;
+        if (!item.ParseDisplayName(Path(name)))
+            throw std::runtime_error("cannot parse " + name);
+        return item;
+    }
+    std::wstring Path(const std::string& name) const { return root.Wide(name); }
+    static std::wstring PathOf(const CShellItem& item)
+    {
+        std::wstring path;
+        item.GetPath(path);
+        return path;
+    }
+
+    TempFolder root;
+};
+
+} // namespace QV::Test
