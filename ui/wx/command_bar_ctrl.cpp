@@ -1,0 +1,243 @@
+#include "ui/wx/command_bar_ctrl.h"
+
+#include <gtk/gtk.h>
+
+#include <wx/dcclient.h>
+#include <wx/imaglist.h>
+
+#include <fmt/format.h>
+
+#include "base/color_helpers.h"
+#include "base/wx/command_image_list.h"
+#include "imaging/render.h"
+#include "imaging/render_colors.h"
+#include "imaging/wx/menu_draw.h"
+#include "imaging/wx/wx_draw_target.h"
+#include "ui/wx/menu_command_id.h"
+#include "ui/wx/track_popup_menu.h"
+
+namespace {
+
+// Space beside a button's title.
+constexpr int kButtonPadding = 8;
+
+std::string CssColour(COLORREF colour)
+{
+    return fmt::format("#{:02x}{:02x}{:02x}", colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+// The flat style on the screen for as long as it lives.
+class FlatMenuStyleScope {
+public:
+    FlatMenuStyleScope()
+    {
+        GdkScreen* screen = gdk_screen_get_default();
+        if (screen == nullptr)
+            return;
+        m_provider = gtk_css_provider_new();
+        const std::string css = QuorvandaleCommandBarCtrl::FlatMenuStyle();
+        gtk_css_provider_load_from_data(m_provider, css.c_str(), -1, nullptr);
+        gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(m_provider),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        m_screen = screen;
+    }
+    ~FlatMenuStyleScope()
+    {
+        if (m_screen != nullptr)
+            gtk_style_context_remove_provider_for_screen(m_screen, GTK_STYLE_PROVIDER(m_provider));
+        if (m_provider != nullptr)
+            g_object_unref(m_provider);
+    }
+    FlatMenuStyleScope(const FlatMenuStyleScope&) = delete;
+    FlatMenuStyleScope& operator=(const FlatMenuStyleScope&) = delete;
+
+private:
+    GdkScreen* m_screen = nullptr;
+    GtkCssProvider* m_provider = nullptr;
+};
+
+} // namespace
+
+QuorvandaleCommandBarCtrl::QuorvandaleCommandBarCtrl(wxWindow* parent, wxWindowID id)
+    : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    SetMinSize(wxSize(-1, kButtonHeight));
+    Bind(wxEVT_PAINT, &QuorvandaleCommandBarCtrl::OnPaint, this);
+    Bind(wxEVT_MOTION, &QuorvandaleCommandBarCtrl::OnMouseMove, this);
+    Bind(wxEVT_LEAVE_WINDOW, &QuorvandaleCommandBarCtrl::OnMouseLeave, this);
+    Bind(wxEVT_LEFT_DOWN, &QuorvandaleCommandBarCtrl::OnLeftDown, this);
+}
+
+QuorvandaleCommandBarCtrl::~QuorvandaleCommandBarCtrl() = default;
+
+void QuorvandaleCommandBarCtrl::AddMenu(const std::wstring& title, wxMenu* menu)
+{
+    Button button;
+    button.title = title;
+    button.menu.reset(menu);
+    button.width = GetTextExtent(wxString(title)).x + 2 * kButtonPadding;
+    m_buttons.push_back(std::move(button));
+    InvalidateBestSize();
+    Refresh();
+}
+
+RECT QuorvandaleCommandBarCtrl::GetButtonRect(int index) const
+{
+    int left = 0;
+    for (int i = 0; i < index; ++i)
+        left += m_buttons[static_cast<std::size_t>(i)].width;
+    return RECT{left, 0, left + m_buttons.at(static_cast<std::size_t>(index)).width, kButtonHeight};
+}
+
+wxSize QuorvandaleCommandBarCtrl::DoGetBestSize() const
+{
+    int width = 0;
+    for (const Button& button : m_buttons)
+        width += button.width;
+    return wxSize(width, kButtonHeight);
+}
+
+void QuorvandaleCommandBarCtrl::UpdateCommandImages()
+{
+    m_imageCommands.clear();
+    for (const auto& [command, image] : commandImages) {
+        if (image < 0)
+            continue;
+        if (m_imageCommands.size() <= static_cast<std::size_t>(image))
+            m_imageCommands.resize(static_cast<std::size_t>(image) + 1, 0);
+        m_imageCommands[static_cast<std::size_t>(image)] = static_cast<WORD>(command);
+    }
+    for (Button& button : m_buttons)
+        ApplyImages(*button.menu);
+}
+
+void QuorvandaleCommandBarCtrl::ApplyImages(wxMenu& menu)
+{
+    wxImageList* pictures = QV::GetCommandImageList();
+    // GTK makes an item with a picture only when the item is added: items are
+    // taken out and put back with their pictures.
+    for (std::size_t position = 0; position < menu.GetMenuItemCount(); ++position) {
+        wxMenuItem* item = menu.FindItemByPosition(position);
+        if (wxMenu* sub = item->GetSubMenu()) {
+            ApplyImages(*sub);
+            continue;
+        }
+        if (item->IsSeparator())
+            continue;
+        const auto image = commandImages.find(QV::CommandOfMenuId(item->GetId()));
+        if (pictures == nullptr || image == commandImages.end() || image->second < 0 ||
+            image->second >= pictures->GetImageCount())
+            continue;
+        menu.Remove(item);
+        item->SetBitmap(pictures->GetBitmap(image->second));
+        menu.Insert(position, item);
+    }
+}
+
+std::string QuorvandaleCommandBarCtrl::FlatMenuStyle()
+{
+    using QV::RenderColors;
+    const COLORREF fill = RenderColors.WindowShade;
+    const COLORREF border = QV::ContrastColor(fill, 32);
+    return fmt::format("menu, .menu {{ border: {}px solid {}; border-radius: 0; box-shadow: none; "
+                       "background-color: {}; }}\n"
+                       "window.popup {{ border-radius: 0; box-shadow: none; background-color: {}; }}\n",
+                       kFlatFrameWidth, CssColour(border), CssColour(fill), CssColour(border));
+}
+
+int QuorvandaleCommandBarCtrl::DoTrackPopupMenu(wxMenu& menu, UINT flags, int x, int y)
+{
+    int id = 0;
+    {
+        FlatMenuStyleScope flat;
+        m_menuActive = true;
+        id = QV::TrackPopupMenuAt(menu, POINT{x, y}, *this);
+        m_menuActive = false;
+    }
+    Update();
+    if (wxWindow* top = wxGetTopLevelParent(this))
+        top->Update();
+    if ((flags & TPM_RETURNCMD) != 0)
+        return id;
+    if (id != 0 && GetParent() != nullptr) {
+        auto* command = new wxCommandEvent(wxEVT_MENU, id);
+        command->SetEventObject(this);
+        GetParent()->GetEventHandler()->QueueEvent(command);
+    }
+    return id != 0 ? 1 : 0;
+}
+
+int QuorvandaleCommandBarCtrl::HitTest(const wxPoint& point) const
+{
+    if (point.y < 0 || point.y >= kButtonHeight)
+        return -1;
+    for (int i = 0; i < GetButtonCount(); ++i) {
+        const RECT rect = GetButtonRect(i);
+        if (point.x >= rect.left && point.x < rect.right)
+            return i;
+    }
+    return -1;
+}
+
+void QuorvandaleCommandBarCtrl::OpenMenu(int index)
+{
+    const RECT rect = GetButtonRect(index);
+    m_pressed = index;
+    Refresh();
+    Update();
+    const wxPoint corner = ClientToScreen(wxPoint(rect.left, rect.bottom));
+    DoTrackPopupMenu(*m_buttons[static_cast<std::size_t>(index)].menu, 0, corner.x, corner.y);
+    m_pressed = -1;
+    Refresh();
+}
+
+void QuorvandaleCommandBarCtrl::Paint(QV::CRender& render)
+{
+    using QV::RenderColors;
+    render.Fill(nullptr, RenderColors.Background);
+    for (int i = 0; i < GetButtonCount(); ++i) {
+        QV::ToolbarCustomDraw draw;
+        draw.rc = GetButtonRect(i);
+        draw.itemState = i == m_hot ? CDIS_HOT : 0;
+        draw.text = m_buttons[static_cast<std::size_t>(i)].title;
+        draw.state = TBSTATE_ENABLED | (i == m_pressed ? TBSTATE_PRESSED : 0);
+        QV::DrawToolbarButton(draw, render, nullptr, SIZE{16, 16}, false);
+    }
+}
+
+void QuorvandaleCommandBarCtrl::OnPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    QV::WxDrawTarget target(dc);
+    QV::CRender render;
+    const wxSize size = GetClientSize();
+    if (!render.Create(RECT{0, 0, size.x, size.y}, &target))
+        return;
+    Paint(render);
+    render.BlitToTarget();
+}
+
+void QuorvandaleCommandBarCtrl::OnMouseMove(wxMouseEvent& event)
+{
+    const int hot = HitTest(event.GetPosition());
+    if (hot != m_hot) {
+        m_hot = hot;
+        Refresh();
+    }
+}
+
+void QuorvandaleCommandBarCtrl::OnMouseLeave(wxMouseEvent&)
+{
+    if (m_hot != -1) {
+        m_hot = -1;
+        Refresh();
+    }
+}
+
+void QuorvandaleCommandBarCtrl::OnLeftDown(wxMouseEvent& event)
+{
+    const int index = HitTest(event.GetPosition());
+    if (index != -1)
+        OpenMenu(index);
+}

@@ -1,0 +1,90 @@
+// The main window's menu bar as the program's own drawn bar: one button per
+// top-level menu, drawn in the program's colours, that opens its menu below
+// it. Menu items carry the pictures of their commands from the shared
+// command pictures. While the bar tracks a menu, pop-up menus get a flat
+// frame of one colour and a flat fill (GTK makes and draws the pop-up
+// windows, so a style provider stands in for painting their frames).
+// UI thread only.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/menu.h>
+#include <wx/window.h>
+
+#include "platform/win_types.h"
+
+namespace QV {
+class CRender;
+}
+
+// TrackPopupMenu flags the bar knows.
+constexpr UINT TPM_RETURNCMD = 0x0100;
+constexpr UINT TPM_RIGHTBUTTON = 0x0002;
+
+class QuorvandaleCommandBarCtrl : public wxWindow {
+public:
+    // Pictures of 20 x 20 in menus make buttons 26 pixels square.
+    static constexpr int kMenuImageSize = 20;
+    static constexpr int kButtonHeight = kMenuImageSize + 6;
+    // The width of a menu's frame, as the system's dialog frame.
+    static constexpr int kFlatFrameWidth = 3;
+
+    explicit QuorvandaleCommandBarCtrl(wxWindow* parent, wxWindowID id = wxID_ANY);
+    ~QuorvandaleCommandBarCtrl() override;
+
+    // A button titled `title` ("&" marks nothing) that opens `menu`; the bar
+    // owns the menu.
+    void AddMenu(const std::wstring& title, wxMenu* menu);
+    int GetButtonCount() const { return static_cast<int>(m_buttons.size()); }
+    wxMenu* GetMenu(int index) const { return m_buttons.at(static_cast<std::size_t>(index)).menu.get(); }
+    RECT GetButtonRect(int index) const;
+
+    // Command id -> index in the shared command pictures; filled by the main window.
+    std::map<UINT, int> commandImages;
+    // Rebuilds the command of each picture index from commandImages (zero
+    // where no command has the picture; of two commands with one picture the
+    // larger id wins) and gives the menus' items their pictures.
+    void UpdateCommandImages();
+    const std::vector<WORD>& GetImageCommands() const { return m_imageCommands; }
+
+    // Shows the menu at the screen point (x moved onto a visible display)
+    // with the flat menu frames. With TPM_RETURNCMD the chosen command is
+    // returned (0: none); otherwise it is queued to the parent as a menu
+    // command and the answer is whether one was chosen.
+    int DoTrackPopupMenu(wxMenu& menu, UINT flags, int x, int y);
+    // True while a menu is tracked.
+    bool IsMenuActive() const { return m_menuActive; }
+    // The style of the flat menus.
+    static std::string FlatMenuStyle();
+
+    // The bar's picture into the renderer, whose rectangle is the client area.
+    void Paint(QV::CRender& render);
+
+protected:
+    wxSize DoGetBestSize() const override;
+
+private:
+    struct Button {
+        std::wstring title;
+        std::unique_ptr<wxMenu> menu;
+        int width = 0;
+    };
+
+    int HitTest(const wxPoint& point) const;
+    void OpenMenu(int index);
+    void ApplyImages(wxMenu& menu);
+    void OnPaint(wxPaintEvent& event);
+    void OnMouseMove(wxMouseEvent& event);
+    void OnMouseLeave(wxMouseEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+
+    std::vector<Button> m_buttons;
+    std::vector<WORD> m_imageCommands;
+    int m_hot = -1;
+    int m_pressed = -1;
+    bool m_menuActive = false;
+};

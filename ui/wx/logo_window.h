@@ -1,0 +1,58 @@
+// The small animated logo of the main window's bar area: a moving pattern
+// with the program's icon in its middle, grey at rest, fading to colour while
+// the mouse is over it or while thumbnails are made, and back to grey after.
+// The main window advances it from its 50 ms timer (Animate) and tells it
+// when thumbnailing starts and ends. UI thread only.
+#pragma once
+
+#include <wx/imaglist.h>
+#include <wx/window.h>
+
+#include "imaging/image.h"
+#include "ui/logo_animation.h"
+
+namespace QV {
+class CRender;
+}
+
+class CLogoWindow : public wxWindow {
+public:
+    // Fade speeds: towards colour, towards grey.
+    static constexpr int kFadeIn = 2;
+    static constexpr int kFadeOut = -1;
+
+    // The logo is made for the window's client size, in its grey (or the
+    // animation's current) colours. The animation is the process's one unless
+    // another is given.
+    CLogoWindow(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size,
+                QV::LogoAnimation& animation = QV::LogoAnimation::Shared());
+
+    // One step while the window is shown: the fade moves when it has a speed,
+    // the pattern moves always, and the window is redrawn. Nothing while hidden.
+    void Animate();
+    // A thumbnailing run starts: fade in (unless already busy).
+    void ThumbnailingStarted();
+    // It ends: fade in while the mouse is over the logo, else out.
+    void ThumbnailingEnded();
+
+    int GetFadeSpeed() const { return m_fadeSpeed; }
+    bool IsBusy() const { return m_busy; }
+    bool IsTracking() const { return m_tracking; }
+    const QV::Image& GetLogo() const { return m_logo; }
+
+    // The page stretched over the client area, the icon in its centre.
+    void Paint(QV::CRender& render);
+
+private:
+    void OnPaint(wxPaintEvent& event);
+    void OnMouseMove(wxMouseEvent& event);
+    void OnMouseLeave(wxMouseEvent& event);
+
+    QV::LogoAnimation& m_animation;
+    QV::Image m_logo;
+    wxImageList m_icon;
+    int m_fadeSpeed = 0;
+    bool m_busy = false;
+    // The mouse is over the logo: its leaving is awaited.
+    bool m_tracking = false;
+};

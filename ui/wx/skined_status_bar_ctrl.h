@@ -1,0 +1,51 @@
+// The main window's status bar, painted by the program in its shared colours:
+// a gradient background, the first pane's text and, in the third pane, the
+// summary of the open folder over a progress bar while thumbnails are made.
+// The main window sets its panes, the application state and the sort
+// property, calls UpdateText when the folder's loading state or selection
+// changes, and refreshes it. UI thread only.
+#pragma once
+
+#include <string>
+
+#include <wx/statusbr.h>
+
+class ApplicationState;
+
+namespace QV {
+class CRender;
+}
+
+class CSkinedStatusBarCtrl : public wxStatusBar {
+public:
+    explicit CSkinedStatusBarCtrl(wxWindow* parent, wxWindowID id = wxID_ANY);
+
+    // Read for the folder and whether a search runs; not owned.
+    void SetState(ApplicationState* state) { m_state = state; }
+    // The property the folder is arranged by (its name is in the summary).
+    void SetArrangeProperty(int id) { m_arrangeProperty = id; }
+    // Thumbnails are being made: the third pane shows the loading progress.
+    void SetBusy(bool busy) { m_busy = busy; }
+    bool IsBusy() const { return m_busy; }
+    // Simple mode shows only the window text, over the whole bar.
+    void SetSimple(bool simple) { m_simple = simple; }
+    bool IsSimple() const { return m_simple; }
+    void SetWindowText(const std::wstring& text) { m_windowText = text; }
+
+    // Composes the summary from the open folder; does not repaint.
+    void UpdateText();
+    const std::wstring& GetSummaryText() const { return m_summaryText; }
+
+    // The bar's picture into the renderer, whose rectangle is the client area.
+    void Paint(QV::CRender& render);
+
+private:
+    void OnPaint(wxPaintEvent& event);
+
+    ApplicationState* m_state = nullptr;
+    std::wstring m_summaryText;
+    std::wstring m_windowText;
+    int m_arrangeProperty = 0;
+    bool m_busy = false;
+    bool m_simple = false;
+};
