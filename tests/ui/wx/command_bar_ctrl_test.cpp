@@ -1,0 +1,165 @@
+#include "ui/wx/command_bar_ctrl.h"
+
+#include <gtk/gtk.h>
+
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+#include <wx/sizer.h>
+
+#include "base/wx/command_image_list.h"
+#include "base/wx/save_screenshot.h"
+#include "base/wx/toolkit_globals.h"
+#include "base/wx/wait_for.h"
+#include "imaging/render.h"
+#include "ui/wx/menu_command_id.h"
+#include "ui/wx/popup_menu_driver.h"
+
+namespace {
+
+using QV::MenuIdOfCommand;
+
+class QuorvandaleCommandBarCtrlTest : public ::testing::Test {
+protected:
+    static GtkBorder BorderOf(wxMenu& menu)
+    {
+        GtkStyleContext* style = gtk_widget_get_style_context(menu.m_menu);
+        GtkBorder border{};
+        gtk_style_context_get_border(style, gtk_style_context_get_state(style), &border);
+        return border;
+    }
+
+    void SetUp() override
+    {
+        QV::CRender::RefreshColors();
+        frame = new wxFrame(nullptr, wxID_ANY, "bar", wxPoint(40, 40), wxSize(400, 120));
+        bar = new QuorvandaleCommandBarCtrl(frame);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(bar, 0, wxEXPAND);
+        frame->SetSizer(sizer);
+        frame->Bind(wxEVT_MENU, [this](wxCommandEvent& event) { commands.push_back(event.GetId()); });
+
+        auto* file = new wxMenu();
+        file->Append(MenuIdOfCommand(40013), "Rename");
+        file->AppendSeparator();
+        auto* sub = new wxMenu();
+        sub->Append(MenuIdOfCommand(40303), "Name");
+        file->AppendSubMenu(sub, "Arrange Icons");
+        file->Append(MenuIdOfCommand(57664), "About Quorvandale...");
+        bar->AddMenu(L"File", file);
+        auto* view = new wxMenu();
+        view->Append(MenuIdOfCommand(40157), "Options");
+        bar->AddMenu(L"View", view);
+        frame->Show();
+        frame->Layout();
+        ASSERT_TRUE(QV::Test::WaitFor([&] { return bar->IsShownOnScreen() && bar->GetClientSize().x > 0; }));
+    }
+    void TearDown() override { frame->Destroy(); }
+
+    ToolkitGlobalsScope globals;
+    wxFrame* frame = nullptr;
+    QuorvandaleCommandBarCtrl* bar = nullptr;
+    std::vector<int> commands;
+};
+
+TEST_F(QuorvandaleCommandBarCtrlTest, UpdateCommandImagesIndexesCommandsByPicture)
+{
+    struct Case {
+        std::map<UINT, int> images;
+        std::vector<WORD> expected;
+    };
+    const Case cases[] = {
+        {{{40013, 0}, {40157, 5}}, {40013, 0, 0, 0, 0, 40157}},
+        // Two commands with one picture: the larger id wins.
+        {{{40157, 1}, {40013, 1}}, {0, 40157}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        bar->commandImages = c.images;
+        bar->UpdateCommandImages();
+        EXPECT_EQ(bar->GetImageCommands(), c.expected) << c.images.size();
+    }
+}
+
+TEST_F(QuorvandaleCommandBarCtrlTest, MenuItemsTakeTheirCommandsPictures)
+{
+    bar->commandImages = {{40013, 7}, {40303, 105}, {57664, 3}};
+    bar->UpdateCommandImages();
+    wxMenu* file = bar->GetMenu(0);
+    ASSERT_EQ(file->GetMenuItemCount(), 4u);
+    EXPECT_EQ(file->FindItemByPosition(0)->GetId(), MenuIdOfCommand(40013));
+    EXPECT_TRUE(file->FindItemByPosition(0)->GetBitmap().IsOk());
+    EXPECT_TRUE(file->FindItemByPosition(1)->IsSeparator());
+    EXPECT_TRUE(file->FindItemByPosition(3)->GetBitmap().IsOk());
+    wxMenuItem* name = file->FindItem(MenuIdOfCommand(40303));
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->GetBitmap().IsOk());
+    EXPECT_FALSE(bar->GetMenu(1)->FindItemByPosition(0)->GetBitmap().IsOk());
+}
+
+TEST_F(QuorvandaleCommandBarCtrlTest, TrackingReturnsTheCommandWithFlatMenusOnlyWhileItRuns)
+{
+    bool activeWhileShown = false;
+    QV::Test::PopupMenuDriver driver(*bar->GetMenu(0), 57664, [&] { activeWhileShown = bar->IsMenuActive(); });
+    const wxPoint at = bar->ClientToScreen(wxPoint(0, bar->GetSize().y));
+    EXPECT_EQ(bar->DoTrackPopupMenu(*bar->GetMenu(0), TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y), 57664);
+    EXPECT_TRUE(activeWhileShown);
+    EXPECT_FALSE(bar->IsMenuActive());
+    wxTheApp->Yield(true);
+    EXPECT_TRUE(commands.empty());
+
+    // Without TPM_RETURNCMD the choice goes to the frame as a command.
+    QV::Test::PopupMenuDriver second(*bar->GetMenu(1), 40157);
+    EXPECT_EQ(bar->DoTrackPopupMenu(*bar->GetMenu(1), 0, at.x, at.y), 1);
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return !commands.empty(); }));
+    EXPECT_EQ(commands, std::vector<int>{40157});
+
+    QV::Test::PopupMenuDriver cancelled(*bar->GetMenu(1), 0);
+    EXPECT_EQ(bar->DoTrackPopupMenu(*bar->GetMenu(1), TPM_RETURNCMD, at.x, at.y), 0);
+}
+
+TEST_F(QuorvandaleCommandBarCtrlTest, AClickOnAButtonOpensItsMenuBelowIt)
+{
+    const RECT view = bar->GetButtonRect(1);
+    EXPECT_EQ(view.top, 0);
+    EXPECT_EQ(view.bottom, QuorvandaleCommandBarCtrl::kButtonHeight);
+    EXPECT_EQ(view.left, bar->GetButtonRect(0).right);
+    QV::Test::PopupMenuDriver driver(*bar->GetMenu(1), 40157);
+    wxMouseEvent click(wxEVT_LEFT_DOWN);
+    click.SetPosition(wxPoint(view.left + 3, 5));
+    bar->GetEventHandler()->ProcessEvent(click);
+    EXPECT_TRUE(driver.shown);
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return !commands.empty(); }));
+    EXPECT_EQ(commands, std::vector<int>{40157});
+}
+
+TEST_F(QuorvandaleCommandBarCtrlTest, MenusAndTheirSubmenusAreFlatWhileTheBarTracks)
+{
+    wxMenu* file = bar->GetMenu(0);
+    wxMenu* sub = file->FindItemByPosition(2)->GetSubMenu();
+    ASSERT_NE(sub, nullptr);
+    GtkBorder menuBorder{};
+    GtkBorder subBorder{};
+    QV::Test::PopupMenuDriver driver(*file, 0, [&] {
+        menuBorder = BorderOf(*file);
+        subBorder = BorderOf(*sub);
+    });
+    const wxPoint at = bar->ClientToScreen(wxPoint(0, bar->GetSize().y));
+    bar->DoTrackPopupMenu(*file, TPM_RETURNCMD, at.x, at.y);
+    const int frame = QuorvandaleCommandBarCtrl::kFlatFrameWidth;
+    EXPECT_EQ(menuBorder.left, frame);
+    EXPECT_EQ(menuBorder.bottom, frame);
+    EXPECT_EQ(subBorder.top, frame);
+    // The style goes with the tracking.
+    EXPECT_NE(BorderOf(*file).left, frame);
+}
+
+TEST_F(QuorvandaleCommandBarCtrlTest, Screenshot)
+{
+    wxMouseEvent move(wxEVT_MOTION);
+    move.SetPosition(wxPoint(bar->GetButtonRect(1).left + 3, 5));
+    bar->GetEventHandler()->ProcessEvent(move);
+    QV::Test::SaveScreenshot(*bar, "command_bar.png");
+}
+
+} // namespace
