@@ -69,6 +69,8 @@ public:
     QV::MetaData Serialize() const;
     // The entry held text that could not be parsed as XMP.
     bool IsDamaged() const { return m_damaged; }
+    // The parsed object, for the lists that walk every node.
+    const QV::Platform::XmpMeta& GetMeta() const { return m_meta; }
 
 private:
     QV::MetaData m_xmp;

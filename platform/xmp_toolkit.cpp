@@ -1,6 +1,7 @@
 #include "platform/xmp_toolkit.h"
 
 #include <exempi/xmp.h>
+#include <exempi/xmpconsts.h>
 
 #include <memory>
 #include <new>
@@ -124,14 +125,17 @@ void XmpMeta::DeleteProperty(const std::string& ns, const std::string& name)
 }
 
 bool XmpMeta::GetLocalizedText(const std::string& ns, const std::string& name, const std::string& genericLang,
-                               const std::string& specificLang, std::string& value) const
+                               const std::string& specificLang, std::string& value, std::string* actualLang) const
 {
     XmpString text;
+    XmpString language;
     if (!FoundOrThrow(xmp_get_localized_text(m_xmp, ns.c_str(), name.c_str(), genericLang.c_str(),
-                                             specificLang.c_str(), nullptr, text.string, nullptr),
+                                             specificLang.c_str(), language.string, text.string, nullptr),
                       "GetLocalizedText"))
         return false;
     value = text.Text();
+    if (actualLang != nullptr)
+        *actualLang = language.Text();
     return true;
 }
 
@@ -162,6 +166,40 @@ void XmpMeta::AppendArrayItem(const std::string& ns, const std::string& name, ui
 {
     SucceedOrThrow(xmp_append_array_item(m_xmp, ns.c_str(), name.c_str(), arrayOptions, value.c_str(), 0),
                    "AppendArrayItem");
+}
+
+std::string CameraRawSavedSettingsNamespace() { return NS_CAMERA_RAW_SAVED_SETTINGS; }
+
+XmpIterator::XmpIterator(const XmpMeta& meta)
+    : m_iterator(xmp_iterator_new(meta.m_xmp, nullptr, nullptr, XMP_ITER_PROPERTIES))
+{
+    if (m_iterator == nullptr)
+        throw XMP_Error(xmp_get_error(), "XMPIterator");
+}
+
+XmpIterator::~XmpIterator()
+{
+    xmp_iterator_free(m_iterator);
+}
+
+bool XmpIterator::Next(Node& node)
+{
+    XmpString ns;
+    XmpString path;
+    XmpString value;
+    uint32_t options = 0;
+    if (!FoundOrThrow(xmp_iterator_next(m_iterator, ns.string, path.string, value.string, &options), "Next"))
+        return false;
+    node.ns = ns.Text();
+    node.path = path.Text();
+    node.value = value.Text();
+    node.options = options;
+    return true;
+}
+
+void XmpIterator::SkipSubtree()
+{
+    SucceedOrThrow(xmp_iterator_skip(m_iterator, XMP_ITER_SKIPSUBTREE), "Skip");
 }
 
 } // namespace QV::Platform

@@ -11,6 +11,7 @@
 #include <string_view>
 
 struct _Xmp;  // the toolkit's metadata object
+struct _XmpIterator;
 
 namespace QV::Platform {
 
@@ -41,6 +42,11 @@ constexpr uint32_t kXmpPropArrayIsOrdered = 0x400;
 constexpr uint32_t kXmpPropArrayIsAlternate = 0x800;
 constexpr uint32_t kXmpPropArrayIsAltText = 0x1000;
 constexpr uint32_t kXmpPropCompositeMask = 0x1F00;
+// Set on the nodes an iterator reports for a namespace's schema.
+constexpr uint32_t kXmpSchemaNode = 0x80000000;
+
+// The namespace URI of the camera-raw saved settings, as the toolkit names it.
+std::string CameraRawSavedSettingsNamespace();
 
 // Registering a namespace again is harmless. Throws XMP_Error.
 void RegisterXmpNamespace(const std::string& uri, const std::string& prefix);
@@ -65,8 +71,10 @@ public:
     void SetProperty(const std::string& ns, const std::string& name, const std::string& value,
                      uint32_t options = 0);
     void DeleteProperty(const std::string& ns, const std::string& name);
+    // `actualLang`, when given, receives the language of the item found.
     bool GetLocalizedText(const std::string& ns, const std::string& name, const std::string& genericLang,
-                          const std::string& specificLang, std::string& value) const;
+                          const std::string& specificLang, std::string& value,
+                          std::string* actualLang = nullptr) const;
     void SetLocalizedText(const std::string& ns, const std::string& name, const std::string& genericLang,
                           const std::string& specificLang, const std::string& value);
     // Items count from 1; false past the last one.
@@ -76,7 +84,35 @@ public:
                          const std::string& value);
 
 private:
+    friend class XmpIterator;
     _Xmp* m_xmp;
+};
+
+// Visits every node of a metadata object, depth first, with the toolkit's
+// default options: each namespace's schema node (kXmpSchemaNode) and then its
+// properties, their items, fields and qualifiers. The object must outlive it.
+class XmpIterator {
+public:
+    struct Node {
+        std::string ns;    // the schema's namespace URI
+        std::string path;  // the property path; empty for a schema node
+        std::string value; // empty for containers
+        uint32_t options = 0;
+    };
+
+    // Throws XMP_Error when the toolkit cannot make one.
+    explicit XmpIterator(const XmpMeta& meta);
+    ~XmpIterator();
+    XmpIterator(const XmpIterator&) = delete;
+    XmpIterator& operator=(const XmpIterator&) = delete;
+
+    // False after the last node; the toolkit's errors are thrown as XMP_Error.
+    bool Next(Node& node);
+    // The children of the node Next gave last are not visited.
+    void SkipSubtree();
+
+private:
+    _XmpIterator* m_iterator;
 };
 
 } // namespace QV::Platform
