@@ -9,6 +9,7 @@
 #include <wx/choice.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/generic/stattextg.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
@@ -185,10 +186,9 @@ template <class TSheet>
 CDescriptionDetailsPage<TSheet>::CDescriptionDetailsPage(TSheet* sheet, wxWindow* parent)
     : wxPanel(parent, IDD), m_sheet(sheet)
 {
-    // Two columns of label and edit, in the table's order.
-    auto* grid = new wxFlexGridSizer(4, kGap, kGap);
+    // A label and an edit a row, in the table's order.
+    auto* grid = new wxFlexGridSizer(2, kGap / 2, kGap);
     grid->AddGrowableCol(1, 1);
-    grid->AddGrowableCol(3, 1);
     for (std::size_t i = 0; i < kDescriptionDetailsCount; ++i) {
         const DescriptionDetailsField& field = kDescriptionDetailsFields[i];
         grid->Add(Label(this, field.Label), 0, wxALIGN_CENTER_VERTICAL);
@@ -250,7 +250,7 @@ void CDescriptionDetailsPage<TSheet>::OnToday(wxCommandEvent&)
 CDescriptionListPage::CDescriptionListPage(wxWindow* parent) : wxPanel(parent, wxID_ANY)
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    wxStaticText* heading = Label(this, L"Readonly", IDC_READONLY);
+    auto* heading = new wxGenericStaticText(this, IDC_READONLY, L"Readonly");
     heading->SetFont(HeadingFont());
     sizer->Add(heading, 0, wxALL, kGap);
     m_list = new QV::CPropertyListCtrl(this, IDC_LIST);
@@ -281,10 +281,13 @@ template <class TSheet>
 CDescriptionExifPage<TSheet>::CDescriptionExifPage(TSheet* sheet, wxWindow* parent)
     : CDescriptionListPage(parent), m_sheet(sheet)
 {
-    m_property = Label(this, L"Property", IDC_PROPERTY);
+    m_property = new wxGenericStaticText(this, IDC_PROPERTY, L"Property");
     m_property->SetFont(HeadingFont());
-    m_description = Label(this, L"Property description here...", IDC_PROPERTY_DESCRIPTION);
-    GetSizer()->Add(m_property, 0, wxLEFT | wxRIGHT, kGap);
+    m_description = new wxStaticText(this, IDC_PROPERTY_DESCRIPTION, L"Property description here...", wxDefaultPosition,
+                                     wxSize(-1, 3 * GetCharHeight()), wxST_NO_AUTORESIZE);
+    // Both labels take the page's width, so that a new text needs no new
+    // layout (a layout resizes the list, which tells its selection again).
+    GetSizer()->Add(m_property, 0, wxEXPAND | wxLEFT | wxRIGHT, kGap);
     GetSizer()->Add(m_description, 0, wxEXPAND | wxALL, kGap);
     m_list->Bind(QV::EVT_PROPERTY_LIST_NOTIFY, &CDescriptionExifPage::OnListNotify, this);
 }
@@ -308,7 +311,6 @@ void CDescriptionExifPage<TSheet>::OnListNotify(QV::PropertyListEvent& event)
     m_property->SetLabelText(name);
     if (const auto found = m_descriptions.find(name); found != m_descriptions.end())
         m_description->SetLabelText(found->second);
-    Layout();
 }
 
 template class CDescriptionMainPage<CDescriptionSheet>;

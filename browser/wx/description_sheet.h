@@ -20,6 +20,7 @@
 
 class ImageState;
 class wxChoice;
+class wxGenericStaticText;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -141,7 +142,7 @@ public:
     void OnInitDialog() { Fill(); }
     void Fill();
 
-    wxStaticText* GetPropertyLabel() const { return m_property; }
+    wxGenericStaticText* GetPropertyLabel() const { return m_property; }
     wxStaticText* GetDescriptionLabel() const { return m_description; }
 
 private:
@@ -151,7 +152,7 @@ private:
     TSheet* m_sheet;
     // A property's title → its description.
     std::map<std::wstring, std::wstring> m_descriptions;
-    wxStaticText* m_property = nullptr;
+    wxGenericStaticText* m_property = nullptr;
     wxStaticText* m_description = nullptr;
 };
 

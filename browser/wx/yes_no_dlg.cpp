@@ -1,13 +1,10 @@
 #include "browser/wx/yes_no_dlg.h"
 
 #include <wx/button.h>
-#include <wx/dcbuffer.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
-#include <wx/settings.h>
 
-#include "imaging/render.h"
-#include "imaging/wx/wx_draw_target.h"
+#include "browser/wx/preview_paint.h"
 
 namespace {
 
@@ -82,22 +79,4 @@ void CYesNoDlg::OnInitDialog(wxInitDialogEvent& event)
 
 void CYesNoDlg::OnCommand(wxCommandEvent& event) { EndModal(event.GetId()); }
 
-void CYesNoDlg::OnDrawItem(wxPaintEvent&)
-{
-    wxAutoBufferedPaintDC dc(m_previewControl);
-    const wxSize size = m_previewControl->GetClientSize();
-    dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
-    dc.Clear();
-    if (m_preview.Pages.empty())
-        return;
-    const RECT item{0, 0, size.GetWidth(), size.GetHeight()};
-    RECT bounds = m_preview.GetBoundingRect();
-    const LONG width = bounds.right - bounds.left;
-    const LONG height = bounds.bottom - bounds.top;
-    bounds.left = (item.left + item.right) / 2 - width / 2;
-    bounds.top = (item.top + item.bottom) / 2 - height / 2;
-    bounds.right = bounds.left + width;
-    bounds.bottom = bounds.top + height;
-    QV::WxDrawTarget target(dc);
-    QV::CRender::DrawPageToDC(bounds, target, m_preview.GetFirstPage());
-}
+void CYesNoDlg::OnDrawItem(wxPaintEvent&) { QV::PaintCentredPreview(*m_previewControl, m_preview); }
