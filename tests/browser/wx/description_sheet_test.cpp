@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -327,6 +328,54 @@ TEST_F(CDescriptionSheetTest, SaveAndNextSavesStepsAndFillsThePagesAgain)
         EXPECT_EQ(page.GetEdit(page.IDC_HEADLINE)->GetValue(), "first");
         return Sheet::IDCANCEL;
     }), Sheet::IDCANCEL);
+}
+
+TEST_F(CDescriptionSheetTest, AnEditTheMetadataCannotTakeIsReportedAndTheSheetStaysOpen)
+{
+    // The headline held as an array: the toolkit refuses a simple value for it.
+    const std::string packet = R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
+<rdf:Description rdf:about="" xmlns:photoshop="http://ns.adobe.com/photoshop/1.0/">
+ <photoshop:Headline><rdf:Bag><rdf:li>one</rdf:li></rdf:Bag></photoshop:Headline>
+</rdf:Description></rdf:RDF></x:xmpmeta>)";
+    Image image = OnePicture();
+    MetaData xmp(MetaDataXmp);
+    xmp.Data.Assign(packet.size(), packet.data());
+    image.SetMetaData(xmp);
+    state.OpenImage(image, L"/pictures/harbour.jpg");
+    EXPECT_EQ(Run([&](Sheet& sheet) {
+        auto& page = *sheet.GetMainPage();
+        page.GetEdit(page.IDC_HEADLINE)->SetValue("Harbour");
+        Press(sheet, Sheet::IDOK);
+        EXPECT_TRUE(sheet.IsModal()) << "the edits are not lost";
+        EXPECT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(page.GetEdit(page.IDC_HEADLINE)->GetValue(), "Harbour");
+        return Sheet::IDCANCEL;
+    }), Sheet::IDCANCEL);
+    EXPECT_TRUE(state.GetUndoArray().empty());
+    EXPECT_FALSE(state.IsEdited());
+}
+
+TEST_F(CDescriptionSheetTest, TodayPutsTheUtcDateIntoDateCreated)
+{
+    state.OpenImage(OnePicture(), L"/pictures/harbour.jpg");
+    const auto utcDate = [] {
+        const std::chrono::year_month_day day{std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
+        return wxString::Format("%04d%02u%02u", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
+                                static_cast<unsigned>(day.day()));
+    };
+    EXPECT_EQ(Run([&](Sheet& sheet) {
+        const wxString before = utcDate();
+        wxWindow* today = sheet.GetDetailsPage()->FindWindow(CDescriptionDetailsPage<Sheet>::IDC_TODAY);
+        wxCommandEvent click(wxEVT_BUTTON, today->GetId());
+        click.SetEventObject(today);
+        today->GetEventHandler()->ProcessEvent(click);
+        const wxString shown = sheet.GetDetailsPage()->GetEdit(kDescriptionDateCreated)->GetValue();
+        // Either side of a midnight that passed meanwhile.
+        EXPECT_TRUE(shown == before || shown == utcDate()) << shown;
+        EXPECT_TRUE(sheet.GetDetailsPage()->IsDirty());
+        return Sheet::IDOK;
+    }), Sheet::IDOK);
+    EXPECT_EQ(state.GetUndoArray().size(), 1u);
 }
 
 } // namespace
