@@ -43,8 +43,8 @@ public:
     // Removes the first entry that names the same object, drops the oldest when
     // more than kKeptBeforeAdd remain, and appends the item as the newest.
     void Add(const QV::CShellItem& item);
-    // A copy of the newest entry; the list must not be empty.
-    QV::CShellItem GetMostRecent() const { return m_entries.back(); }
+    // A copy of the newest entry; throws std::out_of_range for an empty list.
+    QV::CShellItem GetMostRecent() const { return m_entries.at(m_entries.size() - 1); }
     // False when `index` is outside the list; else `item` := entry `index`,
     // which becomes the newest.
     bool Use(int index, QV::CShellItem& item);

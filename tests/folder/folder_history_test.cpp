@@ -11,20 +11,8 @@ using namespace QV;
 
 class FolderHistoryTest : public ::testing::Test {
 protected:
-    std::vector<std::wstring> Paths() const
-    {
-        std::vector<std::wstring> paths;
-        for (int i = 0; i < history.GetCount(); ++i)
-            paths.push_back(QV::Test::LocationFolders::PathOf(history.GetEntry(i)));
-        return paths;
-    }
-    std::vector<std::wstring> PathsOf(std::initializer_list<const char*> names) const
-    {
-        std::vector<std::wstring> paths;
-        for (const char* name : names)
-            paths.push_back(folders.Path(name));
-        return paths;
-    }
+    std::vector<std::wstring> Paths() const { return QV::Test::LocationFolders::EntryPaths(history); }
+    std::vector<std::wstring> PathsOf(std::initializer_list<const char*> names) const { return folders.PathsOf(names); }
     void Visit(std::initializer_list<const char*> names)
     {
         for (const char* name : names)

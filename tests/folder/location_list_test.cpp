@@ -34,21 +34,8 @@ public:
 
 class LocationListTest : public ::testing::Test {
 protected:
-    // The entries' paths, oldest first.
-    std::vector<std::wstring> Paths() const
-    {
-        std::vector<std::wstring> paths;
-        for (int i = 0; i < list.GetCount(); ++i)
-            paths.push_back(QV::Test::LocationFolders::PathOf(list.GetEntry(i)));
-        return paths;
-    }
-    std::vector<std::wstring> PathsOf(std::initializer_list<const char*> names) const
-    {
-        std::vector<std::wstring> paths;
-        for (const char* name : names)
-            paths.push_back(folders.Path(name));
-        return paths;
-    }
+    std::vector<std::wstring> Paths() const { return QV::Test::LocationFolders::EntryPaths(list); }
+    std::vector<std::wstring> PathsOf(std::initializer_list<const char*> names) const { return folders.PathsOf(names); }
     void AddAll(std::initializer_list<const char*> names)
     {
         for (const char* name : names)
@@ -81,6 +68,7 @@ TEST_F(LocationListTest, AddKeepsNineNewestAndMovesARepeatToTheNewestPlace)
         {{"a", "b", "c", "d", "e", "f", "g", "h", "i", "c"}, {"a", "b", "d", "e", "f", "g", "h", "i", "c"}},
         {{"a", "a", "a"}, {"a"}},
     };
+    EXPECT_THROW(list.GetMostRecent(), std::out_of_range);
     for (const Case& c : cases) {
         list.Clear();
         AddAll(c.added);

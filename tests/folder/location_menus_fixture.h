@@ -3,7 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "base/file_fixtures.h"
 #include "base/shell_item.h"
@@ -28,6 +30,22 @@ public:
         std::wstring path;
         item.GetPath(path);
         return path;
+    }
+    std::vector<std::wstring> PathsOf(std::initializer_list<const char*> names) const
+    {
+        std::vector<std::wstring> paths;
+        for (const char* name : names)
+            paths.push_back(Path(name));
+        return paths;
+    }
+    // The paths of a list's entries (GetCount, GetEntry), oldest first.
+    template <typename List>
+    static std::vector<std::wstring> EntryPaths(const List& list)
+    {
+        std::vector<std::wstring> paths;
+        for (int i = 0; i < list.GetCount(); ++i)
+            paths.push_back(PathOf(list.GetEntry(i)));
+        return paths;
     }
 
     TempFolder root;

@@ -2,7 +2,6 @@
 
 #include <gtk/gtk.h>
 
-#include <wx/dcclient.h>
 #include <wx/imaglist.h>
 
 #include <fmt/format.h>
@@ -12,7 +11,7 @@
 #include "imaging/render.h"
 #include "imaging/render_colors.h"
 #include "imaging/wx/menu_draw.h"
-#include "imaging/wx/wx_draw_target.h"
+#include "imaging/wx/window_paint.h"
 #include "ui/wx/menu_command_id.h"
 #include "ui/wx/track_popup_menu.h"
 
@@ -208,14 +207,7 @@ void QuorvandaleCommandBarCtrl::Paint(QV::CRender& render)
 
 void QuorvandaleCommandBarCtrl::OnPaint(wxPaintEvent&)
 {
-    wxPaintDC dc(this);
-    QV::WxDrawTarget target(dc);
-    QV::CRender render;
-    const wxSize size = GetClientSize();
-    if (!render.Create(RECT{0, 0, size.x, size.y}, &target))
-        return;
-    Paint(render);
-    render.BlitToTarget();
+    QV::PaintClient(*this, [this](QV::CRender& render) { Paint(render); });
 }
 
 void QuorvandaleCommandBarCtrl::OnMouseMove(wxMouseEvent& event)

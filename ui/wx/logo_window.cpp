@@ -3,11 +3,10 @@
 #include <algorithm>
 
 #include <wx/artprov.h>
-#include <wx/dcclient.h>
 
 #include "imaging/render.h"
 #include "imaging/wx/image_list_draw.h"
-#include "imaging/wx/wx_draw_target.h"
+#include "imaging/wx/window_paint.h"
 
 namespace {
 
@@ -87,12 +86,5 @@ void CLogoWindow::Paint(QV::CRender& render)
 
 void CLogoWindow::OnPaint(wxPaintEvent&)
 {
-    wxPaintDC dc(this);
-    QV::WxDrawTarget target(dc);
-    QV::CRender render;
-    const wxSize size = GetClientSize();
-    if (!render.Create(RECT{0, 0, size.x, size.y}, &target))
-        return;
-    Paint(render);
-    render.BlitToTarget();
+    QV::PaintClient(*this, [this](QV::CRender& render) { Paint(render); });
 }

@@ -1,7 +1,5 @@
 #include "ui/wx/skined_status_bar_ctrl.h"
 
-#include <wx/dcclient.h>
-
 #include "base/application.h"
 #include "base/color_helpers.h"
 #include "base/process_globals.h"
@@ -10,7 +8,7 @@
 #include "imaging/render.h"
 #include "imaging/render_colors.h"
 #include "imaging/wx/menu_draw.h"
-#include "imaging/wx/wx_draw_target.h"
+#include "imaging/wx/window_paint.h"
 #include "ui/folder_summary.h"
 
 namespace {
@@ -82,12 +80,5 @@ void CSkinedStatusBarCtrl::Paint(QV::CRender& render)
 
 void CSkinedStatusBarCtrl::OnPaint(wxPaintEvent&)
 {
-    wxPaintDC dc(this);
-    QV::WxDrawTarget target(dc);
-    QV::CRender render;
-    const wxSize size = GetClientSize();
-    if (!render.Create(RECT{0, 0, size.x, size.y}, &target))
-        return;
-    Paint(render);
-    render.BlitToTarget();
+    QV::PaintClient(*this, [this](QV::CRender& render) { Paint(render); });
 }
