@@ -102,7 +102,8 @@ TEST_F(QuorvandaleCommandBarCtrlTest, TrackingReturnsTheCommandWithFlatMenusOnly
     bool activeWhileShown = false;
     QV::Test::PopupMenuDriver driver(*bar->GetMenu(0), 57664, [&] { activeWhileShown = bar->IsMenuActive(); });
     const wxPoint at = bar->ClientToScreen(wxPoint(0, bar->GetSize().y));
-    EXPECT_EQ(bar->DoTrackPopupMenu(*bar->GetMenu(0), TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y), 57664);
+    EXPECT_EQ(driver.TrackUntilShown([&] { return bar->DoTrackPopupMenu(*bar->GetMenu(0), TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y); }),
+              57664);
     EXPECT_TRUE(activeWhileShown);
     EXPECT_FALSE(bar->IsMenuActive());
     wxTheApp->Yield(true);
@@ -110,12 +111,13 @@ TEST_F(QuorvandaleCommandBarCtrlTest, TrackingReturnsTheCommandWithFlatMenusOnly
 
     // Without TPM_RETURNCMD the choice goes to the frame as a command.
     QV::Test::PopupMenuDriver second(*bar->GetMenu(1), 40157);
-    EXPECT_EQ(bar->DoTrackPopupMenu(*bar->GetMenu(1), 0, at.x, at.y), 1);
+    EXPECT_EQ(second.TrackUntilShown([&] { return bar->DoTrackPopupMenu(*bar->GetMenu(1), 0, at.x, at.y); }), 1);
     ASSERT_TRUE(QV::Test::WaitFor([&] { return !commands.empty(); }));
     EXPECT_EQ(commands, std::vector<int>{40157});
 
     QV::Test::PopupMenuDriver cancelled(*bar->GetMenu(1), 0);
-    EXPECT_EQ(bar->DoTrackPopupMenu(*bar->GetMenu(1), TPM_RETURNCMD, at.x, at.y), 0);
+    EXPECT_EQ(cancelled.TrackUntilShown([&] { return bar->DoTrackPopupMenu(*bar->GetMenu(1), TPM_RETURNCMD, at.x, at.y); }), 0);
+    EXPECT_TRUE(cancelled.shown);
 }
 
 TEST_F(QuorvandaleCommandBarCtrlTest, AClickOnAButtonOpensItsMenuBelowIt)
@@ -127,7 +129,7 @@ TEST_F(QuorvandaleCommandBarCtrlTest, AClickOnAButtonOpensItsMenuBelowIt)
     QV::Test::PopupMenuDriver driver(*bar->GetMenu(1), 40157);
     wxMouseEvent click(wxEVT_LEFT_DOWN);
     click.SetPosition(wxPoint(view.left + 3, 5));
-    bar->GetEventHandler()->ProcessEvent(click);
+    driver.TrackUntilShown([&] { return bar->GetEventHandler()->ProcessEvent(click); });
     EXPECT_TRUE(driver.shown);
     ASSERT_TRUE(QV::Test::WaitFor([&] { return !commands.empty(); }));
     EXPECT_EQ(commands, std::vector<int>{40157});
@@ -145,7 +147,8 @@ TEST_F(QuorvandaleCommandBarCtrlTest, MenusAndTheirSubmenusAreFlatWhileTheBarTra
         subBorder = BorderOf(*sub);
     });
     const wxPoint at = bar->ClientToScreen(wxPoint(0, bar->GetSize().y));
-    bar->DoTrackPopupMenu(*file, TPM_RETURNCMD, at.x, at.y);
+    driver.TrackUntilShown([&] { return bar->DoTrackPopupMenu(*file, TPM_RETURNCMD, at.x, at.y); });
+    ASSERT_TRUE(driver.shown);
     const int frame = QuorvandaleCommandBarCtrl::kFlatFrameWidth;
     EXPECT_EQ(menuBorder.left, frame);
     EXPECT_EQ(menuBorder.bottom, frame);

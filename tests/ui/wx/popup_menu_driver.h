@@ -42,7 +42,22 @@ public:
 
     bool shown = false;
 
+    // Runs `track` (which shows the menu and returns once it has closed) until
+    // the menu was seen on the screen: while another program on the display
+    // holds the pointer, GTK cannot grab it and closes the menu at once. The
+    // result of the last run.
+    template <typename Track>
+    auto TrackUntilShown(Track track)
+    {
+        auto result = track();
+        for (int attempt = 1; !shown && attempt < kMaxAttempts; ++attempt)
+            result = track();
+        return result;
+    }
+
 private:
+    static constexpr int kMaxAttempts = 200;
+
     wxMenu& m_menu;
     int m_id;
     std::function<void()> m_whileShown;

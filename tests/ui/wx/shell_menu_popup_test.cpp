@@ -70,7 +70,7 @@ TEST_F(ShellMenuPopupTest, CancelReturnsZeroAndSendsNothing)
     QV::Test::PopupMenuDriver driver(popup.GetMenu(), 0, [&] {
         height = gtk_widget_get_allocated_height(popup.GetMenu().FindItem(5001)->GetMenuItem());
     });
-    EXPECT_EQ(popup.Track(*owner, 100, 100), 0u);
+    EXPECT_EQ(driver.TrackUntilShown([&] { return popup.Track(*owner, 100, 100); }), 0u);
     EXPECT_TRUE(driver.shown);
     // A location entry is at least 24 pixels high whatever the theme's menus measure.
     EXPECT_GE(height, 24);
@@ -84,7 +84,7 @@ TEST_F(ShellMenuPopupTest, AChoiceIsReturnedAndReachesTheOwnerAfterTheMenuClosed
 {
     ShellMenuPopup popup(menu);
     QV::Test::PopupMenuDriver driver(popup.GetMenu(), 5001);
-    EXPECT_EQ(popup.Track(*owner, 100, 100), 5001u);
+    EXPECT_EQ(driver.TrackUntilShown([&] { return popup.Track(*owner, 100, 100); }), 5001u);
     EXPECT_TRUE(commands.empty());
     ASSERT_TRUE(QV::Test::WaitFor([&] { return !commands.empty(); }));
     EXPECT_EQ(commands, std::vector<int>{5001});
