@@ -330,7 +330,7 @@ int CDescriptionSheet::DoModal(wxWindow* parent)
     if (parent == nullptr)
         parent = wxGetActiveWindow();
     if (!Create(parent, IDD, "Edit description", wxDefaultPosition, wxDefaultSize,
-                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER))
+                wxDEFAULT_DIALOG_STYLE))
         return -1;
     BuildControls();
     OnInitDialog();
