@@ -139,10 +139,19 @@ std::string QuorvandaleCommandBarCtrl::FlatMenuStyle()
     using QV::RenderColors;
     const COLORREF fill = RenderColors.WindowShade;
     const COLORREF border = QV::ContrastColor(fill, 32);
+    // The items in the colours of the program's own menu painter.
     return fmt::format("menu, .menu {{ border: {}px solid {}; border-radius: 0; box-shadow: none; "
                        "background-color: {}; }}\n"
-                       "window.popup {{ border-radius: 0; box-shadow: none; background-color: {}; }}\n",
-                       kFlatFrameWidth, CssColour(border), CssColour(fill), CssColour(border));
+                       "window.popup {{ border-radius: 0; box-shadow: none; background-color: {}; }}\n"
+                       "menu menuitem, menu menuitem label, menu menuitem arrow {{ color: {}; }}\n"
+                       "menu menuitem:hover {{ background-color: {}; box-shadow: inset 0 0 0 1px {}; }}\n"
+                       "menu menuitem:hover label, menu menuitem:hover arrow {{ color: {}; }}\n"
+                       "menu menuitem:disabled label {{ color: {}; }}\n"
+                       "menu separator {{ background-color: {}; min-height: 2px; }}\n",
+                       kFlatFrameWidth, CssColour(border), CssColour(fill), CssColour(border),
+                       CssColour(RenderColors.WindowText), CssColour(RenderColors.Highlight),
+                       CssColour(RenderColors.HighlightFrameBrush.Color), CssColour(RenderColors.HighlightText),
+                       CssColour(QV::ContrastColor(fill, 100)), CssColour(QV::ContrastColor(fill, 64)));
 }
 
 int QuorvandaleCommandBarCtrl::DoTrackPopupMenu(wxMenu& menu, UINT flags, int x, int y)

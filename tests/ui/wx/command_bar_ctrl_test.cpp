@@ -12,6 +12,7 @@
 #include "base/wx/toolkit_globals.h"
 #include "base/wx/wait_for.h"
 #include "imaging/render.h"
+#include "imaging/render_colors.h"
 #include "ui/wx/menu_command_id.h"
 #include "ui/wx/popup_menu_driver.h"
 
@@ -142,9 +143,13 @@ TEST_F(QuorvandaleCommandBarCtrlTest, MenusAndTheirSubmenusAreFlatWhileTheBarTra
     ASSERT_NE(sub, nullptr);
     GtkBorder menuBorder{};
     GtkBorder subBorder{};
+    GdkRGBA itemText{};
     QV::Test::PopupMenuDriver driver(*file, 0, [&] {
         menuBorder = BorderOf(*file);
         subBorder = BorderOf(*sub);
+        GtkStyleContext* style = gtk_widget_get_style_context(file->FindItemByPosition(0)->GetMenuItem());
+        gtk_style_context_get_color(style, GTK_STATE_FLAG_NORMAL, &itemText);
+        QV::Test::SaveScreenScreenshot("command_bar_menu.png");
     });
     const wxPoint at = bar->ClientToScreen(wxPoint(0, bar->GetSize().y));
     driver.TrackUntilShown([&] { return bar->DoTrackPopupMenu(*file, TPM_RETURNCMD, at.x, at.y); });
@@ -153,6 +158,11 @@ TEST_F(QuorvandaleCommandBarCtrlTest, MenusAndTheirSubmenusAreFlatWhileTheBarTra
     EXPECT_EQ(menuBorder.left, frame);
     EXPECT_EQ(menuBorder.bottom, frame);
     EXPECT_EQ(subBorder.top, frame);
+    // Items take the text colour of the program's own menus.
+    const COLORREF text = QV::RenderColors.WindowText;
+    EXPECT_EQ(static_cast<int>(itemText.red * 255 + 0.5), static_cast<int>(text & 0xFF));
+    EXPECT_EQ(static_cast<int>(itemText.green * 255 + 0.5), static_cast<int>((text >> 8) & 0xFF));
+    EXPECT_EQ(static_cast<int>(itemText.blue * 255 + 0.5), static_cast<int>((text >> 16) & 0xFF));
     // The style goes with the tracking.
     EXPECT_NE(BorderOf(*file).left, frame);
 }

@@ -1,0 +1,30 @@
+#include "platform/shell_namespace.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace QV::Platform;
+
+TEST(SHGetSpecialFolderLocationTest, DesktopIsThePlacesRootAndDrivesTheFileSystemRoot)
+{
+    LPITEMIDLIST desktop = nullptr;
+    ASSERT_EQ(SHGetSpecialFolderLocation(CSIDL_DESKTOP, &desktop), S_OK);
+    ASSERT_NE(desktop, nullptr);
+    EXPECT_TRUE(ILIsEmpty(desktop));
+    std::wstring path = L"unchanged";
+    EXPECT_FALSE(SHGetPathFromIDListW(desktop, path));
+    ILFree(desktop);
+
+    LPITEMIDLIST drives = nullptr;
+    ASSERT_EQ(SHGetSpecialFolderLocation(CSIDL_DRIVES, &drives), S_OK);
+    ASSERT_TRUE(SHGetPathFromIDListW(drives, path));
+    EXPECT_EQ(path, L"/");
+    ILFree(drives);
+
+    LPITEMIDLIST other = reinterpret_cast<LPITEMIDLIST>(1);
+    EXPECT_EQ(SHGetSpecialFolderLocation(38, &other), E_INVALIDARG);
+    EXPECT_EQ(other, nullptr);
+}
+
+} // namespace
