@@ -15,6 +15,8 @@ class Base {
 public:
     virtual ~Base() = default;
     virtual void Invoke() = 0;
+    // The object called, for Event::Remove; null when there is none.
+    virtual const void* Target() const { return nullptr; }
 };
 
 // Calls a member function without arguments on one object.
@@ -25,6 +27,7 @@ public:
 
     Delegate0(T* object, Method method) : m_object(object), m_method(method) {}
     void Invoke() override { (m_object->*m_method)(); }
+    const void* Target() const override { return m_object; }
 
 private:
     T* m_object;
@@ -47,13 +50,21 @@ public:
         Add(std::make_unique<Delegate0<T>>(object, method));
     }
 
+    // Takes out every delegate that calls the object: a subscriber that goes
+    // before the event leaves nothing behind that would call it.
+    void Remove(const void* object)
+    {
+        std::erase_if(m_delegates, [object](const std::unique_ptr<Base>& d) { return d->Target() == object; });
+    }
+
     // Calls the delegates that were there when the call began; one added by a
     // delegate meanwhile is first called by the next Invoke. (Adding may move
-    // the list, so the delegates are reached by index, never by iterator.)
+    // the list, so the delegates are reached by index, never by iterator; one
+    // removed meanwhile shortens the walk.)
     void Invoke()
     {
         const std::size_t count = m_delegates.size();
-        for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t i = 0; i < count && i < m_delegates.size(); ++i)
             m_delegates[i]->Invoke();
     }
 

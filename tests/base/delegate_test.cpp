@@ -62,4 +62,41 @@ TEST(DelegateEvent, DelegatesAddedDuringInvokeWaitForTheNextOne)
     EXPECT_EQ(log, "SA" + std::string(64, 'L'));
 }
 
+// A subscriber that goes before the event takes its delegates out; one that
+// removes a later subscriber while the event runs shortens that walk.
+struct Unsubscribing {
+    Delegate::Event* event;
+    std::string* log;
+    const void* victim;
+    void OnChanged()
+    {
+        *log += 'U';
+        event->Remove(victim);
+    }
+};
+
+TEST(DelegateEvent, RemoveTakesOutEveryDelegateOfTheObjectOnly)
+{
+    std::string log;
+    Delegate::Event event;
+    Subscriber a{&log, 'A'}, b{&log, 'B'};
+    event.Add(&a, &Subscriber::OnChanged);
+    event.Add(&b, &Subscriber::OnChanged);
+    event.Add(&a, &Subscriber::OnChanged);
+    event.Remove(&a);
+    event.Invoke();
+    EXPECT_EQ(log, "B");
+
+    log.clear();
+    Unsubscribing u{&event, &log, &b};
+    event.Add(&u, &Unsubscribing::OnChanged);  // after b: b runs once more
+    event.Invoke();
+    EXPECT_EQ(log, "BU");
+    log.clear();
+    event.Invoke();
+    EXPECT_EQ(log, "U");
+    event.Remove(&u);
+    EXPECT_TRUE(event.IsEmpty());
+}
+
 } // namespace

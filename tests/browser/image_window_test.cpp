@@ -1,0 +1,523 @@
+#include "browser/image_window.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "base/process_globals.h"
+#include "browser/image_state.h"
+#include "folder/folder_state.h"
+#include "tests/browser/image_state_fixture.h"
+#include "tests/ui/fake_frame_parent.h"
+#include "ui/frame_visitor.h"
+#include "imaging/draw_target.h"
+#include "imaging/render.h"
+#include "ui/virtual_keys.h"
+
+namespace {
+
+using namespace QV;
+
+class FakeImageWindowHost : public IImageWindowHost {
+public:
+    void GetClientRect(RECT& rect) override { rect = client; }
+    void Invalidate(const RECT* rect) override { invalidated.push_back(rect == nullptr ? RECT{-1, -1, -1, -1} : *rect); }
+    void SetCapture() override { captured = true; }
+    void ReleaseCapture() override { captured = false; }
+    void SetFocus() override { ++focused; }
+    void SetCursor(ImageCursor value) override { cursor = value; }
+    void ShowCursor(bool show) override { shows.push_back(show); }
+    bool GetCursorPos(POINT& point) override
+    {
+        point = mouse;
+        return true;
+    }
+    bool IsCursorOver() override { return over; }
+    // XOR: a second outline at the same place takes the first away.
+    void DrawFocusRect(const RECT& rect) override
+    {
+        const auto key = std::make_tuple(rect.left, rect.top, rect.right, rect.bottom);
+        if (!outlines.erase(key))
+            outlines.insert(key);
+    }
+    DWORD GetTickCount() override { return now; }
+    bool AskYesNo(const std::wstring& text) override
+    {
+        questions.push_back(text);
+        return answer;
+    }
+
+    RECT client{0, 0, 1000, 800};
+    std::vector<RECT> invalidated;
+    bool captured = false;
+    int focused = 0;
+    ImageCursor cursor = ImageCursor::Arrow;
+    std::vector<bool> shows;
+    POINT mouse{};
+    bool over = true;
+    std::set<std::tuple<int, int, int, int>> outlines;
+    DWORD now = 1000;
+    std::vector<std::wstring> questions;
+    bool answer = false;
+};
+
+// An owner: records scale-overlay refreshes and keys, has one overlay frame.
+template <bool cycle>
+class TestImageWindow : public CImageWindowImpl<TestImageWindow<cycle>> {
+public:
+    static constexpr bool kCycleScaleOnDoubleClick = cycle;
+
+    TestImageWindow(IImageWindowHost& host, ImageState& state) : CImageWindowImpl<TestImageWindow<cycle>>(host, state) {}
+
+    void UpdateScaleFrames() { ++scaleRefreshes; }
+    void OnKeyDown(UINT key) { this->HandleImageKey(key); }
+    void VisitFrames(FrameVisitor& visitor) { overlay.Accept(visitor); }
+    bool IsOverFrame(const POINT& point) { return overlay.visible && QV::PtInRect(overlay.rect, point); }
+
+    int scaleRefreshes = 0;
+    QV::Test::FakeFrameParent overlayParent;
+    Frame overlay{&overlayParent};
+};
+
+using PaneWindow = TestImageWindow<false>;
+using ShowWindow = TestImageWindow<true>;
+
+Image Solid(int width, int height, int frames = 1)
+{
+    Image image;
+    for (int i = 0; i < frames; ++i) {
+        const Page page = image.CreatePage(RECT{0, 0, width, height}, PixelFormat24);
+        page->FrameDelay = 150;
+        page->Flags = PageFlagFrameDelay;
+    }
+    if (frames > 1)
+        image.Flags |= ImageFlagAnimated;
+    return image;
+}
+
+class ImageWindowTest : public ::testing::Test {
+protected:
+    ImageWindowTest() { g_ImageWindowFlags = ImageWindowFlags{}; }
+    ~ImageWindowTest() override { g_ImageWindowFlags = ImageWindowFlags{}; }
+
+    // The window over a client area of 1000 x 800 showing the image.
+    template <class W = PaneWindow>
+    std::unique_ptr<W> Show(const Image& image, const std::wstring& path = L"/tmp/x.pic")
+    {
+        if (!image.Pages.empty())
+            state.OpenImage(image, path);
+        auto window = std::make_unique<W>(host, state);
+        window->OnSize(host.client.right, host.client.bottom);
+        return window;
+    }
+
+    QV::Test::ImageStateCoupling coupling;
+    std::unique_ptr<ImageLoaderRegistry> registry = QV::Test::MakeSteerableRegistry();
+    QV::Test::FakeImageStateWindows windows;
+    ImageState state{coupling, *registry};
+    FakeImageWindowHost host;
+};
+
+TEST_F(ImageWindowTest, ASmallImageIsCentredAndALargeOneScrolledToItsMiddle)
+{
+    auto window = Show(Solid(400, 300));
+    EXPECT_EQ(window->origin.x, 300);
+    EXPECT_EQ(window->origin.y, 250);
+    EXPECT_EQ(window->scroll.x, 0);
+    EXPECT_FALSE(window->CanScroll());
+    EXPECT_FALSE(window->CanPan());
+
+    window->SetScalePercent(400);
+    EXPECT_EQ(window->displayed.cx, 1600);
+    EXPECT_EQ(window->origin.x, 0);
+    EXPECT_EQ(window->origin.y, 0);
+    EXPECT_EQ(window->scroll.x, 300);
+    EXPECT_EQ(window->scroll.y, 200);
+    EXPECT_TRUE(window->CanScroll());
+    EXPECT_TRUE(window->CanPan());
+    EXPECT_TRUE(QV::Test::SameRect(window->GetDisplayedRect(), RECT{-300, -200, 1300, 1000}));
+}
+
+TEST_F(ImageWindowTest, WithoutAnImageTheWindowShowsAOnePixelPointAtItsCentre)
+{
+    auto window = Show(Image());
+    EXPECT_EQ(window->displayed.cx, 1);
+    EXPECT_EQ(window->displayed.cy, 1);
+    EXPECT_EQ(window->origin.x, 499);
+    EXPECT_EQ(window->HitTestTool(POINT{10, 10}), nullptr);
+    EXPECT_TRUE(QV::Test::SameRect(window->GetActionRect(), RECT{0, 0, 0, 0}));
+    EXPECT_FALSE(window->CanScroll());
+}
+
+TEST_F(ImageWindowTest, ScrollToClampsToTheExtent)
+{
+    auto window = Show(Solid(400, 300));
+    window->SetScalePercent(400);  // 1600 x 1200 in 1000 x 800
+    struct Case {
+        POINT to;
+        POINT expected;
+    };
+    const Case cases[] = {
+        {{-5, -1}, {0, 0}},
+        {{100, 50}, {100, 50}},
+        {{5000, 5000}, {600, 400}},
+        {{600, 400}, {600, 400}},
+    };
+    for (const auto& c : cases) {
+        window->ScrollTo(c.to.x, c.to.y);
+        EXPECT_EQ(window->scroll.x, c.expected.x);
+        EXPECT_EQ(window->scroll.y, c.expected.y);
+    }
+    // Every scroll repaints the whole client area.
+    EXPECT_EQ(host.invalidated.back().left, -1);
+}
+
+TEST_F(ImageWindowTest, ControlWheelZoomsBySixPercentANotchUpToTheLimit)
+{
+    auto window = Show(Solid(400, 300));
+    g_ImageWindowFlags.controlDown = true;
+    window->OnMouseWheel(120);
+    EXPECT_EQ(window->GetScale().GetPercent(), 106);
+    EXPECT_EQ(window->GetScale().GetMode(), ImageScale::Percent);
+    EXPECT_EQ(window->GetScaleText(), L"106%");
+    window->SetScalePercent(1000);
+    window->OnMouseWheel(120);
+    EXPECT_EQ(window->GetScale().GetPercent(), 1000);
+    window->SetScalePercent(1);
+    window->OnMouseWheel(-120);
+    EXPECT_EQ(window->GetScale().GetPercent(), 1);
+}
+
+TEST_F(ImageWindowTest, TheWheelScrollsAlongTheImagesLongerSide)
+{
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        POINT expected;
+    };
+    const Case cases[] = {
+        {"portrait", 1200, 3000, {100, 1260}},
+        {"landscape", 3000, 1200, {1160, 200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = Show(Solid(c.width, c.height));
+        window->ScrollTo(100, 200);
+        window->OnMouseWheel(-120);  // towards the user: back by 60
+        window->OnMouseWheel(240);
+        window->OnMouseWheel(2000);
+        const POINT moved{window->scroll.x - 100, window->scroll.y - 200};
+        EXPECT_EQ(moved.x + moved.y, -60 + 120 + 1000);
+        EXPECT_EQ(window->scroll.x, c.expected.x);
+        EXPECT_EQ(window->scroll.y, c.expected.y);
+    }
+}
+
+TEST_F(ImageWindowTest, APressChoosesTheToolByPlaceSelectionAndControl)
+{
+    auto window = Show(Solid(2000, 1600));  // larger than the window: can scroll
+    window->ScrollTo(0, 0);
+    window->selection = RECT{100, 100, 300, 300};  // client (100, 100)-(300, 300) unscrolled
+    struct Case {
+        const char* name;
+        POINT at;
+        bool control;
+        ImageCursor cursor;
+    };
+    const Case cases[] = {
+        {"inside the selection", {150, 150}, false, ImageCursor::MoveSelection},
+        {"outside it, image larger than the window", {600, 600}, false, ImageCursor::MoveImage},
+        {"outside it with Control", {600, 600}, true, ImageCursor::Select},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_ImageWindowFlags.controlDown = c.control;
+        window->OnLButtonDown(c.at);
+        ASSERT_NE(window->activeTool, nullptr);
+        EXPECT_EQ(host.cursor, c.cursor);
+        EXPECT_TRUE(host.captured);
+        EXPECT_TRUE(window->OnLButtonUp(c.at));
+        EXPECT_FALSE(host.captured);
+        window->selection = RECT{100, 100, 300, 300};
+    }
+    // A release without a tool is not the window's.
+    EXPECT_FALSE(window->OnLButtonUp(POINT{1, 1}));
+}
+
+TEST_F(ImageWindowTest, ThePressThatAnOverlayTakesChoosesNoTool)
+{
+    auto window = Show(Solid(400, 300));
+    window->overlay.rect = RECT{0, 0, 50, 50};
+    window->OnLButtonDown(POINT{10, 10});
+    EXPECT_EQ(window->activeTool, nullptr);
+    EXPECT_FALSE(host.captured);
+    window->OnLButtonDown(POINT{400, 300});
+    EXPECT_NE(window->activeTool, nullptr);
+}
+
+TEST_F(ImageWindowTest, DraggingAndSelectingAndMovingTheSelection)
+{
+    auto window = Show(Solid(400, 300));  // at (300, 250), 100 %
+    // A rubber band from (350, 270) to (450, 330) selects image pixels (50, 20)-(150, 80).
+    window->OnLButtonDown(POINT{350, 270});
+    window->OnMouseMove(POINT{400, 300});
+    using Outlines = std::set<std::tuple<int, int, int, int>>;
+    EXPECT_EQ(host.outlines, (Outlines{{350, 270, 400, 300}, {366, 280, 384, 290}}));
+    window->OnMouseMove(POINT{450, 330});
+    EXPECT_EQ(host.outlines, (Outlines{{350, 270, 450, 330}, {383, 290, 417, 310}}));
+    window->OnLButtonUp(POINT{450, 330});
+    EXPECT_TRUE(QV::Test::SameRect(window->selection, RECT{50, 20, 150, 80}));
+    EXPECT_TRUE(host.outlines.empty());  // every band drawn was taken away again
+    // The release repaints, which draws the selection.
+    window->DrawSelection();
+
+    // Moving it by (10, 5) through the move-selection tool.
+    window->OnLButtonDown(POINT{360, 280});
+    window->OnMouseMove(POINT{365, 282});
+    window->OnMouseMove(POINT{370, 285});
+    EXPECT_EQ(host.outlines, (Outlines{{360, 275, 460, 335}, {393, 295, 427, 315}}));
+    window->OnLButtonUp(POINT{370, 285});
+    EXPECT_TRUE(QV::Test::SameRect(window->selection, RECT{60, 25, 160, 85}));
+    EXPECT_TRUE(host.outlines.empty());
+    EXPECT_TRUE(QV::Test::SameRect(window->GetActionRect(), RECT{60, 25, 160, 85}));
+
+    // A click without a drag leaves an empty selection: commands act on the whole image.
+    g_ImageWindowFlags.controlDown = true;
+    window->OnLButtonDown(POINT{320, 260});
+    window->OnLButtonUp(POINT{320, 260});
+    EXPECT_TRUE(IsRectEmpty(window->selection));
+    EXPECT_TRUE(QV::Test::SameRect(window->GetActionRect(), RECT{0, 0, 400, 300}));
+
+    // The selection and its thirds are drawn at their client place.
+    window->selection = RECT{0, 0, 300, 300};
+    host.outlines.clear();
+    window->DrawSelection();
+    EXPECT_EQ(host.outlines.size(), 2u);
+    EXPECT_TRUE(host.outlines.count({300, 250, 600, 550}));
+    EXPECT_TRUE(host.outlines.count({400, 350, 500, 450}));
+}
+
+TEST_F(ImageWindowTest, DraggingTheImageScrollsItWithTheMouse)
+{
+    auto window = Show(Solid(2000, 1600));
+    window->ScrollTo(500, 400);
+    window->OnLButtonDown(POINT{500, 500});
+    window->OnMouseMove(POINT{450, 480});
+    EXPECT_EQ(window->scroll.x, 550);
+    EXPECT_EQ(window->scroll.y, 420);
+    window->OnLButtonUp(POINT{700, 700});
+    EXPECT_EQ(window->scroll.x, 300);
+    EXPECT_EQ(window->scroll.y, 200);
+    EXPECT_EQ(host.cursor, ImageCursor::DragImage);
+}
+
+TEST_F(ImageWindowTest, SelectionMappingFollowsZoomAndScroll)
+{
+    auto window = Show(Solid(2000, 1600));
+    window->SetScalePercent(50);  // 1000 x 800: fills the window exactly
+    const RECT client = window->ImageToClient(RECT{200, 100, 400, 300});
+    EXPECT_TRUE(QV::Test::SameRect(client, RECT{100, 50, 200, 150}));
+    EXPECT_TRUE(QV::Test::SameRect(window->ClientToImage(client), RECT{200, 100, 400, 300}));
+    // Not normalised: a band dragged up and left comes out inverted.
+    const RECT inverted = window->ClientToImage(RECT{200, 150, 100, 50});
+    EXPECT_TRUE(IsRectEmpty(inverted));
+    EXPECT_TRUE(QV::Test::SameRect(window->ImageToClient(RECT{}), RECT{}));
+    EXPECT_EQ(CenterThirdRect(RECT{0, 0, 10, 20}).left, 3);
+    EXPECT_TRUE(QV::Test::SameRect(CenterThirdRect(RECT{0, 0, 10, 20}), RECT{3, 6, 7, 14}));
+}
+
+TEST_F(ImageWindowTest, ZoomCommandsSetModeAndPercent)
+{
+    auto window = Show(Solid(2000, 1600));
+    window->SetScalePercent(60);
+    const int before = window->scaleRefreshes;
+    EXPECT_TRUE(window->OnCommand(CImageWindowBase::kFitToWindow));
+    EXPECT_EQ(window->GetScale().GetMode(), ImageScale::Fit);
+    EXPECT_EQ(window->GetEffectivePercent(), 50);
+    EXPECT_TRUE(window->OnCommand(CImageWindowBase::kFitToWindow));
+    EXPECT_EQ(window->GetScale(), ImageScale(ImageScale::Percent, 100));
+    EXPECT_EQ(window->GetEffectivePercent(), 100);
+    EXPECT_TRUE(window->OnCommand(CImageWindowBase::kScaleDownToFit));
+    EXPECT_EQ(window->GetScale(), ImageScale(ImageScale::Down, 100));
+    EXPECT_TRUE(window->OnCommand(CImageWindowBase::kScaleUpToFit));
+    EXPECT_EQ(window->GetScale(), ImageScale(ImageScale::Up, 100));
+    EXPECT_TRUE(window->OnCommand(CImageWindowBase::kActualSize));
+    EXPECT_EQ(window->GetScale(), ImageScale(ImageScale::Percent, 100));
+    EXPECT_FALSE(window->OnCommand(40000));
+    EXPECT_EQ(window->scaleRefreshes, before + 5);
+}
+
+TEST_F(ImageWindowTest, DoubleClickTogglesInThePaneAndCyclesInTheSlideShow)
+{
+    auto pane = Show<PaneWindow>(Solid(400, 300));
+    auto show = Show<ShowWindow>(Solid(400, 300));
+    std::vector<int> paneModes;
+    std::vector<int> showModes;
+    for (int i = 0; i < 4; ++i) {
+        pane->OnLButtonDblClk();
+        paneModes.push_back(pane->GetScale().GetMode());
+        show->OnLButtonDblClk();
+        showModes.push_back(show->GetScale().GetMode());
+    }
+    EXPECT_EQ(paneModes, (std::vector<int>{ImageScale::Fit, ImageScale::Percent, ImageScale::Fit, ImageScale::Percent}));
+    EXPECT_EQ(showModes, (std::vector<int>{ImageScale::Fit, ImageScale::Down, ImageScale::Percent, ImageScale::Fit}));
+}
+
+TEST_F(ImageWindowTest, ResizingRecentresFittedImagesButKeepsAFixedPercentsScroll)
+{
+    auto window = Show(Solid(2000, 1600));
+    window->ScrollTo(100, 100);
+    const int refreshes = window->scaleRefreshes;
+    window->OnSize(800, 600);
+    EXPECT_EQ(window->scroll.x, 100);
+    EXPECT_EQ(window->scaleRefreshes, refreshes);
+    window->OnCommand(CImageWindowBase::kFitToWindow);
+    host.client = RECT{0, 0, 500, 500};
+    window->OnSize(500, 500);
+    EXPECT_EQ(window->displayed.cx, 500);
+    EXPECT_EQ(window->displayed.cy, 400);
+    EXPECT_EQ(window->origin.y, 50);
+    EXPECT_EQ(window->scaleRefreshes, refreshes + 2);
+}
+
+TEST_F(ImageWindowTest, AnimationAdvancesOnTicksAndMinusOnFrameZeroShowsTheLastFrame)
+{
+    auto window = Show(Solid(40, 30, 4));
+    ASSERT_EQ(state.GetCompositeImage().Pages.size(), 4u);
+    window->OnTick();  // time left 0 - 100 < 1: next frame, 150 to go
+    EXPECT_EQ(window->frameIndex, 1);
+    EXPECT_EQ(window->frameTimeLeft, 150);
+    window->OnTick();
+    EXPECT_EQ(window->frameIndex, 1);
+    window->OnTick();
+    EXPECT_EQ(window->frameIndex, 2);
+    EXPECT_TRUE(QV::Test::SameRect(host.invalidated.back(), window->GetDisplayedRect()));
+
+    window->frameIndex = 0;
+    window->OnKeyDown(VK_OEM_MINUS);
+    EXPECT_EQ(window->frameIndex, 3);
+    EXPECT_TRUE(window->paused);
+    window->OnTick();
+    EXPECT_EQ(window->frameIndex, 3);  // paused
+    window->OnKeyDown(VK_ADD);
+    EXPECT_EQ(window->frameIndex, 0);
+    window->OnKeyDown(VK_PAUSE);
+    EXPECT_FALSE(window->paused);
+
+    // A still image ignores the frame keys.
+    auto still = Show(Solid(40, 30));
+    still->OnKeyDown(VK_SUBTRACT);
+    EXPECT_FALSE(still->paused);
+}
+
+TEST_F(ImageWindowTest, AFrameIndexLeftOverFromALongerAnimationIsWrappedWhenDrawn)
+{
+    auto window = Show(Solid(40, 30, 3));
+    window->frameIndex = 7;
+    QV::CRender render;
+    ASSERT_TRUE(render.Create(RECT{0, 0, 1000, 800}, nullptr));
+    window->RenderImage(render);
+    EXPECT_EQ(window->frameIndex, 1);
+}
+
+TEST_F(ImageWindowTest, TheCursorHidesAfterFiveSecondsAtRestOverTheWindowOnly)
+{
+    auto window = Show(Solid(400, 300));
+    window->OnMouseMove(POINT{10, 10});
+    host.now += 4999;
+    window->OnTick();
+    EXPECT_TRUE(host.shows.empty());
+    host.now += 1;
+    window->OnTick();
+    EXPECT_EQ(host.shows, (std::vector<bool>{false}));
+    EXPECT_FALSE(g_ImageWindowFlags.cursorShown);
+    window->OnMouseMove(POINT{11, 10});
+    EXPECT_EQ(host.shows, (std::vector<bool>{false, true}));
+
+    // Over another window the deadline keeps moving.
+    host.over = false;
+    host.now += 60000;
+    window->OnTick();
+    EXPECT_EQ(host.shows.size(), 2u);
+    // With the context menu open it stays shown.
+    host.over = true;
+    g_ImageWindowFlags.contextMenuShown = true;
+    host.now += 60000;
+    window->OnTick();
+    EXPECT_EQ(host.shows.size(), 2u);
+    g_ImageWindowFlags.contextMenuShown = false;
+    window->OnTick();
+    EXPECT_EQ(host.shows.back(), false);
+    // Closing the window shows it again.
+    window->OnDestroy();
+    EXPECT_EQ(host.shows.back(), true);
+    EXPECT_TRUE(g_ImageWindowFlags.cursorShown);
+}
+
+TEST_F(ImageWindowTest, TheCursorShowsWhatAPressWouldDo)
+{
+    auto window = Show(Solid(2000, 1600));
+    window->ScrollTo(0, 0);
+    window->selection = RECT{0, 0, 100, 100};
+    window->overlay.rect = RECT{900, 700, 1000, 800};
+    struct Case {
+        POINT at;
+        bool control;
+        ImageCursor cursor;
+    };
+    const Case cases[] = {
+        {{50, 50}, false, ImageCursor::MoveSelection},
+        {{500, 500}, false, ImageCursor::DragImage},
+        {{500, 500}, true, ImageCursor::Arrow},
+    };
+    for (const auto& c : cases) {
+        g_ImageWindowFlags.controlDown = c.control;
+        window->UpdateCursorAt(c.at);
+        EXPECT_EQ(host.cursor, c.cursor);
+    }
+    host.cursor = ImageCursor::Select;
+    window->UpdateCursorAt(POINT{950, 750});  // the overlay sets its own
+    EXPECT_EQ(host.cursor, ImageCursor::Select);
+}
+
+class ImageWindowDiskTest : public QV::Test::ImageStateFixture {
+protected:
+    ImageWindowDiskTest() { g_ImageWindowFlags = ImageWindowFlags{}; }
+    FakeImageWindowHost host;
+};
+
+TEST_F(ImageWindowDiskTest, AFileRewrittenOnDiskIsAskedAboutOnceAfterTheFolderIsReRead)
+{
+    const std::wstring path = AddPicture("a.qvp");
+    Image image = Solid(40, 30);
+    state.OpenImage(image, path);
+    FolderState folder(nullptr);
+    {
+        PaneWindow window(host, state);
+        window.OnCreate(&folder);
+        folder.FolderRefreshed.Invoke();
+        EXPECT_TRUE(host.questions.empty());  // unchanged
+
+        // Rewritten a while later.
+        const auto file = std::filesystem::path(path);
+        std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(10));
+        folder.FolderRefreshed.Invoke();
+        ASSERT_EQ(host.questions.size(), 1u);
+        EXPECT_EQ(host.questions[0], L"Image 'a.qvp' has changed on disk.\nDo you want to reload it?");
+        folder.FolderRefreshed.Invoke();  // No: the same change is not asked about again
+        EXPECT_EQ(host.questions.size(), 1u);
+    }
+    // The window is gone: a re-read no longer reaches it.
+    folder.FolderRefreshed.Invoke();
+    EXPECT_EQ(host.questions.size(), 1u);
+    EXPECT_TRUE(folder.FolderRefreshed.IsEmpty());
+}
+
+} // namespace
