@@ -10,6 +10,11 @@
 
 namespace QV {
 
+wxComboBox* CreateNumberCombo(wxWindow* parent, int id)
+{
+    return new wxComboBox(parent, id, wxEmptyString, wxDefaultPosition, wxSize(100, -1));
+}
+
 void FillNumberCombo(wxComboBox* combo, const int* values, int current)
 {
     combo->Clear();

@@ -5,8 +5,15 @@
 #pragma once
 
 class wxComboBox;
+class wxWindow;
 
 namespace QV {
+
+// The columns and rows offered for the grids of web galleries and printouts.
+inline constexpr int kGridCellCounts[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, -1};
+
+// An empty editable combo of the width number combos have.
+wxComboBox* CreateNumberCombo(wxWindow* parent, int id);
 
 // `values` ends with -1.
 void FillNumberCombo(wxComboBox* combo, const int* values, int current);

@@ -25,6 +25,13 @@ void COptionsPage::EnsureInitialised()
     OnInitDialog();
 }
 
+void COptionsPage::SetPageContent(wxSizer* content)
+{
+    auto* outer = new wxBoxSizer(wxVERTICAL);
+    outer->Add(content, 1, wxEXPAND | wxALL, 12);
+    SetSizer(outer);
+}
+
 void COptionsPage::OnHelp() { g_Application.ShowHelp(m_helpContext); }
 
 int COptionsSheet::DoModal(wxWindow* parent)

@@ -13,6 +13,7 @@
 
 class wxBookCtrlEvent;
 class wxCommandEvent;
+class wxSizer;
 
 namespace QV {
 
@@ -39,6 +40,8 @@ public:
 protected:
     virtual void CreateControls() = 0;
     virtual void OnInitDialog() = 0;
+    // The page's controls, inside the margin every page has.
+    void SetPageContent(wxSizer* content);
 
 private:
     wxString m_caption;

@@ -27,18 +27,6 @@ constexpr int kDelays[] = {0, 1, 2, 3, 4, 5, 10, 20, 30, -1};
 // OK and Cancel, a question mark and Help.
 constexpr UINT kConfirmStyle = 0x4021;
 
-wxComboBox* NumberCombo(wxWindow* parent, int id)
-{
-    return new wxComboBox(parent, id, wxEmptyString, wxDefaultPosition, wxSize(100, -1));
-}
-
-void Pad(wxWindow* page, wxSizer* content)
-{
-    auto* outer = new wxBoxSizer(wxVERTICAL);
-    outer->Add(content, 1, wxEXPAND | wxALL, 12);
-    page->SetSizer(outer);
-}
-
 } // namespace
 
 // Thumbnail Size
@@ -52,12 +40,12 @@ void CViewOptionsThumbnails::CreateControls()
 {
     auto* grid = new wxFlexGridSizer(2, 8, 8);
     grid->Add(new wxStaticText(this, wxID_ANY, "Width"), 0, wxALIGN_CENTER_VERTICAL);
-    m_width = NumberCombo(this, IDC_WIDTH);
+    m_width = QV::CreateNumberCombo(this, IDC_WIDTH);
     grid->Add(m_width);
     grid->Add(new wxStaticText(this, wxID_ANY, "Height"), 0, wxALIGN_CENTER_VERTICAL);
-    m_height = NumberCombo(this, IDC_HEIGHT);
+    m_height = QV::CreateNumberCombo(this, IDC_HEIGHT);
     grid->Add(m_height);
-    Pad(this, grid);
+    SetPageContent(grid);
     for (wxComboBox* combo : {m_width, m_height}) {
         combo->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { SetModified(); });
         combo->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { SetModified(); });
@@ -87,26 +75,6 @@ bool CViewOptionsThumbnails::OnApply()
     return true;
 }
 
-// Thumbnail annotations and Detail view
-
-CViewOptionsProperties::CViewOptionsProperties(int idd, QV::CArrayDWORD& target)
-    : COptionsPage(idd == IDD_COLUMNS ? "Detail view" : "Thumbnail annotations", kViewOptionsHelpContext),
-      CPropertyDlgImpl(target), m_idd(idd)
-{
-}
-
-void CViewOptionsProperties::CreateControls()
-{
-    Pad(this, CreatePropertyControls(this, m_idd == IDD_COLUMNS ? "Select the columns shown in thumbnail detail view"
-                                                                : "Select information that is displayed under a thumbnail"));
-}
-
-bool CViewOptionsProperties::OnApply()
-{
-    StoreList();
-    return true;
-}
-
 // Behaviour
 
 CViewOptionsBehaviour::CViewOptionsBehaviour(ApplicationSettings& settings)
@@ -119,7 +87,7 @@ void CViewOptionsBehaviour::CreateControls()
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_list = new wxCheckListBox(this, IDC_LIST, wxDefaultPosition, wxSize(460, 260), 0, nullptr, wxLB_HSCROLL);
     sizer->Add(m_list, 1, wxEXPAND);
-    Pad(this, sizer);
+    SetPageContent(sizer);
 }
 
 void CViewOptionsBehaviour::OnInitDialog()
@@ -163,10 +131,10 @@ void CViewOptionsSlideShow::CreateControls()
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(this, wxID_ANY, "Time delay between displaying images"), 0,
              wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
-    m_delay = NumberCombo(this, IDC_DELAY);
+    m_delay = QV::CreateNumberCombo(this, IDC_DELAY);
     row->Add(m_delay);
     sizer->Add(row);
-    Pad(this, sizer);
+    SetPageContent(sizer);
 }
 
 namespace {
@@ -213,7 +181,7 @@ void CViewOptionsCapture::CreateControls()
                                 "Specify the format images will be saved in when captured from the screen or a scanner.  "),
                0, wxBOTTOM, 10);
     sizer->Add(CreateLoaderControls(this), 0, wxEXPAND);
-    Pad(this, sizer);
+    SetPageContent(sizer);
 }
 
 // Cache
@@ -235,7 +203,7 @@ void CViewOptionsCache::CreateControls()
     buttons->Add(new wxButton(this, IDC_CLEAR, "Clear"), 0, wxRIGHT, 8);
     buttons->Add(new wxButton(this, IDC_COMPACT, "Compact"));
     sizer->Add(buttons);
-    Pad(this, sizer);
+    SetPageContent(sizer);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnClear(); }, IDC_CLEAR);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCompact(); }, IDC_COMPACT);
 }

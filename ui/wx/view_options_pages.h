@@ -8,7 +8,7 @@
 #include "formats/image_loader_registry.h"
 #include "ui/wx/image_loader_dlg_impl.h"
 #include "ui/wx/options_sheet.h"
-#include "ui/wx/property_dlg_impl.h"
+#include "ui/wx/property_choice_page.h"
 
 class wxCheckBox;
 class wxCheckListBox;
@@ -45,21 +45,9 @@ private:
 
 // The properties written under thumbnails (1269) or shown as detail-view
 // columns (1272).
-class CViewOptionsProperties : public QV::COptionsPage, public QV::CPropertyDlgImpl {
+class CViewOptionsProperties : public QV::CPropertyChoicePage {
 public:
-    enum { IDD_ANNOTATIONS = 1269, IDD_COLUMNS = 1272 };
-
-    CViewOptionsProperties(int idd, QV::CArrayDWORD& target);
-    bool OnApply() override;
-    int GetDialogId() const { return m_idd; }
-
-protected:
-    void CreateControls() override;
-    void OnInitDialog() override { InitProperties(); }
-    void OnPropertiesChanged() override { SetModified(); }
-
-private:
-    int m_idd;
+    CViewOptionsProperties(int idd, QV::CArrayDWORD& target) : CPropertyChoicePage(idd, target, kViewOptionsHelpContext) {}
 };
 
 // Sixteen switches of the program's behaviour, checked rows in text order.

@@ -1,0 +1,20 @@
+// "Print Options": the print settings (layout, headers, annotations). The
+// print view's options command runs it over the view's print job and lays the
+// view out and redraws it afterwards.
+#pragma once
+
+#include "base/application_settings.h"
+#include "tools/print_folder.h"
+#include "ui/wx/options_sheet.h"
+
+class CPrintOptionsSheet : public QV::COptionsSheet {
+public:
+    // Both outlive the sheet; the application's settings hold the page shown last.
+    CPrintOptionsSheet(CPrintFolder& print, ApplicationSettings& application);
+
+protected:
+    void BuildPages() override;
+
+private:
+    CPrintFolder& m_print;
+};
