@@ -10,7 +10,7 @@
 #include "base/file_fixtures.h"
 #include "base/scoped_env.h"
 #include "base/wx/save_screenshot.h"
-#include "base/wx/when_shown.h"
+#include "ui/wx/options_sheet_steps.h"
 #include "tools/wx/print_options_pages.h"
 
 namespace {
@@ -25,23 +25,7 @@ protected:
     int Run(const std::function<void(CPrintOptionsSheet&)>& step)
     {
         CPrintOptionsSheet sheet(print, application);
-        fx::WhenShown shown(sheet, [&] { step(sheet); });
-        return sheet.DoModal(nullptr);
-    }
-
-    static void Press(wxDialog& sheet, int id)
-    {
-        wxCommandEvent click(wxEVT_BUTTON, id);
-        sheet.GetEventHandler()->ProcessEvent(click);
-    }
-
-    template <typename T>
-    static T* Control(CPrintOptionsSheet& sheet, int page, int id)
-    {
-        sheet.SetActivePage(page);
-        auto* control = dynamic_cast<T*>(sheet.GetPage(page)->FindWindow(id));
-        EXPECT_NE(control, nullptr) << id;
-        return control;
+        return fx::RunSheet(sheet, step);
     }
 
     fx::TempFolder folder;
@@ -64,26 +48,26 @@ TEST_F(CPrintOptionsSheetTest, EveryPageOpensOnTheStoredValues)
     Run([](CPrintOptionsSheet& sheet) {
         EXPECT_EQ(sheet.GetTitle(), "Print Options");
         EXPECT_EQ(sheet.GetActivePage(), kHeaders);
-        EXPECT_FALSE(Control<wxCheckBox>(sheet, kHeaders, CPrintOptionsHeader::IDC_SHOW_HEADER)->GetValue());
-        EXPECT_TRUE(Control<wxCheckBox>(sheet, kHeaders, CPrintOptionsHeader::IDC_SHOW_FOOTER)->GetValue());
-        EXPECT_TRUE(Control<wxCheckBox>(sheet, kHeaders, CPrintOptionsHeader::IDC_PAGE_NUMBERS)->GetValue());
-        EXPECT_EQ(Control<wxTextCtrl>(sheet, kHeaders, CPrintOptionsHeader::IDC_HEADER)->GetValue(), "Page header");
-        EXPECT_EQ(Control<wxTextCtrl>(sheet, kHeaders, CPrintOptionsHeader::IDC_FOOTER)->GetValue(), "Page footer");
-        EXPECT_EQ(Control<wxComboBox>(sheet, kLayout, CPrintOptionsLayout::IDC_COLUMNS)->GetValue(), "   4");
-        auto* rows = Control<wxComboBox>(sheet, kLayout, CPrintOptionsLayout::IDC_ROWS);
+        EXPECT_FALSE(fx::PageControl<wxCheckBox>(sheet, kHeaders, CPrintOptionsHeader::IDC_SHOW_HEADER)->GetValue());
+        EXPECT_TRUE(fx::PageControl<wxCheckBox>(sheet, kHeaders, CPrintOptionsHeader::IDC_SHOW_FOOTER)->GetValue());
+        EXPECT_TRUE(fx::PageControl<wxCheckBox>(sheet, kHeaders, CPrintOptionsHeader::IDC_PAGE_NUMBERS)->GetValue());
+        EXPECT_EQ(fx::PageControl<wxTextCtrl>(sheet, kHeaders, CPrintOptionsHeader::IDC_HEADER)->GetValue(), "Page header");
+        EXPECT_EQ(fx::PageControl<wxTextCtrl>(sheet, kHeaders, CPrintOptionsHeader::IDC_FOOTER)->GetValue(), "Page footer");
+        EXPECT_EQ(fx::PageControl<wxComboBox>(sheet, kLayout, CPrintOptionsLayout::IDC_COLUMNS)->GetValue(), "   4");
+        auto* rows = fx::PageControl<wxComboBox>(sheet, kLayout, CPrintOptionsLayout::IDC_ROWS);
         EXPECT_EQ(rows->GetValue(), "   1");
         EXPECT_EQ(rows->GetString(0), "   1") << "a stored value below the list goes first";
-        auto* rotate = Control<wxChoice>(sheet, kLayout, CPrintOptionsLayout::IDC_ROTATE);
+        auto* rotate = fx::PageControl<wxChoice>(sheet, kLayout, CPrintOptionsLayout::IDC_ROTATE);
         ASSERT_EQ(rotate->GetCount(), 3u);
         EXPECT_EQ(rotate->GetString(0), "Don't rotate");
         EXPECT_EQ(rotate->GetString(2), "Rotate right");
         EXPECT_EQ(rotate->GetSelection(), 1);
-        EXPECT_FALSE(Control<wxCheckBox>(sheet, kLayout, CPrintOptionsLayout::IDC_ONE_PER_PAGE)->GetValue());
-        EXPECT_TRUE(Control<wxCheckBox>(sheet, kLayout, CPrintOptionsLayout::IDC_SELECTED)->GetValue());
+        EXPECT_FALSE(fx::PageControl<wxCheckBox>(sheet, kLayout, CPrintOptionsLayout::IDC_ONE_PER_PAGE)->GetValue());
+        EXPECT_TRUE(fx::PageControl<wxCheckBox>(sheet, kLayout, CPrintOptionsLayout::IDC_SELECTED)->GetValue());
         fx::SaveScreenshot(sheet, "print_options_layout.png");
         sheet.SetActivePage(kAnnotations);
         EXPECT_EQ(dynamic_cast<CPrintOptionsAnnotations*>(sheet.GetPage(kAnnotations))->GetRows(), (CArrayDWORD{2}));
-        Press(sheet, wxID_CANCEL);
+        fx::PressButton(sheet, wxID_CANCEL);
     });
 }
 
@@ -91,12 +75,12 @@ TEST_F(CPrintOptionsSheetTest, OkStoresThePrintHeaderInThePrintSettings)
 {
     const std::wstring webHeader = application.WebHeader;
     Run([](CPrintOptionsSheet& sheet) {
-        Control<wxTextCtrl>(sheet, kHeaders, CPrintOptionsHeader::IDC_HEADER)->SetValue("Proofs");
-        Control<wxCheckBox>(sheet, kHeaders, CPrintOptionsHeader::IDC_PAGE_NUMBERS)->SetValue(false);
-        Control<wxChoice>(sheet, kLayout, CPrintOptionsLayout::IDC_ROTATE)->SetSelection(2);
-        Control<wxComboBox>(sheet, kLayout, CPrintOptionsLayout::IDC_COLUMNS)->SetValue("x");
-        Control<wxCheckBox>(sheet, kLayout, CPrintOptionsLayout::IDC_ONE_PER_PAGE)->SetValue(true);
-        Press(sheet, wxID_OK);
+        fx::PageControl<wxTextCtrl>(sheet, kHeaders, CPrintOptionsHeader::IDC_HEADER)->SetValue("Proofs");
+        fx::PageControl<wxCheckBox>(sheet, kHeaders, CPrintOptionsHeader::IDC_PAGE_NUMBERS)->SetValue(false);
+        fx::PageControl<wxChoice>(sheet, kLayout, CPrintOptionsLayout::IDC_ROTATE)->SetSelection(2);
+        fx::PageControl<wxComboBox>(sheet, kLayout, CPrintOptionsLayout::IDC_COLUMNS)->SetValue("x");
+        fx::PageControl<wxCheckBox>(sheet, kLayout, CPrintOptionsLayout::IDC_ONE_PER_PAGE)->SetValue(true);
+        fx::PressButton(sheet, wxID_OK);
     });
     EXPECT_EQ(print.Header, L"Proofs");
     EXPECT_EQ(application.WebHeader, webHeader);
@@ -110,10 +94,10 @@ TEST_F(CPrintOptionsSheetTest, CancelKeepsEveryField)
 {
     const CPrintFolder before = print;
     Run([](CPrintOptionsSheet& sheet) {
-        Control<wxTextCtrl>(sheet, kHeaders, CPrintOptionsHeader::IDC_FOOTER)->SetValue("changed");
-        Control<wxComboBox>(sheet, kLayout, CPrintOptionsLayout::IDC_ROWS)->SetValue("  12");
-        Control<wxCheckBox>(sheet, kLayout, CPrintOptionsLayout::IDC_SELECTED)->SetValue(true);
-        Press(sheet, wxID_CANCEL);
+        fx::PageControl<wxTextCtrl>(sheet, kHeaders, CPrintOptionsHeader::IDC_FOOTER)->SetValue("changed");
+        fx::PageControl<wxComboBox>(sheet, kLayout, CPrintOptionsLayout::IDC_ROWS)->SetValue("  12");
+        fx::PageControl<wxCheckBox>(sheet, kLayout, CPrintOptionsLayout::IDC_SELECTED)->SetValue(true);
+        fx::PressButton(sheet, wxID_CANCEL);
     });
     EXPECT_EQ(print, before);
 }

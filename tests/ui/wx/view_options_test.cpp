@@ -19,7 +19,7 @@
 #include "base/recording_message_box_host.h"
 #include "base/scoped_env.h"
 #include "base/wx/save_screenshot.h"
-#include "base/wx/when_shown.h"
+#include "ui/wx/options_sheet_steps.h"
 #include "ui/wx/view_options_pages.h"
 #include "ui/writable_formats.h"
 
@@ -36,14 +36,7 @@ protected:
     int Run(const std::function<void(CViewOptions&)>& step)
     {
         CViewOptions sheet(settings, cache, formats.registry);
-        fx::WhenShown shown(sheet, [&] { step(sheet); });
-        return sheet.Run(nullptr);
-    }
-
-    static void Press(CViewOptions& sheet, int id)
-    {
-        wxCommandEvent click(wxEVT_BUTTON, id);
-        sheet.GetEventHandler()->ProcessEvent(click);
+        return fx::RunSheet(sheet, step);
     }
 
     template <typename T>
@@ -93,7 +86,7 @@ TEST_F(CViewOptionsTest, AnUnchangedThumbnailSizeAsksNothingAndLeavesTheCache)
                   EXPECT_EQ(sheet.GetPageCount(), 7);
                   EXPECT_EQ(sheet.GetActivePage(), kThumbnails);
                   fx::SaveScreenshot(sheet, "view_options_thumbnails.png");
-                  Press(sheet, wxID_OK);
+                  fx::PressButton(sheet, wxID_OK);
               }),
               COptionsSheet::IDOK);
     EXPECT_TRUE(boxes.shown.empty());
@@ -112,13 +105,13 @@ TEST_F(CViewOptionsTest, ANewThumbnailSizeIsStoredOnlyAfterTheQuestionAndEmpties
                   auto& page = PageOf<CViewOptionsThumbnails>(sheet, kThumbnails);
                   page.GetWidth()->SetValue(" 128");
                   sheet.SetActivePage(kBehaviour);
-                  Press(sheet, wxID_OK);
+                  fx::PressButton(sheet, wxID_OK);
                   // Refused: the sheet stays open on the page that refused.
                   EXPECT_TRUE(sheet.IsModal());
                   EXPECT_EQ(sheet.GetActivePage(), kThumbnails);
                   EXPECT_EQ(settings.ThumbCX, 100);
                   boxes.answer = IDOK;
-                  Press(sheet, wxID_OK);
+                  fx::PressButton(sheet, wxID_OK);
               }),
               COptionsSheet::IDOK);
     ASSERT_EQ(boxes.shown.size(), 2u);
@@ -150,7 +143,7 @@ TEST_F(CViewOptionsTest, ASizeThatIsNoNumberKeepsTheStoredOne)
             auto& page = PageOf<CViewOptionsThumbnails>(sheet, kThumbnails);
             page.GetWidth()->SetValue(c.width);
             page.GetHeight()->SetValue(c.height);
-            Press(sheet, wxID_OK);
+            fx::PressButton(sheet, wxID_OK);
         });
         EXPECT_EQ(settings.ThumbCX, c.cx) << c.width;
         EXPECT_EQ(settings.ThumbCY, c.cy) << c.height;
@@ -168,7 +161,7 @@ TEST_F(CViewOptionsTest, AStoredSizeOutsideTheListTakesItsPlaceInNumberOrder)
         EXPECT_EQ(page.GetWidth()->GetValue(), "  90");
         EXPECT_EQ(Entries(page.GetHeight()), (std::vector<wxString>{"  64", "  80", " 100", " 128", " 160", "1000"}));
         EXPECT_EQ(page.GetHeight()->GetValue(), "1000");
-        Press(sheet, wxID_CANCEL);
+        fx::PressButton(sheet, wxID_CANCEL);
     });
 }
 
@@ -179,20 +172,20 @@ TEST_F(CViewOptionsTest, TheSheetReopensOnThePageShownLast)
         Run([&](CViewOptions& sheet) {
             sheet.GetBookCtrl()->SetSelection(static_cast<size_t>(page));
             EXPECT_TRUE(sheet.GetPage(page)->IsInitialised());
-            Press(sheet, answer);
+            fx::PressButton(sheet, answer);
         });
         EXPECT_EQ(settings.Page, static_cast<DWORD>(page));
         Run([&](CViewOptions& sheet) {
             EXPECT_EQ(sheet.GetActivePage(), page);
             EXPECT_TRUE(sheet.GetPage(page)->IsInitialised());
             EXPECT_FALSE(sheet.GetPage(kThumbnails)->IsInitialised()) << "pages are filled when first shown";
-            Press(sheet, wxID_CANCEL);
+            fx::PressButton(sheet, wxID_CANCEL);
         });
     }
     settings.Page = 99;
     Run([](CViewOptions& sheet) {
         EXPECT_EQ(sheet.GetActivePage(), kThumbnails);
-        Press(sheet, wxID_CANCEL);
+        fx::PressButton(sheet, wxID_CANCEL);
     });
 }
 
@@ -216,7 +209,7 @@ TEST_F(CViewOptionsTest, BehaviourListsSixteenOptionsInTextOrderAndStoresTheirCh
         fx::SaveScreenshot(sheet, "view_options_behaviour.png");
         list->Check(mmx, true);
         list->Check(hidden, false);
-        Press(sheet, wxID_OK);
+        fx::PressButton(sheet, wxID_OK);
     });
     EXPECT_TRUE(settings.MMX);
     EXPECT_FALSE(settings.Hidden);
@@ -241,7 +234,7 @@ TEST_F(CViewOptionsTest, SlideShowShowsAndStoresItsOptions)
         box(CViewOptionsSlideShow::IDC_REPEAT)->SetValue(true);
         box(CViewOptionsSlideShow::IDC_TOOLBAR)->SetValue(false);
         delay->SetValue("abc");
-        Press(sheet, wxID_OK);
+        fx::PressButton(sheet, wxID_OK);
     });
     EXPECT_TRUE(settings.Repeat);
     EXPECT_TRUE(settings.Shuffle);
@@ -261,7 +254,7 @@ TEST_F(CViewOptionsTest, CancelStoresNothingOfAnyPage)
         PageOf<CViewOptionsBehaviour>(sheet, kBehaviour).GetList()->Check(0, false);
         auto& capture = PageOf<CViewOptionsCapture>(sheet, kCapture);
         capture.GetLoaderCombo()->SetSelection(1);
-        Press(sheet, wxID_CANCEL);
+        fx::PressButton(sheet, wxID_CANCEL);
     });
     settings.Page = before.Page;
     EXPECT_EQ(settings, before);
@@ -272,7 +265,7 @@ TEST_F(CViewOptionsTest, CancelStoresNothingOfAnyPage)
 
 TEST_F(CViewOptionsTest, TheCapturePageStoresTheFormatWhenShown)
 {
-    Run([](CViewOptions& sheet) { Press(sheet, wxID_OK); });
+    Run([](CViewOptions& sheet) { fx::PressButton(sheet, wxID_OK); });
     {
         CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
         EXPECT_FALSE(archive.IsOpen() && archive.StartReadSection(L"Capture")) << "a page never shown stores nothing";
@@ -285,7 +278,7 @@ TEST_F(CViewOptionsTest, TheCapturePageStoresTheFormatWhenShown)
         page.OnLoaderChanged();
         EXPECT_FALSE(page.GetFormatOptionsButton()->IsEnabled());
         fx::SaveScreenshot(sheet, "view_options_capture.png");
-        Press(sheet, wxID_OK);
+        fx::PressButton(sheet, wxID_OK);
     });
     CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
     ASSERT_TRUE(archive.IsOpen() && archive.StartReadSection(L"Capture"));
@@ -307,7 +300,7 @@ TEST_F(CViewOptionsTest, TheCachePageShowsTheFileAndCountsAgainAfterClear)
         EXPECT_EQ(cache.GetCount(), 0) << "at once, not on OK";
         page.OnCompact();
         EXPECT_TRUE(page.GetStatusText().StartsWith("Status: 0 cached thumbnails (")) << page.GetStatusText();
-        Press(sheet, wxID_CANCEL);
+        fx::PressButton(sheet, wxID_CANCEL);
     });
     EXPECT_EQ(cache.GetCount(), 0);
 }

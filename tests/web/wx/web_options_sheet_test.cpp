@@ -12,7 +12,7 @@
 #include "base/file_fixtures.h"
 #include "base/scoped_env.h"
 #include "base/wx/save_screenshot.h"
-#include "base/wx/when_shown.h"
+#include "ui/wx/options_sheet_steps.h"
 #include "web/wx/web_options_pages.h"
 
 namespace {
@@ -27,23 +27,7 @@ protected:
     int Run(const std::function<void(CWebOptionsSheet&)>& step)
     {
         CWebOptionsSheet sheet(web, application);
-        fx::WhenShown shown(sheet, [&] { step(sheet); });
-        return sheet.DoModal(nullptr);
-    }
-
-    static void Press(wxDialog& sheet, int id)
-    {
-        wxCommandEvent click(wxEVT_BUTTON, id);
-        sheet.GetEventHandler()->ProcessEvent(click);
-    }
-
-    template <typename T>
-    static T* Control(CWebOptionsSheet& sheet, int page, int id)
-    {
-        sheet.SetActivePage(page);
-        auto* control = dynamic_cast<T*>(sheet.GetPage(page)->FindWindow(id));
-        EXPECT_NE(control, nullptr) << id;
-        return control;
+        return fx::RunSheet(sheet, step);
     }
 
     static std::vector<wxString> Entries(wxComboBox* combo)
@@ -73,42 +57,42 @@ TEST_F(CWebOptionsSheetTest, EveryPageOpensOnTheStoredValues)
     Run([](CWebOptionsSheet& sheet) {
         EXPECT_EQ(sheet.GetTitle(), "Web Options");
         EXPECT_EQ(sheet.GetPageCount(), 4);
-        EXPECT_FALSE(Control<wxCheckBox>(sheet, kTemplate, CWebOptionsTemplate::IDC_IMAGE)->GetValue());
-        EXPECT_TRUE(Control<wxCheckBox>(sheet, kTemplate, CWebOptionsTemplate::IDC_BREADCRUMBS)->GetValue());
-        auto* columns = Control<wxComboBox>(sheet, kIndex, CWebOptionsIndex::IDC_COLUMNS);
+        EXPECT_FALSE(fx::PageControl<wxCheckBox>(sheet, kTemplate, CWebOptionsTemplate::IDC_IMAGE)->GetValue());
+        EXPECT_TRUE(fx::PageControl<wxCheckBox>(sheet, kTemplate, CWebOptionsTemplate::IDC_BREADCRUMBS)->GetValue());
+        auto* columns = fx::PageControl<wxComboBox>(sheet, kIndex, CWebOptionsIndex::IDC_COLUMNS);
         std::vector<wxString> expected;
         for (int n = 2; n <= 16; ++n)
             expected.push_back(wxString::Format("%4d", n));
         expected.push_back("  20");
         EXPECT_EQ(Entries(columns), expected);
         EXPECT_EQ(columns->GetValue(), "  20");
-        EXPECT_EQ(Control<wxComboBox>(sheet, kIndex, CWebOptionsIndex::IDC_ROWS)->GetValue(), "   3");
-        EXPECT_EQ(Control<wxTextCtrl>(sheet, kIndex, CWebOptionsIndex::IDC_HEADER)->GetValue(), "My pictures");
-        EXPECT_EQ(Control<wxTextCtrl>(sheet, kIndex, CWebOptionsIndex::IDC_FOOTER)->GetValue(), "Taken in 2026");
+        EXPECT_EQ(fx::PageControl<wxComboBox>(sheet, kIndex, CWebOptionsIndex::IDC_ROWS)->GetValue(), "   3");
+        EXPECT_EQ(fx::PageControl<wxTextCtrl>(sheet, kIndex, CWebOptionsIndex::IDC_HEADER)->GetValue(), "My pictures");
+        EXPECT_EQ(fx::PageControl<wxTextCtrl>(sheet, kIndex, CWebOptionsIndex::IDC_FOOTER)->GetValue(), "Taken in 2026");
         fx::SaveScreenshot(sheet, "web_options_index.png");
-        auto* border = Control<wxComboBox>(sheet, kAdvanced, CWebOptionsAdvanced::IDC_BORDER);
+        auto* border = fx::PageControl<wxComboBox>(sheet, kAdvanced, CWebOptionsAdvanced::IDC_BORDER);
         EXPECT_EQ(border->GetCount(), 11u);
         EXPECT_EQ(border->GetValue(), "   4");
-        EXPECT_EQ(Control<wxTextCtrl>(sheet, kAdvanced, CWebOptionsAdvanced::IDC_DELAY)->GetValue(), "2500");
+        EXPECT_EQ(fx::PageControl<wxTextCtrl>(sheet, kAdvanced, CWebOptionsAdvanced::IDC_DELAY)->GetValue(), "2500");
         sheet.SetActivePage(kAnnotations);
         auto* annotations = dynamic_cast<CWebOptionsAnnotations*>(sheet.GetPage(kAnnotations));
         ASSERT_NE(annotations, nullptr);
         EXPECT_EQ(annotations->GetRows(), (CArrayDWORD{1, 0}));
         EXPECT_EQ(annotations->GetHelpContext(), 0x2000Bu);
-        Press(sheet, wxID_CANCEL);
+        fx::PressButton(sheet, wxID_CANCEL);
     });
 }
 
 TEST_F(CWebOptionsSheetTest, OkStoresTypedValuesAndTextThatIsNoNumberAsZero)
 {
     Run([](CWebOptionsSheet& sheet) {
-        Control<wxComboBox>(sheet, kIndex, CWebOptionsIndex::IDC_COLUMNS)->SetValue("  12");
-        Control<wxComboBox>(sheet, kIndex, CWebOptionsIndex::IDC_ROWS)->SetValue("9");
-        Control<wxTextCtrl>(sheet, kIndex, CWebOptionsIndex::IDC_HEADER)->SetValue("Gallery");
-        Control<wxComboBox>(sheet, kAdvanced, CWebOptionsAdvanced::IDC_BORDER)->SetValue("abc");
-        Control<wxTextCtrl>(sheet, kAdvanced, CWebOptionsAdvanced::IDC_DELAY)->SetValue("-300");
-        Control<wxCheckBox>(sheet, kTemplate, CWebOptionsTemplate::IDC_BREADCRUMBS)->SetValue(false);
-        Press(sheet, wxID_OK);
+        fx::PageControl<wxComboBox>(sheet, kIndex, CWebOptionsIndex::IDC_COLUMNS)->SetValue("  12");
+        fx::PageControl<wxComboBox>(sheet, kIndex, CWebOptionsIndex::IDC_ROWS)->SetValue("9");
+        fx::PageControl<wxTextCtrl>(sheet, kIndex, CWebOptionsIndex::IDC_HEADER)->SetValue("Gallery");
+        fx::PageControl<wxComboBox>(sheet, kAdvanced, CWebOptionsAdvanced::IDC_BORDER)->SetValue("abc");
+        fx::PageControl<wxTextCtrl>(sheet, kAdvanced, CWebOptionsAdvanced::IDC_DELAY)->SetValue("-300");
+        fx::PageControl<wxCheckBox>(sheet, kTemplate, CWebOptionsTemplate::IDC_BREADCRUMBS)->SetValue(false);
+        fx::PressButton(sheet, wxID_OK);
     });
     EXPECT_EQ(web.ImageColumns, 12);
     EXPECT_EQ(web.ImageRows, 9);
@@ -128,15 +112,15 @@ TEST_F(CWebOptionsSheetTest, CancelKeepsEveryFieldTheHeaderAndFooterIncluded)
     const CWebSettings before = web;
     const std::wstring header = application.WebHeader, footer = application.WebFooter;
     Run([](CWebOptionsSheet& sheet) {
-        Control<wxComboBox>(sheet, kIndex, CWebOptionsIndex::IDC_COLUMNS)->SetValue("5");
-        Control<wxTextCtrl>(sheet, kIndex, CWebOptionsIndex::IDC_HEADER)->SetValue("changed");
-        Control<wxTextCtrl>(sheet, kIndex, CWebOptionsIndex::IDC_FOOTER)->SetValue("changed");
-        Control<wxTextCtrl>(sheet, kAdvanced, CWebOptionsAdvanced::IDC_DELAY)->SetValue("1");
-        Control<wxCheckBox>(sheet, kTemplate, CWebOptionsTemplate::IDC_IMAGE)->SetValue(false);
+        fx::PageControl<wxComboBox>(sheet, kIndex, CWebOptionsIndex::IDC_COLUMNS)->SetValue("5");
+        fx::PageControl<wxTextCtrl>(sheet, kIndex, CWebOptionsIndex::IDC_HEADER)->SetValue("changed");
+        fx::PageControl<wxTextCtrl>(sheet, kIndex, CWebOptionsIndex::IDC_FOOTER)->SetValue("changed");
+        fx::PageControl<wxTextCtrl>(sheet, kAdvanced, CWebOptionsAdvanced::IDC_DELAY)->SetValue("1");
+        fx::PageControl<wxCheckBox>(sheet, kTemplate, CWebOptionsTemplate::IDC_IMAGE)->SetValue(false);
         sheet.SetActivePage(kAnnotations);
         dynamic_cast<CWebOptionsAnnotations*>(sheet.GetPage(kAnnotations))->GetList()->Select(0);
         dynamic_cast<CWebOptionsAnnotations*>(sheet.GetPage(kAnnotations))->OnRemove();
-        Press(sheet, wxID_CANCEL);
+        fx::PressButton(sheet, wxID_CANCEL);
     });
     EXPECT_EQ(web, before);
     EXPECT_EQ(application.WebHeader, header);
