@@ -70,3 +70,10 @@ void Frame::SetVisible(bool value)
         parent->Relayout();
     Invalidate();
 }
+
+void IFrameParent::RedrawTopLevel(bool)
+{
+    RECT client{};
+    GetClientRect(client);
+    InvalidateRect(client, true);
+}

@@ -84,6 +84,10 @@ public:
     virtual void DrawCommandImage(QV::CRender& render, int imageIndex, int x, int y) = 0;
     // Moves the child windows of the list, in one batch where it can.
     virtual void ApplyWindowPositions(const WindowPosList& list) = 0;
+    // Repaints the whole top-level window that holds the host, every pane of
+    // it, and with `frameChanged` its frame too (the shared colours changed).
+    // Without a window system this repaints the host's client area.
+    virtual void RedrawTopLevel(bool frameChanged);
 
     // Appends a record for the window to the list.
     static void AddWindowPos(WindowPosList& list, wxWindow* window, int x, int y, int cx, int cy);

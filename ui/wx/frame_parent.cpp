@@ -103,3 +103,17 @@ void WxFrameParent::ApplyWindowPositions(const WindowPosList& list)
         if (record.window != nullptr)
             record.window->SetSize(record.x, record.y, record.cx, record.cy);
 }
+
+void WxFrameParent::RedrawTopLevel(bool frameChanged)
+{
+    if (m_host == nullptr)
+        return;
+    wxWindow* top = wxGetTopLevelParent(m_host);
+    if (top == nullptr)
+        top = m_host;
+    // A refresh of a window reaches its children; the frame's own decoration
+    // is the window manager's, which repaints it on the size event.
+    top->Refresh(true);
+    if (frameChanged)
+        top->SendSizeEvent();
+}

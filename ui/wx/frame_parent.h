@@ -28,6 +28,7 @@ public:
     bool GetCursorPos(POINT& point) override;
     void DrawCommandImage(QV::CRender& render, int imageIndex, int x, int y) override;
     void ApplyWindowPositions(const WindowPosList& list) override;
+    void RedrawTopLevel(bool frameChanged) override;
 
 private:
     wxWindow* m_host;
