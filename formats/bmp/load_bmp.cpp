@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "base/blob.h"
 #include "base/text_format.h"
@@ -24,6 +26,12 @@ constexpr std::size_t kInfoHeaderBytes = 40;
 // 40-byte one; with bit fields their masks are inside them, not after them.
 constexpr std::size_t kV4HeaderBytes = 108;
 constexpr std::size_t kV5HeaderBytes = 124;
+// The headers between (Adobe's 52 bytes with the colour masks, 56 with the
+// alpha mask too), which image editors still write.
+constexpr std::size_t kV2HeaderBytes = 52;
+constexpr std::size_t kV3HeaderBytes = 56;
+// Where the alpha mask stands in the headers of 56 bytes and more.
+constexpr std::size_t kAlphaMaskOffset = 52;
 constexpr std::size_t kMaskBytes = 12;
 constexpr uint16_t kSignature = 0x4D42;  // "BM"
 
@@ -50,6 +58,52 @@ bool WriteAll(QV::IStreamOut& stream, const void* bytes, std::size_t count)
     return stream.Write(bytes, static_cast<DWORD>(count), &written) && written == count;
 }
 
+// The alpha of a 32-bit bitmap whose header has an alpha mask: the decoded
+// page becomes one with alpha. A mask that is not one run of bits, or alpha
+// that is 0 everywhere (writers that leave the byte unused), changes nothing.
+void AddAlpha(QV::Image& image, const QV::DibParts& dib, uint32_t mask)
+{
+    if (mask == 0 || image.Pages.empty())
+        return;
+    const int shift = std::countr_zero(mask);
+    const int bits = std::popcount(mask);
+    if (((mask >> shift) & ((mask >> shift) + 1)) != 0)
+        return;
+    const QV::Page decoded = image.GetFirstPage();
+    const int width = decoded.GetWidth();
+    const int height = decoded.GetHeight();
+    const bool topDown = dib.Header.biHeight < 0;
+    const std::size_t stride = 4 * static_cast<std::size_t>(width);
+    const auto alphaOf = [&](uint32_t value) {
+        const uint32_t a = (value & mask) >> shift;
+        return bits >= 8 ? a >> (bits - 8) : a * 255 / ((1u << bits) - 1);
+    };
+    bool any = false;
+    for (std::size_t i = 0; i + 4 <= std::min(dib.BitsBytes, stride * static_cast<std::size_t>(height)) && !any;
+         i += 4)
+        any = alphaOf(Load32(dib.Bits + i)) != 0;
+    if (!any)
+        return;
+
+    QV::Image withAlpha;
+    QV::Page page = withAlpha.Create(width, height, QV::PixelFormat32Alpha);
+    const QV::RefPtr<QV::IImageSurfaceLock> from = QV::CImageLockBase::Create(decoded);
+    const QV::RefPtr<QV::IImageSurfaceLock> to = QV::CImageLockBase::Create(page);
+    std::vector<uint32_t> row(static_cast<std::size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        const int stored = topDown ? y : height - 1 - y;  // the row's place in the file
+        const std::size_t start = stride * static_cast<std::size_t>(stored);
+        from->RenderLine(row.data(), y, 0, width);
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = start + 4 * static_cast<std::size_t>(x);
+            const uint32_t alpha = at + 4 <= dib.BitsBytes ? alphaOf(Load32(dib.Bits + at)) : 0;
+            row[static_cast<std::size_t>(x)] = (row[static_cast<std::size_t>(x)] & 0xFFFFFF) | alpha << 24;
+        }
+        to->SetLine(row.data(), y, 0, width);
+    }
+    image.Pages.front() = page;
+}
+
 } // namespace
 
 bool CLoadBmp::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus&)
@@ -65,7 +119,8 @@ bool CLoadBmp::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
     QV::DibParts dib;
     dib.Header = QV::ReadBitmapInfoHeader(bytes + kFileHeaderBytes);
     const std::size_t headerBytes = dib.Header.biSize;
-    if ((headerBytes != kInfoHeaderBytes && headerBytes != kV4HeaderBytes && headerBytes != kV5HeaderBytes) ||
+    if ((headerBytes != kInfoHeaderBytes && headerBytes != kV2HeaderBytes && headerBytes != kV3HeaderBytes &&
+         headerBytes != kV4HeaderBytes && headerBytes != kV5HeaderBytes) ||
         dib.Header.biPlanes != 1 || kFileHeaderBytes + headerBytes > size)
         return false;
     dib.Header.biSize = kInfoHeaderBytes;  // the decoder reads the classic part
@@ -100,6 +155,8 @@ bool CLoadBmp::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
     QV::Image image;
     if (!QV::Image::CopyFromDib(dib, image))
         return false;
+    if (dib.Header.biBitCount == 32 && headerBytes >= kV3HeaderBytes)
+        AddAlpha(image, dib, Load32(bytes + kFileHeaderBytes + kAlphaMaskOffset));
     CopyImageToSink(image, sink);
 
     QV::ImageProperties properties;

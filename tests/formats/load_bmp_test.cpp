@@ -169,7 +169,9 @@ TEST_F(CLoadBmpTest, FindsTheBitsByTheOffsetFieldOrAfterTheColourTable)
 
 TEST_F(CLoadBmpTest, ReadsTheLargerHeadersOfCurrentTools)
 {
-    for (const uint32_t headerBytes : {108u, 124u}) {
+    // 52 and 56 bytes: Adobe's headers with the colour masks, and the alpha
+    // mask too; 108 and 124: V4 and V5.
+    for (const uint32_t headerBytes : {52u, 56u, 108u, 124u}) {
         SCOPED_TRACE(headerBytes);
         BmpFixture plain;
         plain.headerBytes = headerBytes;
@@ -190,7 +192,19 @@ TEST_F(CLoadBmpTest, ReadsTheLargerHeadersOfCurrentTools)
         fields.rows = {0x80, 0x11, 0x22, 0x33, 0xFF, 0x44, 0x55, 0x66};
         ASSERT_TRUE(Read(QV::Test::BuildBmp(fields)));
         ASSERT_EQ(sink.pages.size(), 1u);
-        EXPECT_EQ(Pixel24(0, 0), (std::vector<uint8_t>{0x33, 0x22, 0x11}));
+        // Headers with an alpha mask give a page with alpha: blue, green, red, alpha.
+        if (headerBytes >= 56) {
+            EXPECT_EQ(sink.pages[0].format, QV::PixelFormat32Alpha);
+            EXPECT_EQ(Bytes(sink.pages[0].rows[0].begin(), sink.pages[0].rows[0].begin() + 8),
+                      (Bytes{0x33, 0x22, 0x11, 0x80, 0x66, 0x55, 0x44, 0xFF}));
+        } else {
+            EXPECT_EQ(Pixel24(0, 0), (std::vector<uint8_t>{0x33, 0x22, 0x11}));
+            EXPECT_EQ(Pixel24(1, 0), (std::vector<uint8_t>{0x66, 0x55, 0x44}));
+        }
+
+        // An alpha byte that is 0 everywhere is a byte left unused: opaque.
+        fields.rows = {0x00, 0x11, 0x22, 0x33, 0x00, 0x44, 0x55, 0x66};
+        ASSERT_TRUE(Read(QV::Test::BuildBmp(fields)));
         EXPECT_EQ(Pixel24(1, 0), (std::vector<uint8_t>{0x66, 0x55, 0x44}));
     }
 }
@@ -299,6 +313,9 @@ TEST_F(CLoadBmpTest, ReadsWhatImageMagickWrites)
         EXPECT_EQ(Le32(file, 14), 124u) << "the header ImageMagick wrote";
         ASSERT_TRUE(Read(file));
         ASSERT_EQ(sink.pages.size(), 1u);
+        EXPECT_EQ(sink.pages[0].format, alpha ? QV::PixelFormat32Alpha : QV::PixelFormat24);
+        if (alpha)
+            EXPECT_EQ(sink.pages[0].rows[0][3], 255);  // "-alpha set": opaque
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 const char* rgb = ppm.data() + ppm.size() - 3 * (width * (height - y) - x);
