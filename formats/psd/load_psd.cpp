@@ -27,6 +27,8 @@ constexpr unsigned kStatisticsText = 548;
 
 constexpr uint8_t kSignature[4] = {'8', 'B', 'P', 'S'};
 constexpr uint8_t kResourceSignature[4] = {'8', 'B', 'I', 'M'};
+constexpr uint16_t kIccResource = 1039;  // the colour profile
+constexpr uint16_t kXmpResource = 1060;
 constexpr uint16_t kVersion = 1;
 // Version 1 files are at most 30,000 pixels on either side, and a file
 // describes at most 56 channels.
@@ -137,6 +139,35 @@ QV::MetaData IptcOf(const uint8_t* resources, std::size_t size)
     if (first < iptc.size())
         entry.Data.Assign(iptc.size() - first, iptc.data() + first);
     return entry;
+}
+
+// The first image resource of that id as an entry of that kind; an entry
+// without data when there is none.
+QV::MetaData ResourceOf(const uint8_t* resources, std::size_t size, uint16_t id, int kind)
+{
+    QV::PhotoshopResourceReader reader(resources, size);
+    QV::PhotoshopResource resource;
+    while (reader.Next(resource)) {
+        if (resource.Id == id && resource.Length > 0)
+            return QV::MetaData(resource.Length, kind, resource.Data);
+    }
+    return QV::MetaData(kind);
+}
+
+// Photoshop mattes the merged picture of a document with transparency with
+// white: each colour is c * a + 255 * (1 - a). The colours as they are
+// without the white come back by undoing that; a clear pixel has none.
+void UnmatteFromWhite(QV::Page& page)
+{
+    for (int y = 0; y < page.GetHeight(); ++y) {
+        uint8_t* pixel = page.GetRow(y);
+        for (int x = 0; x < page.GetWidth(); ++x, pixel += 4) {
+            const int alpha = pixel[3];
+            for (int c = 0; c < 3; ++c)
+                pixel[c] = static_cast<uint8_t>(
+                    alpha == 0 ? 0 : std::clamp((pixel[c] - 255 + alpha) * 255 / alpha, 0, 255));
+        }
+    }
 }
 
 // One row of PackBits data: n of 0..127 copies n + 1 bytes, -127..-1 repeats
@@ -288,21 +319,35 @@ bool ReadPsd(QV::IStreamIn& stream, QV::IImageStream& sink)
     if (resourcesLength > in.Remaining())
         throw invalid_file("PSD image resources");
     QV::MetaData iptc(QV::MetaDataIptc);
+    QV::MetaData xmp(QV::MetaDataXmp);
+    QV::MetaData icc(QV::MetaDataIcc);
     if (resourcesLength > 6) {
         CountedByteBuffer resources(resourcesLength);
         in.Read(resources.data(), resourcesLength);
         if (std::memcmp(resources.data(), kResourceSignature, sizeof kResourceSignature) != 0)
             throw invalid_file("PSD image resources");
         iptc = IptcOf(resources.data(), resourcesLength);
+        icc = ResourceOf(resources.data(), resourcesLength, kIccResource, QV::MetaDataIcc);
+        xmp = ResourceOf(resources.data(), resourcesLength, kXmpResource, QV::MetaDataXmp);
     } else {
         in.Skip(resourcesLength);
     }
 
     uint32_t layersLength = in.Word32BE();
-    if (layersLength == 8) {
+    const bool layersOfEight = layersLength == 8;
+    if (layersOfEight) {
         in.Word32BE();
         layersLength = in.Word32BE();
     }
+    // A negative layer count says that the first extra channel is the
+    // merged picture's transparency.
+    const uint64_t layersStart = in.Position();
+    bool mergedAlpha = false;
+    if (!layersOfEight && layersLength >= 6) {
+        in.Word32BE();  // the layer information's length
+        mergedAlpha = static_cast<int16_t>(in.Word16BE()) < 0;
+    }
+    in.Seek(layersStart);
     in.Skip(layersLength);
 
     const uint16_t compression = in.Word16BE();
@@ -348,6 +393,8 @@ bool ReadPsd(QV::IStreamIn& stream, QV::IImageStream& sink)
         ConvertCmyk(header, layout, page, *blackPlane);
     else if (header.mode == ModeLab)
         ConvertLab(header, layout, page);
+    if (header.mode == ModeRgb && mergedAlpha && layout.format == QV::PixelFormat32Alpha)
+        UnmatteFromWhite(page);
 
     CopyImageToSink(image, sink);
     sink.SetStatistics(QV::FormatResourceString(kStatisticsText, static_cast<int>(header.width),
@@ -360,7 +407,9 @@ bool ReadPsd(QV::IStreamIn& stream, QV::IImageStream& sink)
     properties.OriginalBpp = layout.format;
     properties.Orientation = 1;
     sink.SetProperties(properties);
-    sink.SetDescription(iptc, QV::MetaData(QV::MetaDataXmp));
+    sink.SetDescription(iptc, xmp);
+    if (!icc.Data.IsEmpty())
+        sink.SetMetaData(icc);
     return true;
 }
 

@@ -193,6 +193,54 @@ TEST_F(CLoadPsdTest, ConvertsCmykWithItsBlackAndKeepsAFifthChannelAsAlpha)
     }
 }
 
+// A document with transparency (a negative layer count) has its merged
+// picture matted with white: the colours come back without the white. Without
+// that mark the fourth channel is alpha over colours as they stand.
+TEST_F(CLoadPsdTest, TheMergedPictureOfATransparentDocumentIsUnmattedFromWhite)
+{
+    for (const bool transparent : {true, false}) {
+        SCOPED_TRACE(transparent ? "negative layer count" : "no layers");
+        PsdFixture fixture;
+        fixture.channels = 4;
+        fixture.width = 2;
+        fixture.height = 1;
+        // (100, 0, 200) at half alpha over white, and a clear pixel.
+        fixture.channelRows = {{177, 255}, {127, 255}, {227, 255}, {128, 0}};
+        if (transparent)
+            fixture.layerSection = {0, 0, 0, 2, 0xFF, 0xFF};
+        ASSERT_TRUE(Read(QV::Test::BuildPsd(fixture)));
+        const std::vector<uint8_t> first = Pixel(0, 0);  // blue, green, red, alpha
+        const std::vector<uint8_t> expected = transparent ? std::vector<uint8_t>{199, 0, 99, 128}
+                                                          : std::vector<uint8_t>{227, 127, 177, 128};
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(first[i], expected[i], 1) << i;
+        EXPECT_EQ(Pixel(1, 0), transparent ? (std::vector<uint8_t>{0, 0, 0, 0}) : (std::vector<uint8_t>{255, 255, 255, 0}));
+    }
+}
+
+// The colour profile and the XMP packet travel in image resources.
+TEST_F(CLoadPsdTest, ReadsTheColourProfileAndXmpResources)
+{
+    const Bytes icc(131, 0x42);
+    const std::string packet = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+    PsdFixture fixture;
+    fixture.imageResources = QV::Test::PsdResource(1039, icc);
+    const Bytes xmp(packet.begin(), packet.end());
+    const Bytes more = QV::Test::PsdResource(1060, xmp);
+    fixture.imageResources.insert(fixture.imageResources.end(), more.begin(), more.end());
+    ASSERT_TRUE(Read(QV::Test::BuildPsd(fixture)));
+    bool profile = false;
+    bool description = false;
+    for (const QV::MetaData& entry : sink.metaData) {
+        const Bytes bytes(entry.Data.Data(), entry.Data.Data() + entry.Data.Size());
+        profile = profile || (entry.Kind == QV::MetaDataIcc && bytes == icc);
+        description = description || (entry.Kind == QV::MetaDataXmp && bytes == xmp);
+    }
+    EXPECT_TRUE(profile);
+    EXPECT_TRUE(description);
+    sink = RecordingSink();  // the entries' blobs go before the heap is checked
+}
+
 TEST_F(CLoadPsdTest, ConvertsLabAsPhotoshopStoresIt)
 {
     PsdFixture fixture;
