@@ -96,7 +96,11 @@ void CViewOptionsBehaviour::OnInitDialog()
     std::vector<std::pair<std::wstring, std::size_t>> rows;
     for (std::size_t i = 0; i < std::size(QV::kBehaviourOptions); ++i)
         rows.emplace_back(g_Application.GetString(QV::kBehaviourOptions[i].textId), i);
-    std::sort(rows.begin(), rows.end());
+    // As a reader looks for them: without regard to case.
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        const int order = wxString(a.first).CmpNoCase(b.first);
+        return order != 0 ? order < 0 : a.first < b.first;
+    });
     m_list->Clear();
     for (const auto& [text, option] : rows) {
         const unsigned int row = static_cast<unsigned int>(

@@ -168,6 +168,22 @@ TEST_F(CCaptureDlgTest, TheSavedFormatIsSelectedAndItsOptionsButtonFollowsTheFor
     }
 }
 
+TEST_F(CCaptureDlgTest, FormatOptionsAreKeptBesideTheChoiceOnOk)
+{
+    Run(
+        [](CCaptureDlg& dialog) {
+            wxCommandEvent click(wxEVT_BUTTON, CCaptureDlg::IDC_FORMAT_OPTIONS);
+            dialog.GetEventHandler()->ProcessEvent(click);
+        },
+        CCaptureDlg::IDOK);
+    CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
+    ASSERT_TRUE(archive.StartReadSection(L"Capture"));
+    ASSERT_TRUE(archive.StartReadSection(L"JPG"));
+    DWORD quality = 0;
+    EXPECT_TRUE(archive.ReadDword(L"Quality", quality));
+    EXPECT_EQ(quality, 90u) << "the value the options dialog chose";
+}
+
 TEST_F(CCaptureDlgTest, CancelStoresNeitherTheRecordNorTheFormat)
 {
     Run(

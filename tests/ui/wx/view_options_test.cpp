@@ -199,7 +199,9 @@ TEST_F(CViewOptionsTest, BehaviourListsSixteenOptionsInTextOrderAndStoresTheirCh
         std::vector<wxString> texts;
         for (unsigned int row = 0; row < list->GetCount(); ++row)
             texts.push_back(list->GetString(row));
-        EXPECT_TRUE(std::is_sorted(texts.begin(), texts.end()));
+        EXPECT_TRUE(std::is_sorted(texts.begin(), texts.end(),
+                                   [](const wxString& a, const wxString& b) { return a.CmpNoCase(b) < 0; }));
+        EXPECT_LT(list->FindString("Show descriptions in detail view"), list->FindString("Show EXIF, ICC and IPTC markers."));
         const int mmx = list->FindString("Use MMX optimization.");
         const int hidden = list->FindString("Show hidden and system files.");
         ASSERT_NE(mmx, wxNOT_FOUND);
