@@ -43,6 +43,19 @@ constexpr uint32_t kMaxTextBytes = 1024 * 1024;
 constexpr uint32_t kMaxIptcBytes = 16 * 1024 * 1024;
 constexpr uint64_t kMaxBitmapBytes = 64 * 1024 * 1024;
 constexpr uint32_t kMaxIdListBytes = 64 * 1024;
+// All the bitmaps one import reads together, whatever the files claim.
+constexpr uint64_t kImportBitmapBudget = 256 * 1024 * 1024;
+// A packed bitmap's header and the largest palette before its rows.
+constexpr uint64_t kDibHeaderBytes = 40 + 256 * 4;
+
+// The largest packed bitmap of a thumbnail of `size` (32 bits a pixel); the
+// overall cap for sizes that are none.
+uint64_t BitmapBytesFor(SIZE size)
+{
+    if (size.cx <= 0 || size.cy <= 0)
+        return kMaxBitmapBytes;
+    return std::min(kMaxBitmapBytes, kDibHeaderBytes + 4 * static_cast<uint64_t>(size.cx) * static_cast<uint64_t>(size.cy));
+}
 constexpr uint32_t kMaxExtendedHeaderBytes = 1024 * 1024;
 // Memory is taken in steps of this size as the bytes arrive, so that a length
 // the stream cannot back costs at most one step.
@@ -214,7 +227,7 @@ LegacyNameMap MakeLegacyNameMap(const std::vector<RefPtr<FolderItem>>& items)
     return names;
 }
 
-bool ReadLegacyCacheEntry(CCompressFile& stream, FolderItem& item, bool* applied)
+bool ReadLegacyCacheEntry(CCompressFile& stream, FolderItem& item, bool* applied, SIZE bound, uint64_t* budget)
 {
     if (applied != nullptr)
         *applied = false;
@@ -231,8 +244,12 @@ bool ReadLegacyCacheEntry(CCompressFile& stream, FolderItem& item, bool* applied
         !ReadDword(stream, iptcLength) || iptcLength > kMaxIptcBytes)
         return false;
     const uint64_t bitmapLength = static_cast<uint64_t>(Le32(words + 8)) * Le32(words + 12);
-    if (bitmapLength > kMaxBitmapBytes)
+    // A thumbnail larger than the file says its thumbnails are is damage; and
+    // however many entries claim their most, one import reads only so much.
+    if (bitmapLength > BitmapBytesFor(bound) || (budget != nullptr && bitmapLength > *budget))
         return false;
+    if (budget != nullptr)
+        *budget -= bitmapLength;
 
     const FILETIME written{Le32(block), Le32(block + 4)};
     if (Platform::CompareFileTime(written, item.m_lastWriteTime) != 0)
@@ -244,6 +261,9 @@ bool ReadLegacyCacheEntry(CCompressFile& stream, FolderItem& item, bool* applied
         return false;
     Image thumbnail;
     if (!DecodeV13Bitmap(bitmap, thumbnail))
+        return false;
+    if (bound.cx > 0 && bound.cy > 0 &&
+        (thumbnail.Pages[0].GetWidth() > bound.cx || thumbnail.Pages[0].GetHeight() > bound.cy))
         return false;
 
     Image& image = item.m_image;
@@ -267,8 +287,11 @@ bool ReadLegacyCacheEntry(CCompressFile& stream, FolderItem& item, bool* applied
 }
 
 int ReadLegacyCacheFile(const LegacyNameMap& names, const std::wstring& path, SIZE wanted,
-                        const std::atomic<bool>& stop, std::vector<LegacyCacheFault>& faults)
+                        const std::atomic<bool>& stop, std::vector<LegacyCacheFault>& faults, uint64_t* budget)
 {
+    uint64_t ownBudget = kImportBitmapBudget;
+    if (budget == nullptr)
+        budget = &ownBudget;
     CCompressFile file;
     if (!file.OpenRead(path))
         return 0;
@@ -283,6 +306,7 @@ int ReadLegacyCacheFile(const LegacyNameMap& names, const std::wstring& path, SI
     try {
         uint32_t entries = Le32(countBytes);
         bool sizeDiffers = wanted.cx != kV13DefaultSize.cx || wanted.cy != kV13DefaultSize.cy;
+        SIZE stored = kV13DefaultSize;
         if (entries == 0) {
             uint8_t extended[kExtendedHeaderBytes];
             if (!file.RawRead(extended, sizeof extended))
@@ -292,8 +316,8 @@ int ReadLegacyCacheFile(const LegacyNameMap& names, const std::wstring& path, SI
                 (length > kExtendedHeaderBytes && !RawSkip(file, length - kExtendedHeaderBytes)))
                 throw invalid_file("the extended header is longer than the file");
             entries = Le32(extended + 8);
-            sizeDiffers = static_cast<int32_t>(Le32(extended + 12)) != wanted.cx ||
-                          static_cast<int32_t>(Le32(extended + 16)) != wanted.cy;
+            stored = SIZE{static_cast<int32_t>(Le32(extended + 12)), static_cast<int32_t>(Le32(extended + 16))};
+            sizeDiffers = stored.cx != wanted.cx || stored.cy != wanted.cy;
         }
         ScopeObj<FolderItem> unused;
         for (uint32_t i = 0; i < entries && !failed && !stop.load(); ++i) {
@@ -307,7 +331,7 @@ int ReadLegacyCacheFile(const LegacyNameMap& names, const std::wstring& path, SI
             if (found != names.end() && !found->second->IsImage())
                 target = found->second.get();
             bool applied = false;
-            if (!ReadLegacyCacheEntry(file, *target, &applied)) {
+            if (!ReadLegacyCacheEntry(file, *target, &applied, stored, budget)) {
                 failed = true;
                 break;
             }
@@ -459,10 +483,11 @@ int Folder::ImportLegacyCache(SIZE wanted, const std::atomic<bool>& stop)
     {
         CAutoLock lock(m_lock);
         const LegacyNameMap names = MakeLegacyNameMap(m_items);
+        uint64_t budget = kImportBitmapBudget;
         for (const std::wstring& path : cacheFiles) {
             if (stop.load())
                 break;
-            total += ReadLegacyCacheFile(names, path, wanted, stop, faults);
+            total += ReadLegacyCacheFile(names, path, wanted, stop, faults, &budget);
             // Once anything was imported, the older form is no longer tried.
             if (total == 0)
                 total += ReadOldLegacyCacheFile(names, path, wanted);

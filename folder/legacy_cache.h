@@ -41,8 +41,11 @@ struct LegacyCacheFault {
 // Reads one "V1.3" file into the matching items; the number of items that
 // received a thumbnail. A file with another header gives 0 and no fault; a
 // damaged one keeps what was read before the damage and adds a fault.
+// `budget` is what the import may still read of bitmaps (bytes), shared by
+// its files; without one the file has the whole allowance of an import.
 int ReadLegacyCacheFile(const LegacyNameMap& names, const std::wstring& path, SIZE wanted,
-                        const std::atomic<bool>& stop, std::vector<LegacyCacheFault>& faults);
+                        const std::atomic<bool>& stop, std::vector<LegacyCacheFault>& faults,
+                        uint64_t* budget = nullptr);
 // Reads one older file; the number of items that received a thumbnail. A
 // damaged file ends reading silently.
 int ReadOldLegacyCacheFile(const LegacyNameMap& names, const std::wstring& path, SIZE wanted);
@@ -50,8 +53,11 @@ int ReadOldLegacyCacheFile(const LegacyNameMap& names, const std::wstring& path,
 // made of the item's file as it is now (same last-write time), the item takes
 // its thumbnail, statistics and IPTC block and is loaded and an image, and
 // `applied` is set; else the entry is passed over. False when the stream ends
-// early or a length or the bitmap is not sound.
-bool ReadLegacyCacheEntry(CCompressFile& stream, FolderItem& item, bool* applied = nullptr);
+// early or a length or the bitmap is not sound, or the bitmap is larger than
+// the file's thumbnail size `bound` allows, or than `budget` (bytes left of
+// the import's whole allowance, which the bitmap's length is taken from).
+bool ReadLegacyCacheEntry(CCompressFile& stream, FolderItem& item, bool* applied = nullptr,
+                          SIZE bound = SIZE{100, 100}, uint64_t* budget = nullptr);
 
 // One entry of the older file.
 class LegacyCacheEntry {

@@ -242,6 +242,37 @@ TEST_F(LegacyCacheTest, DamagedV13FileKeepsWhatWasReadAndSaysSoOnce)
     }
 }
 
+TEST_F(LegacyCacheTest, BitmapsAreBoundToTheThumbnailSizeOfTheFile)
+{
+    struct Case {
+        const char* name;
+        SIZE thumbnailSize;
+        int width, height, bits;
+        bool imported;
+    };
+    const Case cases[] = {
+        {"as large as the file's size", {100, 100}, 100, 100, 32, true},
+        {"wider than the file's size", {100, 100}, 120, 60, 24, false},
+        {"taller than the file's size", {160, 120}, 100, 121, 8, false},
+        {"within a larger size", {160, 120}, 160, 120, 32, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reopen();
+        boxes.shown.clear();
+        V13Entry entry = EntryFor("a.jpg");
+        entry.bitmap = PackedDib(c.width, c.height, c.bits, 0x40);
+        V13File file;
+        file.extendedHeader = true;
+        file.thumbnailSize = c.thumbnailSize;
+        file.entries = {entry};
+        file.WriteTo(temp.path / "thumbs.qv");
+        EXPECT_EQ(Import(), c.imported ? 1 : 0);
+        EXPECT_EQ(Item("a.jpg")->IsImage(), c.imported);
+        EXPECT_EQ(boxes.shown.size(), c.imported ? 0u : 1u);
+    }
+}
+
 TEST_F(LegacyCacheTest, LengthsBeyondWhatIsThereFailWithoutTakingTheirMemory)
 {
     struct Case {
