@@ -144,22 +144,29 @@ void ThumbnailPass(benchmark::State& state, bool warm)
         WaitFor([&] { return filler.state.GetThumbnailCache().GetCount() == files; });
     }
     double bytesPerItem = 0;
+    double cpuSeconds = 0;
     for (auto _ : state) {
         if (!warm)
             std::filesystem::remove(photos.space.root / cacheName);
         Workers workers(cachePath);
         FolderState& document = workers.state.GetFolderState();
         const std::size_t heapBefore = mallinfo2().uordblks;
+        const double cpuStart = Bench::CpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         document.OpenFolderPath(photos.Wide(flat));
         const QV::RefPtr<QV::Folder> folder = document.GetFolder();
         WaitFor([&] { return folder->GetLoadedCount() >= files && !document.thumbnailing; });
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpuSeconds += Bench::CpuSeconds() - cpuStart;
         if (CountLoaded(*folder) != files || folder->GetImageCount() != files)
             state.SkipWithError("a photograph did not load");
         bytesPerItem = static_cast<double>(mallinfo2().uordblks - heapBefore) / files;
     }
     state.SetItemsProcessed(state.iterations() * files);
+    // The whole process's CPU (worker, writer and the waiting test thread):
+    // steady on a machine that other work slows down.
+    state.counters["items_per_cpu_second"] =
+        cpuSeconds > 0 ? static_cast<double>(state.iterations() * files) / cpuSeconds : 0;
     state.counters["heap_bytes_per_item"] = bytesPerItem;
     state.counters["peak_rss_MB"] = PeakResidentMB();
 }
