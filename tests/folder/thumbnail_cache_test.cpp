@@ -138,6 +138,22 @@ void WaitForParent(int pipe)
     }
 }
 
+// What a process that holds the database file does: it takes SQLite's
+// exclusive lock, says 'L', and keeps the lock until this process lets it go.
+std::function<void(int, int)> ExclusiveLockHolder(const std::string& file)
+{
+    return [file](int toParent, int fromParent) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(file.c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            ::_exit(1);
+        Tell(toParent, 'L');
+        WaitForParent(fromParent);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    };
+}
+
 unsigned FileMode(const std::filesystem::path& path)
 {
     struct stat status {};
@@ -590,16 +606,7 @@ TEST_F(ThumbnailCacheTest, FileHeldByAnotherProcessMakesLookupsMissAtOnceAndOnly
 {
     ThumbnailCache cache(DatabasePath());
     StoreAndWrite(cache, Key(1), *Item(1000));
-    const std::string file = DatabaseFile().string();
-    ChildProcess holder([&file](int toParent, int fromParent) {
-        sqlite3* db = nullptr;
-        if (sqlite3_open(file.c_str(), &db) != SQLITE_OK || sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
-            ::_exit(1);
-        Tell(toParent, 'L');
-        WaitForParent(fromParent);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-    });
+    ChildProcess holder(ExclusiveLockHolder(DatabaseFile().string()));
     ASSERT_EQ(holder.Read(), 'L');
 
     // The writer waits for the file in a thread of its own.
@@ -634,16 +641,7 @@ TEST_F(ThumbnailCacheTest, ClearOfAFileHeldByAnotherProcessKeepsItsRows)
 {
     ThumbnailCache cache(DatabasePath());
     StoreAndWrite(cache, Key(1), *Item(1000));
-    const std::string file = DatabaseFile().string();
-    ChildProcess holder([&file](int toParent, int fromParent) {
-        sqlite3* db = nullptr;
-        if (sqlite3_open(file.c_str(), &db) != SQLITE_OK || sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
-            ::_exit(1);
-        Tell(toParent, 'L');
-        WaitForParent(fromParent);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-    });
+    ChildProcess holder(ExclusiveLockHolder(DatabaseFile().string()));
     ASSERT_EQ(holder.Read(), 'L');
     const QV::Test::RecordingMessageBoxHost boxes;
     cache.Clear();
