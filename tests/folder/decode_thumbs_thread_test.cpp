@@ -28,16 +28,6 @@ using QV::Test::WaitUntil;
 
 class DecodeThumbsThreadTest : public FolderWorkersTest {
 protected:
-    // Under the folder's lock, as every reader of an item's flags beside the worker.
-    static int CountLoaded(Folder& folder)
-    {
-        CAutoLock lock(folder.GetLock());
-        int loaded = 0;
-        for (const RefPtr<FolderItem>& item : folder.CopyItems())
-            loaded += item->IsLoaded() ? 1 : 0;
-        return loaded;
-    }
-
     std::vector<UINT> MessageNumbers()
     {
         std::vector<UINT> numbers;

@@ -162,6 +162,17 @@ protected:
         g_StopEvent.Reset();
     }
 
+    // The folder's loaded items, counted under its lock as every reader of
+    // item flags beside the worker must.
+    static int CountLoaded(Folder& folder)
+    {
+        CAutoLock lock(folder.GetLock());
+        int loaded = 0;
+        for (const RefPtr<FolderItem>& item : folder.CopyItems())
+            loaded += item->IsLoaded() ? 1 : 0;
+        return loaded;
+    }
+
     FolderState& Document() { return state->GetFolderState(); }
     RefPtr<Folder> Open() { return Document().GetFolder(); }
 

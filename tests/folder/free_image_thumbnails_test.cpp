@@ -66,13 +66,7 @@ TEST_F(DecodeThumbsThreadFreeImageTest, APassOverFilesThatCrashTheHelperEnds)
         Write(folder / name, isGood ? good : faults[fault++] + std::string(2048, '\0'));
     StartIn("photos");
     const RefPtr<Folder> opened = Open();
-    const auto loaded = [&] {
-        int count = 0;
-        for (const RefPtr<FolderItem>& item : opened->CopyItems())
-            count += item->IsLoaded() ? 1 : 0;
-        return count;
-    };
-    ASSERT_TRUE(WaitUntil([&] { return loaded() == 6 && !Document().thumbnailing; }, 120));
+    ASSERT_TRUE(WaitUntil([&] { return CountLoaded(*opened) == 6 && !Document().thumbnailing; }, 120));
     for (const RefPtr<FolderItem>& item : opened->CopyItems()) {
         const std::string name = Platform::WideToUtf8(item->GetFileName());
         SCOPED_TRACE(name);
