@@ -210,8 +210,10 @@ bool CopyFile(const std::wstring& from, const std::wstring& to)
     // which cutting back to the old size takes away again.
     if (error == 0 && sourceInfo.st_size > 0) {
         error = ::posix_fallocate(target, 0, sourceInfo.st_size);
-        if (error != 0 && !created && ::ftruncate(target, oldSize) != 0)
-            error = errno;
+        // The reservation's error is the one to report: cutting back is
+        // cleaning up, and its own failure would hide why the copy failed.
+        if (error != 0 && !created)
+            static_cast<void>(::ftruncate(target, oldSize));
     }
     if (error != 0) {
         if (target != INVALID_HANDLE_VALUE) {
