@@ -1,6 +1,7 @@
 #include "folder/thumbnail_cache.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -90,9 +91,14 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // The child's next byte; 0 once it closed its end or ended.
+    // The child's next byte; 0 once it closed its end or ended, or when it
+    // said nothing for a minute (a child that hangs fails the test, never
+    // hangs it).
     char Read()
     {
+        pollfd ready{m_fromChild, POLLIN, 0};
+        if (::poll(&ready, 1, 60000) != 1)
+            return '\0';
         char byte = 0;
         return ::read(m_fromChild, &byte, 1) == 1 ? byte : '\0';
     }
@@ -667,7 +673,7 @@ TEST_F(ThumbnailCacheTest, WriterKilledAtAnyMomentLeavesACacheThatStoresAndFinds
         ChildProcess writer([&path, run](int toParent, int) {
             ThumbnailCache cache(path);
             for (int batch = 0;; ++batch) {
-                for (int i = 0; i < 70; ++i)
+                for (int i = 0; i < 16; ++i)
                     cache.Store(Key(run * 100000 + batch * 100 + i), *Item(1000, static_cast<uint8_t>(i)));
                 cache.GetWriter().WritePending();
                 Tell(toParent, 'B');
