@@ -4,6 +4,7 @@
 
 #include "base/path_helpers.h"
 #include "base/wait_cursor.h"
+#include "browser/image_overlays.h"
 #include "browser/image_state.h"
 #include "folder/folder_state.h"
 #include "imaging/render.h"
@@ -105,8 +106,13 @@ void ImageToolMoveImage::OnMouseMove(const POINT& point)
 
 void ImageToolMoveImage::OnMouseUp(const POINT& point) { OnMouseMove(point); }
 
-CImageWindowBase::CImageWindowBase(IImageWindowHost& host, ImageState& state)
-    : m_host(host), m_state(state), m_select(*this), m_moveSelection(*this), m_moveImage(*this)
+CImageWindowBase::CImageWindowBase(IImageWindowHost& host, ImageState& state, IFrameParent& overlayParent)
+    : m_host(host),
+      m_state(state),
+      m_select(*this),
+      m_moveSelection(*this),
+      m_moveImage(*this),
+      m_navigate(std::make_unique<FrameImageNavigate>(&overlayParent, *this))
 {
     cursorDeadline = m_host.GetTickCount() + kCursorIdle;
 }
@@ -125,6 +131,7 @@ const QV::Image& CImageWindowBase::GetShownImage() const
 
 void CImageWindowBase::OnCreate(FolderState* folder)
 {
+    AddOverlay(*m_navigate);
     if (m_folder != nullptr)
         m_folder->FolderRefreshed.Remove(this);
     m_folder = folder;

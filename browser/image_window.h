@@ -15,8 +15,10 @@
 #include "browser/image_scale.h"
 #include "imaging/image.h"
 #include "platform/win_types.h"
+#include "ui/frame.h"
 
 class FolderState;
+class FrameImageNavigate;
 class FrameVisitor;
 class ImageState;
 
@@ -139,8 +141,9 @@ public:
     static constexpr int kScaleDownToFit = 40101;
     static constexpr int kScaleUpToFit = 40102;
 
-    // Both outlive the window.
-    CImageWindowBase(IImageWindowHost& host, ImageState& state);
+    // All three outlive the window; `overlayParent` is the owner's frame
+    // host, whose overlays include the window's navigator.
+    CImageWindowBase(IImageWindowHost& host, ImageState& state, IFrameParent& overlayParent);
     virtual ~CImageWindowBase();
     CImageWindowBase(const CImageWindowBase&) = delete;
     CImageWindowBase& operator=(const CImageWindowBase&) = delete;
@@ -156,9 +159,12 @@ public:
     virtual bool IsOverOverlay(const POINT& point) = 0;
     // The mode a double-click switches to from `mode`.
     virtual int GetDoubleClickMode(int mode) const = 0;
+    // Appends a top-level overlay to the owner's list.
+    virtual void AddOverlay(Frame& frame) = 0;
 
-    // Window events. The window came up: subscribes to the folder document's
-    // re-reads (null: none) until the window goes.
+    // Window events. The window came up: the navigator joins the owner's
+    // overlays; subscribes to the folder document's re-reads (null: none)
+    // until the window goes.
     void OnCreate(FolderState* folder);
     // The window goes: the cursor is shown again, the subscription ends.
     void OnDestroy();
@@ -209,6 +215,8 @@ public:
     bool HasImage() const { return !GetShownImage().Pages.empty(); }
 
     IImageWindowHost& GetHost() { return m_host; }
+    // The navigator; the owner decides when it is visible.
+    FrameImageNavigate& GetNavigator() { return *m_navigate; }
     ImageState& GetImageState() { return m_state; }
 
     bool paused = false;
@@ -237,6 +245,7 @@ private:
     ImageToolSelect m_select;
     ImageToolMoveSelection m_moveSelection;
     ImageToolMoveImage m_moveImage;
+    std::unique_ptr<FrameImageNavigate> m_navigate;
     FolderState* m_folder = nullptr;
     // The file the changed-on-disk check last saw, and its write time then.
     std::wstring m_knownPath;
@@ -244,8 +253,7 @@ private:
 };
 
 // The owner T gives: `void UpdateScaleFrames()`, `void OnKeyDown(UINT)`,
-// `void VisitFrames(FrameVisitor&)` and `bool IsOverFrame(POINT)` over its
-// top-level overlays, and `static constexpr bool kCycleScaleOnDoubleClick`
+// and, as a FrameWindowImpl<T>, its list of top-level overlays, and `static constexpr bool kCycleScaleOnDoubleClick`
 // (the slide show cycles Percent, Fit, Down; the pane toggles Percent and Fit).
 template <class T>
 class CImageWindowImpl : public CImageWindowBase {
@@ -255,7 +263,14 @@ public:
     void UpdateScaleFrames() override { Owner().UpdateScaleFrames(); }
     void OnOwnerKeyDown(UINT key) override { Owner().OnKeyDown(key); }
     void VisitOverlays(FrameVisitor& visitor) override { Owner().VisitFrames(visitor); }
-    bool IsOverOverlay(const POINT& point) override { return Owner().IsOverFrame(point); }
+    bool IsOverOverlay(const POINT& point) override
+    {
+        for (const Frame* frame : Owner().GetFrames())
+            if (frame->visible && QV::PtInRect(frame->rect, point))
+                return true;
+        return false;
+    }
+    void AddOverlay(Frame& frame) override { Owner().AddFrame(frame); }
     int GetDoubleClickMode(int mode) const override
     {
         if constexpr (T::kCycleScaleOnDoubleClick) {

@@ -33,7 +33,8 @@ void FrameDelay::Accept(FrameVisitor& visitor)
     visitor.Leave(*this);
 }
 
-void FrameDelay::Layout(WindowPosList& list, QV::CRender& render, const RECT& available)
+void LayoutSliderRow(WindowPosList& list, QV::CRender& render, const RECT& available, FrameText& label,
+                     FrameSlider& slider, Frame& value, RECT& row)
 {
     const LONG w = label.Measure(100, render).cx;
     const LONG left = available.left;
@@ -42,9 +43,14 @@ void FrameDelay::Layout(WindowPosList& list, QV::CRender& render, const RECT& av
     const LONG bottom = available.bottom;
     label.Layout(list, render, RECT{left, top + 2, left + w, bottom});
     slider.Layout(list, render, RECT{left + w, top, right - w, bottom});
-    valueText.Layout(list, render, RECT{right - w, top + 2, right, bottom});
-    valueText.rect.right = valueText.rect.left + w;
-    rect = RECT{left, top, right, top + 16};
+    value.Layout(list, render, RECT{right - w, top + 2, right, bottom});
+    value.rect.right = value.rect.left + w;
+    row = RECT{left, top, right, top + 16};
+}
+
+void FrameDelay::Layout(WindowPosList& list, QV::CRender& render, const RECT& available)
+{
+    LayoutSliderRow(list, render, available, label, slider, valueText, rect);
 }
 
 void FrameDelay::OnChange(FrameSlider&, int position)

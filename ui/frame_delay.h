@@ -7,6 +7,12 @@
 #include "ui/frame_slider.h"
 #include "ui/frame_text.h"
 
+// The layout of a labelled slider row (the delay and the zoom rows): the
+// label measured for a width of 100 gives w; label and value are w wide at
+// the ends, 2 pixels lower; the slider takes the rest; the row is 16 high.
+void LayoutSliderRow(WindowPosList& list, QV::CRender& render, const RECT& available, FrameText& label,
+                     FrameSlider& slider, Frame& value, RECT& row);
+
 class FrameDelay : public Frame, public FrameSlider::IChange {
 public:
     static constexpr int kMinimumDelay = 0;

@@ -11,10 +11,7 @@
 #include "ui/frame_visitor.h"
 #include "ui/flickr_services.h"
 
-namespace {
-
-// Each visited with a walk stack of its own.
-void Walk(std::initializer_list<Frame*> frames, QV::CRender& render)
+void RenderFrames(std::initializer_list<Frame*> frames, QV::CRender& render)
 {
     for (Frame* frame : frames) {
         FrameVisitorErase erase(render);
@@ -25,8 +22,6 @@ void Walk(std::initializer_list<Frame*> frames, QV::CRender& render)
         frame->Accept(draw);
     }
 }
-
-} // namespace
 
 bool FrameAnimation::Step()
 {
@@ -70,10 +65,29 @@ RECT AnimatedBottomLeft(const RECT& r, int e)
     return RECT{r.left, r.bottom - e * h / 100, r.left + e * w / 100, r.bottom};
 }
 
-FrameGroup::FrameGroup(IFrameParent* parent, std::wstring titleText)
-    : FrameHover<Frame, 0>(parent), title(parent, std::move(titleText)), children(parent), linkBar(parent)
+FrameFading::FrameFading(IFrameParent* parent, int restingOpacity)
+    : FrameHover<Frame, 0>(parent), opacity{restingOpacity, 240, 16, restingOpacity}
 {
     drawsOwnChildren = true;
+}
+
+void FrameFading::OnTimer()
+{
+    const bool a = opacity.Step();
+    const bool b = expansion.Step();
+    if (a || b)
+        Invalidate();
+}
+
+void FrameFading::OnHoverChanged(bool hovered)
+{
+    opacity.Start(hovered);
+    expansion.Start(hovered);
+}
+
+FrameGroup::FrameGroup(IFrameParent* parent, std::wstring titleText)
+    : FrameFading(parent, 128), title(parent, std::move(titleText)), children(parent), linkBar(parent)
+{
 }
 
 void FrameGroup::AcceptFrames(FrameVisitor& visitor, std::initializer_list<Frame*> frames)
@@ -109,23 +123,9 @@ void FrameGroup::Render(QV::CRender& target)
         return;
     QV::CRender& render = offscreen.GetRender();
     render.FillRectWithFrame(QV::RenderColors.Background, rect, kFrameColor);
-    Walk({&title, &linkBar, &children}, render);
+    RenderFrames({&title, &linkBar, &children}, render);
     const RECT animated = GetAnimatedRect();
     render.AlphaBlendTo(&animated, target, opacity.value);
-}
-
-void FrameGroup::OnTimer()
-{
-    const bool a = opacity.Step();
-    const bool b = expansion.Step();
-    if (a || b)
-        Invalidate();
-}
-
-void FrameGroup::OnHoverChanged(bool hovered)
-{
-    opacity.Start(hovered);
-    expansion.Start(hovered);
 }
 
 // The mood panel.

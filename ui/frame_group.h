@@ -7,6 +7,7 @@
 // does, is in browser/). UI thread only.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "platform/win_types.h"
@@ -52,12 +53,33 @@ constexpr int kNextFlickr = 40386;
 constexpr int kDownloadFlickr = 40388;
 } // namespace PanelCommand
 
+// The erase walk over every frame, then the render walk, each frame with a
+// walk stack of its own: how a panel paints what it holds into its picture.
+void RenderFrames(std::initializer_list<Frame*> frames, QV::CRender& render);
+
 // Where a panel's animated rectangle is anchored.
 RECT AnimatedTopLeft(const RECT& rect, int expansion);
 RECT AnimatedCentred(const RECT& rect, int expansion);
 RECT AnimatedBottomLeft(const RECT& rect, int expansion);
 
-class FrameGroup : public FrameHover<Frame, 0> {
+// A panel that fades in and grows while hovered, stepped by the host's timer
+// walk, and draws its own children.
+class FrameFading : public FrameHover<Frame, 0> {
+public:
+    // The opacity's minimum is where it rests.
+    FrameFading(IFrameParent* parent, int restingOpacity);
+
+    void Erase(QV::CRender&) override {}
+    void OnTimer() override;
+    void GetToolTip(int&, bool&) override {}
+    void OnLButtonUp(const POINT&) override {}
+    void OnHoverChanged(bool hovered) override;
+
+    FrameAnimation opacity;
+    FrameAnimation expansion{50, 100, 20, 50};
+};
+
+class FrameGroup : public FrameFading {
 public:
     static constexpr COLORREF kFrameColor = 0xA0A0A0;
 
@@ -66,19 +88,12 @@ public:
     void Accept(FrameVisitor& visitor) override;
     void Layout(WindowPosList& list, QV::CRender& render, const RECT& available) override;
     void Render(QV::CRender& render) override;
-    void Erase(QV::CRender&) override {}
-    void OnTimer() override;
-    void GetToolTip(int&, bool&) override {}
-    void OnLButtonUp(const POINT&) override {}
-    void OnHoverChanged(bool hovered) override;
     // The rectangle the panel is blended into: anchored top-left here.
     virtual RECT GetAnimatedRect() const { return AnimatedTopLeft(rect, expansion.value); }
 
     FrameTitle title;
     FrameArray children;
     FrameLinkBar linkBar;
-    FrameAnimation opacity{128, 240, 16, 128};
-    FrameAnimation expansion{50, 100, 20, 50};
 
 protected:
     // Visit, then the frames, then Leave.

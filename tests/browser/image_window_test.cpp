@@ -12,10 +12,12 @@
 
 #include "base/process_globals.h"
 #include "browser/image_state.h"
+#include "tests/browser/image_window_fixture.h"
 #include "folder/folder_state.h"
 #include "tests/browser/image_state_fixture.h"
 #include "tests/ui/fake_frame_parent.h"
 #include "ui/frame_visitor.h"
+#include "ui/frame_window_impl.h"
 #include "imaging/draw_target.h"
 #include "imaging/render.h"
 #include "ui/virtual_keys.h"
@@ -24,66 +26,8 @@ namespace {
 
 using namespace QV;
 
-class FakeImageWindowHost : public IImageWindowHost {
-public:
-    void GetClientRect(RECT& rect) override { rect = client; }
-    void Invalidate(const RECT* rect) override { invalidated.push_back(rect == nullptr ? RECT{-1, -1, -1, -1} : *rect); }
-    void SetCapture() override { captured = true; }
-    void ReleaseCapture() override { captured = false; }
-    void SetFocus() override { ++focused; }
-    void SetCursor(ImageCursor value) override { cursor = value; }
-    void ShowCursor(bool show) override { shows.push_back(show); }
-    bool GetCursorPos(POINT& point) override
-    {
-        point = mouse;
-        return true;
-    }
-    bool IsCursorOver() override { return over; }
-    // XOR: a second outline at the same place takes the first away.
-    void DrawFocusRect(const RECT& rect) override
-    {
-        const auto key = std::make_tuple(rect.left, rect.top, rect.right, rect.bottom);
-        if (!outlines.erase(key))
-            outlines.insert(key);
-    }
-    DWORD GetTickCount() override { return now; }
-    bool AskYesNo(const std::wstring& text) override
-    {
-        questions.push_back(text);
-        return answer;
-    }
-
-    RECT client{0, 0, 1000, 800};
-    std::vector<RECT> invalidated;
-    bool captured = false;
-    int focused = 0;
-    ImageCursor cursor = ImageCursor::Arrow;
-    std::vector<bool> shows;
-    POINT mouse{};
-    bool over = true;
-    std::set<std::tuple<int, int, int, int>> outlines;
-    DWORD now = 1000;
-    std::vector<std::wstring> questions;
-    bool answer = false;
-};
-
-// An owner: records scale-overlay refreshes and keys, has one overlay frame.
-template <bool cycle>
-class TestImageWindow : public CImageWindowImpl<TestImageWindow<cycle>> {
-public:
-    static constexpr bool kCycleScaleOnDoubleClick = cycle;
-
-    TestImageWindow(IImageWindowHost& host, ImageState& state) : CImageWindowImpl<TestImageWindow<cycle>>(host, state) {}
-
-    void UpdateScaleFrames() { ++scaleRefreshes; }
-    void OnKeyDown(UINT key) { this->HandleImageKey(key); }
-    void VisitFrames(FrameVisitor& visitor) { overlay.Accept(visitor); }
-    bool IsOverFrame(const POINT& point) { return overlay.visible && QV::PtInRect(overlay.rect, point); }
-
-    int scaleRefreshes = 0;
-    QV::Test::FakeFrameParent overlayParent;
-    Frame overlay{&overlayParent};
-};
+using QV::Test::FakeImageWindowHost;
+using QV::Test::TestImageWindow;
 
 using PaneWindow = TestImageWindow<false>;
 using ShowWindow = TestImageWindow<true>;
