@@ -19,8 +19,8 @@ class IImageStream;
 constexpr int64_t kMostImagePixels = int64_t{1} << 27;
 // The thumbnail worker opens every file of a folder unasked, several at once:
 // what it decodes (after any reduced decode the format offers) stays within
-// 2^25 pixels, 128 MiB at 32 bits.
-constexpr int64_t kMostThumbnailPixels = int64_t{1} << 25;
+// 2^26 pixels (8192 x 8192, a 61-megapixel camera's TIFF; 256 MiB at 32 bits).
+constexpr int64_t kMostThumbnailPixels = int64_t{1} << 26;
 
 // An image whose declared size is over the budget. what() and detail() both
 // name the size: "25200x33300 pixels: too large to open".

@@ -168,8 +168,8 @@ TEST_F(FreeImageHelperTest, ThreadsDecodeAtOnceAmongCrashingFiles)
 TEST_F(FreeImageHelperTest, ThePixelBudgetHoldsForWhatTheHelperSends)
 {
     QV::SetFreeImageHelper(QV_FAULTY_HELPER);
-    // 36 MP: over the thumbnail budget, within the viewer's.
-    QV::Platform::FreeImageBitmap bitmap(FreeImage_Allocate(6000, 6000, 8));
+    // 67.24 MP: just over the thumbnail budget, within the viewer's.
+    QV::Platform::FreeImageBitmap bitmap(FreeImage_Allocate(8200, 8200, 8));
     ASSERT_TRUE(bitmap);
     const Bytes large = QV::Test::SaveWithFreeImage(FIF_TARGA, bitmap.get(), TARGA_SAVE_RLE);
     QV::ScopeObj<CLoadFreeImage> loader(FIF_TARGA);
@@ -183,7 +183,7 @@ TEST_F(FreeImageHelperTest, ThePixelBudgetHoldsForWhatTheHelperSends)
             loader.Read(L"", stream, sink, QV::g_NullStatus);
             ADD_FAILURE() << "read";
         } catch (const QV::image_too_large& error) {
-            EXPECT_STREQ(error.what(), "6000x6000 pixels: too large to open");
+            EXPECT_STREQ(error.what(), "8200x8200 pixels: too large to open");
         }
     }
     QV::Image image;
@@ -193,7 +193,7 @@ TEST_F(FreeImageHelperTest, ThePixelBudgetHoldsForWhatTheHelperSends)
         EXPECT_TRUE(loader.Read(L"", stream, sink, QV::g_NullStatus));
     }
     ASSERT_EQ(image.Pages.size(), 1u);
-    EXPECT_EQ(image.Pages[0].GetWidth(), 6000);
+    EXPECT_EQ(image.Pages[0].GetWidth(), 8200);
     ExpectTheNextFileReads();
 }
 

@@ -950,8 +950,8 @@ TEST_F(CLoadPngTest, RefusesSizesOverThePixelBudgetNamingThem)
          "25200x33300 pixels: too large to open"},
         {"1 pixel wide, interlaced, 1 MB", DeclaredPng(1, 500000000, PNG_COLOR_TYPE_GRAY, true, 1 << 20), false,
          "1x500000000 pixels: too large to open"},
-        {"within the budget, over the thumbnail budget", DeclaredPng(8192, 8192, PNG_COLOR_TYPE_GRAY, false, 65536),
-         true, "8192x8192 pixels: too large to open"},
+        {"within the budget, over the thumbnail budget", DeclaredPng(10000, 8000, PNG_COLOR_TYPE_GRAY, false, 100000),
+         true, "10000x8000 pixels: too large to open"},
         {"within the budget", DeclaredPng(8192, 8192, PNG_COLOR_TYPE_GRAY, false, 65536), false, nullptr},
     };
     for (const auto& c : cases) {

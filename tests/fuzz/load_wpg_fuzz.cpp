@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/blob.h"
+#include "base/exceptions.h"
 #include "base/referenced.h"
 #include "base/status.h"
 #include "base/stream_blob.h"
@@ -18,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     blob.Assign(size, data);
     QV::StreamConstBlob stream(blob);
     QV::Fuzz::TouchingSink sink;
-    loader.Read(L"", stream, sink, QV::g_NullStatus);
+    try {
+        loader.Read(L"", stream, sink, QV::g_NullStatus);
+    } catch (const QV::invalid_file&) {
+        // A size over the pixel budget.
+    }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "base/exceptions.h"
 #include "base/referenced.h"
 #include "base/status.h"
 #include "base/stream_blob.h"
@@ -28,7 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     {
         QV::StreamConstBlob stream(blob);
         QV::Fuzz::CheckingSink sink;
-        loader.Read(L"", stream, sink, QV::g_NullStatus);
+        try {
+            loader.Read(L"", stream, sink, QV::g_NullStatus);
+        } catch (const QV::invalid_file&) {
+            // A size over the pixel budget.
+        }
     }
     // The bytes as a kept file, re-written with an XMP packet.
     QV::Image image;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "base/exceptions.h"
 #include "base/referenced.h"
 #include "base/status.h"
 #include "base/stream_blob.h"
@@ -26,9 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     blob.Assign(size, data);
     QV::ScopeObj<CLoadTiff> loader;
     QV::Fuzz::CheckingSink sink;
-    {
+    try {
         QV::StreamConstBlob stream(blob);
         loader.Read(L"", stream, sink, QV::g_NullStatus);
+    } catch (const QV::invalid_file&) {
+        // A page over the pixel budget or larger than its strips hold.
+        return 0;
     }
     // Images of small pages also into an image, and written back.
     if (sink.LargestPage() > 0 && sink.LargestPage() <= 1 << 20) {
@@ -38,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             QV::ImageStream<QV::IImageStream, 1> imageSink(image);
             loader.Read(L"", stream, imageSink, QV::g_NullStatus);
         } catch (const std::bad_alloc&) {
+            return 0;
+        } catch (const QV::invalid_file&) {
             return 0;
         }
         QV::Blob output;

@@ -26,8 +26,8 @@ TEST(PixelBudget, RefusesSizesOverTheBudgetNamingThem)
         {INT32_MAX, INT32_MAX, kMostImagePixels, "2147483647x2147483647 pixels: too large to open"},
         {0, INT32_MAX, kMostImagePixels, nullptr},
         {-1, 5, kMostImagePixels, "-1x5 pixels: too large to open"},
-        {8192, 4096, kMostThumbnailPixels, nullptr},
-        {8192, 4097, kMostThumbnailPixels, "8192x4097 pixels: too large to open"},
+        {8192, 8192, kMostThumbnailPixels, nullptr},
+        {8192, 8193, kMostThumbnailPixels, "8192x8193 pixels: too large to open"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -58,7 +58,7 @@ TEST(PixelBudget, SinksRefuseAPageOverTheirBudgetBeforeAllocating)
     {
         SearchCriteria criteria;
         ImageStreamThumbnail<IImageStream> sink(image, criteria, 160, 120);
-        EXPECT_THROW(sink.CreatePage(RECT{0, 0, 8192, 8192}, PixelFormat24, true), image_too_large);
+        EXPECT_THROW(sink.CreatePage(RECT{0, 0, 10000, 8000}, PixelFormat24, true), image_too_large);
         EXPECT_NO_THROW(sink.CreatePage(RECT{0, 0, 4096, 4096}, PixelFormat24, true));
     }
     image.Free();
