@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include "base/stream.h"
 #include "imaging/pixel_format.h"
@@ -71,14 +72,21 @@ std::vector<uint8_t> Words(std::initializer_list<uint32_t> values)
     return out;
 }
 
-// The payload of one message, read and checked for its length.
+// The payload of one message, read and checked for its length. Its buffer is
+// not cleared first: a length that the answer then does not bring costs no
+// more than the allocation.
 class Payload {
 public:
-    explicit Payload(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+    Payload(HelperInput& input, uint32_t length)
+        : m_bytes(length > 0 ? std::make_unique_for_overwrite<uint8_t[]>(length) : nullptr), m_size(length)
+    {
+        if (length > 0)
+            input.ReadExact(m_bytes.get(), length);
+    }
     uint32_t Word()
     {
         Need(4);
-        const uint32_t value = Get32(m_bytes.data() + m_at);
+        const uint32_t value = Get32(m_bytes.get() + m_at);
         m_at += 4;
         return value;
     }
@@ -86,11 +94,11 @@ public:
     const uint8_t* Bytes(std::size_t size)
     {
         Need(size);
-        const uint8_t* at = m_bytes.data() + m_at;
+        const uint8_t* at = m_bytes.get() + m_at;
         m_at += size;
         return at;
     }
-    std::size_t Left() const { return m_bytes.size() - m_at; }
+    std::size_t Left() const { return m_size - m_at; }
     void End() const
     {
         if (Left() != 0)
@@ -103,7 +111,8 @@ private:
         if (Left() < size)
             throw helper_failure("the helper's message is shorter than its kind");
     }
-    std::vector<uint8_t> m_bytes;
+    std::unique_ptr<uint8_t[]> m_bytes;
+    std::size_t m_size;
     std::size_t m_at = 0;
 };
 
@@ -361,10 +370,7 @@ bool ReplayHelperAnswer(HelperInput& input, HelperOutput& output, HelperArea& ar
         }
         if (length > kLargestHelperBlock)
             throw helper_failure("the helper sent a message larger than any it sends");
-        std::vector<uint8_t> bytes(length);
-        if (length > 0)
-            input.ReadExact(bytes.data(), length);
-        Payload payload(std::move(bytes));
+        Payload payload(input, length);
         switch (kind) {
         case MessageCreatePage: {
             const RECT rect{payload.Int(), payload.Int(), payload.Int(), payload.Int()};
