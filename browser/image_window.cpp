@@ -114,7 +114,7 @@ CImageWindowBase::CImageWindowBase(IImageWindowHost& host, ImageState& state, IF
       m_moveImage(*this),
       m_navigate(std::make_unique<FrameImageNavigate>(&overlayParent, *this))
 {
-    cursorDeadline = m_host.GetTickCount() + kCursorIdle;
+    // The host may be a member of the owner, not built yet: nothing here calls it.
 }
 
 CImageWindowBase::~CImageWindowBase()
@@ -131,6 +131,7 @@ const QV::Image& CImageWindowBase::GetShownImage() const
 
 void CImageWindowBase::OnCreate(FolderState* folder)
 {
+    cursorDeadline = m_host.GetTickCount() + kCursorIdle;
     AddOverlay(*m_navigate);
     if (m_folder != nullptr)
         m_folder->FolderRefreshed.Remove(this);

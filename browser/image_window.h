@@ -141,7 +141,8 @@ public:
     static constexpr int kScaleDownToFit = 40101;
     static constexpr int kScaleUpToFit = 40102;
 
-    // All three outlive the window; `overlayParent` is the owner's frame
+    // All three outlive the window and are not called before OnCreate (they
+    // may be members of the owner); `overlayParent` is the owner's frame
     // host, whose overlays include the window's navigator.
     CImageWindowBase(IImageWindowHost& host, ImageState& state, IFrameParent& overlayParent);
     virtual ~CImageWindowBase();

@@ -1,0 +1,136 @@
+// The image window on a wx window: WxImageWindowHost fills IImageWindowHost
+// (the tool cursors of the toolkit globals, a blank cursor while the idle
+// cursor is hidden, the mouse capture, a Yes/No box), and keeps the focus
+// rectangles the tools draw: GTK has no XOR drawing, so every outline drawn
+// since the last full repaint is kept and toggled, and the paint draws what
+// an XOR would show. BindImageWindowEvents<T> turns the window's events into
+// the image window's handlers and the overlays' walks; PaintImageWindow<T>
+// paints the client area as one bitmap: background, image, overlays, then the
+// selection and the tools' outlines. UI thread only.
+#pragma once
+
+#include <set>
+#include <tuple>
+
+#include <wx/dc.h>
+#include <wx/dcbuffer.h>
+#include <wx/event.h>
+#include <wx/window.h>
+
+#include "browser/image_window.h"
+#include "imaging/render.h"
+#include "imaging/render_colors.h"
+#include "imaging/wx/wx_draw_target.h"
+#include "ui/frame_visitor.h"
+#include "ui/wx/hot_key_ctrl.h"
+
+class WxImageWindowHost : public IImageWindowHost {
+public:
+    explicit WxImageWindowHost(wxWindow* window) : m_window(window) {}
+
+    void GetClientRect(RECT& rect) override;
+    void Invalidate(const RECT* rect) override;
+    void SetCapture() override;
+    void ReleaseCapture() override;
+    void SetFocus() override;
+    void SetCursor(ImageCursor cursor) override;
+    void ShowCursor(bool show) override;
+    bool GetCursorPos(POINT& point) override;
+    bool IsCursorOver() override;
+    void DrawFocusRect(const RECT& rect) override;
+    DWORD GetTickCount() override;
+    bool AskYesNo(const std::wstring& text) override;
+
+    // While painting, outlines go straight onto the paint; they and the kept
+    // ones are drawn by EndPaint as an XOR would leave them.
+    void BeginPaint();
+    void EndPaint(wxDC& dc);
+    // The outlines an XOR would show now (tests).
+    std::set<std::tuple<int, int, int, int>> GetVisibleOutlines() const;
+
+private:
+    using Outlines = std::set<std::tuple<int, int, int, int>>;
+    static void Toggle(Outlines& outlines, const RECT& rect);
+
+    wxWindow* m_window;
+    ImageCursor m_cursor = ImageCursor::Arrow;
+    bool m_cursorHidden = false;
+    bool m_painting = false;
+    Outlines m_kept;
+    Outlines m_painted;
+};
+
+// T derives from wxWindow, CImageWindowImpl<T> and FrameWindowImpl<T>, and
+// gives `WxImageWindowHost& GetImageWindowHost()` and `void RelayoutFrames()`.
+template <class T>
+void PaintImageWindow(T& owner, wxDC& dc)
+{
+    WxImageWindowHost& host = owner.GetImageWindowHost();
+    QV::WxDrawTarget target(dc);
+    QV::CRender render;
+    if (!render.CreateFromClipBox(target))
+        return;
+    render.Fill(nullptr, QV::RenderColors.Background);
+    owner.RenderImage(render);
+    FrameVisitorErase erase(render);
+    owner.VisitFrames(erase);
+    FrameVisitorRender draw(render);
+    owner.VisitFrames(draw);
+    render.BlitToTarget();
+    host.BeginPaint();
+    owner.DrawSelection();
+    host.EndPaint(dc);
+}
+
+template <class T>
+void BindImageWindowEvents(T& owner)
+{
+    owner.SetBackgroundStyle(wxBG_STYLE_PAINT);
+    owner.Bind(wxEVT_PAINT, [&owner](wxPaintEvent&) {
+        wxPaintDC dc(&owner);
+        PaintImageWindow(owner, dc);
+    });
+    owner.Bind(wxEVT_SIZE, [&owner](wxSizeEvent& event) {
+        const wxSize size = owner.GetClientSize();
+        owner.OnSize(size.GetWidth(), size.GetHeight());
+        owner.RelayoutFrames();
+        event.Skip();
+    });
+    owner.Bind(wxEVT_MOTION, [&owner](wxMouseEvent& event) { owner.OnMouseMove(POINT{event.GetX(), event.GetY()}); });
+    owner.Bind(wxEVT_LEFT_DOWN, [&owner](wxMouseEvent& event) { owner.OnLButtonDown(POINT{event.GetX(), event.GetY()}); });
+    owner.Bind(wxEVT_LEFT_UP, [&owner](wxMouseEvent& event) {
+        const POINT point{event.GetX(), event.GetY()};
+        if (!owner.OnLButtonUp(point)) {
+            FrameVisitorMouseLeftButtonUp up(point);
+            owner.VisitFrames(up);
+        }
+    });
+    owner.Bind(wxEVT_LEFT_DCLICK, [&owner](wxMouseEvent&) { owner.OnLButtonDblClk(); });
+    owner.Bind(wxEVT_MOUSEWHEEL, [&owner](wxMouseEvent& event) {
+        if (event.GetWheelAxis() == wxMOUSE_WHEEL_VERTICAL)
+            owner.OnMouseWheel(event.GetWheelRotation());
+    });
+    owner.Bind(wxEVT_AUX1_UP, [&owner](wxMouseEvent&) { owner.OnXButtonUp(1); });
+    owner.Bind(wxEVT_AUX2_UP, [&owner](wxMouseEvent&) { owner.OnXButtonUp(2); });
+    owner.Bind(wxEVT_LEAVE_WINDOW, [&owner](wxMouseEvent& event) {
+        owner.OnMouseLeave();
+        FrameVisitorMouseLeave leave;
+        owner.VisitFrames(leave);
+        event.Skip();
+    });
+    owner.Bind(wxEVT_MOUSE_CAPTURE_LOST, [&owner](wxMouseCaptureLostEvent&) {
+        // Another window took the mouse: the drag ends where it is.
+        owner.activeTool = nullptr;
+        owner.GetImageWindowHost().Invalidate(nullptr);
+        FrameVisitorMouseLeave leave;
+        owner.VisitFrames(leave);
+    });
+    owner.Bind(wxEVT_KEY_DOWN, [&owner](wxKeyEvent& event) {
+        const WORD key = QV::VirtualKeyFromWx(event.GetKeyCode());
+        if (key == 0) {
+            event.Skip();
+            return;
+        }
+        owner.OnKeyDown(key);
+    });
+}

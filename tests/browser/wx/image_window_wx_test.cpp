@@ -1,0 +1,173 @@
+#include "browser/wx/image_window_wx.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+
+#include <memory>
+#include <vector>
+
+#include "base/process_globals.h"
+#include "base/wx/wait_for.h"
+#include "browser/frame_image_info.h"
+#include "browser/image_overlays.h"
+#include "browser/image_state.h"
+#include "tests/base/wx/save_screenshot.h"
+#include "tests/browser/image_state_fixture.h"
+#include "ui/frame_window_impl.h"
+#include "ui/wx/frame_parent.h"
+#include "ui/wx/tool_tip_window_impl.h"
+
+namespace {
+
+using namespace QV;
+
+// An image view as the image pane will be: the image window over a wx
+// window, with the pane's button bar, the information panel and the navigator.
+class ImageView : public wxWindow,
+                  public CImageWindowImpl<ImageView>,
+                  public FrameWindowImpl<ImageView>,
+                  public ToolTipWindowImpl<ImageView> {
+public:
+    static constexpr bool kCycleScaleOnDoubleClick = false;
+
+    ImageView(wxWindow* owner, ImageState& state)
+        : wxWindow(owner, wxID_ANY),
+          CImageWindowImpl<ImageView>(m_host, state, m_parent),
+          m_host(this),
+          m_parent(this),
+          bar(&m_parent, *this),
+          info(&m_parent, state)
+    {
+        AddFrame(info);
+        AddFrame(bar);
+        BindImageWindowEvents(*this);
+        OnCreate(nullptr);
+        info.Update();
+        UpdateScaleFrames();
+    }
+
+    WxImageWindowHost& GetImageWindowHost() { return m_host; }
+    IFrameParent& GetFrameParent() { return m_parent; }
+    void RelayoutFrames()
+    {
+        FrameVisitorActivate activate(this);
+        VisitFrames(activate);
+        LayoutFrames();
+        Refresh(true);
+    }
+    void UpdateScaleFrames()
+    {
+        bar.scale.Update();
+        GetNavigator().visible = HasImage() && CanPan();
+    }
+    void OnKeyDown(UINT key) { HandleImageKey(key); }
+
+private:
+    WxImageWindowHost m_host;
+    FrameParent<ImageView> m_parent;
+
+public:
+    FrameImageCtrl<ImageView> bar;
+    FrameImageInfo info;
+};
+
+// A photograph-like picture: a sky gradient over a darker, warmer ground.
+Image Landscape(int width, int height)
+{
+    Image image;
+    const Page page = image.CreatePage(RECT{0, 0, width, height}, PixelFormat24);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = page.GetRow(y);
+        for (int x = 0; x < width; ++x) {
+            const bool sky = y < height * 3 / 5 + (x % 200 < 100 ? x % 100 : 100 - x % 100) / 2;
+            row[3 * x + 0] = static_cast<uint8_t>(sky ? 200 + 55 * y / height : 30 + 40 * x / width);
+            row[3 * x + 1] = static_cast<uint8_t>(sky ? 120 + 100 * y / height : 90 + 50 * y / height);
+            row[3 * x + 2] = static_cast<uint8_t>(sky ? 60 + 120 * y / height : 50 + 30 * x / width);
+        }
+    }
+    image.Title = L"Lake at dusk";
+    image.Description = L"Evening light over the water";
+    image.Properties.IsoSpeed = 200;
+    image.Properties.ExposureTime = {1, 250};
+    return image;
+}
+
+class ImageWindowWxTest : public ::testing::Test {
+protected:
+    ImageWindowWxTest() : m_saved(g_Application.Settings())
+    {
+        g_ImageWindowFlags = ImageWindowFlags{};
+        g_Application.Settings().ShowAdvancedImageDetails = true;
+        QV::CRender::RefreshColors();
+        state.OpenImage(Landscape(1600, 1100), L"/pictures/lake.jpg");
+        frame = new wxFrame(nullptr, wxID_ANY, "Image", wxDefaultPosition, wxSize(900, 640));
+        view = new ImageView(frame, state);
+        frame->Show();
+    }
+    ~ImageWindowWxTest() override
+    {
+        view->OnDestroy();
+        frame->Destroy();
+        wxYield();
+        g_Application.Settings() = m_saved;
+    }
+
+    bool Laid() { return view->bar.rect.right > 0 && view->GetClientSize().GetWidth() > 100; }
+
+    QV::Test::ImageStateCoupling coupling;
+    std::unique_ptr<ImageLoaderRegistry> registry = QV::Test::MakeSteerableRegistry();
+    QV::Test::FakeImageStateWindows windows;
+    ImageState state{coupling, *registry};
+    wxFrame* frame;
+    ImageView* view;
+
+private:
+    ApplicationSettings m_saved;
+};
+
+TEST_F(ImageWindowWxTest, APhotoWithItsOverlaysAndPanels)
+{
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return Laid(); }));
+    // Larger than the window at 100 %: scrolled to its middle, the navigator shown.
+    EXPECT_TRUE(view->CanPan());
+    EXPECT_TRUE(view->GetNavigator().visible);
+    // The bar hovered and grown, as the mouse over it would leave it.
+    const RECT bar = view->bar.rect;
+    view->OnMouseMove(POINT{bar.right - 10, bar.bottom - 10});
+    view->bar.OnTimer();
+    view->bar.OnTimer();
+    EXPECT_EQ(view->bar.opacity.value, 240);
+    view->ScrollTo(400, 250);
+    view->selection = RECT{900, 500, 1300, 800};
+    view->Refresh();
+    view->Update();
+    QV::Test::SaveScreenshot(*view, "image_window.png");
+
+    // The picture: the image fills the client, the panels are drawn over it.
+    const wxSize size = view->GetClientSize();
+    std::vector<uint32_t> pixels(static_cast<std::size_t>(size.GetWidth()) * size.GetHeight());
+    ASSERT_TRUE(PrintWindowClient(*view, pixels.data(), size.GetWidth(), size.GetHeight(), size.GetWidth()));
+    const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * size.GetWidth() + x] & 0xFFFFFF; };
+    const RECT nav = view->GetNavigator().rect;
+    // The navigator's picture differs from the image beside it (it shows the whole image small).
+    EXPECT_NE(at(nav.left - 20, nav.top + 20), at(nav.left + 3, nav.top + 3));
+    // Where no panel lies, the image shows: not the background colour.
+    EXPECT_NE(at(size.GetWidth() / 2, size.GetHeight() / 2), QV::RenderColors.Background & 0xFFFFFF);
+}
+
+TEST_F(ImageWindowWxTest, OutlinesShowWhatAnXorWouldLeave)
+{
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return Laid(); }));
+    WxImageWindowHost& host = view->GetImageWindowHost();
+    g_ImageWindowFlags.controlDown = true;  // a new selection even where the image can be dragged
+    view->OnLButtonDown(POINT{400, 300});
+    view->OnMouseMove(POINT{490, 360});
+    using Outlines = std::set<std::tuple<int, int, int, int>>;
+    EXPECT_EQ(host.GetVisibleOutlines(), (Outlines{{400, 300, 490, 360}, {430, 320, 460, 340}}));
+    view->OnLButtonUp(POINT{490, 360});
+    EXPECT_TRUE(host.GetVisibleOutlines().empty());  // the full repaint draws the selection
+    EXPECT_FALSE(IsRectEmpty(view->selection));
+    EXPECT_FALSE(view->HasCapture());
+}
+
+} // namespace
