@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -88,11 +89,12 @@ const Photos& ThePhotos()
 
 // The application state over its own cache file, its workers idle in an empty folder.
 struct Workers {
-    explicit Workers(const std::wstring& cachePath)
+    explicit Workers(const std::wstring& cachePath) : Workers(cachePath, ThePhotos().Wide("empty")) {}
+    Workers(const std::wstring& cachePath, const std::wstring& emptyFolder)
         : state(coupling, std::make_unique<ImageLoaderRegistry>(), cachePath)
     {
         coupling.state = &state;
-        state.GetFolderState().OpenFolderPath(ThePhotos().Wide("empty"));
+        state.GetFolderState().OpenFolderPath(emptyFolder);
         state.StartWorkers();
         // Past the threads' start and their first (empty) pass.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -180,6 +182,51 @@ void BM_ThumbnailPassWarm(benchmark::State& state) { ThumbnailPass(state, true);
 BENCHMARK(BM_ThumbnailPassWarm)
     ->Arg(kPassSizes[0])->Arg(kPassSizes[1])->Arg(kPassSizes[2])
     ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// plain-<n>/: n small files that no format reads, and empty/: what the pass
+// does per item besides decoding (the icon, the cache look-up, the format
+// probe, the hand-back), so that work that grows with the folder shows
+// without the decodes' cost hiding it.
+struct PlainFiles {
+    PlainFiles()
+    {
+        setenv("XDG_CONFIG_HOME", (space.root / "config").c_str(), 1);
+        std::filesystem::create_directories(space.root / "empty");
+        for (const int size : kPassSizes) {
+            const auto folder = space.root / ("plain-" + std::to_string(size));
+            std::filesystem::create_directories(folder);
+            for (int i = 0; i < size; ++i)
+                std::ofstream(folder / ("F" + std::to_string(100000 + i) + ".dat")) << "not a picture";
+        }
+    }
+    std::wstring Wide(const std::string& name) const { return QV::Platform::FileNameToWide((space.root / name).string()); }
+    Bench::TempFolder space;
+};
+
+void BM_ThumbnailPassOverhead(benchmark::State& state)
+{
+    static const PlainFiles plain;
+    const int files = static_cast<int>(state.range(0));
+    double cpuSeconds = 0;
+    for (auto _ : state) {
+        std::filesystem::remove(plain.space.root / "plain.DB3");
+        Workers workers(plain.Wide("plain.DB3"), plain.Wide("empty"));
+        FolderState& document = workers.state.GetFolderState();
+        const double cpuStart = Bench::CpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        document.OpenFolderPath(plain.Wide("plain-" + std::to_string(files)));
+        const QV::RefPtr<QV::Folder> folder = document.GetFolder();
+        WaitFor([&] { return folder->GetLoadedCount() >= files && !document.thumbnailing; });
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpuSeconds += Bench::CpuSeconds() - cpuStart;
+    }
+    state.SetItemsProcessed(state.iterations() * files);
+    state.counters["items_per_cpu_second"] =
+        cpuSeconds > 0 ? static_cast<double>(state.iterations() * files) / cpuSeconds : 0;
+}
+BENCHMARK(BM_ThumbnailPassOverhead)
+    ->Arg(kPassSizes[0])->Arg(kPassSizes[1])->Arg(kPassSizes[2])
+    ->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A search of tree/ for every photograph ("IMG"); with the argument 1 the
 // thumbnails are in the cache already (a second search of the same tree).
