@@ -1,0 +1,461 @@
+#include "browser/folder_window_impl.h"
+
+#include <algorithm>
+#include <cwctype>
+
+#include "platform/shell_namespace.h"
+
+namespace QV {
+
+namespace {
+
+// How far the pointer may move after a press before it counts as a drag.
+constexpr int kDragSlop = 5;
+// How far round an item its repaint reaches (its selection frame and shadow).
+constexpr int kInvalidateMargin = 3;
+
+RECT Offset(const RECT& rect, int dx, int dy)
+{
+    return RECT{rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
+}
+
+RECT Union(const RECT& a, const RECT& b)
+{
+    if (b.right <= b.left || b.bottom <= b.top)
+        return a;
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+
+}  // namespace
+
+FolderWindowImpl::FolderWindowImpl(FolderState& state, Coupling* coupling, IFolderWindowHost& host)
+    : m_state(state), m_coupling(coupling), m_host(host)
+{
+    m_geometry.type = kFolderLayoutMatrix;
+    Measure();
+}
+
+int FolderWindowImpl::GetItemCount()
+{
+    return m_state.GetFolder()->GetCount();
+}
+
+int FolderWindowImpl::GetFocusIndex()
+{
+    return m_state.GetFolder()->GetFocus();
+}
+
+void FolderWindowImpl::Measure()
+{
+    m_geometry.itemCount = GetItemCount();
+    m_measuredThumbnail = settings.thumbnail;
+    switch (m_geometry.type) {
+    case kFolderLayoutNormal:
+        m_geometry.cell = MeasureNormalCells(settings.thumbnail, settings.annotationLines, settings.lineHeight);
+        break;
+    case kFolderLayoutDetail:
+        m_geometry.cell = MeasureDetailCells(settings.thumbnail);
+        break;
+    case kFolderLayoutMatrix:
+        m_geometry.cell = FitMatrixCells(settings.thumbnail, m_geometry.itemCount, m_geometry.scroll.client);
+        break;
+    }
+}
+
+void FolderWindowImpl::SetLayout(int type)
+{
+    m_geometry.type = ToFolderLayoutType(type);
+    m_geometry.scroll.offset = POINT{0, 0};
+    Measure();
+    m_geometry.UpdateExtent(true, settings.thumbnail);
+    m_host.InvalidateAll();
+    EnsureFocusVisible();
+    m_state.GetFolder()->ResetLoadProgress();
+    m_hover = -1;
+    m_dropTarget = -1;
+    m_host.UpdateScrollBars();
+    m_host.InvalidateAll();
+}
+
+void FolderWindowImpl::CheckThumbnailSize()
+{
+    const bool changed = settings.thumbnail.cx != m_measuredThumbnail.cx ||
+                         settings.thumbnail.cy != m_measuredThumbnail.cy;
+    Measure();
+    if (changed)
+        m_state.RefreshFolder(true);
+}
+
+void FolderWindowImpl::ArrangeBy(int key)
+{
+    const bool ascending = m_state.arrangeBy.load() == key ? !m_state.ascending.load() : true;
+    ArrangeByDirection(key, ascending);
+}
+
+void FolderWindowImpl::ArrangeByDirection(int key, bool ascending)
+{
+    m_state.arrangeBy = key;
+    m_state.ascending = ascending;
+    m_state.SortFolder();
+    if (m_coupling)
+        m_coupling->SetProgress(key);
+    m_host.InvalidateAll();
+}
+
+void FolderWindowImpl::Reset()
+{
+    m_host.InvalidateAll();
+    m_geometry.itemCount = GetItemCount();
+    m_geometry.scroll.offset = POINT{0, 0};
+    m_geometry.UpdateExtent(true, settings.thumbnail);
+    m_state.GetFolder()->ResetLoadProgress();
+    m_hover = -1;
+    m_dropTarget = -1;
+    m_host.UpdateScrollBars();
+}
+
+void FolderWindowImpl::OnSize(SIZE client)
+{
+    m_geometry.scroll.client = SIZE{std::max(0, static_cast<int>(client.cx)), std::max(0, static_cast<int>(client.cy))};
+    m_geometry.itemCount = GetItemCount();
+    if (m_geometry.type != kFolderLayoutMatrix)
+        Measure();
+    m_geometry.OnSize(settings.thumbnail);
+    m_host.UpdateScrollBars();
+    m_host.InvalidateAll();
+}
+
+void FolderWindowImpl::ScrollTo(POINT offset)
+{
+    const POINT before = m_geometry.scroll.offset;
+    m_geometry.SetScrollOffset(offset);
+    if (before.x != m_geometry.scroll.offset.x || before.y != m_geometry.scroll.offset.y) {
+        m_host.InvalidateAll();
+        m_host.UpdateScrollBars();
+    }
+}
+
+int FolderWindowImpl::HitTestClient(POINT client) const
+{
+    return m_geometry.HitTest(
+        POINT{client.x + m_geometry.scroll.offset.x, client.y + m_geometry.scroll.offset.y});
+}
+
+void FolderWindowImpl::SelectIndex(int index, DWORD keys)
+{
+    // The folder ignores an index outside its list; the document still fires
+    // its events, so the check is made here to keep a key at an edge quiet.
+    if (index < 0 || index >= GetItemCount())
+        return;
+    m_state.Select(index, keys, true);
+}
+
+void FolderWindowImpl::OnLButtonDown(POINT client, DWORD keys, POINT screen)
+{
+    m_host.SetFocusToWindow();
+    m_dragStart = RECT{screen.x - kDragSlop, screen.y - kDragSlop, screen.x + kDragSlop, screen.y + kDragSlop};
+    m_geometry.itemCount = GetItemCount();
+    const int index = HitTestClient(client);
+    if (index < 0)
+        return;
+    const bool wasSelected = m_state.GetFolder()->IsItemSelected(index);
+    if (!wasSelected)
+        m_state.Select(index, keys, true);
+    IFolderWindowHost::DragResult result = IFolderWindowHost::DragResult::NoDrag;
+    if (m_state.GetFolder()->IsAnySelected())
+        result = m_host.DragSelection(screen);
+    // A plain click on one of several selected items makes it the only one,
+    // unless the press became a drag that dropped them somewhere.
+    if (result != IFolderWindowHost::DragResult::Dropped && wasSelected)
+        m_state.Select(index, keys, true);
+}
+
+void FolderWindowImpl::OnLButtonDblClk(POINT client, DWORD keys)
+{
+    m_geometry.itemCount = GetItemCount();
+    const int index = HitTestClient(client);
+    if (index < 0)
+        return;
+    m_state.Select(index, keys, true);
+    OpenFocusItem(true);
+}
+
+void FolderWindowImpl::OnRButtonUp(POINT client, DWORD keys)
+{
+    m_host.SetFocusToWindow();
+    m_geometry.itemCount = GetItemCount();
+    const int index = HitTestClient(client);
+    if (index >= 0 && !m_state.GetFolder()->IsItemSelected(index))
+        m_state.Select(index, keys, true);
+    m_host.ShowContextMenu(client);
+}
+
+void FolderWindowImpl::OnMouseMove(POINT client)
+{
+    m_geometry.itemCount = GetItemCount();
+    SetHoverItem(HitTestClient(client));
+}
+
+void FolderWindowImpl::OnMouseLeave()
+{
+    SetHoverItem(-1);
+}
+
+void FolderWindowImpl::SetHoverItem(int index)
+{
+    if (index == m_hover)
+        return;
+    if (m_hover >= 0)
+        InvalidateItem(m_hover);
+    m_host.ActivateToolTip(false);
+    m_hover = index;
+    if (m_geometry.type == kFolderLayoutMatrix)
+        m_zoom.Start(index);
+    if (index >= 0) {
+        InvalidateItem(index);
+        m_host.ActivateToolTip(true);
+    }
+}
+
+void FolderWindowImpl::OnXButtonUp(int button)
+{
+    if (button == 1)
+        OnKeyDown(KeyLeft, 0);
+    else if (button == 2)
+        OnKeyDown(KeyRight, 0);
+}
+
+void FolderWindowImpl::OnKeyDown(UINT key, DWORD keys)
+{
+    const int focus = GetFocusIndex();
+    const int columns = std::max(1, m_geometry.scroll.columns);
+    switch (key) {
+    case KeyEnter:
+        if ((keys & MK_CONTROL) == 0)
+            OpenFocusItem(false);
+        return;
+    case KeyPageUp:
+    case KeyUp:
+        SelectIndex(focus - columns, keys);
+        return;
+    case KeyPageDown:
+    case KeyDown:
+        SelectIndex(focus + columns, keys);
+        return;
+    case KeyEnd:
+        SelectIndex(GetItemCount() - 1, keys);
+        return;
+    case KeyHome:
+        SelectIndex(0, keys);
+        return;
+    case KeyLeft:
+        SelectIndex(focus - 1, keys);
+        return;
+    case KeyRight:
+        SelectIndex(focus + 1, keys);
+        return;
+    default:
+        break;
+    }
+    const bool digit = key >= '0' && key <= '9';
+    const bool letter = key >= 'A' && key <= 'Z';
+    if ((digit || letter) && (keys & MK_CONTROL) == 0)
+        TypeAhead(static_cast<wchar_t>(key));
+}
+
+void FolderWindowImpl::TypeAhead(wchar_t key)
+{
+    const RefPtr<Folder> folder = m_state.GetFolder();
+    const auto matches = [&](int index) {
+        const std::wstring name = folder->GetItemName(index);
+        return !name.empty() && std::towupper(name[0]) == std::towupper(key);
+    };
+    const int count = folder->GetCount();
+    const int focus = folder->GetFocus();
+    int found = -1;
+    for (int i = std::max(0, focus + 1); i < count && found < 0; ++i)
+        if (matches(i))
+            found = i;
+    for (int i = 0; i < count && found < 0; ++i)
+        if (matches(i))
+            found = i;
+    if (found >= 0)
+        m_state.Select(found, 0, true);
+}
+
+void FolderWindowImpl::OpenFocusItem(bool allowFullScreen)
+{
+    const RefPtr<Folder> folder = m_state.GetFolder();
+    const int focus = folder->GetFocus();
+    if (focus < 0 || focus >= folder->GetCount())
+        return;
+    const DWORD attributes = folder->GetItemAttributes(focus);
+    const bool image = folder->IsItemImage(focus);
+    if (allowFullScreen && settings.doubleClickShowsFullScreen && image && (attributes & SFGAO_FOLDER) == 0 &&
+        (attributes & SFGAO_LINK) == 0 && m_coupling) {
+        m_coupling->ShowSlideShow(true);
+        return;
+    }
+    m_state.OpenFocusItem();
+}
+
+void FolderWindowImpl::OnIdle()
+{
+    const RefPtr<Folder> folder = m_state.GetFolder();
+    const int count = folder->GetCount();
+    for (int i = 0; i < count; ++i)
+        if (folder->IsItemAnimated(i) && folder->AdvanceAnimation(i))
+            InvalidateItem(i);
+    if (m_geometry.type == kFolderLayoutMatrix && m_zoom.Animate(count))
+        InvalidateItem(m_zoom.index);
+    if (m_state.IsRefreshDue())
+        m_state.RefreshFolder(false);
+}
+
+void FolderWindowImpl::RedrawLoadedThumbnails()
+{
+    const RefPtr<Folder> folder = m_state.GetFolder();
+    m_geometry.itemCount = folder->GetCount();
+    for (int i = 0; i < m_geometry.itemCount; ++i) {
+        if ((folder->GetItemFlags(i) & FolderItem::Changed) == 0)
+            continue;
+        InvalidateItem(i);
+        folder->SetItemFlags(i, FolderItem::Changed, 0);
+    }
+}
+
+void FolderWindowImpl::ClearHover()
+{
+    m_hover = -1;
+    m_dropTarget = -1;
+}
+
+void FolderWindowImpl::ScrollBackToTop()
+{
+    m_geometry.scroll.offset.y = 0;
+}
+
+void FolderWindowImpl::OnFolderChanged()
+{
+    ScrollBackToTop();
+    m_geometry.itemCount = GetItemCount();
+    if (m_geometry.type == kFolderLayoutMatrix)
+        Measure();
+    m_geometry.UpdateExtent(true, settings.thumbnail);
+    m_host.InvalidateAll();
+    m_host.UpdateScrollBars();
+    m_state.GetFolder()->ResetLoadProgress();
+    ClearHover();
+    const int height = m_geometry.RowExtentHeight();
+    if (m_geometry.type != kFolderLayoutDetail && height != m_geometry.scroll.extent.cy) {
+        m_geometry.scroll.extent.cy = height;
+        m_host.UpdateScrollBars();
+    }
+    m_host.InvalidateAll();
+}
+
+void FolderWindowImpl::OnFolderRefreshed()
+{
+    m_geometry.itemCount = GetItemCount();
+    m_geometry.UpdateExtent(false, settings.thumbnail);
+    m_host.InvalidateAll();
+    EnsureFocusVisible();
+    if (!pendingName.empty() && m_state.SelectItemByName(pendingName))
+        pendingName.clear();
+    m_state.GetFolder()->ResetLoadProgress();
+    ClearHover();
+    m_host.InvalidateAll();
+    m_host.UpdateScrollBars();
+}
+
+void FolderWindowImpl::OnSelectionChanged()
+{
+    m_host.InvalidateAll();
+}
+
+void FolderWindowImpl::OnFocusChanged()
+{
+    EnsureFocusVisible();
+}
+
+void FolderWindowImpl::OnApplicationStateChanged()
+{
+    m_host.InvalidateAll();
+    m_geometry.itemCount = GetItemCount();
+    m_geometry.OnSize(settings.thumbnail);
+    m_host.UpdateScrollBars();
+    m_host.InvalidateAll();
+}
+
+void FolderWindowImpl::EnsureFocusVisible()
+{
+    const int focus = GetFocusIndex();
+    m_geometry.itemCount = GetItemCount();
+    if (focus < 0 || focus >= m_geometry.itemCount)
+        return;
+    const POINT before = m_geometry.scroll.offset;
+    m_geometry.EnsureVisible(ItemRect(focus));
+    if (before.x != m_geometry.scroll.offset.x || before.y != m_geometry.scroll.offset.y)
+        m_host.InvalidateAll();
+    m_host.UpdateScrollBars();
+}
+
+RECT FolderWindowImpl::ItemRect(int index)
+{
+    const RECT cell = m_geometry.CellRect(index);
+    switch (m_geometry.type) {
+    case kFolderLayoutNormal:
+        return index == GetFocusIndex() ? Union(cell, m_host.FocusTextRect(index, cell)) : cell;
+    case kFolderLayoutDetail:
+        return m_geometry.DetailRowRect(index);
+    case kFolderLayoutMatrix:
+        break;
+    }
+    const RefPtr<Folder> folder = m_state.GetFolder();
+    if (index != m_hover || !settings.zoomThumbnails || !folder->IsItemImage(index) ||
+        (folder->GetItemAttributes(index) & SFGAO_FOLDER) != 0)
+        return cell;
+    const RECT bounds = folder->GetItemBounds(index);
+    const POINT offset = m_geometry.scroll.offset;
+    const RECT visible{offset.x, offset.y, offset.x + m_geometry.scroll.client.cx,
+                       offset.y + m_geometry.scroll.client.cy};
+    return Union(cell, MatrixZoomRect(cell, SIZE{bounds.right - bounds.left, bounds.bottom - bounds.top}, visible));
+}
+
+void FolderWindowImpl::InvalidateItem(int index)
+{
+    if (index < 0)
+        return;
+    RECT rect = Offset(ItemRect(index), -m_geometry.scroll.offset.x, -m_geometry.scroll.offset.y);
+    rect.left -= kInvalidateMargin;
+    rect.top -= kInvalidateMargin;
+    rect.right += kInvalidateMargin;
+    rect.bottom += kInvalidateMargin;
+    m_host.InvalidateClient(rect);
+}
+
+std::vector<int> FolderWindowImpl::ItemsToPaint(const RECT& update)
+{
+    const RefPtr<Folder> folder = m_state.GetFolder();
+    m_geometry.itemCount = folder->GetCount();
+    if (m_geometry.itemCount <= 0)
+        return {};
+    const POINT offset = m_geometry.scroll.offset;
+    const int first = m_geometry.IndexAt(POINT{update.left + offset.x, update.top + offset.y});
+    const int last = m_geometry.IndexAt(POINT{update.right + offset.x, update.bottom + offset.y});
+    folder->SetScanPosition(first);
+    const int focus = folder->GetFocus();
+    std::vector<int> order;
+    order.reserve(static_cast<std::size_t>(last - first + 1));
+    for (int i = first; i <= last; ++i)
+        if (i != focus && i != m_hover)
+            order.push_back(i);
+    if (focus >= first && focus <= last)
+        order.push_back(focus);
+    if (m_hover >= first && m_hover <= last && m_hover != focus)
+        order.push_back(m_hover);
+    return order;
+}
+
+}  // namespace QV

@@ -1,0 +1,151 @@
+// The thumbnail control's decisions without its window: layout and scrolling,
+// selection by mouse and keys, type-ahead, hover, what to paint and in which
+// order, the periodic refresh check and the repaint of changed items. The window
+// (browser/wx) binds events and draws; it reaches the screen through the host.
+// The open folder is read under its lock one value at a time and no lock is held
+// while calling the folder document or the host.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/coupling.h"
+#include "browser/folder_geometry.h"
+#include "folder/folder_state.h"
+
+namespace QV {
+
+// What the logic asks of the window.
+class IFolderWindowHost {
+public:
+    enum class DragResult { NoDrag, NotDropped, Dropped };
+
+    virtual ~IFolderWindowHost() = default;
+    // A rectangle of client coordinates, or everything, must be painted again.
+    virtual void InvalidateClient(const RECT& rect) = 0;
+    virtual void InvalidateAll() = 0;
+    virtual void UpdateScrollBars() = 0;
+    virtual void SetFocusToWindow() = 0;
+    virtual void ActivateToolTip(bool active) = 0;
+    // The drag detection after a left press on a selected or newly selected item.
+    virtual DragResult DragSelection(POINT screen) = 0;
+    // The item context menu at a point of client coordinates.
+    virtual void ShowContextMenu(POINT client) = 0;
+    // Where an item's full text goes when drawn (layout coordinates); empty for none.
+    virtual RECT FocusTextRect(int index, const RECT& cell) = 0;
+};
+
+// The settings the control reads; the window fills them from the archive.
+struct FolderWindowSettings {
+    SIZE thumbnail{100, 100};
+    int annotationLines = 0;
+    int lineHeight = 13;
+    bool zoomThumbnails = true;
+    bool doubleClickShowsFullScreen = false;
+    bool toolTips = true;
+};
+
+class FolderWindowImpl {
+public:
+    // Virtual keys the control answers.
+    enum Key : UINT {
+        KeyEnter = 13,
+        KeyPageUp = 33,
+        KeyPageDown = 34,
+        KeyEnd = 35,
+        KeyHome = 36,
+        KeyLeft = 37,
+        KeyUp = 38,
+        KeyRight = 39,
+        KeyDown = 40,
+    };
+
+    // The matrix layout is chosen and measured.
+    FolderWindowImpl(FolderState& state, Coupling* coupling, IFolderWindowHost& host);
+    FolderWindowImpl(const FolderWindowImpl&) = delete;
+    FolderWindowImpl& operator=(const FolderWindowImpl&) = delete;
+
+    FolderWindowSettings settings;
+
+    // 0 grid, 1 detail, 2 matrix; any other value is the matrix.
+    void SetLayout(int type);
+    FolderLayoutType GetLayoutType() const { return m_geometry.type; }
+    const FolderGeometry& Geometry() const { return m_geometry; }
+    // Re-measures and reloads every thumbnail when the thumbnail size setting
+    // changed since the last measure.
+    void CheckThumbnailSize();
+    // The key already in force toggles the direction; another sorts ascending.
+    void ArrangeBy(int key);
+    void ArrangeByDirection(int key, bool ascending);
+    // Repaint from the top, the load progress restarted.
+    void Reset();
+
+    // The new client size (a minimised window gives 0 x 0).
+    void OnSize(SIZE client);
+    // A scroll bar or the wheel asked for this offset.
+    void ScrollTo(POINT offset);
+    // Left press, double click, right release, mouse move and leave, side
+    // buttons (1 back, 2 forward), keys; points in client coordinates.
+    void OnLButtonDown(POINT client, DWORD keys, POINT screen);
+    void OnLButtonDblClk(POINT client, DWORD keys);
+    void OnRButtonUp(POINT client, DWORD keys);
+    void OnMouseMove(POINT client);
+    void OnMouseLeave();
+    void OnXButtonUp(int button);
+    void OnKeyDown(UINT key, DWORD keys);
+    // Nothing without a focus; a double click on an image may show it full screen.
+    void OpenFocusItem(bool allowFullScreen);
+
+    // The idle work: animated thumbnails, the zoom, the due refresh.
+    void OnIdle();
+    // Repaints only the items flagged changed by the workers and clears their flags.
+    void RedrawLoadedThumbnails();
+
+    // The folder document's events and the application state's change.
+    void OnFolderChanged();
+    void OnFolderRefreshed();
+    void OnSelectionChanged();
+    void OnFocusChanged();
+    void OnApplicationStateChanged();
+
+    // The items to paint for an update rectangle (client coordinates), in
+    // order: the rest, then the focused, then the hovered item. The first
+    // becomes the folder's scan position. Empty for an empty folder.
+    std::vector<int> ItemsToPaint(const RECT& update);
+    // An item's full rectangle in layout coordinates (with the focused item's
+    // text and the hovered matrix thumbnail's zoom).
+    RECT ItemRect(int index);
+    // The cell of an index in client coordinates.
+    RECT ClientCell(int index) const { return m_geometry.CellToClient(m_geometry.CellRect(index)); }
+    void InvalidateItem(int index);
+    int HitTestClient(POINT client) const;
+
+    int GetItemCount();
+    int GetFocusIndex();
+    int GetHoverIndex() const { return m_hover; }
+    int GetDropTargetIndex() const { return m_dropTarget; }
+    int GetZoom() const { return m_zoom.zoom; }
+    // The name to select after the next refresh (file operations set it).
+    std::wstring pendingName;
+
+private:
+    void Measure();
+    void SetHoverItem(int index);
+    void SelectIndex(int index, DWORD keys);
+    void TypeAhead(wchar_t key);
+    void EnsureFocusVisible();
+    void ClearHover();
+    void ScrollBackToTop();
+
+    FolderState& m_state;
+    Coupling* m_coupling;
+    IFolderWindowHost& m_host;
+    FolderGeometry m_geometry;
+    SIZE m_measuredThumbnail{0, 0};
+    FolderZoom m_zoom;
+    int m_hover = -1;
+    int m_dropTarget = -1;
+    RECT m_dragStart{0, 0, 0, 0};
+};
+
+}  // namespace QV
