@@ -1,6 +1,8 @@
 #include "formats/load_any.h"
 
 #include <cstring>
+#include <map>
+#include <vector>
 #include <exception>
 
 #include "base/application.h"
@@ -8,6 +10,7 @@
 #include "base/file.h"
 #include "base/path_helpers.h"
 #include "base/process_globals.h"
+#include "base/property_archive.h"
 #include "base/property_archive_registry.h"
 #include "platform/format.h"
 #include "platform/text.h"
@@ -27,6 +30,97 @@ std::wstring FailureText(const std::exception& error)
         text += ": " + invalid->detail();
     return QV::Platform::Utf8ToWide(text);
 }
+
+// Takes what a loader writes as its settings, each value with its kind, and
+// writes those that differ from another record into an archive.
+class SettingsRecorder final : public QV::IPropertyArchive {
+public:
+    enum Kind : uint8_t { Binary, String, Bool, Long, Int, Dword };
+
+    explicit SettingsRecorder(std::map<std::wstring, std::vector<uint8_t>, std::less<>>& values) : m_values(values) {}
+
+    bool WriteBinary(std::wstring_view name, const void* data, DWORD size) override
+    {
+        return Put(name, Binary, data, size);
+    }
+    bool WriteString(std::wstring_view name, std::wstring_view text) override
+    {
+        return Put(name, String, text.data(), text.size() * sizeof(wchar_t));
+    }
+    bool WriteBool(std::wstring_view name, bool value) override { return Put(name, Bool, &value, sizeof value); }
+    bool WriteLong(std::wstring_view name, LONG value) override { return Put(name, Long, &value, sizeof value); }
+    bool WriteInt(std::wstring_view name, int value) override { return Put(name, Int, &value, sizeof value); }
+    bool WriteDword(std::wstring_view name, DWORD value) override { return Put(name, Dword, &value, sizeof value); }
+    // Nothing is read back from a record, and loaders keep no sections.
+    bool ReadBinary(std::wstring_view, void*, DWORD&) override { return false; }
+    bool ReadString(std::wstring_view, std::wstring&) override { return false; }
+    bool ReadBool(std::wstring_view, bool&) override { return false; }
+    bool ReadLong(std::wstring_view, LONG&) override { return false; }
+    bool ReadInt(std::wstring_view, int&) override { return false; }
+    bool ReadDword(std::wstring_view, DWORD&) override { return false; }
+    bool StartWriteSection(std::wstring_view) override { return false; }
+    bool StartReadSection(std::wstring_view) override { return false; }
+    bool EndWriteSection() override { return false; }
+    bool EndReadSection() override { return false; }
+    bool FromString(std::wstring_view) override { return false; }
+    std::wstring ToString() override { return {}; }
+
+    // Writes every recorded value that `before` does not hold as it is.
+    static void WriteChanged(const std::map<std::wstring, std::vector<uint8_t>, std::less<>>& now,
+                             const std::map<std::wstring, std::vector<uint8_t>, std::less<>>& before,
+                             QV::IPropertyArchive& archive)
+    {
+        for (const auto& [name, value] : now) {
+            if (const auto old = before.find(name); old != before.end() && old->second == value)
+                continue;
+            const uint8_t* data = value.data() + 1;
+            const std::size_t size = value.size() - 1;
+            switch (value[0]) {
+            case Binary:
+                archive.WriteBinary(name, data, static_cast<DWORD>(size));
+                break;
+            case String:
+                archive.WriteString(name, std::wstring(reinterpret_cast<const wchar_t*>(data), size / sizeof(wchar_t)));
+                break;
+            case Bool:
+                archive.WriteBool(name, Value<bool>(data));
+                break;
+            case Long:
+                archive.WriteLong(name, Value<LONG>(data));
+                break;
+            case Int:
+                archive.WriteInt(name, Value<int>(data));
+                break;
+            case Dword:
+                archive.WriteDword(name, Value<DWORD>(data));
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+private:
+    template <typename T>
+    static T Value(const uint8_t* data)
+    {
+        T value{};
+        std::memcpy(&value, data, sizeof value);
+        return value;
+    }
+
+    bool Put(std::wstring_view name, Kind kind, const void* data, std::size_t size)
+    {
+        std::vector<uint8_t> value(1 + size);
+        value[0] = kind;
+        if (size > 0)
+            std::memcpy(value.data() + 1, data, size);
+        m_values[std::wstring(name)] = std::move(value);
+        return true;
+    }
+
+    std::map<std::wstring, std::vector<uint8_t>, std::less<>>& m_values;
+};
 
 } // namespace
 
@@ -61,6 +155,8 @@ QV::IImageLoader* CLoadAny::GetFactoryLoader(const QV::IImageLoaderFactory& fact
     CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
     if (archive.IsOpen() && archive.StartWriteSection(kLoaderSection) && archive.StartWriteSection(key))
         loader->ReadSettings(&archive);
+    SettingsRecorder atStart(m_settingsAtStart[key]);
+    loader->WriteSettings(&atStart);
     return loader;
 }
 
@@ -167,8 +263,14 @@ void CLoadAny::SaveLoaderSettings()
     if (!archive.IsOpen() || !archive.StartWriteSection(kLoaderSection))
         return;
     for (const auto& [key, loader] : m_loaders) {
+        SettingValues now;
+        SettingsRecorder recorder(now);
+        loader->WriteSettings(&recorder);
+        const SettingValues& before = m_settingsAtStart[key];
+        if (now == before)
+            continue;
         if (archive.StartWriteSection(key)) {
-            loader->WriteSettings(&archive);
+            SettingsRecorder::WriteChanged(now, before, archive);
             archive.EndWriteSection();
         }
     }

@@ -87,6 +87,12 @@ private:
     const ImageLoaderRegistry* m_registry;
     // Format key, case kept -> that format's loader.
     std::map<std::wstring, QV::RefPtr<QV::IImageLoader>> m_loaders;
+    // A setting as a loader wrote it: its kind, then its value's bytes.
+    using SettingValues = std::map<std::wstring, std::vector<uint8_t>, std::less<>>;
+    // Format key -> the loader's settings as they were once it was made, so
+    // that only the ones that changed are saved: a long-lived front end must
+    // not put back what it read over what another saved meanwhile.
+    std::map<std::wstring, SettingValues> m_settingsAtStart;
     std::vector<QV::IImageLoaderFactory*> m_filterFormats;
     wchar_t* m_filterText = nullptr;
 };

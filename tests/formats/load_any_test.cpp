@@ -259,6 +259,25 @@ TEST_F(CLoadAnyTest, LoaderOptionsAreSavedUnderTheirFormatKeyAndReadBack)
     EXPECT_EQ(jpeg.settingsRead, (std::vector<DWORD>(4, 42)));
 }
 
+// A long-lived front end (the thumbnail worker's) saves only what changed
+// through it: options another front end confirmed meanwhile stay.
+TEST_F(CLoadAnyTest, OnlyTheOptionsThatChangedAreSaved)
+{
+    CreateSettingsKey();
+    auto worker = std::make_unique<CLoadAny>(registry);
+    worker->GetLoader(L"jpg");  // made with the defaults, 75
+    {
+        CLoadAny dialog(registry);
+        jpeg.optionsValue = 30;
+        ASSERT_TRUE(dialog.ShowLoaderOptions(L".jpg", QV::Image()));
+    }
+    worker.reset();
+    const RegistryKey saved = OnDisk(kSettingsKey + L"\\Loader\\JointPhotographicExpertsGroupJFIF");
+    ASSERT_TRUE(saved.IsOpen());
+    EXPECT_EQ(saved.GetDword(L"Quality"), 30u);
+    EXPECT_EQ(saved.GetDword(L"Progressive"), 30u);
+}
+
 TEST_F(CLoadAnyTest, WithoutASettingsKeyLoadersKeepTheirDefaultsAndNothingIsCreated)
 {
     {
