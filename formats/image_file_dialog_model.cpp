@@ -20,6 +20,7 @@ ImageFileDialogModel::ImageFileDialogModel(const ImageLoaderRegistry& registry, 
 {
     m_loadAny.GetFilterString();
     m_extension = m_loadAny.GetDefaultExtension(m_position);
+    m_key = m_loadAny.GetFormatKey(m_position);
 }
 
 std::wstring ImageFileDialogModel::GetWildcard()
@@ -42,6 +43,7 @@ void ImageFileDialogModel::SetImage(const QV::Image& image)
         position = m_loadAny.GetFilterIndex(L"JPG");
     m_position = position;
     m_extension = m_loadAny.GetDefaultExtension(position);
+    m_key = m_loadAny.GetFormatKey(position);
     m_image = image;
 }
 
@@ -59,8 +61,9 @@ ImageFileDialogModel::TypeView ImageFileDialogModel::OnTypeChange(int position, 
     view.name = NameForFileType(nameBox, view.extension);
     m_position = position;
     m_extension = view.extension;
-    view.optionsEnabled = (m_loadAny.GetFormatFlags(view.extension) & QV::IImageLoaderFactory::FlagOptions) != 0;
-    if (const QV::IImageLoaderFactory* factory = m_loadAny.FindFactory(view.extension))
+    m_key = m_loadAny.GetFormatKey(position);
+    view.optionsEnabled = (m_loadAny.GetFormatFlags(m_key) & QV::IImageLoaderFactory::FlagOptions) != 0;
+    if (const QV::IImageLoaderFactory* factory = m_key.empty() ? nullptr : m_loadAny.FindFactory(m_key))
         view.description = factory->GetDescription();
     return view;
 }
@@ -74,4 +77,4 @@ std::wstring ImageFileDialogModel::CompletePath(std::wstring_view path) const
     return QV::Platform::PathExists(completed) ? std::wstring(path) : completed;
 }
 
-bool ImageFileDialogModel::ShowOptions() { return m_loadAny.ShowLoaderOptions(m_extension, m_image); }
+bool ImageFileDialogModel::ShowOptions() { return m_loadAny.ShowLoaderOptions(m_key, m_image); }

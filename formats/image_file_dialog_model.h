@@ -56,6 +56,9 @@ public:
 
     // The default extension of the type last chosen.
     const std::wstring& GetSelectedExtension() const { return m_extension; }
+    // The key of the format last chosen: what to save with, since formats
+    // may share an extension (the ASCII and the raw PBM).
+    const std::wstring& GetSelectedFormat() const { return m_key; }
     // The chosen path, with the default extension added when its name has
     // none (the dialog's default extension); but not when a file of the
     // longer name exists, since the chooser asked before replacing only the
@@ -71,5 +74,6 @@ private:
     std::wstring m_initialName;
     int m_position = kInitialFilterPosition;
     std::wstring m_extension;
+    std::wstring m_key;
     QV::Image m_image;
 };

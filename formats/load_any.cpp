@@ -342,6 +342,14 @@ std::wstring CLoadAny::GetDefaultExtension(int position)
     return m_filterFormats[static_cast<std::size_t>(position) - 1]->GetDefaultExtension();
 }
 
+std::wstring CLoadAny::GetFormatKey(int position)
+{
+    GetFilterString();
+    if (position < 1 || static_cast<std::size_t>(position) > m_filterFormats.size())
+        return {};
+    return m_filterFormats[static_cast<std::size_t>(position) - 1]->GetKey();
+}
+
 uint16_t ReadStreamSignature(QV::IStreamIn& stream)
 {
     uint8_t bytes[2] = {0, 0};

@@ -73,6 +73,10 @@ public:
     // The default extension of the format at a 1-based filter position; empty
     // for a position outside the list.
     std::wstring GetDefaultExtension(int position);
+    // The key of the format at a 1-based filter position (two formats may
+    // share a default extension: "PBM" for the ASCII and the raw kind); empty
+    // for a position outside the list.
+    std::wstring GetFormatKey(int position);
 
 private:
     // Display text -> (pattern list, format), while the filter list is built.

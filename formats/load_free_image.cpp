@@ -611,6 +611,22 @@ FreeImageBitmap PageToBitmap(const QV::Page& page)
 // the format takes none.
 FreeImageBitmap ForExport(FREE_IMAGE_FORMAT format, FreeImageBitmap bitmap)
 {
+    // FreeImage's portable-anymap writer picks the kind by the bitmap's depth
+    // whatever the format: the bitmap is made what the chosen format holds.
+    switch (format) {
+    case FIF_PBM:
+    case FIF_PBMRAW:
+        return FreeImage_GetBPP(bitmap.get()) == 1 ? std::move(bitmap)
+                                                   : FreeImageBitmap(FreeImage_Dither(bitmap.get(), FID_FS));
+    case FIF_PGM:
+    case FIF_PGMRAW:
+        return FreeImageBitmap(FreeImage_ConvertToGreyscale(bitmap.get()));
+    case FIF_PPM:
+    case FIF_PPMRAW:
+        return FreeImageBitmap(FreeImage_ConvertTo24Bits(bitmap.get()));
+    default:
+        break;
+    }
     const unsigned depth = FreeImage_GetBPP(bitmap.get());
     const bool colourPalette = depth <= 8 && FreeImage_GetColorType(bitmap.get()) == FIC_PALETTE;
     if (colourPalette && FreeImage_FIFSupportsExportBPP(format, 24))
@@ -627,6 +643,13 @@ FreeImageBitmap ForExport(FREE_IMAGE_FORMAT format, FreeImageBitmap bitmap)
     if (FreeImage_FIFSupportsExportBPP(format, 1))
         return FreeImageBitmap(FreeImage_Dither(bitmap.get(), FID_FS));
     return nullptr;
+}
+
+// The portable-anymap writer writes raw data unless told otherwise: the
+// ASCII formats ask for ASCII.
+int SaveFlags(FREE_IMAGE_FORMAT format)
+{
+    return format == FIF_PBM || format == FIF_PGM || format == FIF_PPM ? PNM_SAVE_ASCII : 0;
 }
 
 } // namespace
@@ -646,7 +669,8 @@ bool CLoadFreeImage::Write(const std::wstring&, QV::IStreamOut& stream, const QV
     FreeImageStreamIo io(stream);
     bool saved = false;
     try {
-        saved = FreeImage_SaveToHandle(format, bitmap.get(), FreeImageStreamIo::Routines(), io.Handle(), 0) != FALSE;
+        saved = FreeImage_SaveToHandle(format, bitmap.get(), FreeImageStreamIo::Routines(), io.Handle(),
+                                       SaveFlags(format)) != FALSE;
     } catch (const char*) {
         // A failed write, which the writer did not catch itself.
         saved = false;

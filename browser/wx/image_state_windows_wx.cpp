@@ -44,7 +44,7 @@ bool ImageStateWindowsWx::ChooseSaveFile(const ImageLoaderRegistry& registry, co
     if (dialog.DoModal() != IDOK)
         return false;
     path = dialog.GetFileName();
-    formatKey = dialog.GetSelectedExtension();
+    formatKey = dialog.GetSelectedFormat();
     return true;
 }
 

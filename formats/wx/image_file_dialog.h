@@ -47,6 +47,9 @@ public:
     // The default extension of the type the user ended with: the format to
     // save in, whatever extension was typed.
     std::wstring GetSelectedExtension() const { return m_model.GetSelectedExtension(); }
+    // The key of the type the user ended with: the format to save in (the
+    // extension alone cannot tell the ASCII from the raw PBM).
+    std::wstring GetSelectedFormat() const { return m_model.GetSelectedFormat(); }
 
     // The panel's handlers.
     void OnInitDialog();

@@ -1,6 +1,9 @@
 #include "formats/image_file_dialog_model.h"
+#include "base/stream_blob.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include <algorithm>
 #include <fstream>
@@ -101,6 +104,32 @@ TEST(ImageFileDialogModel, AmongTheBuiltInFormatsOnlyJpegHasOptions)
         enabled += view.optionsEnabled;
     }
     EXPECT_EQ(enabled, 1);
+}
+
+// Formats that share an extension are told apart by their key: choosing the
+// raw PBM saves the raw kind ("P4"), the ASCII one the ASCII kind ("P1"); a
+// colour picture saved as a bitmap is a bitmap, not a pixmap.
+TEST(ImageFileDialogModel, TheChosenFormatsKeyIsWhatIsSavedWith)
+{
+    const ImageLoaderRegistry registry;
+    ImageFileDialogModel model(registry, L"a.pbm");
+    const std::wstring wildcard = model.GetWildcard();
+    const int entries = static_cast<int>(std::count(wildcard.begin(), wildcard.end(), L'|') + 1) / 2;
+    QV::Image image;
+    image.Create(9, 5, QV::PixelFormat24);
+    std::map<std::wstring, std::string> magic;
+    for (int position = 1; position <= entries; ++position) {
+        const ImageFileDialogModel::TypeView view = model.OnTypeChange(position, L"a.pbm");
+        if (view.extension != L"PBM")
+            continue;
+        QV::Blob blob;
+        QV::StreamBlob stream(&blob);
+        ASSERT_TRUE(model.GetLoadAny().Write(model.GetSelectedFormat(), stream, image, QV::g_NullStatus));
+        stream.Close(nullptr);
+        ASSERT_GE(blob.Size(), 2u);
+        magic[model.GetSelectedFormat()] = std::string(reinterpret_cast<const char*>(blob.Data()), 2);
+    }
+    EXPECT_EQ(magic, (std::map<std::wstring, std::string>{{L"PBM", "P1"}, {L"PBMRAW", "P4"}}));
 }
 
 TEST_F(ImageFileDialogModelTest, TypeChangeShowsTheFormatsDescription)
