@@ -58,17 +58,13 @@ bool TurnPixelsUpright(const Image& source, int orientation, Image& turned)
         Image::MirrorTB(source, turned);
         break;
     case 5:  // the transpose: a clockwise turn, then mirrored left to right
-        if (!Image::RotateRight(source, quarter, g_NullStatus))
-            return false;
-        Image::MirrorLR(quarter, turned);
-        break;
-    case 6:
-        return Image::RotateRight(source, turned, g_NullStatus);
     case 7:  // the transverse: a clockwise turn, then mirrored top to bottom
         if (!Image::RotateRight(source, quarter, g_NullStatus))
             return false;
-        Image::MirrorTB(quarter, turned);
+        (orientation == 5 ? Image::MirrorLR : Image::MirrorTB)(quarter, turned);
         break;
+    case 6:
+        return Image::RotateRight(source, turned, g_NullStatus);
     case 8:
         return Image::RotateLeft(source, turned, g_NullStatus);
     default:

@@ -48,6 +48,42 @@ bool NamesDirectory(uint16_t tag)
     return tag == kTagExifDirectory || tag == kTagGpsDirectory || tag == kTagInteroperabilityDirectory;
 }
 
+// Calls visit(entry offset, tag) for each entry of IFD0 of a TIFF structure
+// that lies inside it, until visit answers true; true when it did.
+template <typename Visit>
+bool FindInIfd0(const uint8_t* tiff, std::size_t size, bool big, Visit&& visit)
+{
+    if (size < 8)
+        return false;
+    const uint64_t ifd0 = Get32(tiff + 4, big);
+    if (ifd0 + 2 > size)
+        return false;
+    const unsigned count = Get16(tiff + ifd0, big);
+    for (unsigned i = 0; i < count; ++i) {
+        const uint64_t entry = ifd0 + 2 + kEntryBytes * i;
+        if (entry + kEntryBytes > size)
+            return false;
+        if (visit(entry, Get16(tiff + entry, big)))
+            return true;
+    }
+    return false;
+}
+
+// The TIFF structure of an EXIF block and its byte order; nothing for a
+// block that is none.
+std::optional<ExifDirectoryOfBlock> StructureOf(const uint8_t* block, std::size_t size)
+{
+    if (block == nullptr || size < kExifHeaderBytes + 8 || std::memcmp(block, kExifHeader, kExifHeaderBytes) != 0)
+        return std::nullopt;
+    ExifDirectoryOfBlock result;
+    result.tiff = block + kExifHeaderBytes;
+    result.size = size - kExifHeaderBytes;
+    if ((result.tiff[0] != 'M' && result.tiff[0] != 'I') || result.tiff[1] != result.tiff[0])
+        return std::nullopt;
+    result.bigEndian = result.tiff[0] == 'M';
+    return result;
+}
+
 } // namespace
 
 std::optional<std::vector<uint8_t>> CopyTiffDirectory(const TiffBytesAt& read, uint64_t offset, bool bigEndian,
@@ -159,61 +195,40 @@ std::optional<std::vector<uint8_t>> ExifBlockFromTiff(const TiffBytesAt& read, u
 std::vector<TiffText> ReadExifTexts(const uint8_t* block, std::size_t size)
 {
     std::vector<TiffText> texts;
-    if (block == nullptr || size < kExifHeaderBytes + 8 || std::memcmp(block, kExifHeader, kExifHeaderBytes) != 0)
+    const std::optional<ExifDirectoryOfBlock> structure = StructureOf(block, size);
+    if (!structure)
         return texts;
-    const uint8_t* tiff = block + kExifHeaderBytes;
-    const std::size_t tiffSize = size - kExifHeaderBytes;
-    if ((tiff[0] != 'M' && tiff[0] != 'I') || tiff[1] != tiff[0])
-        return texts;
-    const bool big = tiff[0] == 'M';
-    const uint64_t ifd0 = Get32(tiff + 4, big);
-    if (ifd0 + 2 > tiffSize)
-        return texts;
-    const unsigned count = Get16(tiff + ifd0, big);
-    for (unsigned i = 0; i < count; ++i) {
-        const uint64_t entry = ifd0 + 2 + kEntryBytes * i;
-        if (entry + kEntryBytes > tiffSize)
-            break;
-        const uint16_t tag = Get16(tiff + entry, big);
+    const uint8_t* tiff = structure->tiff;
+    const std::size_t tiffSize = structure->size;
+    const bool big = structure->bigEndian;
+    FindInIfd0(tiff, tiffSize, big, [&](uint64_t entry, uint16_t tag) {
         if (Get16(tiff + entry + 2, big) != 2 ||
             std::find(std::begin(kSharedTiffTextTags), std::end(kSharedTiffTextTags), tag) ==
                 std::end(kSharedTiffTextTags))
-            continue;
+            return false;
         const uint64_t length = Get32(tiff + entry + 4, big);
         const uint64_t at = length <= 4 ? entry + 8 : Get32(tiff + entry + 8, big);
         if (length == 0 || at > tiffSize || length > tiffSize - at)
-            continue;
+            return false;
         const char* text = reinterpret_cast<const char*>(tiff + at);
         texts.push_back({tag, std::string(text, strnlen(text, static_cast<std::size_t>(length)))});
-    }
+        return false;
+    });
     return texts;
 }
 
 std::optional<ExifDirectoryOfBlock> FindExifDirectory(const uint8_t* block, std::size_t size)
 {
-    if (block == nullptr || size < kExifHeaderBytes + 8 || std::memcmp(block, kExifHeader, kExifHeaderBytes) != 0)
+    std::optional<ExifDirectoryOfBlock> result = StructureOf(block, size);
+    if (!result)
         return std::nullopt;
-    ExifDirectoryOfBlock found;
-    found.tiff = block + kExifHeaderBytes;
-    found.size = size - kExifHeaderBytes;
-    if (found.tiff[0] == 'M' && found.tiff[1] == 'M')
-        found.bigEndian = true;
-    else if (found.tiff[0] != 'I' || found.tiff[1] != 'I')
-        return std::nullopt;
-    const uint64_t ifd0 = Get32(found.tiff + 4, found.bigEndian);
-    if (ifd0 + 2 > found.size)
-        return std::nullopt;
-    const unsigned count = Get16(found.tiff + ifd0, found.bigEndian);
-    for (unsigned i = 0; i < count; ++i) {
-        const uint64_t entry = ifd0 + 2 + kEntryBytes * i;
-        if (entry + kEntryBytes > found.size)
-            break;
-        if (Get16(found.tiff + entry, found.bigEndian) == kTagExifDirectory) {
-            found.offset = Get32(found.tiff + entry + 8, found.bigEndian);
-            return found;
-        }
-    }
-    return std::nullopt;
+    const bool found = FindInIfd0(result->tiff, result->size, result->bigEndian, [&](uint64_t entry, uint16_t tag) {
+        if (tag != kTagExifDirectory)
+            return false;
+        result->offset = Get32(result->tiff + entry + 8, result->bigEndian);
+        return true;
+    });
+    return found ? result : std::nullopt;
 }
 
 std::optional<std::vector<uint8_t>> ExifDirectoryOfBlock::CopyTo(uint32_t at) const
@@ -232,20 +247,12 @@ bool PatchTiffDirectoryEntry(uint8_t* file, std::size_t size, uint16_t tag, uint
     if (size < 8)
         return false;
     const bool big = file[0] == 'M';
-    const uint64_t ifd0 = Get32(file + 4, big);
-    if (ifd0 + 2 > size)
-        return false;
-    const unsigned count = Get16(file + ifd0, big);
-    for (unsigned i = 0; i < count; ++i) {
-        const uint64_t entry = ifd0 + 2 + kEntryBytes * i;
-        if (entry + kEntryBytes > size)
+    return FindInIfd0(file, size, big, [&](uint64_t entry, uint16_t found) {
+        if (found != tag)
             return false;
-        if (Get16(file + entry, big) == tag) {
-            Put32(file + entry + 8, value, big);
-            return true;
-        }
-    }
-    return false;
+        Put32(file + entry + 8, value, big);
+        return true;
+    });
 }
 
 } // namespace QV
