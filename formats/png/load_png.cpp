@@ -264,6 +264,18 @@ int PaletteBitDepth(PixelFormat format)
 
 bool CLoadPng::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status)
 {
+    // A stream that does not start as a PNG is another format's: false. A
+    // PNG that breaks before its page is an invalid file, with libpng's text.
+    png_byte signature[8] = {};
+    {
+        const ULONGLONG start = stream.Seek(FILE_CURRENT, 0);
+        DWORD read = 0;
+        if (!stream.Read(signature, sizeof signature, &read) || read != sizeof signature)
+            read = 0;
+        stream.Seek(FILE_BEGIN, static_cast<LONGLONG>(start));
+        if (read != sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0)
+            return false;
+    }
     bool pageMade = false;
     try {
         QV::PngRead reader(stream);
@@ -417,11 +429,13 @@ bool CLoadPng::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
         sink.SetDescription(QV::MetaData(QV::MetaDataIptc), FindXmp(texts, textCount));
         sink.SetMetaDataFromStream(stream, QV::MetaDataPngFile);
         return true;
-    } catch (const QV::image_too_large&) {
-        throw;
-    } catch (const std::exception&) {
+    } catch (const QV::invalid_file&) {
+        throw;  // a size refused before the page, with its own text
+    } catch (const std::exception& error) {
         // The page stays with the rows it received before the data broke off.
-        return pageMade;
+        if (pageMade)
+            return true;
+        throw QV::invalid_file(std::string("PNG: ") + error.what());
     }
 }
 

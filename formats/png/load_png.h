@@ -17,9 +17,12 @@ class CLoadPng : public CLoad<CLoadPng> {
 public:
     static constexpr const FormatRow& kFormat = kPngFormat;
 
-    // False when no page was made (not a PNG, a broken header) or the status
-    // was cancelled ("Canceled!" goes to its error text); true once the page
-    // exists, even when the data after it turns out broken. The name is not used.
+    // False for a stream that does not begin as a PNG, or when the status
+    // was cancelled ("Canceled!" goes to its error text); throws
+    // QV::invalid_file with libpng's text for a PNG that breaks before its page
+    // exists (a broken header, a size its data cannot hold); true once the
+    // page exists, even when the data after it turns out broken. The name is
+    // not used.
     bool Read(const std::wstring& name, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status) override;
     // Writes the first page, or re-writes the kept file. libpng's errors and a
     // failed stream write throw std::runtime_error with libpng's message;

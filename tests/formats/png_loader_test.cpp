@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/exceptions.h"
 #include "base/file_fixtures.h"
 #include "base/full_stream.h"
 #include "base/recording_status.h"
@@ -813,21 +814,35 @@ TEST_F(CLoadPngTest, SucceedsOnlyOnceThePageExists)
     for (int i = 0; i < 4; ++i)
         huge[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
 
+    // Another format's bytes are not this loader's: false, for the front end
+    // to try the format the bytes name. A PNG broken before its page is an
+    // invalid file with libpng's text.
+    enum Outcome { False, True, Throws };
     const struct {
         const char* name;
         Bytes file;
-        bool result;
+        Outcome outcome;
+        const char* detail;
     } cases[] = {
-        {"empty", {}, false},
-        {"not a PNG", {'G', 'I', 'F', '8', '9', 'a', 0, 0}, false},
-        {"cut in the header", Bytes(plain.begin(), plain.begin() + 20), false},
-        {"larger than its data", huge, false},
-        {"cut in the image data", cut, true},
+        {"empty", {}, False, ""},
+        {"not a PNG", {'G', 'I', 'F', '8', '9', 'a', 0, 0}, False, ""},
+        {"cut in the header", Bytes(plain.begin(), plain.begin() + 20), Throws, "PNG: Failed to decode image file"},
+        {"larger than its data", huge, Throws, "PNG: the image is larger than the file's data can hold"},
+        {"cut in the image data", cut, True, ""},
     };
     for (const auto& c : cases) {
         RecordingSink sink;
-        EXPECT_EQ(Read(c.file, sink), c.result) << c.name;
-        EXPECT_EQ(sink.pages.size(), c.result ? 1u : 0u) << c.name;
+        if (c.outcome == Throws) {
+            try {
+                Read(c.file, sink);
+                ADD_FAILURE() << c.name << ": no exception";
+            } catch (const QV::invalid_file& error) {
+                EXPECT_EQ(error.detail(), c.detail) << c.name;
+            }
+        } else {
+            EXPECT_EQ(Read(c.file, sink), c.outcome == True) << c.name;
+        }
+        EXPECT_EQ(sink.pages.size(), c.outcome == True ? 1u : 0u) << c.name;
     }
 }
 
