@@ -348,7 +348,8 @@ void FolderWindowImpl::OnFolderChanged()
     m_state.GetFolder()->ResetLoadProgress();
     ClearHover();
     const int height = m_geometry.RowExtentHeight();
-    if (m_geometry.type != kFolderLayoutDetail && height != m_geometry.scroll.extent.cy) {
+    // An empty folder keeps the client area as its extent: nothing to scroll.
+    if (m_geometry.type != kFolderLayoutDetail && m_geometry.itemCount > 0 && height != m_geometry.scroll.extent.cy) {
         m_geometry.scroll.extent.cy = height;
         m_host.UpdateScrollBars();
     }

@@ -1,0 +1,450 @@
+#include "browser/wx/folder_ctrl.h"
+
+#include <algorithm>
+
+#include <wx/dcclient.h>
+#include <wx/menu.h>
+
+#include "base/color_helpers.h"
+#include "base/wx/system_image_list.h"
+#include "browser/folder_item_annotation.h"
+#include "imaging/render.h"
+#include "imaging/render_colors.h"
+#include "imaging/wx/image_list_draw.h"
+#include "imaging/wx/wx_draw_target.h"
+#include "platform/text_canvas.h"
+#include "ui/wx/menu_command_id.h"
+
+namespace {
+
+// The item menu's commands: open, clipboard, arrange, layouts, properties.
+struct MenuEntry {
+    UINT command;  // 0: a separator
+    const wchar_t* text;
+};
+constexpr MenuEntry kItemMenu[] = {
+    {57601, L"Open..."},       {40384, L"Open With..."}, {40336, L"Open containing folder"},
+    {0, nullptr},              {57635, L"Cut"},          {57634, L"Copy"},
+    {57637, L"Paste"},         {0, nullptr},             {40033, L"Delete"},
+    {40010, L"New Folder"},    {40180, L"Refresh"},      {40013, L"Rename"},
+    {0, nullptr},              {57642, L"Select All"},   {40035, L"Invert Selection"},
+    {0, nullptr},              {40255, L"Thumbnail"},    {40256, L"Detail"},
+    {40300, L"Matrix"},        {0, nullptr},             {40059, L"Properties..."},
+};
+constexpr UINT kTpmRightButton = 0x0002;
+constexpr int kLargeIconLimit = 40;  // smaller cells take 16-pixel icons
+
+bool IsEmptyRect(const RECT& rect)
+{
+    return rect.right <= rect.left || rect.bottom <= rect.top;
+}
+
+RECT Intersect(const RECT& a, const RECT& b)
+{
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    return IsEmptyRect(r) ? RECT{0, 0, 0, 0} : r;
+}
+
+// The key flags the folder's selection takes.
+DWORD KeyFlags(const wxKeyboardState& state)
+{
+    return (state.ControlDown() ? MK_CONTROL : 0) | (state.ShiftDown() ? MK_SHIFT : 0);
+}
+
+POINT ToPoint(const wxPoint& p)
+{
+    return POINT{p.x, p.y};
+}
+
+// The thumbnail into the box round the centre: scaled down to fit, never up.
+// The rectangle it took; empty when there was nothing to draw.
+RECT DrawFittedThumbnail(QV::CRender& render, const QV::Image& image, int page, POINT centre, SIZE box)
+{
+    if (image.Pages.empty())
+        return RECT{0, 0, 0, 0};
+    const QV::Page& shown = image.Pages[std::clamp<std::size_t>(static_cast<std::size_t>(std::max(0, page)), 0,
+                                                               image.Pages.size() - 1)];
+    const RECT bounds = image.GetBoundingRect();
+    const int w = bounds.right - bounds.left;
+    const int h = bounds.bottom - bounds.top;
+    if (w <= 0 || h <= 0)
+        return RECT{0, 0, 0, 0};
+    const RECT place = shown.GetRect();
+    if (w > box.cx || h > box.cy) {
+        const int factor = std::min(MulDiv(box.cx, 4096, w), MulDiv(box.cy, 4096, h));
+        const int sw = MulDiv(place.right - place.left, factor, 4096);
+        const int sh = MulDiv(place.bottom - place.top, factor, 4096);
+        const int left = centre.x + MulDiv(place.left, factor, 4096) - MulDiv(w, factor, 4096) / 2;
+        const int top = centre.y + MulDiv(place.top, factor, 4096) - MulDiv(h, factor, 4096) / 2;
+        const RECT destination{left, top, left + std::max(1, sw), top + std::max(1, sh)};
+        render.StretchPage(RECT{0, 0, shown.GetWidth(), shown.GetHeight()}, destination, shown);
+        return destination;
+    }
+    const int left = centre.x + place.left - w / 2;
+    const int top = centre.y + place.top - h / 2;
+    render.DrawPage(shown, left, top);
+    return RECT{left, top, left + shown.GetWidth(), top + shown.GetHeight()};
+}
+
+// The matrix's square crop: the centred square of the picture stretched into
+// the centred square of the box, or the picture unscaled when it fits.
+void DrawCroppedThumbnail(QV::CRender& render, const QV::Image& image, POINT centre, SIZE box)
+{
+    if (image.Pages.empty())
+        return;
+    const QV::Page& page = image.Pages.front();
+    const int w = page.GetWidth();
+    const int h = page.GetHeight();
+    if (w <= 0 || h <= 0)
+        return;
+    if (w <= box.cx && h <= box.cy) {
+        render.DrawPage(page, centre.x - w / 2, centre.y - h / 2);
+        return;
+    }
+    RECT source{0, 0, w, h};
+    RECT destination;
+    if (w > box.cx && h > box.cy) {
+        const int side = std::min(w, h);
+        source = RECT{(w - side) / 2, (h - side) / 2, (w - side) / 2 + side, (h - side) / 2 + side};
+        const int target = std::min(box.cx, box.cy);
+        destination = RECT{centre.x - target / 2, centre.y - target / 2, centre.x - target / 2 + target,
+                           centre.y - target / 2 + target};
+    } else {
+        // Larger one way only: the middle part, unscaled.
+        const int cw = std::min(w, static_cast<int>(box.cx));
+        const int ch = std::min(h, static_cast<int>(box.cy));
+        source = RECT{(w - cw) / 2, (h - ch) / 2, (w - cw) / 2 + cw, (h - ch) / 2 + ch};
+        destination = RECT{centre.x - cw / 2, centre.y - ch / 2, centre.x - cw / 2 + cw, centre.y - ch / 2 + ch};
+    }
+    render.StretchPage(source, destination, page);
+}
+
+}  // namespace
+
+CFolderCtrl::CFolderCtrl(wxWindow* parent, Coupling* coupling, FolderState& state)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+               wxVSCROLL | wxHSCROLL | wxWANTS_CHARS | wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE),
+      m_coupling(coupling),
+      m_state(state),
+      m_logic(state, coupling, *this),
+      m_timer(this)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    m_logic.settings.annotationLines = 1;
+    m_logic.settings.lineHeight = QV::MeasureStartupTextHeight();
+    Bind(wxEVT_PAINT, &CFolderCtrl::OnPaint, this);
+    Bind(wxEVT_SIZE, &CFolderCtrl::OnSize, this);
+    Bind(wxEVT_LEFT_DOWN, &CFolderCtrl::OnLeftDown, this);
+    Bind(wxEVT_LEFT_DCLICK, &CFolderCtrl::OnLeftDClick, this);
+    Bind(wxEVT_RIGHT_UP, &CFolderCtrl::OnRightUp, this);
+    Bind(wxEVT_MOTION, &CFolderCtrl::OnMotion, this);
+    Bind(wxEVT_LEAVE_WINDOW, &CFolderCtrl::OnLeave, this);
+    Bind(wxEVT_AUX1_UP, &CFolderCtrl::OnAuxUp, this);
+    Bind(wxEVT_AUX2_UP, &CFolderCtrl::OnAuxUp, this);
+    Bind(wxEVT_MOUSEWHEEL, &CFolderCtrl::OnWheel, this);
+    Bind(wxEVT_KEY_DOWN, &CFolderCtrl::OnKeyDown, this);
+    for (const auto type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
+                            wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
+                            wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
+        Bind(type, &CFolderCtrl::OnScroll, this);
+    Bind(wxEVT_TIMER, &CFolderCtrl::OnTimer, this);
+    m_state.FolderChanged.Add(this, &CFolderCtrl::FolderChanged);
+    m_state.FolderRefreshed.Add(this, &CFolderCtrl::FolderRefreshed);
+    m_state.SelectionChanged.Add(this, &CFolderCtrl::SelectionChanged);
+    m_state.FocusChanged.Add(this, &CFolderCtrl::FocusChanged);
+    const wxSize client = GetClientSize();
+    m_logic.OnSize(SIZE{client.x, client.y});
+    m_logic.SetLayout(QV::kFolderLayoutMatrix);
+    m_timer.Start(kTickMilliseconds);
+}
+
+CFolderCtrl::~CFolderCtrl()
+{
+    m_timer.Stop();
+    m_state.FolderChanged.Remove(this);
+    m_state.FolderRefreshed.Remove(this);
+    m_state.SelectionChanged.Remove(this);
+    m_state.FocusChanged.Remove(this);
+}
+
+void CFolderCtrl::UpdateScrollBars()
+{
+    const QV::FolderScrollState& scroll = m_logic.Geometry().scroll;
+    // The toolkit's bars start at 0: a centred grid's negative offset shows as 0.
+    const auto bar = [this](int orientation, int position, int page, int extent) {
+        if (page >= extent)
+            SetScrollbar(orientation, 0, 0, 0);
+        else
+            SetScrollbar(orientation, std::max(0, position), page, extent);
+    };
+    bar(wxHORIZONTAL, scroll.offset.x, scroll.client.cx, scroll.extent.cx);
+    bar(wxVERTICAL, scroll.offset.y, scroll.client.cy, scroll.extent.cy);
+}
+
+void CFolderCtrl::InvalidateClient(const RECT& rect)
+{
+    RefreshRect(wxRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top), false);
+}
+
+void CFolderCtrl::InvalidateAll()
+{
+    Refresh(false);
+}
+
+void CFolderCtrl::SetFocusToWindow()
+{
+    SetFocus();
+}
+
+void CFolderCtrl::ActivateToolTip(bool active)
+{
+    const int hover = m_logic.GetHoverIndex();
+    if (!active || hover < 0) {
+        UnsetToolTip();
+        return;
+    }
+    SetToolTip(wxString(m_state.GetFolder()->GetItemInfoTip(hover)));
+}
+
+QV::IFolderWindowHost::DragResult CFolderCtrl::DragSelection(POINT)
+{
+    return DragResult::NoDrag;
+}
+
+void CFolderCtrl::ShowContextMenu(POINT client)
+{
+    if (m_coupling == nullptr)
+        return;
+    wxMenu menu;
+    for (const MenuEntry& entry : kItemMenu) {
+        if (entry.command == 0)
+            menu.AppendSeparator();
+        else
+            menu.Append(QV::MenuIdOfCommand(entry.command), wxString(entry.text));
+    }
+    const wxPoint screen = ClientToScreen(wxPoint(client.x, client.y));
+    m_coupling->TrackPopupMenu(&menu, kTpmRightButton, screen.x, screen.y);
+}
+
+RECT CFolderCtrl::FocusTextRect(int, const RECT&)
+{
+    // The grid's text is one line, always drawn whole within its cell.
+    return RECT{0, 0, 0, 0};
+}
+
+void CFolderCtrl::OnPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    ++m_paintCount;
+    QV::WxDrawTarget target(dc);
+    QV::CRender render;
+    if (!render.CreateFromClipBox(target))
+        return;
+    const RECT update = render.GetRect();
+    render.Fill(&update, QV::RenderColors.Background);
+    DrawItems(render, update);
+    render.BlitToTarget();
+}
+
+void CFolderCtrl::DrawItems(QV::CRender& render, const RECT& update)
+{
+    m_lastPainted = m_logic.ItemsToPaint(update);
+    if (m_lastPainted.empty()) {
+        const wxSize client = GetClientSize();
+        render.DrawText(RECT{0, 0, client.x, client.y}, L"Empty Folder", 0, DT_CENTER | DT_VCENTER | DT_SINGLELINE,
+                        QV::RenderColors.BackgroundText);
+        return;
+    }
+    for (const int index : m_lastPainted)
+        DrawItem(render, index);
+}
+
+void CFolderCtrl::DrawItem(QV::CRender& render, int index)
+{
+    const QV::RefPtr<QV::Folder> folder = m_state.GetFolder();
+    QV::FolderItemDrawInfo info;
+    std::wstring name;
+    DWORD flags = 0;
+    {
+        QV::CAutoLock lock(folder->GetLock());
+        const QV::RefPtr<QV::FolderItem> item = folder->GetItem(index);
+        if (!item)
+            return;  // the list shrank since it was counted
+        item->GetDrawInfo(info, true);
+        name = item->GetDisplayName();
+        flags = item->GetFlags();
+    }
+    const int focus = folder->GetFocus();
+    const QV::FolderGeometry& geometry = m_logic.Geometry();
+    const RECT cell = m_logic.ClientCell(index);
+    const QV::SharedColors& colors = QV::RenderColors;
+    const bool selected = (flags & QV::FolderItem::Selected) != 0;
+    const bool focused = index == focus;
+    COLORREF text = colors.BackgroundText;
+    COLORREF back = colors.Background;
+    if (index == m_logic.GetDropTargetIndex() || selected) {
+        const COLORREF fill = index == m_logic.GetDropTargetIndex() ? QV::ContrastColor(colors.Highlight, 32)
+                              : focused                           ? colors.Highlight
+                                                                  : QV::AverageColor(colors.Background, colors.Highlight);
+        render.Fill(&cell, fill);
+        text = colors.HighlightText;
+        back = colors.Highlight;
+    }
+    const QV::FolderCellSize& size = geometry.cell;
+    const POINT centre{cell.left + size.halfWidth, cell.top + size.halfHeight};
+    RECT picture{0, 0, 0, 0};
+    if (!info.image.Pages.empty() && (info.isImage || info.isFolderPreview)) {
+        if (geometry.type == QV::kFolderLayoutMatrix && !info.isFolder)
+            DrawCroppedThumbnail(render, info.image, centre, SIZE{size.boxWidth, size.boxHeight});
+        else
+            picture = DrawFittedThumbnail(render, info.image, info.currentPage, centre,
+                                          SIZE{size.boxWidth, size.boxHeight});
+    }
+    const bool drewThumbnail = !info.image.Pages.empty() && (info.isImage || info.isFolderPreview);
+    if ((!drewThumbnail || info.isFolder) && info.iconIndex >= 0) {
+        const bool small = std::min(size.cellWidth, size.cellHeight) < kLargeIconLimit;
+        const int half = small ? 8 : 16;
+        if (const wxImageList* icons = QV::GetSystemImageList(small))
+            QV::DrawImageListImage(*icons, info.iconIndex, render, centre.x - half, centre.y - half);
+    }
+    // The name: under the thumbnail in the grid, beside it in the detail rows,
+    // at the bottom of large matrix cells for everything but images.
+    if (geometry.type == QV::kFolderLayoutNormal) {
+        const RECT box{cell.left + 2, cell.bottom - size.textHeight - 2, cell.right - 2, cell.bottom};
+        const RECT over = Intersect(box, picture);
+        if (!IsEmptyRect(over))
+            render.BlendColor(&over, back);
+        render.DrawText(box, name, 0, DT_CENTER | DT_NOPREFIX | DT_EDITCONTROL | DT_WORD_ELLIPSIS, text);
+    } else if (geometry.type == QV::kFolderLayoutDetail) {
+        const RECT box{cell.left + size.cellWidth + 2, cell.top + 2, cell.right, cell.bottom};
+        render.DrawText(box, name, 0, DT_NOPREFIX | DT_EDITCONTROL | DT_WORD_ELLIPSIS, text);
+    } else if (std::min(size.cellWidth, size.cellHeight) >= kLargeIconLimit && !info.isImage) {
+        const RECT box{cell.left, cell.bottom - m_logic.settings.lineHeight - 2, cell.right, cell.bottom};
+        render.BlendColor(&box, back);
+        render.DrawText(box, name, 0, DT_CENTER | DT_NOPREFIX | DT_EDITCONTROL | DT_WORD_ELLIPSIS, text);
+    }
+    // The annotation box at the top-right of cells large enough to read it.
+    const RECT area{cell.left + 2, cell.top + 2, cell.right - 2, cell.bottom - 2};
+    const bool room = geometry.type == QV::kFolderLayoutDetail ||
+                      std::min(area.right - area.left, area.bottom - area.top) >= kLargeIconLimit;
+    if (room && QV::HasItemAnnotation(info)) {
+        const std::wstring annotation = QV::FormatItemAnnotation(info);
+        if (!annotation.empty()) {
+            const int style = DT_RIGHT | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL;
+            RECT box = render.MeasureText(area, annotation, 1, style);
+            const int width = box.right - box.left;
+            box.right = area.right;
+            box.left = area.right - width;
+            RECT frame{box.left - 2, box.top - 2, box.right + 2, box.bottom + 2};
+            render.BlendColor(&frame, back);
+            render.DrawText(box, annotation, 1, style, QV::ContrastColor(text, 32));
+        }
+    }
+}
+
+void CFolderCtrl::OnSize(wxSizeEvent& event)
+{
+    const wxSize client = GetClientSize();
+    m_logic.OnSize(SIZE{client.x, client.y});
+    event.Skip();
+}
+
+void CFolderCtrl::OnLeftDown(wxMouseEvent& event)
+{
+    const wxPoint screen = ClientToScreen(event.GetPosition());
+    m_logic.OnLButtonDown(ToPoint(event.GetPosition()), KeyFlags(event), ToPoint(screen));
+}
+
+void CFolderCtrl::OnLeftDClick(wxMouseEvent& event)
+{
+    m_logic.OnLButtonDblClk(ToPoint(event.GetPosition()), KeyFlags(event));
+}
+
+void CFolderCtrl::OnRightUp(wxMouseEvent& event)
+{
+    m_logic.OnRButtonUp(ToPoint(event.GetPosition()), KeyFlags(event));
+}
+
+void CFolderCtrl::OnMotion(wxMouseEvent& event)
+{
+    m_logic.OnMouseMove(ToPoint(event.GetPosition()));
+    event.Skip();
+}
+
+void CFolderCtrl::OnLeave(wxMouseEvent& event)
+{
+    m_logic.OnMouseLeave();
+    event.Skip();
+}
+
+void CFolderCtrl::OnAuxUp(wxMouseEvent& event)
+{
+    m_logic.OnXButtonUp(event.GetButton() == wxMOUSE_BTN_AUX1 ? 1 : 2);
+}
+
+void CFolderCtrl::OnWheel(wxMouseEvent& event)
+{
+    const QV::FolderScrollState& scroll = m_logic.Geometry().scroll;
+    const int lines = event.GetWheelRotation() / std::max(1, event.GetWheelDelta()) * 3;
+    const int step = std::max(1, m_logic.Geometry().cell.cellHeight / 3);
+    m_logic.ScrollTo(POINT{scroll.offset.x, scroll.offset.y - lines * step});
+}
+
+void CFolderCtrl::OnKeyDown(wxKeyEvent& event)
+{
+    UINT key = 0;
+    switch (event.GetKeyCode()) {
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER: key = QV::FolderWindowImpl::KeyEnter; break;
+    case WXK_PAGEUP: key = QV::FolderWindowImpl::KeyPageUp; break;
+    case WXK_PAGEDOWN: key = QV::FolderWindowImpl::KeyPageDown; break;
+    case WXK_END: key = QV::FolderWindowImpl::KeyEnd; break;
+    case WXK_HOME: key = QV::FolderWindowImpl::KeyHome; break;
+    case WXK_LEFT: key = QV::FolderWindowImpl::KeyLeft; break;
+    case WXK_UP: key = QV::FolderWindowImpl::KeyUp; break;
+    case WXK_RIGHT: key = QV::FolderWindowImpl::KeyRight; break;
+    case WXK_DOWN: key = QV::FolderWindowImpl::KeyDown; break;
+    default: {
+        const int code = event.GetKeyCode();
+        if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z'))
+            key = static_cast<UINT>(code);
+        else if (code >= 'a' && code <= 'z')
+            key = static_cast<UINT>(code - 'a' + 'A');
+    }
+    }
+    if (key == 0) {
+        event.Skip();
+        return;
+    }
+    m_logic.OnKeyDown(key, KeyFlags(event));
+}
+
+void CFolderCtrl::OnScroll(wxScrollWinEvent& event)
+{
+    const QV::FolderScrollState& scroll = m_logic.Geometry().scroll;
+    const bool vertical = event.GetOrientation() == wxVERTICAL;
+    int position = vertical ? scroll.offset.y : scroll.offset.x;
+    const int line = vertical ? scroll.lineStep.cy : scroll.lineStep.cx;
+    const int page = vertical ? scroll.client.cy : scroll.client.cx;
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_SCROLLWIN_TOP)
+        position = 0;
+    else if (type == wxEVT_SCROLLWIN_BOTTOM)
+        position = vertical ? scroll.extent.cy : scroll.extent.cx;
+    else if (type == wxEVT_SCROLLWIN_LINEUP)
+        position -= line;
+    else if (type == wxEVT_SCROLLWIN_LINEDOWN)
+        position += line;
+    else if (type == wxEVT_SCROLLWIN_PAGEUP)
+        position -= page;
+    else if (type == wxEVT_SCROLLWIN_PAGEDOWN)
+        position += page;
+    else
+        position = event.GetPosition();
+    m_logic.ScrollTo(vertical ? POINT{scroll.offset.x, position} : POINT{position, scroll.offset.y});
+}
+
+void CFolderCtrl::OnTimer(wxTimerEvent&)
+{
+    m_logic.OnIdle();
+}

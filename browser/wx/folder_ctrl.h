@@ -1,0 +1,79 @@
+// The browser's thumbnail pane: a window that draws the open folder's items
+// itself (grid, detail rows or packed matrix), only the visible cells, through
+// the renderer. The decisions are FolderWindowImpl's; this window binds the
+// toolkit's events to them, keeps the scroll bars and paints. The folder is
+// read under its lock one value at a time; no lock is held while drawing.
+#pragma once
+
+#include <wx/timer.h>
+#include <wx/window.h>
+
+#include "base/coupling.h"
+#include "browser/folder_window_impl.h"
+#include "folder/folder_state.h"
+
+namespace QV {
+class CRender;
+}
+
+class CFolderCtrl : public wxWindow, private QV::IFolderWindowHost {
+public:
+    // The idle work's period.
+    static constexpr int kTickMilliseconds = 50;
+
+    // Subscribes to the folder document's events; the matrix layout.
+    CFolderCtrl(wxWindow* parent, Coupling* coupling, FolderState& state);
+    ~CFolderCtrl() override;
+
+    QV::FolderWindowImpl& Logic() { return m_logic; }
+    void SetLayout(int type) { m_logic.SetLayout(type); }
+    void CheckThumbnailSize() { m_logic.CheckThumbnailSize(); }
+    void ArrangeBy(int key) { m_logic.ArrangeBy(key); }
+    void ArrangeByDirection(int key, bool ascending) { m_logic.ArrangeByDirection(key, ascending); }
+    void Reset() { m_logic.Reset(); }
+    // The frame calls these after the workers' notifications.
+    void RedrawLoadedThumbnails() { m_logic.RedrawLoadedThumbnails(); }
+    void UpdateScrollBars() override;
+    void OnIdle() { m_logic.OnIdle(); }
+
+    // What one paint drew, for tests: the items in drawing order.
+    const std::vector<int>& LastPainted() const { return m_lastPainted; }
+    int PaintCount() const { return m_paintCount; }
+
+private:
+    // IFolderWindowHost
+    void InvalidateClient(const RECT& rect) override;
+    void InvalidateAll() override;
+    void SetFocusToWindow() override;
+    void ActivateToolTip(bool active) override;
+    DragResult DragSelection(POINT screen) override;
+    void ShowContextMenu(POINT client) override;
+    RECT FocusTextRect(int index, const RECT& cell) override;
+
+    void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+    void OnLeftDClick(wxMouseEvent& event);
+    void OnRightUp(wxMouseEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    void OnLeave(wxMouseEvent& event);
+    void OnAuxUp(wxMouseEvent& event);
+    void OnWheel(wxMouseEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnScroll(wxScrollWinEvent& event);
+    void OnTimer(wxTimerEvent& event);
+
+    void DrawItems(QV::CRender& render, const RECT& update);
+    void DrawItem(QV::CRender& render, int index);
+    void FolderChanged() { m_logic.OnFolderChanged(); }
+    void FolderRefreshed() { m_logic.OnFolderRefreshed(); }
+    void SelectionChanged() { m_logic.OnSelectionChanged(); }
+    void FocusChanged() { m_logic.OnFocusChanged(); }
+
+    Coupling* m_coupling;
+    FolderState& m_state;
+    QV::FolderWindowImpl m_logic;
+    wxTimer m_timer;
+    std::vector<int> m_lastPainted;
+    int m_paintCount = 0;
+};

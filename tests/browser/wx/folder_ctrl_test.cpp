@@ -1,0 +1,154 @@
+#include "browser/wx/folder_ctrl.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "base/file_fixtures.h"
+#include "base/recording_coupling.h"
+#include "base/scoped_env.h"
+#include "imaging/render.h"
+#include "tests/base/wx/save_screenshot.h"
+#include "tests/base/wx/wait_for.h"
+
+namespace {
+
+class CFolderCtrlTest : public ::testing::Test {
+protected:
+    CFolderCtrlTest()
+    {
+        std::filesystem::create_directories(temp.path / "many");
+        for (int i = 0; i < 200; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%c%03d.jpg", "abcdefgh"[i % 8], i);
+            QV::Test::WriteText(temp.path / "many" / name, name);
+        }
+        std::filesystem::create_directories(temp.path / "empty");
+        QV::CRender::RefreshColors();
+        frame = new wxFrame(nullptr, wxID_ANY, "folder", wxDefaultPosition, wxSize(640, 480));
+        ctrl = new CFolderCtrl(frame, &coupling, state);
+        frame->Show();
+        ctrl->SetFocus();
+        EXPECT_TRUE(QV::Test::WaitFor([this] { return ctrl->IsShownOnScreen() && ctrl->PaintCount() > 0; }));
+    }
+    ~CFolderCtrlTest() override { frame->Destroy(); wxTheApp->Yield(true); }
+
+    void Open(const char* folder)
+    {
+        ASSERT_TRUE(state.OpenFolderPath(temp.Wide(folder)));
+    }
+    // Paints the window now and returns what it drew.
+    std::vector<int> Paint()
+    {
+        const int before = ctrl->PaintCount();
+        ctrl->Refresh(false);
+        ctrl->Update();
+        EXPECT_TRUE(QV::Test::WaitFor([&] { return ctrl->PaintCount() > before; }));
+        return ctrl->LastPainted();
+    }
+    void Post(wxEvent* event) { ctrl->GetEventHandler()->QueueEvent(event); }
+    void PostKey(int code)
+    {
+        auto* key = new wxKeyEvent(wxEVT_KEY_DOWN);
+        key->m_keyCode = code;
+        key->SetEventObject(ctrl);
+        Post(key);
+    }
+    void PostClick(wxPoint at, wxEventType type = wxEVT_LEFT_DOWN)
+    {
+        auto* mouse = new wxMouseEvent(type);
+        mouse->SetPosition(at);
+        mouse->SetEventObject(ctrl);
+        Post(mouse);
+    }
+    int Focus() { return state.GetFolder()->GetFocus(); }
+
+    QV::Test::TempFolder temp;
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
+    QV::Test::RecordingCoupling coupling;
+    FolderState state{&coupling};
+    wxFrame* frame = nullptr;
+    CFolderCtrl* ctrl = nullptr;
+};
+
+TEST_F(CFolderCtrlTest, EveryLayoutPaintsOnlyTheVisibleItemsAndAnswersKeysAndClicks)
+{
+    Open("many");
+    ASSERT_EQ(state.GetItemCount(), 200);
+    const struct {
+        int layout;
+        const char* name;
+    } layouts[] = {{0, "folder_ctrl_grid"}, {1, "folder_ctrl_detail"}, {2, "folder_ctrl_matrix"}};
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        ctrl->SetLayout(layout.layout);
+        const std::vector<int> painted = Paint();
+        ASSERT_FALSE(painted.empty());
+        // Only what the window shows: far fewer than 200 in the grid and the
+        // rows, and the whole folder fitted into the matrix.
+        if (layout.layout == 2)
+            EXPECT_EQ(painted.size(), 200u);
+        else
+            EXPECT_LT(painted.size(), 60u);
+        EXPECT_EQ(state.GetFolder()->GetScanPosition(), 0);
+
+        const RECT first = ctrl->Logic().ClientCell(0);
+        PostClick(wxPoint((first.left + first.right) / 2, (first.top + first.bottom) / 2));
+        ASSERT_TRUE(QV::Test::WaitFor([&] { return Focus() == 0; }));
+        PostKey(WXK_RIGHT);
+        ASSERT_TRUE(QV::Test::WaitFor([&] { return Focus() == 1; }));
+        PostKey(WXK_DOWN);
+        const int columns = ctrl->Logic().Geometry().scroll.columns;
+        ASSERT_TRUE(QV::Test::WaitFor([&] { return Focus() == 1 + columns; }));
+        PostKey('C');  // type-ahead: the first name with c after the focus
+        ASSERT_TRUE(QV::Test::WaitFor([&] {
+            return state.GetFolder()->GetItemName(Focus()).front() == L'c' && Focus() > 1 + columns;
+        }));
+        PostKey(WXK_END);
+        ASSERT_TRUE(QV::Test::WaitFor([&] { return Focus() == 199; }));
+        // The last item was scrolled into view and painted last but for the hover.
+        const std::vector<int> end = Paint();
+        ASSERT_FALSE(end.empty());
+        EXPECT_NE(std::find(end.begin(), end.end(), 199), end.end());
+        EXPECT_GT(state.GetFolder()->GetScanPosition(), layout.layout == 2 ? -1 : 0);
+        QV::Test::SaveScreenshot(*ctrl, layout.name);
+        PostKey(WXK_HOME);
+        ASSERT_TRUE(QV::Test::WaitFor([&] { return Focus() == 0; }));
+    }
+}
+
+TEST_F(CFolderCtrlTest, AnEmptyFolderShowsItsTextAndNoScrollBars)
+{
+    Open("empty");
+    EXPECT_TRUE(Paint().empty());
+    const QV::FolderScrollState& scroll = ctrl->Logic().Geometry().scroll;
+    EXPECT_LE(scroll.extent.cx, std::max(1, ctrl->GetClientSize().x));
+    EXPECT_LE(scroll.extent.cy, std::max(1, ctrl->GetClientSize().y));
+    QV::Test::SaveScreenshot(*ctrl, "folder_ctrl_empty");
+    // A minimised window: nothing divides by a zero size.
+    ctrl->SetSize(wxSize(0, 0));
+    ctrl->Logic().OnSize(SIZE{0, 0});
+    for (const int layout : {0, 1, 2}) {
+        ctrl->SetLayout(layout);
+        EXPECT_TRUE(ctrl->Logic().ItemsToPaint(RECT{0, 0, 0, 0}).empty());
+    }
+}
+
+TEST_F(CFolderCtrlTest, TheContextMenuGoesThroughTheFrame)
+{
+    Open("many");
+    ctrl->SetLayout(0);
+    const RECT cell = ctrl->Logic().ClientCell(3);
+    PostClick(wxPoint(cell.left + 5, cell.top + 5), wxEVT_RIGHT_UP);
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return Focus() == 3; }));
+    const std::vector<std::string> calls = coupling.Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().rfind("TrackPopupMenu 2 ", 0), 0u) << calls.back();
+}
+
+}  // namespace
