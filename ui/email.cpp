@@ -152,7 +152,7 @@ std::wstring CEmail::ShrinkFile(const std::wstring& name, const std::wstring& pa
     CFile file;
     if (!file.OpenWrite(copy))
         return path;
-    const bool written = loader.Write(name, file, scaled, status);
+    const bool written = loader.Write(PathFindExtension(name), file, scaled, status);
     const bool closed = file.Close(&status);
     return written && closed ? copy : path;
 }
