@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,8 +11,12 @@
 #include <string>
 
 #include "base/file_fixtures.h"
+#include "base/process_globals.h"
 #include "base/recording_coupling.h"
 #include "base/scoped_env.h"
+#include "folder/folder_item_loader.h"
+#include "formats/image_loader_registry.h"
+#include "formats/load_any.h"
 #include "imaging/render.h"
 #include "tests/base/wx/save_screenshot.h"
 #include "tests/base/wx/wait_for.h"
@@ -23,10 +28,18 @@ protected:
     CFolderCtrlTest()
     {
         std::filesystem::create_directories(temp.path / "many");
+        wxInitAllImageHandlers();
         for (int i = 0; i < 200; ++i) {
             char name[32];
-            std::snprintf(name, sizeof name, "%c%03d.jpg", "abcdefgh"[i % 8], i);
-            QV::Test::WriteText(temp.path / "many" / name, name);
+            std::snprintf(name, sizeof name, "%c%03d.png", "abcdefgh"[i % 8], i);
+            // Landscape and portrait pictures of a colour of their own.
+            const bool wide = i % 3 != 0;
+            wxImage picture(wide ? 160 : 90, wide ? 120 : 140);
+            for (int y = 0; y < picture.GetHeight(); ++y)
+                for (int x = 0; x < picture.GetWidth(); ++x)
+                    picture.SetRGB(x, y, static_cast<unsigned char>(i * 37), static_cast<unsigned char>(x),
+                                   static_cast<unsigned char>(y + i));
+            EXPECT_TRUE(picture.SaveFile(wxString((temp.path / "many" / name).string()), wxBITMAP_TYPE_PNG));
         }
         std::filesystem::create_directories(temp.path / "empty");
         QV::CRender::RefreshColors();
@@ -67,6 +80,29 @@ protected:
         Post(mouse);
     }
     int Focus() { return state.GetFolder()->GetFocus(); }
+    // What the thumbnail worker does, item by item: each job runs outside the
+    // folder's lock and its result lands under it, marking the item changed.
+    void LoadThumbnails()
+    {
+        ImageLoaderRegistry registry;
+        CLoadAny loader{registry};
+        const QV::RefPtr<QV::Folder> folder = state.GetFolder();
+        for (int i = 0; i < folder->GetCount(); ++i) {
+            QV::FolderItemLoader job(SIZE{100, 100});
+            QV::RefPtr<QV::FolderItem> item;
+            {
+                QV::CAutoLock lock(folder->GetLock());
+                item = folder->GetItem(i);
+                if (!item || !item->BeginLoad(job))
+                    continue;
+            }
+            job.Load(&loader, g_EmptySearchCriteria, false);
+            QV::ComposeLoadedPages(job);
+            QV::CAutoLock lock(folder->GetLock());
+            item->EndLoad(job);
+            item->SetFlags(0, QV::FolderItem::Changed);
+        }
+    }
 
     QV::Test::TempFolder temp;
     QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
@@ -80,6 +116,10 @@ TEST_F(CFolderCtrlTest, EveryLayoutPaintsOnlyTheVisibleItemsAndAnswersKeysAndCli
 {
     Open("many");
     ASSERT_EQ(state.GetItemCount(), 200);
+    LoadThumbnails();
+    ctrl->RedrawLoadedThumbnails();
+    EXPECT_EQ(state.GetFolder()->GetItemFlags(0) & QV::FolderItem::Changed, 0u);
+    ASSERT_TRUE(state.GetFolder()->IsItemImage(0));
     const struct {
         int layout;
         const char* name;
