@@ -19,6 +19,7 @@
 #include "formats/image_loader.h"
 #include "formats/jpeg/jpeg_meta_data.h"
 #include "formats/jpeg/jpeg_stream_source.h"
+#include "imaging/pixel_budget.h"
 #include "platform/format.h"
 #include "platform/text.h"
 
@@ -303,6 +304,9 @@ void CLoadJpg::Transform(QV::IStreamOut& output, std::span<const uint8_t> input,
 {
     jpeg_decompress_struct& d = m_decompressor.info;
     const JpegHeader source = ReadHeader(d, input);
+    // The library holds the coefficients of the whole image, and room for the
+    // whole result: a header of a few bytes may ask for gigabytes.
+    QV::CheckPixelBudget(source.width, source.height);
 
     tjtransform transform{};
     const int code = m_transform & ~QV::JpegTransformPerfect;

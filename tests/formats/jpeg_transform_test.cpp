@@ -715,3 +715,31 @@ TEST_F(JpegTransform, MetadataTheFileCannotHoldOrAFailedWriteGiveTheLibrarysMess
 }
 
 } // namespace
+
+// A kept file whose frame header declares a size over the pixel budget (a few
+// hundred bytes, as a fuzzer found) is refused before the library allocates
+// the coefficients of the whole image, with the size named.
+TEST_F(JpegTransform, AFileDeclaringASizeOverTheBudgetIsRefusedBeforeTheLibraryAllocates)
+{
+    Bytes file = QV::Test::BuildJpeg(kWholeFile);
+    // The frame header: FF C0, length, precision, height, width.
+    for (std::size_t i = 0; i + 8 < file.size(); ++i) {
+        if (file[i] == 0xFF && (file[i + 1] == 0xC0 || file[i + 1] == 0xC2)) {
+            file[i + 5] = 0xEA;  // height 60000
+            file[i + 6] = 0x60;
+            file[i + 7] = 0xEA;  // width 60000
+            file[i + 8] = 0x60;
+            break;
+        }
+    }
+    // Kept as a damaged cache entry or a file changed after reading would be:
+    // the reader itself refuses such a file.
+    QV::Image image;
+    image.Create(16, 16, QV::PixelFormat24);
+    image.SetMetaData(QV::MetaData(file.size(), QV::MetaDataJpegFile, file.data()));
+    RecordingStatus failed;
+    RecordingSink sink;
+    EXPECT_FALSE(QV::TransformKeptJpeg(image, QV::JpegTransformRotate90, sink, failed));
+    EXPECT_EQ(failed.Of(L"SetItemError"), std::vector<std::wstring>{L"60000x60000 pixels: too large to open"});
+    EXPECT_TRUE(sink.pages.empty());
+}
