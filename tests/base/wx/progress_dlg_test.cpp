@@ -186,11 +186,12 @@ TEST(CProgressDlg, DrawsItsTextsAndBar)
     dialog.SetMessageText(L"beach_07.jpg");
     dialog.Progress(2, 5);
     dialog.ItemProgress(3, 4);
-    // Laid out once the toolkit has shown it.
+    // Laid out once the toolkit has shown and painted it.
     ASSERT_TRUE(QV::Test::WaitFor([&] {
         PumpMessages(&dialog);
-        return dialog.IsShownOnScreen() && dialog.GetClientSize().GetWidth() > 100;
+        return dialog.IsShownOnScreen();
     })) << "the dialog never showed";
+    ASSERT_TRUE(QV::Test::WaitUntilDrawn(dialog)) << "the dialog never painted";
     const wxSize size = dialog.GetClientSize();
     ASSERT_GT(size.GetWidth(), 100);
     std::vector<uint32_t> pixels(static_cast<std::size_t>(size.GetWidth()) * size.GetHeight(), 0xFF00FF);

@@ -58,6 +58,7 @@ public:
     void Cancel()
     {
         m_timer.Stop();
+        m_drawn.reset();
         m_self.reset();
     }
     bool HasRun() const { return m_ran; }
@@ -107,8 +108,14 @@ private:
             }
             return;
         }
-        // Modal, but maybe not yet on the screen with its size and layout.
-        if (!gtk_widget_get_mapped(GTK_WIDGET(dialog->GetHandle())) || (m_ready && !m_ready())) {
+        // Modal, but maybe not yet on the screen with its size and layout:
+        // ready once it has painted.
+        if (m_drawn == nullptr || m_drawnDialog != dialog) {
+            m_drawn = std::make_unique<DrawWatch>(*dialog);
+            m_drawnDialog = dialog;
+            dialog->Refresh();
+        }
+        if (m_drawn->Count() == 0 || (m_ready && !m_ready())) {
             if (late) {
                 ADD_FAILURE() << "the dialog never showed " << m_waitsFor << " within " << m_limit.count()
                               << " ms: closed";
@@ -119,6 +126,7 @@ private:
         }
         // Stopped while the step runs, which may run event loops of its own.
         m_timer.Stop();
+        m_drawn.reset();
         m_ran = true;
         m_dialog = dialog;
         const bool failed = RunStep(*dialog);
@@ -168,6 +176,7 @@ private:
     void Finish()
     {
         m_timer.Stop();
+        m_drawn.reset();
         if (m_self)
             wxTheApp->CallAfter([self = std::move(m_self)] {});
     }
@@ -181,6 +190,9 @@ private:
     std::chrono::steady_clock::time_point m_end;
     const ::testing::TestInfo* m_test;
     bool m_ran = false;
+    // The paints of the dialog found, while the step waits for it.
+    std::unique_ptr<DrawWatch> m_drawn;
+    const wxDialog* m_drawnDialog = nullptr;
     // Gone when the test destroys the dialog after its modal loop.
     wxWeakRef<wxDialog> m_dialog;
     std::shared_ptr<DialogStep> m_self;

@@ -63,17 +63,24 @@ public:
 private:
     // A virtual display that has just started, or whose number a server that
     // is ending still holds, may refuse the first connections: the toolkit
-    // gets a few seconds to reach it (GTK opens the display it was asked for
-    // again at each try, and the toolkit's own start then finds it open). No
-    // display named at all is a failure at once.
+    // gets a few seconds to reach it. The probe's connection is closed again,
+    // so that GTK starts as the toolkit starts it. No display named at all is
+    // a failure at once.
     static void WaitForTheDisplay()
     {
         const char* display = std::getenv("DISPLAY");
         if (display == nullptr || *display == '\0')
             return;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!gtk_init_check(nullptr, nullptr) && std::chrono::steady_clock::now() < end)
+        for (;;) {
+            if (GdkDisplay* probe = gdk_display_open(display)) {
+                gdk_display_close(probe);
+                return;
+            }
+            if (std::chrono::steady_clock::now() > end)
+                return;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }
 
     // scripts/test looks for "<program>: the toolkit could not start" to name
