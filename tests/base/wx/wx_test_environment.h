@@ -61,26 +61,22 @@ public:
     }
 
 private:
-    // A virtual display that has just started, or whose number a server that
-    // is ending still holds, may refuse the first connections: the toolkit
-    // gets a few seconds to reach it. The probe's connection is closed again,
-    // so that GTK starts as the toolkit starts it. No display named at all is
-    // a failure at once.
+    // A virtual display may refuse a connection now and then (one that has
+    // just started, or whose number a server that is ending still holds):
+    // the display is opened here, with a few seconds of tries, and GTK then
+    // takes this connection as its display instead of opening one of its
+    // own. No display named at all is a failure at once.
     static void WaitForTheDisplay()
     {
         const char* display = std::getenv("DISPLAY");
         if (display == nullptr || *display == '\0')
             return;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        for (;;) {
-            if (GdkDisplay* probe = gdk_display_open(display)) {
-                gdk_display_close(probe);
-                return;
-            }
-            if (std::chrono::steady_clock::now() > end)
-                return;
+        GdkDisplay* opened = nullptr;
+        while ((opened = gdk_display_open(display)) == nullptr && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        if (opened != nullptr)
+            gdk_display_manager_set_default_display(gdk_display_manager_get(), opened);
     }
 
     // scripts/test looks for "<program>: the toolkit could not start" to name
