@@ -35,8 +35,8 @@ struct EmailSettings {
     void Store() const;
 };
 
-// The longest-side choices the dialog offers before the current size.
-inline constexpr int kEmailSizes[] = {800, 1024, 1280, 1600, 2048, 0};
+// The longest-side choices the dialog offers before the current size (ended by -1).
+inline constexpr int kEmailSizes[] = {800, 1024, 1280, 1600, 2048, -1};
 
 class CEmail : public CSimpleMapi {
 public:

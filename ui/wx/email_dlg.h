@@ -1,0 +1,30 @@
+// "Email Files": whether the files go as one zip, and whether images are
+// shrunk to a longest side; remembered in section "Email" on OK and Cancel.
+// The e-mail command runs it, then mails the selection with CEmail.
+#pragma once
+
+#include <wx/dialog.h>
+
+class wxCheckBox;
+class wxChoice;
+class wxCommandEvent;
+
+class CEmailDlg : public wxDialog {
+public:
+    enum { IDD = 2007, IDOK = 1, IDCANCEL = 2, IDC_SIZE = 1042, IDC_ZIP = 1333, IDC_SHRINK = 1334 };
+
+    // IDOK or IDCANCEL; both read and store the options.
+    int DoModal(wxWindow* parent);
+
+    int Size = 1024;
+    bool Zip = false;
+    bool Shrink = false;
+
+private:
+    void OnShrink(wxCommandEvent& event);
+    void OnEnd(wxCommandEvent& event);
+
+    wxCheckBox* m_zip = nullptr;
+    wxCheckBox* m_shrink = nullptr;
+    wxChoice* m_size = nullptr;
+};

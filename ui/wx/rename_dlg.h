@@ -1,0 +1,30 @@
+// "Rename File": the focused item's base name and extension, edited apart.
+#pragma once
+
+#include <string>
+
+#include <wx/dialog.h>
+
+class wxCommandEvent;
+class wxTextCtrl;
+
+class CRenameDlg : public wxDialog {
+public:
+    enum { IDD = 2023, IDOK = 1, IDCANCEL = 2, IDC_EXTENSION = 1088, IDC_NAME = 1094 };
+
+    explicit CRenameDlg(const std::wstring& fileName);
+
+    // IDOK or IDCANCEL; both read the fields back.
+    int DoModal(wxWindow* parent);
+    // Base name and extension joined (a dot put in when the extension lacks it).
+    std::wstring GetNewName() const;
+
+    std::wstring Name;
+    std::wstring Extension;
+
+private:
+    void OnEnd(wxCommandEvent& event);
+
+    wxTextCtrl* m_name = nullptr;
+    wxTextCtrl* m_extension = nullptr;
+};
