@@ -1,4 +1,5 @@
 #include "browser/wx/image_window_wx.h"
+#include "browser/wx/image_navigation_wx.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
@@ -168,6 +169,31 @@ TEST_F(ImageWindowWxTest, OutlinesShowWhatAnXorWouldLeave)
     EXPECT_TRUE(host.GetVisibleOutlines().empty());  // the full repaint draws the selection
     EXPECT_FALSE(IsRectEmpty(view->selection));
     EXPECT_FALSE(view->HasCapture());
+}
+
+TEST_F(ImageWindowWxTest, TheNavigationPopupShowsTheImageSmallAndScrollsTheWindowLive)
+{
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return Laid(); }));
+    const wxPoint origin = view->ClientToScreen(wxPoint(400, 300));
+    auto* popup = new ImageNavigationPopup(view, *view, state.GetPreviewImage(),
+                                           RECT{origin.x, origin.y, origin.x + 20, origin.y + 20});
+    const RECT place = popup->GetLayout().popup;
+    EXPECT_EQ(place.right - place.left, 160);
+    EXPECT_EQ(place.bottom - place.top, 110);
+    popup->Open();
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return popup->IsShown(); }));
+    QV::Test::SaveScreenshot(*popup, "image_navigation.png");
+    popup->DragTo(POINT{1000, 1000});  // far beyond: the window scrolls to its far border
+    EXPECT_EQ(view->scroll.x, view->extent.cx - view->client.cx);
+    EXPECT_EQ(view->scroll.y, view->extent.cy - view->client.cy);
+    const RECT v = popup->GetLayout().viewport;
+    EXPECT_EQ(v.right, 160);
+    EXPECT_EQ(v.bottom, 110);
+    popup->Finish();
+    EXPECT_TRUE(popup->IsFinished());
+    EXPECT_FALSE(popup->HasCapture());
+    popup->RunLoop();  // finished already: returns at once
+    popup->Destroy();
 }
 
 } // namespace
