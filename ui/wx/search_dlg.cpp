@@ -31,7 +31,7 @@ int CSearchDlg::DoModal(wxWindow* parent)
     auto* textGroup = new wxStaticBoxSizer(wxHORIZONTAL, this, "Containing text of keyword");
     m_text = new wxTextCtrl(textGroup->GetStaticBox(), IDC_TEXT, wxEmptyString, wxDefaultPosition, wxSize(280, -1));
     textGroup->Add(m_text, 1, wxEXPAND | wxALL, 4);
-    textGroup->Add(new wxButton(textGroup->GetStaticBox(), IDC_ADVANCED, "...", wxDefaultPosition, wxSize(32, -1)), 0,
+    textGroup->Add(new wxButton(textGroup->GetStaticBox(), IDC_ADVANCED, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT), 0,
                    wxALL, 4);
     sizer->Add(textGroup, 0, wxEXPAND | wxALL, 10);
 
