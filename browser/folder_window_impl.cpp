@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "base/application.h"
+#include "base/process_globals.h"
 #include "platform/shell_namespace.h"
 
 namespace QV {
@@ -28,6 +30,18 @@ RECT Union(const RECT& a, const RECT& b)
 }
 
 }  // namespace
+
+void FolderWindowSettings::ReadFromApplication()
+{
+    g_Application.ReadSettings([this](const ApplicationSettings& read) {
+        thumbnail = SIZE{read.ThumbCX, read.ThumbCY};
+        annotationLines = read.ViewAnnotations.GetSize();
+        zoomThumbnails = read.ZoomThumbnails;
+        doubleClickShowsFullScreen = read.DoubleClickShowsFullScreen;
+        toolTips = read.ToolTips;
+        markers = read.Markers;
+    });
+}
 
 FolderWindowImpl::FolderWindowImpl(FolderState& state, Coupling* coupling, IFolderWindowHost& host)
     : m_state(state), m_coupling(coupling), m_host(host)

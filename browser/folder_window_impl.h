@@ -43,6 +43,12 @@ struct FolderWindowSettings {
     bool zoomThumbnails = true;
     bool doubleClickShowsFullScreen = false;
     bool toolTips = true;
+    bool markers = true;
+
+    // The program's settings ("ThumbCX", "ThumbCY", the annotation list's
+    // length, "ZoomThumbnails", "DoubleClickShowsFullScreen", "ToolTips",
+    // "Markers"); the line height stays.
+    void ReadFromApplication();
 };
 
 class FolderWindowImpl {

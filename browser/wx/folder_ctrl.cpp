@@ -130,8 +130,8 @@ CFolderCtrl::CFolderCtrl(wxWindow* parent, Coupling* coupling, FolderState& stat
       m_timer(this)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    m_logic.settings.annotationLines = 1;
     m_logic.settings.lineHeight = QV::MeasureStartupTextHeight();
+    ReadSettings();
     Bind(wxEVT_PAINT, &CFolderCtrl::OnPaint, this);
     Bind(wxEVT_SIZE, &CFolderCtrl::OnSize, this);
     Bind(wxEVT_LEFT_DOWN, &CFolderCtrl::OnLeftDown, this);
@@ -165,6 +165,19 @@ CFolderCtrl::~CFolderCtrl()
     m_state.FolderRefreshed.Remove(this);
     m_state.SelectionChanged.Remove(this);
     m_state.FocusChanged.Remove(this);
+}
+
+void CFolderCtrl::ReadSettings()
+{
+    m_logic.settings.ReadFromApplication();
+    // The grid shows at least the item's name under each thumbnail.
+    m_logic.settings.annotationLines = std::max(1, m_logic.settings.annotationLines);
+}
+
+void CFolderCtrl::CheckThumbnailSize()
+{
+    ReadSettings();
+    m_logic.CheckThumbnailSize();
 }
 
 void CFolderCtrl::UpdateScrollBars()
@@ -326,7 +339,8 @@ void CFolderCtrl::DrawItem(QV::CRender& render, int index)
     // The annotation box at the top-right of cells large enough to read it.
     const RECT area{cell.left + 2, cell.top + 2, cell.right - 2, cell.bottom - 2};
     const bool room = geometry.type == QV::kFolderLayoutDetail ||
-                      std::min(area.right - area.left, area.bottom - area.top) >= kLargeIconLimit;
+                      (m_logic.settings.markers &&
+                       std::min(area.right - area.left, area.bottom - area.top) >= kLargeIconLimit);
     if (room && QV::HasItemAnnotation(info)) {
         const std::wstring annotation = QV::FormatItemAnnotation(info);
         if (!annotation.empty()) {

@@ -27,7 +27,8 @@ public:
 
     QV::FolderWindowImpl& Logic() { return m_logic; }
     void SetLayout(int type) { m_logic.SetLayout(type); }
-    void CheckThumbnailSize() { m_logic.CheckThumbnailSize(); }
+    // Reads the settings again; a new thumbnail size reloads the thumbnails.
+    void CheckThumbnailSize();
     void ArrangeBy(int key) { m_logic.ArrangeBy(key); }
     void ArrangeByDirection(int key, bool ascending) { m_logic.ArrangeByDirection(key, ascending); }
     void Reset() { m_logic.Reset(); }
@@ -63,6 +64,7 @@ private:
     void OnScroll(wxScrollWinEvent& event);
     void OnTimer(wxTimerEvent& event);
 
+    void ReadSettings();
     void DrawItems(QV::CRender& render, const RECT& update);
     void DrawItem(QV::CRender& render, int index);
     void FolderChanged() { m_logic.OnFolderChanged(); }

@@ -330,3 +330,26 @@ TEST_F(FolderWindowImplTest, EnterOpensTheFocusAndDoubleClickMayShowItFullScreen
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FolderWindowImplTest, OnlyANewThumbnailSizeReloadsTheFolder)
+{
+    Open("photos");
+    struct Counter {
+        int count = 0;
+        void On() { ++count; }
+    } refreshed;
+    state.FolderRefreshed.Add(&refreshed, &Counter::On);
+    ctrl.CheckThumbnailSize();
+    EXPECT_EQ(refreshed.count, 0);
+    ctrl.settings.thumbnail = SIZE{160, 120};
+    ctrl.CheckThumbnailSize();
+    EXPECT_EQ(refreshed.count, 1);
+    EXPECT_EQ(ctrl.Geometry().cell.cellWidth, 168);
+    ctrl.CheckThumbnailSize();
+    EXPECT_EQ(refreshed.count, 1);
+    state.FolderRefreshed.Remove(&refreshed);
+}
+
+}  // namespace
