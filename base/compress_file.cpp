@@ -17,14 +17,13 @@ namespace {
 
 [[noreturn]] void ThrowStreamFailure(const char* what) { throw invalid_file(what); }
 
-constexpr int kLevel = 9;
 constexpr int kWindowBits = 15;
 constexpr int kMemoryLevel = 8;
 
-void BeginDeflate(z_stream& stream, Bytef* buffer)
+void BeginDeflate(z_stream& stream, Bytef* buffer, int level)
 {
     stream = z_stream{};
-    if (const int result = deflateInit2(&stream, kLevel, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY);
+    if (const int result = deflateInit2(&stream, level, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY);
         result != Z_OK)
         ThrowZlibFailure(stream, result);
     stream.next_out = buffer;
@@ -162,7 +161,7 @@ bool CCompressFile::OpenWrite(const std::wstring& path)
     EndZlib();
     if (!CFile::OpenWrite(path))
         return false;
-    BeginDeflate(*m_stream, m_buffer);
+    BeginDeflate(*m_stream, m_buffer, kDeflateBestLevel);
     m_zlibActive = true;
     m_writing = true;
     return true;
@@ -256,15 +255,23 @@ void WriteToOutput(IStreamOut& output, const Bytef* data, DWORD count)
 
 } // namespace
 
-void DeflateBegin(IStreamOut& output, DeflateState& state)
+void DeflateBegin(IStreamOut& output, DeflateState& state, int level)
 {
+    state.output = &output;
+    if (state.active && state.level == level) {
+        if (const int result = deflateReset(&state.stream); result != Z_OK)
+            ThrowZlibFailure(state.stream, result);
+        state.stream.next_out = state.buffer;
+        state.stream.avail_out = kCompressBufferSize;
+        return;
+    }
     if (state.active) {
         state.active = false;
         deflateEnd(&state.stream);
     }
-    state.output = &output;
-    BeginDeflate(state.stream, state.buffer);
+    BeginDeflate(state.stream, state.buffer, level);
     state.active = true;
+    state.level = level;
 }
 
 void DeflateWrite(DeflateState& state, const void* data, DWORD count)

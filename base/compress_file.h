@@ -64,7 +64,13 @@ struct DeflateState {
     Bytef buffer[kCompressBufferSize];
     IStreamOut* output = nullptr;
     bool active = false;
+    int level = 0;  // zlib's level of the active stream
 };
+
+// zlib's levels: the smallest output (files), and the fastest that still
+// compresses (many small records written one after another).
+inline constexpr int kDeflateBestLevel = 9;
+inline constexpr int kDeflateFastLevel = 1;
 
 // The state of one decompression from `input`, as DeflateState.
 struct InflateState {
@@ -83,7 +89,9 @@ struct InflateState {
 // compression), End. Each throws QV::invalid_file on a zlib failure or when the
 // output stream takes fewer bytes than given. End ignores zlib's result while
 // an exception unwinds, so that the first exception reaches the caller.
-void DeflateBegin(IStreamOut& output, DeflateState& state);
+// A state still active at the same level is reset and used again (zlib's
+// working memory is kept); another level starts afresh.
+void DeflateBegin(IStreamOut& output, DeflateState& state, int level = kDeflateBestLevel);
 void DeflateWrite(DeflateState& state, const void* data, DWORD count);
 void DeflateFinish(DeflateState& state);
 void DeflateEnd(DeflateState& state);

@@ -1,9 +1,15 @@
 // Opening and refreshing a folder of 10,000 files against a bare GIO listing
-// that reads the same attributes, in the same run; and the heap bytes one item
-// costs before it has a thumbnail (counter "bytes_per_item").
+// that reads the same attributes and against what `ls -l` does (opendir, then
+// fstatat per entry), in the same run; the heap bytes one item costs before it
+// has a thumbnail (counter "bytes_per_item"); and the last case gives opening
+// over the `ls -l` listing in CPU seconds (the machine may be shared: CPU time
+// is what counts).
 #include <benchmark/benchmark.h>
 #include <gio/gio.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -25,6 +31,38 @@ const Bench::PhotoNamesFolder& TheTree()
     static const Bench::PhotoNamesFolder tree(kFiles);
     return tree;
 }
+
+double g_listCpu = 0;
+double g_openCpu = 0;
+
+void BM_OpendirFstatat(benchmark::State& state)
+{
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = Bench::CpuSeconds();
+        DIR* dir = ::opendir(TheTree().root.c_str());
+        if (dir == nullptr) {
+            state.SkipWithError("the folder did not open");
+            return;
+        }
+        int count = 0;
+        while (const dirent* entry = ::readdir(dir)) {
+            if (entry->d_name[0] == '.' && (entry->d_name[1] == 0 || (entry->d_name[1] == '.' && entry->d_name[2] == 0)))
+                continue;
+            struct stat found {};
+            if (::fstatat(::dirfd(dir), entry->d_name, &found, AT_SYMLINK_NOFOLLOW) == 0)
+                ++count;
+            benchmark::DoNotOptimize(found.st_size);
+        }
+        ::closedir(dir);
+        cpu += Bench::CpuSeconds() - start;
+        if (count != kFiles)
+            state.SkipWithError("the listing is incomplete");
+    }
+    g_listCpu = cpu / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kFiles);
+}
+BENCHMARK(BM_OpendirFstatat)->Unit(benchmark::kMillisecond);
 
 void BM_BareEnumeration(benchmark::State& state)
 {
@@ -51,13 +89,20 @@ void BM_FolderOpen(benchmark::State& state)
 {
     const std::wstring path = QV::Platform::FileNameToWide(TheTree().root.string());
     double bytesPerItem = 0;
+    double cpu = 0;
     for (auto _ : state) {
+        const double start = Bench::CpuSeconds();
         const std::size_t before = mallinfo2().uordblks;
         QV::RefPtr<QV::Folder> folder(new QV::RefObj<QV::Folder>());
         if (!folder->OpenPath(path) || folder->GetCount() != kFiles)
             state.SkipWithError("the folder did not open");
         bytesPerItem = static_cast<double>(mallinfo2().uordblks - before) / kFiles;
+        cpu += Bench::CpuSeconds() - start;
+        state.PauseTiming();
+        folder = nullptr;  // freeing the items is not part of opening
+        state.ResumeTiming();
     }
+    g_openCpu = cpu / static_cast<double>(state.iterations());
     state.counters["bytes_per_item"] = bytesPerItem;
     state.SetItemsProcessed(state.iterations() * kFiles);
 }
@@ -74,5 +119,18 @@ void BM_FolderRefresh(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kFiles);
 }
 BENCHMARK(BM_FolderRefresh)->Unit(benchmark::kMillisecond);
+
+// Opening over the `ls -l` listing, in CPU seconds: below 1.3 is the goal.
+void BM_Ratio(benchmark::State& state)
+{
+    for (auto _ : state) {
+    }
+    if (g_listCpu <= 0 || g_openCpu <= 0) {
+        state.SkipWithError("a side did not run");
+        return;
+    }
+    state.counters["open_cpu_over_ls"] = g_openCpu / g_listCpu;
+}
+BENCHMARK(BM_Ratio)->Iterations(1);
 
 } // namespace

@@ -5,7 +5,11 @@
 // at the default thumbnail size, decoded (forced past the cache) against
 // libvips' vipsthumbnail on the same files in the same run, and found in the
 // cache. Loading reports files per second of wall time and per CPU second
-// (files per second per core); the last case gives ours over the peer's.
+// (files per second per core); the last case gives ours over the peer's. The
+// cache's writes and hits are also set against SQLite's bare prepared
+// statements on the same blobs in the same schema (CPU seconds, since the
+// machine may be shared): "writes_over_bare" and "hits_over_bare" are the
+// cache's rate as a share of the bare statements' rate.
 // Everything is made by the benchmark in a temporary folder.
 #include <benchmark/benchmark.h>
 
@@ -18,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "base/compress_file.h"
 #include "base/process_globals.h"
 #include "folder/folder_item_loader.h"
 #include "folder/thumbnail_cache.h"
@@ -136,6 +141,7 @@ void BM_CacheLookupHit(benchmark::State& state)
 {
     QV::ThumbnailCache cache(QV::Platform::FileNameToWide(Space().bigCache));
     uint32_t next = 12345;
+    const double start = Bench::CpuSeconds();
     for (auto _ : state) {
         next = next * 1664525u + 1013904223u;
         const int row = static_cast<int>(next % kRows);
@@ -145,6 +151,7 @@ void BM_CacheLookupHit(benchmark::State& state)
             state.SkipWithError("a stored thumbnail was not found");
         benchmark::DoNotOptimize(probe.m_image.Pages.data());
     }
+    g_hitCpu = (Bench::CpuSeconds() - start) / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations());
     state.counters["stored_bytes"] = static_cast<double>(Space().storedBytes);
 }
@@ -161,6 +168,93 @@ void BM_CacheLookupMiss(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+double g_hitCpu = 0;
+double g_bareHitCpu = 0;
+double g_writeCpu = 0;
+double g_bareWriteCpu = 0;
+
+// The hit's row read by a bare prepared SELECT: the name compared, the blob
+// copied out; nothing decoded.
+void BM_BareSelectHit(benchmark::State& state)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(Space().bigCache.c_str(), &db);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "select fileName, lastWriteTime, imageData, fileSize from thumbnail where fileNameHash = ?",
+                       -1, &select, nullptr);
+    uint32_t next = 12345;
+    const double start = Bench::CpuSeconds();
+    for (auto _ : state) {
+        next = next * 1664525u + 1013904223u;
+        const int row = static_cast<int>(next % kRows);
+        const std::wstring key = Key(row);
+        const std::string name = QV::Platform::WideToFileName(key);
+        sqlite3_reset(select);
+        sqlite3_bind_int(select, 1, QV::ThumbnailNameHash(key));
+        bool found = false;
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+            if (text == nullptr || name != text || sqlite3_column_int64(select, 1) != 1000 + row)
+                continue;
+            const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(select, 2));
+            std::vector<uint8_t> copy(bytes, bytes + sqlite3_column_bytes(select, 2));
+            benchmark::DoNotOptimize(copy.data());
+            found = true;
+            break;
+        }
+        if (!found)
+            state.SkipWithError("a stored row was not found");
+    }
+    g_bareHitCpu = (Bench::CpuSeconds() - start) / static_cast<double>(state.iterations());
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations());
+}
+
+// 64 rows with the blobs the cache stores, in one transaction, through one
+// prepared insert.
+void BM_BareBatchedInserts(benchmark::State& state)
+{
+    const std::filesystem::path file = Space().root / "bare.DB3";
+    std::filesystem::remove(file);
+    { QV::ThumbnailCache schema(QV::Platform::FileNameToWide(file.string())); }
+    std::vector<QV::Blob> blobs;
+    QV::DeflateState deflate;
+    for (int i = 0; i < 16; ++i)
+        blobs.push_back(QV::ImageArchive::StoreImage(Thumbnail(i), deflate));
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "insert into thumbnail (fileNameHash, fileName, lastWriteTime, lastReadTime, imageData, "
+                       "fileSize) values (?, ?, ?, ?, ?, ?)",
+                       -1, &insert, nullptr);
+    int n = 0;
+    const double start = Bench::CpuSeconds();
+    for (auto _ : state) {
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (int i = 0; i < 64; ++i, ++n) {
+            const std::wstring key = Key(n);
+            const std::string name = QV::Platform::WideToFileName(key);
+            const QV::Blob& blob = blobs[static_cast<std::size_t>(n % 16)];
+            sqlite3_reset(insert);
+            sqlite3_bind_int(insert, 1, QV::ThumbnailNameHash(key));
+            sqlite3_bind_text(insert, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(insert, 3, 5000);
+            sqlite3_bind_int64(insert, 4, 0);
+            sqlite3_bind_blob(insert, 5, blob.Data(), static_cast<int>(blob.Size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(insert, 6, 0);
+            if (sqlite3_step(insert) != SQLITE_DONE)
+                state.SkipWithError("an insert failed");
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    g_bareWriteCpu = (Bench::CpuSeconds() - start) / static_cast<double>(state.iterations());
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * 64);
+}
+
 // One pass's worth: 64 thumbnails queued, then written in one transaction.
 void BM_CacheBatchedWrites(benchmark::State& state)
 {
@@ -171,11 +265,13 @@ void BM_CacheBatchedWrites(benchmark::State& state)
     for (int i = 0; i < 16; ++i)
         items.push_back(ItemWith(Thumbnail(i), 5000));
     int n = 0;
+    const double start = Bench::CpuSeconds();
     for (auto _ : state) {
         for (int i = 0; i < 64; ++i, ++n)
             cache.Store(Key(n), *items[static_cast<std::size_t>(n % 16)]);
         cache.GetWriter().WritePending();
     }
+    g_writeCpu = (Bench::CpuSeconds() - start) / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * 64);
     if (cache.GetCount() != n)
         state.SkipWithError("rows were lost");
@@ -263,13 +359,19 @@ void BM_Ratios(benchmark::State& state)
         state.counters["ours_over_vips_per_core"] = g_oursPerCpuSecond / g_vipsPerCpuSecond;
     if (g_vipsOneThreadPerCpuSecond > 0)
         state.counters["ours_over_vips_1_thread_per_core"] = g_oursPerCpuSecond / g_vipsOneThreadPerCpuSecond;
+    if (g_writeCpu > 0 && g_bareWriteCpu > 0)
+        state.counters["writes_over_bare"] = g_bareWriteCpu / g_writeCpu;
+    if (g_hitCpu > 0 && g_bareHitCpu > 0)
+        state.counters["hits_over_bare"] = g_bareHitCpu / g_hitCpu;
 }
 
 } // namespace
 
 BENCHMARK(BM_CacheLookupHit);
+BENCHMARK(BM_BareSelectHit);
 BENCHMARK(BM_CacheLookupMiss);
 BENCHMARK(BM_CacheBatchedWrites)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareBatchedInserts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FolderItemLoaderDecoding)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FolderItemLoaderFromCache)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_VipsThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime();

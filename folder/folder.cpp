@@ -107,6 +107,35 @@ bool Folder::Bind(const CShellItem& location, const CShellFolder& parent, LPCITE
     return Enumerate(location, bound);
 }
 
+HRESULT Folder::NextItem(CShellItemEnum& enumerator, const CShellFolder& folder, RefPtr<FolderItem>& item, HRESULT& filled)
+{
+    LPITEMIDLIST list = nullptr;
+    DWORD attributes = 0;
+    WIN32_FIND_DATAW data;
+    HRESULT hr = enumerator->NextWithData(&list, &attributes, &data);
+    const bool listed = hr != E_NOTIMPL;
+    if (!listed) {
+        DWORD fetched = 0;
+        hr = enumerator->Next(1, &list, &fetched);
+        if (hr == S_OK && fetched == 0)
+            hr = S_FALSE;
+    }
+    if (hr != S_OK)
+        return hr;
+    item = RefPtr<FolderItem>(new RefObj<FolderItem>());
+    item->m_relativeId.Attach(list);
+    item->m_parentFolder = folder;
+    // Most listings read every item's attributes with its name; the rest are
+    // asked of each item.
+    if (listed) {
+        item->FillAttributes(attributes, data);
+        filled = S_OK;
+    } else {
+        filled = item->FillAttributes();
+    }
+    return S_OK;
+}
+
 bool Folder::Enumerate(const CShellItem& location, const CShellFolder& folder)
 {
     {
@@ -121,17 +150,13 @@ bool Folder::Enumerate(const CShellItem& location, const CShellFolder& folder)
 
         std::vector<RefPtr<FolderItem>> items;
         for (;;) {
-            LPITEMIDLIST list = nullptr;
-            DWORD fetched = 0;
-            const HRESULT hr = enumerator->Next(1, &list, &fetched);
+            RefPtr<FolderItem> item;
+            HRESULT filled = S_OK;
+            const HRESULT hr = NextItem(enumerator, folder, item, filled);
             if (FAILED(hr))
                 return false;
-            if (hr != S_OK || fetched == 0)
+            if (hr != S_OK)
                 break;
-            RefPtr<FolderItem> item(new RefObj<FolderItem>());
-            item->m_relativeId.Attach(list);
-            item->m_parentFolder = folder;
-            const HRESULT filled = item->FillAttributes();
             // Files come and go while a folder is read (a camera import, a
             // download): one that is gone already is simply not listed.
             if (IsVanished(filled))
@@ -174,19 +199,16 @@ HRESULT Folder::Refresh()
 
         std::vector<RefPtr<FolderItem>> added;
         for (;;) {
-            LPITEMIDLIST list = nullptr;
-            DWORD fetched = 0;
-            hr = enumerator->Next(1, &list, &fetched);
+            RefPtr<FolderItem> item;
+            HRESULT filled = S_OK;
+            hr = NextItem(enumerator, m_shellFolder, item, filled);
             if (FAILED(hr))
                 return hr;
-            if (hr != S_OK || fetched == 0)
+            if (hr != S_OK)
                 break;
-            RefPtr<FolderItem> item(new RefObj<FolderItem>());
-            item->m_relativeId.Attach(list);
-            item->m_parentFolder = m_shellFolder;
             // An entry whose attributes cannot be read (it vanished meanwhile)
             // counts as gone; the rest of the listing is merged all the same.
-            if (FAILED(item->FillAttributes()))
+            if (FAILED(filled))
                 continue;
             const auto found = known.find(ItemIDKey{m_shellFolder.get(), item->m_relativeId.Get()});
             if (found == known.end()) {

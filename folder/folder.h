@@ -76,6 +76,9 @@ public:
     // vanishes while it is listed is left out; false, with the folder
     // unchanged, when the folder cannot be listed.
     bool Enumerate(const CShellItem& location, const CShellFolder& folder);
+    // The next item of a listing of `folder` with its attributes (`filled`: the
+    // result of reading them); S_FALSE at the end, an error when the listing fails.
+    static HRESULT NextItem(CShellItemEnum& enumerator, const CShellFolder& folder, RefPtr<FolderItem>& item, HRESULT& filled);
     // Merges a new listing into the list: new entries are appended, entries
     // gone from the disk leave, and the others keep their place, selection and
     // thumbnail (a changed time or size clears their loaded flag). An entry

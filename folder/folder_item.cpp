@@ -315,10 +315,16 @@ void FolderItem::GetTagSet(TagSet& tags) const
     tags = IsImage() ? TagSet(m_image.Tags) : TagSet();
 }
 
+namespace {
+
+// The shell attributes an item keeps.
+constexpr DWORD kKeptAttributes = SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_LINK | SFGAO_GHOSTED;
+
+} // namespace
+
 HRESULT FolderItem::FillAttributes()
 {
     constexpr DWORD kRemovableDrive = SFGAO_FOLDER | SFGAO_REMOVABLE;
-    constexpr DWORD kKept = SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_LINK | SFGAO_GHOSTED;
     if (m_parentFolder.IsNull())
         return E_POINTER;
     LPCITEMIDLIST list = m_relativeId.Get();
@@ -327,23 +333,36 @@ HRESULT FolderItem::FillAttributes()
     DWORD attributes = SFGAO_REMOVABLE;
     HRESULT hr = m_parentFolder->GetAttributesOf(1, &list, &attributes);
     if (SUCCEEDED(hr) && (attributes & SFGAO_REMOVABLE) != 0) {
-        m_shellAttributes = kRemovableDrive;
+        attributes = kRemovableDrive;
     } else {
-        attributes = kKept;
+        attributes = kKeptAttributes;
         hr = m_parentFolder->GetAttributesOf(1, &list, &attributes);
-        m_shellAttributes = SUCCEEDED(hr) ? attributes : 0;
+        if (FAILED(hr))
+            attributes = 0;
     }
 
     WIN32_FIND_DATAW data;
-    if (IsFileSystem() &&
-        SUCCEEDED(Platform::SHGetDataFromIDListW(m_parentFolder.get(), list, Platform::SHGDFIL_FINDDATA, &data))) {
-        m_creationTime = data.ftCreationTime;
-        m_lastWriteTime = data.ftLastWriteTime;
-        m_fileAttributes = data.dwFileAttributes;
-        m_size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    const bool found = (attributes & SFGAO_FILESYSTEM) != 0 &&
+                       SUCCEEDED(Platform::SHGetDataFromIDListW(m_parentFolder.get(), list, Platform::SHGDFIL_FINDDATA, &data));
+    KeepAttributes(attributes, found ? &data : nullptr);
+    return hr;
+}
+
+void FolderItem::FillAttributes(DWORD shellAttributes, const WIN32_FIND_DATAW& data)
+{
+    KeepAttributes(shellAttributes & kKeptAttributes, (shellAttributes & SFGAO_FILESYSTEM) != 0 ? &data : nullptr);
+}
+
+void FolderItem::KeepAttributes(DWORD shellAttributes, const WIN32_FIND_DATAW* data)
+{
+    m_shellAttributes = shellAttributes;
+    if (data != nullptr) {
+        m_creationTime = data->ftCreationTime;
+        m_lastWriteTime = data->ftLastWriteTime;
+        m_fileAttributes = data->dwFileAttributes;
+        m_size = (static_cast<uint64_t>(data->nFileSizeHigh) << 32) | data->nFileSizeLow;
     }
     m_extensionKey = g_Application.GetExtensionKey(GetFileName());
-    return hr;
 }
 
 bool FolderItem::Rename(const std::wstring& newName)

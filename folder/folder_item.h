@@ -141,6 +141,9 @@ public:
     // attributes and size, from the parent folder; a removable drive is not
     // read. The result of the last attribute query.
     HRESULT FillAttributes();
+    // The same from what the folder's listing read of the item (see
+    // IEnumIDList::NextWithData), asking the file nothing more.
+    void FillAttributes(DWORD shellAttributes, const WIN32_FIND_DATAW& data);
     // Renames the item's file through the shell, never over an existing name.
     // False (nothing changed) on failure; otherwise the item keeps its times,
     // size and thumbnail under the new name.
@@ -203,6 +206,8 @@ protected:
     ~FolderItem() override = default;
 
 private:
+    // Keeps the shell attributes and, when given, the file's times, attributes and size.
+    void KeepAttributes(DWORD shellAttributes, const WIN32_FIND_DATAW* data);
     std::wstring GetPropertyText(int id) const;
 };
 

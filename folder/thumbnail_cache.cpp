@@ -150,7 +150,7 @@ void ThumbnailCacheStore(ThumbnailCacheStatements& statements, const std::wstrin
         statement.BindText(2, Platform::WideToFileName(key));
         statement.BindInt64(3, static_cast<int64_t>(Platform::FileTimeToTicks(item.m_lastWriteTime)));
         statement.BindInt64(4, readTicks);
-        ThumbnailImageToBlob(item.m_image, statement);
+        ThumbnailImageToBlob(item.m_image, statement, statements.deflate);
         statement.BindInt64(6, static_cast<int64_t>(item.m_size));
     };
     if (item.m_cacheRow != -1) {
@@ -172,9 +172,11 @@ void ThumbnailCacheStore(ThumbnailCacheStatements& statements, const std::wstrin
     item.m_cacheRow = insert.GetLastInsertRowId();
 }
 
-void ThumbnailImageToBlob(const Image& image, ThumbnailCacheStatement& statement)
+void ThumbnailImageToBlob(const Image& image, ThumbnailCacheStatement& statement, DeflateState& deflate)
 {
-    const Blob stored = ImageArchive::StoreImage(image);
+    // Rows are many and small: the fast level costs a few per cent of size and
+    // no zlib state is set up per row.
+    const Blob stored = ImageArchive::StoreImage(image, deflate);
     statement.BindBlob(5, stored.Data(), stored.Size());
 }
 

@@ -53,8 +53,9 @@ bool ThumbnailCacheLookup(ThumbnailCacheStatements& statements, const std::wstri
 void ThumbnailCacheStore(ThumbnailCacheStatements& statements, FolderItem& item);
 void ThumbnailCacheStore(ThumbnailCacheStatements& statements, const std::wstring& key, FolderItem& item);
 // Binds the image's stored form (a compressed image archive) as parameter 5
-// (the item's size is parameter 6).
-void ThumbnailImageToBlob(const Image& image, ThumbnailCacheStatement& statement);
+// (the item's size is parameter 6), compressed through `deflate`, which is kept
+// for the next row.
+void ThumbnailImageToBlob(const Image& image, ThumbnailCacheStatement& statement, DeflateState& deflate);
 // Fills the item's image from a stored form, with the image flag when it has a
 // page. Throws QV::invalid_file for damaged data (the item's image is then
 // left as it was).

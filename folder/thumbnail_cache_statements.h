@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/blob.h"
+#include "base/compress_file.h"
 #include "base/exceptions.h"
 
 struct sqlite3;
@@ -78,6 +79,8 @@ public:
     ThumbnailCacheStatement select;
     ThumbnailCacheStatement insert;
     ThumbnailCacheStatement update;
+    // The compressor the written thumbnails go through, one for every row.
+    DeflateState deflate;
 };
 
 } // namespace QV

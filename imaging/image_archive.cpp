@@ -403,21 +403,37 @@ void ImageArchive::ReadMetaData(Image& image)
     }
 }
 
-Blob ImageArchive::StoreImage(const Image& image)
+namespace {
+
+Blob Store(const Image& image, DeflateState& state, int level)
 {
     Blob stored;
     {
         ImageArchive archive;
         image.Serialize(archive);
         StreamBlob output(&stored);
-        DeflateState state;
-        DeflateBegin(output, state);
+        DeflateBegin(output, state, level);
         archive.Write(state);
         DeflateFinish(state);
-        DeflateEnd(state);
         output.Close(nullptr);
+        state.output = nullptr;
     }
     return stored;
+}
+
+} // namespace
+
+Blob ImageArchive::StoreImage(const Image& image)
+{
+    DeflateState state;
+    Blob stored = Store(image, state, kDeflateBestLevel);
+    DeflateEnd(state);
+    return stored;
+}
+
+Blob ImageArchive::StoreImage(const Image& image, DeflateState& reused)
+{
+    return Store(image, reused, kDeflateFastLevel);
 }
 
 void ImageArchive::RestoreImage(const Blob& stored, Image& image)

@@ -164,6 +164,9 @@ public:
     // The stored form of an image: its archive compressed into a new blob.
     // Throws QV::invalid_file when compression fails, std::bad_alloc.
     static Blob StoreImage(const Image& image);
+    // The same at zlib's fast level through a state the caller keeps for many
+    // images (left active for the next one): the same form, read back alike.
+    static Blob StoreImage(const Image& image, DeflateState& reused);
     // Reads a stored form back into the image; throws as the reading constructor.
     static void RestoreImage(const Blob& stored, Image& image);
 

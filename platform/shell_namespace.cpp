@@ -32,7 +32,14 @@ constexpr char kItemKindAttributes[] = "standard::type,standard::is-hidden,stand
 constexpr DWORD kAccessAttributes =
     SFGAO_CANCOPY | SFGAO_CANMOVE | SFGAO_CANRENAME | SFGAO_CANDELETE | SFGAO_READONLY | SFGAO_DROPTARGET;
 constexpr char kLinkAttributes[] = "standard::type,standard::is-symlink,standard::symlink-target,standard::name,standard::size";
-constexpr char kEnumerationAttributes[] = "standard::name,standard::type,standard::is-hidden";
+// A listing reads with each name all that an item keeps, so that no file is asked again.
+constexpr char kEnumerationAttributes[] =
+    "standard::name,standard::type,standard::is-hidden,standard::is-symlink,standard::size,"
+    "time::modified,time::modified-nsec,time::created,time::created-nsec,time::access,time::access-nsec";
+// What a listing reads of a symbolic link's target.
+constexpr char kLinkTargetAttributes[] =
+    "standard::type,standard::size,time::modified,time::modified-nsec,time::created,time::created-nsec,"
+    "time::access,time::access-nsec";
 // A .desktop link is a few lines; anything larger is not read.
 constexpr goffset kMaxDesktopFileSize = 64 * 1024;
 // As the kernel's own limit on nested symbolic links.
@@ -195,6 +202,38 @@ std::optional<std::string> DesktopLinkUrl(GFile* file, GFileInfo* info)
     return std::string(url.get());
 }
 
+// The SFGAO bits of a file that its type, link, hidden and write rights give;
+// `followed` is a symbolic link's target (null for other files and for a link
+// that leads nowhere). `file` is read only for a .desktop link (null: none is).
+DWORD KindAttributes(GFile* file, bool native, GFileInfo* info, GFileInfo* followed)
+{
+    DWORD result = native ? SFGAO_FILESYSTEM : 0;
+    GFileType type = g_file_info_get_file_type(info);
+    GFileInfo* target = info;
+    const bool link = g_file_info_get_is_symlink(info);
+    if (link) {
+        result |= SFGAO_LINK;
+        type = followed != nullptr ? g_file_info_get_file_type(followed) : G_FILE_TYPE_UNKNOWN;
+        if (followed != nullptr)
+            target = followed;
+    }
+    const bool writable = InfoFlag(target, G_FILE_ATTRIBUTE_ACCESS_CAN_WRITE, true);
+    if (type == G_FILE_TYPE_DIRECTORY) {
+        result |= SFGAO_FOLDER;
+        if (writable)
+            result |= SFGAO_DROPTARGET;
+    } else if (type == G_FILE_TYPE_REGULAR) {
+        result |= SFGAO_STREAM;
+        if (!link && file != nullptr && DesktopLinkUrl(file, info))
+            result |= SFGAO_LINK;
+    }
+    if (!writable)
+        result |= SFGAO_READONLY;
+    if (g_file_info_get_is_hidden(info))
+        result |= SFGAO_GHOSTED | SFGAO_HIDDEN;
+    return result;
+}
+
 // The SFGAO bits of a file; only those in `mask` are sure to be right (asking
 // for fewer reads less: listing a folder needs no access rights).
 HRESULT AttributesOfFile(GFile* file, DWORD& attributes, DWORD mask = ~DWORD{0})
@@ -206,34 +245,12 @@ HRESULT AttributesOfFile(GFile* file, DWORD& attributes, DWORD mask = ~DWORD{0})
     if (!info)
         return HresultFromGError(error.Get());
 
-    DWORD result = g_file_is_native(file) ? SFGAO_FILESYSTEM : 0;
-    GFileType type = g_file_info_get_file_type(info.get());
-    GFileInfo* target = info.get();
     GObjectPtr<GFileInfo> followed;
-    if (g_file_info_get_is_symlink(info.get())) {
-        result |= SFGAO_LINK;
-        // A dangling link or a link loop has no target: it is neither folder nor file.
+    // A dangling link or a link loop has no target: it is neither folder nor file.
+    if (g_file_info_get_is_symlink(info.get()))
         followed.reset(g_file_query_info(file, access ? "standard::type,access::can-write" : "standard::type",
                                          G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
-        type = followed ? g_file_info_get_file_type(followed.get()) : G_FILE_TYPE_UNKNOWN;
-        if (followed)
-            target = followed.get();
-    }
-
-    const bool writable = InfoFlag(target, G_FILE_ATTRIBUTE_ACCESS_CAN_WRITE, true);
-    if (type == G_FILE_TYPE_DIRECTORY) {
-        result |= SFGAO_FOLDER;
-        if (writable)
-            result |= SFGAO_DROPTARGET;
-    } else if (type == G_FILE_TYPE_REGULAR) {
-        result |= SFGAO_STREAM;
-        if (!followed && DesktopLinkUrl(file, info.get()))
-            result |= SFGAO_LINK;
-    }
-    if (!writable)
-        result |= SFGAO_READONLY;
-    if (g_file_info_get_is_hidden(info.get()))
-        result |= SFGAO_GHOSTED | SFGAO_HIDDEN;
+    DWORD result = KindAttributes(file, g_file_is_native(file), info.get(), followed.get());
     if (InfoFlag(info.get(), G_FILE_ATTRIBUTE_ACCESS_CAN_READ, false))
         result |= SFGAO_CANCOPY;
     if (InfoFlag(info.get(), G_FILE_ATTRIBUTE_ACCESS_CAN_DELETE, false))
@@ -488,6 +505,40 @@ HRESULT FindDataOfFile(GFile* file, WIN32_FIND_DATAW& data)
     return S_OK;
 }
 
+FILETIME InfoTimeNsec(GFileInfo* info, const char* seconds, const char* nanoseconds)
+{
+    const auto whole = static_cast<time_t>(g_file_info_get_attribute_uint64(info, seconds));
+    const auto nano = static_cast<long>(g_file_info_get_attribute_uint32(info, nanoseconds));
+    return TimespecToFileTime({whole, nano});
+}
+
+// What FindDataOfPath reads, from what a listing read of a local file;
+// `followed` as for KindAttributes.
+void FindDataOfListed(GFileInfo* info, GFileInfo* followed, WIN32_FIND_DATAW& data)
+{
+    const bool link = g_file_info_get_is_symlink(info);
+    GFileInfo* target = link && followed != nullptr ? followed : info;
+    const bool folder = g_file_info_get_file_type(target) == G_FILE_TYPE_DIRECTORY;
+    DWORD attributes = 0;
+    if (link)
+        attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    if (folder)
+        attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    if (data.cFileName.starts_with(L'.'))
+        attributes |= FILE_ATTRIBUTE_HIDDEN;
+    // A link that leads nowhere cannot be asked whether it may be written.
+    if ((!link || followed != nullptr) && !InfoFlag(target, G_FILE_ATTRIBUTE_ACCESS_CAN_WRITE, true))
+        attributes |= FILE_ATTRIBUTE_READONLY;
+    data.dwFileAttributes = PlainAttributes(attributes);
+    data.ftLastWriteTime = InfoTimeNsec(target, G_FILE_ATTRIBUTE_TIME_MODIFIED, G_FILE_ATTRIBUTE_TIME_MODIFIED_NSEC);
+    data.ftLastAccessTime = InfoTimeNsec(target, G_FILE_ATTRIBUTE_TIME_ACCESS, G_FILE_ATTRIBUTE_TIME_ACCESS_NSEC);
+    data.ftCreationTime = g_file_info_has_attribute(target, G_FILE_ATTRIBUTE_TIME_CREATED)
+                              ? InfoTimeNsec(target, G_FILE_ATTRIBUTE_TIME_CREATED, G_FILE_ATTRIBUTE_TIME_CREATED_NSEC)
+                              : data.ftLastWriteTime;
+    const bool sized = !folder && (!link || followed != nullptr);
+    SetFileSize(data, sized ? static_cast<uint64_t>(g_file_info_get_size(target)) : 0);
+}
+
 class ListEnumerator final : public ComObject<IEnumIDList> {
 public:
     explicit ListEnumerator(std::vector<std::string> locations) : m_locations(std::move(locations)) {}
@@ -521,25 +572,34 @@ private:
 
 class FileEnumerator final : public ComObject<IEnumIDList> {
 public:
-    FileEnumerator(GObjectPtr<GFileEnumerator> enumerator, DWORD flags) : m_enumerator(std::move(enumerator)), m_flags(flags) {}
+    // `path`: the folder's local path; null for a folder of another GIO location.
+    FileEnumerator(GObjectPtr<GFileEnumerator> enumerator, DWORD flags, const char* path)
+        : m_enumerator(std::move(enumerator)), m_flags(flags), m_native(path != nullptr),
+          m_folder(path != nullptr ? ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1)
+    {
+    }
+    ~FileEnumerator() override
+    {
+        if (m_folder >= 0)
+            ::close(m_folder);
+    }
+    FileEnumerator(const FileEnumerator&) = delete;
+    FileEnumerator& operator=(const FileEnumerator&) = delete;
 
     HRESULT Next(DWORD count, LPITEMIDLIST* lists, DWORD* fetched) override
     {
         DWORD got = 0;
         while (got < count) {
-            GErrorHolder error;
-            GObjectPtr<GFileInfo> info(g_file_enumerator_next_file(m_enumerator.get(), nullptr, error.Out()));
-            if (!info) {
-                if (error.Get() != nullptr && got == 0) {
-                    if (fetched != nullptr)
-                        *fetched = 0;
-                    return HresultFromGError(error.Get());
-                }
-                break;
+            Listed listed;
+            const HRESULT hr = NextWanted(listed);
+            if (FAILED(hr) && got == 0) {
+                if (fetched != nullptr)
+                    *fetched = 0;
+                return hr;
             }
-            if (!IsWanted(info.get()))
-                continue;
-            lists[got] = MakeItemId(ItemIdKind::Name, g_file_info_get_name(info.get()));
+            if (hr != S_OK)
+                break;
+            lists[got] = MakeItemId(ItemIdKind::Name, g_file_info_get_name(listed.info.get()));
             if (lists[got] == nullptr)
                 return ListEnumerator::FreeFetched(lists, got, fetched);
             ++got;
@@ -549,26 +609,89 @@ public:
         return got == count ? S_OK : S_FALSE;
     }
 
-private:
-    bool IsWanted(GFileInfo* info) const
+    HRESULT NextWithData(LPITEMIDLIST* list, DWORD* attributes, WIN32_FIND_DATAW* data) override
     {
-        if (g_file_info_get_is_hidden(info) && (m_flags & SHCONTF_INCLUDEHIDDEN) == 0)
-            return false;
-        return (m_flags & (IsFolder(info) ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS)) != 0;
+        if (list == nullptr || attributes == nullptr || data == nullptr)
+            return E_INVALIDARG;
+        *list = nullptr;
+        Listed listed;
+        const HRESULT hr = NextWanted(listed);
+        if (hr != S_OK)
+            return hr;
+        GFileInfo* info = listed.info.get();
+        const char* name = g_file_info_get_name(info);
+        // Only a .desktop file may be read again (to see whether it is a link).
+        GObjectPtr<GFile> child;
+        if (g_str_has_suffix(name, ".desktop"))
+            child.reset(g_file_enumerator_get_child(m_enumerator.get(), info));
+        if (m_native) {
+            // Whether we may write it is asked as FindDataOfPath asks it: with
+            // the effective rights, of a link's target.
+            GFileInfo* target = listed.followed ? listed.followed.get() : info;
+            g_file_info_set_attribute_boolean(target, G_FILE_ATTRIBUTE_ACCESS_CAN_WRITE, MayWrite(info));
+        }
+        *attributes = KindAttributes(child.get(), m_native, info, listed.followed.get());
+        WIN32_FIND_DATAW found;
+        found.cFileName = FileNameToWide(name);
+        if (m_native)
+            FindDataOfListed(info, listed.followed.get(), found);
+        *list = MakeItemId(ItemIdKind::Name, name);
+        if (*list == nullptr)
+            return E_OUTOFMEMORY;
+        *data = std::move(found);
+        return S_OK;
     }
 
-    bool IsFolder(GFileInfo* info) const
+private:
+    struct Listed {
+        GObjectPtr<GFileInfo> info;
+        GObjectPtr<GFileInfo> followed;  // a symbolic link's target, when there is one
+    };
+
+    // S_OK with the next item the flags let through, S_FALSE at the end.
+    HRESULT NextWanted(Listed& listed)
     {
-        const GFileType type = g_file_info_get_file_type(info);
-        if (type != G_FILE_TYPE_SYMBOLIC_LINK)
-            return type == G_FILE_TYPE_DIRECTORY;
-        GObjectPtr<GFile> child(g_file_enumerator_get_child(m_enumerator.get(), info));
-        GObjectPtr<GFileInfo> followed(g_file_query_info(child.get(), "standard::type", G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
-        return followed && g_file_info_get_file_type(followed.get()) == G_FILE_TYPE_DIRECTORY;
+        for (;;) {
+            GErrorHolder error;
+            listed.info.reset(g_file_enumerator_next_file(m_enumerator.get(), nullptr, error.Out()));
+            if (!listed.info)
+                return error.Get() != nullptr ? HresultFromGError(error.Get()) : S_FALSE;
+            listed.followed.reset();
+            GFileInfo* info = listed.info.get();
+            if (g_file_info_get_is_hidden(info) && (m_flags & SHCONTF_INCLUDEHIDDEN) == 0)
+                continue;
+            if (g_file_info_get_is_symlink(info)) {
+                GObjectPtr<GFile> child(g_file_enumerator_get_child(m_enumerator.get(), info));
+                listed.followed.reset(g_file_query_info(child.get(), kLinkTargetAttributes, G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
+                // A link that leads nowhere comes back as itself: it has no target.
+                if (listed.followed && g_file_info_get_file_type(listed.followed.get()) == G_FILE_TYPE_SYMBOLIC_LINK)
+                    listed.followed.reset();
+            }
+            GFileInfo* target = g_file_info_get_is_symlink(info) ? listed.followed.get() : info;
+            const bool folder = target != nullptr && g_file_info_get_file_type(target) == G_FILE_TYPE_DIRECTORY;
+            if ((m_flags & (folder ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS)) != 0)
+                return S_OK;
+        }
+    }
+
+    bool MayWrite(GFileInfo* info) const
+    {
+        const char* name = g_file_info_get_name(info);
+        int result = 0;
+        if (m_folder >= 0) {
+            result = ::faccessat(m_folder, name, W_OK, AT_EACCESS);
+        } else {
+            GObjectPtr<GFile> child(g_file_enumerator_get_child(m_enumerator.get(), info));
+            GCharPtr path(g_file_get_path(child.get()));
+            result = path ? ::faccessat(AT_FDCWD, path.get(), W_OK, AT_EACCESS) : 0;
+        }
+        return result == 0 || (errno != EACCES && errno != EROFS && errno != EPERM);
     }
 
     GObjectPtr<GFileEnumerator> m_enumerator;
     DWORD m_flags;
+    bool m_native;
+    int m_folder;  // the folder's descriptor, for asking about its entries
 };
 
 // The desktop root (no file) or a folder of files (a directory's GFile).
@@ -619,7 +742,8 @@ public:
                                                                     G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, error.Out()));
         if (!files)
             return HresultFromGError(error.Get());
-        *enumerator = new FileEnumerator(std::move(files), flags);
+        GCharPtr path(g_file_get_path(m_file.get()));
+        *enumerator = new FileEnumerator(std::move(files), flags, path.get());
         return S_OK;
     }
 

@@ -60,6 +60,16 @@ public:
     // Fills up to `count` lists (the caller frees them); S_OK when all were
     // filled, S_FALSE at the end, an error when the folder cannot be read.
     virtual HRESULT Next(DWORD count, LPITEMIDLIST* lists, DWORD* fetched) = 0;
+    // The next list (the caller frees it) with what the one read of the folder
+    // told of it: the SFGAO_* bits GetAttributesOf gives, save the access
+    // rights other than SFGAO_READONLY and SFGAO_DROPTARGET, and, for a
+    // file-system item, what SHGetDataFromIDListW gives. S_FALSE at the end;
+    // E_NOTIMPL where the enumerator reads names only.
+    virtual HRESULT NextWithData(LPITEMIDLIST* list, DWORD* attributes, WIN32_FIND_DATAW* data)
+    {
+        (void)list, (void)attributes, (void)data;
+        return E_NOTIMPL;
+    }
 };
 
 class IShellFolder : public IUnknown {

@@ -503,3 +503,47 @@ TEST(Folder, EveryItemLoadsOnceWhileTheUserInterfaceRefreshesAndSelects)
 }
 
 } // namespace
+
+// The listing reads each item's attributes with its name; every item must come
+// out as asking the file itself for them gives.
+TEST(Folder, ListedItemsKeepWhatAskingEachFileGives)
+{
+    QV::Test::TempFolder temp;
+    QV::Test::MakeOddTree(temp);
+    const fs::path odd = temp.path / "odd";
+    QV::Test::WriteText(odd / "locked.jpg", "r");
+    fs::permissions(odd / "locked.jpg", fs::perms::owner_read);
+    QV::Test::WriteText(odd / "listed-hidden.jpg", "l");
+    QV::Test::WriteText(odd / ".hidden", "listed-hidden.jpg\n");
+    QV::Test::WriteText(odd / "web.desktop", "[Desktop Entry]\nType=Link\nURL=https://example.org/\n");
+    QV::Test::WriteText(odd / "app.desktop", "[Desktop Entry]\nType=Application\nExec=true\n");
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {1600000000, 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (odd / "photo.jpg").c_str(), times, 0), 0);
+
+    const RefPtr<Folder> folder = QV::Test::OpenFolder(temp.Wide("odd"), true);
+    ASSERT_FALSE(folder.IsNull());
+    const auto items = folder->CopyItems();
+    ASSERT_EQ(items.size(), 13u);
+    for (const auto& listed : items) {
+        SCOPED_TRACE(Platform::WideToUtf8(listed->GetFileName()));
+        RefPtr<FolderItem> asked(new RefObj<FolderItem>());
+        asked->m_relativeId.Attach(Platform::ILClone(listed->m_relativeId.Get()));
+        asked->m_parentFolder = listed->m_parentFolder;
+        ASSERT_TRUE(SUCCEEDED(asked->FillAttributes()));
+        EXPECT_EQ(listed->m_shellAttributes, asked->m_shellAttributes);
+        EXPECT_EQ(listed->m_fileAttributes, asked->m_fileAttributes);
+        EXPECT_EQ(listed->m_size, asked->m_size);
+        EXPECT_EQ(Platform::CompareFileTime(listed->m_creationTime, asked->m_creationTime), 0);
+        EXPECT_EQ(Platform::CompareFileTime(listed->m_lastWriteTime, asked->m_lastWriteTime), 0);
+        EXPECT_EQ(listed->m_extensionKey, asked->m_extensionKey);
+    }
+    // The fixture shows each kind it is meant to.
+    const auto item = [&](const wchar_t* name) { return QV::Test::ItemNamed(*folder, name); };
+    EXPECT_EQ(item(L"big.raw")->m_size, QV::Test::kSparseSize);
+    EXPECT_TRUE(item(L"toSub")->IsFolder() && item(L"toSub")->IsLink());
+    EXPECT_TRUE(item(L"web.desktop")->IsLink());
+    EXPECT_FALSE(item(L"app.desktop")->IsLink());
+    EXPECT_TRUE(item(L"listed-hidden.jpg")->IsGhosted());
+    const FILETIME written = item(L"photo.jpg")->m_lastWriteTime;
+    EXPECT_EQ(((uint64_t{written.dwHighDateTime} << 32) | written.dwLowDateTime) % 10, 7u);  // 100 ns steps are kept
+}

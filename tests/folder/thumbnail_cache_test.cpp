@@ -20,6 +20,7 @@
 #include "base/file_fixtures.h"
 #include "base/recording_message_box_host.h"
 #include "base/scoped_env.h"
+#include "imaging/image_archive.h"
 #include "platform/file_time.h"
 #include "platform/text.h"
 
@@ -421,6 +422,71 @@ TEST_F(ThumbnailCacheTest, RowsOfAnOlderDatabaseWithoutSizesAreMadeAgain)
     StoreAndWrite(cache, Key(1), *probe);
     EXPECT_TRUE(cache.Lookup(Key(1), *Probe(1000)));
     EXPECT_EQ(cache.GetCount(), 1);
+}
+
+// Thumbnails of every kind the loaders make, noisy as photographs are.
+Image NoisyThumbnail(PixelFormat format, int width, int height, uint32_t seed)
+{
+    Image image;
+    const Page page = image.Create(width, height, format);
+    std::mt19937 noise(seed);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = page.GetRow(y);
+        for (int x = 0; x < page.GetStride(); ++x)
+            row[x] = static_cast<uint8_t>(x * 3 + y + (noise() & 7));
+    }
+    image.Title = L"thumb " + std::to_wstring(seed);
+    return image;
+}
+
+TEST_F(ThumbnailCacheTest, ThumbnailsWrittenInOnePassComeBackPixelForPixelBesideRowsOfTheOlderForm)
+{
+    const std::vector<Image> images = {
+        NoisyThumbnail(PixelFormat24, 160, 120, 1), NoisyThumbnail(PixelFormat32, 100, 75, 2),
+        NoisyThumbnail(PixelFormat24, 1, 1, 3),     NoisyThumbnail(PixelFormat24, 320, 240, 4),
+        Thumbnail(0x10),
+    };
+    {
+        // One writer pass: the rows go through one compressor, one after another.
+        ThumbnailCache cache(DatabasePath());
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            const RefPtr<FolderItem> item = Item(1000 + i);
+            item->m_image = images[i];
+            cache.Store(Key(static_cast<int>(i)), *item);
+        }
+        cache.GetWriter().WritePending();
+    }
+    {
+        // A row as the older writer stored it (the best level, a fresh stream).
+        const Image old = NoisyThumbnail(PixelFormat24, 100, 75, 9);
+        const Blob stored = ImageArchive::StoreImage(old);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(DatabaseFile().c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* insert = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                                     "insert into thumbnail (fileNameHash, fileName, lastWriteTime, lastReadTime, "
+                                     "imageData, fileSize) values (?, ?, 2000, 0, ?, ?)",
+                                     -1, &insert, nullptr),
+                  SQLITE_OK);
+        const std::string name = Platform::WideToFileName(Key(99));
+        sqlite3_bind_int(insert, 1, ThumbnailNameHash(Key(99)));
+        sqlite3_bind_text(insert, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_blob(insert, 3, stored.Data(), static_cast<int>(stored.Size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert, 4, static_cast<int64_t>(kSize));
+        EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_finalize(insert);
+        sqlite3_close(db);
+    }
+    ThumbnailCache cache(DatabasePath());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        SCOPED_TRACE(i);
+        const RefPtr<FolderItem> probe = Probe(1000 + i);
+        ASSERT_TRUE(cache.Lookup(Key(static_cast<int>(i)), *probe));
+        EXPECT_TRUE(probe->m_image.IsEqual(images[i]));
+    }
+    const RefPtr<FolderItem> old = Probe(2000);
+    ASSERT_TRUE(cache.Lookup(Key(99), *old));
+    EXPECT_TRUE(old->m_image.IsEqual(NoisyThumbnail(PixelFormat24, 100, 75, 9)));
 }
 
 TEST_F(ThumbnailCacheTest, QueuedThumbnailAnswersLookupsBeforeItIsWritten)

@@ -387,4 +387,37 @@ TEST_F(ImageArchiveTest, GettersCopyPresentValuesOnly)
     EXPECT_TRUE(page.IsNull());
 }
 
+// The archive's bytes inside a stored form, as plain zlib reads them.
+Bytes InflatedBytes(const Blob& stored)
+{
+    Bytes out(1 << 20);
+    uLongf size = static_cast<uLongf>(out.size());
+    EXPECT_EQ(uncompress(out.data(), &size, static_cast<const Bytef*>(stored.Data()), static_cast<uLong>(stored.Size())), Z_OK);
+    out.resize(size);
+    return out;
+}
+
+TEST(ImageArchive, AStateKeptForManyImagesStoresTheArchiveTheBestLevelStores)
+{
+    DeflateState reused;
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE(seed);
+        Image image;
+        const Page page = image.Create(120, 90, PixelFormat24);
+        uint32_t noise = 2463534242u * seed;
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < page.GetStride(); ++x) {
+                noise ^= noise << 13, noise ^= noise >> 17, noise ^= noise << 5;
+                page.GetRow(y)[x] = static_cast<uint8_t>(x + y + (noise & 15));
+            }
+        image.Title = L"thumb " + std::to_wstring(seed);
+        const Blob fast = ImageArchive::StoreImage(image, reused);
+        const Blob best = ImageArchive::StoreImage(image);
+        EXPECT_EQ(InflatedBytes(fast), InflatedBytes(best));
+        Image back;
+        ImageArchive::RestoreImage(fast, back);
+        EXPECT_TRUE(back.IsEqual(image));
+    }
+}
+
 } // namespace
