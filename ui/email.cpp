@@ -219,4 +219,31 @@ bool CEmail::AttachZip()
 
 bool CEmail::Send(const std::string& owner) { return SendDocuments(owner); }
 
+bool RunEmailJob(CEmail& email, Folder& folder, IStatus& status)
+{
+    std::vector<RefPtr<FolderItem>> selected;
+    {
+        CAutoLock lock(folder.GetLock());
+        for (int i = 0, count = folder.GetCount(); i < count; ++i)
+            if (RefPtr<FolderItem> item = folder.GetItem(i); item != nullptr && item->IsSelected())
+                selected.push_back(item);
+    }
+    const int total = static_cast<int>(selected.size());
+    for (int i = 0; i < total; ++i) {
+        if (status.IsCancelled())
+            return false;
+        FolderItem& item = *selected[i];
+        status.SetItemName(item.GetFileName());
+        status.Progress(i, total);
+        if (item.IsFolder()) {
+            if (RefPtr<Folder> inner = item.OpenAsFolder(folder.ShowsHidden()); inner != nullptr)
+                email.AddFolder(*inner, status);
+        } else {
+            email.AddFile(item, status);
+        }
+    }
+    status.Progress(total, total);
+    return !status.IsCancelled();
+}
+
 } // namespace QV

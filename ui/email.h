@@ -81,6 +81,11 @@ private:
     int m_size;
 };
 
+// The selection job of the e-mail command: every selected item of the folder,
+// in its order, files through AddFile and folders through AddFolder, each
+// item's name as the status text. False when the status cancelled.
+bool RunEmailJob(CEmail& email, Folder& folder, IStatus& status);
+
 // The private folder the temporary copies of this process go to (made on first
 // use, removed at exit); empty when it cannot be made. Folders left by
 // processes that are gone are removed on the way.

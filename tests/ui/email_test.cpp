@@ -76,15 +76,7 @@ protected:
         CEmail email(registry, zip, shrink, size);
         ASSERT_TRUE(email.Load());
         ASSERT_TRUE(email.OpenZip());
-        for (int i = 0; i < folder->GetCount(); ++i) {
-            RefPtr<FolderItem> item = folder->GetItem(i);
-            if (!item->IsSelected())
-                continue;
-            if (item->IsFolder())
-                email.AddFolder(*item->OpenAsFolder(false), status);
-            else
-                EXPECT_TRUE(email.AddFile(*item, status));
-        }
+        EXPECT_TRUE(RunEmailJob(email, *folder, status));
         email.AttachZip();
         EXPECT_TRUE(email.Send({}));
         tempFiles = email.GetTempFiles();
@@ -138,6 +130,18 @@ TEST_F(CEmailTest, ZipsFilesAndFoldersIntoOneArchive)
     for (const auto& entry : fx::ReadZip(checking->paths[0]))
         names.push_back(entry.name + "=" + entry.data);
     EXPECT_EQ(names, (std::vector<std::string>{"a.jpg=first", "Sub/b.jpg=second"}));
+}
+
+TEST_F(CEmailTest, ACancelledJobStopsBeforeTheNextItem)
+{
+    fx::WriteText(files.path / "a.jpg", "first");
+    RefPtr<Folder> folder = Open({"a.jpg"});
+    CEmail email(registry, false, false, 1024);
+    ASSERT_TRUE(email.Load());
+    status.cancelled = true;
+    EXPECT_FALSE(RunEmailJob(email, *folder, status));
+    EXPECT_FALSE(email.Send({}));  // nothing to send
+    EXPECT_TRUE(checking->shown.empty());
 }
 
 TEST_F(CEmailTest, TemporaryCopiesAreMadeInAPrivateFolder)

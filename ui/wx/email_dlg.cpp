@@ -1,11 +1,14 @@
 #include "ui/wx/email_dlg.h"
 
 #include <wx/checkbox.h>
+#include <wx/utils.h>
 #include <wx/choice.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "base/message_box.h"
 #include "base/wx/combo_helpers.h"
+#include "base/wx/progress_dlg.h"
 #include "ui/dialog_item_int.h"
 #include "ui/email.h"
 #include "ui/wx/dialog_buttons.h"
@@ -51,4 +54,38 @@ void CEmailDlg::OnEnd(wxCommandEvent& event)
     Shrink = m_shrink->GetValue();
     QV::EmailSettings{Size, Zip, Shrink}.Store();
     EndModal(event.GetId());
+}
+
+bool EmailSelectedFiles(const ImageLoaderRegistry& registry, QV::Folder& folder, wxWindow* parent)
+{
+    constexpr UINT kErrorStyle = 0x4010;
+    CEmailDlg dialog;
+    if (dialog.DoModal(parent) != CEmailDlg::IDOK)
+        return false;
+    wxBusyCursor wait;
+    QV::CEmail email(registry, dialog.Zip, dialog.Shrink, dialog.Size);
+    if (!email.Load()) {
+        QV::CMessageBox().Show(209, kErrorStyle);
+        return false;
+    }
+    if (!email.OpenZip()) {
+        QV::CMessageBox().Show(202, kErrorStyle);
+        return false;
+    }
+    bool finished = false;
+    {
+        CProgressDlg progress(192);
+        progress.CreateWithTitleId(parent, 573);
+        finished = QV::RunEmailJob(email, folder, progress);
+    }
+    if (!finished) {
+        QV::CMessageBox().Show(202, kErrorStyle);
+        return false;
+    }
+    email.AttachZip();
+    if (!email.Send({})) {
+        QV::CMessageBox().Show(202, kErrorStyle);
+        return false;
+    }
+    return true;
 }

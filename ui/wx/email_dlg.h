@@ -28,3 +28,15 @@ private:
     wxCheckBox* m_shrink = nullptr;
     wxChoice* m_size = nullptr;
 };
+
+class ImageLoaderRegistry;
+namespace QV {
+class Folder;
+} // namespace QV
+
+// The e-mail command over the folder's selection: the dialog (Size 1024, no
+// zip, no shrink before the stored options), then under a progress dialog
+// every selected item into the mail, then the hand-over to the user's mail
+// client. "Failed To Load Mapi Client." without a client; "Mapi Send Failed"
+// after a cancel or a failed hand-over. True when the client has the message.
+bool EmailSelectedFiles(const ImageLoaderRegistry& registry, QV::Folder& folder, wxWindow* parent);

@@ -4,6 +4,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "base/message_box.h"
+#include "base/path_helpers.h"
+#include "folder/folder.h"
 #include "ui/rename_settings.h"
 #include "ui/wx/dialog_buttons.h"
 
@@ -41,4 +44,28 @@ void CRenameDlg::OnEnd(wxCommandEvent& event)
     Name = m_name->GetValue().ToStdWstring();
     Extension = m_extension->GetValue().ToStdWstring();
     EndModal(event.GetId());
+}
+
+bool RenameFocusedItem(QV::Folder& folder, wxWindow* parent)
+{
+    QV::RefPtr<QV::FolderItem> item;
+    {
+        QV::CAutoLock lock(folder.GetLock());
+        item = folder.GetItem(folder.GetFocus());
+    }
+    if (item == nullptr)
+        return false;
+    CRenameDlg dialog(item->GetFileName());
+    if (dialog.DoModal(parent) != CRenameDlg::IDOK)
+        return false;
+    const std::wstring newName = dialog.GetNewName();
+    bool renamed = false;
+    if (!newName.empty() && newName.find(L'/') == std::wstring::npos && QV::IsValidFileName(newName)) {
+        QV::CAutoLock lock(folder.GetLock());
+        renamed = item->Rename(newName);
+    }
+    if (!renamed)
+        QV::CMessageBox().Show(462, 0x4010);
+    folder.UpdateAnySelected();
+    return renamed;
 }

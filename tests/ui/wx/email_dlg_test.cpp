@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "base/fake_mail_client.h"
+#include "base/recording_message_box_host.h"
 #include "base/wx/save_screenshot.h"
 #include "base/wx/when_shown.h"
 #include "folder_dialog_steps.h"
+#include "formats/image_loader_registry.h"
 #include "ui/email.h"
+#include "ui/selected_folder_fixture.h"
 
 namespace {
 
@@ -78,6 +82,57 @@ TEST_F(CEmailDlgTest, CancelStillStoresTheOptions)
     EXPECT_EQ(stored.Size, 1600);
     EXPECT_TRUE(stored.Zip);
     EXPECT_TRUE(stored.Shrink);
+}
+
+} // namespace
+
+namespace {
+
+class EmailSelectedFilesTest : public QV::Test::SelectedFolderFixture {
+protected:
+    // Runs the command with the dialog answered `answer`.
+    bool Run(int answer)
+    {
+        fx::WhenShown step([&] {
+            for (auto* top : wxTopLevelWindows)
+                if (auto* dialog = dynamic_cast<CEmailDlg*>(top); dialog != nullptr && dialog->IsModal())
+                    fx::Press(*dialog, answer);
+        });
+        QV::RefPtr<QV::Folder> folder = Open({"a.jpg"});
+        return EmailSelectedFiles(registry, *folder, nullptr);
+    }
+
+    void SetUp() override { fx::WriteText(files.path / "a.jpg", "a"); }
+
+    const ImageLoaderRegistry registry;
+    fx::RecordingMessageBoxHost boxes;
+    fx::SentMail sent;
+};
+
+TEST_F(EmailSelectedFilesTest, HandsTheSelectionToTheMailClient)
+{
+    fx::FakeMailState client(sent, QV::Platform::MailResult::HandedOver);
+    EXPECT_TRUE(Run(CEmailDlg::IDOK));
+    ASSERT_EQ(sent.messages.size(), 1u);
+    ASSERT_EQ(sent.messages[0].attachments.size(), 1u);
+    EXPECT_EQ(sent.messages[0].attachments[0].shownName, L"a.jpg");
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(EmailSelectedFilesTest, CancelInTheDialogPreparesNoMail)
+{
+    fx::FakeMailState client(sent, QV::Platform::MailResult::HandedOver);
+    EXPECT_FALSE(Run(CEmailDlg::IDCANCEL));
+    EXPECT_TRUE(sent.messages.empty());
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(EmailSelectedFilesTest, AFailedHandOverIsReported)
+{
+    fx::FakeMailState client(sent, QV::Platform::MailResult::Failed);
+    EXPECT_FALSE(Run(CEmailDlg::IDOK));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, L"Mapi Send Failed");
 }
 
 } // namespace
