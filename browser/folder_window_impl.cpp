@@ -40,6 +40,8 @@ void FolderWindowSettings::ReadFromApplication()
         doubleClickShowsFullScreen = read.DoubleClickShowsFullScreen;
         toolTips = read.ToolTips;
         markers = read.Markers;
+        viewAnnotations = read.ViewAnnotations;
+        viewColumns = read.ViewColumns;
     });
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/array_dword.h"
 #include "base/coupling.h"
 #include "browser/folder_geometry.h"
 #include "folder/folder_state.h"
@@ -44,6 +45,9 @@ struct FolderWindowSettings {
     bool doubleClickShowsFullScreen = false;
     bool toolTips = true;
     bool markers = true;
+    // The property ids shown under each thumbnail and in the detail rows.
+    CArrayDWORD viewAnnotations{0};
+    CArrayDWORD viewColumns{0, 1, 2, 3};
 
     // The program's settings ("ThumbCX", "ThumbCY", the annotation list's
     // length, "ZoomThumbnails", "DoubleClickShowsFullScreen", "ToolTips",

@@ -5,6 +5,7 @@
 #include <wx/dcclient.h>
 #include <wx/menu.h>
 
+#include "base/application.h"
 #include "base/color_helpers.h"
 #include "base/wx/system_image_list.h"
 #include "browser/folder_item_annotation.h"
@@ -170,8 +171,6 @@ CFolderCtrl::~CFolderCtrl()
 void CFolderCtrl::ReadSettings()
 {
     m_logic.settings.ReadFromApplication();
-    // The grid shows at least the item's name under each thumbnail.
-    m_logic.settings.annotationLines = std::max(1, m_logic.settings.annotationLines);
 }
 
 void CFolderCtrl::CheckThumbnailSize()
@@ -239,10 +238,29 @@ void CFolderCtrl::ShowContextMenu(POINT client)
     m_coupling->TrackPopupMenu(&menu, kTpmRightButton, screen.x, screen.y);
 }
 
-RECT CFolderCtrl::FocusTextRect(int, const RECT&)
+RECT CFolderCtrl::FocusTextRect(int index, const RECT& cell)
 {
-    // The grid's text is one line, always drawn whole within its cell.
-    return RECT{0, 0, 0, 0};
+    std::wstring text;
+    {
+        const QV::RefPtr<QV::Folder> folder = m_state.GetFolder();
+        QV::CAutoLock lock(folder->GetLock());
+        const QV::RefPtr<QV::FolderItem> item = folder->GetItem(index);
+        if (item)
+            item->GetPropertyLines(m_logic.settings.viewAnnotations, text);
+    }
+    if (text.empty())
+        return RECT{0, 0, 0, 0};
+    // Measured on a one-pixel picture: the fonts are those of every paint.
+    QV::CRender measure;
+    if (!measure.Create(RECT{0, 0, 1, 1}, nullptr))
+        return RECT{0, 0, 0, 0};
+    const int width = cell.right - cell.left - 4;
+    const RECT box = measure.MeasureText(RECT{0, 0, std::max(1, width), 10000}, text, 0,
+                                         DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL);
+    const int textWidth = box.right - box.left;
+    const int left = cell.left + (cell.right - cell.left - textWidth) / 2;
+    const int top = cell.bottom - m_logic.Geometry().cell.textHeight - 2;
+    return RECT{left, top, left + textWidth, top + (box.bottom - box.top)};
 }
 
 void CFolderCtrl::OnPaint(wxPaintEvent&)
@@ -264,8 +282,11 @@ void CFolderCtrl::DrawItems(QV::CRender& render, const RECT& update)
     m_lastPainted = m_logic.ItemsToPaint(update);
     if (m_lastPainted.empty()) {
         const wxSize client = GetClientSize();
-        render.DrawText(RECT{0, 0, client.x, client.y}, L"Empty Folder", 0, DT_CENTER | DT_VCENTER | DT_SINGLELINE,
-                        QV::RenderColors.BackgroundText);
+        // A filter can hide every item of a folder that has some.
+        const bool filtered = m_coupling != nullptr && m_coupling->HasFilterText();
+        render.DrawText(RECT{0, 0, client.x, client.y},
+                        filtered ? L"No files match the current filter" : L"Empty Folder", 0,
+                        DT_CENTER | DT_VCENTER | DT_SINGLELINE, QV::RenderColors.BackgroundText);
         return;
     }
     for (const int index : m_lastPainted)
@@ -277,7 +298,10 @@ void CFolderCtrl::DrawItem(QV::CRender& render, int index)
     const QV::RefPtr<QV::Folder> folder = m_state.GetFolder();
     QV::FolderItemDrawInfo info;
     std::wstring name;
+    std::wstring lines;
+    std::vector<std::wstring> values;
     DWORD flags = 0;
+    const QV::FolderLayoutType type = m_logic.GetLayoutType();
     {
         QV::CAutoLock lock(folder->GetLock());
         const QV::RefPtr<QV::FolderItem> item = folder->GetItem(index);
@@ -286,6 +310,10 @@ void CFolderCtrl::DrawItem(QV::CRender& render, int index)
         item->GetDrawInfo(info, true);
         name = item->GetDisplayName();
         flags = item->GetFlags();
+        if (type == QV::kFolderLayoutNormal)
+            item->GetPropertyLines(m_logic.settings.viewAnnotations, lines);
+        else if (type == QV::kFolderLayoutDetail)
+            item->GetPropertyTexts(m_logic.settings.viewColumns, values);
     }
     const int focus = folder->GetFocus();
     const QV::FolderGeometry& geometry = m_logic.Geometry();
@@ -323,14 +351,38 @@ void CFolderCtrl::DrawItem(QV::CRender& render, int index)
     // The name: under the thumbnail in the grid, beside it in the detail rows,
     // at the bottom of large matrix cells for everything but images.
     if (geometry.type == QV::kFolderLayoutNormal) {
-        const RECT box{cell.left + 2, cell.bottom - size.textHeight - 2, cell.right - 2, cell.bottom};
-        const RECT over = Intersect(box, picture);
-        if (!IsEmptyRect(over))
-            render.BlendColor(&over, back);
-        render.DrawText(box, name, 0, DT_CENTER | DT_NOPREFIX | DT_EDITCONTROL | DT_WORD_ELLIPSIS, text);
+        if (!lines.empty()) {
+            // The focused item's text is drawn whole, below its cell if need be.
+            const RECT box{cell.left + 2, cell.bottom - size.textHeight - 2, cell.right - 2,
+                           focused ? cell.bottom - size.textHeight + 9998 : cell.bottom};
+            const RECT over = Intersect(box, picture);
+            if (!IsEmptyRect(over))
+                render.BlendColor(&over, back);
+            const int style = focused ? DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL
+                                      : DT_CENTER | DT_NOPREFIX | DT_EDITCONTROL | DT_WORD_ELLIPSIS;
+            render.DrawText(box, lines, 0, style, text);
+        }
     } else if (geometry.type == QV::kFolderLayoutDetail) {
-        const RECT box{cell.left + size.cellWidth + 2, cell.top + 2, cell.right, cell.bottom};
-        render.DrawText(box, name, 0, DT_NOPREFIX | DT_EDITCONTROL | DT_WORD_ELLIPSIS, text);
+        // "Label:" right-aligned in a column as wide as the widest, the value after it.
+        const RECT area{cell.left + size.cellWidth + 2, cell.top + 2, cell.right, cell.bottom};
+        const QV::CArrayDWORD& columns = m_logic.settings.viewColumns;
+        std::vector<std::wstring> labels;
+        int labelWidth = 0;
+        for (int k = 0; k < columns.GetSize(); ++k) {
+            labels.push_back(Application::GetColumnName(static_cast<int>(columns[k] & 0xFFFF)) + L":");
+            const RECT measured = render.MeasureText(area, labels.back(), 0, DT_RIGHT | DT_SINGLELINE);
+            labelWidth = std::max(labelWidth, static_cast<int>(measured.right - measured.left));
+        }
+        labelWidth += 4;
+        const int line = m_logic.settings.lineHeight;
+        for (std::size_t k = 0; k < labels.size(); ++k) {
+            const int top = area.top + static_cast<int>(k) * line;
+            render.DrawText(RECT{area.left, top, area.left + labelWidth - 4, top + line}, labels[k], 0,
+                            DT_RIGHT | DT_SINGLELINE, text);
+            if (k < values.size())
+                render.DrawText(RECT{area.left + labelWidth, top, area.right, top + line}, values[k], 0,
+                                DT_NOPREFIX | DT_EDITCONTROL | DT_WORD_ELLIPSIS, text);
+        }
     } else if (std::min(size.cellWidth, size.cellHeight) >= kLargeIconLimit && !info.isImage) {
         const RECT box{cell.left, cell.bottom - m_logic.settings.lineHeight - 2, cell.right, cell.bottom};
         render.BlendColor(&box, back);
