@@ -147,7 +147,7 @@ void ShowFully(View& view)
 void BM_ImageWindowRepaint(benchmark::State& state)
 {
     CRender::RefreshColors();
-    RecordingCoupling coupling;
+    QV::Test::RecordingCoupling coupling;
     ImageLoaderRegistry registry(ImageLoaderRegistry::Contents::Empty);
     NoWindows windows;
     InstallImageStateWindows(&windows);
