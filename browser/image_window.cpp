@@ -151,15 +151,19 @@ void CImageWindowBase::OnDestroy()
     m_folder = nullptr;
 }
 
+SIZE CImageWindowBase::ShownImageSize() const
+{
+    if (!HasImage())
+        return SIZE{0, 0};
+    const RECT bounds = GetShownImage().GetBoundingRect();
+    return SIZE{bounds.right - bounds.left, bounds.bottom - bounds.top};
+}
+
 void CImageWindowBase::RecalcLayout(bool centre)
 {
     RECT rc{};
     m_host.GetClientRect(rc);
-    SIZE imageSize{0, 0};
-    if (HasImage()) {
-        const RECT bounds = GetShownImage().GetBoundingRect();
-        imageSize = SIZE{bounds.right - bounds.left, bounds.bottom - bounds.top};
-    }
+    const SIZE imageSize = ShownImageSize();
     const SIZE area{rc.right - rc.left, rc.bottom - rc.top};
     displayed = ImageScale::GetScaledSize(imageSize, m_scale, area, area);
     extent = SIZE{rc.left + displayed.cx, rc.top + displayed.cy};
@@ -221,11 +225,7 @@ int CImageWindowBase::GetEffectivePercent()
 {
     RECT rc{};
     m_host.GetClientRect(rc);
-    SIZE imageSize{0, 0};
-    if (HasImage()) {
-        const RECT bounds = GetShownImage().GetBoundingRect();
-        imageSize = SIZE{bounds.right - bounds.left, bounds.bottom - bounds.top};
-    }
+    const SIZE imageSize = ShownImageSize();
     return MulDiv(100, ImageScale::GetFitFactor(SIZE{rc.right - rc.left, rc.bottom - rc.top}, m_scale, imageSize, client),
                   ImageScale::kUnity);
 }

@@ -236,7 +236,8 @@ protected:
     ImageScale m_scale;
 
 private:
-    class RefreshSubscription;
+    // The shown image's bounding size, 0 x 0 without an image.
+    SIZE ShownImageSize() const;
     // The animated shown image's page count, 0 when it is not animated or has one page.
     int AnimationFrames() const;
     void AfterZoomCommand(int mode);

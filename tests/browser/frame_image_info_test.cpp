@@ -8,6 +8,7 @@
 #include "base/process_globals.h"
 #include "browser/image_state.h"
 #include "tests/browser/image_state_fixture.h"
+#include "tests/browser/image_window_fixture.h"
 #include "tests/ui/fake_frame_parent.h"
 #include "tests/ui/frame_paint.h"
 #include "ui/frame_visitor.h"
@@ -30,10 +31,8 @@ protected:
         return links;
     }
 
-    QV::Test::ImageStateCoupling coupling;
-    std::unique_ptr<ImageLoaderRegistry> registry = QV::Test::MakeSteerableRegistry();
-    QV::Test::FakeImageStateWindows windows;
-    ImageState state{coupling, *registry};
+    QV::Test::ImageDocument document;
+    ImageState& state = document.state;
     QV::Test::FakeFrameParent parent;
     FrameImageInfo panel{&parent, state};
 

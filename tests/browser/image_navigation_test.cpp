@@ -26,10 +26,8 @@ protected:
         window->ScrollTo(500, 400);
     }
 
-    QV::Test::ImageStateCoupling coupling;
-    std::unique_ptr<ImageLoaderRegistry> registry = QV::Test::MakeSteerableRegistry();
-    QV::Test::FakeImageStateWindows windows;
-    ImageState state{coupling, *registry};
+    QV::Test::ImageDocument document;
+    ImageState& state = document.state;
     QV::Test::FakeImageWindowHost host;
     std::unique_ptr<PaneWindow> window;
 };

@@ -4,12 +4,15 @@
 // scale-overlay refreshes and holds one plain overlay frame.
 #pragma once
 
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "browser/image_state.h"
 #include "browser/image_window.h"
+#include "tests/browser/image_state_fixture.h"
 #include "tests/ui/fake_frame_parent.h"
 #include "ui/frame_window_impl.h"
 
@@ -78,6 +81,15 @@ public:
     int scaleRefreshes = 0;
     FakeFrameParent overlayParent;
     Frame overlay{&overlayParent};
+};
+
+// The image-viewing state over the steerable format, with a main window and
+// windows that record what they are asked.
+struct ImageDocument {
+    ImageStateCoupling coupling;
+    std::unique_ptr<ImageLoaderRegistry> registry = MakeSteerableRegistry();
+    FakeImageStateWindows windows;
+    ImageState state{coupling, *registry};
 };
 
 } // namespace QV::Test

@@ -61,10 +61,8 @@ protected:
         return window;
     }
 
-    QV::Test::ImageStateCoupling coupling;
-    std::unique_ptr<ImageLoaderRegistry> registry = QV::Test::MakeSteerableRegistry();
-    QV::Test::FakeImageStateWindows windows;
-    ImageState state{coupling, *registry};
+    QV::Test::ImageDocument document;
+    ImageState& state = document.state;
     FakeImageWindowHost host;
 };
 
