@@ -40,6 +40,7 @@ void FolderWindowSettings::ReadFromApplication()
         doubleClickShowsFullScreen = read.DoubleClickShowsFullScreen;
         toolTips = read.ToolTips;
         markers = read.Markers;
+        showDescriptions = read.ShowDescriptions;
         viewAnnotations = read.ViewAnnotations;
         viewColumns = read.ViewColumns;
     });
@@ -85,6 +86,7 @@ void FolderWindowImpl::SetLayout(int type)
     m_geometry.scroll.offset = POINT{0, 0};
     Measure();
     m_geometry.UpdateExtent(true, settings.thumbnail);
+    UpdateShowDescriptions();
     m_host.InvalidateAll();
     EnsureFocusVisible();
     m_state.GetFolder()->ResetLoadProgress();
@@ -137,9 +139,40 @@ void FolderWindowImpl::OnSize(SIZE client)
     m_geometry.itemCount = GetItemCount();
     if (m_geometry.type != kFolderLayoutMatrix)
         Measure();
-    m_geometry.OnSize(settings.thumbnail);
+    SizeStep();
     m_host.UpdateScrollBars();
     m_host.InvalidateAll();
+}
+
+void FolderWindowImpl::SizeStep()
+{
+    m_geometry.OnSize(settings.thumbnail);
+    UpdateShowDescriptions();
+}
+
+void FolderWindowImpl::UpdateShowDescriptions()
+{
+    if (m_geometry.type == kFolderLayoutDetail)
+        m_showDescriptions = m_geometry.itemCount > 0 && settings.showDescriptions && HasDescriptions();
+}
+
+bool FolderWindowImpl::HasDescriptions()
+{
+    const RefPtr<Folder> folder = m_state.GetFolder();
+    const int count = folder->GetCount();
+    for (int i = 0; i < count; ++i) {
+        FolderItemDrawInfo info;
+        {
+            CAutoLock lock(folder->GetLock());
+            const RefPtr<FolderItem> item = folder->GetItem(i);
+            if (!item)
+                break;
+            item->GetDrawInfo(info, true);
+        }
+        if (!info.image.GetDescription().empty())
+            return true;
+    }
+    return false;
 }
 
 void FolderWindowImpl::ScrollTo(POINT offset)
@@ -400,7 +433,7 @@ void FolderWindowImpl::OnApplicationStateChanged()
 {
     m_host.InvalidateAll();
     m_geometry.itemCount = GetItemCount();
-    m_geometry.OnSize(settings.thumbnail);
+    SizeStep();
     m_host.UpdateScrollBars();
     m_host.InvalidateAll();
 }

@@ -45,6 +45,7 @@ struct FolderWindowSettings {
     bool doubleClickShowsFullScreen = false;
     bool toolTips = true;
     bool markers = true;
+    bool showDescriptions = true;
     // The property ids shown under each thumbnail and in the detail rows.
     CArrayDWORD viewAnnotations{0};
     CArrayDWORD viewColumns{0, 1, 2, 3};
@@ -135,11 +136,19 @@ public:
     int GetHoverIndex() const { return m_hover; }
     int GetDropTargetIndex() const { return m_dropTarget; }
     int GetZoom() const { return m_zoom.zoom; }
+    // The detail rows have a description column: the setting is on and some
+    // item has a description. Decided at every size step.
+    bool ShowsDescriptions() const { return m_showDescriptions; }
+    // Some item of the folder has a description (each read under the lock).
+    bool HasDescriptions();
     // The name to select after the next refresh (file operations set it).
     std::wstring pendingName;
 
 private:
     void Measure();
+    // The layout's size step and the description column's decision.
+    void SizeStep();
+    void UpdateShowDescriptions();
     void SetHoverItem(int index);
     void SelectIndex(int index, DWORD keys);
     void TypeAhead(wchar_t key);
@@ -155,6 +164,7 @@ private:
     FolderZoom m_zoom;
     int m_hover = -1;
     int m_dropTarget = -1;
+    bool m_showDescriptions = false;
     RECT m_dragStart{0, 0, 0, 0};
 };
 

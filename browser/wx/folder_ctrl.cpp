@@ -364,7 +364,16 @@ void CFolderCtrl::DrawItem(QV::CRender& render, int index)
         }
     } else if (geometry.type == QV::kFolderLayoutDetail) {
         // "Label:" right-aligned in a column as wide as the widest, the value after it.
-        const RECT area{cell.left + size.cellWidth + 2, cell.top + 2, cell.right, cell.bottom};
+        RECT area{cell.left + size.cellWidth + 2, cell.top + 2, cell.right, cell.bottom};
+        const std::wstring description = info.image.GetDescription();
+        if (m_logic.ShowsDescriptions()) {
+            // The description takes the right half of the text area.
+            const int middle = (area.left + area.right) / 2;
+            area.right = middle;
+            if (!description.empty())
+                render.DrawText(RECT{middle + 4, cell.top + 2, cell.right, cell.bottom}, description, 0,
+                                DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL, text);
+        }
         const QV::CArrayDWORD& columns = m_logic.settings.viewColumns;
         std::vector<std::wstring> labels;
         int labelWidth = 0;

@@ -353,3 +353,25 @@ TEST_F(FolderWindowImplTest, OnlyANewThumbnailSizeReloadsTheFolder)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FolderWindowImplTest, TheDescriptionColumnNeedsTheSettingAndADescription)
+{
+    struct Case {
+        const char* name;
+        const char* folder;
+        bool setting;
+    };
+    // None of these items has a description: the column never shows.
+    const Case cases[] = {{"setting on", "photos", true}, {"setting off", "photos", false}, {"empty", "empty", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctrl.settings.showDescriptions = c.setting;
+        Open(c.folder, QV::kFolderLayoutDetail);
+        EXPECT_FALSE(ctrl.ShowsDescriptions());
+        EXPECT_FALSE(ctrl.HasDescriptions());
+    }
+}
+
+}  // namespace
