@@ -22,6 +22,7 @@
 #include "platform/file_handle.h"
 #include "platform/string_table.h"
 #include "platform/text.h"
+#include "ui/selected_items.h"
 
 namespace QV {
 namespace {
@@ -221,29 +222,12 @@ bool CEmail::Send(const std::string& owner) { return SendDocuments(owner); }
 
 bool RunEmailJob(CEmail& email, Folder& folder, IStatus& status)
 {
-    std::vector<RefPtr<FolderItem>> selected;
-    {
-        CAutoLock lock(folder.GetLock());
-        for (int i = 0, count = folder.GetCount(); i < count; ++i)
-            if (RefPtr<FolderItem> item = folder.GetItem(i); item != nullptr && item->IsSelected())
-                selected.push_back(item);
-    }
-    const int total = static_cast<int>(selected.size());
-    for (int i = 0; i < total; ++i) {
-        if (status.IsCancelled())
-            return false;
-        FolderItem& item = *selected[i];
-        status.SetItemName(item.GetFileName());
-        status.Progress(i, total);
-        if (item.IsFolder()) {
-            if (RefPtr<Folder> inner = item.OpenAsFolder(folder.ShowsHidden()); inner != nullptr)
-                email.AddFolder(*inner, status);
-        } else {
+    return RunSelectionJob(folder, status, [&](FolderItem& item) {
+        if (!item.IsFolder())
             email.AddFile(item, status);
-        }
-    }
-    status.Progress(total, total);
-    return !status.IsCancelled();
+        else if (RefPtr<Folder> inner = item.OpenAsFolder(folder.ShowsHidden()); inner != nullptr)
+            email.AddFolder(*inner, status);
+    });
 }
 
 } // namespace QV

@@ -9,6 +9,7 @@
 #include "base/status.h"
 #include "folder/folder.h"
 #include "platform/string_table.h"
+#include "ui/selected_items.h"
 
 namespace QV {
 namespace {
@@ -112,29 +113,10 @@ bool RenameItemFromTemplate(RenameSettings& settings, FolderItem& item, IStatus&
 
 bool StartRenameJob(Folder& folder, RenameSettings& settings, IStatus& status)
 {
-    std::vector<RefPtr<FolderItem>> selected;
-    {
-        CAutoLock lock(folder.GetLock());
-        const int count = folder.GetCount();
-        for (int i = 0; i < count; ++i) {
-            RefPtr<FolderItem> item = folder.GetItem(i);
-            if (item != nullptr && item->IsSelected())
-                selected.push_back(item);
-        }
-    }
-    const int total = static_cast<int>(selected.size());
-    for (int i = 0; i < total; ++i) {
-        if (status.IsCancelled())
-            return false;
-        FolderItem& item = *selected[i];
-        status.Progress(i, total);
-        if (item.IsFolder())
-            continue;
-        status.SetItemName(item.GetFileName());
-        RenameItemFromTemplate(settings, item, status);
-    }
-    status.Progress(total, total);
-    return !status.IsCancelled();
+    return RunSelectionJob(folder, status, [&](FolderItem& item) {
+        if (!item.IsFolder())
+            RenameItemFromTemplate(settings, item, status);
+    });
 }
 
 } // namespace QV
