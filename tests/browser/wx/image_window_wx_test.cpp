@@ -171,6 +171,31 @@ TEST_F(ImageWindowWxTest, OutlinesShowWhatAnXorWouldLeave)
     EXPECT_FALSE(view->HasCapture());
 }
 
+TEST_F(ImageWindowWxTest, TheWindowsEventsReachTheImageWindow)
+{
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return Laid(); }));
+    view->ScrollTo(100, 100);
+    // The image is wider than high: the wheel scrolls across.
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.m_wheelRotation = 120;
+    wheel.m_wheelDelta = 120;
+    wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+    view->GetEventHandler()->ProcessEvent(wheel);
+    EXPECT_EQ(view->scroll.x, 160);
+    EXPECT_EQ(view->scroll.y, 100);
+    // A double-click fits the image; the bar's link shows it.
+    wxMouseEvent twice(wxEVT_LEFT_DCLICK);
+    view->GetEventHandler()->ProcessEvent(twice);
+    EXPECT_EQ(view->GetScale().GetMode(), ImageScale::Fit);
+    EXPECT_EQ(view->bar.scale.link.text, L"Fit");
+    EXPECT_FALSE(view->CanPan());
+    EXPECT_FALSE(view->GetNavigator().visible);
+    // A resize lays the image out again.
+    frame->SetClientSize(700, 500);
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return view->client.cx == view->GetClientSize().GetWidth() && view->client.cx < 800; }));
+    EXPECT_LE(view->displayed.cx, view->client.cx);
+}
+
 TEST_F(ImageWindowWxTest, TheNavigationPopupShowsTheImageSmallAndScrollsTheWindowLive)
 {
     ASSERT_TRUE(QV::Test::WaitFor([&] { return Laid(); }));
