@@ -1,6 +1,6 @@
 // Opening and refreshing a folder of 10,000 files against a bare GIO listing
-// that reads the same attributes and against what `ls -l` does (opendir, then
-// fstatat per entry), in the same run; the heap bytes one item costs before it
+// that reads the same attributes, against what `ls -l` does (opendir, then
+// fstatat per entry) and against `ls -l` itself, in the same run; the heap bytes one item costs before it
 // has a thumbnail (counter "bytes_per_item"); and the last case gives opening
 // over the `ls -l` listing in CPU seconds (the machine may be shared: CPU time
 // is what counts).
@@ -34,6 +34,20 @@ const Bench::PhotoNamesFolder& TheTree()
 
 double g_listCpu = 0;
 double g_openCpu = 0;
+double g_lsCpu = 0;
+
+// `ls -l` itself, its output thrown away (through sh for the redirection: a
+// shell's start, under a millisecond, is counted with it).
+void BM_LsL(benchmark::State& state)
+{
+    const double start = Bench::ChildCpuSeconds();
+    for (auto _ : state)
+        if (Bench::RunTool({"sh", "-c", "exec ls -l \"$0\" >/dev/null", TheTree().root.string()}) != Bench::ToolRun::Succeeded)
+            state.SkipWithError("ls -l did not run");
+    g_lsCpu = (Bench::ChildCpuSeconds() - start) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kFiles);
+}
+BENCHMARK(BM_LsL)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OpendirFstatat(benchmark::State& state)
 {
@@ -120,7 +134,7 @@ void BM_FolderRefresh(benchmark::State& state)
 }
 BENCHMARK(BM_FolderRefresh)->Unit(benchmark::kMillisecond);
 
-// Opening over the `ls -l` listing, in CPU seconds: below 1.3 is the goal.
+// Opening over the `ls -l` listing and over `ls -l` itself, in CPU seconds.
 void BM_Ratio(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -129,7 +143,9 @@ void BM_Ratio(benchmark::State& state)
         state.SkipWithError("a side did not run");
         return;
     }
-    state.counters["open_cpu_over_ls"] = g_openCpu / g_listCpu;
+    state.counters["open_cpu_over_opendir_fstatat"] = g_openCpu / g_listCpu;
+    if (g_lsCpu > 0)
+        state.counters["open_cpu_over_ls_l"] = g_openCpu / g_lsCpu;
 }
 BENCHMARK(BM_Ratio)->Iterations(1);
 

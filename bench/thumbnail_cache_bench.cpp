@@ -137,6 +137,11 @@ const PhotoFolder& Photos()
     return photos;
 }
 
+double g_hitCpu = 0;
+double g_bareHitCpu = 0;
+double g_writeCpu = 0;
+double g_bareWriteCpu = 0;
+
 void BM_CacheLookupHit(benchmark::State& state)
 {
     QV::ThumbnailCache cache(QV::Platform::FileNameToWide(Space().bigCache));
@@ -167,11 +172,6 @@ void BM_CacheLookupMiss(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-
-double g_hitCpu = 0;
-double g_bareHitCpu = 0;
-double g_writeCpu = 0;
-double g_bareWriteCpu = 0;
 
 // The hit's row read by a bare prepared SELECT: the name compared, the blob
 // copied out; nothing decoded.
