@@ -18,6 +18,7 @@
 #include "formats/image_loader_registry.h"
 #include "formats/load_any.h"
 #include "imaging/render.h"
+#include "platform/xmp_toolkit.h"
 #include "tests/base/wx/save_screenshot.h"
 #include "tests/base/wx/wait_for.h"
 
@@ -25,6 +26,11 @@ namespace {
 
 class CFolderCtrlTest : public ::testing::Test {
 protected:
+    // The PNG reader reads XMP through the toolkit, which an earlier suite of
+    // this program may have ended: each suite starts and ends its own use.
+    static void SetUpTestSuite() { QV::Platform::InitialiseXmpToolkit(); }
+    static void TearDownTestSuite() { QV::Platform::TerminateXmpToolkit(); }
+
     CFolderCtrlTest()
     {
         std::filesystem::create_directories(temp.path / "many");
