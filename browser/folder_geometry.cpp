@@ -245,6 +245,33 @@ int FolderGeometry::RowExtentHeight() const
     return AtLeastOne(((itemCount - 1) / AtLeastOne(scroll.columns) + 1) * cell.cellHeight);
 }
 
+namespace {
+
+int SmallerSide(const RECT& rect)
+{
+    return std::min(rect.right - rect.left, rect.bottom - rect.top);
+}
+
+}  // namespace
+
+bool MatrixShowsName(const RECT& cell, bool isImage)
+{
+    return !isImage && SmallerSide(cell) >= kFolderLargeCellSide;
+}
+
+bool ShowsAnnotationBox(FolderLayoutType type, const RECT& cell, bool markers)
+{
+    if (type == kFolderLayoutDetail)
+        return true;
+    const RECT area{cell.left + 2, cell.top + 2, cell.right - 2, cell.bottom - 2};
+    return markers && SmallerSide(area) >= kFolderLargeCellSide;
+}
+
+int FolderIconSize(const FolderCellSize& cell)
+{
+    return std::min(cell.cellWidth, cell.cellHeight) < kFolderLargeCellSide ? 16 : 32;
+}
+
 RECT MoveRectInside(const RECT& rect, const RECT& area)
 {
     RECT moved = rect;

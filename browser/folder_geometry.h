@@ -89,6 +89,20 @@ private:
     void SetExtent(SIZE extent, bool resetOffset);
 };
 
+// Cells whose smaller side is under this take small icons, and matrix cells
+// show neither names nor annotation boxes.
+constexpr int kFolderLargeCellSide = 40;
+
+// The matrix writes a name only for what is not an image, in cells large
+// enough to read it.
+bool MatrixShowsName(const RECT& cell, bool isImage);
+// The annotation box: always in the detail rows; in the grid and the matrix
+// only with the "Markers" setting and a cell (less its 2-pixel border) large
+// enough to read it.
+bool ShowsAnnotationBox(FolderLayoutType type, const RECT& cell, bool markers);
+// The icon side for a cell: 16 or 32.
+int FolderIconSize(const FolderCellSize& cell);
+
 // Where the hovered matrix thumbnail is shown zoomed: its full size centred on
 // the cell's centre, moved (not clipped) into the visible area less one pixel,
 // then grown by two pixels each way. All in layout coordinates.

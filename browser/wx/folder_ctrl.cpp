@@ -33,7 +33,6 @@ constexpr MenuEntry kItemMenu[] = {
     {40300, L"Matrix"},        {0, nullptr},             {40059, L"Properties..."},
 };
 constexpr UINT kTpmRightButton = 0x0002;
-constexpr int kLargeIconLimit = 40;  // smaller cells take 16-pixel icons
 
 bool IsEmptyRect(const RECT& rect)
 {
@@ -343,8 +342,8 @@ void CFolderCtrl::DrawItem(QV::CRender& render, int index)
     }
     const bool drewThumbnail = !info.image.Pages.empty() && (info.isImage || info.isFolderPreview);
     if ((!drewThumbnail || info.isFolder) && info.iconIndex >= 0) {
-        const bool small = std::min(size.cellWidth, size.cellHeight) < kLargeIconLimit;
-        const int half = small ? 8 : 16;
+        const bool small = QV::FolderIconSize(size) == 16;
+        const int half = QV::FolderIconSize(size) / 2;
         if (const wxImageList* icons = QV::GetSystemImageList(small))
             QV::DrawImageListImage(*icons, info.iconIndex, render, centre.x - half, centre.y - half);
     }
@@ -392,17 +391,14 @@ void CFolderCtrl::DrawItem(QV::CRender& render, int index)
                 render.DrawText(RECT{area.left + labelWidth, top, area.right, top + line}, values[k], 0,
                                 DT_NOPREFIX | DT_EDITCONTROL | DT_WORD_ELLIPSIS, text);
         }
-    } else if (std::min(size.cellWidth, size.cellHeight) >= kLargeIconLimit && !info.isImage) {
+    } else if (QV::MatrixShowsName(cell, info.isImage)) {
         const RECT box{cell.left, cell.bottom - m_logic.settings.lineHeight - 2, cell.right, cell.bottom};
         render.BlendColor(&box, back);
         render.DrawText(box, name, 0, DT_CENTER | DT_NOPREFIX | DT_EDITCONTROL | DT_WORD_ELLIPSIS, text);
     }
     // The annotation box at the top-right of cells large enough to read it.
     const RECT area{cell.left + 2, cell.top + 2, cell.right - 2, cell.bottom - 2};
-    const bool room = geometry.type == QV::kFolderLayoutDetail ||
-                      (m_logic.settings.markers &&
-                       std::min(area.right - area.left, area.bottom - area.top) >= kLargeIconLimit);
-    if (room && QV::HasItemAnnotation(info)) {
+    if (QV::ShowsAnnotationBox(geometry.type, cell, m_logic.settings.markers) && QV::HasItemAnnotation(info)) {
         const std::wstring annotation = QV::FormatItemAnnotation(info);
         if (!annotation.empty()) {
             const int style = DT_RIGHT | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL;

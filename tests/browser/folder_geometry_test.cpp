@@ -276,6 +276,37 @@ TEST(FolderGeometryTest, ZoomRectStaysInsideTheVisibleArea)
     }
 }
 
+TEST(FolderLayoutDecorationTest, SmallCellsShowNoNamesNorAnnotations)
+{
+    const RECT large{0, 0, 100, 100};
+    const RECT matrixSmall{0, 0, 39, 60};     // under 40 one way
+    const RECT boxSmall{0, 0, 43, 43};         // 39 once the border is taken
+    const RECT tiny{0, 0, 18, 18};
+    struct Case {
+        const char* name;
+        QV::FolderLayoutType type;
+        RECT cell;
+        bool markers, isImage;
+        bool name_, box;
+    };
+    const Case cases[] = {
+        {"large matrix folder", QV::kFolderLayoutMatrix, large, true, false, true, true},
+        {"large matrix image has no name", QV::kFolderLayoutMatrix, large, true, true, false, true},
+        {"markers off", QV::kFolderLayoutMatrix, large, false, false, true, false},
+        {"matrix under 40", QV::kFolderLayoutMatrix, matrixSmall, true, false, false, false},
+        {"box under 40 inside its border", QV::kFolderLayoutNormal, boxSmall, true, false, true, false},
+        {"18 x 18", QV::kFolderLayoutMatrix, tiny, true, false, false, false},
+        {"detail rows always", QV::kFolderLayoutDetail, tiny, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(QV::MatrixShowsName(c.cell, c.isImage), c.name_);
+        EXPECT_EQ(QV::ShowsAnnotationBox(c.type, c.cell, c.markers), c.box);
+    }
+    EXPECT_EQ(QV::FolderIconSize(QV::FitMatrixCells(kThumb, 5000, {400, 300})), 16);
+    EXPECT_EQ(QV::FolderIconSize(QV::MeasureNormalCells(kThumb, 0, 13)), 32);
+}
+
 TEST(FolderZoomTest, HoveredThumbnailGrowsInThreeTicks)
 {
     QV::FolderZoom zoom;
