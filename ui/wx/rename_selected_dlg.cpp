@@ -52,12 +52,21 @@ int CRenameSelectedDlg::DoModal(wxWindow* parent)
     Bind(wxEVT_BUTTON, &CRenameSelectedDlg::OnEnd, this, IDOK);
     Bind(wxEVT_BUTTON, &CRenameSelectedDlg::OnEnd, this, IDCANCEL);
     Bind(wxEVT_BUTTON, &CRenameSelectedDlg::OnHelp, this, IDC_HELP);
-    m_spin->Bind(wxEVT_SPIN, &CRenameSelectedDlg::OnSpin, this);
+    m_spin->Bind(wxEVT_SPIN_UP, &CRenameSelectedDlg::OnSpin, this);
+    m_spin->Bind(wxEVT_SPIN_DOWN, &CRenameSelectedDlg::OnSpin, this);
     CentreOnParent();
     return ShowModal();
 }
 
-void CRenameSelectedDlg::OnSpin(wxSpinEvent& event) { m_start->ChangeValue(std::to_wstring(event.GetPosition())); }
+// Steps from the number typed, not from the arrows' own count.
+void CRenameSelectedDlg::OnSpin(wxSpinEvent& event)
+{
+    const int typed = std::max(0, QV::DialogItemInt(m_start->GetValue().ToStdWstring()));
+    const bool up = event.GetEventType() == wxEVT_SPIN_UP;
+    const int next = up ? (typed < 0x7FFFFFFF ? typed + 1 : typed) : std::max(0, typed - 1);
+    m_start->ChangeValue(std::to_wstring(next));
+    event.Veto();
+}
 
 void CRenameSelectedDlg::OnEnd(wxCommandEvent& event)
 {

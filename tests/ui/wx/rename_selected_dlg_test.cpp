@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/spinbutt.h>
+
 #include "base/wx/save_screenshot.h"
 #include "base/wx/when_shown.h"
 #include "folder_dialog_steps.h"
@@ -69,6 +71,34 @@ TEST_F(CRenameSelectedDlgTest, CancelRenamesNothingAndStoresTheSettingsUnchanged
     RenameSettings after;
     EXPECT_EQ(after.Template, L"Keep ###");
     EXPECT_EQ(after.Position, 9);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CRenameSelectedDlgSpinTest, TheArrowsStepFromTheNumberTyped)
+{
+    struct {
+        const char* typed;
+        wxEventType arrow;
+        const wchar_t* shown;
+    } cases[] = {{"41", wxEVT_SPIN_UP, L"42"}, {"41", wxEVT_SPIN_DOWN, L"40"}, {"0", wxEVT_SPIN_DOWN, L"0"}};
+    for (const auto& c : cases) {
+        CRenameSelectedDlg dialog(L"File#", 1);
+        std::wstring shown;
+        QV::Test::WhenShown step(dialog, [&] {
+            QV::Test::ControlOf<wxTextCtrl>(dialog, CRenameSelectedDlg::IDC_START).SetValue(c.typed);
+            auto& spin = QV::Test::ControlOf<wxSpinButton>(dialog, CRenameSelectedDlg::IDC_SPIN);
+            wxSpinEvent arrow(c.arrow, CRenameSelectedDlg::IDC_SPIN);
+            arrow.SetEventObject(&spin);
+            spin.GetEventHandler()->ProcessEvent(arrow);
+            shown = QV::Test::TextOf(dialog, CRenameSelectedDlg::IDC_START);
+            QV::Test::Press(dialog, CRenameSelectedDlg::IDCANCEL);
+        });
+        dialog.DoModal(nullptr);
+        EXPECT_EQ(shown, c.shown) << c.typed;
+    }
 }
 
 } // namespace
