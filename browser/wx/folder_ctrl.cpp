@@ -8,6 +8,7 @@
 #include "base/application.h"
 #include "base/color_helpers.h"
 #include "base/wx/system_image_list.h"
+#include "base/wx/toolkit_globals.h"
 #include "browser/folder_item_annotation.h"
 #include "imaging/render.h"
 #include "imaging/render_colors.h"
@@ -170,6 +171,25 @@ CFolderCtrl::~CFolderCtrl()
 void CFolderCtrl::ReadSettings()
 {
     m_logic.settings.ReadFromApplication();
+}
+
+const wxImageList* CFolderCtrl::OwnIcons(bool small)
+{
+    std::unique_ptr<wxImageList>& list = m_ownIcons[small ? 0 : 1];
+    if (!list) {
+        if (!g_ToolkitGlobals.folderIcon.IsOk() || !g_ToolkitGlobals.itemIcon.IsOk())
+            return nullptr;
+        const int side = small ? 16 : 32;
+        list = std::make_unique<wxImageList>(side, side, true, 2);
+        for (const wxIcon* icon : {&g_ToolkitGlobals.folderIcon, &g_ToolkitGlobals.itemIcon}) {
+            wxBitmap bitmap;
+            bitmap.CopyFromIcon(*icon);
+            if (bitmap.GetWidth() != side || bitmap.GetHeight() != side)
+                bitmap = wxBitmap(bitmap.ConvertToImage().Rescale(side, side, wxIMAGE_QUALITY_HIGH));
+            list->Add(bitmap);
+        }
+    }
+    return list.get();
 }
 
 void CFolderCtrl::CheckThumbnailSize()
@@ -341,11 +361,18 @@ void CFolderCtrl::DrawItem(QV::CRender& render, int index)
                                           SIZE{size.boxWidth, size.boxHeight});
     }
     const bool drewThumbnail = !info.image.Pages.empty() && (info.isImage || info.isFolderPreview);
-    if ((!drewThumbnail || info.isFolder) && info.iconIndex >= 0) {
+    if (!drewThumbnail || info.isFolder) {
         const bool small = QV::FolderIconSize(size) == 16;
         const int half = QV::FolderIconSize(size) / 2;
-        if (const wxImageList* icons = QV::GetSystemImageList(small))
-            QV::DrawImageListImage(*icons, info.iconIndex, render, centre.x - half, centre.y - half);
+        // A folder's preview leaves its icon at the top-left.
+        const int x = centre.x - half - (info.isFolderPreview ? 10 : 0);
+        const int y = centre.y - half - (info.isFolderPreview ? 4 : 0);
+        if (info.iconIndex >= 0) {
+            if (const wxImageList* icons = QV::GetSystemImageList(small))
+                QV::DrawImageListImage(*icons, info.iconIndex, render, x, y);
+        } else if (const wxImageList* own = OwnIcons(small)) {
+            QV::DrawImageListImage(*own, info.isFolder ? 0 : 1, render, x, y);
+        }
     }
     // The name: under the thumbnail in the grid, beside it in the detail rows,
     // at the bottom of large matrix cells for everything but images.

@@ -5,6 +5,9 @@
 // read under its lock one value at a time; no lock is held while drawing.
 #pragma once
 
+#include <memory>
+
+#include <wx/imaglist.h>
 #include <wx/timer.h>
 #include <wx/window.h>
 
@@ -65,6 +68,9 @@ private:
     void OnTimer(wxTimerEvent& event);
 
     void ReadSettings();
+    // The program's folder (0) and item (1) icons at 16 or 32 pixels, for
+    // items that have no type icon yet; null without the toolkit's icons.
+    const wxImageList* OwnIcons(bool small);
     void DrawItems(QV::CRender& render, const RECT& update);
     void DrawItem(QV::CRender& render, int index);
     void FolderChanged() { m_logic.OnFolderChanged(); }
@@ -78,4 +84,5 @@ private:
     wxTimer m_timer;
     std::vector<int> m_lastPainted;
     int m_paintCount = 0;
+    std::unique_ptr<wxImageList> m_ownIcons[2];
 };

@@ -14,6 +14,7 @@
 #include "base/process_globals.h"
 #include "base/recording_coupling.h"
 #include "base/scoped_env.h"
+#include "base/wx/toolkit_globals.h"
 #include "folder/folder_item_loader.h"
 #include "formats/image_loader_registry.h"
 #include "formats/load_any.h"
@@ -114,6 +115,7 @@ protected:
     QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
     QV::Test::RecordingCoupling coupling;
     FolderState state{&coupling};
+    ToolkitGlobalsScope globals;
     wxFrame* frame = nullptr;
     CFolderCtrl* ctrl = nullptr;
 };
@@ -189,6 +191,9 @@ TEST_F(CFolderCtrlTest, TheContextMenuGoesThroughTheFrame)
 {
     Open("many");
     ctrl->SetLayout(0);
+    // Not loaded yet: the program's own item icons stand in for the thumbnails.
+    EXPECT_FALSE(Paint().empty());
+    QV::Test::SaveScreenshot(*ctrl, "folder_ctrl_not_loaded");
     const RECT cell = ctrl->Logic().ClientCell(3);
     PostClick(wxPoint(cell.left + 5, cell.top + 5), wxEVT_RIGHT_UP);
     ASSERT_TRUE(QV::Test::WaitFor([&] { return Focus() == 3; }));
