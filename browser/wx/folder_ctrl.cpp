@@ -12,7 +12,9 @@
 #include "browser/folder_item_annotation.h"
 #include "imaging/render.h"
 #include "imaging/render_colors.h"
+#include "imaging/wx/fade_in.h"
 #include "imaging/wx/image_list_draw.h"
+#include "imaging/wx/window_snapshot.h"
 #include "imaging/wx/wx_draw_target.h"
 #include "platform/text_canvas.h"
 #include "ui/wx/menu_command_id.h"
@@ -155,7 +157,7 @@ CFolderCtrl::CFolderCtrl(wxWindow* parent, Coupling* coupling, FolderState& stat
     m_state.FocusChanged.Add(this, &CFolderCtrl::FocusChanged);
     const wxSize client = GetClientSize();
     m_logic.OnSize(SIZE{client.x, client.y});
-    m_logic.SetLayout(QV::kFolderLayoutMatrix);
+    m_logic.SetLayout(QV::kFolderLayoutMatrix);  // nothing shown yet: no fade
     m_timer.Start(kTickMilliseconds);
 }
 
@@ -190,6 +192,27 @@ const wxImageList* CFolderCtrl::OwnIcons(bool small)
         }
     }
     return list.get();
+}
+
+void CFolderCtrl::SetLayout(int type)
+{
+    QV::WindowSnapshot snapshot(*this);
+    m_logic.SetLayout(type);
+    QV::FadeIn(snapshot);
+}
+
+void CFolderCtrl::ArrangeBy(int key)
+{
+    QV::WindowSnapshot snapshot(*this);
+    m_logic.ArrangeBy(key);
+    QV::FadeIn(snapshot);
+}
+
+void CFolderCtrl::ArrangeByDirection(int key, bool ascending)
+{
+    QV::WindowSnapshot snapshot(*this);
+    m_logic.ArrangeByDirection(key, ascending);
+    QV::FadeIn(snapshot);
 }
 
 void CFolderCtrl::CheckThumbnailSize()

@@ -29,11 +29,12 @@ public:
     ~CFolderCtrl() override;
 
     QV::FolderWindowImpl& Logic() { return m_logic; }
-    void SetLayout(int type) { m_logic.SetLayout(type); }
+    // These three fade the new picture in over the old one.
+    void SetLayout(int type);
     // Reads the settings again; a new thumbnail size reloads the thumbnails.
     void CheckThumbnailSize();
-    void ArrangeBy(int key) { m_logic.ArrangeBy(key); }
-    void ArrangeByDirection(int key, bool ascending) { m_logic.ArrangeByDirection(key, ascending); }
+    void ArrangeBy(int key);
+    void ArrangeByDirection(int key, bool ascending);
     void Reset() { m_logic.Reset(); }
     // The frame calls these after the workers' notifications.
     void RedrawLoadedThumbnails() { m_logic.RedrawLoadedThumbnails(); }

@@ -19,6 +19,7 @@
 #include "formats/image_loader_registry.h"
 #include "formats/load_any.h"
 #include "imaging/render.h"
+#include "imaging/wx/fade_in.h"
 #include "platform/xmp_toolkit.h"
 #include "tests/base/wx/save_screenshot.h"
 #include "tests/base/wx/wait_for.h"
@@ -135,6 +136,8 @@ TEST_F(CFolderCtrlTest, EveryLayoutPaintsOnlyTheVisibleItemsAndAnswersKeysAndCli
     for (const auto& layout : layouts) {
         SCOPED_TRACE(layout.name);
         ctrl->SetLayout(layout.layout);
+        // The new layout fades in over the old one.
+        ASSERT_TRUE(QV::Test::WaitFor([&] { return !QV::IsFading(*ctrl); }));
         const std::vector<int> painted = Paint();
         ASSERT_FALSE(painted.empty());
         // Only what the window shows: far fewer than 200 in the grid and the
@@ -191,6 +194,7 @@ TEST_F(CFolderCtrlTest, TheContextMenuGoesThroughTheFrame)
 {
     Open("many");
     ctrl->SetLayout(0);
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return !QV::IsFading(*ctrl); }));
     // Not loaded yet: the program's own item icons stand in for the thumbnails.
     EXPECT_FALSE(Paint().empty());
     QV::Test::SaveScreenshot(*ctrl, "folder_ctrl_not_loaded");
