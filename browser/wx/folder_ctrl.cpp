@@ -91,7 +91,7 @@ RECT DrawFittedThumbnail(QV::CRender& render, const QV::Image& image, int page, 
 
 // The matrix's square crop: the centred square of the picture stretched into
 // the centred square of the box, or the picture unscaled when it fits.
-void DrawCroppedThumbnail(QV::CRender& render, const QV::Image& image, POINT centre, SIZE box)
+void DrawCroppedThumbnail(QV::CRender& render, const QV::Image& image, POINT centre, SIZE box, const RECT& visible)
 {
     if (image.Pages.empty())
         return;
@@ -100,8 +100,12 @@ void DrawCroppedThumbnail(QV::CRender& render, const QV::Image& image, POINT cen
     const int h = page.GetHeight();
     if (w <= 0 || h <= 0)
         return;
+    const RECT inside{visible.left + 1, visible.top + 1, visible.right - 1, visible.bottom - 1};
     if (w <= box.cx && h <= box.cy) {
-        render.DrawPage(page, centre.x - w / 2, centre.y - h / 2);
+        const RECT placed = QV::MoveRectInside(RECT{centre.x - w / 2, centre.y - h / 2, centre.x - w / 2 + w,
+                                                    centre.y - h / 2 + h},
+                                               inside);
+        render.DrawPage(page, placed.left, placed.top);
         return;
     }
     RECT source{0, 0, w, h};
@@ -119,7 +123,7 @@ void DrawCroppedThumbnail(QV::CRender& render, const QV::Image& image, POINT cen
         source = RECT{(w - cw) / 2, (h - ch) / 2, (w - cw) / 2 + cw, (h - ch) / 2 + ch};
         destination = RECT{centre.x - cw / 2, centre.y - ch / 2, centre.x - cw / 2 + cw, centre.y - ch / 2 + ch};
     }
-    render.StretchPage(source, destination, page);
+    render.StretchPage(source, QV::MoveRectInside(destination, inside), page);
 }
 
 }  // namespace
@@ -377,8 +381,18 @@ void CFolderCtrl::DrawItem(QV::CRender& render, int index)
     const POINT centre{cell.left + size.halfWidth, cell.top + size.halfHeight};
     RECT picture{0, 0, 0, 0};
     if (!info.image.Pages.empty() && (info.isImage || info.isFolderPreview)) {
-        if (geometry.type == QV::kFolderLayoutMatrix && !info.isFolder)
-            DrawCroppedThumbnail(render, info.image, centre, SIZE{size.boxWidth, size.boxHeight});
+        if (geometry.type == QV::kFolderLayoutMatrix && !info.isFolder) {
+            // The hovered thumbnail grows towards its full size as the zoom runs.
+            SIZE box{size.boxWidth, size.boxHeight};
+            if (index == m_logic.GetHoverIndex() && m_logic.settings.zoomThumbnails) {
+                const RECT bounds = info.image.GetBoundingRect();
+                const int zoom = m_logic.GetZoom();
+                box.cx += std::max(0, static_cast<int>(bounds.right - bounds.left) - box.cx) * zoom / 100;
+                box.cy += std::max(0, static_cast<int>(bounds.bottom - bounds.top) - box.cy) * zoom / 100;
+            }
+            const wxSize client = GetClientSize();
+            DrawCroppedThumbnail(render, info.image, centre, box, RECT{0, 0, client.x, client.y});
+        }
         else
             picture = DrawFittedThumbnail(render, info.image, info.currentPage, centre,
                                           SIZE{size.boxWidth, size.boxHeight});

@@ -173,6 +173,26 @@ TEST_F(CFolderCtrlTest, EveryLayoutPaintsOnlyTheVisibleItemsAndAnswersKeysAndCli
     }
 }
 
+TEST_F(CFolderCtrlTest, TheHoveredMatrixThumbnailGrowsOverItsNeighbours)
+{
+    Open("many");
+    LoadThumbnails();
+    ctrl->SetLayout(2);
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return !QV::IsFading(*ctrl); }));
+    const RECT cell = ctrl->Logic().ClientCell(40);
+    auto* move = new wxMouseEvent(wxEVT_MOTION);
+    move->SetPosition(wxPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+    Post(move);
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return ctrl->Logic().GetHoverIndex() == 40; }));
+    ctrl->OnIdle();
+    ctrl->OnIdle();
+    EXPECT_EQ(ctrl->Logic().GetZoom(), 100);
+    const std::vector<int> painted = Paint();
+    ASSERT_FALSE(painted.empty());
+    EXPECT_EQ(painted.back(), 40);  // drawn last, over its neighbours
+    QV::Test::SaveScreenshot(*ctrl, "folder_ctrl_matrix_zoom");
+}
+
 TEST_F(CFolderCtrlTest, AnEmptyFolderShowsItsTextAndNoScrollBars)
 {
     Open("empty");
