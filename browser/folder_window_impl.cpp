@@ -270,9 +270,9 @@ void FolderWindowImpl::SetHoverItem(int index)
 void FolderWindowImpl::OnXButtonUp(int button)
 {
     if (button == 1)
-        OnKeyDown(KeyLeft, 0);
+        OnKeyDown(VK_LEFT, 0);
     else if (button == 2)
-        OnKeyDown(KeyRight, 0);
+        OnKeyDown(VK_RIGHT, 0);
 }
 
 void FolderWindowImpl::OnKeyDown(UINT key, DWORD keys)
@@ -280,28 +280,28 @@ void FolderWindowImpl::OnKeyDown(UINT key, DWORD keys)
     const int focus = GetFocusIndex();
     const int columns = std::max(1, m_geometry.scroll.columns);
     switch (key) {
-    case KeyEnter:
+    case VK_RETURN:
         if ((keys & MK_CONTROL) == 0)
             OpenFocusItem(false);
         return;
-    case KeyPageUp:
-    case KeyUp:
+    case VK_PRIOR:
+    case VK_UP:
         SelectIndex(focus - columns, keys);
         return;
-    case KeyPageDown:
-    case KeyDown:
+    case VK_NEXT:
+    case VK_DOWN:
         SelectIndex(focus + columns, keys);
         return;
-    case KeyEnd:
+    case VK_END:
         SelectIndex(GetItemCount() - 1, keys);
         return;
-    case KeyHome:
+    case VK_HOME:
         SelectIndex(0, keys);
         return;
-    case KeyLeft:
+    case VK_LEFT:
         SelectIndex(focus - 1, keys);
         return;
-    case KeyRight:
+    case VK_RIGHT:
         SelectIndex(focus + 1, keys);
         return;
     default:

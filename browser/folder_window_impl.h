@@ -13,6 +13,7 @@
 #include "base/coupling.h"
 #include "browser/folder_geometry.h"
 #include "folder/folder_state.h"
+#include "ui/virtual_keys.h"
 
 namespace QV {
 
@@ -58,19 +59,6 @@ struct FolderWindowSettings {
 
 class FolderWindowImpl {
 public:
-    // Virtual keys the control answers.
-    enum Key : UINT {
-        KeyEnter = 13,
-        KeyPageUp = 33,
-        KeyPageDown = 34,
-        KeyEnd = 35,
-        KeyHome = 36,
-        KeyLeft = 37,
-        KeyUp = 38,
-        KeyRight = 39,
-        KeyDown = 40,
-    };
-
     // The matrix layout is chosen and measured.
     FolderWindowImpl(FolderState& state, Coupling* coupling, IFolderWindowHost& host);
     FolderWindowImpl(const FolderWindowImpl&) = delete;
@@ -96,7 +84,7 @@ public:
     // A scroll bar or the wheel asked for this offset.
     void ScrollTo(POINT offset);
     // Left press, double click, right release, mouse move and leave, side
-    // buttons (1 back, 2 forward), keys; points in client coordinates.
+    // buttons (1 back, 2 forward), virtual keys; points in client coordinates.
     void OnLButtonDown(POINT client, DWORD keys, POINT screen);
     void OnLButtonDblClk(POINT client, DWORD keys);
     void OnRButtonUp(POINT client, DWORD keys);

@@ -17,6 +17,7 @@
 #include "imaging/wx/window_snapshot.h"
 #include "imaging/wx/wx_draw_target.h"
 #include "platform/text_canvas.h"
+#include "ui/wx/hot_key_ctrl.h"
 #include "ui/wx/menu_command_id.h"
 
 namespace {
@@ -527,27 +528,12 @@ void CFolderCtrl::OnWheel(wxMouseEvent& event)
 
 void CFolderCtrl::OnKeyDown(wxKeyEvent& event)
 {
-    UINT key = 0;
-    switch (event.GetKeyCode()) {
-    case WXK_RETURN:
-    case WXK_NUMPAD_ENTER: key = QV::FolderWindowImpl::KeyEnter; break;
-    case WXK_PAGEUP: key = QV::FolderWindowImpl::KeyPageUp; break;
-    case WXK_PAGEDOWN: key = QV::FolderWindowImpl::KeyPageDown; break;
-    case WXK_END: key = QV::FolderWindowImpl::KeyEnd; break;
-    case WXK_HOME: key = QV::FolderWindowImpl::KeyHome; break;
-    case WXK_LEFT: key = QV::FolderWindowImpl::KeyLeft; break;
-    case WXK_UP: key = QV::FolderWindowImpl::KeyUp; break;
-    case WXK_RIGHT: key = QV::FolderWindowImpl::KeyRight; break;
-    case WXK_DOWN: key = QV::FolderWindowImpl::KeyDown; break;
-    default: {
-        const int code = event.GetKeyCode();
-        if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z'))
-            key = static_cast<UINT>(code);
-        else if (code >= 'a' && code <= 'z')
-            key = static_cast<UINT>(code - 'a' + 'A');
-    }
-    }
-    if (key == 0) {
+    const int code = event.GetKeyCode();
+    const UINT key = code == WXK_NUMPAD_ENTER ? UINT{QV::VK_RETURN} : QV::VirtualKeyFromWx(code);
+    // Other keys (Tab, Delete, the function keys) go on to the frame's shortcuts.
+    const bool handled = key == QV::VK_RETURN || (key >= QV::VK_PRIOR && key <= QV::VK_DOWN) ||
+                         (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z');
+    if (!handled) {
         event.Skip();
         return;
     }

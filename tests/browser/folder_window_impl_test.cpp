@@ -185,12 +185,12 @@ TEST_F(FolderWindowImplTest, ArrowKeysStopAtTheEdges)
         int to;
     };
     const Step steps[] = {
-        {1, FolderWindowImpl::KeyUp, 1},       {1, FolderWindowImpl::KeyPageUp, 1},
-        {0, FolderWindowImpl::KeyLeft, 0},     {6, FolderWindowImpl::KeyRight, 6},
-        {4, FolderWindowImpl::KeyDown, 4},     {5, FolderWindowImpl::KeyPageDown, 5},
-        {3, FolderWindowImpl::KeyDown, 6},     {6, FolderWindowImpl::KeyUp, 3},
-        {2, FolderWindowImpl::KeyRight, 3},    {3, FolderWindowImpl::KeyLeft, 2},
-        {2, FolderWindowImpl::KeyHome, 0},     {2, FolderWindowImpl::KeyEnd, 6},
+        {1, QV::VK_UP, 1},       {1, QV::VK_PRIOR, 1},
+        {0, QV::VK_LEFT, 0},     {6, QV::VK_RIGHT, 6},
+        {4, QV::VK_DOWN, 4},     {5, QV::VK_NEXT, 5},
+        {3, QV::VK_DOWN, 6},     {6, QV::VK_UP, 3},
+        {2, QV::VK_RIGHT, 3},    {3, QV::VK_LEFT, 2},
+        {2, QV::VK_HOME, 0},     {2, QV::VK_END, 6},
     };
     for (const Step& step : steps) {
         state.Select(step.from, 0, true);
@@ -315,12 +315,12 @@ TEST_F(FolderWindowImplTest, ChangedItemsAreRepaintedOnceWhileAWorkerMarksThem)
 TEST_F(FolderWindowImplTest, EnterOpensTheFocusAndDoubleClickMayShowItFullScreen)
 {
     Open("photos");
-    ctrl.OnKeyDown(FolderWindowImpl::KeyEnter, 0);
+    ctrl.OnKeyDown(QV::VK_RETURN, 0);
     EXPECT_TRUE(opened.empty());  // no focus
     state.Select(3, 0, true);
-    ctrl.OnKeyDown(FolderWindowImpl::KeyEnter, MK_CONTROL);
+    ctrl.OnKeyDown(QV::VK_RETURN, MK_CONTROL);
     EXPECT_TRUE(opened.empty());
-    ctrl.OnKeyDown(FolderWindowImpl::KeyEnter, 0);
+    ctrl.OnKeyDown(QV::VK_RETURN, 0);
     ASSERT_EQ(opened.size(), 1u);
     ctrl.OnLButtonDblClk(POINT{5, 290}, 0);  // empty space
     EXPECT_EQ(opened.size(), 1u);
