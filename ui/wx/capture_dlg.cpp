@@ -10,6 +10,7 @@
 #include "base/process_globals.h"
 #include "base/property_archive_registry.h"
 #include "ui/accelerator_list.h"
+#include "ui/wx/dialog_buttons.h"
 #include "ui/wx/hot_key_ctrl.h"
 
 namespace {
@@ -48,17 +49,9 @@ void CCaptureDlg::CreateControls()
     grid->Add(CreateLoaderControls(this), 0, wxEXPAND);
     sizer->Add(grid, 1, wxALL, 10);
 
-    auto* buttons = new wxBoxSizer(wxVERTICAL);
-    auto* ok = new wxButton(this, IDOK, "OK");
-    ok->SetDefault();
-    buttons->Add(ok, 0, wxEXPAND | wxBOTTOM, 6);
-    buttons->Add(new wxButton(this, IDCANCEL, "Cancel"), 0, wxEXPAND | wxBOTTOM, 6);
-    buttons->Add(new wxButton(this, IDC_HELP, "&Help"), 0, wxEXPAND);
-    sizer->Add(buttons, 0, wxTOP | wxRIGHT | wxBOTTOM, 10);
+    sizer->Add(MakeOkCancelHelpColumn(*this, IDOK, IDCANCEL, IDC_HELP), 0, wxTOP | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(sizer);
 
-    SetAffirmativeId(IDOK);
-    SetEscapeId(IDCANCEL);
     Bind(wxEVT_BUTTON, &CCaptureDlg::OnOK, this, IDOK);
     Bind(wxEVT_BUTTON, &CCaptureDlg::OnCancel, this, IDCANCEL);
     Bind(wxEVT_BUTTON, &CCaptureDlg::OnHelp, this, IDC_HELP);

@@ -18,4 +18,17 @@ wxSizer* MakeOkCancelRow(wxDialog& dialog, int okId, int cancelId)
     return row;
 }
 
+wxSizer* MakeOkCancelHelpColumn(wxDialog& dialog, int okId, int cancelId, int helpId)
+{
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    auto* ok = new wxButton(&dialog, okId, "OK");
+    ok->SetDefault();
+    column->Add(ok, 0, wxEXPAND | wxBOTTOM, 6);
+    column->Add(new wxButton(&dialog, cancelId, "Cancel"), 0, wxEXPAND | wxBOTTOM, 6);
+    column->Add(new wxButton(&dialog, helpId, "&Help"), 0, wxEXPAND);
+    dialog.SetAffirmativeId(okId);
+    dialog.SetEscapeId(cancelId);
+    return column;
+}
+
 } // namespace QV

@@ -1,5 +1,5 @@
-// The row of OK and Cancel buttons at the foot of the toolkit's small dialogs:
-// OK is the default button (Enter), Cancel answers Escape and the close box.
+// The OK and Cancel buttons of the toolkit's small dialogs: OK is the default
+// button (Enter), Cancel answers Escape and the close box.
 #pragma once
 
 class wxDialog;
@@ -10,5 +10,9 @@ namespace QV {
 // The buttons with the dialog's ids, in a row for the dialog's sizer; the
 // dialog's own handlers are bound by the dialog.
 wxSizer* MakeOkCancelRow(wxDialog& dialog, int okId, int cancelId);
+
+// OK, Cancel and Help stacked down the dialog's right edge, as the option
+// dialogs with a picture or a list on their left have them.
+wxSizer* MakeOkCancelHelpColumn(wxDialog& dialog, int okId, int cancelId, int helpId);
 
 } // namespace QV

@@ -14,6 +14,7 @@
 #include "imaging/wx/wx_draw_target.h"
 #include "platform/desktop_background.h"
 #include "ui/wall_paper.h"
+#include "ui/wx/dialog_buttons.h"
 
 namespace {
 
@@ -59,17 +60,9 @@ void CWallPaperDlg::CreateControls()
     m_keepAspect = new wxCheckBox(this, IDC_KEEP_ASPECT, "Keep Aspect Ratio");
     left->Add(m_keepAspect);
     sizer->Add(left, 1, wxALL, 10);
-    auto* buttons = new wxBoxSizer(wxVERTICAL);
-    auto* ok = new wxButton(this, IDOK, "OK");
-    ok->SetDefault();
-    buttons->Add(ok, 0, wxEXPAND | wxBOTTOM, 6);
-    buttons->Add(new wxButton(this, IDCANCEL, "Cancel"), 0, wxEXPAND | wxBOTTOM, 6);
-    buttons->Add(new wxButton(this, IDC_HELP, "&Help"), 0, wxEXPAND);
-    sizer->Add(buttons, 0, wxTOP | wxRIGHT | wxBOTTOM, 10);
+    sizer->Add(QV::MakeOkCancelHelpColumn(*this, IDOK, IDCANCEL, IDC_HELP), 0, wxTOP | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(sizer);
 
-    SetAffirmativeId(IDOK);
-    SetEscapeId(IDCANCEL);
     Bind(wxEVT_CHECKBOX, &CWallPaperDlg::OnScale, this, IDC_SCALE);
     Bind(wxEVT_CHECKBOX, &CWallPaperDlg::OnKeepAspect, this, IDC_KEEP_ASPECT);
     m_preview->Bind(wxEVT_PAINT, &CWallPaperDlg::OnDrawItem, this);
