@@ -17,6 +17,7 @@
 #include "imaging/wx/window_snapshot.h"
 #include "imaging/wx/wx_draw_target.h"
 #include "platform/text_canvas.h"
+#include "ui/wx/frame_window_events.h"
 #include "ui/wx/hot_key_ctrl.h"
 #include "ui/wx/menu_command_id.h"
 
@@ -156,6 +157,8 @@ CFolderCtrl::CFolderCtrl(wxWindow* parent, Coupling* coupling, FolderState& stat
                             wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
         Bind(type, &CFolderCtrl::OnScroll, this);
     Bind(wxEVT_TIMER, &CFolderCtrl::OnTimer, this);
+    // After the control's own mouse handlers: the frames see each event first.
+    BindFrameWindowEvents(*this);
     m_state.FolderChanged.Add(this, &CFolderCtrl::FolderChanged);
     m_state.FolderRefreshed.Add(this, &CFolderCtrl::FolderRefreshed);
     m_state.SelectionChanged.Add(this, &CFolderCtrl::SelectionChanged);
@@ -257,12 +260,26 @@ void CFolderCtrl::SetFocusToWindow()
 
 void CFolderCtrl::ActivateToolTip(bool active)
 {
+    ToolTipWindowImpl<CFolderCtrl>::ActivateToolTip(active);
+    if (active)
+        UpdateToolTip(ItemToolTipText());
+}
+
+wxString CFolderCtrl::ItemToolTipText()
+{
     const int hover = m_logic.GetHoverIndex();
-    if (!active || hover < 0) {
-        UnsetToolTip();
-        return;
-    }
-    SetToolTip(wxString(m_state.GetFolder()->GetItemInfoTip(hover)));
+    if (!m_logic.settings.toolTips || hover < 0)
+        return wxString();
+    return wxString(m_state.GetFolder()->GetItemInfoTip(hover));
+}
+
+void CFolderCtrl::RelayoutFrames()
+{
+    const wxSize client = GetClientSize();
+    m_logic.OnSize(SIZE{client.x, client.y});
+    UpdateScrollBars();
+    LayoutFrames();
+    Refresh(false);
 }
 
 QV::IFolderWindowHost::DragResult CFolderCtrl::DragSelection(POINT)
@@ -504,6 +521,11 @@ void CFolderCtrl::OnRightUp(wxMouseEvent& event)
 void CFolderCtrl::OnMotion(wxMouseEvent& event)
 {
     m_logic.OnMouseMove(ToPoint(event.GetPosition()));
+    // The frames' walk ran first and set their tip (none over an item): the
+    // hovered item's tip is the control's own.
+    const wxString tip = ItemToolTipText();
+    if (!tip.empty())
+        UpdateToolTip(tip);
     event.Skip();
 }
 

@@ -3,6 +3,8 @@
 // the renderer. The decisions are FolderWindowImpl's; this window binds the
 // toolkit's events to them, keeps the scroll bars and paints. The folder is
 // read under its lock one value at a time; no lock is held while drawing.
+// It hosts overlay frames (it makes none itself) and shows the hovered item's
+// information as its one tooltip.
 #pragma once
 
 #include <memory>
@@ -14,12 +16,18 @@
 #include "base/coupling.h"
 #include "browser/folder_window_impl.h"
 #include "folder/folder_state.h"
+#include "ui/frame_window_impl.h"
+#include "ui/wx/frame_parent.h"
+#include "ui/wx/tool_tip_window_impl.h"
 
 namespace QV {
 class CRender;
 }
 
-class CFolderCtrl : public wxWindow, private QV::IFolderWindowHost {
+class CFolderCtrl : public wxWindow,
+                    public FrameWindowImpl<CFolderCtrl>,
+                    public ToolTipWindowImpl<CFolderCtrl>,
+                    private QV::IFolderWindowHost {
 public:
     // The idle work's period.
     static constexpr int kTickMilliseconds = 50;
@@ -41,6 +49,14 @@ public:
     void UpdateScrollBars() override;
     void OnIdle() { m_logic.OnIdle(); }
 
+    // The frame host's side: the frames' parent, and its re-layout (the
+    // layout's size step, the scroll bars, a full repaint).
+    IFrameParent& GetFrameParent() { return m_frameParent; }
+    void RelayoutFrames();
+    // Switched off whenever the hovered item changes and on again over an
+    // item, whose information it then shows when the "ToolTips" setting is on.
+    void ActivateToolTip(bool active) override;
+
     // What one paint drew, for tests: the items in drawing order.
     const std::vector<int>& LastPainted() const { return m_lastPainted; }
     int PaintCount() const { return m_paintCount; }
@@ -50,7 +66,6 @@ private:
     void InvalidateClient(const RECT& rect) override;
     void InvalidateAll() override;
     void SetFocusToWindow() override;
-    void ActivateToolTip(bool active) override;
     DragResult DragSelection(POINT screen) override;
     void ShowContextMenu(POINT client) override;
     RECT FocusTextRect(int index, const RECT& cell) override;
@@ -68,6 +83,8 @@ private:
     void OnScroll(wxScrollWinEvent& event);
     void OnTimer(wxTimerEvent& event);
 
+    // The hovered item's information; empty with the tips off or no hover.
+    wxString ItemToolTipText();
     void ReadSettings();
     // The program's folder (0) and item (1) icons at 16 or 32 pixels, for
     // items that have no type icon yet; null without the toolkit's icons.
@@ -81,6 +98,7 @@ private:
 
     Coupling* m_coupling;
     FolderState& m_state;
+    FrameParent<CFolderCtrl> m_frameParent{this};
     QV::FolderWindowImpl m_logic;
     wxTimer m_timer;
     std::vector<int> m_lastPainted;

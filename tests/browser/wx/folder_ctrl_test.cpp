@@ -227,3 +227,33 @@ TEST_F(CFolderCtrlTest, TheContextMenuGoesThroughTheFrame)
 }
 
 }  // namespace
+
+TEST_F(CFolderCtrlTest, TheHoveredItemsInformationIsTheWindowsToolTip)
+{
+    Open("many");
+    const RECT cell = ctrl->Logic().ClientCell(3);
+    const auto move = [&](int x, int y) {
+        auto* event = new wxMouseEvent(wxEVT_MOTION);
+        event->SetPosition(wxPoint(x, y));
+        event->SetEventObject(ctrl);
+        Post(event);
+    };
+    const std::wstring expected = state.GetFolder()->GetItemInfoTip(3);
+    ASSERT_FALSE(expected.empty());
+    move((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return ctrl->Logic().GetHoverIndex() == 3; }));
+    EXPECT_TRUE(ctrl->IsToolTipActive());
+    EXPECT_EQ(ctrl->GetToolTipText().ToStdWstring(), expected);
+    // A second move over the same item walks the frames again: the tip stays.
+    wxMouseEvent again(wxEVT_MOTION);
+    again.SetPosition(wxPoint((cell.left + cell.right) / 2 + 1, (cell.top + cell.bottom) / 2 + 1));
+    again.SetEventObject(ctrl);
+    ctrl->GetEventHandler()->ProcessEvent(again);
+    EXPECT_EQ(ctrl->GetToolTipText().ToStdWstring(), expected);
+    auto* leave = new wxMouseEvent(wxEVT_LEAVE_WINDOW);
+    leave->SetEventObject(ctrl);
+    Post(leave);
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return ctrl->Logic().GetHoverIndex() == -1; }));
+    EXPECT_FALSE(ctrl->IsToolTipActive());
+    EXPECT_TRUE(ctrl->GetToolTipText().empty());
+}
