@@ -57,6 +57,32 @@ bool PageFits(PixelFormat format, int width, int height)
     return rows <= int64_t{UINT32_MAX} - int64_t{Page::kHeaderBytes} - 4 * int64_t{GetPaletteSize(format)};
 }
 
+// The header alone decides the page's size, and the page is made before any
+// row is read: without a check, a few bytes claiming 16384 x 8192 pixels
+// would cost hundreds of megabytes. Data cut short still reads (an
+// interrupted transfer keeps the rows it brought), but a page larger than
+// kAnyDataPixels may hold at most kMostPixelsPerDescribed times the pixels
+// that the bytes present can describe; rows beyond that are refused.
+constexpr int64_t kAnyDataPixels = int64_t{1} << 20;  // 1024 x 1024
+constexpr int64_t kMostPixelsPerDescribed = 4;
+
+// The most pixels `bytes` of rows can set: whole rows of `stride` bytes for
+// uncompressed data and bit fields (a row begun counts), 255 for each two bytes
+// of run-length data.
+int64_t PixelsDescribed(std::size_t bytes, int width, int64_t stride, bool runLengths)
+{
+    if (runLengths)
+        return static_cast<int64_t>(bytes / 2) * 255;
+    return (static_cast<int64_t>(bytes) + stride - 1) / stride * width;
+}
+
+bool DataCanFill(const DibParts& dib, int width, int height, int64_t stride, bool runLengths)
+{
+    const int64_t pixels = int64_t{width} * height;
+    return pixels <= kAnyDataPixels ||
+           pixels <= kMostPixelsPerDescribed * PixelsDescribed(dib.BitsBytes, width, stride, runLengths);
+}
+
 // One colour channel of a bit-field value: its bits widened to 8 by repeating
 // them (31 of 5 bits is 255), or its top 8 bits.
 class ChannelMask {
@@ -317,7 +343,7 @@ bool Image::CopyFromDib(const DibParts& dib, Image& image)
             bitCount != 24 && bitCount != 32)
             return false;
         const PixelFormat format = GetPixelFormatFromBits(bitCount);
-        if (!PageFits(format, width, height))
+        if (!PageFits(format, width, height) || !DataCanFill(dib, width, height, CalcStride(format, width), false))
             return false;
         const std::size_t colours =
             static_cast<std::size_t>(std::min<uint64_t>(ColourEntries(header), GetPaletteSize(format)));
@@ -346,7 +372,8 @@ bool Image::CopyFromDib(const DibParts& dib, Image& image)
         const bool rle4 = header.biCompression == BI_RLE4 && bitCount == 4 && !topDown;
         if (!bitFields && !rle8 && !rle4)
             return false;
-        if (!PageFits(PixelFormat24, width, height))
+        const int64_t dibStride = (int64_t{width} * bitCount + 31) / 32 * 4;
+        if (!PageFits(PixelFormat24, width, height) || !DataCanFill(dib, width, height, dibStride, !bitFields))
             return false;
         Image decoded;
         Page page = decoded.Create(width, height, PixelFormat24);

@@ -17,6 +17,9 @@ class Image;
 
 // A DIB in its three parts. A part may be shorter than its header asks for
 // only in the rows: rows the bytes do not reach stay as a new page has them.
+// A page over a megapixel is refused, before it is made, when it is more than
+// four times what the rows present can describe (whole rows, or 255 pixels per
+// two bytes of run-length data): a header alone cannot claim a large page.
 struct DibParts {
     BITMAPINFOHEADER Header{};
     const uint8_t* Colours = nullptr;  // the colour table, or the three masks of BI_BITFIELDS

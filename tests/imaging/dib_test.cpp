@@ -325,6 +325,60 @@ TEST_F(DibTest, TruncatedDibsNeverReadBeyondTheirBlock)
     EXPECT_EQ(QV::Test::RenderedRows(result.GetFirstPage()), (std::vector<Values>{{0}, {0x302010}}));
 }
 
+TEST_F(DibTest, APageFarLargerThanItsBytesIsRefusedBeforeItIsMade)
+{
+    // Each read runs in a block of exactly the DIB's size. Without the limit
+    // the refused ones read "successfully" into pages of 96 MiB to 512 MiB
+    // that only their header asked for.
+    const auto rows = [](std::size_t bytes, uint8_t value = 0x5A) { return Bytes(bytes, value); };
+    // A flat 2048 x 2048 picture in RLE8: nine runs and an end of line a row.
+    Bytes flatRuns;
+    for (int y = 0; y < 2048; ++y) {
+        for (int run = 0; run < 8; ++run)
+            flatRuns.insert(flatRuns.end(), {255, 1});
+        flatRuns.insert(flatRuns.end(), {8, 1, 0, 0});
+    }
+    const struct {
+        const char* name;
+        Bytes dib;
+        bool reads;
+    } cases[] = {
+        {"header alone claiming 16384 x 8192 at 32 bits", Packed(Header(16384, 8192, 32), {}, {}), false},
+        {"header alone claiming 16384 x 8192 at 24 bits, top-down", Packed(Header(16384, -8192, 24), {}, {}), false},
+        {"one row of 8192 x 8192 at 8 bits", Packed(Header(8192, 8192, 8), Values(256, 0), rows(8192)), false},
+        {"bit fields with 16 bytes claiming 8192 x 8192",
+         Packed(Header(8192, 8192, 32, BI_BITFIELDS), {0xFF0000, 0xFF00, 0xFF}, rows(16)), false},
+        {"one run claiming 16384 x 4096 in RLE8",
+         Packed(Header(16384, 4096, 8, BI_RLE8, 2), {0, 0xFFFFFF}, {255, 1, 0, 1}), false},
+        {"a quarter of 2048 x 1024 at 24 bits present", Packed(Header(2048, 1024, 24), {}, rows(2048 * 3 * 256)), true},
+        {"a row less than a quarter of the same", Packed(Header(2048, 1024, 24), {}, rows(2048 * 3 * 255)), false},
+        {"a megapixel with no rows at all", Packed(Header(1024, 1024, 8), Values(256, 0), {}), true},
+        {"a flat 2048 x 2048 in RLE8", Packed(Header(2048, 2048, 8, BI_RLE8, 2), {0, 0xFFFFFF}, flatRuns), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<uint8_t[]> block(new uint8_t[c.dib.size()]);
+        std::memcpy(block.get(), c.dib.data(), c.dib.size());
+        Image image;
+        image.Create(1, 1, PixelFormat8);
+        const Page before = image.GetFirstPage();
+        ASSERT_EQ(ReadPackedDib(block.get(), c.dib.size(), image), c.reads);
+        if (!c.reads) {
+            EXPECT_TRUE(image.GetFirstPage().SharesRecordWith(before)) << "the image is unchanged";
+        }
+    }
+
+    // What a cut-off DIB brought is there, and the rows it did not are black.
+    const Bytes cut = Packed(Header(2048, 1024, 24), {}, rows(2048 * 3 * 300, 0x40));
+    Image image;
+    ASSERT_TRUE(ReadPackedDib(cut.data(), cut.size(), image));
+    const Page page = image.GetFirstPage();
+    EXPECT_EQ(page.GetRow(1023)[0], 0x40) << "the bottom row comes first";
+    EXPECT_EQ(page.GetRow(1024 - 300)[2048 * 3 - 1], 0x40);
+    EXPECT_EQ(page.GetRow(1024 - 301)[0], 0);
+    EXPECT_EQ(page.GetRow(0)[0], 0);
+}
+
 TEST_F(DibTest, ThirtyTwoBitBitmapsBecomeOnePage)
 {
     // Two rows of two pixels, top-down, 12 bytes apart.
