@@ -31,3 +31,7 @@ const CommandTableRow* FindCommandRow(UINT id);
 std::vector<UpdateUIEntry> MakeUpdateUIMap();
 // Command id -> picture index, for every row with a picture.
 std::map<UINT, int> MakeCommandImageTable();
+
+// Whether a command can answer checked (the toggles and choices among the
+// commands); menus make its items checkable.
+bool IsCheckableCommand(UINT id);

@@ -27,6 +27,15 @@ struct UpdateUIEntry {
     WORD types;  // UPDUI_MENUPOPUP, UPDUI_MENUBAR, UPDUI_TOOLBAR
 };
 
+// A toolbar whose buttons show the commands' states.
+class IUpdateUIToolbar {
+public:
+    virtual void SetCommandState(UINT id, bool enabled, bool checked) = 0;
+
+protected:
+    ~IUpdateUIToolbar() = default;
+};
+
 class UpdateUIState {
 public:
     // The command that serves an id, or null.

@@ -156,6 +156,8 @@ std::string QuorvandaleCommandBarCtrl::FlatMenuStyle()
 
 int QuorvandaleCommandBarCtrl::DoTrackPopupMenu(wxMenu& menu, UINT flags, int x, int y)
 {
+    if (onMenuOpening)
+        onMenuOpening(menu);
     int id = 0;
     {
         FlatMenuStyleScope flat;

@@ -7,6 +7,7 @@
 // UI thread only.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,6 +51,10 @@ public:
     // larger id wins) and gives the menus' items their pictures.
     void UpdateCommandImages();
     const std::vector<WORD>& GetImageCommands() const { return m_imageCommands; }
+
+    // Called with each menu just before the bar shows it (its own and the
+    // pop-ups it tracks), so that the menu's items take their current states.
+    std::function<void(wxMenu&)> onMenuOpening;
 
     // Shows the menu at the screen point (x moved onto a visible display)
     // with the flat menu frames. With TPM_RETURNCMD the chosen command is

@@ -1,0 +1,136 @@
+// The main frame's command part: its command map with the dispatch of every
+// menu, toolbar, accelerator and control command (the active view's map
+// first, then the frame's), the menu bar made from the main menu, the name
+// table of menu texts, and the update-UI states applied to toolbars at once
+// and to menus as they open. T is the frame: a window that answers
+// GetActiveCommandMap() (null while no view is active). UI thread only.
+#pragma once
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <wx/event.h>
+#include <wx/menu.h>
+#include <wx/window.h>
+
+#include "mainframe/command_router.h"
+#include "mainframe/command_table.h"
+#include "platform/menu_resource.h"
+#include "ui/wx/command_bar_ctrl.h"
+#include "ui/wx/menu_command_id.h"
+#include "ui/wx/menu_resource_wx.h"
+
+// The menu resources of the frame.
+constexpr UINT kMainMenuResource = 100;
+constexpr UINT kToolbarTextsMenuResource = 312;
+
+template <class T>
+class CommandFrameBase {
+public:
+    CommandFrameBase() : m_router([this] { return static_cast<T*>(this)->GetActiveCommandMap(); }) {}
+    CommandFrameBase(const CommandFrameBase&) = delete;
+    CommandFrameBase& operator=(const CommandFrameBase&) = delete;
+
+    CommandRouter& GetCommandRouter() { return m_router; }
+    CommandMap& GetFrameCommandMap() { return m_router.GetFrameCommands(); }
+
+    // The frame's commands reach their objects: menu and toolbar commands
+    // and accelerators, and button clicks of controls whose id a map holds.
+    void BindCommandEvents()
+    {
+        T& frame = *static_cast<T*>(this);
+        frame.Bind(wxEVT_MENU, &CommandFrameBase::OnCommandEvent, this);
+        frame.Bind(wxEVT_BUTTON, &CommandFrameBase::OnCommandEvent, this);
+    }
+
+    // The menu bar as a child of `parent` with the main menu, the name table
+    // over the main menu and the toolbar texts, the command pictures and the
+    // update-UI map. The frame registers its window commands before.
+    QuorvandaleCommandBarCtrl* CreateCommandBar(wxWindow* parent)
+    {
+        m_mainMenu = QV::Platform::LoadMenuResource(kMainMenuResource);
+        m_toolbarTexts = QV::Platform::LoadMenuResource(kToolbarTextsMenuResource);
+        m_menuBar = new QuorvandaleCommandBarCtrl(parent);
+        for (const QV::Platform::MenuResourceItem& item : m_mainMenu)
+            if (item.IsPopup())
+                m_menuBar->AddMenu(item.text, QV::MakeMenu(item.items, IsCheckableCommand).release());
+        m_menuBar->onMenuOpening = [this](wxMenu& menu) { ApplyMenuStates(menu); };
+        BuildNameTable();
+        m_menuBar->commandImages = MakeCommandImageTable();
+        m_menuBar->UpdateCommandImages();
+        m_router.GetUpdateUI().SetMap(MakeUpdateUIMap());
+        return m_menuBar;
+    }
+    QuorvandaleCommandBarCtrl* GetCommandBar() const { return m_menuBar; }
+
+    // The name table afresh: the main menu's texts, then the toolbar texts.
+    void BuildNameTable()
+    {
+        CommandNameTable& names = m_router.GetNameTable();
+        names.Clear();
+        names.BuildNameTable(m_mainMenu);
+        names.BuildNameTable(m_toolbarTexts);
+    }
+    const CommandNameTable& GetNameTable() { return m_router.GetNameTable(); }
+    std::wstring GetCommandText(UINT id) const { return ::GetCommandText(m_mainMenu, m_toolbarTexts, id); }
+
+    // A toolbar whose buttons follow the states (until removed).
+    void AddUpdateToolbar(IUpdateUIToolbar& toolbar) { m_toolbars.push_back(&toolbar); }
+    void RemoveUpdateToolbar(IUpdateUIToolbar& toolbar)
+    {
+        m_toolbars.erase(std::remove(m_toolbars.begin(), m_toolbars.end(), &toolbar), m_toolbars.end());
+    }
+
+    // Recomputes every state; the toolbars take their changes at once.
+    void UpdateCommandStates()
+    {
+        m_router.UpdateCommandStates();
+        m_router.GetUpdateUI().TakeChanges(UPDUI_TOOLBAR, [this](UINT id, bool enabled, bool checked) {
+            for (IUpdateUIToolbar* toolbar : m_toolbars)
+                toolbar->SetCommandState(id, enabled, checked);
+        });
+    }
+    // Every toolbar button is rewritten at the next update.
+    void MarkAllCommandStates() { m_router.MarkAllCommandStates(); }
+
+    // A menu about to open takes the states of its commands; commands
+    // without an update-UI entry keep their items as they are.
+    void ApplyMenuStates(wxMenu& menu)
+    {
+        const UpdateUIState& states = m_router.GetUpdateUI();
+        QV::ApplyCommandStates(menu, [&states](UINT id, bool& enabled, bool& checked) {
+            if (!states.HasEntry(id))
+                return false;
+            enabled = states.IsEnabled(id);
+            checked = states.IsChecked(id);
+            return true;
+        });
+        m_router.GetUpdateUI().TakeChanges(UPDUI_MENUPOPUP | UPDUI_MENUBAR, [](UINT, bool, bool) {});
+    }
+
+    // A pop-up menu at a screen point with current states; the chosen
+    // command reaches the frame as a command event. 0 when there is no menu.
+    int TrackPopupMenuWithStates(wxMenu* menu, UINT flags, int x, int y)
+    {
+        UpdateCommandStates();
+        if (menu == nullptr || m_menuBar == nullptr)
+            return 0;
+        return m_menuBar->DoTrackPopupMenu(*menu, flags, x, y);
+    }
+
+private:
+    void OnCommandEvent(wxCommandEvent& event)
+    {
+        // Only the command's id counts, whichever kind of event carried it.
+        if (!m_router.DispatchCommand(QV::CommandOfMenuId(event.GetId()) & 0xFFFF))
+            event.Skip();
+    }
+
+    CommandRouter m_router;
+    QV::Platform::MenuResource m_mainMenu;
+    QV::Platform::MenuResource m_toolbarTexts;
+    QuorvandaleCommandBarCtrl* m_menuBar = nullptr;
+    std::vector<IUpdateUIToolbar*> m_toolbars;
+};

@@ -1,0 +1,28 @@
+// Menus of the program's menu resources as toolkit menus, and the enabled and
+// checked states of their commands applied as a menu opens. Items carry the
+// commands' menu ids (menu_command_id.h). UI thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <wx/menu.h>
+
+#include "platform/menu_resource.h"
+#include "platform/win_types.h"
+
+namespace QV {
+
+// Whether a command can show checked (its item is made checkable).
+using CheckableCommand = std::function<bool(UINT command)>;
+// The state of a command for its item: false when the states have none for
+// it (the item then keeps its state).
+using CommandItemState = std::function<bool(UINT command, bool& enabled, bool& checked)>;
+
+// A menu of `items`: popups become submenus, separators separators.
+std::unique_ptr<wxMenu> MakeMenu(const std::vector<Platform::MenuResourceItem>& items, const CheckableCommand& checkable);
+
+// Applies the states to every item of `menu` and of its submenus.
+void ApplyCommandStates(wxMenu& menu, const CommandItemState& state);
+
+} // namespace QV
