@@ -19,7 +19,7 @@
 
 #include "bench/bench_support.h"
 #include "base/process_globals.h"
-#include "folder/application_state.h"
+#include "folder/folder_workers.h"
 #include "platform/text.h"
 #include "tests/base/recording_coupling.h"
 
@@ -36,7 +36,7 @@ constexpr int kPhotoHeight = 240;
 // Hands the worker operations on to the application state, as the main window does.
 class WorkerCoupling : public QV::Test::RecordingCoupling {
 public:
-    ApplicationState* state = nullptr;
+    FolderWorkers* state = nullptr;
 
     void WakeDecodeThumbs() override { state->WakeDecodeThumbs(); }
     void WakeFolderWatch() override { state->WakeFolderWatch(); }
@@ -106,7 +106,7 @@ struct Workers {
     }
 
     WorkerCoupling coupling;
-    ApplicationState state;
+    FolderWorkers state;
 };
 
 template <typename Done>

@@ -21,14 +21,14 @@
 #include "base/process_globals.h"
 #include "base/recording_coupling.h"
 #include "base/scoped_env.h"
-#include "folder/application_state.h"
+#include "folder/folder_workers.h"
 #include "folder/test_picture_format.h"
 
 namespace QV::Test {
 
 class WorkerCoupling : public RecordingCoupling {
 public:
-    ApplicationState* state = nullptr;
+    FolderWorkers* state = nullptr;
 
     void WakeDecodeThumbs() override
     {
@@ -150,7 +150,7 @@ protected:
         g_SlowDecodeSawCancel = false;
         auto registry = std::make_unique<ImageLoaderRegistry>(ImageLoaderRegistry::Contents::Empty);
         registry->Register(std::make_unique<GatedPictureFactory>());
-        state = std::make_unique<ApplicationState>(coupling, std::move(registry), temp.Wide("cache.DB3"));
+        state = std::make_unique<FolderWorkers>(coupling, std::move(registry), temp.Wide("cache.DB3"));
         coupling.state = state.get();
         std::filesystem::create_directory(temp.path / "photos");
     }
@@ -201,7 +201,7 @@ protected:
     TempFolder temp;
     ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
     WorkerCoupling coupling;
-    std::unique_ptr<ApplicationState> state;
+    std::unique_ptr<FolderWorkers> state;
 };
 
 } // namespace QV::Test

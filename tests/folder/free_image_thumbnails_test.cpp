@@ -27,7 +27,7 @@ protected:
         auto registry = std::make_unique<ImageLoaderRegistry>(ImageLoaderRegistry::Contents::Empty);
         registry->Register(std::make_unique<CLoadFreeImageFactory>(FIF_TARGA));
         state.reset();
-        state = std::make_unique<ApplicationState>(coupling, std::move(registry), temp.Wide("cache2.DB3"));
+        state = std::make_unique<FolderWorkers>(coupling, std::move(registry), temp.Wide("cache2.DB3"));
         coupling.state = state.get();
         FreeImageHelperLimits limits;
         limits.memoryBytes = uint64_t{512} << 20;

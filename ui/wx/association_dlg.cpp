@@ -4,7 +4,6 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "folder/application_state.h"
 #include "platform/string_table.h"
 #include "ui/wx/dialog_buttons.h"
 
@@ -17,8 +16,8 @@ constexpr int kFileTypeColumnWidth = 500;
 
 } // namespace
 
-CAssociationDlg::CAssociationDlg(ApplicationState& state)
-    : m_registry(state.GetImageLoaderRegistry()), m_ownDefaults(std::make_unique<QV::DesktopFileTypeDefaults>()),
+CAssociationDlg::CAssociationDlg(const ImageLoaderRegistry& registry)
+    : m_registry(registry), m_ownDefaults(std::make_unique<QV::DesktopFileTypeDefaults>()),
       m_defaults(*m_ownDefaults)
 {
 }

@@ -11,7 +11,8 @@
 
 #include "ui/association_list.h"
 
-class ApplicationState;
+class ImageLoaderRegistry;
+
 class wxCommandEvent;
 class wxListCtrl;
 
@@ -24,8 +25,8 @@ public:
         IDC_LIST = 1112,
     };
 
-    // Over the application state's format registry and the desktop's defaults.
-    explicit CAssociationDlg(ApplicationState& state);
+    // Over the program's format registry and the desktop's defaults.
+    explicit CAssociationDlg(const ImageLoaderRegistry& registry);
     // Over a registry and defaults of the caller's; both outlive the dialog.
     CAssociationDlg(const ImageLoaderRegistry& registry, QV::IFileTypeDefaults& defaults);
     ~CAssociationDlg() override;

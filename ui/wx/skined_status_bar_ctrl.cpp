@@ -3,7 +3,7 @@
 #include "base/application.h"
 #include "base/color_helpers.h"
 #include "base/process_globals.h"
-#include "folder/application_state.h"
+#include "folder/folder_state.h"
 #include "folder/folder.h"
 #include "imaging/render.h"
 #include "imaging/render_colors.h"
@@ -34,8 +34,8 @@ void CSkinedStatusBarCtrl::UpdateText()
 {
     QV::FolderSummary summary;
     if (m_state != nullptr) {
-        summary.searching = m_state->m_searchRunning.load();
-        if (QV::RefPtr<QV::Folder> folder = m_state->GetFolderState().GetFolder())
+        summary.searching = m_state->searching.load();
+        if (QV::RefPtr<QV::Folder> folder = m_state->GetFolder())
             summary.ReadFolder(*folder);
     }
     summary.thumbnailing = m_busy;
@@ -63,10 +63,10 @@ void CSkinedStatusBarCtrl::Paint(QV::CRender& render)
             pane.left += kTextIndent;
             QV::DrawMenuText(GetStatusText(0).ToStdWstring(), render, pane, RenderColors.WindowText);
         } else if (i == kSummaryPane) {
-            const bool searching = m_state != nullptr && m_state->m_searchRunning.load();
+            const bool searching = m_state != nullptr && m_state->searching.load();
             if (m_busy && !searching && m_state != nullptr) {
                 int percent = 0;
-                if (QV::RefPtr<QV::Folder> folder = m_state->GetFolderState().GetFolder())
+                if (QV::RefPtr<QV::Folder> folder = m_state->GetFolder())
                     percent = folder->GetLoadedPercent();
                 const int width = MulDiv(pane.right - pane.left, percent, 100);
                 if (width > 0)

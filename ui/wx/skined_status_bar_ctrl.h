@@ -1,7 +1,7 @@
 // The main window's status bar, painted by the program in its shared colours:
 // a gradient background, the first pane's text and, in the third pane, the
 // summary of the open folder over a progress bar while thumbnails are made.
-// The main window sets its panes, the application state and the sort
+// The main window sets its panes, the folder document and the sort
 // property, calls UpdateText when the folder's loading state or selection
 // changes, and refreshes it. UI thread only.
 #pragma once
@@ -10,7 +10,7 @@
 
 #include <wx/statusbr.h>
 
-class ApplicationState;
+class FolderState;
 
 namespace QV {
 class CRender;
@@ -21,7 +21,7 @@ public:
     explicit CSkinedStatusBarCtrl(wxWindow* parent, wxWindowID id = wxID_ANY);
 
     // Read for the folder and whether a search runs; not owned.
-    void SetState(ApplicationState* state) { m_state = state; }
+    void SetState(FolderState* state) { m_state = state; }
     // The property the folder is arranged by (its name is in the summary).
     void SetArrangeProperty(int id) { m_arrangeProperty = id; }
     // Thumbnails are being made: the third pane shows the loading progress.
@@ -42,7 +42,7 @@ public:
 private:
     void OnPaint(wxPaintEvent& event);
 
-    ApplicationState* m_state = nullptr;
+    FolderState* m_state = nullptr;
     std::wstring m_summaryText;
     std::wstring m_windowText;
     int m_arrangeProperty = 0;

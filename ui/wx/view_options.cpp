@@ -2,17 +2,11 @@
 
 #include "base/application.h"
 #include "base/process_globals.h"
-#include "folder/application_state.h"
 #include "ui/wx/view_options_pages.h"
 
 CViewOptions::CViewOptions(ApplicationSettings& settings, QV::ThumbnailCache& cache, const ImageLoaderRegistry& registry)
     : COptionsSheet(g_Application.GetString(kTitleId), settings.Page), m_settings(settings), m_cache(cache),
       m_registry(registry)
-{
-}
-
-CViewOptions::CViewOptions(ApplicationState& state)
-    : CViewOptions(g_Application.Settings(), state.GetThumbnailCache(), state.GetImageLoaderRegistry())
 {
 }
 

@@ -10,8 +10,6 @@
 #include "formats/image_loader_registry.h"
 #include "ui/wx/options_sheet.h"
 
-class ApplicationState;
-
 class CViewOptions : public QV::COptionsSheet {
 public:
     static constexpr DWORD kHelpContext = 0x2000A;
@@ -19,8 +17,6 @@ public:
 
     // Every argument outlives the sheet.
     CViewOptions(ApplicationSettings& settings, QV::ThumbnailCache& cache, const ImageLoaderRegistry& registry);
-    // Over the main window's state and the application's settings.
-    explicit CViewOptions(ApplicationState& state);
 
     // IDOK (1) or IDCANCEL (2).
     int Run(wxWindow* parent) { return DoModal(parent); }

@@ -9,9 +9,9 @@
 #include "base/wx/save_screenshot.h"
 #include "base/wx/toolkit_globals.h"
 #include "base/wx/wait_for.h"
-#include "folder/application_state.h"
 #include "folder/folder.h"
 #include "folder/folder_item.h"
+#include "folder/folder_state.h"
 #include "imaging/render.h"
 #include "imaging/wx/wx_draw_target.h"
 
@@ -27,9 +27,8 @@ protected:
         fs::create_directories(temp.path / "photos");
         for (const char* name : {"a.txt", "b.txt", "c.txt"})
             QV::Test::WriteText(temp.path / "photos" / name, "text");
-        state = std::make_unique<ApplicationState>(
-            owner, std::make_unique<ImageLoaderRegistry>(ImageLoaderRegistry::Contents::Empty), temp.Wide("cache.DB3"));
-        ASSERT_TRUE(state->GetFolderState().OpenFolderPath(temp.Wide("photos")));
+        state = std::make_unique<FolderState>(&owner);
+        ASSERT_TRUE(state->OpenFolderPath(temp.Wide("photos")));
 
         frame = new wxFrame(nullptr, wxID_ANY, "status", wxPoint(40, 40), wxSize(640, 120));
         bar = new CSkinedStatusBarCtrl(frame);
@@ -59,7 +58,7 @@ protected:
     QV::Test::TempFolder temp;
     QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
     QV::Test::RecordingCoupling owner;
-    std::unique_ptr<ApplicationState> state;
+    std::unique_ptr<FolderState> state;
     ToolkitGlobalsScope globals;
     wxFrame* frame = nullptr;
     CSkinedStatusBarCtrl* bar = nullptr;
@@ -71,7 +70,7 @@ TEST_F(CSkinedStatusBarCtrlTest, UpdateTextSummarisesTheOpenFolderAndTwoSelected
     bar->UpdateText();
     EXPECT_EQ(bar->GetSummaryText(), L"0 Images, 3 Files by File Name");
 
-    QV::RefPtr<QV::Folder> folder = state->GetFolderState().GetFolder();
+    QV::RefPtr<QV::Folder> folder = state->GetFolder();
     folder->Select(0, 0);
     bar->UpdateText();
     EXPECT_EQ(bar->GetSummaryText(), L"0 Images, 3 Files by File Name");
@@ -79,10 +78,10 @@ TEST_F(CSkinedStatusBarCtrlTest, UpdateTextSummarisesTheOpenFolderAndTwoSelected
     bar->UpdateText();
     EXPECT_EQ(bar->GetSummaryText().rfind(L"Selected 0 Images, 2 Files or Folders, ", 0), 0u) << bar->GetSummaryText();
 
-    state->m_searchRunning = true;
+    state->searching = true;
     bar->UpdateText();
     EXPECT_EQ(bar->GetSummaryText(), L"Found 0 Images, 3 Files");
-    state->m_searchRunning = false;
+    state->searching = false;
 }
 
 TEST_F(CSkinedStatusBarCtrlTest, SimpleModePaintsOnlyTheWindowText)
@@ -104,7 +103,7 @@ TEST_F(CSkinedStatusBarCtrlTest, SimpleModePaintsOnlyTheWindowText)
 
 TEST_F(CSkinedStatusBarCtrlTest, ProgressShowsWhileBusyButNotWhileSearching)
 {
-    QV::RefPtr<QV::Folder> folder = state->GetFolderState().GetFolder();
+    QV::RefPtr<QV::Folder> folder = state->GetFolder();
     std::vector<QV::RefPtr<QV::FolderItem>> items = folder->CopyItems();
     items[0]->SetFlags(0, QV::FolderItem::Loaded);
     items[1]->SetFlags(0, QV::FolderItem::Loaded);
@@ -114,9 +113,9 @@ TEST_F(CSkinedStatusBarCtrlTest, ProgressShowsWhileBusyButNotWhileSearching)
     const std::vector<uint32_t> idle = Picture();
     bar->SetBusy(true);
     const std::vector<uint32_t> busy = Picture();
-    state->m_searchRunning = true;
+    state->searching = true;
     const std::vector<uint32_t> searching = Picture();
-    state->m_searchRunning = false;
+    state->searching = false;
     EXPECT_EQ(searching, idle);
     // Two thirds of the summary pane, on a row the centred text leaves alone.
     wxRect pane;

@@ -1,9 +1,9 @@
-// The main window's document: what views, controls, worker threads, commands
-// and the automation objects share: the folder document, the thumbnail cache,
-// the image-format registry and the two folder workers. The main frame builds
-// one, starts its workers once its window stands (StartWorkers), stops them as
-// it closes (StopWorkers) and destroys it after that; the panels and the status
-// bar only read it. It adds no lock: its members carry their own.
+// The folder side of the main window's document: the folder document, the
+// thumbnail cache, the image-format registry and the two folder workers that
+// use them. The application state holds one; the main frame starts its workers
+// once its window stands (StartWorkers), stops them as it closes (StopWorkers)
+// and destroys it after that. A worker that overruns its wait keeps what it
+// uses alive. It adds no lock: its members carry their own.
 #pragma once
 
 #include <atomic>
@@ -11,19 +11,16 @@
 #include <string>
 
 #include "base/coupling.h"
-#include "base/delegate.h"
 #include "base/referenced.h"
 #include "base/search_criteria.h"
 #include "folder/decode_thumbs_thread.h"
-#include "folder/folder_history.h"
 #include "folder/folder_state.h"
-#include "folder/location_list.h"
 #include "folder/thumbnail_cache.h"
 #include "folder/wait_for_folder_to_change_thread.h"
 #include "formats/image_loader_registry.h"
 #include "platform/win_types.h"
 
-class ApplicationState {
+class FolderWorkers {
 public:
     // How long the closing main window waits for each folder worker.
     static constexpr uint32_t kWorkerStopWait = 30000;
@@ -32,13 +29,13 @@ public:
     // format registry holds every built-in format (so FreeImage has started)
     // and the thumbnail cache lives at ThumbnailCache::GetDatabasePath. The
     // registry becomes the file loader of the image sinks.
-    explicit ApplicationState(Coupling& owner);
+    explicit FolderWorkers(Coupling& owner);
     // The same over a registry and a cache file of the caller's choice.
-    ApplicationState(Coupling& owner, std::unique_ptr<ImageLoaderRegistry> registry, const std::wstring& cachePath);
+    FolderWorkers(Coupling& owner, std::unique_ptr<ImageLoaderRegistry> registry, const std::wstring& cachePath);
     // Stops the workers when they still run, and takes the registry out of the seams.
-    ~ApplicationState();
-    ApplicationState(const ApplicationState&) = delete;
-    ApplicationState& operator=(const ApplicationState&) = delete;
+    ~FolderWorkers();
+    FolderWorkers(const FolderWorkers&) = delete;
+    FolderWorkers& operator=(const FolderWorkers&) = delete;
 
     Coupling& GetOwner() const { return m_owner; }
     FolderState& GetFolderState() { return m_shared->folderState; }
@@ -46,9 +43,6 @@ public:
     const ImageLoaderRegistry& GetImageLoaderRegistry() const { return *m_shared->registry; }
     DecodeThumbsThread& GetDecodeThumbsThread() { return *m_decodeThumbs; }
     WaitForFolderToChangeThread& GetFolderWatch() { return *m_folderWatch; }
-    // The targets of the location menus and the folders visited in this run.
-    LocationList& GetLocationList() { return m_locationList; }
-    FolderHistory& GetFolderHistory() { return m_folderHistory; }
 
     // Once the main window stands: the thumbnail cache's writer, the thumbnail
     // worker and the folder watcher start. Throws std::logic_error when called twice.
@@ -73,13 +67,8 @@ public:
     void WakeDecodeThumbs() { m_decodeThumbs->Wake(); }
     void WakeFolderWatch() { m_folderWatch->Wake(); }
 
-    // Fired by the commands that toggle a shared display setting and when the
-    // Ctrl key goes down or up; observers re-read the settings.
-    Delegate::Event m_changeEvent;
     // A search was handed to the thumbnail worker and has not ended yet.
-    std::atomic<bool> m_searchRunning{false};
-    // The "Decode And Scale" worker is loading an image.
-    std::atomic<bool> m_imageLoading{false};
+    bool IsSearchRunning() const { return m_shared->folderState.searching.load(); }
 
 private:
     // What the workers use, shared with them: it outlives this object for as
@@ -97,6 +86,4 @@ private:
     QV::RefPtr<QV::RefObj<WaitForFolderToChangeThread>> m_folderWatch;
     bool m_workersStarted = false;
     bool m_workersStopped = false;
-    LocationList m_locationList{m_owner};
-    FolderHistory m_folderHistory;
 };

@@ -1,4 +1,4 @@
-#include "folder/application_state.h"
+#include "folder/folder_workers.h"
 
 #include <stdexcept>
 #include <utility>
@@ -6,18 +6,18 @@
 #include "base/process_globals.h"
 #include "formats/format_services_install.h"
 
-ApplicationState::ApplicationState(Coupling& owner)
-    : ApplicationState(owner, std::make_unique<ImageLoaderRegistry>(), QV::ThumbnailCache::GetDatabasePath())
+FolderWorkers::FolderWorkers(Coupling& owner)
+    : FolderWorkers(owner, std::make_unique<ImageLoaderRegistry>(), QV::ThumbnailCache::GetDatabasePath())
 {
 }
 
-ApplicationState::Shared::Shared(std::unique_ptr<ImageLoaderRegistry> registry, const std::wstring& cachePath,
+FolderWorkers::Shared::Shared(std::unique_ptr<ImageLoaderRegistry> registry, const std::wstring& cachePath,
                                  Coupling* owner)
     : registry(std::move(registry)), thumbnailCache(cachePath), folderState(owner)
 {
 }
 
-ApplicationState::ApplicationState(Coupling& owner, std::unique_ptr<ImageLoaderRegistry> registry,
+FolderWorkers::FolderWorkers(Coupling& owner, std::unique_ptr<ImageLoaderRegistry> registry,
                                    const std::wstring& cachePath)
     : m_owner(owner),
       m_shared(std::make_shared<Shared>(std::move(registry), cachePath, &owner)),
@@ -28,23 +28,23 @@ ApplicationState::ApplicationState(Coupling& owner, std::unique_ptr<ImageLoaderR
     QV::InstallImageFileLoader(m_shared->registry.get());
 }
 
-ApplicationState::~ApplicationState()
+FolderWorkers::~FolderWorkers()
 {
     StopWorkers();
     QV::InstallImageFileLoader(nullptr);
 }
 
-void ApplicationState::StartWorkers()
+void FolderWorkers::StartWorkers()
 {
     if (m_workersStarted)
-        throw std::logic_error("ApplicationState::StartWorkers called twice");
+        throw std::logic_error("FolderWorkers::StartWorkers called twice");
     m_workersStarted = true;
     m_shared->thumbnailCache.StartWriter();
     m_decodeThumbs->Start();
     m_folderWatch->Start();
 }
 
-bool ApplicationState::StopWorkers(uint32_t wait)
+bool FolderWorkers::StopWorkers(uint32_t wait)
 {
     if (!m_workersStarted || m_workersStopped)
         return true;
@@ -61,7 +61,7 @@ bool ApplicationState::StopWorkers(uint32_t wait)
     return decoderEnded && watcherEnded;
 }
 
-void ApplicationState::StartDecodeThumbs(DWORD mode, const QV::SearchCriteria& criteria)
+void FolderWorkers::StartDecodeThumbs(DWORD mode, const QV::SearchCriteria& criteria)
 {
     m_shared->folderState.searchActive = true;
     m_shared->folderState.searching = true;
@@ -69,7 +69,7 @@ void ApplicationState::StartDecodeThumbs(DWORD mode, const QV::SearchCriteria& c
     m_decodeThumbs->Wake();
 }
 
-void ApplicationState::StopDecodeThumbs()
+void FolderWorkers::StopDecodeThumbs()
 {
     m_decodeThumbs->Cancel();
     m_shared->folderState.searchActive = false;

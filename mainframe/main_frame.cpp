@@ -1,0 +1,565 @@
+#include "mainframe/main_frame.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+#include <wx/app.h>
+#include <wx/panel.h>
+#include <wx/settings.h>
+#include <wx/utils.h>
+#include <wx/wupdlock.h>
+
+#include "base/application.h"
+#include "base/heap_counters.h"
+#include "base/process_globals.h"
+#include "base/property_archive_registry.h"
+#include "base/search_criteria.h"
+#include "base/text_format.h"
+#include "browser/decode_and_scale_thread.h"
+#include "browser/image_window.h"
+#include "browser/wx/folder_ctrl.h"
+#include "folder/folder.h"
+#include "folder/folder_item.h"
+#include "imaging/wx/system_appearance.h"
+#include "ui/wx/menu_command_id.h"
+#include "ui/wx/skined_status_bar_ctrl.h"
+
+CMainFrame* g_MainFrame = nullptr;
+
+namespace {
+
+constexpr UINT kProductNameId = 100;
+constexpr UINT kReadyId = 497;
+constexpr UINT kSearchingFolderId = 505;
+constexpr UINT kOpenedFolderId = 506;
+
+const wchar_t* const kSplitterPosValue = L"SplitterPos";
+const wchar_t* const kWindowRectValue = L"WindowRect";
+const wchar_t* const kDefaultsSection = L"Defaults";
+
+} // namespace
+
+CMainFrame::CMainFrame(std::wstring commandLine, bool autoRun, StateFactory makeState, ContentFactory makeContent)
+    : m_commandLine(std::move(commandLine)), m_autoRun(autoRun), m_makeContent(std::move(makeContent)), m_timer(this)
+{
+    m_state = makeState ? makeState(*this) : std::make_unique<ApplicationState>(*this);
+    if (!m_makeContent)
+        m_makeContent = MakeDefaultFrameContent;
+    m_decodeAndScale = new QV::RefObj<DecodeAndScaleThread>(*this, m_state->GetImageLoaderRegistry(),
+                                                            m_state->GetImageState().GetLoadingFlag());
+    g_ApplicationState = m_state.get();
+}
+
+CMainFrame::~CMainFrame()
+{
+    // A frame whose window never stood still stops what it started.
+    StopWorkers();
+    m_state->GetFolderState().FolderChanged.Remove(this);
+    m_state->GetFolderState().SelectionChanged.Remove(this);
+    if (g_ApplicationState == m_state.get())
+        g_ApplicationState = nullptr;
+}
+
+bool CMainFrame::CreateMainWindow(const WindowPlacement* placement)
+{
+    wxPoint position = wxDefaultPosition;
+    wxSize size = wxDefaultSize;
+    if (placement != nullptr && placement->HasNormalPosition()) {
+        const RECT& r = placement->normalPosition;
+        position = wxPoint(r.left, r.top);
+        size = wxSize(r.right - r.left, r.bottom - r.top);
+    }
+    if (!Create(nullptr, wxID_ANY, g_Application.GetString(kProductNameId), position, size, wxDEFAULT_FRAME_STYLE))
+        return false;
+    if (size == wxDefaultSize)
+        SetSize(FromDIP(wxSize(1024, 720)));
+    CreateParts();
+    if (placement != nullptr && placement->HasNormalPosition() && placement->IsMaximized())
+        Maximize(true);
+    RememberNormalRect();
+    Show();
+    ApplySplitterPos();
+    StartWorkers();
+    return true;
+}
+
+void CMainFrame::CreateParts()
+{
+    LoadSettings();
+
+    m_statusBar = new CSkinedStatusBarCtrl(this, QV::MenuIdOfCommand(kStatusBarId));
+    m_statusBar->SetState(&m_state->GetFolderState());
+    SetStatusBar(m_statusBar);
+    UpdateStatusLayout();
+    SetStatusText(g_Application.GetString(kReadyId));
+
+    m_content = m_makeContent(*this, *m_state);
+    m_splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                      wxSP_LIVE_UPDATE | wxSP_3DSASH | wxCLIP_CHILDREN);
+    m_splitter->SetMinimumPaneSize(1);
+    m_treePane = m_content->CreateTreePane(m_splitter);
+    if (m_treePane == nullptr) {
+        // No tree yet: the pane shows the workspace colour.
+        m_treePane = new wxPanel(m_splitter);
+        m_treePane->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_APPWORKSPACE));
+    }
+    m_viewPane = m_content->CreateViewPane(m_splitter);
+    m_splitter->SplitVertically(m_treePane, m_viewPane);
+
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); }, m_timer.GetId());
+    Bind(wxEVT_SIZE, &CMainFrame::OnSize, this);
+    Bind(wxEVT_MOVE, &CMainFrame::OnMove, this);
+    Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
+    Bind(wxEVT_SYS_COLOUR_CHANGED, &CMainFrame::OnSysColourChanged, this);
+    m_splitter->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, &CMainFrame::OnSashChanged, this);
+
+    m_timer.Start(kTimerMilliseconds);
+
+    m_state->GetFolderState().FolderChanged.Add(this, &CMainFrame::OnFolderOpened);
+    m_state->GetFolderState().SelectionChanged.Add(this, &CMainFrame::OnSelectionChanged);
+}
+
+void CMainFrame::StartWorkers()
+{
+    if (m_workersStarted)
+        return;
+    m_workersStarted = true;
+    m_decodeAndScale->Start();
+    m_state->GetFolderWorkers().StartWorkers();
+}
+
+bool CMainFrame::StopWorkers()
+{
+    if (!m_workersStarted)
+        return true;
+    m_workersStarted = false;
+    g_StopEvent.Set();
+    m_decodeAndScale->Stop();
+    const bool imageWorkerEnded = m_decodeAndScale->WaitForEnd(m_decodeAndScaleWait);
+    const bool folderWorkersEnded = m_state->GetFolderWorkers().StopWorkers(m_folderWorkerWait);
+    return imageWorkerEnded && folderWorkersEnded;
+}
+
+void CMainFrame::OpenCommandLinePath()
+{
+    FolderState& folder = m_state->GetFolderState();
+    bool opened = false;
+    if (!m_commandLine.empty()) {
+        std::wstring path = m_commandLine;
+        if (path.front() == L'"')
+            path.erase(std::remove(path.begin(), path.end(), L'"'), path.end());
+        std::error_code error;
+        const std::filesystem::path native(path);
+        if (std::filesystem::is_directory(native, error)) {
+            opened = folder.OpenFolderPath(path);
+        } else {
+            const std::wstring name = native.filename().wstring();
+            const std::wstring parent = native.parent_path().wstring();
+            if (!parent.empty() && folder.OpenFolderPath(parent)) {
+                opened = true;
+                folder.SelectItemByName(name);
+            }
+        }
+    }
+    if (!opened)
+        folder.OpenDefaultFolder();
+}
+
+void CMainFrame::LoadSettings()
+{
+    CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
+    if (!archive.IsOpen()) {
+        m_state->GetLocationList().AddSpecialFolders();
+    } else {
+        int position = m_splitterPos;
+        if (archive.ReadInt(kSplitterPosValue, position))
+            m_splitterPos = position;
+        m_state->GetLocationList().Load(&archive);
+        if (archive.StartReadSection(kDefaultsSection))
+            g_Application.Settings().Read(&archive);
+    }
+    QV::RefreshRenderColors();
+}
+
+void CMainFrame::SaveSettings()
+{
+    CPropertyArchiveRegistry archive(Application::GetSettingsKey(), true);
+    archive.WriteInt(kSplitterPosValue, GetSplitterPos());
+    m_state->GetFolderState().SaveDefaultFolder(&archive);
+    m_state->GetLocationList().Save(&archive);
+    const WindowPlacement::Record record = GetPlacement().ToRecord();
+    archive.WriteBinary(kWindowRectValue, record.data(), static_cast<DWORD>(record.size()));
+    if (archive.StartWriteSection(kDefaultsSection))
+        g_Application.Settings().Write(&archive);
+}
+
+int CMainFrame::GetSplitterPos() const
+{
+    if (m_splitter == nullptr || !m_splitter->IsSplit())
+        return m_splitterPos;
+    return ProportionalPosition(m_splitter->GetSashPosition(), m_splitter->GetClientSize().x);
+}
+
+int CMainFrame::ProportionalPosition(int sash, int width)
+{
+    if (width <= 0)
+        return kFallbackSplitterPos;
+    const int position = static_cast<int>(static_cast<long long>(sash) * kSplitterScale / width);
+    return position <= 0 ? kFallbackSplitterPos : position;
+}
+
+void CMainFrame::ApplySplitterPos()
+{
+    if (m_splitter == nullptr || !m_splitter->IsSplit())
+        return;
+    const int width = m_splitter->GetClientSize().x;
+    if (width > 0)
+        m_splitter->SetSashPosition(static_cast<int>(static_cast<long long>(width) * m_splitterPos / kSplitterScale));
+    m_splitter->SetSashGravity(static_cast<double>(m_splitterPos) / kSplitterScale);
+}
+
+void CMainFrame::OnSashChanged(wxSplitterEvent& event)
+{
+    event.Skip();
+    const int width = m_splitter->GetClientSize().x;
+    if (width > 0 && event.GetSashPosition() > 0) {
+        m_splitterPos = static_cast<int>(static_cast<long long>(event.GetSashPosition()) * kSplitterScale / width);
+        m_splitter->SetSashGravity(static_cast<double>(m_splitterPos) / kSplitterScale);
+    }
+}
+
+WindowPlacement CMainFrame::GetPlacement() const
+{
+    WindowPlacement placement;
+    placement.showCmd = IsIconized()   ? WindowPlacement::kShowMinimized
+                        : IsMaximized() ? WindowPlacement::kShowMaximized
+                                        : WindowPlacement::kShowNormal;
+    placement.normalPosition = m_normalRect;
+    return placement;
+}
+
+void CMainFrame::RememberNormalRect()
+{
+    if (IsIconized() || IsMaximized() || IsFullScreen() || m_fullScreen)
+        return;
+    const wxRect rect = GetRect();
+    m_normalRect = RECT{rect.x, rect.y, rect.GetRight() + 1, rect.GetBottom() + 1};
+}
+
+void CMainFrame::SetTitle(const std::wstring& displayName)
+{
+    wxFrame::SetTitle(QV::Format(L"%s - %s", displayName, std::wstring(g_Application.GetString(kProductNameId))));
+}
+
+void CMainFrame::UpdateStatusLayout()
+{
+    if (m_statusBar == nullptr)
+        return;
+    // Parts end at b - 360 (texts), b - 300 (memory) and b (thumbnailing and
+    // progress); the last holds the status bar's toolbar.
+    const int w = m_statusBar->GetClientSize().x;
+    const int toolbarRight = 0;
+    const int b = std::max(w - toolbarRight - 20, 360);
+    const int widths[4] = {b - 360, 60, 300, std::max(w - b, 20)};
+    m_statusBar->SetFieldsCount(4, widths);
+}
+
+std::wstring CMainFrame::GetStatusText() const { return m_statusText; }
+
+void CMainFrame::SetStatusText(const std::wstring& text)
+{
+    m_statusText = text;
+    if (m_statusBar == nullptr)
+        return;
+    m_statusBar->SetStatusText(text, 0);
+    UpdateMemoryPart();
+}
+
+void CMainFrame::UpdateMemoryPart()
+{
+    if (m_statusBar == nullptr)
+        return;
+    const int64_t bytes = QV::ImageHeapBytes.load() + QV::TempBufferBytes.load();
+    m_statusBar->SetStatusText(QV::FormatFileSize(static_cast<uint64_t>(std::max<int64_t>(bytes, 0))), 1);
+}
+
+void CMainFrame::RefreshThumbnails()
+{
+    if (CFolderCtrl* control = m_content ? m_content->GetFolderCtrl() : nullptr) {
+        control->RedrawLoadedThumbnails();
+        control->UpdateScrollBars();
+    }
+}
+
+void CMainFrame::RefreshStatusBar()
+{
+    if (m_statusBar == nullptr)
+        return;
+    m_statusBar->UpdateText();
+    m_statusBar->Refresh();
+    UpdateMemoryPart();
+}
+
+void CMainFrame::OnCouplingMessage(UINT message, const std::wstring& path)
+{
+    switch (message) {
+    case CouplingMessage::ThumbnailProgress:
+    case CouplingMessage::SearchProgress:
+        if (m_statusBar != nullptr)
+            m_statusBar->SetBusy(true);
+        RefreshThumbnails();
+        RefreshStatusBar();
+        break;
+    case CouplingMessage::ThumbnailsEnded:
+    case CouplingMessage::SearchEnded:
+        if (m_statusBar != nullptr)
+            m_statusBar->SetBusy(false);
+        RefreshThumbnails();
+        RefreshStatusBar();
+        if (message == CouplingMessage::SearchEnded)
+            SetStatusText(g_Application.GetString(kReadyId));
+        break;
+    case CouplingMessage::StatusItem:
+        RefreshThumbnails();
+        SetStatusText(path.empty() ? std::wstring(g_Application.GetString(kReadyId))
+                                   : QV::Format(g_Application.GetString(kSearchingFolderId), path));
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::OnImageLoaded(CImageLoad* request)
+{
+    if (request != nullptr)
+        m_state->GetImageState().OnImageLoaded(*request);
+}
+
+void CMainFrame::PostMessage(UINT message, std::wstring path)
+{
+    CallAfter([this, message, path = std::move(path)] { OnCouplingMessage(message, path); });
+}
+
+void CMainFrame::OnFolderOpened()
+{
+    QV::RefPtr<QV::Folder> folder = m_state->GetFolderState().GetFolder();
+    if (!folder)
+        return;
+    std::wstring path = m_state->GetFolderState().GetFolderPath();
+    const std::wstring name = folder->GetName();
+    if (path.empty())
+        path = name;
+    SetStatusText(QV::Format(g_Application.GetString(kOpenedFolderId), path));
+    SetTitle(name);
+    m_state->GetFolderHistory().Add(m_state->GetFolderState().GetFolderItem());
+    RefreshStatusBar();
+}
+
+void CMainFrame::OnSelectionChanged() { RefreshStatusBar(); }
+
+void CMainFrame::OnClose(wxCloseEvent& event)
+{
+    if (event.CanVeto() && !m_state->GetImageState().QuerySaveChanges()) {
+        event.Veto();
+        return;
+    }
+    Shutdown();
+    Destroy();
+}
+
+void CMainFrame::Shutdown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    m_timer.Stop();
+    StopWorkers();
+    SaveSettings();
+    if (m_onDestroyed)
+        m_onDestroyed();
+}
+
+void CMainFrame::Tick()
+{
+    if (!IsShown())
+        return;
+    // The Control key as the image windows see it.
+    const bool controlDown = wxGetKeyState(WXK_CONTROL);
+    if (controlDown != g_ImageWindowFlags.controlDown) {
+        g_ImageWindowFlags.controlDown = controlDown;
+        m_state->m_changeEvent.Invoke();
+    }
+    m_content->OnIdle();
+}
+
+void CMainFrame::OnSize(wxSizeEvent& event)
+{
+    event.Skip();
+    RememberNormalRect();
+    UpdateStatusLayout();
+}
+
+void CMainFrame::OnMove(wxMoveEvent& event)
+{
+    event.Skip();
+    RememberNormalRect();
+}
+
+void CMainFrame::OnCharHook(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() == WXK_ESCAPE && m_fullScreen) {
+        SetFullScreen(false);
+        return;
+    }
+    event.Skip();
+}
+
+void CMainFrame::OnSysColourChanged(wxSysColourChangedEvent& event)
+{
+    event.Skip();
+    QV::RefreshRenderColors();
+    Refresh();
+}
+
+// Coupling
+
+std::wstring CMainFrame::GetItemPath(int index)
+{
+    QV::RefPtr<QV::Folder> folder = m_state->GetFolderState().GetFolder();
+    return folder ? folder->GetItemPath(index) : std::wstring();
+}
+
+std::wstring CMainFrame::GetTagText() { return {}; }
+
+wxWindow* CMainFrame::GetViewWindow() { return m_viewPane != nullptr ? m_viewPane : this; }
+
+std::vector<QV::RefPtr<QV::FolderItem>>& CMainFrame::CopyFolderList(std::vector<QV::RefPtr<QV::FolderItem>>& list)
+{
+    if (QV::RefPtr<QV::Folder> folder = m_state->GetFolderState().GetFolder())
+        list = folder->CopyItems();
+    return list;
+}
+
+QV::SearchCriteria CMainFrame::GetSearchFilter() { return QV::SearchCriteria(std::wstring()); }
+
+bool CMainFrame::HasFilterText() { return false; }
+
+bool CMainFrame::IsItemFolder(int index)
+{
+    QV::RefPtr<QV::Folder> folder = m_state->GetFolderState().GetFolder();
+    if (!folder)
+        return false;
+    QV::CAutoLock lock(folder->GetLock());
+    QV::RefPtr<QV::FolderItem> item = folder->GetItem(index);
+    return item && item->IsFolder();
+}
+
+bool CMainFrame::SelectItem(const std::wstring& name) { return m_state->GetFolderState().SelectItemByName(name); }
+
+bool CMainFrame::SetFullScreen(bool fullScreen)
+{
+    const bool previous = m_fullScreen;
+    if (fullScreen == previous)
+        return previous;
+    wxWindowUpdateLocker lock(this);
+    m_fullScreen = fullScreen;
+    ShowFullScreen(fullScreen, wxFULLSCREEN_ALL);
+    UpdateBands();
+    return previous;
+}
+
+int CMainFrame::GetFocusItem()
+{
+    QV::RefPtr<QV::Folder> folder = m_state->GetFolderState().GetFolder();
+    return folder ? folder->GetFocus() : -1;
+}
+
+int CMainFrame::GetItemCount() { return m_state->GetFolderState().GetItemCount(); }
+
+void CMainFrame::RefreshView(bool) { InvalidateFolderCtrl(); }
+
+void CMainFrame::ExecuteCommand(UINT) {}
+
+void CMainFrame::ScaleViews(bool) {}
+
+void CMainFrame::UpdateViewOverlays(bool) {}
+
+void CMainFrame::WakeDecodeThumbs() { m_state->GetFolderWorkers().WakeDecodeThumbs(); }
+
+void CMainFrame::WakeFolderWatch() { m_state->GetFolderWorkers().WakeFolderWatch(); }
+
+void CMainFrame::SetFocusItem(int index, bool notify) { m_state->GetFolderState().Select(index, 0, notify); }
+
+void CMainFrame::SetPendingFlag() { m_decodeAndScale->SetPendingFlag(); }
+
+void CMainFrame::DecodeAndScale(CImageLoad* request) { m_decodeAndScale->Request(request); }
+
+void CMainFrame::ShowSlideShowView() {}
+
+void CMainFrame::PostImageLoaded(CImageLoad* request)
+{
+    // The message owns the poster's reference: released after the handler,
+    // or with the message when the window went first.
+    QV::RefPtr<CImageLoad> held = QV::RefPtr<CImageLoad>::Attach(request);
+    CallAfter([this, held = std::move(held)] { OnImageLoaded(held.get()); });
+}
+
+void CMainFrame::PostSearchProgress() { PostMessage(CouplingMessage::SearchProgress); }
+
+void CMainFrame::PostSearchEnded() { PostMessage(CouplingMessage::SearchEnded); }
+
+void CMainFrame::PostStatusItem(const std::wstring& path) { PostMessage(CouplingMessage::StatusItem, path); }
+
+void CMainFrame::PostThumbnailProgress() { PostMessage(CouplingMessage::ThumbnailProgress); }
+
+void CMainFrame::PostThumbnailsEnded() { PostMessage(CouplingMessage::ThumbnailsEnded); }
+
+void CMainFrame::ShowSlideShow(bool) {}
+
+void CMainFrame::SetProgress(int)
+{
+    if (m_statusBar != nullptr) {
+        m_statusBar->UpdateText();
+        m_statusBar->Refresh();
+    }
+    UpdateMemoryPart();
+}
+
+void CMainFrame::StartDecodeThumbs(DWORD flags, const QV::SearchCriteria& criteria)
+{
+    m_state->GetFolderWorkers().StartDecodeThumbs(flags, criteria);
+}
+
+void CMainFrame::InvalidateFolderCtrl()
+{
+    if (CFolderCtrl* control = m_content ? m_content->GetFolderCtrl() : nullptr)
+        control->Refresh();
+}
+
+void CMainFrame::StopDecodeThumbs() { m_state->GetFolderWorkers().StopDecodeThumbs(); }
+
+int CMainFrame::TrackPopupMenu(wxMenu* menu, UINT, int x, int y)
+{
+    if (menu == nullptr)
+        return 0;
+    return GetPopupMenuSelectionFromUser(*menu, ScreenToClient(wxPoint(x, y)));
+}
+
+void CMainFrame::UpdateStatus() { m_state->GetImageState().UpdateStatusText(); }
+
+void CMainFrame::UpdateBands()
+{
+    if (m_statusBar != nullptr)
+        m_statusBar->Show(!m_fullScreen);
+    if (m_splitter != nullptr && m_treePane != nullptr) {
+        if (m_fullScreen && m_splitter->IsSplit())
+            m_splitter->Unsplit(m_treePane);
+        else if (!m_fullScreen && !m_splitter->IsSplit()) {
+            m_splitter->SplitVertically(m_treePane, m_viewPane);
+            ApplySplitterPos();
+        }
+    }
+    Layout();
+}

@@ -1,0 +1,181 @@
+// The program's single top-level window: it owns the application state, the
+// status bar, the splitter with the folder tree and the active view, the 50 ms
+// timer and the long-lived worker threads; it starts and stops the workers,
+// keeps its placement and splitter position in the settings, turns the
+// workers' posted notifications into repaints and status texts on the UI
+// thread, and keeps the title and status bar in step with the open folder.
+// Other parts reach it through its Coupling side.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <wx/frame.h>
+#include <wx/splitter.h>
+#include <wx/timer.h>
+
+#include "base/coupling.h"
+#include "base/referenced.h"
+#include "mainframe/application_state.h"
+#include "mainframe/frame_content.h"
+#include "mainframe/window_placement.h"
+
+class CSkinedStatusBarCtrl;
+class DecodeAndScaleThread;
+class wxSysColourChangedEvent;
+
+class CMainFrame : public wxFrame, public Coupling {
+public:
+    static constexpr int kTimerMilliseconds = 50;
+    // The splitter's position in ten-thousandths of its width.
+    static constexpr int kDefaultSplitterPos = 2500;
+    static constexpr int kFallbackSplitterPos = 5000;
+    static constexpr int kSplitterScale = 10000;
+    static constexpr int kStatusBarId = 59393;
+    // How long the closing window waits for each worker (milliseconds).
+    static constexpr uint32_t kDecodeAndScaleStopWait = 20000;
+    static constexpr uint32_t kFolderWorkerStopWait = 30000;
+
+    using StateFactory = std::function<std::unique_ptr<ApplicationState>(Coupling&)>;
+    using ContentFactory = std::function<std::unique_ptr<FrameContent>(Coupling&, ApplicationState&)>;
+
+    // Builds the application state (publishing it in g_ApplicationState) and
+    // the "Decode And Scale" worker; no window yet. The factories default to
+    // the program's state and content.
+    CMainFrame(std::wstring commandLine, bool autoRun, StateFactory makeState = {}, ContentFactory makeContent = {});
+    ~CMainFrame() override;
+
+    // Creates the window (at the placement's normal rectangle when it has one,
+    // else at the default position) and its parts, starts the timer and the
+    // workers, and shows it. False when the window cannot be made.
+    bool CreateMainWindow(const WindowPlacement* placement);
+    // Opens what the command line names, else the default folder.
+    void OpenCommandLinePath();
+
+    // Settings: "SplitterPos", the views' sections, the location list,
+    // "WindowRect" and the application's "Defaults".
+    void LoadSettings();
+    void SaveSettings();
+    // The splitter's current position (kFallbackSplitterPos when it has no
+    // width or is at 0).
+    int GetSplitterPos() const;
+    // A sash position over a width in ten-thousandths; kFallbackSplitterPos
+    // for no width or a position of 0.
+    static int ProportionalPosition(int sash, int width);
+    // What the 50 ms timer does: only while the window is shown, the Control
+    // key's state and the active view's idle slot.
+    void Tick();
+    int GetStoredSplitterPos() const { return m_splitterPos; }
+    WindowPlacement GetPlacement() const;
+    // "%s - Quorvandale".
+    void SetTitle(const std::wstring& displayName);
+    // Lays the four parts of the status bar out.
+    void UpdateStatusLayout();
+
+    // Called once the window is shut (after the close was accepted, before
+    // the window goes): the start-up code releases the module lock here.
+    void SetOnDestroyed(std::function<void()> onDestroyed) { m_onDestroyed = std::move(onDestroyed); }
+    // The waits of StopWorkers (tests shorten them).
+    void SetStopWaits(uint32_t decodeAndScale, uint32_t folderWorkers)
+    {
+        m_decodeAndScaleWait = decodeAndScale;
+        m_folderWorkerWait = folderWorkers;
+    }
+
+    ApplicationState& GetState() { return *m_state; }
+    CSkinedStatusBarCtrl* GetStatusBarCtrl() { return m_statusBar; }
+    wxSplitterWindow* GetSplitter() { return m_splitter; }
+    FrameContent& GetContent() { return *m_content; }
+    bool IsFullScreenMode() const { return m_fullScreen; }
+    // The worker threads: started by CreateMainWindow, stopped as the window
+    // closes. True when every worker ended within its wait.
+    void StartWorkers();
+    bool StopWorkers();
+    // The message handlers (the posts arrive here on the UI thread).
+    void OnCouplingMessage(UINT message, const std::wstring& path);
+    void OnImageLoaded(CImageLoad* request);
+    // The status bar's first part; the memory part follows.
+    std::wstring GetStatusText() const;
+
+    // Coupling
+    std::wstring GetItemPath(int index) override;
+    std::wstring GetTagText() override;
+    wxWindow* GetViewWindow() override;
+    std::vector<QV::RefPtr<QV::FolderItem>>& CopyFolderList(std::vector<QV::RefPtr<QV::FolderItem>>& list) override;
+    QV::SearchCriteria GetSearchFilter() override;
+    bool HasFilterText() override;
+    bool IsItemFolder(int index) override;
+    bool SelectItem(const std::wstring& name) override;
+    bool SetFullScreen(bool fullScreen) override;
+    int GetFocusItem() override;
+    int GetItemCount() override;
+    void RefreshView(bool filesMoved) override;
+    void ExecuteCommand(UINT id) override;
+    void ScaleViews(bool scale) override;
+    void UpdateViewOverlays(bool playing) override;
+    void WakeDecodeThumbs() override;
+    void WakeFolderWatch() override;
+    void SetFocusItem(int index, bool notify) override;
+    void SetStatusText(const std::wstring& text) override;
+    void SetPendingFlag() override;
+    void DecodeAndScale(CImageLoad* request) override;
+    void ShowSlideShowView() override;
+    void PostImageLoaded(CImageLoad* request) override;
+    void PostSearchProgress() override;
+    void PostSearchEnded() override;
+    void PostStatusItem(const std::wstring& path) override;
+    void PostThumbnailProgress() override;
+    void PostThumbnailsEnded() override;
+    void ShowSlideShow(bool fullScreenOnly) override;
+    void SetProgress(int value) override;
+    void StartDecodeThumbs(DWORD flags, const QV::SearchCriteria& criteria) override;
+    void InvalidateFolderCtrl() override;
+    void StopDecodeThumbs() override;
+    int TrackPopupMenu(wxMenu* menu, UINT flags, int x, int y) override;
+    void UpdateStatus() override;
+    void UpdateBands() override;
+
+private:
+    void CreateParts();
+    void ApplySplitterPos();
+    void Shutdown();
+    void RefreshThumbnails();
+    void RefreshStatusBar();
+    void UpdateMemoryPart();
+    void PostMessage(UINT message, std::wstring path = {});
+    void OnFolderOpened();
+    void OnSelectionChanged();
+
+    void OnClose(wxCloseEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnMove(wxMoveEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void OnSysColourChanged(wxSysColourChangedEvent& event);
+    void OnSashChanged(wxSplitterEvent& event);
+    void RememberNormalRect();
+
+    std::wstring m_commandLine;
+    bool m_autoRun;
+    std::unique_ptr<ApplicationState> m_state;
+    ContentFactory m_makeContent;
+    std::unique_ptr<FrameContent> m_content;
+    QV::RefPtr<QV::RefObj<DecodeAndScaleThread>> m_decodeAndScale;
+    CSkinedStatusBarCtrl* m_statusBar = nullptr;
+    wxSplitterWindow* m_splitter = nullptr;
+    wxWindow* m_treePane = nullptr;
+    wxWindow* m_viewPane = nullptr;
+    wxTimer m_timer;
+    int m_splitterPos = kDefaultSplitterPos;
+    bool m_fullScreen = false;
+    bool m_workersStarted = false;
+    bool m_shutDown = false;
+    RECT m_normalRect{0, 0, 0, 0};
+    std::wstring m_statusText;
+    uint32_t m_decodeAndScaleWait = kDecodeAndScaleStopWait;
+    uint32_t m_folderWorkerWait = kFolderWorkerStopWait;
+    std::function<void()> m_onDestroyed;
+};
+
+// The main frame while it exists, else null. UI thread only.
+extern CMainFrame* g_MainFrame;
