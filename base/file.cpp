@@ -200,6 +200,15 @@ bool CFileTemp::Close(IStatus* status)
 // the target as it was when it does not.
 bool CFileTemp::Commit()
 {
+    if (m_nextTarget) {
+        // A new file: the name is taken only when nothing holds it, checked
+        // by the rename itself so that a file made meanwhile is never lost.
+        while (!Platform::MoveFileNoReplace(m_tempPath, m_targetPath)) {
+            if (Platform::GetLastError() != EEXIST || !m_nextTarget(m_targetPath))
+                return false;
+        }
+        return true;
+    }
     Platform::CopyPermissions(m_targetPath, m_tempPath);
     if (m_besideTarget ? Platform::ReplaceFile(m_tempPath, m_targetPath)
                        : Platform::MoveFileNoReplace(m_tempPath, m_targetPath))

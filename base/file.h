@@ -4,6 +4,7 @@
 // caches and tools; the folder-item streams derive from them.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "base/stream.h"
@@ -76,6 +77,13 @@ public:
     // there) and returns false.
     bool Close(IStatus* status) override;
 
+    // From now on the commit never replaces anything: when the target exists
+    // by then (made meanwhile by someone else), `nextTarget` is asked for
+    // another path, and the commit fails once it gives none. Set after OpenWrite.
+    void SetNoReplace(std::function<bool(std::wstring& target)> nextTarget) { m_nextTarget = std::move(nextTarget); }
+    // Where the output goes, or went (the last path tried by a no-replace commit).
+    const std::wstring& GetTargetPath() const { return m_targetPath; }
+
 private:
     bool CreateTempIn(const std::wstring& folder, bool hidden);
     bool Commit();
@@ -85,6 +93,7 @@ private:
     bool m_besideTarget = false;
     int m_writeError = 0;  // the first failed write's error number
     int m_uncaughtExceptions;
+    std::function<bool(std::wstring& target)> m_nextTarget;
 };
 
 // A new name "QVxxxx.TMP" in the user's temporary folder, numbered by a

@@ -2,10 +2,25 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <stdexcept>
 
 #include "base/application.h"
+#include "base/file.h"
+#include "base/message_box.h"
+#include "base/path_helpers.h"
 #include "base/process_globals.h"
+#include "base/status.h"
+#include "base/text_format.h"
+#include "browser/new_folder.h"
+#include "browser/shell_drop_target.h"
+#include "imaging/image_data_object.h"
+#include "imaging/uri_list_data_object.h"
+#include "platform/file_handle.h"
+#include "platform/file_manager.h"
 #include "platform/shell_namespace.h"
+#include "platform/string_table.h"
+#include "formats/image_loader_registry.h"
+#include "ui/image_loader_choice.h"
 
 namespace QV {
 
@@ -15,6 +30,28 @@ namespace {
 constexpr int kDragSlop = 5;
 // How far round an item its repaint reaches (its selection frame and shadow).
 constexpr int kInvalidateMargin = 3;
+// The square round a non-image item's centre that takes drops.
+constexpr int kDropIconSide = 32;
+
+// String-table texts of the file operations.
+constexpr unsigned kDestinationFileError = 122;    // "The destination file '%s' cannot be opened or created."
+constexpr unsigned kNewImageNumbered = 326;        // "New Image %d"
+constexpr unsigned kNewImage = 327;                // "New Image"
+constexpr UINT kFileErrorStyle = MB_OK | MB_ICONHAND;
+
+template <typename T>
+T& Need(T* service, const char* what)
+{
+    if (service == nullptr)
+        throw std::logic_error(std::string("The thumbnail control's file operations have no ") + what + ".");
+    return *service;
+}
+
+std::wstring NameOfPath(std::wstring path)
+{
+    StripToFileName(path);
+    return path;
+}
 
 RECT Offset(const RECT& rect, int dx, int dy)
 {
@@ -506,6 +543,231 @@ std::vector<int> FolderWindowImpl::ItemsToPaint(const RECT& update)
     if (m_hover >= first && m_hover <= last && m_hover != focus)
         order.push_back(m_hover);
     return order;
+}
+
+bool FolderWindowImpl::Paste()
+{
+    IFolderClipboard& clipboard = Need(services.clipboard, "clipboard");
+    std::vector<std::wstring> files;
+    bool cut = false;
+    // Files win over a picture offered beside them.
+    if (clipboard.GetFiles(files, cut) || !clipboard.HasImage())
+        return InvokeShellVerb(L"paste", true);
+    Image image;
+    return clipboard.GetImage(image) && SaveNewImage(image);
+}
+
+HRESULT FolderWindowImpl::CopyToClipboard(bool cut)
+{
+    const RefPtr<Folder> folder = m_state.GetFolder();
+    std::string uris;
+    const HRESULT result = folder->GetUIObjectOfSelected(uris);
+    if (FAILED(result))
+        return result;
+    IFolderClipboard& clipboard = Need(services.clipboard, "clipboard");
+    CUriListDataObject* files = CUriListDataObject::CreateInstance(std::move(uris));
+    CImageDataObject* wrapper = CImageDataObject::CreateInstance();
+    wrapper->SetInnerDataObject(files);
+    files->Release();
+    wrapper->SetDropEffect(cut);
+    {
+        CAutoLock lock(folder->GetLock());
+        const RefPtr<FolderItem> focused = folder->GetItem(folder->GetFocus());
+        if (focused && focused->IsImage())
+            wrapper->SetItem(focused->GetAbsoluteItem());
+    }
+    clipboard.SetData(wrapper);
+    wrapper->Release();
+    return result;
+}
+
+bool FolderWindowImpl::InvokeShellVerb(const std::wstring& verb, bool onFolder)
+{
+    const RefPtr<Folder> folder = m_state.GetFolder();
+    const bool onItems = !onFolder && folder->IsAnySelected();
+    if (verb == L"properties") {
+        const std::vector<std::wstring> names = onItems ? folder->GetSelectedPathsText()
+                                                        : std::vector<std::wstring>{folder->GetPath()};
+        return SUCCEEDED(Platform::ShowItemProperties(names));
+    }
+    if (verb != L"paste")
+        return false;
+    IFolderClipboard& clipboard = Need(services.clipboard, "clipboard");
+    IFileOperationHost& host = Need(services.fileHost, "file operation host");
+    std::vector<std::wstring> files;
+    bool cut = false;
+    if (!clipboard.GetFiles(files, cut))
+        return false;
+    std::wstring destination = folder->GetPath();
+    if (onItems) {
+        // Pasted onto the selection: into the one selected folder, else nowhere.
+        const std::vector<std::wstring> selected = folder->GetSelectedPathsText();
+        const int focus = folder->GetFocus();
+        if (selected.size() != 1 || (folder->GetItemAttributes(focus) & SFGAO_FOLDER) == 0 ||
+            !folder->IsItemSelected(focus))
+            return false;
+        destination = selected.front();
+    }
+    return ShellDropTarget(destination).Drop(files, cut ? DROPEFFECT_MOVE : DROPEFFECT_COPY, host) != DROPEFFECT_NONE;
+}
+
+bool FolderWindowImpl::SaveNewImage(const Image& image)
+{
+    if (image.Pages.empty())
+        return false;
+    const ImageLoaderRegistry& registry = Need(services.registry, "image loader registry");
+    // The format chosen for captures (a key or an extension), JPEG by default,
+    // with the options kept for it there.
+    ImageLoaderChoice choice(registry);
+    choice.ReadSavedKey();
+    const IImageLoaderFactory* wanted = registry.FindByKey(choice.GetSavedKey().empty() ? L"JPG" : choice.GetSavedKey());
+    choice.FillLoaderList();
+    const std::vector<ImageLoaderChoice::Entry>& entries = choice.GetEntries();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].factory == wanted)
+            choice.EnsureLoader(static_cast<int>(i));
+    IImageLoaderFactory* factory = choice.GetCurrentFactory();
+    IImageLoader* writer = choice.GetLoader();
+    const std::wstring folderPath = m_state.GetFolder()->GetPath();
+    // Extensions are written in lower case, as files on this desktop carry them.
+    const std::wstring extension = AsciiLowerCase(factory != nullptr ? factory->GetDefaultExtension() : std::wstring(L"jpg"));
+    int counter = 2;
+    const auto numbered = [&] {
+        return CombinePath(folderPath, FormatResourceString(kNewImageNumbered, counter++) + L"." + extension);
+    };
+    std::wstring path = folderPath.empty() ? Platform::LoadString(kNewImage) + L"." + extension
+                                           : CombinePath(folderPath, Platform::LoadString(kNewImage) + L"." + extension);
+    while (!folderPath.empty() && Platform::PathExists(path))
+        path = numbered();
+    CFileTemp stream;
+    if (folderPath.empty() || factory == nullptr || writer == nullptr || !stream.OpenWrite(path)) {
+        CMessageBox().ShowFileError(kDestinationFileError, path, Platform::GetLastError(), kFileErrorStyle);
+        return false;
+    }
+    // A file given the same name meanwhile is kept: the next number is taken.
+    stream.SetNoReplace([&](std::wstring& target) {
+        if (counter > 0xFFFF)
+            return false;
+        target = numbered();
+        return true;
+    });
+    bool written = false;
+    try {
+        written = writer->Write(extension, stream, image, g_NullStatus);
+    } catch (const std::exception&) {
+        written = false;
+    }
+    if (!written) {
+        stream.Abort();
+        CMessageBox().ShowFileError(kDestinationFileError, path, Platform::GetLastError(), kFileErrorStyle);
+        return false;
+    }
+    if (!stream.Close(&g_NullStatus)) {
+        CMessageBox().ShowFileError(kDestinationFileError, stream.GetTargetPath(), Platform::GetLastError(),
+                                    kFileErrorStyle);
+        return false;
+    }
+    pendingName = NameOfPath(stream.GetTargetPath());
+    return true;
+}
+
+bool FolderWindowImpl::NewFolder()
+{
+    std::wstring name;
+    if (!CreateNewFolder(m_state.GetFolder()->GetPath(), name))
+        return false;
+    pendingName = name;
+    return true;
+}
+
+void FolderWindowImpl::FocusNextUnselected()
+{
+    const RefPtr<Folder> folder = m_state.GetFolder();
+    const int count = folder->GetCount();
+    const int focus = folder->GetFocus();
+    for (int i = focus < 0 ? 0 : focus + 1; i < count; ++i) {
+        if (!folder->IsItemSelected(i)) {
+            m_state.Select(i, 0, true);
+            return;
+        }
+    }
+    // An index outside the list changes nothing but fires the events.
+    m_state.Select(-1, 0, true);
+    m_host.InvalidateAll();
+}
+
+std::wstring FolderWindowImpl::GetArchiveName()
+{
+    const RefPtr<Folder> folder = m_state.GetFolder();
+    std::wstring name;
+    if (folder->GetSelectedCount() == 1) {
+        const int count = folder->GetCount();
+        for (int i = 0; i < count && name.empty(); ++i)
+            if (folder->IsItemSelected(i))
+                name = folder->GetItemName(i);
+    } else {
+        name = folder->GetName();
+    }
+    // A name that is all extension (".photos") keeps it: an archive needs a name.
+    const std::size_t dot = name.rfind(L'.');
+    if (dot != std::wstring::npos && dot > 0)
+        name.erase(dot);
+    return name;
+}
+
+void FolderWindowImpl::SetDropTargetIndex(int index)
+{
+    if (index == m_dropTarget)
+        return;
+    InvalidateItem(m_dropTarget);
+    m_dropTarget = index;
+    InvalidateItem(m_dropTarget);
+}
+
+int FolderWindowImpl::DropCandidateAt(POINT client)
+{
+    m_geometry.itemCount = GetItemCount();
+    const int index = HitTestClient(client);
+    if (index < 0)
+        return -1;
+    const RefPtr<Folder> folder = m_state.GetFolder();
+    SIZE box{kDropIconSide, kDropIconSide};
+    if (folder->IsItemImage(index)) {
+        const RECT bounds = folder->GetItemBounds(index);
+        box = SIZE{bounds.right - bounds.left, bounds.bottom - bounds.top};
+    }
+    const RECT cell = m_geometry.CellRect(index);
+    // The centre the picture is drawn round.
+    const POINT centre{cell.left + m_geometry.cell.halfWidth, cell.top + m_geometry.cell.halfHeight};
+    const POINT at{client.x + m_geometry.scroll.offset.x, client.y + m_geometry.scroll.offset.y};
+    const RECT picture{centre.x - box.cx / 2, centre.y - box.cy / 2, centre.x - box.cx / 2 + box.cx,
+                       centre.y - box.cy / 2 + box.cy};
+    if (at.x < picture.left || at.x >= picture.right || at.y < picture.top || at.y >= picture.bottom)
+        return -1;
+    return folder->IsNotDropTarget(index) ? -1 : index;
+}
+
+void FolderWindowImpl::MoveSelectedTo(int index)
+{
+    m_state.GetFolder()->MoveSelected(index);
+    m_host.InvalidateAll();
+}
+
+bool FolderWindowImpl::AutoScroll(POINT client)
+{
+    const FolderScrollState& scroll = m_geometry.scroll;
+    if (scroll.extent.cy <= scroll.client.cy)
+        return false;
+    const int margin = settings.thumbnail.cy / 2;
+    int y = scroll.offset.y;
+    if (client.y < margin)
+        y = std::max(0, y - static_cast<int>(scroll.lineStep.cy));
+    else if (client.y > scroll.client.cy - margin)
+        y = std::min(static_cast<int>(scroll.extent.cy - scroll.client.cy), y + static_cast<int>(scroll.lineStep.cy));
+    if (y == scroll.offset.y)
+        return false;
+    ScrollTo(POINT{scroll.offset.x, y});
+    return true;
 }
 
 }  // namespace QV

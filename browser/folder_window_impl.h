@@ -13,9 +13,40 @@
 #include "base/coupling.h"
 #include "browser/folder_geometry.h"
 #include "folder/folder_state.h"
+#include "platform/data_object.h"
+#include "platform/file_operation.h"
 #include "ui/virtual_keys.h"
 
+class ImageLoaderRegistry;
+
 namespace QV {
+
+class CImageDataObject;
+class Image;
+
+// What the file operations ask of the clipboard (the toolkit's, in the window).
+class IFolderClipboard {
+public:
+    virtual ~IFolderClipboard() = default;
+    // The files the clipboard offers and whether they were cut; false when it
+    // offers none.
+    virtual bool GetFiles(std::vector<std::wstring>& paths, bool& cut) = 0;
+    // The clipboard offers a picture (whether or not it reads).
+    virtual bool HasImage() = 0;
+    // The picture the clipboard offers; false when there is none that reads.
+    virtual bool GetImage(Image& image) = 0;
+    // Puts the object on the clipboard with a reference of its own; false
+    // when the clipboard could not be had.
+    virtual bool SetData(CImageDataObject* object) = 0;
+};
+
+// What the file operations work with: the window fills it once it can (the
+// registry comes from the main window, which also saves captures through it).
+struct FolderFileServices {
+    IFolderClipboard* clipboard = nullptr;
+    IFileOperationHost* fileHost = nullptr;
+    const ImageLoaderRegistry* registry = nullptr;
+};
 
 // What the logic asks of the window.
 class IFolderWindowHost {
@@ -131,6 +162,55 @@ public:
     bool HasDescriptions();
     // The name to select after the next refresh (file operations set it).
     std::wstring pendingName;
+
+    // File operations on the open folder. Each throws std::logic_error when
+    // the service it needs was not filled in.
+    FolderFileServices services;
+    // Files on the clipboard (or no picture) go into the folder, copied or
+    // moved as they were copied or cut; else the picture becomes a new image
+    // file. True when something was pasted.
+    bool Paste();
+    // The selection onto the clipboard, announced as a cut or a copy, with
+    // the focused image's picture when it is one. The folder's failure when
+    // nothing is selected (the clipboard is then left alone).
+    HRESULT CopyToClipboard(bool cut);
+    // "paste" (the clipboard's files into the folder) and "properties" (the
+    // file manager's properties of the folder, or of the selection when
+    // `onFolder` is false and there is one). False for any other verb or when
+    // nothing was done.
+    bool InvokeShellVerb(const std::wstring& verb, bool onFolder);
+    // Saves the image as "New Image.<ext>" (or the first free "New Image N")
+    // in the format and with the options chosen for captures; never replaces a
+    // file, also not one made meanwhile. The name is selected after the next
+    // refresh. False, after an error box, when it could not be written.
+    bool SaveNewImage(const Image& image);
+    // Makes "New Folder" (or the first free "New Folder N", N up to 99) and
+    // selects it after the next refresh; an error box when none can be made.
+    bool NewFolder();
+    // After a deletion: the first unselected item after the focus becomes
+    // the only selected item; nothing changes when there is none.
+    void FocusNextUnselected();
+    // The selected item's name when exactly one is selected, else the
+    // folder's, without its extension.
+    std::wstring GetArchiveName();
+
+    // Drag and drop. The item that a drop would go to (-1 for none), drawn
+    // highlighted; the old and the new item are repainted.
+    void SetDropTargetIndex(int index);
+    // The item under a point of client coordinates that takes drops: within
+    // its picture (an image's thumbnail bounds, else a 32 x 32 square, centred
+    // in the cell) and a drop target; else -1.
+    int DropCandidateAt(POINT client);
+    // Scrolls one line while a drag hovers within half a thumbnail of the top
+    // or bottom edge; true when it scrolled.
+    bool AutoScroll(POINT client);
+    // The selected items move to `index` of the list (the files stay).
+    void MoveSelectedTo(int index);
+    FolderState& State() { return m_state; }
+    // The press point +- the drag slop, in screen coordinates.
+    const RECT& DragStartRect() const { return m_dragStart; }
+    // The control is dragging its own selection out.
+    bool draggingOut = false;
 
 private:
     void Measure();

@@ -34,6 +34,15 @@ constexpr DWORD DROPEFFECT_COPY = 1;
 constexpr DWORD DROPEFFECT_MOVE = 2;
 constexpr DWORD DROPEFFECT_LINK = 4;
 
+// What a drag source answers while a drag runs.
+constexpr HRESULT DRAGDROP_S_DROP = 0x00040100;
+constexpr HRESULT DRAGDROP_S_CANCEL = 0x00040101;
+constexpr HRESULT DRAGDROP_S_USEDEFAULTCURSORS = 0x00040102;
+
+// Mouse buttons in a drag's key state (the keys are MK_SHIFT and MK_CONTROL).
+constexpr DWORD MK_LBUTTON = 0x0001;
+constexpr DWORD MK_RBUTTON = 0x0002;
+
 constexpr HRESULT DV_E_FORMATETC = static_cast<HRESULT>(0x80040064u);
 
 // Registered format names: the drop effect a source announces (a 32-bit

@@ -993,6 +993,17 @@ std::string UriListOf(const std::vector<std::wstring>& names)
     return list;
 }
 
+std::vector<std::wstring> NamesOfUriList(const std::string& list)
+{
+    std::vector<std::wstring> names;
+    GStrvPtr uris(g_uri_list_extract_uris(list.c_str()));
+    for (char** uri = uris.get(); uri != nullptr && *uri != nullptr; ++uri) {
+        GObjectPtr<GFile> file(g_file_new_for_uri(*uri));
+        names.push_back(FileParseName(file.get()));
+    }
+    return names;
+}
+
 HRESULT SHGetSpecialFolderLocation(int folder, LPITEMIDLIST* list)
 {
     if (list == nullptr)

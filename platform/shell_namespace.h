@@ -117,6 +117,9 @@ HRESULT SHGetDataFromIDListW(IShellFolder* folder, LPCITEMIDLIST list, int forma
 // of every absolute path or URI in `names`, each followed by CR LF; names that
 // are neither are left out.
 std::string UriListOf(const std::vector<std::wstring>& names);
+// The reverse: the names of the URIs of a list (one a line, CR LF or LF;
+// comment lines start with '#'), local files as absolute paths, others as URIs.
+std::vector<std::wstring> NamesOfUriList(const std::string& list);
 
 // Special folders (only these are known here).
 constexpr int CSIDL_DESKTOP = 0;

@@ -3,20 +3,27 @@
 #include <algorithm>
 
 #include <wx/dcclient.h>
+#include <wx/dnd.h>
+#include <wx/evtloop.h>
 #include <wx/menu.h>
+#include <wx/utils.h>
 
 #include "base/application.h"
 #include "base/color_helpers.h"
 #include "base/wx/system_image_list.h"
 #include "base/wx/toolkit_globals.h"
 #include "browser/folder_item_annotation.h"
+#include "imaging/image_data_object.h"
 #include "imaging/render.h"
+#include "imaging/uri_list_data_object.h"
+#include "imaging/wx/image_data_object_wx.h"
 #include "imaging/render_colors.h"
 #include "imaging/wx/fade_in.h"
 #include "imaging/wx/image_list_draw.h"
 #include "imaging/wx/window_snapshot.h"
 #include "imaging/wx/wx_draw_target.h"
 #include "platform/text_canvas.h"
+#include "platform/tick_count.h"
 #include "ui/wx/frame_window_events.h"
 #include "ui/wx/hot_key_ctrl.h"
 #include "ui/wx/menu_command_id.h"
@@ -38,6 +45,34 @@ constexpr MenuEntry kItemMenu[] = {
     {40300, L"Matrix"},        {0, nullptr},             {40059, L"Properties..."},
 };
 constexpr UINT kTpmRightButton = 0x0002;
+// How often the drag detection looks at the clock when no input comes.
+constexpr int kDetectTickMilliseconds = 20;
+
+// The selection's drag: the toolkit's drop source, which shows the cursor of
+// items moved within their folder when the adapter asks for it.
+class FolderDropSource : public wxDropSource {
+public:
+    FolderDropSource(wxDataObject& data, wxWindow* window, QV::CFolderWindowDropAdapter<CFolderCtrl>& adapter)
+        : wxDropSource(data, window), m_window(window), m_adapter(adapter)
+    {
+    }
+
+    bool GiveFeedback(wxDragResult effect) override
+    {
+        bool itemsMoveCursor = false;
+        m_adapter.GiveFeedback(QV::FileDropTarget::EffectOf(effect), itemsMoveCursor);
+        if (itemsMoveCursor && g_ToolkitGlobals.moveItemsCursor.IsOk()) {
+            m_window->SetCursor(g_ToolkitGlobals.moveItemsCursor);
+            return true;
+        }
+        m_window->SetCursor(wxNullCursor);
+        return false;
+    }
+
+private:
+    wxWindow* m_window;
+    QV::CFolderWindowDropAdapter<CFolderCtrl>& m_adapter;
+};
 
 bool IsEmptyRect(const RECT& rect)
 {
@@ -136,8 +171,13 @@ CFolderCtrl::CFolderCtrl(wxWindow* parent, Coupling* coupling, FolderState& stat
       m_coupling(coupling),
       m_state(state),
       m_logic(state, coupling, *this),
-      m_timer(this)
+      m_timer(this),
+      m_tickSource([] { return QV::Platform::GetTickCount(); })
 {
+    m_logic.services.clipboard = &m_clipboard;
+    m_logic.services.fileHost = &m_fileHost;
+    m_fileDropTarget = new QV::FileDropTarget(*this);
+    SetDropTarget(m_fileDropTarget);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     m_logic.settings.lineHeight = QV::MeasureStartupTextHeight();
     ReadSettings();
@@ -145,6 +185,9 @@ CFolderCtrl::CFolderCtrl(wxWindow* parent, Coupling* coupling, FolderState& stat
     Bind(wxEVT_SIZE, &CFolderCtrl::OnSize, this);
     Bind(wxEVT_LEFT_DOWN, &CFolderCtrl::OnLeftDown, this);
     Bind(wxEVT_LEFT_DCLICK, &CFolderCtrl::OnLeftDClick, this);
+    Bind(wxEVT_LEFT_UP, &CFolderCtrl::OnLeftUp, this);
+    Bind(wxEVT_RIGHT_DOWN, &CFolderCtrl::OnRightDown, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &CFolderCtrl::OnCaptureLost, this);
     Bind(wxEVT_RIGHT_UP, &CFolderCtrl::OnRightUp, this);
     Bind(wxEVT_MOTION, &CFolderCtrl::OnMotion, this);
     Bind(wxEVT_LEAVE_WINDOW, &CFolderCtrl::OnLeave, this);
@@ -284,7 +327,88 @@ void CFolderCtrl::RelayoutFrames()
 
 QV::IFolderWindowHost::DragResult CFolderCtrl::DragSelection(POINT)
 {
-    return DragResult::NoDrag;
+    if (!DetectDrag())
+        return DragResult::NoDrag;
+    std::string uris;
+    if (FAILED(m_state.GetFolder()->GetUIObjectOfSelected(uris)))
+        return DragResult::NoDrag;
+    QV::CUriListDataObject* files = QV::CUriListDataObject::CreateInstance(std::move(uris));
+    QV::CImageDataObject* wrapper = QV::CImageDataObject::CreateInstance();
+    wrapper->SetInnerDataObject(files);
+    files->Release();
+    // Announced as a copy: a file manager that takes the drop copies unless told otherwise.
+    wrapper->SetDropEffect(false);
+    QV::CImageDataObjectWx data(wrapper);
+    wrapper->Release();
+    m_logic.draggingOut = true;
+    wxDragResult result = wxDragNone;
+    if (m_dragDrop) {
+        result = m_dragDrop(data);
+    } else {
+        FolderDropSource source(data, this, m_dropAdapter);
+        result = source.DoDragDrop(wxDrag_AllowMove);
+    }
+    m_logic.draggingOut = false;
+    const bool dropped = result == wxDragCopy || result == wxDragMove || result == wxDragLink;
+    return dropped ? DragResult::Dropped : DragResult::NotDropped;
+}
+
+bool CFolderCtrl::DetectDrag()
+{
+    using Input = DetectInputKind;
+    m_dropAdapter.BeginDetect(MK_LBUTTON, m_tickSource());
+    if (!HasCapture())
+        CaptureMouse();
+    wxGUIEventLoop loop;
+    m_detectLoop = &loop;
+    // Looks at the clock when no input comes: a held press starts the drag.
+    wxTimer clock;
+    clock.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { DetectInput(Input::None, POINT{0, 0}); });
+    clock.Start(kDetectTickMilliseconds);
+    // An input that came with the press itself (a hold past the delay) ends it at once.
+    DetectInput(Input::None, POINT{0, 0});
+    if (m_detectLoop != nullptr)
+        loop.Run();
+    clock.Stop();
+    m_detectLoop = nullptr;
+    if (HasCapture())
+        ReleaseMouse();
+    return m_dropAdapter.IsDragStarted();
+}
+
+void CFolderCtrl::DetectInput(DetectInputKind input, POINT screen)
+{
+    if (m_detectLoop == nullptr)
+        return;
+    if (m_dropAdapter.DetectTurn(input, screen, m_tickSource())) {
+        if (m_detectLoop->IsRunning())
+            m_detectLoop->Exit();
+        m_detectLoop = nullptr;
+    }
+}
+
+DWORD CFolderCtrl::OnFileDragEnter(DWORD keyState, POINT client, DWORD allowed)
+{
+    m_dropAdapter.DragEnter(keyState, client, allowed);
+    return allowed;
+}
+
+DWORD CFolderCtrl::OnFileDragOver(DWORD keyState, POINT client, DWORD allowed)
+{
+    m_dropAdapter.DragOver(keyState, client, allowed);
+    return allowed;
+}
+
+void CFolderCtrl::OnFileDragLeave()
+{
+    m_dropAdapter.DragLeave();
+}
+
+DWORD CFolderCtrl::OnFileDrop(const std::vector<std::wstring>& paths, DWORD keyState, POINT client, DWORD allowed)
+{
+    // The folder watcher re-reads the folder afterwards; the dropped files show then.
+    m_dropAdapter.Drop(paths, keyState, client, allowed, *m_logic.services.fileHost);
+    return allowed;
 }
 
 void CFolderCtrl::ShowContextMenu(POINT client)
@@ -504,22 +628,70 @@ void CFolderCtrl::OnSize(wxSizeEvent& event)
 
 void CFolderCtrl::OnLeftDown(wxMouseEvent& event)
 {
+    if (TakenByDetection(event, DetectInputKind::LButtonDown))
+        return;
     const wxPoint screen = ClientToScreen(event.GetPosition());
+    m_pressing = true;
     m_logic.OnLButtonDown(ToPoint(event.GetPosition()), KeyFlags(event), ToPoint(screen));
+    m_pressing = false;
+    // What came after the detection ended waited for the press to be handled.
+    for (std::unique_ptr<wxEvent>& waiting : m_deferred)
+        GetEventHandler()->QueueEvent(waiting.release());
+    m_deferred.clear();
 }
 
 void CFolderCtrl::OnLeftDClick(wxMouseEvent& event)
 {
+    if (TakenByDetection(event, DetectInputKind::LButtonDown))
+        return;
     m_logic.OnLButtonDblClk(ToPoint(event.GetPosition()), KeyFlags(event));
 }
 
 void CFolderCtrl::OnRightUp(wxMouseEvent& event)
 {
+    if (TakenByDetection(event, DetectInputKind::RButtonUp))
+        return;
     m_logic.OnRButtonUp(ToPoint(event.GetPosition()), KeyFlags(event));
+}
+
+void CFolderCtrl::OnLeftUp(wxMouseEvent& event)
+{
+    if (TakenByDetection(event, DetectInputKind::LButtonUp))
+        return;
+    event.Skip();
+}
+
+void CFolderCtrl::OnRightDown(wxMouseEvent& event)
+{
+    if (TakenByDetection(event, DetectInputKind::RButtonDown))
+        return;
+    event.Skip();
+}
+
+void CFolderCtrl::OnCaptureLost(wxMouseCaptureLostEvent&)
+{
+    DetectInput(DetectInputKind::CaptureLost, POINT{0, 0});
+}
+
+bool CFolderCtrl::TakenByDetection(wxEvent& event, DetectInputKind input)
+{
+    if (!m_pressing)
+        return false;
+    if (m_detectLoop == nullptr) {
+        m_deferred.emplace_back(event.Clone());
+        return true;
+    }
+    POINT screen{0, 0};
+    if (const auto* mouse = dynamic_cast<const wxMouseEvent*>(&event))
+        screen = ToPoint(ClientToScreen(mouse->GetPosition()));
+    DetectInput(input, screen);
+    return true;
 }
 
 void CFolderCtrl::OnMotion(wxMouseEvent& event)
 {
+    if (TakenByDetection(event, DetectInputKind::MouseMove))
+        return;
     m_logic.OnMouseMove(ToPoint(event.GetPosition()));
     // The frames' walk ran first and set their tip (none over an item): the
     // hovered item's tip is the control's own.
@@ -537,11 +709,15 @@ void CFolderCtrl::OnLeave(wxMouseEvent& event)
 
 void CFolderCtrl::OnAuxUp(wxMouseEvent& event)
 {
+    if (TakenByDetection(event, DetectInputKind::MouseMove))
+        return;
     m_logic.OnXButtonUp(event.GetButton() == wxMOUSE_BTN_AUX1 ? 1 : 2);
 }
 
 void CFolderCtrl::OnWheel(wxMouseEvent& event)
 {
+    if (TakenByDetection(event, DetectInputKind::MouseMove))
+        return;
     const QV::FolderScrollState& scroll = m_logic.Geometry().scroll;
     const int lines = event.GetWheelRotation() / std::max(1, event.GetWheelDelta()) * 3;
     const int step = std::max(1, m_logic.Geometry().cell.cellHeight / 3);
@@ -550,6 +726,8 @@ void CFolderCtrl::OnWheel(wxMouseEvent& event)
 
 void CFolderCtrl::OnKeyDown(wxKeyEvent& event)
 {
+    if (TakenByDetection(event, event.GetKeyCode() == WXK_ESCAPE ? DetectInputKind::Escape : DetectInputKind::None))
+        return;
     const int code = event.GetKeyCode();
     const UINT key = code == WXK_NUMPAD_ENTER ? UINT{QV::VK_RETURN} : QV::VirtualKeyFromWx(code);
     // Other keys (Tab, Delete, the function keys) go on to the frame's shortcuts.
@@ -590,4 +768,6 @@ void CFolderCtrl::OnScroll(wxScrollWinEvent& event)
 void CFolderCtrl::OnTimer(wxTimerEvent&)
 {
     m_logic.OnIdle();
+    if (m_dropAdapter.IsDragOver())
+        m_dropAdapter.AutoScroll(ToPoint(ScreenToClient(wxGetMousePosition())));
 }

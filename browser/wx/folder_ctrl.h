@@ -7,14 +7,20 @@
 // information as its one tooltip.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include <wx/imaglist.h>
 #include <wx/timer.h>
 #include <wx/window.h>
 
 #include "base/coupling.h"
+#include "base/wx/file_operation_host_wx.h"
+#include "browser/folder_window_drop_adapter.h"
 #include "browser/folder_window_impl.h"
+#include "browser/wx/file_drop_target.h"
+#include "browser/wx/folder_clipboard_wx.h"
 #include "folder/folder_state.h"
 #include "ui/frame_window_impl.h"
 #include "ui/wx/frame_parent.h"
@@ -24,11 +30,20 @@ namespace QV {
 class CRender;
 }
 
+class wxDataObject;
+class wxGUIEventLoop;
+
 class CFolderCtrl : public wxWindow,
                     public FrameWindowImpl<CFolderCtrl>,
                     public ToolTipWindowImpl<CFolderCtrl>,
-                    private QV::IFolderWindowHost {
+                    private QV::IFolderWindowHost,
+                    public QV::IFileDropSink {
 public:
+    using TickSource = std::function<DWORD()>;
+    // Runs the drag of the selection; the toolkit's drop source unless a test
+    // puts something else in.
+    using DragDropFunction = std::function<wxDragResult(wxDataObject& data)>;
+
     // The idle work's period.
     static constexpr int kTickMilliseconds = 50;
 
@@ -37,6 +52,30 @@ public:
     ~CFolderCtrl() override;
 
     QV::FolderWindowImpl& Logic() { return m_logic; }
+    QV::CFolderWindowDropAdapter<CFolderCtrl>& DropAdapter() { return m_dropAdapter; }
+
+    // The formats new images are saved in (the main window's registry); the
+    // file operations fail loudly without it.
+    void SetImageLoaderRegistry(const ImageLoaderRegistry* registry) { m_logic.services.registry = registry; }
+    // The commands on the open folder (see FolderWindowImpl).
+    bool Paste() { return m_logic.Paste(); }
+    HRESULT CopyToClipboard(bool cut) { return m_logic.CopyToClipboard(cut); }
+    bool InvokeShellVerb(const std::wstring& verb, bool onFolder) { return m_logic.InvokeShellVerb(verb, onFolder); }
+    bool SaveNewImage(const QV::Image& image) { return m_logic.SaveNewImage(image); }
+    bool NewFolder() { return m_logic.NewFolder(); }
+    void FocusNextUnselected() { m_logic.FocusNextUnselected(); }
+    std::wstring GetArchiveName() { return m_logic.GetArchiveName(); }
+
+    // For tests: the drag detection's clock and the drag itself.
+    void SetTickSource(TickSource source) { m_tickSource = std::move(source); }
+    void SetDragDropFunction(DragDropFunction function) { m_dragDrop = std::move(function); }
+    QV::FileDropTarget* GetFileDropTarget() { return m_fileDropTarget; }
+
+    // What the toolkit's drop target hands over (IFileDropSink).
+    DWORD OnFileDragEnter(DWORD keyState, POINT client, DWORD allowed) override;
+    DWORD OnFileDragOver(DWORD keyState, POINT client, DWORD allowed) override;
+    void OnFileDragLeave() override;
+    DWORD OnFileDrop(const std::vector<std::wstring>& paths, DWORD keyState, POINT client, DWORD allowed) override;
     // These three fade the new picture in over the old one.
     void SetLayout(int type);
     // Reads the settings again; a new thumbnail size reloads the thumbnails.
@@ -69,6 +108,19 @@ private:
     DragResult DragSelection(POINT screen) override;
     void ShowContextMenu(POINT client) override;
     RECT FocusTextRect(int index, const RECT& cell) override;
+
+    using DetectInputKind = QV::CFolderWindowDropAdapter<CFolderCtrl>::DetectInput;
+    // Runs the detection loop after a left press; true when a drag starts.
+    bool DetectDrag();
+    // One input of the running detection; ends its loop when it is over.
+    void DetectInput(DetectInputKind input, POINT screen);
+    // While a left press is handled: input goes to the running detection,
+    // and waits (deferred) once the detection has ended, as it would wait in
+    // the queue. False when no press is being handled.
+    bool TakenByDetection(wxEvent& event, DetectInputKind input);
+    void OnLeftUp(wxMouseEvent& event);
+    void OnRightDown(wxMouseEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
 
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
@@ -104,4 +156,14 @@ private:
     std::vector<int> m_lastPainted;
     int m_paintCount = 0;
     std::unique_ptr<wxImageList> m_ownIcons[2];
+    QV::FolderClipboardWx m_clipboard;
+    QV::FileOperationHostWx m_fileHost;
+    QV::CFolderWindowDropAdapter<CFolderCtrl> m_dropAdapter{*this};
+    QV::FileDropTarget* m_fileDropTarget = nullptr;  // owned by the window
+    TickSource m_tickSource;
+    DragDropFunction m_dragDrop;
+    // The detection's own loop while it runs; null otherwise.
+    wxGUIEventLoop* m_detectLoop = nullptr;
+    bool m_pressing = false;
+    std::vector<std::unique_ptr<wxEvent>> m_deferred;
 };

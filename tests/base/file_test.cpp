@@ -376,6 +376,34 @@ TEST(CFileTemp, AVanishedTemporaryFileIsAFailedCommit)
     EXPECT_EQ(ReadText(folder.path / "photo.jpg"), "old");
 }
 
+TEST(CFileTemp, ANoReplaceCommitTakesTheNextNameWhenTheTargetAppearedMeanwhile)
+{
+    TempFolder temp;
+    CFileTemp file;
+    ASSERT_TRUE(file.OpenWrite(temp.Wide("new.txt")));
+    int asked = 0;
+    file.SetNoReplace([&](std::wstring& target) {
+        target = temp.Wide("new " + std::to_string(++asked + 1) + ".txt");
+        return asked < 3;
+    });
+    ASSERT_TRUE(file.Write("mine", 4, nullptr));
+    // Another program takes the name, and the next one, after the check.
+    WriteText(temp.path / "new.txt", "theirs");
+    WriteText(temp.path / "new 2.txt", "theirs too");
+    ASSERT_TRUE(file.Close(nullptr));
+    EXPECT_EQ(file.GetTargetPath(), temp.Wide("new 3.txt"));
+    EXPECT_EQ(ReadText(temp.path / "new.txt"), "theirs");
+    EXPECT_EQ(ReadText(temp.path / "new 2.txt"), "theirs too");
+    EXPECT_EQ(ReadText(temp.path / "new 3.txt"), "mine");
+    // No further name: the commit fails and nothing is replaced.
+    CFileTemp second;
+    ASSERT_TRUE(second.OpenWrite(temp.Wide("new.txt")));
+    second.SetNoReplace([](std::wstring&) { return false; });
+    ASSERT_TRUE(second.Write("again", 5, nullptr));
+    EXPECT_FALSE(second.Close(nullptr));
+    EXPECT_EQ(ReadText(temp.path / "new.txt"), "theirs");
+}
+
 TEST(GetTempFileName, GivesDistinctNamesInTheTemporaryFolderAcrossThreads)
 {
     TempFolder folder;

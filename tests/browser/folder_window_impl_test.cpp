@@ -4,92 +4,28 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "base/file_fixtures.h"
-#include "base/recording_coupling.h"
-#include "base/scoped_env.h"
+#include "base/application.h"
+#include "base/property_archive_registry.h"
+#include "base/recording_message_box_host.h"
+#include "formats/image_loader_registry.h"
+#include "imaging/uri_list_data_object.h"
+#include "platform/data_object.h"
+#include "platform/global_memory.h"
+#include "platform/shell_namespace.h"
+#include "tests/browser/folder_window_fixture.h"
 
 namespace {
 
 using QV::FolderWindowImpl;
 using QV::IFolderWindowHost;
-
-// Records what the logic asks of the window.
-class FakeHost : public IFolderWindowHost {
-public:
-    std::vector<RECT> invalidated;
-    int invalidatedAll = 0;
-    int menus = 0;
-    DragResult drag = DragResult::NoDrag;
-    int drags = 0;
-
-    void InvalidateClient(const RECT& rect) override { invalidated.push_back(rect); }
-    void InvalidateAll() override { ++invalidatedAll; }
-    void UpdateScrollBars() override {}
-    void SetFocusToWindow() override {}
-    void ActivateToolTip(bool) override {}
-    DragResult DragSelection(POINT) override
-    {
-        ++drags;
-        return drag;
-    }
-    void ShowContextMenu(POINT) override { ++menus; }
-    RECT FocusTextRect(int, const RECT&) override { return RECT{0, 0, 0, 0}; }
-};
-
-class FolderWindowImplTest : public ::testing::Test {
-protected:
-    FolderWindowImplTest()
-    {
-        state.SetTickSource([this] { return now; });
-        state.SetOpenFunction([this](std::wstring_view path) {
-            opened.emplace_back(path);
-            return true;
-        });
-        std::filesystem::create_directories(temp.path / "empty");
-        std::filesystem::create_directories(temp.path / "photos");
-        // Sorted by name: apple, Beach, beach2, cat, dog, emu, fox (7 items; 3 columns in 400 pixels).
-        for (const char* name : {"apple.jpg", "Beach.jpg", "beach2.jpg", "cat.jpg", "dog.jpg", "emu.jpg", "fox.jpg"})
-            QV::Test::WriteText(temp.path / "photos" / name, name);
-    }
-
-    void Open(const char* folder, int layout = QV::kFolderLayoutNormal)
-    {
-        ASSERT_TRUE(state.OpenFolderPath(temp.Wide(folder)));
-        ctrl.SetLayout(layout);
-        ctrl.OnSize(SIZE{400, 300});
-    }
-    int Index(const std::wstring& name) { return state.GetFolder()->FindItem(name); }
-    int Focus() { return state.GetFolder()->GetFocus(); }
-    std::vector<int> Selected()
-    {
-        std::vector<int> selected;
-        for (int i = 0; i < state.GetItemCount(); ++i)
-            if (state.GetFolder()->IsItemSelected(i))
-                selected.push_back(i);
-        return selected;
-    }
-    // The centre of an item's cell in client coordinates.
-    POINT At(int index)
-    {
-        const RECT cell = ctrl.ClientCell(index);
-        return POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
-    }
-
-    QV::Test::TempFolder temp;
-    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
-    QV::Test::RecordingCoupling coupling;
-    FolderState state{&coupling};
-    DWORD now = 100000;
-    std::vector<std::wstring> opened;
-    FakeHost host;
-    FolderWindowImpl ctrl{state, &coupling, host};
-};
+using FolderWindowImplTest = QV::Test::FolderWindowFixture;
 
 TEST_F(FolderWindowImplTest, AnEmptyFolderHasNothingToPaintAndNoScrollRange)
 {
@@ -372,6 +308,250 @@ TEST_F(FolderWindowImplTest, TheDescriptionColumnNeedsTheSettingAndADescription)
         EXPECT_FALSE(ctrl.ShowsDescriptions());
         EXPECT_FALSE(ctrl.HasDescriptions());
     }
+}
+
+// What another program makes of a file: ImageMagick's format and size.
+std::string Identify(const std::filesystem::path& path)
+{
+    std::string output;
+    if (FILE* pipe = ::popen(("identify -format '%m %wx%h' '" + path.string() + "' 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+            output += buffer;
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+QV::Image Picture()
+{
+    QV::Image image;
+    image.CreatePage(RECT{0, 0, 8, 6}, QV::PixelFormat24);
+    return image;
+}
+
+TEST_F(FolderWindowImplTest, NewImagesTakeTheFirstFreeNumberAndAreSelectedAfterTheRefresh)
+{
+    std::filesystem::create_directories(temp.path / "new");
+    QV::Test::WriteText(temp.path / "new" / "New Image.jpg", "first");
+    QV::Test::WriteText(temp.path / "new" / "New Image 2.jpg", "second");
+    Open("new");
+    const ImageLoaderRegistry registry;
+    ctrl.services.registry = &registry;
+    QV::Test::RecordingMessageBoxHost boxes;
+    ASSERT_TRUE(ctrl.SaveNewImage(Picture()));
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(Identify(temp.path / "new" / "New Image 3.jpg"), "JPEG 8x6");
+    EXPECT_EQ(QV::Test::ReadText(temp.path / "new" / "New Image.jpg"), "first");
+    EXPECT_EQ(QV::Test::ReadText(temp.path / "new" / "New Image 2.jpg"), "second");
+    state.RefreshFolder(false);
+    ctrl.OnFolderRefreshed();
+    EXPECT_EQ(Focus(), Index(L"New Image 3.jpg"));
+    EXPECT_EQ(Selected(), std::vector<int>{Index(L"New Image 3.jpg")});
+    // An image without pages writes nothing.
+    EXPECT_FALSE(ctrl.SaveNewImage(QV::Image()));
+    EXPECT_FALSE(std::filesystem::exists(temp.path / "new" / "New Image 4.jpg"));
+}
+
+TEST_F(FolderWindowImplTest, NewImagesFollowTheCaptureFormatAndReportAFolderTheyCannotBeWrittenTo)
+{
+    {
+        CPropertyArchiveRegistry archive(Application::GetSettingsKey(), true);
+        ASSERT_TRUE(archive.StartWriteSection(L"Capture"));
+        archive.WriteString(L"Loader", L"PNG");
+        archive.EndWriteSection();
+    }
+    std::filesystem::create_directories(temp.path / "png");
+    Open("png");
+    const ImageLoaderRegistry registry;
+    ctrl.services.registry = &registry;
+    QV::Test::RecordingMessageBoxHost boxes;
+    ASSERT_TRUE(ctrl.SaveNewImage(Picture()));
+    EXPECT_EQ(Identify(temp.path / "png" / "New Image.png"), "PNG 8x6");
+    EXPECT_EQ(ctrl.pendingName, L"New Image.png");
+    std::filesystem::permissions(temp.path / "png", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    {
+        const QV::Test::PermissionsApply asAUser;
+        EXPECT_FALSE(ctrl.SaveNewImage(Picture()));
+    }
+    std::filesystem::permissions(temp.path / "png", std::filesystem::perms::owner_all);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find(L"cannot be opened or created"), std::wstring::npos) << boxes.shown[0].text;
+    EXPECT_NE(boxes.shown[0].text.find(temp.Wide("png/New Image 2.png")), std::wstring::npos) << boxes.shown[0].text;
+}
+
+TEST_F(FolderWindowImplTest, NewFoldersTakeTheFirstFreeNumber)
+{
+    std::filesystem::create_directories(temp.path / "tree" / "New Folder");
+    Open("tree");
+    QV::Test::RecordingMessageBoxHost boxes;
+    ASSERT_TRUE(ctrl.NewFolder());
+    EXPECT_TRUE(std::filesystem::is_directory(temp.path / "tree" / "New Folder 1"));
+    ASSERT_TRUE(ctrl.NewFolder());
+    EXPECT_TRUE(std::filesystem::is_directory(temp.path / "tree" / "New Folder 2"));
+    state.RefreshFolder(false);
+    ctrl.OnFolderRefreshed();
+    EXPECT_EQ(Selected(), std::vector<int>{Index(L"New Folder 2")});
+    // A file in the way of a name is never replaced: the next number is taken.
+    QV::Test::WriteText(temp.path / "tree" / "New Folder 3", "a file");
+    ASSERT_TRUE(ctrl.NewFolder());
+    EXPECT_EQ(QV::Test::ReadText(temp.path / "tree" / "New Folder 3"), "a file");
+    EXPECT_TRUE(std::filesystem::is_directory(temp.path / "tree" / "New Folder 4"));
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(FolderWindowImplTest, ArchiveNameIsTheOneSelectedItemOrTheFolderWithoutExtension)
+{
+    std::filesystem::create_directories(temp.path / "trip.2020");
+    for (const char* name : {"IMG_0001.JPG", "IMG_0002.JPG", "notes", "archive.tar.gz"})
+        QV::Test::WriteText(temp.path / "trip.2020" / name, name);
+    ASSERT_TRUE(state.OpenFolderPath(temp.Wide("trip.2020")));
+    const struct {
+        std::vector<const wchar_t*> selected;
+        const wchar_t* expected;
+    } cases[] = {
+        {{L"IMG_0001.JPG"}, L"IMG_0001"},
+        {{L"IMG_0001.JPG", L"IMG_0002.JPG"}, L"trip"},
+        {{}, L"trip"},
+        {{L"notes"}, L"notes"},
+        {{L"archive.tar.gz"}, L"archive.tar"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        QV::RefPtr<QV::Folder> folder = state.GetFolder();
+        for (int i = 0; i < folder->GetCount(); ++i)
+            folder->SetItemFlags(i, QV::FolderItem::Selected, 0);
+        for (const wchar_t* name : c.selected)
+            folder->SetItemFlags(Index(name), 0, QV::FolderItem::Selected);
+        folder->UpdateAnySelected();
+        EXPECT_EQ(ctrl.GetArchiveName(), c.expected);
+    }
+}
+
+TEST_F(FolderWindowImplTest, FocusAfterADeletionMovesToTheNextUnselectedItem)
+{
+    Open("photos");
+    const struct {
+        int focus;
+        std::vector<int> selected;
+        int expectedFocus;
+        std::vector<int> expectedSelected;
+    } cases[] = {
+        {1, {1, 2}, 3, {3}},
+        {-1, {0, 1}, 2, {2}},
+        {5, {5, 6}, 5, {5, 6}},  // nothing unselected after the focus: unchanged
+        {6, {6}, 6, {6}},        // the focus is the last item
+        {2, {0, 2}, 3, {3}},     // selected items before the focus do not matter
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.focus);
+        QV::RefPtr<QV::Folder> folder = state.GetFolder();
+        for (int i = 0; i < folder->GetCount(); ++i)
+            folder->SetItemFlags(i, QV::FolderItem::Selected, 0);
+        for (const int index : c.selected)
+            folder->SetItemFlags(index, 0, QV::FolderItem::Selected);
+        folder->SetFocus(c.focus);
+        ctrl.FocusNextUnselected();
+        EXPECT_EQ(Focus(), c.expectedFocus);
+        EXPECT_EQ(Selected(), c.expectedSelected);
+    }
+}
+
+TEST_F(FolderWindowImplTest, PasteCopiesOrMovesTheClipboardsFilesAndFilesWinOverAPicture)
+{
+    std::filesystem::create_directories(temp.path / "from");
+    std::filesystem::create_directories(temp.path / "to");
+    QV::Test::WriteText(temp.path / "from" / "a.txt", "a");
+    QV::Test::WriteText(temp.path / "from" / "b.txt", "b");
+    Open("to");
+    const ImageLoaderRegistry registry(ImageLoaderRegistry::Contents::Empty);
+    ctrl.services.registry = &registry;
+    clipboard.files = {temp.Wide("from/a.txt")};
+    clipboard.offersImage = true;
+    clipboard.image = Picture();
+    ASSERT_TRUE(ctrl.Paste());
+    EXPECT_EQ(QV::Test::ReadText(temp.path / "to" / "a.txt"), "a");
+    EXPECT_TRUE(std::filesystem::exists(temp.path / "from" / "a.txt"));
+    EXPECT_FALSE(std::filesystem::exists(temp.path / "to" / "New Image.jpg"));
+    clipboard.files = {temp.Wide("from/b.txt")};
+    clipboard.cut = true;
+    ASSERT_TRUE(ctrl.Paste());
+    EXPECT_EQ(QV::Test::ReadText(temp.path / "to" / "b.txt"), "b");
+    EXPECT_FALSE(std::filesystem::exists(temp.path / "from" / "b.txt"));
+    // A clash asks the host; No keeps the file that was there.
+    QV::Test::WriteText(temp.path / "from" / "a.txt", "newer a");
+    clipboard.files = {temp.Wide("from/a.txt")};
+    clipboard.cut = false;
+    fileHost.answer = OverwriteAnswer::No;
+    ctrl.Paste();
+    EXPECT_EQ(fileHost.asked, std::vector<std::wstring>{temp.Wide("to/a.txt")});
+    EXPECT_EQ(QV::Test::ReadText(temp.path / "to" / "a.txt"), "a");
+    // Neither files nor a picture: nothing to paste.
+    clipboard.files.clear();
+    clipboard.offersImage = false;
+    EXPECT_FALSE(ctrl.Paste());
+}
+
+TEST_F(FolderWindowImplTest, APastedPictureIsSavedAsANewImageAndSelectedAfterTheRefresh)
+{
+    std::filesystem::create_directories(temp.path / "paste");
+    Open("paste");
+    const ImageLoaderRegistry registry;
+    ctrl.services.registry = &registry;
+    clipboard.offersImage = true;
+    clipboard.image = Picture();
+    QV::Test::RecordingMessageBoxHost boxes;
+    ASSERT_TRUE(ctrl.Paste());
+    EXPECT_EQ(Identify(temp.path / "paste" / "New Image.jpg"), "JPEG 8x6");
+    state.RefreshFolder(false);
+    ctrl.OnFolderRefreshed();
+    EXPECT_EQ(Selected(), std::vector<int>{Index(L"New Image.jpg")});
+    // Without the registry the operation says so rather than doing nothing.
+    ctrl.services.registry = nullptr;
+    EXPECT_THROW(ctrl.Paste(), std::logic_error);
+}
+
+std::string UriListOf(QV::CImageDataObject& object)
+{
+    const FORMATETC format{QV::CUriListDataObject::UriListFormat(), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium{};
+    if (object.GetData(&format, &medium) != S_OK)
+        return {};
+    const auto* bytes = static_cast<const char*>(QV::Platform::GlobalLock(medium.hGlobal));
+    std::string list(bytes, QV::Platform::GlobalSize(medium.hGlobal));
+    QV::Platform::GlobalUnlock(medium.hGlobal);
+    QV::Platform::ReleaseStgMedium(&medium);
+    return list;
+}
+
+DWORD DropEffectOf(QV::CImageDataObject& object)
+{
+    const FORMATETC format{QV::CImageDataObject::DropEffectFormat(), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium{};
+    if (object.GetData(&format, &medium) != S_OK)
+        return 0xFFFFFFFF;
+    const DWORD effect = *static_cast<const DWORD*>(QV::Platform::GlobalLock(medium.hGlobal));
+    QV::Platform::GlobalUnlock(medium.hGlobal);
+    QV::Platform::ReleaseStgMedium(&medium);
+    return effect;
+}
+
+TEST_F(FolderWindowImplTest, CopyAndCutPutTheSelectionOnTheClipboardAndNothingSelectedLeavesItAlone)
+{
+    Open("photos");
+    EXPECT_TRUE(FAILED(ctrl.CopyToClipboard(false)));
+    EXPECT_EQ(clipboard.puts, 0);
+    state.Select(Index(L"cat.jpg"), 0, true);
+    state.Select(Index(L"dog.jpg"), MK_CONTROL, true);
+    ASSERT_EQ(ctrl.CopyToClipboard(true), S_OK);
+    ASSERT_EQ(clipboard.puts, 1);
+    const std::string uris = UriListOf(*clipboard.put);
+    EXPECT_EQ(QV::Platform::NamesOfUriList(uris), (std::vector<std::wstring>{temp.Wide("photos/cat.jpg"),
+                                                                                temp.Wide("photos/dog.jpg")}))
+        << uris;
+    EXPECT_EQ(DropEffectOf(*clipboard.put), DROPEFFECT_MOVE);
+    ASSERT_EQ(ctrl.CopyToClipboard(false), S_OK);
+    EXPECT_EQ(DropEffectOf(*clipboard.put), DROPEFFECT_COPY);
 }
 
 }  // namespace

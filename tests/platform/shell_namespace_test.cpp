@@ -27,4 +27,14 @@ TEST(SHGetSpecialFolderLocationTest, DesktopIsThePlacesRootAndDrivesTheFileSyste
     EXPECT_EQ(other, nullptr);
 }
 
+TEST(UriList, NamesComeBackFromTheListTheyMade)
+{
+    const std::vector<std::wstring> names = {L"/photos/a b.jpg", L"/photos/50%/\u00e9t\u00e9 #1.png", L"sftp://host/x.jpg"};
+    EXPECT_EQ(NamesOfUriList(UriListOf(names)), names);
+    // Line feeds alone, comments and blank lines, as other programs write them.
+    EXPECT_EQ(NamesOfUriList("# a comment\nfile:///tmp/a%20b\n\nfile:///tmp/c\n"),
+              (std::vector<std::wstring>{L"/tmp/a b", L"/tmp/c"}));
+    EXPECT_TRUE(NamesOfUriList("").empty());
+}
+
 } // namespace

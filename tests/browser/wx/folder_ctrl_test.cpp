@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "base/file_fixtures.h"
 #include "base/process_globals.h"
+#include "base/recording_message_box_host.h"
 #include "base/recording_coupling.h"
 #include "base/scoped_env.h"
 #include "base/wx/toolkit_globals.h"
@@ -20,6 +24,7 @@
 #include "formats/load_any.h"
 #include "imaging/render.h"
 #include "imaging/wx/fade_in.h"
+#include "platform/shell_namespace.h"
 #include "platform/xmp_toolkit.h"
 #include "tests/base/wx/save_screenshot.h"
 #include "tests/base/wx/wait_for.h"
@@ -53,6 +58,9 @@ protected:
         QV::CRender::RefreshColors();
         frame = new wxFrame(nullptr, wxID_ANY, "folder", wxDefaultPosition, wxSize(640, 480));
         ctrl = new CFolderCtrl(frame, &coupling, state);
+        ctrl->SetTickSource([this] { return now; });
+        // No test drags through the display's real drag and drop.
+        ctrl->SetDragDropFunction([this](wxDataObject& data) { return Dragged(data); });
         frame->Show();
         ctrl->SetFocus();
         EXPECT_TRUE(QV::Test::WaitFor([this] { return ctrl->IsShownOnScreen() && ctrl->PaintCount() > 0; }));
@@ -80,12 +88,34 @@ protected:
         key->SetEventObject(ctrl);
         Post(key);
     }
-    void PostClick(wxPoint at, wxEventType type = wxEVT_LEFT_DOWN)
+    void PostMouse(wxPoint at, wxEventType type)
     {
         auto* mouse = new wxMouseEvent(type);
         mouse->SetPosition(at);
         mouse->SetEventObject(ctrl);
         Post(mouse);
+    }
+    // A press, and a release too for a left click.
+    void PostClick(wxPoint at, wxEventType type = wxEVT_LEFT_DOWN)
+    {
+        PostMouse(at, type);
+        if (type == wxEVT_LEFT_DOWN)
+            PostMouse(at, wxEVT_LEFT_UP);
+    }
+    // Records what a drag of the selection offered.
+    wxDragResult Dragged(wxDataObject& data)
+    {
+        std::vector<wxDataFormat> formats(data.GetFormatCount());
+        data.GetAllFormats(formats.data());
+        draggedFormats.clear();
+        for (const wxDataFormat& format : formats)
+            draggedFormats.push_back(format.GetId().utf8_string());
+        const wxDataFormat uris("text/uri-list");
+        std::string list(data.GetDataSize(uris), '\0');
+        data.GetDataHere(uris, list.data());
+        draggedUris = list;
+        ++drags;
+        return dragResult;
     }
     int Focus() { return state.GetFolder()->GetFocus(); }
     // What the thumbnail worker does, item by item: each job runs outside the
@@ -117,6 +147,11 @@ protected:
     QV::Test::RecordingCoupling coupling;
     FolderState state{&coupling};
     ToolkitGlobalsScope globals;
+    DWORD now = 5000;
+    int drags = 0;
+    wxDragResult dragResult = wxDragNone;
+    std::vector<std::string> draggedFormats;
+    std::string draggedUris;
     wxFrame* frame = nullptr;
     CFolderCtrl* ctrl = nullptr;
 };
@@ -256,4 +291,198 @@ TEST_F(CFolderCtrlTest, TheHoveredItemsInformationIsTheWindowsToolTip)
     ASSERT_TRUE(QV::Test::WaitFor([&] { return ctrl->Logic().GetHoverIndex() == -1; }));
     EXPECT_FALSE(ctrl->IsToolTipActive());
     EXPECT_TRUE(ctrl->GetToolTipText().empty());
+}
+
+namespace {
+
+std::vector<int> SelectedOf(FolderState& state)
+{
+    std::vector<int> selected;
+    for (int i = 0; i < state.GetItemCount(); ++i)
+        if (state.GetFolder()->IsItemSelected(i))
+            selected.push_back(i);
+    return selected;
+}
+
+wxPoint CentreOf(const RECT& cell)
+{
+    return wxPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+}
+
+// The control's drop target with the dropped list put in by the test, as the
+// display would hand it over.
+class InjectedDropTarget : public QV::FileDropTarget {
+public:
+    using QV::FileDropTarget::FileDropTarget;
+    bool GetData() override
+    {
+        static_cast<wxCustomDataObject*>(GetDataObject())->SetData(uris.size(), uris.data());
+        return true;
+    }
+    std::string uris;
+};
+
+} // namespace
+
+TEST_F(CFolderCtrlTest, AHeldPressDragsTheSelectionOutAndEscapeOrTheRightButtonMakeItAPlainClick)
+{
+    Open("many");
+    ctrl->SetLayout(0);
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return !QV::IsFading(*ctrl); }));
+    const wxPoint at = CentreOf(ctrl->Logic().ClientCell(5));
+    const auto selectTwo = [&] {
+        state.Select(3, 0, true);
+        state.Select(5, MK_CONTROL, true);
+        ASSERT_EQ(SelectedOf(state), (std::vector<int>{3, 5}));
+    };
+    // Held still past half a second: the drag starts without a move.
+    selectTwo();
+    dragResult = wxDragCopy;
+    PostMouse(at, wxEVT_LEFT_DOWN);
+    ctrl->CallAfter([this] { now += 501; });
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return drags == 1; }));
+    EXPECT_NE(std::find(draggedFormats.begin(), draggedFormats.end(), "text/uri-list"), draggedFormats.end());
+    EXPECT_NE(std::find(draggedFormats.begin(), draggedFormats.end(), "x-special/gnome-copied-files"),
+              draggedFormats.end());
+    EXPECT_EQ(QV::Platform::NamesOfUriList(draggedUris),
+              (std::vector<std::wstring>{state.GetFolder()->GetItemPath(3), state.GetFolder()->GetItemPath(5)}));
+    // Dropped somewhere: the selection stays as it was.
+    EXPECT_EQ(SelectedOf(state), (std::vector<int>{3, 5}));
+    EXPECT_FALSE(ctrl->Logic().draggingOut);
+    EXPECT_FALSE(ctrl->HasCapture());
+
+    const struct {
+        const char* name;
+        std::function<void()> end;
+    } plainClicks[] = {
+        {"escape", [&] {
+             auto* key = new wxKeyEvent(wxEVT_KEY_DOWN);
+             key->m_keyCode = WXK_ESCAPE;
+             Post(key);
+         }},
+        {"the right button", [&] { PostMouse(at, wxEVT_RIGHT_DOWN); }},
+        {"the release", [&] { PostMouse(at, wxEVT_LEFT_UP); }},
+    };
+    for (const auto& c : plainClicks) {
+        SCOPED_TRACE(c.name);
+        selectTwo();
+        PostMouse(at, wxEVT_LEFT_DOWN);
+        c.end();
+        ASSERT_TRUE(QV::Test::WaitFor([&] { return SelectedOf(state) == std::vector<int>{5}; }));
+        EXPECT_EQ(drags, 1);
+        EXPECT_FALSE(ctrl->HasCapture());
+    }
+    // A move out of the slop starts the drag at once.
+    selectTwo();
+    PostMouse(at, wxEVT_LEFT_DOWN);
+    PostMouse(at + wxPoint(12, 0), wxEVT_MOTION);
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return drags == 2; }));
+}
+
+TEST_F(CFolderCtrlTest, ADropThroughTheTargetCopiesIntoTheFolderUnderTheIconAndRefusesItsOwnParent)
+{
+    std::filesystem::create_directories(temp.path / "dropin" / "sub");
+    QV::Test::WriteText(temp.path / "dropin" / "note.txt", "note");
+    std::filesystem::create_directories(temp.path / "outside");
+    QV::Test::WriteText(temp.path / "outside" / "new.txt", "new");
+    Open("dropin");
+    ctrl->SetLayout(0);
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return !QV::IsFading(*ctrl); }));
+    const int sub = state.GetFolder()->FindItem(L"sub");
+    const wxPoint icon = CentreOf(ctrl->Logic().ClientCell(sub));
+    InjectedDropTarget target(*ctrl);
+    QV::Test::RecordingMessageBoxHost boxes;
+
+    target.uris = QV::Platform::UriListOf({temp.Wide("outside/new.txt")});
+    EXPECT_EQ(target.OnEnter(icon.x, icon.y, wxDragCopy), wxDragCopy);
+    EXPECT_EQ(ctrl->Logic().GetDropTargetIndex(), sub);
+    EXPECT_NE(std::find(Paint().begin(), Paint().end(), sub), Paint().end());
+    QV::Test::SaveScreenshot(*ctrl, "folder_ctrl_drop_target");
+    EXPECT_TRUE(target.OnDrop(icon.x, icon.y));
+    EXPECT_EQ(target.OnData(icon.x, icon.y, wxDragCopy), wxDragCopy);
+    EXPECT_EQ(QV::Test::ReadText(temp.path / "dropin" / "sub" / "new.txt"), "new");
+    EXPECT_TRUE(std::filesystem::exists(temp.path / "outside" / "new.txt"));
+    EXPECT_EQ(ctrl->Logic().GetDropTargetIndex(), -1);
+    EXPECT_TRUE(boxes.shown.empty());
+
+    // Again: the file is there now; the box asks and No keeps it.
+    QV::Test::WriteText(temp.path / "outside" / "new.txt", "newer");
+    boxes.answer = IDNO;
+    target.OnEnter(icon.x, icon.y, wxDragCopy);
+    target.OnData(icon.x, icon.y, wxDragCopy);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].style & MB_TYPEMASK, MB_YESNOCANCEL);
+    EXPECT_EQ(QV::Test::ReadText(temp.path / "dropin" / "sub" / "new.txt"), "new");
+
+    // The open folder itself dropped onto its subfolder: refused, with a box.
+    target.uris = QV::Platform::UriListOf({temp.Wide("dropin")});
+    target.OnEnter(icon.x, icon.y, wxDragMove);
+    EXPECT_EQ(target.OnData(icon.x, icon.y, wxDragMove), wxDragNone);
+    EXPECT_EQ(boxes.shown.size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(temp.path / "dropin" / "sub" / "dropin"));
+    EXPECT_TRUE(std::filesystem::exists(temp.path / "dropin" / "note.txt"));
+}
+
+TEST_F(CFolderCtrlTest, CutAndPasteMovesTheFilesThroughTheDesktopsClipboard)
+{
+    std::filesystem::create_directories(temp.path / "from");
+    std::filesystem::create_directories(temp.path / "to");
+    QV::Test::WriteText(temp.path / "from" / "a.txt", "a");
+    QV::Test::WriteText(temp.path / "from" / "b.txt", "b");
+    QV::Test::WriteText(temp.path / "from" / "c.txt", "c");
+    Open("from");
+    {
+        wxClipboardLocker clipboard;
+        ASSERT_TRUE(!!clipboard);
+        wxTheClipboard->SetData(new wxTextDataObject("before"));
+    }
+    // Nothing selected: the clipboard keeps what it had.
+    EXPECT_TRUE(FAILED(ctrl->CopyToClipboard(true)));
+    {
+        wxClipboardLocker clipboard;
+        wxTextDataObject text;
+        ASSERT_TRUE(wxTheClipboard->GetData(text));
+        EXPECT_EQ(text.GetText(), "before");
+    }
+    state.Select(state.GetFolder()->FindItem(L"a.txt"), 0, true);
+    state.Select(state.GetFolder()->FindItem(L"c.txt"), MK_CONTROL, true);
+    ASSERT_EQ(ctrl->CopyToClipboard(true), S_OK);
+    std::vector<std::wstring> files;
+    bool cut = false;
+    ASSERT_TRUE(QV::FolderClipboardWx().GetFiles(files, cut));
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(files, (std::vector<std::wstring>{temp.Wide("from/a.txt"), temp.Wide("from/c.txt")}));
+    Open("to");
+    ASSERT_TRUE(ctrl->Paste());
+    EXPECT_EQ(QV::Test::ReadText(temp.path / "to" / "a.txt"), "a");
+    EXPECT_EQ(QV::Test::ReadText(temp.path / "to" / "c.txt"), "c");
+    EXPECT_FALSE(std::filesystem::exists(temp.path / "from" / "a.txt"));
+    EXPECT_TRUE(std::filesystem::exists(temp.path / "from" / "b.txt"));
+    wxTheClipboard->Clear();
+}
+
+TEST(FolderClipboardWx, CopiedFilesTellACutFromACopy)
+{
+    const struct {
+        const char* text;
+        bool parsed;
+        bool cut;
+        std::vector<std::wstring> paths;
+    } cases[] = {
+        {"copy\nfile:///p/a.jpg\nfile:///p/b%20c.jpg", true, false, {L"/p/a.jpg", L"/p/b c.jpg"}},
+        {"cut\nfile:///p/a.jpg\n", true, true, {L"/p/a.jpg"}},
+        {"cut", false, true, {}},
+        {"move\nfile:///p/a.jpg", false, false, {}},
+        {"", false, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::wstring> paths;
+        bool cut = false;
+        EXPECT_EQ(QV::FolderClipboardWx::ParseCopiedFiles(c.text, paths, cut), c.parsed);
+        if (c.parsed) {
+            EXPECT_EQ(cut, c.cut);
+            EXPECT_EQ(paths, c.paths);
+        }
+    }
 }

@@ -1,0 +1,91 @@
+#include "browser/wx/folder_clipboard_wx.h"
+
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+
+#include "formats/dropped_image.h"
+#include "imaging/image_data_object.h"
+#include "imaging/wx/image_data_object_wx.h"
+#include "platform/shell_namespace.h"
+
+namespace QV {
+namespace {
+
+constexpr const char* kCopiedFilesFormat = "x-special/gnome-copied-files";
+constexpr const char* kUriListFormat = "text/uri-list";
+// PNG first: it keeps alpha.
+constexpr const char* kImageFormats[] = {"image/png", "image/bmp"};
+
+// The clipboard's bytes in one format; false when it does not offer it.
+bool ReadFormat(const char* format, std::string& bytes)
+{
+    const wxDataFormat wanted(format);
+    if (!wxTheClipboard->IsSupported(wanted))
+        return false;
+    wxCustomDataObject data(wanted);
+    if (!wxTheClipboard->GetData(data))
+        return false;
+    bytes.assign(static_cast<const char*>(data.GetData()), data.GetSize());
+    return true;
+}
+
+} // namespace
+
+bool FolderClipboardWx::ParseCopiedFiles(const std::string& text, std::vector<std::wstring>& paths, bool& cut)
+{
+    const std::size_t lineEnd = text.find('\n');
+    const std::string verb = text.substr(0, lineEnd);
+    if (verb != "copy" && verb != "cut")
+        return false;
+    cut = verb == "cut";
+    paths = lineEnd == std::string::npos ? std::vector<std::wstring>{} : Platform::NamesOfUriList(text.substr(lineEnd + 1));
+    return !paths.empty();
+}
+
+bool FolderClipboardWx::GetFiles(std::vector<std::wstring>& paths, bool& cut)
+{
+    wxClipboardLocker locker;
+    if (!locker)
+        return false;
+    std::string bytes;
+    if (ReadFormat(kCopiedFilesFormat, bytes) && ParseCopiedFiles(bytes, paths, cut))
+        return true;
+    if (!ReadFormat(kUriListFormat, bytes))
+        return false;
+    cut = false;
+    paths = Platform::NamesOfUriList(bytes);
+    return !paths.empty();
+}
+
+bool FolderClipboardWx::HasImage()
+{
+    wxClipboardLocker locker;
+    if (!locker)
+        return false;
+    for (const char* format : kImageFormats)
+        if (wxTheClipboard->IsSupported(wxDataFormat(format)))
+            return true;
+    return false;
+}
+
+bool FolderClipboardWx::GetImage(Image& image)
+{
+    wxClipboardLocker locker;
+    if (!locker)
+        return false;
+    for (const char* format : kImageFormats) {
+        std::string bytes;
+        if (ReadFormat(format, bytes) &&
+            ReadDroppedImage(format, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), image))
+            return true;
+    }
+    return false;
+}
+
+bool FolderClipboardWx::SetData(CImageDataObject* object)
+{
+    wxClipboardLocker locker;
+    return !!locker && wxTheClipboard->SetData(new CImageDataObjectWx(object));
+}
+
+} // namespace QV
