@@ -22,7 +22,9 @@
 #include "folder/folder_item_loader.h"
 #include "formats/image_loader_registry.h"
 #include "formats/load_any.h"
+#include "imaging/image_data_object.h"
 #include "imaging/render.h"
+#include "imaging/wx/image_data_object_wx.h"
 #include "imaging/wx/fade_in.h"
 #include "platform/shell_namespace.h"
 #include "platform/xmp_toolkit.h"
@@ -485,4 +487,36 @@ TEST(FolderClipboardWx, CopiedFilesTellACutFromACopy)
             EXPECT_EQ(paths, c.paths);
         }
     }
+}
+
+TEST_F(CFolderCtrlTest, APictureOnTheDesktopsClipboardIsPastedAsANewImageAndSelected)
+{
+    std::filesystem::create_directories(temp.path / "paste");
+    Open("paste");
+    const ImageLoaderRegistry registry;
+    ctrl->SetImageLoaderRegistry(&registry);
+    QV::Image picture;
+    picture.CreatePage(RECT{0, 0, 12, 7}, QV::PixelFormat24);
+    QV::CImageDataObject* object = QV::CImageDataObject::CreateInstance();
+    object->SetImage(picture);
+    {
+        wxClipboardLocker clipboard;
+        ASSERT_TRUE(!!clipboard);
+        ASSERT_TRUE(wxTheClipboard->SetData(new QV::CImageDataObjectWx(object)));
+    }
+    object->Release();
+    QV::Test::RecordingMessageBoxHost boxes;
+    ASSERT_TRUE(ctrl->Paste());
+    EXPECT_TRUE(boxes.shown.empty());
+    std::string identified;
+    if (FILE* pipe = ::popen(("identify -format '%m %wx%h' '" + temp.Native("paste/New Image.jpg") + "'").c_str(), "r")) {
+        char buffer[128];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+            identified += buffer;
+        ::pclose(pipe);
+    }
+    EXPECT_EQ(identified, "JPEG 12x7");
+    state.RefreshFolder(false);
+    EXPECT_EQ(SelectedOf(state), std::vector<int>{state.GetFolder()->FindItem(L"New Image.jpg")});
+    wxTheClipboard->Clear();
 }
