@@ -14,6 +14,7 @@
 
 #include "base/file_fixtures.h"
 #include "base/scoped_env.h"
+#include "tests/platform/private_session_bus.h"
 
 namespace QV::Platform {
 namespace {
@@ -106,22 +107,7 @@ TEST(XdgEmailClient, FailuresAreNotHandedOver)
     EXPECT_EQ(MakeXdgEmailClient(MakeFakeXdgEmail(folder, 0))->Send(missingFile, ""), MailResult::Failed);
 }
 
-// A private session bus for one test, made the process's session bus.
-class PrivateSessionBus {
-public:
-    PrivateSessionBus() : m_bus(g_test_dbus_new(G_TEST_DBUS_NONE)) { g_test_dbus_up(m_bus); }
-    ~PrivateSessionBus()
-    {
-        g_test_dbus_stop(m_bus);
-        g_object_unref(m_bus);
-    }
-    PrivateSessionBus(const PrivateSessionBus&) = delete;
-    PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
-    std::string Address() const { return g_test_dbus_get_bus_address(m_bus); }
-
-private:
-    GTestDBus* m_bus;
-};
+using Test::PrivateSessionBus;
 
 // What the portal received in one ComposeEmail call.
 struct PortalCall {
@@ -133,19 +119,14 @@ struct PortalCall {
 // connection: records each call and answers with `responseCode`.
 class FakePortal {
 public:
-    FakePortal(const std::string& address, guint32 responseCode) : m_responseCode(responseCode)
+    FakePortal(const std::string& address, guint32 responseCode)
+        : m_responseCode(responseCode),
+          m_service(address, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", kXml,
+                    [this](GDBusConnection* bus, const gchar* sender, const gchar*, GVariant* parameters,
+                           GDBusMethodInvocation* invocation) { OnComposeEmail(bus, sender, parameters, invocation); },
+                    [] { return g_variant_new_uint32(4); })
     {
-        std::promise<void> ready;
-        m_thread = std::thread([this, address, &ready] { Run(address, ready); });
-        ready.get_future().wait();
     }
-    ~FakePortal()
-    {
-        g_main_context_invoke(m_context, [](gpointer loop) { g_main_loop_quit(static_cast<GMainLoop*>(loop)); return G_SOURCE_REMOVE; }, m_loop);
-        m_thread.join();
-    }
-    FakePortal(const FakePortal&) = delete;
-    FakePortal& operator=(const FakePortal&) = delete;
 
     std::vector<PortalCall> calls;
 
@@ -156,50 +137,14 @@ private:
         "<arg type='o' direction='out'/></method>"
         "<property name='version' type='u' access='read'/></interface></node>";
 
-    void Run(const std::string& address, std::promise<void>& ready)
-    {
-        m_context = g_main_context_new();
-        g_main_context_push_thread_default(m_context);
-        m_loop = g_main_loop_new(m_context, FALSE);
-        GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-            address.c_str(),
-            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr);
-        GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kXml, nullptr);
-        static const GDBusInterfaceVTable vtable{OnMethodCall, OnGetProperty, nullptr, {}};
-        g_dbus_connection_register_object(bus, "/org/freedesktop/portal/desktop", node->interfaces[0], &vtable, this,
-                                          nullptr, nullptr);
-        GVariant* owned = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                      "org.freedesktop.DBus", "RequestName",
-                                                      g_variant_new("(su)", "org.freedesktop.portal.Desktop", 4u),
-                                                      nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-        g_variant_unref(owned);
-        ready.set_value();
-        g_main_loop_run(m_loop);
-        g_dbus_connection_close_sync(bus, nullptr, nullptr);
-        g_object_unref(bus);
-        g_dbus_node_info_unref(node);
-        g_main_loop_unref(m_loop);
-        g_main_context_pop_thread_default(m_context);
-        g_main_context_unref(m_context);
-    }
-
-    static GVariant* OnGetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GError**,
-                                   gpointer)
-    {
-        return g_variant_new_uint32(4);
-    }
-
     static std::string Text(GVariant* options, const char* key)
     {
         const gchar* value = nullptr;
         return g_variant_lookup(options, key, "&s", &value) ? value : "";
     }
 
-    static void OnMethodCall(GDBusConnection* bus, const gchar* sender, const gchar*, const gchar*, const gchar*,
-                             GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data)
+    void OnComposeEmail(GDBusConnection* bus, const gchar* sender, GVariant* parameters, GDBusMethodInvocation* invocation)
     {
-        auto* portal = static_cast<FakePortal*>(data);
         const gchar* parent = nullptr;
         GVariant* options = nullptr;
         g_variant_get(parameters, "(&s@a{sv})", &parent, &options);
@@ -219,7 +164,7 @@ private:
             g_variant_unref(handles);
         const std::string token = Text(options, "handle_token");
         g_variant_unref(options);
-        portal->calls.push_back(call);
+        calls.push_back(call);
 
         std::string name = sender + 1;
         for (char& c : name)
@@ -228,15 +173,14 @@ private:
         const std::string request = "/org/freedesktop/portal/desktop/request/" + name + "/" + token;
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", request.c_str()));
         g_dbus_connection_emit_signal(bus, sender, request.c_str(), "org.freedesktop.portal.Request", "Response",
-                                      g_variant_new("(u@a{sv})", portal->m_responseCode,
+                                      g_variant_new("(u@a{sv})", m_responseCode,
                                                     g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)),
                                       nullptr);
     }
 
     guint32 m_responseCode;
-    GMainContext* m_context = nullptr;
-    GMainLoop* m_loop = nullptr;
-    std::thread m_thread;
+    // Last: it starts serving once the rest is made, and stops first.
+    Test::FakeBusService m_service;
 };
 
 TEST(FindMailClient, ThePortalGetsTheMessageAndItsFiles)
