@@ -1,6 +1,7 @@
 #include "mainframe/frame_content.h"
 
 #include "browser/wx/folder_ctrl.h"
+#include "browser/wx/folder_tree_view.h"
 #include "mainframe/application_state.h"
 
 namespace {
@@ -9,10 +10,12 @@ class DefaultFrameContent final : public FrameContent {
 public:
     DefaultFrameContent(Coupling& coupling, ApplicationState& state) : m_coupling(coupling), m_state(state) {}
 
-    wxWindow* CreateTreePane(wxWindow*) override { return nullptr; }
+    wxWindow* CreateTreePane(wxWindow* parent) override { return new FolderTreeView(parent, m_state.GetFolderState()); }
     wxWindow* CreateViewPane(wxWindow* parent) override
     {
         m_folderCtrl = new CFolderCtrl(parent, &m_coupling, m_state.GetFolderState());
+        // New images (pasted, captured, scanned) are saved in the program's formats.
+        m_folderCtrl->SetImageLoaderRegistry(&m_state.GetImageLoaderRegistry());
         return m_folderCtrl;
     }
     CFolderCtrl* GetFolderCtrl() override { return m_folderCtrl; }

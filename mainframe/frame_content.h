@@ -23,5 +23,5 @@ public:
     virtual void OnIdle() = 0;
 };
 
-// The thumbnail control alone, over the application state's folder document.
+// The folder tree and the thumbnail control, over the application state's folder document.
 std::unique_ptr<FrameContent> MakeDefaultFrameContent(Coupling& coupling, ApplicationState& state);
