@@ -34,6 +34,10 @@ HRESULT ShowItemProperties(const std::vector<std::wstring>& names)
                            "org.freedesktop.FileManager1", "ShowItemProperties",
                            g_variant_new("(ass)", &uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr,
                            nullptr);
+    // GIO keeps the session bus only while someone holds it: the call is
+    // written out before this reference goes, or it could go unsent.
+    if (!g_dbus_connection_flush_sync(bus.get(), nullptr, error.Out()))
+        return E_FAIL;
     return S_OK;
 }
 
