@@ -1,0 +1,42 @@
+#include "mainframe/rebar_bands.h"
+
+#include <wx/sizer.h>
+
+RebarBands::RebarBands(wxWindow* parent) : wxPanel(parent, wxID_ANY), m_sizer(new wxBoxSizer(wxVERTICAL))
+{
+    SetSizer(m_sizer);
+}
+
+void RebarBands::AddBand(UINT bandId, wxWindow* child)
+{
+    m_bands.emplace_back(bandId, child);
+    m_sizer->Add(child, 0, wxEXPAND);
+}
+
+std::vector<UINT> RebarBands::GetBandIds() const
+{
+    std::vector<UINT> ids;
+    for (const auto& [id, window] : m_bands)
+        ids.push_back(id);
+    return ids;
+}
+
+wxWindow* RebarBands::GetBand(UINT bandId) const
+{
+    for (const auto& [id, window] : m_bands)
+        if (id == bandId)
+            return window;
+    return nullptr;
+}
+
+void RebarBands::ShowBand(UINT bandId, bool show)
+{
+    if (wxWindow* band = GetBand(bandId))
+        m_sizer->Show(band, show);
+}
+
+bool RebarBands::IsBandShown(UINT bandId) const
+{
+    wxWindow* band = GetBand(bandId);
+    return band != nullptr && m_sizer->IsShown(band);
+}
