@@ -5,7 +5,7 @@
 //   RunViewOptions() -> int (1 for OK), OnSettingChange(), RunFileAssociation(),
 //   ActivateView(ViewBase&), GetActiveView(), GetSlideShowView(),
 //   GetImageState() (GetImage().Pages, ShowNext()), UpdateBands(),
-//   IsFullScreen(), SetFullScreen(bool), GetDecodeThumbsThread()
+//   IsFullScreenMode(), SetFullScreen(bool), GetDecodeThumbsThread()
 //   (SetPaused, IsPaused), PostClose().
 // RegisterFrameCommands fills the frame's map. UI thread only.
 #pragma once
@@ -167,8 +167,8 @@ template <class T>
 class CommandFullScreen : public CommandBase<T> {
 public:
     using CommandBase<T>::CommandBase;
-    void Invoke() override { this->m_owner.SetFullScreen(!this->m_owner.IsFullScreen()); }
-    bool IsChecked() override { return this->m_owner.IsFullScreen(); }
+    void Invoke() override { this->m_owner.SetFullScreen(!this->m_owner.IsFullScreenMode()); }
+    bool IsChecked() override { return this->m_owner.IsFullScreenMode(); }
 };
 
 // The commands the frame registers as it is constructed.

@@ -7,6 +7,7 @@
 #include <wx/app.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
+#include <wx/sizer.h>
 #include <wx/utils.h>
 #include <wx/wupdlock.h>
 
@@ -22,8 +23,13 @@
 #include "folder/folder.h"
 #include "folder/folder_item.h"
 #include "imaging/wx/system_appearance.h"
+#include "mainframe/frame_commands.h"
+#include "mainframe/panel_view.h"
+#include "mainframe/rebar_bands.h"
+#include "ui/wx/association_dlg.h"
 #include "ui/wx/menu_command_id.h"
 #include "ui/wx/skined_status_bar_ctrl.h"
+#include "ui/wx/view_options.h"
 
 CMainFrame* g_MainFrame = nullptr;
 
@@ -48,7 +54,41 @@ CMainFrame::CMainFrame(std::wstring commandLine, bool autoRun, StateFactory make
         m_makeContent = MakeDefaultFrameContent;
     m_decodeAndScale = new QV::RefObj<DecodeAndScaleThread>(*this, m_state->GetImageLoaderRegistry(),
                                                             m_state->GetImageState().GetLoadingFlag());
+    MakeViews();
+    RegisterFrameCommands(GetFrameCommandMap(), *this, *m_normalView, *m_webView, *m_testView, *m_printView);
     g_ApplicationState = m_state.get();
+}
+
+void CMainFrame::MakeViews()
+{
+    // Until the views' own classes come, each view is a window with the bands
+    // it asks for; the normal view shows the content's view pane.
+    const auto normalBands = [](UINT band) {
+        const ApplicationSettings& settings = g_Application.Settings();
+        switch (band) {
+        case Band::MenuBar:
+        case Band::MainToolbar:
+        case Band::Logo:
+            return true;
+        case Band::AddressBar:
+        case Band::TagBox:
+            return settings.ShowAddress;
+        case Band::DateBoxes:
+            return settings.ShowAddress && settings.SearchByDate;
+        case Band::SearchBox:
+            return settings.ShowAddress && !settings.SearchByDate;
+        default:
+            return false;
+        }
+    };
+    const auto bands = [](std::initializer_list<UINT> shown) {
+        return [set = std::vector<UINT>(shown)](UINT band) { return std::find(set.begin(), set.end(), band) != set.end(); };
+    };
+    m_normalView = new QV::RefObj<PanelView>(normalBands, [this](wxWindow* parent) { return m_content->CreateViewPane(parent); });
+    m_slideShowView = new QV::RefObj<PanelView>(bands({}));
+    m_printView = new QV::RefObj<PanelView>(bands({Band::MenuBar, Band::Logo, Band::PrintToolbar}));
+    m_webView = new QV::RefObj<PanelView>(bands({Band::MenuBar, Band::Logo, Band::WebToolbar}));
+    m_testView = new QV::RefObj<PanelView>(bands({Band::MenuBar, Band::Logo}));
 }
 
 CMainFrame::~CMainFrame()
@@ -94,6 +134,13 @@ void CMainFrame::CreateParts()
     UpdateStatusLayout();
     SetStatusText(g_Application.GetString(kReadyId));
 
+    // The bar area: the menu bar's band; the frame's window commands are
+    // registered before it.
+    m_bands = new RebarBands(this);
+    RegisterFrameWindowCommands(GetFrameCommandMap(), *this);
+    m_bands->AddBand(Band::MenuBar, CreateCommandBar(m_bands));
+    BindCommandEvents();
+
     m_content = m_makeContent(*this, *m_state);
     m_splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                       wxSP_LIVE_UPDATE | wxSP_3DSASH | wxCLIP_CHILDREN);
@@ -104,8 +151,12 @@ void CMainFrame::CreateParts()
         m_treePane = new wxPanel(m_splitter);
         m_treePane->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_APPWORKSPACE));
     }
-    m_viewPane = m_content->CreateViewPane(m_splitter);
-    m_splitter->SplitVertically(m_treePane, m_viewPane);
+    m_splitter->Initialize(m_treePane);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_bands, 0, wxEXPAND);
+    sizer->Add(m_splitter, 1, wxEXPAND);
+    SetSizer(sizer);
+    ActivateView(*m_normalView);
 
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); }, m_timer.GetId());
@@ -113,6 +164,11 @@ void CMainFrame::CreateParts()
     Bind(wxEVT_MOVE, &CMainFrame::OnMove, this);
     Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
     Bind(wxEVT_SYS_COLOUR_CHANGED, &CMainFrame::OnSysColourChanged, this);
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        event.Skip();
+        if (IsShown())
+            UpdateCommandStates();
+    });
     m_splitter->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, &CMainFrame::OnSashChanged, this);
 
     m_timer.Start(kTimerMilliseconds);
@@ -392,6 +448,8 @@ void CMainFrame::Tick()
         m_state->m_changeEvent.Invoke();
     }
     m_content->OnIdle();
+    if (ViewBase* view = GetActiveView())
+        view->OnIdle();
 }
 
 void CMainFrame::OnSize(wxSizeEvent& event)
@@ -410,6 +468,8 @@ void CMainFrame::OnMove(wxMoveEvent& event)
 void CMainFrame::OnCharHook(wxKeyEvent& event)
 {
     if (event.GetKeyCode() == WXK_ESCAPE && m_fullScreen) {
+        if (GetActiveView() == m_slideShowView.get())
+            ActivateView(*m_normalView);
         SetFullScreen(false);
         return;
     }
@@ -419,8 +479,85 @@ void CMainFrame::OnCharHook(wxKeyEvent& event)
 void CMainFrame::OnSysColourChanged(wxSysColourChangedEvent& event)
 {
     event.Skip();
+    OnSettingChange();
+}
+
+void CMainFrame::OnSettingChange()
+{
     QV::RefreshRenderColors();
+    m_normalView->Refresh();
+    RefreshViewsWithWindows({m_slideShowView.get(), m_printView.get(), m_webView.get(), m_testView.get()});
     Refresh();
+}
+
+int CMainFrame::RunViewOptions()
+{
+    CViewOptions sheet(g_Application.Settings(), m_state->GetThumbnailCache(), m_state->GetImageLoaderRegistry());
+    return sheet.Run(this);
+}
+
+void CMainFrame::RunFileAssociation()
+{
+    CAssociationDlg dialog(m_state->GetImageLoaderRegistry());
+    wxWindow* active = wxGetActiveWindow();
+    dialog.DoModal(active != nullptr ? active : this);
+}
+
+void CMainFrame::PostClose()
+{
+    CallAfter([this] { Close(); });
+}
+
+void CMainFrame::BeginWaitCursor() { wxBeginBusyCursor(); }
+
+void CMainFrame::EndWaitCursor() { wxEndBusyCursor(); }
+
+void CMainFrame::PlaceViewWindow(wxWindow* viewWindow)
+{
+    wxWindow* previous = m_viewPane;
+    m_viewPane = viewWindow;
+    if (previous != nullptr && (m_splitter->GetWindow1() == previous || m_splitter->GetWindow2() == previous)) {
+        m_splitter->ReplaceWindow(previous, viewWindow);
+    } else {
+        m_splitter->SplitVertically(m_treePane, viewWindow);
+        ApplySplitterPos();
+    }
+    m_splitter->UpdateSize();
+}
+
+std::vector<UINT> CMainFrame::GetBandIds() { return m_bands != nullptr ? m_bands->GetBandIds() : std::vector<UINT>(); }
+
+void CMainFrame::ShowBand(UINT bandId, bool show)
+{
+    if (m_bands != nullptr)
+        m_bands->ShowBand(bandId, show);
+}
+
+void CMainFrame::ShowStatusBar(bool show)
+{
+    if (m_statusBar != nullptr)
+        m_statusBar->Show(show);
+}
+
+void CMainFrame::ShowFolderPane(bool show)
+{
+    if (m_splitter == nullptr || m_viewPane == nullptr)
+        return;
+    if (show && !m_splitter->IsSplit()) {
+        m_treePane->Show();
+        m_splitter->SplitVertically(m_treePane, m_viewPane);
+        ApplySplitterPos();
+    } else if (!show && m_splitter->IsSplit()) {
+        m_splitter->Unsplit(m_treePane);
+    }
+}
+
+void CMainFrame::UpdateLayout(bool)
+{
+    if (m_bands != nullptr)
+        m_bands->Layout();
+    Layout();
+    UpdateStatusLayout();
 }
 
 // Coupling
@@ -433,7 +570,12 @@ std::wstring CMainFrame::GetItemPath(int index)
 
 std::wstring CMainFrame::GetTagText() { return {}; }
 
-wxWindow* CMainFrame::GetViewWindow() { return m_viewPane != nullptr ? m_viewPane : this; }
+wxWindow* CMainFrame::GetViewWindow()
+{
+    ViewBase* view = GetActiveView();
+    wxWindow* window = view != nullptr ? view->GetWindow() : nullptr;
+    return window != nullptr ? window : this;
+}
 
 std::vector<QV::RefPtr<QV::FolderItem>>& CMainFrame::CopyFolderList(std::vector<QV::RefPtr<QV::FolderItem>>& list)
 {
@@ -478,13 +620,25 @@ int CMainFrame::GetFocusItem()
 
 int CMainFrame::GetItemCount() { return m_state->GetFolderState().GetItemCount(); }
 
-void CMainFrame::RefreshView(bool) { InvalidateFolderCtrl(); }
+void CMainFrame::RefreshView(bool filesMoved)
+{
+    if (ViewBase* view = GetActiveView())
+        view->RefreshFolder(filesMoved);
+}
 
-void CMainFrame::ExecuteCommand(UINT) {}
+void CMainFrame::ExecuteCommand(UINT id) { GetCommandRouter().ExecuteCommand(id); }
 
-void CMainFrame::ScaleViews(bool) {}
+void CMainFrame::ScaleViews(bool scale)
+{
+    m_normalView->SetScale(scale);
+    m_slideShowView->SetScale(scale);
+}
 
-void CMainFrame::UpdateViewOverlays(bool) {}
+void CMainFrame::UpdateViewOverlays(bool playing)
+{
+    m_normalView->UpdateOverlay(playing);
+    m_slideShowView->UpdateOverlay(playing);
+}
 
 void CMainFrame::WakeDecodeThumbs() { m_state->GetFolderWorkers().WakeDecodeThumbs(); }
 
@@ -496,7 +650,7 @@ void CMainFrame::SetPendingFlag() { m_decodeAndScale->SetPendingFlag(); }
 
 void CMainFrame::DecodeAndScale(CImageLoad* request) { m_decodeAndScale->Request(request); }
 
-void CMainFrame::ShowSlideShowView() {}
+void CMainFrame::ShowSlideShowView() { ActivateView(*m_slideShowView); }
 
 void CMainFrame::PostImageLoaded(CImageLoad* request)
 {
@@ -516,7 +670,13 @@ void CMainFrame::PostThumbnailProgress() { PostMessage(CouplingMessage::Thumbnai
 
 void CMainFrame::PostThumbnailsEnded() { PostMessage(CouplingMessage::ThumbnailsEnded); }
 
-void CMainFrame::ShowSlideShow(bool) {}
+void CMainFrame::ShowSlideShow(bool fullScreenOnly)
+{
+    ShowSlideShowView();
+    // A show already playing goes on as it is.
+    if (!fullScreenOnly)
+        m_state->GetImageState().StartSlideShow();
+}
 
 void CMainFrame::SetProgress(int)
 {
@@ -540,26 +700,11 @@ void CMainFrame::InvalidateFolderCtrl()
 
 void CMainFrame::StopDecodeThumbs() { m_state->GetFolderWorkers().StopDecodeThumbs(); }
 
-int CMainFrame::TrackPopupMenu(wxMenu* menu, UINT, int x, int y)
+int CMainFrame::TrackPopupMenu(wxMenu* menu, UINT flags, int x, int y)
 {
-    if (menu == nullptr)
-        return 0;
-    return GetPopupMenuSelectionFromUser(*menu, ScreenToClient(wxPoint(x, y)));
+    return TrackPopupMenuWithStates(menu, flags, x, y);
 }
 
 void CMainFrame::UpdateStatus() { m_state->GetImageState().UpdateStatusText(); }
 
-void CMainFrame::UpdateBands()
-{
-    if (m_statusBar != nullptr)
-        m_statusBar->Show(!m_fullScreen);
-    if (m_splitter != nullptr && m_treePane != nullptr) {
-        if (m_fullScreen && m_splitter->IsSplit())
-            m_splitter->Unsplit(m_treePane);
-        else if (!m_fullScreen && !m_splitter->IsSplit()) {
-            m_splitter->SplitVertically(m_treePane, m_viewPane);
-            ApplySplitterPos();
-        }
-    }
-    Layout();
-}
+void CMainFrame::UpdateBands() { m_viewSwitch.UpdateBands(); }

@@ -16,16 +16,20 @@
 #include <wx/timer.h>
 
 #include "base/coupling.h"
+#include "base/process_globals.h"
 #include "base/referenced.h"
 #include "mainframe/application_state.h"
+#include "mainframe/command_frame_base.h"
 #include "mainframe/frame_content.h"
+#include "mainframe/view_switch.h"
 #include "mainframe/window_placement.h"
 
 class CSkinedStatusBarCtrl;
+class RebarBands;
 class DecodeAndScaleThread;
 class wxSysColourChangedEvent;
 
-class CMainFrame : public wxFrame, public Coupling {
+class CMainFrame : public wxFrame, public Coupling, public CommandFrameBase<CMainFrame>, private IViewSwitchHost {
 public:
     static constexpr int kTimerMilliseconds = 50;
     // The splitter's position in ten-thousandths of its width.
@@ -87,7 +91,33 @@ public:
     CSkinedStatusBarCtrl* GetStatusBarCtrl() { return m_statusBar; }
     wxSplitterWindow* GetSplitter() { return m_splitter; }
     FrameContent& GetContent() { return *m_content; }
-    bool IsFullScreenMode() const { return m_fullScreen; }
+    bool IsFullScreenMode() const override { return m_fullScreen; }
+    RebarBands* GetBands() { return m_bands; }
+
+    // The views: the one shown in the splitter's right pane, and the switch
+    // to another (which re-applies the bands and command states in any case).
+    void ActivateView(ViewBase& view) { m_viewSwitch.ActivateView(view); }
+    ViewBase* GetActiveView() const { return m_viewSwitch.GetActiveView(); }
+    CommandMap* GetActiveCommandMap() const { return m_viewSwitch.GetActiveCommandMap(); }
+    ViewBase& GetNormalView() { return *m_normalView; }
+    ViewBase& GetSlideShowView() { return *m_slideShowView; }
+    ViewBase& GetPrintView() { return *m_printView; }
+    ViewBase& GetWebView() { return *m_webView; }
+    ViewBase& GetTestView() { return *m_testView; }
+
+    // What the frame's commands call.
+    ImageState& GetImageState() { return m_state->GetImageState(); }
+    DecodeThumbsThread& GetDecodeThumbsThread() { return m_state->GetFolderWorkers().GetDecodeThumbsThread(); }
+    // The options sheet over the window; IDOK (1) or IDCANCEL (2).
+    int RunViewOptions();
+    void RunFileAssociation();
+    // The system colours or the options changed: the drawing colours, then
+    // every view that has a window.
+    void OnSettingChange();
+    // Closes the window once the running command has returned.
+    void PostClose();
+    // Recomputes the command states: toolbars take theirs at once.
+    void UpdateCommandStates() override { CommandFrameBase<CMainFrame>::UpdateCommandStates(); }
     // The worker threads: started by CreateMainWindow, stopped as the window
     // closes. True when every worker ended within its wait.
     void StartWorkers();
@@ -137,6 +167,20 @@ public:
     void UpdateBands() override;
 
 private:
+    // IViewSwitchHost
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+    void LockWindowUpdate() override { Freeze(); }
+    void UnlockWindowUpdate() override { Thaw(); }
+    wxWindow* GetViewParent() override { return m_splitter; }
+    void PlaceViewWindow(wxWindow* viewWindow) override;
+    std::vector<UINT> GetBandIds() override;
+    void ShowBand(UINT bandId, bool show) override;
+    void ShowStatusBar(bool show) override;
+    void ShowFolderPane(bool show) override;
+    void UpdateLayout(bool resizeBars) override;
+
+    void MakeViews();
     void CreateParts();
     void ApplySplitterPos();
     void Shutdown();
@@ -163,6 +207,13 @@ private:
     QV::RefPtr<QV::RefObj<DecodeAndScaleThread>> m_decodeAndScale;
     CSkinedStatusBarCtrl* m_statusBar = nullptr;
     wxSplitterWindow* m_splitter = nullptr;
+    RebarBands* m_bands = nullptr;
+    ViewSwitch m_viewSwitch{*this, g_Application.Settings()};
+    QV::RefPtr<ViewBase> m_normalView;
+    QV::RefPtr<ViewBase> m_slideShowView;
+    QV::RefPtr<ViewBase> m_printView;
+    QV::RefPtr<ViewBase> m_webView;
+    QV::RefPtr<ViewBase> m_testView;
     wxWindow* m_treePane = nullptr;
     wxWindow* m_viewPane = nullptr;
     wxTimer m_timer;

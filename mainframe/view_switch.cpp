@@ -53,7 +53,7 @@ void ViewSwitch::UpdateBands()
         for (auto it = bands.rbegin(); it != bands.rend(); ++it)
             if (m_active->ShowsBand(*it))
                 m_host.ShowBand(*it, true);
-    const bool fullScreen = m_host.IsFullScreen();
+    const bool fullScreen = m_host.IsFullScreenMode();
     m_host.ShowStatusBar(!fullScreen && m_settings.ShowStatusBar);
     m_host.ShowFolderPane(!fullScreen && m_settings.ShowFolders);
     m_host.UpdateLayout(true);

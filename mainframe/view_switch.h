@@ -34,7 +34,7 @@ public:
     // Both panes of the splitter, or only the right one (the active view).
     virtual void ShowFolderPane(bool show) = 0;
     virtual void UpdateLayout(bool resizeBars) = 0;
-    virtual bool IsFullScreen() = 0;
+    virtual bool IsFullScreenMode() const = 0;
     // Recompute the command states from the maps.
     virtual void UpdateCommandStates() = 0;
 

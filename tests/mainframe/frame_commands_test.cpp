@@ -41,7 +41,7 @@ struct FakeFrame {
     ViewBase& GetSlideShowView() { return slideShow; }
     FakeImageState& GetImageState() { return imageState; }
     void UpdateBands() { ++bandUpdates; }
-    bool IsFullScreen() const { return fullScreen; }
+    bool IsFullScreenMode() const { return fullScreen; }
     bool SetFullScreen(bool value)
     {
         const bool previous = fullScreen;

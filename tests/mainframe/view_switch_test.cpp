@@ -41,7 +41,7 @@ public:
         EXPECT_TRUE(resizeBars);
         ++layouts;
     }
-    bool IsFullScreen() override { return fullScreen; }
+    bool IsFullScreenMode() const override { return fullScreen; }
     void UpdateCommandStates() override
     {
         EXPECT_GT(cursorDepth, 0);

@@ -1,0 +1,188 @@
+// The main frame's views and commands, in a frame window under the toolkit.
+#include "mainframe/main_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <tuple>
+
+#include <wx/weakref.h>
+
+#include "base/application.h"
+#include "base/file_fixtures.h"
+#include "base/process_globals.h"
+#include "base/scoped_env.h"
+#include "base/wx/save_screenshot.h"
+#include "base/wx/toolkit_globals.h"
+#include "base/wx/wait_for.h"
+#include "folder/folder.h"
+#include "folder/folder_item.h"
+#include "formats/image_loader_registry.h"
+#include "mainframe/command_fakes.h"
+#include "mainframe/frame_commands.h"
+#include "mainframe/rebar_bands.h"
+#include "ui/wx/skined_status_bar_ctrl.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using QV::Test::RecordingCommand;
+
+class PlainContent final : public FrameContent {
+public:
+    wxWindow* CreateTreePane(wxWindow*) override { return nullptr; }
+    wxWindow* CreateViewPane(wxWindow* parent) override { return new wxWindow(parent, wxID_ANY); }
+    CFolderCtrl* GetFolderCtrl() override { return nullptr; }
+    void OnIdle() override {}
+};
+
+class RecordingToolbar : public IUpdateUIToolbar {
+public:
+    void SetCommandState(UINT id, bool enabled, bool checked) override { states[id] = {enabled, checked}; }
+    bool Enabled(UINT id) const { return std::get<0>(states.at(id)); }
+    std::map<UINT, std::tuple<bool, bool>> states;
+};
+
+class CMainFrameCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(temp.path / "photos");
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            QV::Test::WriteText(temp.path / "photos" / name, "text");
+        g_StopEvent.Reset();
+        const std::wstring cache = temp.Wide("cache.DB3");
+        auto* made = new CMainFrame(
+            std::wstring(), false,
+            [cache](Coupling& owner) {
+                return std::make_unique<ApplicationState>(
+                    owner, std::make_unique<ImageLoaderRegistry>(ImageLoaderRegistry::Contents::Empty), cache);
+            },
+            [](Coupling&, ApplicationState&) { return std::make_unique<PlainContent>(); });
+        frame = made;
+        ASSERT_TRUE(made->CreateMainWindow(nullptr));
+        ASSERT_TRUE(QV::Test::WaitFor([&] { return made->IsShownOnScreen(); }));
+    }
+    void TearDown() override
+    {
+        if (frame) {
+            frame->Close(true);
+            QV::Test::WaitFor([&] { return !frame; });
+        }
+        g_Application.Settings() = m_saved;
+        g_StopEvent.Reset();
+    }
+
+    bool BandShown(UINT band) { return frame->GetBands()->IsBandShown(band); }
+    bool FolderPaneShown() { return frame->GetSplitter()->IsSplit(); }
+
+    QV::Test::TempFolder temp;
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
+    QV::Test::ScopedEnv home{"HOME", temp.Native("photos")};
+    ToolkitGlobalsScope globals;
+    wxWeakRef<CMainFrame> frame;
+
+private:
+    ApplicationSettings m_saved = g_Application.Settings();
+};
+
+TEST_F(CMainFrameCommandsTest, SwitchingViewsChangesTheBandsAndTheToolbarStates)
+{
+    RecordingToolbar toolbar;
+    frame->AddUpdateToolbar(toolbar);
+    frame->MarkAllCommandStates();
+    // An image command that only the normal view maps.
+    frame->GetNormalView().GetCommandMap().Register<RecordingCommand>(40047);
+    EXPECT_EQ(frame->GetActiveView(), &frame->GetNormalView());
+    frame->UpdateCommandStates();
+    EXPECT_TRUE(BandShown(Band::MenuBar));
+    EXPECT_TRUE(toolbar.Enabled(40047));
+    EXPECT_TRUE(toolbar.Enabled(FrameCommand::Options));
+
+    frame->ExecuteCommand(FrameCommand::WebMode);
+    EXPECT_EQ(frame->GetActiveView(), &frame->GetWebView());
+    EXPECT_FALSE(toolbar.Enabled(40047));
+    EXPECT_TRUE(toolbar.Enabled(FrameCommand::Options));
+    EXPECT_TRUE(BandShown(Band::MenuBar));
+    QV::Test::SaveScreenshot(*frame, "main_frame_web_view");
+
+    frame->ShowSlideShowView();
+    EXPECT_FALSE(BandShown(Band::MenuBar));
+
+    frame->ExecuteCommand(FrameCommand::NormalMode);
+    EXPECT_TRUE(BandShown(Band::MenuBar));
+    EXPECT_TRUE(toolbar.Enabled(40047));
+    frame->RemoveUpdateToolbar(toolbar);
+}
+
+TEST_F(CMainFrameCommandsTest, AMenuCommandEventReachesTheActiveViewsCommand)
+{
+    auto& undo = frame->GetNormalView().GetCommandMap().Register<RecordingCommand>(40047);
+    wxCommandEvent event(wxEVT_MENU, QV::MenuIdOfCommand(40047));
+    EXPECT_TRUE(frame->ProcessWindowEvent(event));
+    EXPECT_EQ(undo.invoked, 1);
+
+    frame->ActivateView(frame->GetPrintView());
+    EXPECT_FALSE(frame->ProcessWindowEvent(event));
+    EXPECT_EQ(undo.invoked, 1);
+}
+
+TEST_F(CMainFrameCommandsTest, FoldersOffHidesThePaneInEveryViewAndItComesBackAfterFullScreen)
+{
+    g_Application.Settings().ShowFolders = false;
+    for (ViewBase* view : {&frame->GetNormalView(), &frame->GetWebView(), &frame->GetPrintView(), &frame->GetTestView()}) {
+        frame->ActivateView(*view);
+        EXPECT_FALSE(FolderPaneShown());
+    }
+    frame->ExecuteCommand(FrameCommand::ShowFolders);
+    EXPECT_TRUE(g_Application.Settings().ShowFolders);
+    EXPECT_TRUE(FolderPaneShown());
+
+    frame->ExecuteCommand(FrameCommand::FullScreen);
+    EXPECT_TRUE(frame->IsFullScreenMode());
+    EXPECT_FALSE(FolderPaneShown());
+    EXPECT_FALSE(frame->GetStatusBarCtrl()->IsShown());
+    frame->ExecuteCommand(FrameCommand::FullScreen);
+    EXPECT_FALSE(frame->IsFullScreenMode());
+    EXPECT_TRUE(FolderPaneShown());
+    EXPECT_TRUE(frame->GetStatusBarCtrl()->IsShown());
+}
+
+TEST_F(CMainFrameCommandsTest, ShowSlideShowForFullScreenOnlySwitchesWithoutStartingTheShow)
+{
+    frame->ShowSlideShow(true);
+    EXPECT_EQ(frame->GetActiveView(), &frame->GetSlideShowView());
+    EXPECT_FALSE(frame->GetImageState().IsPlaying());
+}
+
+TEST_F(CMainFrameCommandsTest, PauseThumbnailingHoldsTheWorkerAndASecondPressResumes)
+{
+    frame->ExecuteCommand(FrameCommand::PauseThumbnailing);
+    DecodeThumbsThread& worker = frame->GetDecodeThumbsThread();
+    ASSERT_TRUE(worker.IsPaused());
+    ASSERT_TRUE(frame->GetState().GetFolderState().OpenFolderPath(temp.Wide("photos")));
+    const QV::RefPtr<QV::Folder> folder = frame->GetState().GetFolderState().GetFolder();
+    const auto loaded = [&] {
+        QV::CAutoLock lock(folder->GetLock());
+        int count = 0;
+        for (const QV::RefPtr<QV::FolderItem>& item : folder->CopyItems())
+            count += item->IsLoaded() ? 1 : 0;
+        return count;
+    };
+    // The pass has begun and waits where it is: it took no item.
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return worker.IsHeldByPause(); }));
+    EXPECT_EQ(loaded(), 0);
+
+    frame->ExecuteCommand(FrameCommand::PauseThumbnailing);
+    EXPECT_FALSE(worker.IsPaused());
+    EXPECT_TRUE(QV::Test::WaitFor([&] { return loaded() == 3; }));
+}
+
+TEST_F(CMainFrameCommandsTest, TheNameTableKnowsTheMenuBarsCommands)
+{
+    EXPECT_EQ(frame->GetNameTable().Find(L"Search Current Folder"), 40340u);
+    EXPECT_EQ(frame->GetNameTable().Find(L"Exit"), 57665u);
+    EXPECT_EQ(frame->GetCommandText(40177), L"Pause Thumbnailing");
+}
+
+} // namespace
