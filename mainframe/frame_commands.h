@@ -18,6 +18,8 @@
 
 // Frame command ids.
 namespace FrameCommand {
+constexpr UINT About = 57664;
+constexpr UINT HomePage = 40080;
 constexpr UINT Options = 40157;
 constexpr UINT FileAssociation = 40156;
 constexpr UINT BugReport = 40077;
@@ -36,6 +38,18 @@ constexpr UINT Exit = 57665;
 constexpr UINT FullScreen = 40172;
 constexpr UINT StatusBar = 59393;
 } // namespace FrameCommand
+
+// The about box over the active window.
+class CommandAppAbout : public QV::ICommand {
+public:
+    void Invoke() override;
+};
+
+// The product's web site in the user's browser.
+class CommandHelpQuorvandaleHomePage : public QV::ICommand {
+public:
+    void Invoke() override;
+};
 
 // The options sheet; after OK the frame refreshes as for a change of the
 // system settings, so that changed options show at once.
@@ -175,10 +189,12 @@ public:
 template <class T>
 void RegisterFrameCommands(CommandMap& map, T& frame, ViewBase& normal, ViewBase& web, ViewBase& test, ViewBase& print)
 {
+    map.Register<CommandAppAbout>(FrameCommand::About);
     map.Register<CommandOptions<T>>(FrameCommand::Options, frame);
     map.Register<CommandFileAssociation<T>>(FrameCommand::FileAssociation, frame);
     map.Register<CommandHelpBugReport<T>>(FrameCommand::BugReport, frame);
     map.Register<CommandHelpFinder<T>>(FrameCommand::HelpTopics, frame);
+    map.Register<CommandHelpQuorvandaleHomePage>(FrameCommand::HomePage);
     map.Register<CommandView<T>>(FrameCommand::NormalMode, frame, normal);
     map.Register<CommandShowImageFullScreen<T>>(FrameCommand::ImageFullScreen, frame);
     map.Register<CommandView<T>>(FrameCommand::WebMode, frame, web);

@@ -89,7 +89,7 @@ private:
 
 TEST_F(FrameCommandsTest, TheFrameMapsItsCommandsEnabledAndUnchecked)
 {
-    const UINT ids[] = {40157, 40156, 40077, 57667, 40176, 40184, 40186, 40231, 40179,
+    const UINT ids[] = {57664, 40080, 40157, 40156, 40077, 57667, 40176, 40184, 40186, 40231, 40179,
                         40302, 40164, 40177, 57665, 40172};
     for (UINT id : ids) {
         SCOPED_TRACE(id);

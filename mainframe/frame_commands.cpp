@@ -1,0 +1,18 @@
+#include "mainframe/frame_commands.h"
+
+#include <wx/window.h>
+
+#include "base/shell_open.h"
+#include "base/version.h"
+#include "ui/wx/about_dlg.h"
+
+void CommandAppAbout::Invoke()
+{
+    CAboutDlg dialog;
+    dialog.DoModal(wxGetActiveWindow());
+}
+
+void CommandHelpQuorvandaleHomePage::Invoke()
+{
+    QV::ShellOpen(QV::kWebSite);
+}
