@@ -2,26 +2,19 @@
 
 namespace {
 
-class WaitCursorScope {
+// Calls `begin` on the host now and `end` as the scope closes: the wait
+// cursor, the held-back window updates.
+class HostScope {
 public:
-    explicit WaitCursorScope(IViewSwitchHost& host) : m_host(host) { m_host.BeginWaitCursor(); }
-    ~WaitCursorScope() { m_host.EndWaitCursor(); }
-    WaitCursorScope(const WaitCursorScope&) = delete;
-    WaitCursorScope& operator=(const WaitCursorScope&) = delete;
+    using Call = void (IViewSwitchHost::*)();
+    HostScope(IViewSwitchHost& host, Call begin, Call end) : m_host(host), m_end(end) { (m_host.*begin)(); }
+    ~HostScope() { (m_host.*m_end)(); }
+    HostScope(const HostScope&) = delete;
+    HostScope& operator=(const HostScope&) = delete;
 
 private:
     IViewSwitchHost& m_host;
-};
-
-class UpdateLockScope {
-public:
-    explicit UpdateLockScope(IViewSwitchHost& host) : m_host(host) { m_host.LockWindowUpdate(); }
-    ~UpdateLockScope() { m_host.UnlockWindowUpdate(); }
-    UpdateLockScope(const UpdateLockScope&) = delete;
-    UpdateLockScope& operator=(const UpdateLockScope&) = delete;
-
-private:
-    IViewSwitchHost& m_host;
+    Call m_end;
 };
 
 } // namespace
@@ -30,8 +23,8 @@ ViewSwitch::ViewSwitch(IViewSwitchHost& host, const ApplicationSettings& setting
 
 void ViewSwitch::ActivateView(ViewBase& view)
 {
-    WaitCursorScope cursor(m_host);
-    UpdateLockScope lock(m_host);
+    HostScope cursor(m_host, &IViewSwitchHost::BeginWaitCursor, &IViewSwitchHost::EndWaitCursor);
+    HostScope lock(m_host, &IViewSwitchHost::LockWindowUpdate, &IViewSwitchHost::UnlockWindowUpdate);
     if (&view != m_active) {
         if (m_active != nullptr)
             m_active->Deactivate();
@@ -45,7 +38,7 @@ void ViewSwitch::ActivateView(ViewBase& view)
 
 void ViewSwitch::UpdateBands()
 {
-    UpdateLockScope lock(m_host);
+    HostScope lock(m_host, &IViewSwitchHost::LockWindowUpdate, &IViewSwitchHost::UnlockWindowUpdate);
     const std::vector<UINT> bands = m_host.GetBandIds();
     for (UINT band : bands)
         m_host.ShowBand(band, false);
