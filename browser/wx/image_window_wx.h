@@ -61,16 +61,17 @@ private:
 };
 
 // T derives from wxWindow, CImageWindowImpl<T> and FrameWindowImpl<T>, and
-// gives `WxImageWindowHost& GetImageWindowHost()` and `void RelayoutFrames()`.
+// gives `WxImageWindowHost& GetImageWindowHost()`, `void RelayoutFrames()`
+// and its painting, `void Render(wxDC&)`, which calls this with its background.
 template <class T>
-void PaintImageWindow(T& owner, wxDC& dc)
+void PaintImageWindow(T& owner, wxDC& dc, COLORREF background = QV::RenderColors.Background)
 {
     WxImageWindowHost& host = owner.GetImageWindowHost();
     QV::WxDrawTarget target(dc);
     QV::CRender render;
     if (!render.CreateFromClipBox(target))
         return;
-    render.Fill(nullptr, QV::RenderColors.Background);
+    render.Fill(nullptr, background);
     owner.RenderImage(render);
     FrameVisitorErase erase(render);
     owner.VisitFrames(erase);
@@ -88,7 +89,7 @@ void BindImageWindowEvents(T& owner)
     owner.SetBackgroundStyle(wxBG_STYLE_PAINT);
     owner.Bind(wxEVT_PAINT, [&owner](wxPaintEvent&) {
         wxPaintDC dc(&owner);
-        PaintImageWindow(owner, dc);
+        owner.Render(dc);
     });
     owner.Bind(wxEVT_SIZE, [&owner](wxSizeEvent& event) {
         const wxSize size = owner.GetClientSize();

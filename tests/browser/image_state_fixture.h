@@ -89,9 +89,14 @@ public:
 
     wxWindow* GetViewWindow() override { return view; }
 
+    // What the main window's views do when the image changed (tests with windows).
+    std::function<void(bool)> onScaleViews;
+
     void ScaleViews(bool scale) override
     {
         RecordingCoupling::ScaleViews(scale);
+        if (onScaleViews)
+            onScaleViews(scale);
         if (failScaling)
             throw std::runtime_error("the view cannot lay out");
     }

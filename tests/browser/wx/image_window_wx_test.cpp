@@ -14,6 +14,7 @@
 #include "browser/image_state.h"
 #include "tests/base/wx/save_screenshot.h"
 #include "tests/browser/image_state_fixture.h"
+#include "tests/browser/landscape_image.h"
 #include "ui/frame_window_impl.h"
 #include "ui/wx/frame_parent.h"
 #include "ui/wx/tool_tip_window_impl.h"
@@ -49,6 +50,7 @@ public:
 
     WxImageWindowHost& GetImageWindowHost() { return m_host; }
     IFrameParent& GetFrameParent() { return m_parent; }
+    void Render(wxDC& dc) { PaintImageWindow(*this, dc); }
     void RelayoutFrames()
     {
         FrameVisitorActivate activate(this);
@@ -72,27 +74,6 @@ public:
     FrameImageInfo info;
 };
 
-// A photograph-like picture: a sky gradient over a darker, warmer ground.
-Image Landscape(int width, int height)
-{
-    Image image;
-    const Page page = image.CreatePage(RECT{0, 0, width, height}, PixelFormat24);
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = page.GetRow(y);
-        for (int x = 0; x < width; ++x) {
-            const bool sky = y < height * 3 / 5 + (x % 200 < 100 ? x % 100 : 100 - x % 100) / 2;
-            row[3 * x + 0] = static_cast<uint8_t>(sky ? 200 + 55 * y / height : 30 + 40 * x / width);
-            row[3 * x + 1] = static_cast<uint8_t>(sky ? 120 + 100 * y / height : 90 + 50 * y / height);
-            row[3 * x + 2] = static_cast<uint8_t>(sky ? 60 + 120 * y / height : 50 + 30 * x / width);
-        }
-    }
-    image.Title = L"Lake at dusk";
-    image.Description = L"Evening light over the water";
-    image.Properties.IsoSpeed = 200;
-    image.Properties.ExposureTime = {1, 250};
-    return image;
-}
-
 class ImageWindowWxTest : public ::testing::Test {
 protected:
     ImageWindowWxTest() : m_saved(g_Application.Settings())
@@ -100,7 +81,7 @@ protected:
         g_ImageWindowFlags = ImageWindowFlags{};
         g_Application.Settings().ShowAdvancedImageDetails = true;
         QV::CRender::RefreshColors();
-        state.OpenImage(Landscape(1600, 1100), L"/pictures/lake.jpg");
+        state.OpenImage(QV::Test::Landscape(1600, 1100), L"/pictures/lake.jpg");
         frame = new wxFrame(nullptr, wxID_ANY, "Image", wxDefaultPosition, wxSize(900, 640));
         view = new ImageView(frame, state);
         frame->Show();

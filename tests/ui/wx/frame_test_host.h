@@ -104,19 +104,28 @@ private:
 
 class FrameTestWindow : public wxFrame {
 public:
-    FrameTestWindow() : wxFrame(nullptr, wxID_ANY, "Frames", wxDefaultPosition, wxSize(520, 440))
+    // Without the host, a test puts its own frame host window in the client
+    // area and gives the timer's work as onTick.
+    explicit FrameTestWindow(bool withHost = true, wxSize size = wxSize(520, 440))
+        : wxFrame(nullptr, wxID_ANY, "Frames", wxDefaultPosition, size)
     {
-        host = new FrameTestHost(this);
+        host = withHost ? new FrameTestHost(this) : nullptr;
         Bind(wxEVT_MENU, [this](wxCommandEvent& event) { commands.push_back(event.GetId()); });
         m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            if (IsShown())
+            if (!IsShown())
+                return;
+            if (host != nullptr)
                 host->Tick();
+            if (onTick)
+                onTick();
         });
         m_timer.Start(50);
     }
 
     FrameTestHost* host;
     std::vector<int> commands;
+    // Run on every tick while the window is shown, after the host's walk.
+    std::function<void()> onTick;
 
 private:
     wxTimer m_timer;
