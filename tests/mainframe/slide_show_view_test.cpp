@@ -1,0 +1,162 @@
+#include "mainframe/slide_show_view.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "base/file_fixtures.h"
+#include "base/process_globals.h"
+#include "base/recording_message_box_host.h"
+#include "base/scoped_env.h"
+#include "base/wx/save_screenshot.h"
+#include "base/wx/toolkit_globals.h"
+#include "imaging/render.h"
+#include "mainframe/application_state.h"
+#include "tests/browser/image_state_fixture.h"
+#include "tests/browser/landscape_image.h"
+#include "ui/wx/frame_test_host.h"
+
+namespace {
+
+using namespace QV;
+using QV::Test::PumpUntil;
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+class SlideShowViewTest : public ::testing::Test {
+protected:
+    SlideShowViewTest() : m_saved(g_Application.Settings())
+    {
+        g_ImageWindowFlags = ImageWindowFlags{};
+        g_Application.Settings().ShowInformation = true;
+        g_Application.Settings().SlideShowToolBar = true;
+        g_Application.Settings().UseEffects = false;
+        QV::CRender::RefreshColors();
+        window = new QV::Test::FrameTestWindow(false, wxSize(900, 640));
+        view = new RefObj<SlideShowView>(state);
+        EXPECT_EQ(view->GetWindow(), nullptr) << "no window before the first activation";
+        EXPECT_EQ(view->Activate(window), view.get());
+        window->onTick = [this] { view->OnIdle(); };
+        coupling.view = view.get();
+        // What the frame does when the image changed.
+        coupling.onScaleViews = [this](bool centre) { view->SetScale(centre); };
+        window->Show();
+    }
+    ~SlideShowViewTest() override
+    {
+        coupling.onScaleViews = nullptr;
+        coupling.view = nullptr;
+        window->onTick = nullptr;
+        // The frame's order: the view goes first, then the window it was in.
+        view = nullptr;
+        delete window;
+        g_Application.Settings() = m_saved;
+    }
+
+    bool Laid() { return view->IsShownOnScreen() && view->client.cx > 800 && RectWidth(view->toolbar.rect) > 0; }
+
+    void PostDoubleClick()
+    {
+        auto* event = new wxMouseEvent(wxEVT_LEFT_DCLICK);
+        event->SetPosition(wxPoint(400, 300));
+        event->SetEventObject(view.get());
+        view->GetEventHandler()->QueueEvent(event);
+    }
+
+    QV::Test::TempFolder temp;
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
+    ToolkitGlobalsScope globals;
+    QV::Test::ImageStateCoupling coupling;
+    QV::Test::FakeImageStateWindows windows;
+    QV::Test::RecordingMessageBoxHost boxes;
+    ApplicationState state{coupling, QV::Test::MakeSteerableRegistry(), temp.Wide("cache.DB3")};
+    QV::Test::FrameTestWindow* window;
+    RefPtr<SlideShowView> view;
+
+private:
+    ApplicationSettings m_saved;
+};
+
+TEST_F(SlideShowViewTest, ThreeDoubleClicksGoFromActualSizeToFitToDownAndBack)
+{
+    state.GetImageState().OpenImage(QV::Test::Landscape(1600, 1100), L"/pictures/lake.jpg");
+    ASSERT_TRUE(PumpUntil([&] { return Laid(); }));
+    EXPECT_EQ(view->GetScale().GetMode(), ImageScale::Down) << "the slide show starts shrunk to fit";
+    view->CImageWindowBase::SetScale(ImageScale(ImageScale::Percent, 100));
+    for (const int mode : {ImageScale::Fit, ImageScale::Down, ImageScale::Percent}) {
+        PostDoubleClick();
+        ASSERT_TRUE(PumpUntil([&] { return view->GetScale().GetMode() == mode; })) << "mode " << mode;
+        EXPECT_EQ(view->GetScale().GetPercent(), 100);
+    }
+    EXPECT_TRUE(view->GetNavigator().visible);
+    view->Update();
+    QV::Test::SaveScreenshot(*view, "slide_show_view.png");
+}
+
+TEST_F(SlideShowViewTest, ResizingKeepsAFittedImageCentredAndAPercentagesScrollPosition)
+{
+    state.GetImageState().OpenImage(QV::Test::Landscape(1600, 1100), L"/pictures/lake.jpg");
+    ASSERT_TRUE(PumpUntil([&] { return Laid(); }));
+    view->CImageWindowBase::SetScale(ImageScale(ImageScale::Fit, 100));
+    window->SetClientSize(700, 600);
+    ASSERT_TRUE(PumpUntil([&] { return view->client.cx == 700 && view->client.cy == 600; }));
+    EXPECT_EQ(view->displayed.cx, 700);
+    EXPECT_EQ(view->origin.x, 0);
+    EXPECT_EQ(view->origin.y, (600 - view->displayed.cy) / 2) << "centred";
+    const RECT bar = view->toolbar.rect;
+    EXPECT_EQ(bar.right, 700 - 4) << "the view laid its panels out for the new size";
+
+    view->CImageWindowBase::SetScale(ImageScale(ImageScale::Percent, 100));
+    view->ScrollTo(300, 200);
+    window->SetClientSize(800, 500);
+    ASSERT_TRUE(PumpUntil([&] { return view->client.cx == 800 && view->client.cy == 500; }));
+    EXPECT_EQ(view->scroll.x, 300);
+    EXPECT_EQ(view->scroll.y, 200);
+}
+
+TEST_F(SlideShowViewTest, TheNavigatorAppearingDoesNotMoveTheOtherPanels)
+{
+    state.GetImageState().OpenImage(QV::Test::Landscape(600, 400), L"/pictures/small.jpg");
+    ASSERT_TRUE(PumpUntil([&] { return Laid(); }));
+    ASSERT_FALSE(view->GetNavigator().visible);
+    const RECT infoBefore = view->info.rect;
+    const RECT barBefore = view->toolbar.rect;
+    ASSERT_GT(RectWidth(infoBefore), 0);
+
+    // 100 % of a picture larger than the window: the navigator shows.
+    state.GetImageState().OpenImage(QV::Test::Landscape(1600, 1100), L"/pictures/lake.jpg");
+    view->CImageWindowBase::SetScale(ImageScale(ImageScale::Percent, 100));
+    ASSERT_TRUE(view->GetNavigator().visible);
+    EXPECT_GT(RectWidth(view->GetNavigator().rect), 0);
+    EXPECT_TRUE(SameRect(view->info.rect, infoBefore));
+    EXPECT_TRUE(SameRect(view->toolbar.rect, barBefore));
+    // The frame's relayout request is only an activate walk.
+    const RECT navigator = view->GetNavigator().rect;
+    view->GetFrameParent().Relayout();
+    EXPECT_TRUE(SameRect(view->GetNavigator().rect, navigator));
+}
+
+TEST_F(SlideShowViewTest, PanelsFollowTheImageAndTheirSettings)
+{
+    ASSERT_TRUE(PumpUntil([&] { return view->IsShownOnScreen(); }));
+    EXPECT_FALSE(view->info.visible) << "no image: no panels";
+    EXPECT_FALSE(view->toolbar.visible);
+    state.GetImageState().OpenImage(QV::Test::Landscape(600, 400), L"/pictures/small.jpg");
+    EXPECT_TRUE(view->info.visible);
+    EXPECT_TRUE(view->toolbar.visible);
+    ASSERT_TRUE(PumpUntil([&] { return Laid(); }));
+    view->Update();
+    QV::Test::SaveScreenshot(*view, "slide_show_view_small.png");
+    g_Application.Settings().ShowInformation = false;
+    state.m_changeEvent.Invoke();
+    EXPECT_FALSE(view->info.visible);
+    EXPECT_TRUE(view->toolbar.visible);
+    EXPECT_EQ(view->GetDescription(), L"/pictures/small.jpg\n\n");
+    view->Deactivate();
+    EXPECT_FALSE(view->IsShown());
+}
+
+} // namespace
