@@ -15,6 +15,7 @@
 #include "base/wx/save_screenshot.h"
 #include "base/wx/toolkit_globals.h"
 #include "base/wx/wait_for.h"
+#include "base/wx/when_shown.h"
 #include "folder/folder.h"
 #include "folder/folder_item.h"
 #include "formats/image_loader_registry.h"
@@ -22,6 +23,7 @@
 #include "mainframe/frame_commands.h"
 #include "mainframe/rebar_bands.h"
 #include "ui/wx/skined_status_bar_ctrl.h"
+#include "ui/wx/view_options.h"
 
 namespace {
 
@@ -176,6 +178,38 @@ TEST_F(CMainFrameCommandsTest, PauseThumbnailingHoldsTheWorkerAndASecondPressRes
     frame->ExecuteCommand(FrameCommand::PauseThumbnailing);
     EXPECT_FALSE(worker.IsPaused());
     EXPECT_TRUE(QV::Test::WaitFor([&] { return loaded() == 3; }));
+}
+
+TEST_F(CMainFrameCommandsTest, EscapeInFullScreenLeavesTheSlideShowForTheNormalView)
+{
+    frame->ShowSlideShowView();
+    frame->SetFullScreen(true);
+    wxKeyEvent escape(wxEVT_CHAR_HOOK);
+    escape.m_keyCode = WXK_ESCAPE;
+    frame->ProcessWindowEvent(escape);
+    EXPECT_FALSE(frame->IsFullScreenMode());
+    EXPECT_EQ(frame->GetActiveView(), &frame->GetNormalView());
+}
+
+TEST_F(CMainFrameCommandsTest, TheOptionsSheetRunsOverTheFrameForEitherAnswer)
+{
+    g_Application.Settings().ShowFolders = false;
+    for (int answer : {wxID_CANCEL, wxID_OK}) {
+        SCOPED_TRACE(answer);
+        QV::Test::WhenShown shown([&] {
+            CViewOptions* sheet = nullptr;
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* found = dynamic_cast<CViewOptions*>(window); found != nullptr && found->IsModal())
+                    sheet = found;
+            ASSERT_NE(sheet, nullptr);
+            EXPECT_EQ(sheet->GetParent(), frame.get());
+            wxCommandEvent click(wxEVT_BUTTON, answer);
+            sheet->GetEventHandler()->ProcessEvent(click);
+        });
+        frame->ExecuteCommand(FrameCommand::Options);
+        EXPECT_TRUE(shown.HasRun());
+        EXPECT_TRUE(frame->IsShown());
+    }
 }
 
 TEST_F(CMainFrameCommandsTest, TheNameTableKnowsTheMenuBarsCommands)
