@@ -30,6 +30,8 @@ public:
     // reading 0 bytes, or past the end of the data, gives false with the count
     // of what was there. Damaged data throws.
     bool Read(void* buffer, DWORD count, DWORD* read) override;
+    // The file holds the compressed bytes, not what Read delivers.
+    Platform::FileHandle GetPlainFile() const override { return Platform::INVALID_HANDLE_VALUE; }
     virtual bool OpenRead(const std::wstring& path);
     virtual bool OpenWrite(const std::wstring& path);
     // Bytes straight from or to the file, without compression (headers in front

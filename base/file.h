@@ -26,6 +26,10 @@ public:
     // A file created or truncated for writing.
     bool OpenWrite(const std::wstring& path);
     bool IsOpen() const { return m_hFile != Platform::INVALID_HANDLE_VALUE; }
+    // The descriptor whose file holds exactly the bytes Read delivers, for a
+    // reader that takes the file whole (the FreeImage helper, by descriptor);
+    // invalid when none is open, and for streams that change the bytes.
+    virtual Platform::FileHandle GetPlainFile() const { return m_hFile; }
 
     // Reading 0 bytes returns true and leaves `read` alone; at the end of the
     // file the result is true with 0 bytes read, so callers compare the count.

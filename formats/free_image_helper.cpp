@@ -1,5 +1,6 @@
 #include "formats/free_image_helper.h"
 
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -145,6 +146,14 @@ public:
             return;
         Check(m_child.Write(m_out.data(), m_out.size(), m_deadline));
         m_out.clear();
+    }
+
+    bool CarriesDescriptors() const override { return true; }
+
+    void SendDescriptor(int fd) override
+    {
+        Flush();
+        Check(m_child.SendDescriptor(fd, m_deadline));
     }
 
     ChildIo Failure() const { return m_failure; }
@@ -293,6 +302,14 @@ public:
         }
     }
 
+    int ReceiveDescriptor() override
+    {
+        const int fd = Platform::ReceiveDescriptor(STDIN_FILENO);
+        if (fd < 0)
+            throw helper_failure("the program sent no descriptor");
+        return fd;
+    }
+
     void WriteAll(const void* data, std::size_t size) override
     {
         if (m_out.size() + size > kChannelBufferBytes)
@@ -344,12 +361,24 @@ void AllowCpuForOneFile(rlim_t perFile)
     setrlimit(RLIMIT_CPU, &limit);
 }
 
+// Every file's bitmaps come from the heap and stay there for the next file,
+// already mapped: a fresh mapping per bitmap costs a page fault per 4 KB,
+// about as much as the decoding of a plain format. A heap whose free top
+// grows past kLargestIdleArea is given back, as the program ends a helper
+// whose shared memory grew so far.
+void KeepHeapBetweenFiles()
+{
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(kLargestIdleArea));
+}
+
 } // namespace
 
 int RunFreeImageHelper(void (*beforeDecode)(const HelperRequest&))
 {
     // A program that has gone is a failed write, not a signal.
     signal(SIGPIPE, SIG_IGN);
+    KeepHeapBetweenFiles();
     rlimit start{};
     getrlimit(RLIMIT_CPU, &start);
     std::unique_ptr<SharedArea> area;
@@ -373,6 +402,8 @@ int RunFreeImageHelper(void (*beforeDecode)(const HelperRequest&))
         AllowCpuForOneFile(start.rlim_cur);
         HelperAnswerSink sink(request, channel, channel, *area);
         try {
+            if (!request.fileError.empty())
+                throw invalid_file(request.fileError);
             if (beforeDecode != nullptr)
                 beforeDecode(request);
             ScopeObj<CLoadFreeImage> loader(request.format, CLoadFreeImage::InProcess);

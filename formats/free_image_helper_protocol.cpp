@@ -4,9 +4,13 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 
+#include "base/file.h"
 #include "base/stream.h"
 #include "imaging/pixel_format.h"
+#include "platform/file_handle.h"
 #include "platform/text.h"
 
 namespace QV {
@@ -46,6 +50,33 @@ constexpr std::size_t kPaletteBytes = 256 * 4;
 // Row bytes written to the area before the rows are announced.
 constexpr std::size_t kRowsPerFlushBytes = 512 * 1024;
 constexpr std::size_t kPropertiesBytes = 18 * 4;
+
+// Request flags.
+constexpr uint32_t kRequestThumbnail = 1;
+constexpr uint32_t kRequestOriginalStream = 2;
+constexpr uint32_t kRequestFileByDescriptor = 4;
+
+// A read-only descriptor of the stream's file when the stream delivers that
+// file's bytes as they are; -1 for other streams.
+class HandedFile {
+public:
+    explicit HandedFile(IStreamIn& stream)
+    {
+        if (const auto* file = dynamic_cast<const CFile*>(&stream))
+            m_fd = Platform::ReopenForReading(file->GetPlainFile());
+    }
+    ~HandedFile()
+    {
+        if (m_fd >= 0)
+            Platform::CloseHandle(m_fd);
+    }
+    HandedFile(const HandedFile&) = delete;
+    HandedFile& operator=(const HandedFile&) = delete;
+    int Fd() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+};
 
 void Put32(std::vector<uint8_t>& out, uint32_t value)
 {
@@ -138,16 +169,24 @@ void WriteHelperRequest(HelperOutput& output, HelperArea& area, int32_t format, 
     if (size > kLargestHelperFile)
         throw invalid_file("the file is larger than its decoder takes");
     const SIZE box = sink.GetThumbnailSize();
-    const uint32_t flags = (sink.IsThumbnail() ? 1u : 0u) | (sink.WantOriginalStream() ? 2u : 0u);
-    if (size > 0) {
+    uint32_t flags = (sink.IsThumbnail() ? kRequestThumbnail : 0) |
+                     (sink.WantOriginalStream() ? kRequestOriginalStream : 0);
+    std::optional<HandedFile> handed;
+    if (output.CarriesDescriptors())
+        handed.emplace(file);
+    if (handed && handed->Fd() >= 0) {
+        // No copy: the helper maps the file.
+        flags |= kRequestFileByDescriptor;
+    } else if (size > 0) {
         uint8_t* target = area.Reach(0, size, true);
         file.Seek(FILE_BEGIN, 0);
         uint64_t done = 0;
         while (done < size) {
             const auto want = static_cast<DWORD>(std::min<uint64_t>(uint64_t{1} << 30, size - done));
+            // The count, not the result: some streams answer false for a
+            // read that reached their end and still deliver what was there.
             DWORD read = 0;
-            if (!file.Read(target + done, want, &read))
-                read = 0;
+            file.Read(target + done, want, &read);
             read = std::min(read, want);
             if (read < want) {
                 // A stream that delivers less than its size: the rest as
@@ -164,6 +203,8 @@ void WriteHelperRequest(HelperOutput& output, HelperArea& area, int32_t format, 
                                                static_cast<uint32_t>(size), static_cast<uint32_t>(size >> 32)});
     output.WriteAll(header.data(), header.size());
     output.Flush();
+    if ((flags & kRequestFileByDescriptor) != 0)
+        output.SendDescriptor(handed->Fd());
 }
 
 bool ReadHelperRequest(HelperInput& input, HelperArea& area, HelperRequest& request)
@@ -179,10 +220,25 @@ bool ReadHelperRequest(HelperInput& input, HelperArea& area, HelperRequest& requ
         throw helper_failure("not a request of this program");
     request.format = static_cast<int32_t>(Get32(header + 8));
     const uint32_t flags = Get32(header + 12);
-    request.thumbnail = (flags & 1) != 0;
-    request.wantOriginalStream = (flags & 2) != 0;
+    request.thumbnail = (flags & kRequestThumbnail) != 0;
+    request.wantOriginalStream = (flags & kRequestOriginalStream) != 0;
     request.thumbnailSize = SIZE{static_cast<LONG>(Get32(header + 16)), static_cast<LONG>(Get32(header + 20))};
     request.fileSize = uint64_t{Get32(header + 24)} | uint64_t{Get32(header + 28)} << 32;
+    if ((flags & kRequestFileByDescriptor) != 0) {
+        const int fd = input.ReceiveDescriptor();
+        if (fd < 0)
+            throw helper_failure("the request's file did not come");
+        // The file as it is now, whatever size the program saw.
+        try {
+            request.mapped = Platform::FileMapping(fd, kLargestHelperFile);
+        } catch (const std::runtime_error& error) {
+            request.fileError = error.what();
+        }
+        Platform::CloseHandle(fd);
+        request.file = request.mapped.Data();
+        request.fileSize = request.mapped.Size();
+        return true;
+    }
     if (request.fileSize > kLargestHelperFile)
         throw helper_failure("the request's file is too large");
     request.file = request.fileSize > 0 ? area.Reach(0, request.fileSize, false) : nullptr;

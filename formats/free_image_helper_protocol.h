@@ -14,6 +14,7 @@
 #include "base/stream.h"
 #include "base/exceptions.h"
 #include "imaging/image_stream.h"
+#include "platform/file_mapping.h"
 
 namespace QV {
 
@@ -39,6 +40,9 @@ private:
 class HelperInput {
 public:
     virtual void ReadExact(void* data, std::size_t size) = 0;
+    // The descriptor the other side sent next, owned by the caller; the
+    // default channel carries none.
+    virtual int ReceiveDescriptor() { throw helper_failure("the channel carries no descriptors"); }
 
 protected:
     ~HelperInput() = default;
@@ -49,6 +53,11 @@ public:
     virtual void WriteAll(const void* data, std::size_t size) = 0;
     // Sends what is buffered; the default buffers nothing.
     virtual void Flush() {}
+    // Whether SendDescriptor can hand the other side a descriptor (a socket
+    // to another process can).
+    virtual bool CarriesDescriptors() const { return false; }
+    // Sends a duplicate of the descriptor after what was flushed.
+    virtual void SendDescriptor(int) { throw helper_failure("the channel carries no descriptors"); }
 
 protected:
     ~HelperOutput() = default;
@@ -80,12 +89,17 @@ struct HelperRequest {
     bool thumbnail = false;
     SIZE thumbnailSize{0, 0};
     bool wantOriginalStream = false;
-    const uint8_t* file = nullptr;  // in the area
+    const uint8_t* file = nullptr;  // in the area, or in `mapped`
     uint64_t fileSize = 0;
+    // The file handed by descriptor, mapped; and why it could not be, which
+    // the helper answers as that file's error.
+    Platform::FileMapping mapped;
+    std::string fileError;
 };
 
-// The request as the program writes it; the file, from the stream's start,
-// into the area.
+// The request as the program writes it. The file, from the stream's start:
+// a plain file (QV::CFile) goes by descriptor, read-only, where the channel
+// carries descriptors; any other stream is copied into the area.
 void WriteHelperRequest(HelperOutput& output, HelperArea& area, int32_t format, IImageStream& sink, IStreamIn& file);
 // Reads one request; false when the channel ended cleanly before one began.
 bool ReadHelperRequest(HelperInput& input, HelperArea& area, HelperRequest& request);

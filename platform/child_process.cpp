@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,6 +150,74 @@ ChildIo ChildProcess::Write(const void* data, std::size_t size, Clock::time_poin
         return ChildIo::Closed;
     }
     return ChildIo::Done;
+}
+
+ChildIo ChildProcess::SendDescriptor(int fd, Clock::time_point deadline)
+{
+    char byte = 'D';
+    iovec data{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
+    for (;;) {
+        const ssize_t sent = sendmsg(m_socket, &message, MSG_NOSIGNAL);
+        if (sent == 1)
+            return ChildIo::Done;
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!WaitFor(m_socket, POLLOUT, deadline))
+                return ChildIo::TimedOut;
+            continue;
+        }
+        return ChildIo::Closed;
+    }
+}
+
+int ReceiveDescriptor(int socket)
+{
+    char byte = 0;
+    iovec data{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t got = 0;
+    do {
+        got = recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
+    } while (got < 0 && errno == EINTR);
+    if (got != 1)
+        return -1;
+    int fd = -1;
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS)
+            continue;
+        // Every descriptor that came is closed but the first, which is kept.
+        const std::size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+        for (std::size_t i = 0; i < count; ++i) {
+            int received = -1;
+            std::memcpy(&received, CMSG_DATA(header) + i * sizeof(int), sizeof received);
+            if (fd < 0)
+                fd = received;
+            else
+                close(received);
+        }
+    }
+    if ((message.msg_flags & MSG_CTRUNC) != 0 && fd >= 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 std::size_t ChildProcess::ReadSome(void* data, std::size_t size, Clock::time_point deadline, ChildIo& io)

@@ -44,6 +44,9 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     ChildIo Write(const void* data, std::size_t size, Clock::time_point deadline);
+    // Hands the child a duplicate of the descriptor, with one byte of data
+    // that the child takes with ReceiveDescriptor.
+    ChildIo SendDescriptor(int fd, Clock::time_point deadline);
     ChildIo Read(void* data, std::size_t size, Clock::time_point deadline);
     // Up to `size` bytes, at least one; 0 when the child closed or the deadline passed.
     std::size_t ReadSome(void* data, std::size_t size, Clock::time_point deadline, ChildIo& io);
@@ -65,5 +68,10 @@ private:
     bool m_collected = false;
     std::string m_ending;
 };
+
+// The child's end: the descriptor the parent sent with SendDescriptor through
+// the socket, owned by the caller; -1 when the next byte carries none or the
+// socket closed. Waits for the parent.
+int ReceiveDescriptor(int socket);
 
 } // namespace QV::Platform

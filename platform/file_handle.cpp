@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <system_error>
 
 #include "platform/file_time.h"
@@ -54,6 +55,17 @@ mode_t CurrentUmask()
 } // namespace
 
 FileHandle OpenFileRead(const std::wstring& path) { return OpenRegular(path, O_RDONLY, 0); }
+
+FileHandle ReopenForReading(FileHandle file)
+{
+    if (file < 0)
+        return INVALID_HANDLE_VALUE;
+    // Through the process's own descriptor table: a new open file description,
+    // read-only, of the very file the descriptor names (also when it has been
+    // renamed or its name was taken by another file since).
+    const std::string path = "/proc/self/fd/" + std::to_string(file);
+    return open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+}
 
 FileHandle OpenFileWrite(const std::wstring& path) { return OpenRegular(path, O_WRONLY | O_CREAT | O_TRUNC, 0666); }
 

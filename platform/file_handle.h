@@ -34,6 +34,10 @@ ULONGLONG SetFilePointer(FileHandle file, LONGLONG distance, int origin);
 bool GetFileSize(FileHandle file, ULONGLONG& size);
 bool FlushFileBuffers(FileHandle file);
 bool CloseHandle(FileHandle file);
+// A new descriptor of the same file that can only read it (whatever the
+// given one may do), for handing the file to a helper process; invalid when
+// the file cannot be opened so again.
+FileHandle ReopenForReading(FileHandle file);
 
 // Whether anything (a dangling link included) exists under the path.
 bool PathExists(const std::wstring& path);

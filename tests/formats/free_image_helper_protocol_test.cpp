@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "base/compress_file.h"
+#include "base/file.h"
+#include "base/file_fixtures.h"
 #include "base/stream_blob.h"
 #include "formats/fixture_bytes.h"
 #include "formats/recording_sink.h"
@@ -18,9 +26,15 @@ namespace {
 using QV::Test::Bytes;
 using QV::Test::RecordingSink;
 
-// Both ends of a channel in memory: what is written can be read back.
+// Both ends of a channel in memory: what is written can be read back; with
+// `carriesDescriptors`, descriptors too (duplicates, closed at the end).
 class MemoryChannel final : public QV::HelperInput, public QV::HelperOutput {
 public:
+    ~MemoryChannel()
+    {
+        for (const int fd : descriptors)
+            close(fd);
+    }
     void ReadExact(void* data, std::size_t size) override
     {
         if (bytes.size() - at < size)
@@ -33,8 +47,24 @@ public:
         const auto* from = static_cast<const uint8_t*>(data);
         bytes.insert(bytes.end(), from, from + size);
     }
+    bool CarriesDescriptors() const override { return carriesDescriptors; }
+    void SendDescriptor(int fd) override
+    {
+        ASSERT_TRUE(carriesDescriptors);
+        descriptors.push_back(dup(fd));
+    }
+    int ReceiveDescriptor() override
+    {
+        if (descriptors.empty())
+            throw QV::helper_failure("no descriptor");
+        const int fd = descriptors.front();
+        descriptors.erase(descriptors.begin());
+        return fd;
+    }
     Bytes bytes;
     std::size_t at = 0;
+    bool carriesDescriptors = false;
+    std::vector<int> descriptors;
 };
 
 // The shared memory, in memory.
@@ -215,6 +245,89 @@ TEST(HelperAnswerSink, ARequestCarriesTheFileAndTheSinksQuestions)
     ASSERT_EQ(request.fileSize, file.size());
     EXPECT_EQ(Bytes(request.file, request.file + file.size()), file);
     EXPECT_FALSE(QV::ReadHelperRequest(channel, area, request)) << "the channel ended between requests";
+}
+
+// A plain file goes to the helper as a read-only descriptor that the helper
+// maps, not copied; a stream whose bytes are not its file's (a compressed
+// file) or that has no file is copied into the area as its Read delivers it,
+// and so is every stream where the channel carries no descriptors.
+TEST(HelperAnswerSink, APlainFileGoesByDescriptorOtherStreamsAsCopies)
+{
+    QV::Test::TempFolder folder;
+    const std::string content = "P6\n2 1\n255\n" + std::string(6, '\x7f');
+    QV::Test::WriteText(folder.path / "plain.ppm", content);
+    {
+        QV::CCompressFile compressed;
+        ASSERT_TRUE(compressed.OpenWrite(folder.Wide("packed.z")));
+        ASSERT_TRUE(compressed.Write(content.data(), static_cast<DWORD>(content.size()), nullptr));
+        ASSERT_TRUE(compressed.Close(nullptr));
+    }
+    const Bytes bytes(content.begin(), content.end());
+    const QV::Blob blob = QV::Test::ToBlob(bytes);
+    enum Kind { Plain, Compressed, Memory };
+    const struct {
+        Kind kind;
+        bool carries;
+        bool byDescriptor;
+    } cases[] = {
+        {Plain, true, true}, {Plain, false, false}, {Compressed, true, false}, {Memory, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stream " << c.kind << ", descriptors " << c.carries);
+        std::unique_ptr<QV::IStreamIn> stream;
+        if (c.kind == Plain) {
+            auto file = std::make_unique<QV::CFile>();
+            ASSERT_TRUE(file->OpenRead(folder.Wide("plain.ppm")));
+            stream = std::move(file);
+        } else if (c.kind == Compressed) {
+            auto file = std::make_unique<QV::CCompressFile>();
+            ASSERT_TRUE(file->OpenRead(folder.Wide("packed.z")));
+            stream = std::move(file);
+        } else {
+            stream = std::make_unique<QV::StreamConstBlob>(blob);
+        }
+        ULONGLONG size = 0;
+        stream->GetSize(size);
+        RecordingSink sink;
+        MemoryChannel channel;
+        channel.carriesDescriptors = c.carries;
+        MemoryArea area;
+        QV::WriteHelperRequest(channel, area, 13, sink, *stream);
+        ASSERT_EQ(channel.descriptors.size(), c.byDescriptor ? 1u : 0u);
+        if (c.byDescriptor) {
+            EXPECT_EQ(fcntl(channel.descriptors[0], F_GETFL) & O_ACCMODE, O_RDONLY) << "the helper cannot write";
+            EXPECT_TRUE(area.bytes.empty()) << "nothing copied";
+        }
+        QV::HelperRequest request;
+        ASSERT_TRUE(QV::ReadHelperRequest(channel, area, request));
+        EXPECT_TRUE(request.fileError.empty()) << request.fileError;
+        EXPECT_TRUE(channel.descriptors.empty()) << "the helper took the descriptor";
+        // What the stream's Read delivers, for as many bytes as its size.
+        const std::size_t expected = static_cast<std::size_t>(std::min<ULONGLONG>(size, content.size()));
+        ASSERT_GE(request.fileSize, expected);
+        EXPECT_EQ(std::string(request.file, request.file + expected), content.substr(0, expected));
+    }
+}
+
+// A descriptor of something that is no regular file is that request's error,
+// named; the helper serves on.
+TEST(HelperAnswerSink, AHandedDescriptorThatIsNoFileIsTheFilesError)
+{
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    MemoryChannel channel;
+    channel.carriesDescriptors = true;
+    const uint32_t header[] = {0x49465651, 1, 13, 4, 0, 0, 100, 0};
+    channel.WriteAll(header, sizeof header);
+    channel.SendDescriptor(pipeEnds[0]);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    MemoryArea area;
+    QV::HelperRequest request;
+    ASSERT_TRUE(QV::ReadHelperRequest(channel, area, request));
+    EXPECT_EQ(request.fileError, "not a regular file");
+    EXPECT_EQ(request.file, nullptr);
+    EXPECT_EQ(request.fileSize, 0u);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/file.h"
+#include "base/file_fixtures.h"
 #include "base/referenced.h"
 #include "base/status.h"
 #include "base/stream_blob.h"
@@ -195,6 +197,37 @@ TEST_F(FreeImageHelperTest, ThePixelBudgetHoldsForWhatTheHelperSends)
     ASSERT_EQ(image.Pages.size(), 1u);
     EXPECT_EQ(image.Pages[0].GetWidth(), 8200);
     ExpectTheNextFileReads();
+}
+
+// A file on disk goes to the helper by descriptor and reads as the same bytes
+// from memory do; an empty file is no picture, and the helper serves on.
+TEST_F(FreeImageHelperTest, AFileReadsThroughTheHelperAsFromMemory)
+{
+    QV::SetFreeImageHelper(QV_FAULTY_HELPER);
+    QV::Test::TempFolder folder;
+    QV::Test::WriteText(folder.path / "good.tga", std::string(good.begin(), good.end()));
+    QV::Test::WriteText(folder.path / "empty.tga", "");
+    RecordingSink fromMemory;
+    ASSERT_TRUE(ReadTga(good, fromMemory));
+    ASSERT_EQ(fromMemory.pages.size(), 1u);
+
+    QV::ScopeObj<CLoadFreeImage> loader(FIF_TARGA);
+    for (const char* name : {"good.tga", "empty.tga", "good.tga"}) {
+        SCOPED_TRACE(name);
+        QV::CFile file;
+        ASSERT_TRUE(file.OpenRead(folder.Wide(name)));
+        RecordingSink sink;
+        const bool read = loader.Read(L"", file, sink, QV::g_NullStatus);
+        if (std::string(name) == "empty.tga") {
+            EXPECT_FALSE(read);
+            EXPECT_TRUE(sink.pages.empty());
+            continue;
+        }
+        ASSERT_TRUE(read);
+        ASSERT_EQ(sink.pages.size(), 1u);
+        EXPECT_EQ(sink.pages[0].rows, fromMemory.pages[0].rows);
+        EXPECT_EQ(sink.calls, fromMemory.calls);
+    }
 }
 
 } // namespace
