@@ -38,11 +38,14 @@ public:
 
     // The frame's commands reach their objects: menu and toolbar commands
     // and accelerators, and button clicks of controls whose id a map holds.
+    // Controls made without an id of their own take ids from the toolkit's
+    // automatic range, where the menus' shifted commands also lie: their
+    // clicks are never taken for commands.
     void BindCommandEvents()
     {
         T& frame = *static_cast<T*>(this);
         frame.Bind(wxEVT_MENU, &CommandFrameBase::OnCommandEvent, this);
-        frame.Bind(wxEVT_BUTTON, &CommandFrameBase::OnCommandEvent, this);
+        frame.Bind(wxEVT_BUTTON, &CommandFrameBase::OnCommandEvent, this, 1, QV::kFirstShiftedCommand - 1);
     }
 
     // The menu bar as a child of `parent` with the main menu, the name table

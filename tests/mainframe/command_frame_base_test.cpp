@@ -69,7 +69,13 @@ TEST_F(CommandFrameBaseTest, MenuAndButtonEventsReachTheViewsCommandBeforeTheFra
     EXPECT_EQ(viewExit.invoked, 1);
     EXPECT_EQ(frameExit.invoked, 0);
     // A control's notification with a command's id invokes it too.
-    EXPECT_TRUE(Send(wxEVT_BUTTON, 40157));
+    auto& apply = frame->GetFrameCommandMap().Register<RecordingCommand>(2004);
+    EXPECT_TRUE(Send(wxEVT_BUTTON, 2004));
+    EXPECT_EQ(apply.invoked, 1);
+    // A button whose id the toolkit chose is no command, whatever the id.
+    EXPECT_FALSE(Send(wxEVT_BUTTON, 40157));
+    EXPECT_EQ(frameOptions.invoked, 0);
+    EXPECT_TRUE(Send(wxEVT_MENU, 40157));
     EXPECT_EQ(frameOptions.invoked, 1);
     // An id no map holds goes on unhandled.
     EXPECT_FALSE(Send(wxEVT_MENU, 40340));
