@@ -150,6 +150,25 @@ TEST_F(CMainFrameCommandsTest, FoldersOffHidesThePaneInEveryViewAndItComesBackAf
     EXPECT_TRUE(frame->GetStatusBarCtrl()->IsShown());
 }
 
+TEST_F(CMainFrameCommandsTest, TheStatusBarCommandHidesTheBarAndTheViewsTakeItsPlace)
+{
+    g_Application.Settings().ShowStatusBar = true;
+    frame->UpdateBands();
+    const auto splitterBottom = [&] { return frame->GetSplitter()->GetRect().GetBottom() + 1; };
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return splitterBottom() == frame->GetClientSize().y; }));
+    const int withBar = splitterBottom();
+
+    frame->ExecuteCommand(FrameCommand::StatusBar);
+    EXPECT_FALSE(g_Application.Settings().ShowStatusBar);
+    EXPECT_FALSE(frame->GetStatusBarCtrl()->IsShown());
+    EXPECT_TRUE(QV::Test::WaitFor([&] { return splitterBottom() == frame->GetClientSize().y && splitterBottom() > withBar; }))
+        << splitterBottom() << " " << frame->GetClientSize().y << " " << withBar;
+
+    frame->ExecuteCommand(FrameCommand::StatusBar);
+    EXPECT_TRUE(frame->GetStatusBarCtrl()->IsShown());
+    EXPECT_TRUE(QV::Test::WaitFor([&] { return splitterBottom() == withBar; }));
+}
+
 TEST_F(CMainFrameCommandsTest, ShowSlideShowForFullScreenOnlySwitchesWithoutStartingTheShow)
 {
     frame->ShowSlideShow(true);
