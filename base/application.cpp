@@ -17,6 +17,7 @@
 #include "platform/file_handle.h"
 #include "platform/format.h"
 #include "platform/freeimage.h"
+#include "platform/seam.h"
 #include "platform/string_table.h"
 #include "platform/text.h"
 #include "platform/xmp_toolkit.h"
@@ -84,11 +85,6 @@ unsigned MillisecondTickCount()
 }
 
 // The Help button of the program's message boxes.
-void ShowMessageBoxHelp(DWORD contextId)
-{
-    g_Application.ShowHelp(contextId);
-}
-
 } // namespace
 
 Application::Application() = default;
@@ -227,26 +223,25 @@ std::wstring Application::GetSettingsKey()
 
 namespace {
 
-Application::TextHeightMeasure g_textHeightMeasure = nullptr;
+QV::Seam<Application::TextHeightMeasure> g_textHeightMeasure{"TextHeightMeasure"};
 
 } // namespace
 
-void Application::SetTextHeightMeasure(TextHeightMeasure measure) { g_textHeightMeasure = measure; }
+void Application::SetTextHeightMeasure(TextHeightMeasure measure) { g_textHeightMeasure.Install(measure); }
 
 void Application::Startup()
 {
     Log(QV::Platform::FormatString(GetString(kStartedAt), LocalTimeOfDay()));
     std::srand(MillisecondTickCount());
     FreeImage_Initialise(FALSE);
-    if (g_textHeightMeasure != nullptr)
-        m_textHeight = g_textHeightMeasure();
+    if (const TextHeightMeasure measure = g_textHeightMeasure.Get())
+        m_textHeight = measure();
     try {
         QV::Platform::InitialiseXmpToolkit();
     } catch (...) {
         FreeImage_DeInitialise();
         throw;
     }
-    QV::SetMessageBoxHelp(ShowMessageBoxHelp);
     m_started = true;
 }
 

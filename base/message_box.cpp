@@ -6,6 +6,7 @@
 #include "base/text_format.h"
 #include "platform/com_error.h"
 #include "platform/file_handle.h"
+#include "platform/seam.h"
 #include "platform/string_table.h"
 #include "platform/text.h"
 
@@ -31,8 +32,9 @@ public:
 };
 
 StandardErrorHost g_standardErrorHost;
-std::atomic<IMessageBoxHost*> g_host{&g_standardErrorHost};
-std::atomic<HelpCallback> g_help{nullptr};
+// Until the toolkit's host is installed, boxes go to the standard error stream.
+Seam<IMessageBoxHost*> g_host{"MessageBoxHost"};
+Seam<HelpCallback> g_help{"MessageBoxHelp"};
 
 // The system's text for an error, or "None." when there is no error.
 std::wstring SystemTextOrNone(int error)
@@ -59,13 +61,13 @@ int CarefulAnswer(UINT style)
     }
 }
 
-void SetMessageBoxHost(IMessageBoxHost* host) { g_host = host ? host : &g_standardErrorHost; }
+void SetMessageBoxHost(IMessageBoxHost* host) { g_host.Install(host); }
 
-void SetMessageBoxHelp(HelpCallback callback) { g_help = callback; }
+void SetMessageBoxHelp(HelpCallback callback) { g_help.Install(callback); }
 
 CMessageBox::CMessageBox()
 {
-    m_params.helpCallback = g_help;
+    m_params.helpCallback = g_help.Get();
     m_params.languageId = kLanguageId;
 }
 
@@ -73,7 +75,8 @@ int CMessageBox::Display(std::wstring text, UINT style)
 {
     m_params.text = std::move(text);
     m_params.style = style;
-    return g_host.load()->ShowMessageBox(m_params);
+    IMessageBoxHost* host = g_host.Peek();
+    return (host != nullptr ? host : &g_standardErrorHost)->ShowMessageBox(m_params);
 }
 
 int CMessageBox::Show(unsigned id, UINT style)

@@ -1,19 +1,28 @@
 #include "base/wait_cursor.h"
 
+#include "platform/seam.h"
+
 namespace QV {
 namespace {
 
-WaitCursorHook g_waitCursorHook;
+Seam<WaitCursorHook> g_waitCursorHook{"WaitCursorHook"};
 
 } // namespace
 
-void InstallWaitCursorHook(const WaitCursorHook& hook) { g_waitCursorHook = hook; }
+void InstallWaitCursorHook(const WaitCursorHook& hook)
+{
+    if (hook.show != nullptr && hook.restore != nullptr)
+        g_waitCursorHook.Install(hook);
+    else
+        g_waitCursorHook.Reset();
+}
 
 CWaitCursor::CWaitCursor()
 {
-    if (g_waitCursorHook.show != nullptr && g_waitCursorHook.restore != nullptr) {
-        g_waitCursorHook.show();
-        m_restore = g_waitCursorHook.restore;
+    const WaitCursorHook hook = g_waitCursorHook.Get();
+    if (hook.show != nullptr && hook.restore != nullptr) {
+        hook.show();
+        m_restore = hook.restore;
     }
 }
 

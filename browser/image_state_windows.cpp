@@ -2,17 +2,20 @@
 
 #include <stdexcept>
 
+#include "platform/seam.h"
+
 namespace {
 
-IImageStateWindows* g_windows = nullptr;
+QV::Seam<IImageStateWindows*> g_windows{"ImageStateWindows"};
 
 } // namespace
 
-void InstallImageStateWindows(IImageStateWindows* windows) { g_windows = windows; }
+void InstallImageStateWindows(IImageStateWindows* windows) { g_windows.Install(windows); }
 
 IImageStateWindows& GetImageStateWindows()
 {
-    if (g_windows == nullptr)
+    IImageStateWindows* windows = g_windows.Get();
+    if (windows == nullptr)
         throw std::logic_error("The image viewer's windows are not installed (InstallWxImageStateWindows)");
-    return *g_windows;
+    return *windows;
 }

@@ -4,9 +4,9 @@
 // entries, the loader front end that reads images from streams (the built-in
 // sample image) and from files (the clipboard's image given as a file), the
 // lossless turn and crop of a JPEG-backed image and the re-write of its kept
-// file, and the player of metafiles. Called once at start-up, after the
-// application has started the XMP Toolkit and before any loader runs, and by
-// tests.
+// file, and the player of metafiles. Called once at start-up, before any
+// loader runs (the installed readers use the XMP Toolkit, which the
+// application's start-up starts), and by tests.
 #pragma once
 
 class ImageLoaderRegistry;

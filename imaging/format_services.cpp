@@ -1,21 +1,21 @@
 #include "imaging/format_services.h"
 
-#include <atomic>
+#include "platform/seam.h"
 
 namespace QV {
 namespace {
 
-std::atomic<LosslessJpegTransformer> g_transformer{nullptr};
-std::atomic<LosslessJpegCropper> g_cropper{nullptr};
-std::atomic<ImageDescriptionReader> g_descriptionReader{nullptr};
+Seam<LosslessJpegTransformer> g_transformer{"LosslessJpegTransformer"};
+Seam<LosslessJpegCropper> g_cropper{"LosslessJpegCropper"};
+Seam<ImageDescriptionReader> g_descriptionReader{"ImageDescriptionReader"};
 
 } // namespace
 
-void InstallLosslessJpegTransformer(LosslessJpegTransformer transformer) { g_transformer = transformer; }
-LosslessJpegTransformer GetLosslessJpegTransformer() { return g_transformer; }
-void InstallLosslessJpegCropper(LosslessJpegCropper cropper) { g_cropper = cropper; }
-LosslessJpegCropper GetLosslessJpegCropper() { return g_cropper; }
-void InstallImageDescriptionReader(ImageDescriptionReader reader) { g_descriptionReader = reader; }
-ImageDescriptionReader GetImageDescriptionReader() { return g_descriptionReader; }
+void InstallLosslessJpegTransformer(LosslessJpegTransformer transformer) { g_transformer.Install(transformer); }
+LosslessJpegTransformer GetLosslessJpegTransformer() { return g_transformer.Get(); }
+void InstallLosslessJpegCropper(LosslessJpegCropper cropper) { g_cropper.Install(cropper); }
+LosslessJpegCropper GetLosslessJpegCropper() { return g_cropper.Get(); }
+void InstallImageDescriptionReader(ImageDescriptionReader reader) { g_descriptionReader.Install(reader); }
+ImageDescriptionReader GetImageDescriptionReader() { return g_descriptionReader.Get(); }
 
 } // namespace QV

@@ -1,43 +1,38 @@
 #include "imaging/image_reader.h"
 
-#include <atomic>
 #include <stdexcept>
 #include <utility>
 
 #include "base/status.h"
 #include "base/stream_resource.h"
 #include "imaging/image.h"
+#include "platform/seam.h"
 
 namespace QV {
 namespace {
 
 // Read from worker threads too (the self-test reads the sample image there).
-std::atomic<ReadImageFunction> g_readImage{nullptr};
-
-LoadImageFileFunction& FileLoader()
-{
-    static LoadImageFileFunction loader;
-    return loader;
-}
+Seam<ReadImageFunction> g_readImage{"ReadImageFunction"};
+Seam<LoadImageFileFunction> g_loadImageFile{"LoadImageFileFunction"};
 
 } // namespace
 
-void SetReadImageFunction(ReadImageFunction read) { g_readImage = read; }
+void SetReadImageFunction(ReadImageFunction read) { g_readImage.Install(read); }
 
-ReadImageFunction GetReadImageFunction() { return g_readImage; }
+ReadImageFunction GetReadImageFunction() { return g_readImage.Get(); }
 
-void SetLoadImageFileFunction(LoadImageFileFunction load) { FileLoader() = std::move(load); }
+void SetLoadImageFileFunction(LoadImageFileFunction load) { g_loadImageFile.Install(std::move(load)); }
 
 bool LoadImageFile(const std::wstring& path, Image& image)
 {
-    const LoadImageFileFunction& load = FileLoader();
+    const LoadImageFileFunction load = g_loadImageFile.Get();
     return load && load(path, image);
 }
 
 void Image::LoadFromResource(Image& result, ImageLoaderRegistry& registry)
 {
     result = Image();
-    const ReadImageFunction read = g_readImage;
+    const ReadImageFunction read = g_readImage.Get();
     if (read == nullptr)
         throw std::logic_error("no image reader is installed");
     StreamResource resource;

@@ -8,12 +8,13 @@
 #include "imaging/draw_target.h"
 #include "imaging/image_surface_lock.h"
 #include "imaging/stretch_blit.h"
+#include "platform/seam.h"
 #include "platform/text_canvas.h"
 
 namespace QV {
 namespace {
 
-IMetaFilePlayer* g_metaFilePlayer = nullptr;
+Seam<IMetaFilePlayer*> g_metaFilePlayer{"MetaFilePlayer"};
 
 constexpr int64_t kHalftoneSourceLimit = 2000000;  // larger sources draw nearest neighbour, for speed
 
@@ -151,8 +152,8 @@ void CRender::DrawMetaFile(std::span<const uint8_t> metafile, int xExtent, int y
     if (!m_surface->HasPixels())
         return;
     FillRect(RECT{0, 0, m_surface->GetWidth(), m_surface->GetHeight()}, GetBrush(0xFFFFFF));
-    if (g_metaFilePlayer != nullptr)
-        g_metaFilePlayer->PlayMetaFile(*m_surface, metafile, xExtent, yExtent);
+    if (IMetaFilePlayer* player = g_metaFilePlayer.Get())
+        player->PlayMetaFile(*m_surface, metafile, xExtent, yExtent);
 }
 
 void CRender::DrawEnhMetaFile(std::span<const uint8_t> metafile)
@@ -160,11 +161,11 @@ void CRender::DrawEnhMetaFile(std::span<const uint8_t> metafile)
     if (!m_surface->HasPixels())
         return;
     FillRect(RECT{0, 0, m_surface->GetWidth(), m_surface->GetHeight()}, GetBrush(0xFFFFFF));
-    if (g_metaFilePlayer != nullptr)
-        g_metaFilePlayer->PlayEnhMetaFile(*m_surface, metafile);
+    if (IMetaFilePlayer* player = g_metaFilePlayer.Get())
+        player->PlayEnhMetaFile(*m_surface, metafile);
 }
 
-void CRender::SetMetaFilePlayer(IMetaFilePlayer* player) { g_metaFilePlayer = player; }
+void CRender::SetMetaFilePlayer(IMetaFilePlayer* player) { g_metaFilePlayer.Install(player); }
 
 int CRender::ChooseStretchMode(int clipWidth, int clipHeight, int sourceWidth, int sourceHeight, bool dontUseHalfTone)
 {

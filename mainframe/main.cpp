@@ -19,7 +19,6 @@
 #include "base/process_globals.h"
 #include "base/wx/report_dlg.h"
 #include "base/wx/toolkit_globals.h"
-#include "imaging/render.h"
 #include "mainframe/command_line.h"
 #include "mainframe/main_frame.h"
 #include "mainframe/program_start.h"
@@ -79,9 +78,8 @@ bool QuorvandaleApp::Start()
         args.push_back(argv[i].ToStdWstring());
     const CommandLine line = ParseCommandLine(args);
 
-    Application::SetTextHeightMeasure(QV::MeasureStartupTextHeight);
-    g_Application.Startup();
     InstallProgramServices();
+    g_Application.Startup();
     m_module.SetTimeOut(kModuleTimeOut);
     m_module.SetPause(kModulePause);
 

@@ -1,7 +1,5 @@
 #include "mainframe/program_start.h"
 
-#include <cstdio>
-
 #include <wx/display.h>
 
 #include "base/application.h"
@@ -11,6 +9,7 @@
 #include "base/text_format.h"
 #include "mainframe/main_frame.h"
 #include "mainframe/server_module.h"
+#include "platform/seam.h"
 #include "platform/text.h"
 
 namespace {
@@ -21,21 +20,19 @@ constexpr unsigned kSeriousErrorId = 496;
 constexpr unsigned kWindowCreatedId = 589;
 constexpr std::size_t kErrorTextLimit = 256;
 
-RegistrationHook g_registerServer;
-RegistrationHook g_unregisterServer;
+QV::Seam<RegistrationHook> g_registerServer{"RegisterServer"};
+QV::Seam<RegistrationHook> g_unregisterServer{"UnregisterServer"};
 
 bool DesktopIgnoresPositions()
 {
     return wxGetDisplayInfo().type == wxDisplayType::wxDisplayWayland;
 }
 
-int RunHook(const RegistrationHook& hook, const char* name)
+// Unfilled, the seam writes its trace line and the switch fails.
+int RunHook(const QV::Seam<RegistrationHook>& seam)
 {
-    if (!hook) {
-        std::fprintf(stderr, "Quorvandale: %s is not available in this build\n", name);
-        return 1;
-    }
-    return hook();
+    const RegistrationHook hook = seam.Get();
+    return hook ? hook() : 1;
 }
 
 } // namespace
@@ -90,10 +87,10 @@ std::wstring SeriousErrorText(const std::exception& error)
 
 void InstallRegistrationHooks(RegistrationHook registerServer, RegistrationHook unregisterServer)
 {
-    g_registerServer = std::move(registerServer);
-    g_unregisterServer = std::move(unregisterServer);
+    g_registerServer.Install(std::move(registerServer));
+    g_unregisterServer.Install(std::move(unregisterServer));
 }
 
-int RunRegisterServer() { return RunHook(g_registerServer, "registration (RegServer)"); }
+int RunRegisterServer() { return RunHook(g_registerServer); }
 
-int RunUnregisterServer() { return RunHook(g_unregisterServer, "unregistration (UnregServer)"); }
+int RunUnregisterServer() { return RunHook(g_unregisterServer); }

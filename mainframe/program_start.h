@@ -33,7 +33,7 @@ std::wstring StartupFailureText(const std::exception& error);
 std::wstring SeriousErrorText(const std::exception& error);
 
 // The registration switches. The automation layer fills them; unfilled, each
-// says so on the standard error stream and answers 1.
+// writes a trace line and answers 1.
 using RegistrationHook = std::function<int()>;
 void InstallRegistrationHooks(RegistrationHook registerServer, RegistrationHook unregisterServer);
 int RunRegisterServer();

@@ -1,11 +1,17 @@
-// The one place where the program fills the services that lower libraries
-// reach through installed hooks, in the order of the libraries. The first
-// part runs before the toolkit, the second once it runs.
+// The one place where the program fills the seams through which lower
+// libraries reach the services of upper ones, in the order of the libraries.
+// The first part runs before the application starts (its start-up measures
+// text through a seam), the second once the toolkit runs. The application
+// state fills the file loader over its format registry itself, for its
+// lifetime. Filled later by the parts not built yet: the photo-service
+// client (FlickrServices) and the automation layer (RegisterServer,
+// UnregisterServer); until then they trace their use.
 #pragma once
 
-// The format library's services (the application has started).
+// The help behind the message boxes' Help button, the text measure of the
+// application's start-up, and the format library's readers and writers.
 void InstallProgramServices();
-// The toolkit's hosts and dialogs: message boxes asked on workers, the busy
-// cursor, the display's resolution, the filters' settings dialogs, the JPEG
-// load page and the image viewer's windows; then the drawing colours.
+// The toolkit's hosts and dialogs: message boxes (asked on workers too), the
+// busy cursor, the display's resolution, the filters' settings dialogs, the
+// JPEG load page and the image viewer's windows; then the drawing colours.
 void InstallToolkitServices();

@@ -1,27 +1,21 @@
 #include "platform/device_caps.h"
 
-#include <mutex>
+#include "platform/seam.h"
 
 namespace QV::Platform {
 
 namespace {
 
-std::mutex g_lock;
-DeviceCaps g_caps;
+Seam<DeviceCaps> g_caps{"ScreenDeviceCaps"};
 
 } // namespace
 
-DeviceCaps GetScreenDeviceCaps()
-{
-    const std::lock_guard lock(g_lock);
-    return g_caps;
-}
+DeviceCaps GetScreenDeviceCaps() { return g_caps.Get(); }
 
 void SetScreenDeviceCaps(const DeviceCaps& caps)
 {
     const bool usable = caps.HorzRes > 0 && caps.VertRes > 0 && caps.HorzSize > 0 && caps.VertSize > 0;
-    const std::lock_guard lock(g_lock);
-    g_caps = usable ? caps : DeviceCaps{};
+    g_caps.Install(usable ? caps : DeviceCaps{});
 }
 
 } // namespace QV::Platform

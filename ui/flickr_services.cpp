@@ -1,6 +1,7 @@
 #include "ui/flickr_services.h"
 
 #include "base/message_box.h"
+#include "platform/seam.h"
 
 void PictureOfInterest::SetPicture(const FlickrPhoto& photo, const QV::Image& picture)
 {
@@ -24,7 +25,7 @@ QV::Image PictureOfInterest::GetPicture() const
 namespace QV {
 namespace {
 
-FlickrServices g_services;
+Seam<FlickrServices> g_services{"FlickrServices"};
 
 bool NotAvailable()
 {
@@ -34,21 +35,23 @@ bool NotAvailable()
 
 } // namespace
 
-void InstallFlickrServices(const FlickrServices& services) { g_services = services; }
+void InstallFlickrServices(const FlickrServices& services) { g_services.Install(services); }
 
 bool OpenFlickrPhotoPage(const std::wstring& photoId)
 {
-    if (g_services.OpenFlickrPhotoPage == nullptr)
+    const FlickrServices services = g_services.Get();
+    if (services.OpenFlickrPhotoPage == nullptr)
         return NotAvailable();
-    g_services.OpenFlickrPhotoPage(photoId);
+    services.OpenFlickrPhotoPage(photoId);
     return true;
 }
 
 bool DownloadFlickrPhoto(const std::wstring& photoId)
 {
-    if (g_services.DownloadFlickrPhoto == nullptr)
+    const FlickrServices services = g_services.Get();
+    if (services.DownloadFlickrPhoto == nullptr)
         return NotAvailable();
-    g_services.DownloadFlickrPhoto(photoId);
+    services.DownloadFlickrPhoto(photoId);
     return true;
 }
 

@@ -53,6 +53,8 @@ struct FlickrServices {
     // Downloads the photo into the open folder under a progress dialog; the
     // client reports its own failures.
     void (*DownloadFlickrPhoto)(const std::wstring& photoId) = nullptr;
+
+    bool IsEmpty() const { return !OpenFlickrPhotoPage && !DownloadFlickrPhoto; }
 };
 
 // A default-made record removes them.

@@ -20,18 +20,19 @@
 #include "imaging/image_surface_lock.h"
 #include "imaging/pixel_budget.h"
 #include "platform/format.h"
+#include "platform/seam.h"
 #include "platform/text.h"
 
 namespace QV {
 namespace {
 
-std::atomic<KeptJpegRewriter> g_keptJpegRewriter{nullptr};
-std::atomic<JpegOptionsPage> g_jpegOptionsPage{nullptr};
+Seam<KeptJpegRewriter> g_keptJpegRewriter{"KeptJpegRewriter"};
+Seam<JpegOptionsPage> g_jpegOptionsPage{"JpegOptionsPage"};
 
 } // namespace
 
-void InstallKeptJpegRewriter(KeptJpegRewriter rewriter) { g_keptJpegRewriter = rewriter; }
-void InstallJpegOptionsPage(JpegOptionsPage page) { g_jpegOptionsPage = page; }
+void InstallKeptJpegRewriter(KeptJpegRewriter rewriter) { g_keptJpegRewriter.Install(rewriter); }
+void InstallJpegOptionsPage(JpegOptionsPage page) { g_jpegOptionsPage.Install(page); }
 
 } // namespace QV
 
@@ -146,7 +147,7 @@ void CLoadJpg::WriteSettings(QV::IPropertyArchive* archive)
 
 bool CLoadJpg::ShowOptionsDialog(const QV::Image& preview)
 {
-    const QV::JpegOptionsPage page = QV::g_jpegOptionsPage;
+    const QV::JpegOptionsPage page = QV::g_jpegOptionsPage.Get();
     return page != nullptr && page(*this, preview);
 }
 
@@ -297,7 +298,7 @@ bool CLoadJpg::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Imag
     status.SetStatusText(QV::Platform::FormatString(g_Application.GetString(kEncodingText), GetTitle()));
     try {
         if (!image.Pages.empty() && image.HasMetaData(QV::MetaDataJpegFile)) {
-            if (const QV::KeptJpegRewriter rewrite = QV::g_keptJpegRewriter; rewrite != nullptr)
+            if (const QV::KeptJpegRewriter rewrite = QV::g_keptJpegRewriter.Get(); rewrite != nullptr)
                 return rewrite(stream, image, status);
         }
         Encode(stream, image, status);

@@ -1,14 +1,16 @@
 #include "imaging/filters/filter_settings_dialogs.h"
 
+#include "platform/seam.h"
+
 namespace QV {
 namespace {
 
-FilterSettingsDialogs g_dialogs;
+Seam<FilterSettingsDialogs> g_dialogs{"FilterSettingsDialogs"};
 
 } // namespace
 
-void InstallFilterSettingsDialogs(const FilterSettingsDialogs& dialogs) { g_dialogs = dialogs; }
+void InstallFilterSettingsDialogs(const FilterSettingsDialogs& dialogs) { g_dialogs.Install(dialogs); }
 
-const FilterSettingsDialogs& GetFilterSettingsDialogs() { return g_dialogs; }
+FilterSettingsDialogs GetFilterSettingsDialogs() { return g_dialogs.Get(); }
 
 } // namespace QV

@@ -1,7 +1,7 @@
 // The settings dialogs of the four filters that have one. They need the
 // toolkit, so the toolkit's library installs them at start-up; until then a
-// filter's DisplaySettingsDialog answers false, as for a dialog that cannot be
-// shown. Installed and used on the user-interface thread.
+// filter's DisplaySettingsDialog writes a trace line and answers false, as for
+// a dialog that cannot be shown. Installed and used on the user-interface thread.
 #pragma once
 
 namespace QV {
@@ -21,10 +21,12 @@ struct FilterSettingsDialogs {
     bool (*Resize)(CFilterResize& filter, const Image& image) = nullptr;
     bool (*Crop)(CFilterCrop& filter, const Image& image) = nullptr;
     bool (*Rotate)(CFilterRotate& filter, const Image& image) = nullptr;
+
+    bool IsEmpty() const { return !ColorAdjust && !Resize && !Crop && !Rotate; }
 };
 
 // A default-made record removes them.
 void InstallFilterSettingsDialogs(const FilterSettingsDialogs& dialogs);
-const FilterSettingsDialogs& GetFilterSettingsDialogs();
+FilterSettingsDialogs GetFilterSettingsDialogs();
 
 } // namespace QV
