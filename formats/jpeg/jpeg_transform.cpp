@@ -3,6 +3,7 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <exception>
@@ -72,6 +73,58 @@ struct JpegHeader {
     bool jfif = false;
     int densityUnit = 0;
 };
+
+// Whether the file holds a scan for every component of its frame before its
+// end. The library's turns that swap the axes read the source's coefficients
+// a column at a time, and clears the rows that no scan defined again at every
+// such read: for a component without a scan the work grows with the square of
+// the image's size (a few hundred bytes declaring 15 megapixels take many
+// seconds). True when no frame is found: the library then names the fault.
+bool EveryComponentHasAScan(std::span<const uint8_t> file)
+{
+    std::array<bool, 256> inFrame{};
+    std::array<bool, 256> scanned{};
+    bool frame = false;
+    std::size_t at = 2;
+    while (at + 4 <= file.size()) {
+        if (file[at] != 0xFF) {
+            ++at;  // entropy-coded data
+            continue;
+        }
+        const uint8_t marker = file[at + 1];
+        if (marker == 0xFF) {
+            ++at;  // fill byte
+            continue;
+        }
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;  // a stuffed byte, TEM or a restart marker: no length
+            continue;
+        }
+        if (marker == 0xD9)
+            break;  // end of image
+        const std::size_t length = static_cast<std::size_t>(file[at + 2]) << 8 | file[at + 3];
+        const std::size_t end = at + 2 + length;
+        if (length < 2 || end > file.size())
+            break;
+        const bool startOfFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+                                  marker != 0xCC;
+        if (startOfFrame && !frame && at + 10 <= end) {
+            frame = true;
+            const std::size_t count = file[at + 9];
+            for (std::size_t i = 0; i < count && at + 10 + 3 * i < end; ++i)
+                inFrame[file[at + 10 + 3 * i]] = true;
+        } else if (marker == 0xDA && at + 5 <= end) {
+            const std::size_t count = file[at + 4];
+            for (std::size_t i = 0; i < count && at + 5 + 2 * i < end; ++i)
+                scanned[file[at + 5 + 2 * i]] = true;
+        }
+        at = end;
+    }
+    for (std::size_t id = 0; id < inFrame.size(); ++id)
+        if (inFrame[id] && !scanned[id])
+            return false;
+    return true;
+}
 
 // Reads the header only; the library's errors (not a JPEG file, a damaged
 // header) come out as its exceptions.
@@ -307,6 +360,8 @@ void CLoadJpg::Transform(QV::IStreamOut& output, std::span<const uint8_t> input,
     // The library holds the coefficients of the whole image, and room for the
     // whole result: a header of a few bytes may ask for gigabytes.
     QV::CheckPixelBudget(source.width, source.height);
+    if (SwapsAxes(m_transform & ~QV::JpegTransformPerfect) && !EveryComponentHasAScan(input))
+        throw std::runtime_error("the file ends before the data of all its colour components");
 
     tjtransform transform{};
     const int code = m_transform & ~QV::JpegTransformPerfect;

@@ -743,3 +743,37 @@ TEST_F(JpegTransform, AFileDeclaringASizeOverTheBudgetIsRefusedBeforeTheLibraryA
     EXPECT_EQ(failed.Of(L"SetItemError"), std::vector<std::wstring>{L"60000x60000 pixels: too large to open"});
     EXPECT_TRUE(sink.pages.empty());
 }
+
+// A file whose only scan holds one of its three components (the others' scans
+// cut away, as a fuzzer found) would make a turn that swaps the axes clear
+// the missing components' coefficients again for every column it reads:
+// such a turn is refused with the reason, before the library starts.
+TEST_F(JpegTransform, ATurnOfAFileWithoutAScanForEachComponentIsRefused)
+{
+    const Bytes whole = QV::Test::BuildJpeg(JpegFixture{.width = 64, .height = 48, .progressive = true});
+    // The segments before the first scan, then the last scan (one component's
+    // AC refinement) to the end.
+    std::vector<std::size_t> scans;
+    for (std::size_t i = 2; i + 1 < whole.size(); ++i)
+        if (whole[i] == 0xFF && whole[i + 1] == 0xDA)
+            scans.push_back(i);
+    ASSERT_GE(scans.size(), 3u);
+    ASSERT_EQ(whole[scans.back() + 4], 1) << "the last scan holds one component";
+    Bytes file(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(scans.front()));
+    file.insert(file.end(), whole.begin() + static_cast<std::ptrdiff_t>(scans.back()), whole.end());
+
+    QV::Image image;
+    image.Create(64, 48, QV::PixelFormat24);
+    image.SetMetaData(QV::MetaData(file.size(), QV::MetaDataJpegFile, file.data()));
+    for (const int code : {QV::JpegTransformRotate90, QV::JpegTransformRotate270, QV::JpegTransformTranspose,
+                           QV::JpegTransformTransverse}) {
+        SCOPED_TRACE(code);
+        RecordingStatus failed;
+        EXPECT_FALSE(Turned(image, code, failed).has_value());
+        EXPECT_EQ(failed.Of(L"SetItemError"),
+                  std::vector<std::wstring>{L"the file ends before the data of all its colour components"});
+    }
+    // The whole file turns.
+    RecordingStatus fine;
+    EXPECT_TRUE(Turned(Backed(whole), QV::JpegTransformRotate90, fine).has_value());
+}
