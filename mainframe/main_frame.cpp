@@ -93,6 +93,9 @@ void CMainFrame::MakeViews()
 
 CMainFrame::~CMainFrame()
 {
+    // The child windows (thumbnail control, folder tree) leave the documents'
+    // events as they go: they go first, while the application state stands.
+    DestroyChildren();
     // A frame whose window never stood still stops what it started.
     StopWorkers();
     m_state->GetFolderState().FolderChanged.Remove(this);
@@ -694,8 +697,9 @@ void CMainFrame::StartDecodeThumbs(DWORD flags, const QV::SearchCriteria& criter
 
 void CMainFrame::InvalidateFolderCtrl()
 {
+    // A new search starts the list afresh: scrolled back, laid out again, repainted.
     if (CFolderCtrl* control = m_content ? m_content->GetFolderCtrl() : nullptr)
-        control->Refresh();
+        control->Reset();
 }
 
 void CMainFrame::StopDecodeThumbs() { m_state->GetFolderWorkers().StopDecodeThumbs(); }

@@ -19,6 +19,7 @@
 #include "folder/folder.h"
 #include "folder/folder_item.h"
 #include "formats/image_loader_registry.h"
+#include "browser/wx/folder_ctrl.h"
 #include "mainframe/command_fakes.h"
 #include "mainframe/frame_commands.h"
 #include "mainframe/rebar_bands.h"
@@ -38,6 +39,19 @@ public:
     void OnIdle() override {}
 };
 
+// The program's own content: the thumbnail control in the normal view.
+class ThumbnailContent final : public FrameContent {
+public:
+    ThumbnailContent(Coupling& coupling, ApplicationState& state) : m_content(MakeDefaultFrameContent(coupling, state)) {}
+    wxWindow* CreateTreePane(wxWindow* parent) override { return m_content->CreateTreePane(parent); }
+    wxWindow* CreateViewPane(wxWindow* parent) override { return m_content->CreateViewPane(parent); }
+    CFolderCtrl* GetFolderCtrl() override { return m_content->GetFolderCtrl(); }
+    void OnIdle() override { m_content->OnIdle(); }
+
+private:
+    std::unique_ptr<FrameContent> m_content;
+};
+
 class RecordingToolbar : public IUpdateUIToolbar {
 public:
     void SetCommandState(UINT id, bool enabled, bool checked) override { states[id] = {enabled, checked}; }
@@ -53,6 +67,11 @@ protected:
         for (const char* name : {"a.txt", "b.txt", "c.txt"})
             QV::Test::WriteText(temp.path / "photos" / name, "text");
         g_StopEvent.Reset();
+        MakeFrame([](Coupling&, ApplicationState&) { return std::make_unique<PlainContent>(); });
+    }
+
+    void MakeFrame(CMainFrame::ContentFactory content)
+    {
         const std::wstring cache = temp.Wide("cache.DB3");
         auto* made = new CMainFrame(
             std::wstring(), false,
@@ -60,7 +79,7 @@ protected:
                 return std::make_unique<ApplicationState>(
                     owner, std::make_unique<ImageLoaderRegistry>(ImageLoaderRegistry::Contents::Empty), cache);
             },
-            [](Coupling&, ApplicationState&) { return std::make_unique<PlainContent>(); });
+            std::move(content));
         frame = made;
         ASSERT_TRUE(made->CreateMainWindow(nullptr));
         ASSERT_TRUE(QV::Test::WaitFor([&] { return made->IsShownOnScreen(); }));
@@ -229,6 +248,30 @@ TEST_F(CMainFrameCommandsTest, TheOptionsSheetRunsOverTheFrameForEitherAnswer)
         EXPECT_TRUE(shown.HasRun());
         EXPECT_TRUE(frame->IsShown());
     }
+}
+
+TEST_F(CMainFrameCommandsTest, InvalidatingTheFolderControlScrollsItBackToTheTop)
+{
+    frame->Close(true);
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return !frame; }));
+    fs::create_directories(temp.path / "many");
+    for (int i = 0; i < 300; ++i)
+        QV::Test::WriteText(temp.path / "many" / ("f" + std::to_string(i) + ".txt"), "text");
+    MakeFrame([](Coupling& coupling, ApplicationState& state) { return std::make_unique<ThumbnailContent>(coupling, state); });
+    ASSERT_TRUE(frame->GetState().GetFolderState().OpenFolderPath(temp.Wide("many")));
+    CFolderCtrl* control = frame->GetContent().GetFolderCtrl();
+    ASSERT_NE(control, nullptr);
+    // The detail layout: one row per item, taller than the window.
+    control->SetLayout(1);
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return control->Logic().Geometry().scroll.extent.cy > control->GetClientSize().y; }));
+
+    wxScrollWinEvent bottom(wxEVT_SCROLLWIN_BOTTOM, 0, wxVERTICAL);
+    control->ProcessWindowEvent(bottom);
+    ASSERT_GT(control->Logic().Geometry().scroll.offset.y, 0);
+
+    frame->InvalidateFolderCtrl();
+    EXPECT_EQ(control->Logic().Geometry().scroll.offset.y, 0);
+    EXPECT_EQ(control->GetScrollPos(wxVERTICAL), 0);
 }
 
 TEST_F(CMainFrameCommandsTest, TheNameTableKnowsTheMenuBarsCommands)
