@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/byte_order.h"
+
 namespace QV {
 namespace {
 
@@ -21,8 +23,7 @@ bool ReadStringA(IStreamIn* stream, std::string& text)
     uint8_t lengthBytes[4];
     if (!ReadExactly(stream, lengthBytes, sizeof lengthBytes))
         return false;
-    const DWORD length = static_cast<DWORD>(lengthBytes[0]) | static_cast<DWORD>(lengthBytes[1]) << 8 |
-                         static_cast<DWORD>(lengthBytes[2]) << 16 | static_cast<DWORD>(lengthBytes[3]) << 24;
+    const DWORD length = LoadLE32(lengthBytes);
     std::string result;
     while (result.size() < length) {
         const DWORD chunk = std::min<DWORD>(length - static_cast<DWORD>(result.size()), kChunkBytes);

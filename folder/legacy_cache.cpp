@@ -21,6 +21,7 @@
 #include "imaging/pixel_format.h"
 #include "platform/file_time.h"
 #include "platform/text.h"
+#include "platform/byte_order.h"
 
 namespace QV {
 namespace {
@@ -61,13 +62,6 @@ constexpr uint32_t kMaxExtendedHeaderBytes = 1024 * 1024;
 // the stream cannot back costs at most one step.
 constexpr std::size_t kReadStep = 1024 * 1024;
 
-uint32_t Le32(const uint8_t* bytes)
-{
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-uint16_t Le16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
 
 // Inflated bytes; reading none always succeeds.
 bool ReadExact(CCompressFile& stream, void* buffer, std::size_t count)
@@ -83,7 +77,7 @@ bool ReadDword(CCompressFile& stream, uint32_t& value)
     uint8_t bytes[4];
     if (!ReadExact(stream, bytes, sizeof bytes))
         return false;
-    value = Le32(bytes);
+    value = LoadLE32(bytes);
     return true;
 }
 
@@ -243,7 +237,7 @@ bool ReadLegacyCacheEntry(CCompressFile& stream, FolderItem& item, bool* applied
     if (!ReadText(stream, kMaxTextBytes, statistics) || !ReadText(stream, kMaxTextBytes, unused) ||
         !ReadDword(stream, iptcLength) || iptcLength > kMaxIptcBytes)
         return false;
-    const uint64_t bitmapLength = static_cast<uint64_t>(Le32(words + 8)) * Le32(words + 12);
+    const uint64_t bitmapLength = static_cast<uint64_t>(LoadLE32(words + 8)) * LoadLE32(words + 12);
     // A thumbnail larger than the file says its thumbnails are is damage; and
     // however many entries claim their most, one import reads only so much.
     if (bitmapLength > BitmapBytesFor(bound) || (budget != nullptr && bitmapLength > *budget))
@@ -251,7 +245,7 @@ bool ReadLegacyCacheEntry(CCompressFile& stream, FolderItem& item, bool* applied
     if (budget != nullptr)
         *budget -= bitmapLength;
 
-    const FILETIME written{Le32(block), Le32(block + 4)};
+    const FILETIME written{LoadLE32(block), LoadLE32(block + 4)};
     if (Platform::CompareFileTime(written, item.m_lastWriteTime) != 0)
         return Skip(stream, iptcLength + bitmapLength);
 
@@ -304,19 +298,19 @@ int ReadLegacyCacheFile(const LegacyNameMap& names, const std::wstring& path, SI
     int count = 0;
     bool failed = false;
     try {
-        uint32_t entries = Le32(countBytes);
+        uint32_t entries = LoadLE32(countBytes);
         bool sizeDiffers = wanted.cx != kV13DefaultSize.cx || wanted.cy != kV13DefaultSize.cy;
         SIZE stored = kV13DefaultSize;
         if (entries == 0) {
             uint8_t extended[kExtendedHeaderBytes];
             if (!file.RawRead(extended, sizeof extended))
                 throw invalid_file("the extended header is cut short");
-            const uint32_t length = Le32(extended);
+            const uint32_t length = LoadLE32(extended);
             if (length > kMaxExtendedHeaderBytes ||
                 (length > kExtendedHeaderBytes && !RawSkip(file, length - kExtendedHeaderBytes)))
                 throw invalid_file("the extended header is longer than the file");
-            entries = Le32(extended + 8);
-            stored = SIZE{static_cast<int32_t>(Le32(extended + 12)), static_cast<int32_t>(Le32(extended + 16))};
+            entries = LoadLE32(extended + 8);
+            stored = SIZE{static_cast<int32_t>(LoadLE32(extended + 12)), static_cast<int32_t>(LoadLE32(extended + 16))};
             sizeDiffers = stored.cx != wanted.cx || stored.cy != wanted.cy;
         }
         ScopeObj<FolderItem> unused;
@@ -362,14 +356,14 @@ bool LegacyCacheEntry::Read(CCompressFile& stream)
     if (!ReadExact(stream, words, sizeof words) || !ReadDword(stream, m_flags))
         return false;
     for (int i = 0; i < 5; ++i)
-        m_words[i] = Le32(words + 4 * i);
+        m_words[i] = LoadLE32(words + 4 * i);
     m_data.Free();
     if ((m_flags & kHasData) == 0)
         return true;
     uint8_t dataWords[24];
     if (!ReadExact(stream, dataWords, sizeof dataWords))
         return false;
-    const uint32_t length = Le32(dataWords + 16);
+    const uint32_t length = LoadLE32(dataWords + 16);
     std::vector<uint8_t> data;
     if (length > kMaxBitmapBytes || !ReadBytes(stream, length, data))
         return false;
@@ -389,9 +383,9 @@ std::wstring LegacyCacheEntry::GetFileName() const
     if (size < 3)
         return {};
     const uint8_t* id = m_idList.data();
-    const std::size_t idBytes = Le16(id);
+    const std::size_t idBytes = LoadLE16(id);
     // One ID only (the file is in this folder), whole within the list.
-    if (idBytes <= kShortNameOffset || idBytes > size || (size >= idBytes + 2 && Le16(id + idBytes) != 0))
+    if (idBytes <= kShortNameOffset || idBytes > size || (size >= idBytes + 2 && LoadLE16(id + idBytes) != 0))
         return {};
     if ((id[2] & 0x70) != 0x30)
         return {};
@@ -402,14 +396,14 @@ std::wstring LegacyCacheEntry::GetFileName() const
     std::size_t block = kShortNameOffset + shortLength + 1;
     block += block & 1;
     if (block + 8 <= idBytes) {
-        const std::size_t blockBytes = Le16(id + block);
-        const uint16_t version = Le16(id + block + 2);
-        if (Le32(id + block + 4) == kFileEntrySignature && blockBytes >= 8 && block + blockBytes <= idBytes) {
+        const std::size_t blockBytes = LoadLE16(id + block);
+        const uint16_t version = LoadLE16(id + block + 2);
+        if (LoadLE32(id + block + 4) == kFileEntrySignature && blockBytes >= 8 && block + blockBytes <= idBytes) {
             // Where the long name starts grows with the block's version.
             const std::size_t nameOffset = version >= 9 ? 46 : version >= 8 ? 42 : version >= 7 ? 38 : version >= 3 ? 20 : 0;
             std::u16string name;
             for (std::size_t at = block + nameOffset; nameOffset != 0 && at + 1 < block + blockBytes; at += 2) {
-                const char16_t unit = Le16(id + at);
+                const char16_t unit = LoadLE16(id + at);
                 if (unit == 0) {
                     if (!name.empty())
                         return Platform::Utf16ToWide(name);

@@ -12,7 +12,8 @@ constexpr std::size_t kBufferBytes = 64 * 1024;
 
 } // namespace
 
-ByteReader::ByteReader(IStreamIn& stream) : m_stream(stream), m_buffer(kBufferBytes)
+ByteReader::ByteReader(IStreamIn& stream, std::string_view format)
+    : m_stream(stream), m_format(format), m_buffer(kBufferBytes)
 {
     const ULONGLONG origin = stream.Seek(FILE_CURRENT, 0);
     m_origin = origin == INVALID_SET_FILE_POINTER ? 0 : origin;
@@ -22,21 +23,26 @@ ByteReader::ByteReader(IStreamIn& stream) : m_stream(stream), m_buffer(kBufferBy
     m_bufferStart = 0;
 }
 
+void ByteReader::Fail(const char* what) const
+{
+    throw invalid_file(m_format.empty() ? std::string(what) : m_format + ": " + what);
+}
+
 void ByteReader::Fill()
 {
     if (m_position >= m_size)
-        throw invalid_file("the data ends early");
+        Fail("the data ends early");
     const uint64_t at = m_origin + m_position;
     if (m_position != m_bufferStart + m_bufferFill) {
         if (at > INT64_MAX || m_stream.Seek(FILE_BEGIN, static_cast<LONGLONG>(at)) != at)
-            throw invalid_file("the stream cannot seek");
+            Fail("the stream cannot seek");
     }
     m_bufferStart = m_position;
     m_bufferFill = 0;
     const auto want = static_cast<DWORD>(std::min<uint64_t>(m_buffer.size(), m_size - m_position));
     DWORD read = 0;
     if (!m_stream.Read(m_buffer.data(), want, &read) || read == 0)
-        throw invalid_file("the stream cannot be read");
+        Fail("the stream cannot be read");
     m_bufferFill = std::min<std::size_t>(read, want);
 }
 
@@ -74,7 +80,7 @@ uint32_t ByteReader::Word32BE()
 void ByteReader::Read(void* buffer, std::size_t count)
 {
     if (count > Remaining())
-        throw invalid_file("the data ends early");
+        Fail("the data ends early");
     auto* target = static_cast<uint8_t*>(buffer);
     while (count > 0) {
         if (m_position < m_bufferStart || m_position >= m_bufferStart + m_bufferFill)
@@ -91,14 +97,14 @@ void ByteReader::Read(void* buffer, std::size_t count)
 void ByteReader::Skip(uint64_t count)
 {
     if (count > Remaining())
-        throw invalid_file("the data ends early");
+        Fail("the data ends early");
     m_position += count;
 }
 
 void ByteReader::Seek(uint64_t position)
 {
     if (position > m_size)
-        throw invalid_file("a position beyond the end");
+        Fail("a position beyond the end");
     m_position = position;
 }
 

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "base/stream.h"
 #include "formats/image_loader.h"
@@ -31,7 +33,8 @@ private:
 
 class ByteReader {
 public:
-    explicit ByteReader(IStreamIn& stream);
+    // `format` ("PSD") starts the texts of the errors thrown, when given.
+    explicit ByteReader(IStreamIn& stream, std::string_view format = {});
     ByteReader(const ByteReader&) = delete;
     ByteReader& operator=(const ByteReader&) = delete;
 
@@ -52,8 +55,10 @@ public:
 
 private:
     void Fill();
+    [[noreturn]] void Fail(const char* what) const;
 
     IStreamIn& m_stream;
+    std::string m_format;
     uint64_t m_origin = 0;    // the stream's position of our position 0
     uint64_t m_size = 0;      // bytes from the origin to the end of the stream
     uint64_t m_position = 0;

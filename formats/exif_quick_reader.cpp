@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "platform/system_time.h"
+#include "platform/byte_order.h"
 
 namespace QV {
 namespace {
@@ -62,19 +63,8 @@ public:
     // True when the bytes [offset, offset + bytes) lie inside the structure.
     bool Fits(uint64_t offset, uint64_t bytes) const { return offset <= m_size && bytes <= m_size - offset; }
 
-    uint16_t U16(uint64_t offset) const
-    {
-        const uint8_t* p = m_base + offset;
-        return m_bigEndian ? static_cast<uint16_t>(p[0] << 8 | p[1]) : static_cast<uint16_t>(p[1] << 8 | p[0]);
-    }
-    uint32_t U32(uint64_t offset) const
-    {
-        const uint8_t* p = m_base + offset;
-        return m_bigEndian ? static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-                                 static_cast<uint32_t>(p[2]) << 8 | p[3]
-                           : static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[2]) << 16 |
-                                 static_cast<uint32_t>(p[1]) << 8 | p[0];
-    }
+    uint16_t U16(uint64_t offset) const { return QV::Load16(m_base + offset, m_bigEndian); }
+    uint32_t U32(uint64_t offset) const { return QV::Load32(m_base + offset, m_bigEndian); }
     const uint8_t* At(uint64_t offset) const { return m_base + offset; }
 
 private:

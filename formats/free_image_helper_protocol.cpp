@@ -12,6 +12,7 @@
 #include "imaging/pixel_format.h"
 #include "platform/file_handle.h"
 #include "platform/text.h"
+#include "platform/byte_order.h"
 
 namespace QV {
 namespace {
@@ -80,8 +81,9 @@ private:
 
 void Put32(std::vector<uint8_t>& out, uint32_t value)
 {
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<uint8_t>(value >> shift));
+    uint8_t bytes[4];
+    StoreLE32(bytes, value);
+    out.insert(out.end(), bytes, bytes + 4);
 }
 
 void PutBytes(std::vector<uint8_t>& out, const void* data, std::size_t size)
@@ -90,10 +92,7 @@ void PutBytes(std::vector<uint8_t>& out, const void* data, std::size_t size)
     out.insert(out.end(), bytes, bytes + size);
 }
 
-uint32_t Get32(const uint8_t* bytes)
-{
-    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
-}
+uint32_t Get32(const uint8_t* bytes) { return LoadLE32(bytes); }
 
 std::vector<uint8_t> Words(std::initializer_list<uint32_t> values)
 {

@@ -55,6 +55,16 @@ std::vector<std::wstring> SplitExtensionList(std::wstring_view list)
 
 std::wstring LoadFormatString(UINT id) { return g_Application.GetString(id); }
 
+std::size_t PeekStreamBytes(QV::IStreamIn& stream, void* bytes, std::size_t count)
+{
+    const ULONGLONG start = stream.Seek(FILE_CURRENT, 0);
+    DWORD read = 0;
+    if (!stream.Read(bytes, static_cast<DWORD>(count), &read))
+        read = 0;
+    stream.Seek(FILE_BEGIN, static_cast<LONGLONG>(start));
+    return std::min<std::size_t>(read, count);
+}
+
 void ReleaseLoaderRef(QV::IImageLoader*& slot)
 {
     if (slot != nullptr)

@@ -182,6 +182,11 @@ private:
     const uint32_t m_flags;
 };
 
+// Reads up to `count` bytes from the stream's position and puts the position
+// back, so that a loader can tell its format's signature from another
+// format's bytes; the number of bytes read.
+std::size_t PeekStreamBytes(QV::IStreamIn& stream, void* bytes, std::size_t count);
+
 // The counted loader reference of the front end, the save dialog, the tools and
 // the web pages. Release drops the slot's reference (if any) and empties the
 // slot; Assign takes a reference to the new loader before dropping the old one.

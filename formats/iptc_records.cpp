@@ -2,6 +2,7 @@
 
 #include "platform/format.h"
 #include "platform/string_table.h"
+#include "platform/byte_order.h"
 
 namespace QV {
 namespace {
@@ -43,7 +44,7 @@ bool IptcDatasetReader::Next(IptcDataset& dataset)
         return false;
     }
     std::size_t header = kPlainHeaderBytes;
-    uint64_t length = static_cast<uint64_t>(p[3]) << 8 | p[4];
+    uint64_t length = LoadBE16(p + 3);
     if (p[3] & 0x80) {
         // Standard form: the low 15 bits count the length bytes that follow.
         // Older files of this program wrote 0x80 and then four length bytes.

@@ -22,11 +22,13 @@ constexpr UINT kUnsupportedText = 443;  // "Failed to load, posibly not an image
 constexpr const wchar_t* kLoaderSection = L"Loader";
 
 // What went wrong, as the item's error: the text, and an undecodable file's
-// detail after it.
+// detail after it unless the text is the detail already (the helper's
+// failures).
 std::wstring FailureText(const std::exception& error)
 {
     std::string text = error.what();
-    if (const auto* invalid = dynamic_cast<const QV::invalid_file*>(&error); invalid && !invalid->detail().empty())
+    if (const auto* invalid = dynamic_cast<const QV::invalid_file*>(&error);
+        invalid && !invalid->detail().empty() && invalid->detail() != text)
         text += ": " + invalid->detail();
     return QV::Platform::Utf8ToWide(text);
 }

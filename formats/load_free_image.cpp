@@ -4,9 +4,11 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "base/exceptions.h"
 #include "base/text_format.h"
 #include "formats/byte_reader.h"
 #include "formats/free_image_helper.h"
@@ -330,6 +332,54 @@ bool HasItsFormatsMark(FREE_IMAGE_FORMAT format, FreeImageStreamIo& io)
     return marked;
 }
 
+// FreeImage's messages about the files it reads, kept for the thread that
+// reads: the last one since the object was made is the reason a read failed.
+thread_local std::string t_lastMessage;
+
+void KeepMessage(FREE_IMAGE_FORMAT, const char* message) { t_lastMessage = message != nullptr ? message : ""; }
+
+class FreeImageMessages {
+public:
+    FreeImageMessages()
+    {
+        static const bool installed = [] {
+            FreeImage_SetOutputMessage(KeepMessage);
+            return true;
+        }();
+        (void)installed;
+        t_lastMessage.clear();
+    }
+    void Note(const char* message) { KeepMessage(FIF_UNKNOWN, message); }
+    const std::string& Last() const { return t_lastMessage; }
+};
+
+std::string FormatName(FREE_IMAGE_FORMAT format)
+{
+    const char* name = FreeImage_GetFormatFromFIF(format);
+    return name != nullptr ? name : "FreeImage";
+}
+
+// FreeImage read nothing. Bytes that FreeImage takes for another of its
+// formats are that format's (false, for the front end to try the format the
+// bytes name); anything else is a damaged file of this format, and the
+// exception says what FreeImage said about it.
+bool RefuseUnread(FREE_IMAGE_FORMAT format, FreeImageStreamIo& io, int64_t start, const FreeImageMessages& messages)
+{
+    const std::string said = messages.Last();
+    FREE_IMAGE_FORMAT named = FIF_UNKNOWN;
+    if (io.SeekTo(start, SEEK_SET) == 0) {
+        try {
+            named = FreeImage_GetFileTypeFromHandle(FreeImageStreamIo::Routines(), io.Handle(), 0);
+        } catch (const char*) {
+            named = FIF_UNKNOWN;  // the file ended while FreeImage looked for a signature
+        }
+        io.RethrowCaught();
+    }
+    if (named != FIF_UNKNOWN && named != format)
+        return false;
+    throw QV::invalid_file(FormatName(format) + ": " + (said.empty() ? "FreeImage could not decode the file" : said));
+}
+
 } // namespace
 
 namespace {
@@ -432,28 +482,31 @@ bool CLoadFreeImage::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImage
     if (m_decoding == InHelper)
         return QV::ReadThroughFreeImageHelper(m_format, stream, sink);
     FreeImageStreamIo io(stream);
+    const auto format = static_cast<FREE_IMAGE_FORMAT>(m_format);
+    const int64_t start = io.Position();
+    if (!HasItsFormatsMark(format, io))
+        return false;
     // A thumbnail shows the first frame of an animation only.
     if (m_format == FIF_GIF && !sink.IsThumbnail())
         return ReadFrames(io, sink);
     const int flags = m_name == L"RAW" && sink.IsThumbnail() ? kRawPreviewFlag : 0;
+    FreeImageMessages messages;
     FreeImageBitmap bitmap;
     try {
-        if (HasItsFormatsMark(static_cast<FREE_IMAGE_FORMAT>(m_format), io))
-            bitmap.reset(FreeImage_LoadFromHandle(static_cast<FREE_IMAGE_FORMAT>(m_format),
-                                                  FreeImageStreamIo::Routines(), io.Handle(), flags));
-    } catch (const char*) {
+        bitmap.reset(FreeImage_LoadFromHandle(format, FreeImageStreamIo::Routines(), io.Handle(), flags));
+    } catch (const char* text) {
         // The plug-ins report some broken files by throwing their message.
-        bitmap.reset();
+        messages.Note(text);
     }
     io.RethrowCaught();
     if (!bitmap)
-        return false;
+        return RefuseUnread(format, io, start, messages);
     bitmap = ToStandardBitmap(std::move(bitmap));
-    QV::PixelFormat format = QV::PixelFormat32;
-    if (!StartPage(bitmap.get(), 0, 0, sink, format))
-        return false;
+    QV::PixelFormat pageFormat = QV::PixelFormat32;
+    if (!StartPage(bitmap.get(), 0, 0, sink, pageFormat))
+        throw QV::invalid_file(FormatName(format) + ": FreeImage gives no pixels of a kind a page holds");
     SendRows(bitmap.get(), sink);
-    SendImageFacts(bitmap.get(), format, sink);
+    SendImageFacts(bitmap.get(), pageFormat, sink);
     sink.Finish();
     return true;
 }
@@ -476,15 +529,17 @@ void CLoadFreeImage::SendImageFacts(FIBITMAP* bitmap, QV::PixelFormat format, QV
 
 bool CLoadFreeImage::ReadFrames(FreeImageStreamIo& io, QV::IImageStream& sink) const
 {
+    const int64_t start = io.Position();
+    FreeImageMessages messages;
     FreeImageMultiBitmap multi;
     try {
         multi.reset(FreeImage_OpenMultiBitmapFromHandle(FIF_GIF, FreeImageStreamIo::Routines(), io.Handle(), 0));
-    } catch (const char*) {
-        multi.reset();
+    } catch (const char* text) {
+        messages.Note(text);
     }
     io.RethrowCaught();
     if (!multi)
-        return false;
+        return RefuseUnread(FIF_GIF, io, start, messages);
     const int count = FreeImage_GetPageCount(multi.get());
     if (count > 1)
         sink.AddImageFlags(QV::ImageFlagAnimated);
@@ -513,7 +568,7 @@ bool CLoadFreeImage::ReadFrames(FreeImageStreamIo& io, QV::IImageStream& sink) c
             SendImageFacts(frame.Get(), format, sink);
     }
     if (delivered == 0)
-        return false;
+        return RefuseUnread(FIF_GIF, io, start, messages);
     sink.Finish();
     return true;
 }

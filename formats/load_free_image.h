@@ -58,8 +58,11 @@ public:
     // One page from what FreeImage decodes: 1-, 4- and 8-bit bitmaps with their
     // palettes, 16-bit ones as 5-5-5 or 5-6-5 by their masks, 24 and 32 bits
     // as they are; bitmaps of other kinds (16 bits per channel, 16-bit grey)
-    // through FreeImage's conversions. False when FreeImage reads nothing or
-    // has no conversion (floating-point images); an exception a stream throws
+    // through FreeImage's conversions. False when FreeImage reads nothing from
+    // bytes it takes for another of its formats (or, for Koala and Photo CD,
+    // without the format's mark); QV::invalid_file ("TARGA: " and FreeImage's
+    // message) when it reads nothing from a file of its format or gives
+    // pixels no page holds (floating point); an exception a stream throws
     // passes on. The name and the status are not used. In a helper: what
     // the helper's loader delivers, and QV::helper_failure ("could not be
     // read") when the helper crashed, went over a limit or its time-out.

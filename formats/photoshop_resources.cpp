@@ -1,4 +1,5 @@
 #include "formats/photoshop_resources.h"
+#include "platform/byte_order.h"
 
 #include <cstring>
 
@@ -19,15 +20,14 @@ bool PhotoshopResourceReader::Next(PhotoshopResource& resource)
         return false;
     const uint8_t* block = m_data + m_offset;
     const std::size_t left = m_size - m_offset;
-    const uint16_t id = static_cast<uint16_t>(block[4] << 8 | block[5]);
+    const uint16_t id = LoadBE16(block + 4);
     // The Pascal name with its length byte, padded to an even size.
     std::size_t nameBytes = 1 + static_cast<std::size_t>(block[6]);
     nameBytes += nameBytes & 1;
     const std::size_t sizeAt = kSignatureBytes + kIdBytes + nameBytes;
     if (left < sizeAt + kSizeBytes)
         return false;
-    const uint64_t size = static_cast<uint64_t>(block[sizeAt]) << 24 | static_cast<uint64_t>(block[sizeAt + 1]) << 16 |
-                          static_cast<uint64_t>(block[sizeAt + 2]) << 8 | block[sizeAt + 3];
+    const uint64_t size = LoadBE32(block + sizeAt);
     const std::size_t dataAt = sizeAt + kSizeBytes;
     resource.Id = id;
     resource.Data = block + dataAt;

@@ -39,6 +39,23 @@ std::wstring_view Trim(std::wstring_view item)
     return item;
 }
 
+// A date as IPTC keeps it (CCYYMMDD) from XMP's form (CCYY-MM-DD, perhaps
+// followed by a time) or IPTC's own; empty for any other text.
+std::wstring IptcDate(std::wstring_view text)
+{
+    const auto digits = [&](std::size_t from, std::size_t count) {
+        return text.size() >= from + count &&
+               std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from),
+                           text.begin() + static_cast<std::ptrdiff_t>(from + count),
+                           [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+    };
+    if (text.size() == 8 && digits(0, 8))
+        return std::wstring(text);
+    if (digits(0, 4) && digits(5, 2) && digits(8, 2) && text[4] == L'-' && text[7] == L'-')
+        return std::wstring(text.substr(0, 4)) + std::wstring(text.substr(5, 2)) + std::wstring(text.substr(8, 2));
+    return {};
+}
+
 enum class Schema { Program, Photoshop, DublinCore };
 
 const std::wstring& NamespaceOf(Schema schema)
@@ -168,6 +185,23 @@ void CPropertyServerIPTC::CopyIptcIntoXmp()
         } catch (const QV::Platform::XMP_Error&) {
             // The packet holds the property in another form: it stays so.
         }
+    }
+}
+
+void CPropertyServerIPTC::CopyXmpIntoIptc()
+{
+    for (int index = 0; index < kRowCount; ++index) {
+        const Row& row = kRows[index];
+        std::wstring text;
+        if (GetIptcText(row.dataset, text))
+            continue;
+        text = Get(index);
+        // XMP's date (2021-05-06, perhaps with a time) is CCYYMMDD in IPTC;
+        // a date in neither form is not copied.
+        if (index == kRowDateCreated)
+            text = IptcDate(text);
+        if (!text.empty())
+            AppendIptcDataset(row.dataset, text);
     }
 }
 

@@ -74,6 +74,10 @@ public:
     // not into the packet, for formats that keep XMP alone (PNG). A property
     // the packet holds in another form stays as it is.
     void CopyIptcIntoXmp();
+    // The other way, for a file whose IPTC records a format without them
+    // (PNG) left behind: every property the packet holds and the IPTC entry
+    // does not is appended to the entry (a date in IPTC's form, CCYYMMDD).
+    void CopyXmpIntoIptc();
 
     // A new reference to the IPTC entry.
     QV::MetaData GetIptcMetaData() const { return m_iptc; }

@@ -9,6 +9,7 @@
 
 #include "imaging/image.h"
 #include "imaging/pixel_budget.h"
+#include "platform/byte_order.h"
 
 namespace QV {
 namespace {
@@ -18,20 +19,6 @@ constexpr std::size_t kMaskBytes = 12;
 // Larger headers (the V4 and V5 kinds) are not read.
 constexpr DWORD kLargestHeaderBytes = 43;
 
-uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Load32(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
-
-void Store16(uint8_t* p, uint32_t value)
-{
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void Store32(uint8_t* p, uint32_t value)
-{
-    Store16(p, value);
-    Store16(p + 2, value >> 16);
-}
 
 // The colour entries a header announces: biClrUsed, or the full table of 1 to 8 bits.
 uint64_t ColourEntries(const BITMAPINFOHEADER& header)
@@ -126,7 +113,7 @@ bool DecodeBitFields(const DibParts& dib, int width, int height, bool topDown, P
     if (dib.ColourBytes < kMaskBytes)
         return false;
     const int bitCount = dib.Header.biBitCount;
-    const ChannelMask red(Load32(dib.Colours)), green(Load32(dib.Colours + 4)), blue(Load32(dib.Colours + 8));
+    const ChannelMask red(LoadLE32(dib.Colours)), green(LoadLE32(dib.Colours + 4)), blue(LoadLE32(dib.Colours + 8));
     const uint32_t limit = bitCount == 16 ? 0xFFFFu : 0xFFFFFFFFu;
     for (const ChannelMask* mask : {&red, &green, &blue})
         if (!mask->IsValid() || (mask->Mask() & ~limit) != 0)
@@ -144,7 +131,7 @@ bool DecodeBitFields(const DibParts& dib, int width, int height, bool topDown, P
         const uint8_t* source = dib.Bits + start;
         uint8_t* target = page.GetRow(topDown ? row : height - 1 - row);
         for (std::size_t x = 0; x < available; ++x, source += bytesPerPixel) {
-            const uint32_t value = bitCount == 16 ? Load16(source) : Load32(source);
+            const uint32_t value = bitCount == 16 ? LoadLE16(source) : LoadLE32(source);
             PutPixel24(target, static_cast<int>(x), blue.Extract(value) | green.Extract(value) << 8 |
                                                         red.Extract(value) << 16);
         }
@@ -164,7 +151,7 @@ bool DecodeRunLengths(const DibParts& dib, int width, int height, bool fourBits,
         return false;
     uint32_t palette[256] = {};
     for (std::size_t i = 0; i < used; ++i)
-        palette[i] = Load32(dib.Colours + 4 * i);
+        palette[i] = LoadLE32(dib.Colours + 4 * i);
 
     const uint8_t* data = dib.Bits;
     const std::size_t size = dib.BitsBytes;
@@ -222,33 +209,33 @@ bool DecodeRunLengths(const DibParts& dib, int width, int height, bool fourBits,
 BITMAPINFOHEADER ReadBitmapInfoHeader(const uint8_t* bytes)
 {
     BITMAPINFOHEADER header{};
-    header.biSize = Load32(bytes);
-    header.biWidth = static_cast<LONG>(Load32(bytes + 4));
-    header.biHeight = static_cast<LONG>(Load32(bytes + 8));
-    header.biPlanes = Load16(bytes + 12);
-    header.biBitCount = Load16(bytes + 14);
-    header.biCompression = Load32(bytes + 16);
-    header.biSizeImage = Load32(bytes + 20);
-    header.biXPelsPerMeter = static_cast<LONG>(Load32(bytes + 24));
-    header.biYPelsPerMeter = static_cast<LONG>(Load32(bytes + 28));
-    header.biClrUsed = Load32(bytes + 32);
-    header.biClrImportant = Load32(bytes + 36);
+    header.biSize = LoadLE32(bytes);
+    header.biWidth = static_cast<LONG>(LoadLE32(bytes + 4));
+    header.biHeight = static_cast<LONG>(LoadLE32(bytes + 8));
+    header.biPlanes = LoadLE16(bytes + 12);
+    header.biBitCount = LoadLE16(bytes + 14);
+    header.biCompression = LoadLE32(bytes + 16);
+    header.biSizeImage = LoadLE32(bytes + 20);
+    header.biXPelsPerMeter = static_cast<LONG>(LoadLE32(bytes + 24));
+    header.biYPelsPerMeter = static_cast<LONG>(LoadLE32(bytes + 28));
+    header.biClrUsed = LoadLE32(bytes + 32);
+    header.biClrImportant = LoadLE32(bytes + 36);
     return header;
 }
 
 void WriteBitmapInfoHeader(const BITMAPINFOHEADER& header, uint8_t* bytes)
 {
-    Store32(bytes, header.biSize);
-    Store32(bytes + 4, static_cast<uint32_t>(header.biWidth));
-    Store32(bytes + 8, static_cast<uint32_t>(header.biHeight));
-    Store16(bytes + 12, header.biPlanes);
-    Store16(bytes + 14, header.biBitCount);
-    Store32(bytes + 16, header.biCompression);
-    Store32(bytes + 20, header.biSizeImage);
-    Store32(bytes + 24, static_cast<uint32_t>(header.biXPelsPerMeter));
-    Store32(bytes + 28, static_cast<uint32_t>(header.biYPelsPerMeter));
-    Store32(bytes + 32, header.biClrUsed);
-    Store32(bytes + 36, header.biClrImportant);
+    StoreLE32(bytes, header.biSize);
+    StoreLE32(bytes + 4, static_cast<uint32_t>(header.biWidth));
+    StoreLE32(bytes + 8, static_cast<uint32_t>(header.biHeight));
+    StoreLE16(bytes + 12, header.biPlanes);
+    StoreLE16(bytes + 14, header.biBitCount);
+    StoreLE32(bytes + 16, header.biCompression);
+    StoreLE32(bytes + 20, header.biSizeImage);
+    StoreLE32(bytes + 24, static_cast<uint32_t>(header.biXPelsPerMeter));
+    StoreLE32(bytes + 28, static_cast<uint32_t>(header.biYPelsPerMeter));
+    StoreLE32(bytes + 32, header.biClrUsed);
+    StoreLE32(bytes + 36, header.biClrImportant);
 }
 
 bool SplitPackedDib(const uint8_t* data, std::size_t size, DibParts& parts)
@@ -306,7 +293,7 @@ HGLOBAL Image::CopyToHGlobal(const Image& image)
         throw std::bad_alloc();
     WriteBitmapInfoHeader(info.bmiHeader, bytes);
     for (std::size_t i = 0; i < tableBytes / 4; ++i)
-        Store32(bytes + kInfoHeaderBytes + 4 * i, info.bmiColors[i]);
+        StoreLE32(bytes + kInfoHeaderBytes + 4 * i, info.bmiColors[i]);
     if (rowBytes > 0)
         std::memcpy(bytes + kInfoHeaderBytes + tableBytes, page.GetBits(), rowBytes);
     Platform::GlobalUnlock(memory.get());
@@ -352,7 +339,7 @@ bool Image::CopyFromDib(const DibParts& dib, Image& image)
 
         Page page = image.Create(width, height, format);
         for (std::size_t i = 0; i < colours; ++i)
-            page.GetPalette()[i] = Load32(dib.Colours + 4 * i);
+            page.GetPalette()[i] = LoadLE32(dib.Colours + 4 * i);
         const std::size_t stride = static_cast<std::size_t>(page.GetStride());
         const std::size_t wanted = stride * static_cast<std::size_t>(height);
         const std::size_t present = std::min(wanted, dib.BitsBytes);

@@ -15,6 +15,7 @@
 #include "imaging/image.h"
 #include "imaging/page.h"
 #include "platform/text.h"
+#include "platform/byte_order.h"
 
 namespace QV {
 namespace {
@@ -36,7 +37,7 @@ uint32_t ReadU32(InflateState& state, const char* what)
 {
     uint8_t bytes[4];
     InflateReadExact(state, sizeof(bytes), bytes, what);
-    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+    return LoadLE32(bytes);
 }
 
 void WriteU32(DeflateState& state, uint32_t value)

@@ -5,20 +5,12 @@
 #include <new>
 
 #include "imaging/row_converters.h"
+#include "platform/byte_order.h"
 
 namespace QV {
 namespace {
 
 static_assert(std::endian::native == std::endian::little, "rows hold little-endian 16- and 32-bit pixels");
-
-uint32_t Load32(const uint8_t* p)
-{
-    uint32_t value;
-    std::memcpy(&value, p, sizeof value);
-    return value;
-}
-
-void Store32(uint8_t* p, uint32_t value) { std::memcpy(p, &value, sizeof value); }
 
 void Store16(uint8_t* p, uint32_t value)
 {
@@ -229,21 +221,21 @@ void CImageLock24::SetLine(const uint32_t* src, int y, int x, int count)
 
 // 32-bit rows, stored as they are; without alpha the top byte reads as 0xFF.
 
-uint32_t CImageLock32::GetPixel(int x, int y) { return 0xFF000000u | Load32(Row(y) + 4 * x); }
-void CImageLock32::SetPixel(int x, int y, const uint32_t* value) { Store32(Row(y) + 4 * x, *value); }
+uint32_t CImageLock32::GetPixel(int x, int y) { return 0xFF000000u | LoadLE32(Row(y) + 4 * x); }
+void CImageLock32::SetPixel(int x, int y, const uint32_t* value) { StoreLE32(Row(y) + 4 * x, *value); }
 void CImageLock32::GetLine(uint32_t* dst, int y, int x, int count)
 {
     const uint8_t* p = Row(y) + 4 * x;
     for (int i = 0; i < count; ++i, p += 4)
-        dst[i] = 0xFF000000u | Load32(p);
+        dst[i] = 0xFF000000u | LoadLE32(p);
 }
 void CImageLock32::SetLine(const uint32_t* src, int y, int x, int count)
 {
     std::memcpy(Row(y) + 4 * x, src, 4 * static_cast<std::size_t>(count));
 }
 
-uint32_t CImageLock32Alpha::GetPixel(int x, int y) { return Load32(Row(y) + 4 * x); }
-void CImageLock32Alpha::SetPixel(int x, int y, const uint32_t* value) { Store32(Row(y) + 4 * x, *value); }
+uint32_t CImageLock32Alpha::GetPixel(int x, int y) { return LoadLE32(Row(y) + 4 * x); }
+void CImageLock32Alpha::SetPixel(int x, int y, const uint32_t* value) { StoreLE32(Row(y) + 4 * x, *value); }
 void CImageLock32Alpha::GetLine(uint32_t* dst, int y, int x, int count)
 {
     std::memcpy(dst, Row(y) + 4 * x, 4 * static_cast<std::size_t>(count));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/text.h"
+#include "platform/byte_order.h"
 
 namespace QV::Platform {
 namespace {
@@ -117,8 +118,7 @@ std::vector<uint8_t> DwordBytes(DWORD value)
 
 DWORD DwordOf(const std::vector<uint8_t>& data)
 {
-    return static_cast<DWORD>(data[0]) | static_cast<DWORD>(data[1]) << 8 | static_cast<DWORD>(data[2]) << 16 |
-           static_cast<DWORD>(data[3]) << 24;
+    return LoadLE32(data.data());
 }
 
 std::vector<uint8_t> StringBytes(std::wstring_view text)

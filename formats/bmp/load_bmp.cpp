@@ -5,14 +5,17 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/blob.h"
+#include "base/exceptions.h"
 #include "base/text_format.h"
 #include "formats/byte_reader.h"
 #include "imaging/dib.h"
 #include "imaging/image.h"
 #include "imaging/image_surface_lock.h"
+#include "platform/byte_order.h"
 
 namespace {
 
@@ -35,22 +38,9 @@ constexpr std::size_t kAlphaMaskOffset = 52;
 constexpr std::size_t kMaskBytes = 12;
 constexpr uint16_t kSignature = 0x4D42;  // "BM"
 
-uint32_t Load32(const uint8_t* p)
-{
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-void Store16(uint8_t* p, uint32_t value)
-{
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void Store32(uint8_t* p, uint32_t value)
-{
-    Store16(p, value);
-    Store16(p + 2, value >> 16);
-}
+using QV::LoadLE32;
+using QV::StoreLE16;
+using QV::StoreLE32;
 
 bool WriteAll(QV::IStreamOut& stream, const void* bytes, std::size_t count)
 {
@@ -81,7 +71,7 @@ void AddAlpha(QV::Image& image, const QV::DibParts& dib, uint32_t mask)
     bool any = false;
     for (std::size_t i = 0; i + 4 <= std::min(dib.BitsBytes, stride * static_cast<std::size_t>(height)) && !any;
          i += 4)
-        any = alphaOf(Load32(dib.Bits + i)) != 0;
+        any = alphaOf(LoadLE32(dib.Bits + i)) != 0;
     if (!any)
         return;
 
@@ -96,7 +86,7 @@ void AddAlpha(QV::Image& image, const QV::DibParts& dib, uint32_t mask)
         from->RenderLine(row.data(), y, 0, width);
         for (int x = 0; x < width; ++x) {
             const std::size_t at = start + 4 * static_cast<std::size_t>(x);
-            const uint32_t alpha = at + 4 <= dib.BitsBytes ? alphaOf(Load32(dib.Bits + at)) : 0;
+            const uint32_t alpha = at + 4 <= dib.BitsBytes ? alphaOf(LoadLE32(dib.Bits + at)) : 0;
             row[static_cast<std::size_t>(x)] = (row[static_cast<std::size_t>(x)] & 0xFFFFFF) | alpha << 24;
         }
         to->SetLine(row.data(), y, 0, width);
@@ -108,21 +98,29 @@ void AddAlpha(QV::Image& image, const QV::DibParts& dib, uint32_t mask)
 
 bool CLoadBmp::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus&)
 {
+    // Bytes that do not start with the signature are another format's.
+    uint8_t signature[2] = {};
+    if (PeekStreamBytes(stream, signature, sizeof signature) != sizeof signature ||
+        QV::LoadLE16(signature) != kSignature)
+        return false;
     QV::Blob file;
     if (!file.Load(stream))
-        return false;
+        throw QV::invalid_file("BMP: the file cannot be read");
     const uint8_t* bytes = file.Data();
     const std::size_t size = file.Size();
     if (size < kFileHeaderBytes + kInfoHeaderBytes)
-        return false;
+        throw QV::invalid_file("BMP: the file ends inside its header");
 
     QV::DibParts dib;
     dib.Header = QV::ReadBitmapInfoHeader(bytes + kFileHeaderBytes);
     const std::size_t headerBytes = dib.Header.biSize;
-    if ((headerBytes != kInfoHeaderBytes && headerBytes != kV2HeaderBytes && headerBytes != kV3HeaderBytes &&
-         headerBytes != kV4HeaderBytes && headerBytes != kV5HeaderBytes) ||
-        dib.Header.biPlanes != 1 || kFileHeaderBytes + headerBytes > size)
-        return false;
+    if (headerBytes != kInfoHeaderBytes && headerBytes != kV2HeaderBytes && headerBytes != kV3HeaderBytes &&
+        headerBytes != kV4HeaderBytes && headerBytes != kV5HeaderBytes)
+        throw QV::invalid_file("BMP: an information header of " + std::to_string(headerBytes) + " bytes");
+    if (kFileHeaderBytes + headerBytes > size)
+        throw QV::invalid_file("BMP: the file ends inside its header");
+    if (dib.Header.biPlanes != 1)
+        throw QV::invalid_file("BMP: " + std::to_string(dib.Header.biPlanes) + " planes");
     dib.Header.biSize = kInfoHeaderBytes;  // the decoder reads the classic part
 
     const QV::PixelFormat format = QV::GetPixelFormatFromBits(dib.Header.biBitCount);
@@ -143,10 +141,10 @@ bool CLoadBmp::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
     const std::size_t afterTable = std::max(tableStart + tableBytes, kFileHeaderBytes + headerBytes);
     // The offset of the bits, where it lies within the file beyond the headers;
     // else right after the header and the table.
-    const std::size_t offset = Load32(bytes + 10);
+    const std::size_t offset = LoadLE32(bytes + 10);
     const std::size_t bitsStart = offset >= kFileHeaderBytes + headerBytes && offset < size ? offset : afterTable;
     if (afterTable > size || bitsStart > size)
-        return false;
+        throw QV::invalid_file("BMP: the file ends inside its colour table");
     dib.Colours = bytes + tableStart;
     dib.ColourBytes = tableBytes;
     dib.Bits = bytes + bitsStart;
@@ -154,9 +152,10 @@ bool CLoadBmp::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
 
     QV::Image image;
     if (!QV::Image::CopyFromDib(dib, image))
-        return false;
+        throw QV::invalid_file("BMP: a bitmap of " + std::to_string(dib.Header.biBitCount) + " bits, compression " +
+                               std::to_string(dib.Header.biCompression) + ", cannot be decoded");
     if (dib.Header.biBitCount == 32 && headerBytes >= kV3HeaderBytes)
-        AddAlpha(image, dib, Load32(bytes + kFileHeaderBytes + kAlphaMaskOffset));
+        AddAlpha(image, dib, LoadLE32(bytes + kFileHeaderBytes + kAlphaMaskOffset));
     CopyImageToSink(image, sink);
 
     QV::ImageProperties properties;
@@ -232,9 +231,9 @@ bool CLoadBmp::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Imag
         return false;
 
     uint8_t headers[kFileHeaderBytes + kInfoHeaderBytes] = {};
-    Store16(headers, kSignature);
-    Store32(headers + 2, static_cast<uint32_t>(fileSize));
-    Store32(headers + 10, static_cast<uint32_t>(offset));
+    StoreLE16(headers, kSignature);
+    StoreLE32(headers + 2, static_cast<uint32_t>(fileSize));
+    StoreLE32(headers + 10, static_cast<uint32_t>(offset));
     BITMAPINFOHEADER info{};
     info.biSize = kInfoHeaderBytes;
     info.biWidth = width;
@@ -249,7 +248,7 @@ bool CLoadBmp::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Imag
     QV::WriteBitmapInfoHeader(info, headers + kFileHeaderBytes);
     uint8_t tableBytes[4 * 256];
     for (std::size_t i = 0; i < colours; ++i)
-        Store32(tableBytes + 4 * i, table[i]);
+        StoreLE32(tableBytes + 4 * i, table[i]);
     if (!WriteAll(stream, headers, sizeof headers) || !WriteAll(stream, tableBytes, 4 * colours))
         return false;
 

@@ -18,10 +18,12 @@ public:
     // information header of 40 bytes or of the 108- and 124-byte kinds that
     // begin with it, single-plane. The bits start where the file header's
     // offset says when that lies within the file, else right after the header,
-    // the masks and the colour table. False for an empty or unreadable stream,
-    // another header, bits beyond the end or a DIB the image cannot take (one
-    // far larger than its bits, as QV::DibParts says); rows the file does not
-    // reach stay as a new page has them. Name and status are not used.
+    // the masks and the colour table. False for bytes without the "BM"
+    // signature (another format's); QV::invalid_file naming what is wrong
+    // ("BMP: ...") for another header, a file that ends inside its headers or
+    // table, or a DIB the image cannot take (one far larger than its bits, as
+    // QV::DibParts says); rows the file does not reach stay as a new page has
+    // them. Name and status are not used.
     bool Read(const std::wstring& name, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status) override;
     // The first page as a bottom-up DIB with a 40-byte header: paletted pages
     // with their colour table (2-bit ones widened to 4 bits, grey ones with a

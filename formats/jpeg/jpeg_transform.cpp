@@ -23,6 +23,7 @@
 #include "imaging/pixel_budget.h"
 #include "platform/format.h"
 #include "platform/text.h"
+#include "platform/byte_order.h"
 
 namespace {
 
@@ -284,7 +285,7 @@ std::size_t EndOfCodecHeader(std::span<const uint8_t> file)
     std::size_t at = 2;
     while (at + 4 <= file.size() && file[at] == 0xFF &&
            (file[at + 1] == JPEG_APP0 || file[at + 1] == kAdobeMarker)) {
-        const std::size_t next = at + 2 + (static_cast<std::size_t>(file[at + 2]) << 8 | file[at + 3]);
+        const std::size_t next = at + 2 + QV::LoadBE16(&file[at + 2]);
         if (next > file.size())
             break;
         at = next;

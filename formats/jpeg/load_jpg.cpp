@@ -15,6 +15,7 @@
 #include "formats/jpeg/jpeg_compressor_marker_writer.h"
 #include "formats/jpeg/jpeg_meta_data.h"
 #include "formats/jpeg/jpeg_stream_source.h"
+#include "formats/property_server_iptc.h"
 #include "imaging/color_space.h"
 #include "imaging/image.h"
 #include "imaging/image_surface_lock.h"
@@ -50,13 +51,40 @@ constexpr unsigned int kKeptSegmentLimit = 0xFFFF;
 constexpr int kDotsPerInch = 1;
 constexpr int kDotsPerCentimetre = 2;
 
+// What the library's error exit throws: its message.
+class LibraryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The library formats its message into a buffer of this size, then the
 // message travels as the exception's text.
 [[noreturn]] void ThrowLibraryError(j_common_ptr codec)
 {
     char message[JMSG_LENGTH_MAX];
     (*codec->err->format_message)(codec, message);
-    throw std::runtime_error(message);
+    throw LibraryError(message);
+}
+
+// Resets a codec object whatever ends its use, so that the loader serves on
+// after a failure; after a completed decode or encode it changes nothing.
+class AbortOnExit {
+public:
+    explicit AbortOnExit(j_common_ptr codec) : m_codec(codec) {}
+    ~AbortOnExit() { jpeg_abort(m_codec); }
+    AbortOnExit(const AbortOnExit&) = delete;
+    AbortOnExit& operator=(const AbortOnExit&) = delete;
+
+private:
+    j_common_ptr m_codec;
+};
+
+// A JPEG stream starts with its start-of-image marker; bytes that do not are
+// another format's. The stream is left where it stood.
+bool StartsAsJpeg(QV::IStreamIn& stream)
+{
+    uint8_t marker[2] = {};
+    return PeekStreamBytes(stream, marker, sizeof marker) == sizeof marker && marker[0] == 0xFF && marker[1] == 0xD8;
 }
 
 jpeg_error_mgr ThrowingErrorManager()
@@ -100,6 +128,20 @@ int32_t PelsPerMeter(int unit, UINT16 density, int32_t otherwise)
 UINT16 DotsPerInch(int32_t pelsPerMeter)
 {
     return static_cast<UINT16>(std::clamp(MulDiv(pelsPerMeter, 100, 3937), 0, 0xFFFF));
+}
+
+// An image without IPTC records whose XMP holds descriptive properties (one
+// read from a PNG, which keeps them in XMP alone) gets its records back from
+// the XMP, so that readers of IPTC find them in the JPEG again. An entry
+// without data otherwise.
+QV::MetaData IptcFromXmp(const QV::Image& image)
+{
+    const QV::MetaData xmp = image.GetMetaData(QV::MetaDataXmp);
+    if (!image.GetMetaData(QV::MetaDataIptc).Data.IsEmpty() || xmp.Data.IsEmpty())
+        return QV::MetaData(QV::MetaDataIptc);
+    CPropertyServerIPTC server(QV::MetaData(QV::MetaDataIptc), xmp);
+    server.CopyXmpIntoIptc();
+    return server.GetIptcMetaData();
 }
 
 } // namespace
@@ -153,15 +195,15 @@ bool CLoadJpg::ShowOptionsDialog(const QV::Image& preview)
 
 bool CLoadJpg::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status)
 {
-    bool done = false;
+    if (!StartsAsJpeg(stream))
+        return false;
+    const AbortOnExit reset(reinterpret_cast<j_common_ptr>(&m_decompressor.info));
     try {
-        done = Decode(stream, sink, status);
-    } catch (const std::exception& error) {
-        status.SetItemError(QV::Platform::AnsiToWide(error.what()));
+        return Decode(stream, sink, status);
+    } catch (const LibraryError& error) {
+        // The decoder's message is about the file.
+        throw QV::invalid_file(std::string("JPEG: ") + error.what());
     }
-    if (!done)
-        jpeg_abort_decompress(&m_decompressor.info);
-    return done;
 }
 
 bool CLoadJpg::Decode(QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status)
@@ -173,9 +215,9 @@ bool CLoadJpg::Decode(QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus
     for (const int marker : {QV::kJpegApp1, QV::kJpegApp2, QV::kJpegApp13})
         jpeg_save_markers(&d, marker, kKeptSegmentLimit);
     if (jpeg_read_header(&d, TRUE) != JPEG_HEADER_OK)
-        throw QV::invalid_file("no JPEG image header");
+        throw QV::invalid_file("JPEG: no image header");
     if (d.image_width > QV::kJpegMaxDimension || d.image_height > QV::kJpegMaxDimension)
-        throw QV::invalid_file("JPEG image too large");
+        throw QV::invalid_file("JPEG: the image is larger than 32767 pixels a side");
 
     const bool thumbnail = sink.IsThumbnail();
     d.scale_num = 1;
@@ -236,7 +278,7 @@ bool CLoadJpg::Decode(QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus
             QV::CheckPixelBudget(d.image_width, d.image_height);
         QV::CheckPixelBudget(d.output_width, d.output_height, sink);
         if (!jpeg_start_decompress(&d))
-            throw QV::invalid_file("JPEG decoding did not start");
+            throw QV::invalid_file("JPEG: decoding did not start");
         if (!DeliverPixels(sink, status))
             return false;
         jpeg_finish_decompress(&d);
@@ -296,28 +338,22 @@ bool CLoadJpg::DeliverPixels(QV::IImageStream& sink, QV::IStatus& status)
 bool CLoadJpg::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status)
 {
     status.SetStatusText(QV::Platform::FormatString(g_Application.GetString(kEncodingText), GetTitle()));
-    try {
-        if (!image.Pages.empty() && image.HasMetaData(QV::MetaDataJpegFile)) {
-            if (const QV::KeptJpegRewriter rewrite = QV::g_keptJpegRewriter.Get(); rewrite != nullptr)
-                return rewrite(stream, image, status);
-        }
-        Encode(stream, image, status);
-        return true;
-    } catch (const std::exception& error) {
-        jpeg_abort_compress(&m_compressor.info);
-        status.SetItemError(QV::Platform::AnsiToWide(error.what()));
-        return false;
+    if (!image.Pages.empty() && image.HasMetaData(QV::MetaDataJpegFile)) {
+        if (const QV::KeptJpegRewriter rewrite = QV::g_keptJpegRewriter.Get(); rewrite != nullptr)
+            return rewrite(stream, image, status);
     }
+    const AbortOnExit reset(reinterpret_cast<j_common_ptr>(&m_compressor.info));
+    return Encode(stream, image, status);
 }
 
-void CLoadJpg::Encode(QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status)
+bool CLoadJpg::Encode(QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status)
 {
     if (image.Pages.empty())
-        throw QV::invalid_file("no page to encode");
+        return false;
     const QV::Page page = image.GetFirstPage();
     const QV::RefPtr<QV::IImageSurfaceLock> lock = QV::CImageLockBase::Create(page);
     if (!lock)
-        throw QV::invalid_file("page format cannot be encoded");
+        return false;
     const int width = page.GetWidth();
     const int height = page.GetHeight();
 
@@ -339,6 +375,8 @@ void CLoadJpg::Encode(QV::IStreamOut& stream, const QV::Image& image, QV::IStatu
     QV::JpegCompressorMarkerWriter writer(c, image.Properties.Orientation);
     for (const QV::MetaData& entry : image.MetaData)
         QV::WriteJpegMetaData(entry, writer);
+    if (const QV::MetaData iptc = IptcFromXmp(image); !iptc.Data.IsEmpty())
+        QV::WriteJpegMetaData(iptc, writer);
 
     const QV::CountedBytes buffer = QV::AllocZeroed(7 * static_cast<std::size_t>(width));
     auto* pixels = reinterpret_cast<uint32_t*>(buffer.get());
@@ -352,9 +390,12 @@ void CLoadJpg::Encode(QV::IStreamOut& stream, const QV::Image& image, QV::IStatu
             row[3 * x + 2] = static_cast<uint8_t>(value);
         }
         jpeg_write_scanlines(&c, &row, 1);
-        if (status.IsCancelled())
-            throw QV::invalid_file("encoding cancelled");
+        if (status.IsCancelled()) {
+            status.SetItemError(g_Application.GetString(kCanceledText));
+            return false;
+        }
         status.Progress(y, height);
     }
     jpeg_finish_compress(&c);
+    return true;
 }

@@ -56,14 +56,17 @@ public:
     void ReadSettings(QV::IPropertyArchive* archive) override;
     void WriteSettings(QV::IPropertyArchive* archive) override;
 
-    // Decodes from the stream's position. Every failure (the library's errors,
-    // "Invalid File", no memory) gives false with its text as the status's
-    // item error; what reached the sink before stays there. A cancel gives
+    // Decodes from the stream's position: false, with nothing read, for bytes
+    // that do not start as a JPEG (another format's, for the front end to
+    // try). A damaged JPEG throws QV::invalid_file with the library's message
+    // ("JPEG: ..."); what reached the sink before stays there. A cancel gives
     // false with "Canceled!". The name is not used.
     bool Read(const std::wstring& name, QV::IStreamIn& stream, QV::IImageStream& sink,
               QV::IStatus& status) override;
     // Encodes the first page, or re-writes the kept file of a JPEG-backed
-    // image. Failures as for Read; a cancel fails with "Invalid File".
+    // image. False for an image without a page it can encode; a failed write
+    // throws std::runtime_error with the library's message; a cancel gives
+    // false with "Canceled!".
     bool Write(const std::wstring& name, QV::IStreamOut& stream, const QV::Image& image,
                QV::IStatus& status) override;
     bool ShowOptionsDialog(const QV::Image& preview) override;
@@ -123,5 +126,5 @@ private:
                    QV::IStatus& status);
     bool Decode(QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status);
     bool DeliverPixels(QV::IImageStream& sink, QV::IStatus& status);
-    void Encode(QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status);
+    bool Encode(QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status);
 };

@@ -1,4 +1,5 @@
 #include "formats/metafile/metafile_records.h"
+#include "platform/byte_order.h"
 
 #include <algorithm>
 
@@ -67,15 +68,9 @@ constexpr uint32_t kBiRle8 = 1;
 constexpr uint32_t kBiRle4 = 2;
 constexpr uint32_t kBiBitfields = 3;
 
-uint16_t Get16(std::span<const uint8_t> bytes, std::size_t at)
-{
-    return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
+uint16_t Get16(std::span<const uint8_t> bytes, std::size_t at) { return QV::LoadLE16(&bytes[at]); }
 
-uint32_t Get32(std::span<const uint8_t> bytes, std::size_t at)
-{
-    return uint32_t{Get16(bytes, at)} | uint32_t{Get16(bytes, at + 2)} << 16;
-}
+uint32_t Get32(std::span<const uint8_t> bytes, std::size_t at) { return QV::LoadLE32(&bytes[at]); }
 
 int32_t GetLong(std::span<const uint8_t> bytes, std::size_t at) { return static_cast<int32_t>(Get32(bytes, at)); }
 

@@ -267,15 +267,9 @@ bool CLoadPng::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
     // A stream that does not start as a PNG is another format's: false. A
     // PNG that breaks before its page is an invalid file, with libpng's text.
     png_byte signature[8] = {};
-    {
-        const ULONGLONG start = stream.Seek(FILE_CURRENT, 0);
-        DWORD read = 0;
-        if (!stream.Read(signature, sizeof signature, &read) || read != sizeof signature)
-            read = 0;
-        stream.Seek(FILE_BEGIN, static_cast<LONGLONG>(start));
-        if (read != sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0)
-            return false;
-    }
+    if (PeekStreamBytes(stream, signature, sizeof signature) != sizeof signature ||
+        png_sig_cmp(signature, 0, sizeof signature) != 0)
+        return false;
     bool pageMade = false;
     try {
         QV::PngRead reader(stream);

@@ -202,12 +202,9 @@ struct Header {
 
 Header ReadHeader(ByteReader& in)
 {
-    uint8_t signature[4] = {};
-    in.Read(signature, sizeof signature);
-    if (std::memcmp(signature, kSignature, sizeof signature) != 0)
-        throw invalid_file("not a PSD file");
+    in.Skip(sizeof kSignature);  // checked by the caller
     if (in.Word16BE() != kVersion)
-        throw invalid_file("a PSD version other than 1");
+        throw invalid_file("PSD: a version other than 1");
     in.Skip(6);
     Header header;
     header.channels = in.Word16BE();
@@ -216,13 +213,13 @@ Header ReadHeader(ByteReader& in)
     header.depth = in.Word16BE();
     header.mode = in.Word16BE();
     if (header.channels == 0 || header.channels > kMaxChannels)
-        throw invalid_file("PSD channel count");
+        throw invalid_file("PSD: the channel count");
     if (header.width == 0 || header.height == 0 || header.width > kMaxSide || header.height > kMaxSide)
-        throw invalid_file("PSD size");
+        throw invalid_file("PSD: the image size");
     // One bit a sample only in bitmap mode, which has nothing else.
     const bool bitmap = header.mode == ModeBitmap;
     if (bitmap != (header.depth == 1) || (header.depth != 1 && header.depth != 8 && header.depth != 16))
-        throw invalid_file("PSD depth");
+        throw invalid_file("PSD: the depth");
     return header;
 }
 
@@ -305,19 +302,19 @@ void ConvertCmyk(const Header& header, const Layout& layout, QV::Page& page, con
 
 bool ReadPsd(QV::IStreamIn& stream, QV::IImageStream& sink)
 {
-    ByteReader in(stream);
+    ByteReader in(stream, "PSD");
     const Header header = ReadHeader(in);
     const Layout layout = LayoutOf(header.mode, header.channels);
 
     const uint32_t colourDataLength = in.Word32BE();
     if (colourDataLength > in.Remaining())
-        throw invalid_file("PSD colour mode data");
+        throw invalid_file("PSD: the colour mode data");
     const uint64_t colourData = in.Position();
     in.Skip(colourDataLength);
 
     const uint32_t resourcesLength = in.Word32BE();
     if (resourcesLength > in.Remaining())
-        throw invalid_file("PSD image resources");
+        throw invalid_file("PSD: the image resources");
     QV::MetaData iptc(QV::MetaDataIptc);
     QV::MetaData xmp(QV::MetaDataXmp);
     QV::MetaData icc(QV::MetaDataIcc);
@@ -325,7 +322,7 @@ bool ReadPsd(QV::IStreamIn& stream, QV::IImageStream& sink)
         CountedByteBuffer resources(resourcesLength);
         in.Read(resources.data(), resourcesLength);
         if (std::memcmp(resources.data(), kResourceSignature, sizeof kResourceSignature) != 0)
-            throw invalid_file("PSD image resources");
+            throw invalid_file("PSD: the image resources");
         iptc = IptcOf(resources.data(), resourcesLength);
         icc = ResourceOf(resources.data(), resourcesLength, kIccResource, QV::MetaDataIcc);
         xmp = ResourceOf(resources.data(), resourcesLength, kXmpResource, QV::MetaDataXmp);
@@ -352,7 +349,7 @@ bool ReadPsd(QV::IStreamIn& stream, QV::IImageStream& sink)
 
     const uint16_t compression = in.Word16BE();
     if (compression != kCompressionRaw && compression != kCompressionRle)
-        throw invalid_file("PSD compression");
+        throw invalid_file("PSD: the compression");
     const uint64_t rowBytes = header.depth == 1 ? (uint64_t{header.width} + 7) / 8
                                                 : uint64_t{header.width} * header.depth / 8;
     const uint64_t rows = uint64_t{header.height} * static_cast<uint64_t>(layout.decoded);
@@ -361,10 +358,10 @@ bool ReadPsd(QV::IStreamIn& stream, QV::IImageStream& sink)
         // each 128 bytes of every row that is decoded.
         const uint64_t counts = 2ull * header.channels * header.height;
         if (counts > in.Remaining() || rows * 2 * ((rowBytes + kLargestRun - 1) / kLargestRun) > in.Remaining() - counts)
-            throw invalid_file("PSD image data");
+            throw invalid_file("PSD: the image data ends early");
         in.Skip(counts);
     } else if (rows * rowBytes > in.Remaining()) {
-        throw invalid_file("PSD image data");
+        throw invalid_file("PSD: the image data ends early");
     }
 
     QV::CheckPixelBudget(header.width, header.height, sink);
@@ -417,11 +414,10 @@ bool ReadPsd(QV::IStreamIn& stream, QV::IImageStream& sink)
 
 bool CLoadPsd::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus&)
 {
-    try {
-        return ReadPsd(stream, sink);
-    } catch (const QV::image_too_large&) {
-        throw;
-    } catch (const std::exception&) {
+    // Bytes without the signature are another format's.
+    uint8_t signature[sizeof kSignature] = {};
+    if (PeekStreamBytes(stream, signature, sizeof signature) != sizeof signature ||
+        std::memcmp(signature, kSignature, sizeof signature) != 0)
         return false;
-    }
+    return ReadPsd(stream, sink);
 }

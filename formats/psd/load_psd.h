@@ -17,9 +17,11 @@ public:
     // duotone and multichannel as 8-bit paletted (the first channel), RGB, CMYK
     // and Lab as 24-bit colour, or 32-bit with alpha when the file has a channel
     // beyond the colour ones; 16-bit samples by their high byte. True when the
-    // page was delivered; false, with nothing said on the status, for anything
-    // else (not a PSD, version 2, a size, count or length the file cannot
-    // hold, data that ends early, no memory). The name and status are not used.
+    // page was delivered; false for bytes without the PSD signature (another
+    // format's). A PSD that cannot be read (version 2, a size, count or length
+    // the file cannot hold, data that ends early) throws QV::invalid_file
+    // naming what is wrong ("PSD: ..."); no memory throws as it is. The name
+    // and status are not used.
     bool Read(const std::wstring& name, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status) override;
     bool Write(const std::wstring&, QV::IStreamOut&, const QV::Image&, QV::IStatus&) override { return false; }
 };

@@ -24,6 +24,7 @@
 #include "imaging/pixel_budget.h"
 #include "imaging/row_converters.h"
 #include "platform/win_types.h"
+#include "platform/byte_order.h"
 
 namespace {
 
@@ -295,11 +296,6 @@ std::array<uint32_t, 256> ReadPalette(TIFF* tiff, const Directory& d)
     return palette;
 }
 
-uint32_t BigEndian32(const uint8_t* bytes)
-{
-    return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
-}
-
 // The IPTC records of the first IPTC resource on an even offset of the
 // Photoshop tag; an entry without data when there is none or it does not fit.
 QV::MetaData FindIptc(const uint8_t* data, std::size_t size)
@@ -312,7 +308,7 @@ QV::MetaData FindIptc(const uint8_t* data, std::size_t size)
         position += nameBytes;
         if (position + 4 > size)
             break;
-        const uint32_t length = BigEndian32(data + position);
+        const uint32_t length = QV::LoadBE32(data + position);
         position += 4;
         if (length <= size - position)
             return QV::MetaData(length, QV::MetaDataIptc, data + position);
@@ -381,8 +377,12 @@ QV::MetaData ReadExifDirectory(TIFF* tiff, QV::IStreamIn& stream)
         if (TIFFGetField(tiff, tag, &text) && text != nullptr && *text != '\0')
             texts.push_back({tag, text});
     }
-    const std::optional<std::vector<uint8_t>> block = QV::ExifBlockFromTiff(
-        read, offset, TIFFIsBigEndian(tiff) != 0, texts, static_cast<uint16_t>(ReadOrientation(tiff)));
+    toff_t gpsOffset = 0;
+    if (!TIFFGetField(tiff, TIFFTAG_GPSIFD, &gpsOffset))
+        gpsOffset = 0;
+    const std::optional<std::vector<uint8_t>> block =
+        QV::ExifBlockFromTiff(read, offset, gpsOffset, TIFFIsBigEndian(tiff) != 0, texts,
+                              static_cast<uint16_t>(ReadOrientation(tiff)));
     stream.Seek(FILE_BEGIN, static_cast<LONGLONG>(position));
     if (!block)
         return QV::MetaData(QV::MetaDataExif);
@@ -833,34 +833,57 @@ bool CopyToStream(const QV::Blob& blob, QV::IStreamOut& stream)
     return true;
 }
 
-// Puts a copy of the EXIF directory behind the file and names it in the
-// first directory's entry; the file stays without EXIF when the copy cannot
-// be made.
-void AppendExifDirectory(QV::Blob& file, const QV::ExifDirectoryOfBlock& directory)
+// Puts a copy of the block's EXIF directory, and of its GPS directory, behind
+// the file and names each in the first directory's entry; the file stays
+// without one that cannot be copied.
+void AppendExifDirectories(QV::Blob& file, const QV::ExifDirectoryOfBlock& directory)
 {
-    const std::size_t at = (file.Size() + 1) & ~std::size_t{1};
-    if (at > UINT32_MAX)
-        return;
-    const std::optional<std::vector<uint8_t>> copy = directory.CopyTo(static_cast<uint32_t>(at));
-    if (!copy || !QV::PatchTiffDirectoryEntry(file.Data(), file.Size(), TIFFTAG_EXIFIFD, static_cast<uint32_t>(at)))
-        return;
-    const std::size_t end = file.Size();
-    file.Resize(at + copy->size());
-    std::fill(file.Data() + end, file.Data() + at, uint8_t{0});
-    std::memcpy(file.Data() + at, copy->data(), copy->size());
+    const auto append = [&file](uint32_t tag, const auto& copyTo) {
+        const std::size_t at = (file.Size() + 1) & ~std::size_t{1};
+        if (at > UINT32_MAX)
+            return;
+        const std::optional<std::vector<uint8_t>> copy = copyTo(static_cast<uint32_t>(at));
+        if (!copy || !QV::PatchTiffDirectoryEntry(file.Data(), file.Size(), static_cast<uint16_t>(tag),
+                                                  static_cast<uint32_t>(at)))
+            return;
+        const std::size_t end = file.Size();
+        file.Resize(at + copy->size());
+        std::fill(file.Data() + end, file.Data() + at, uint8_t{0});
+        std::memcpy(file.Data() + at, copy->data(), copy->size());
+    };
+    append(TIFFTAG_EXIFIFD, [&](uint32_t at) { return directory.CopyTo(at); });
+    append(TIFFTAG_GPSIFD, [&](uint32_t at) { return directory.CopyGpsTo(at); });
+}
+
+// A TIFF or BigTIFF header: the byte order mark and its version number.
+bool StartsAsTiff(QV::IStreamIn& stream)
+{
+    uint8_t header[4] = {};
+    stream.Seek(FILE_BEGIN, 0);
+    if (PeekStreamBytes(stream, header, sizeof header) != sizeof header)
+        return false;
+    const bool little = header[0] == 'I' && header[1] == 'I';
+    const bool big = header[0] == 'M' && header[1] == 'M';
+    const unsigned version = QV::Load16(header + 2, big);
+    return (little || big) && (version == 42 || version == 43);
+}
+
+std::string ErrorOr(const QV::TiffClient& client, const char* otherwise)
+{
+    return client.LastError().empty() ? std::string(otherwise) : client.LastError();
 }
 
 } // namespace
 
 bool CLoadTiff::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status)
 {
+    if (!StartsAsTiff(stream))
+        return false;
     int pages = 0;
-    // A directory refused for its size: an error of the file when no page came before it.
-    std::exception_ptr refused;
+    QV::TiffClient client;
     try {
-        QV::TiffClient client;
         if (!client.OpenRead(stream))
-            return false;
+            throw QV::invalid_file("TIFF: " + ErrorOr(client, "the header cannot be read"));
         TIFF* tiff = client.Get();
         bool first = true;
         QV::MetaData exif(QV::MetaDataExif);
@@ -883,14 +906,10 @@ bool CLoadTiff::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStrea
                 if (!exif.Data.IsEmpty())
                     sink.SetMetaData(exif);
             }
-            if (d.path != RowPath::None) {
-                try {
-                    CheckDirectorySize(tiff, d, stream, sink);
-                } catch (const QV::invalid_file&) {
-                    refused = std::current_exception();
-                    break;
-                }
-            }
+            // A directory refused for its size fails the file, or ends the
+            // pages there when some came before it.
+            if (d.path != RowPath::None)
+                CheckDirectorySize(tiff, d, stream, sink);
             DeliverMetaData(tiff, sink);
             PageOutput page(sink, tiff, d, pages, exif);
             if (d.path == RowPath::Strips)
@@ -901,12 +920,15 @@ bool CLoadTiff::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStrea
                 sink.Finish();
         } while (TIFFReadDirectory(tiff));
     } catch (const std::exception&) {
-        // Out of memory above all: the pages delivered so far stay.
-        return pages > 0;
+        // Out of memory above all: the pages delivered so far stay; with none
+        // the failure is the file's.
+        if (pages == 0)
+            throw;
+        return true;
     }
-    if (refused && pages == 0)
-        std::rethrow_exception(refused);
-    return pages > 0;
+    if (pages == 0)
+        throw QV::invalid_file("TIFF: " + ErrorOr(client, "no page could be decoded"));
+    return true;
 }
 
 bool CLoadTiff::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status)
@@ -938,6 +960,8 @@ bool CLoadTiff::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Ima
             // file; its place is set once it is known.
             if (n == 1 && exifDirectory) {
                 TIFFSetField(client.Get(), TIFFTAG_EXIFIFD, uint64_t{0});
+                if (exifDirectory->gpsOffset != 0)
+                    TIFFSetField(client.Get(), TIFFTAG_GPSIFD, uint64_t{0});
                 for (const QV::TiffText& text : QV::ReadExifTexts(exif.Data.Data(), exif.Data.Size()))
                     TIFFSetField(client.Get(), text.tag, text.text.c_str());
             }
@@ -949,6 +973,6 @@ bool CLoadTiff::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Ima
     }
     memory.Close(nullptr);
     if (exifDirectory)
-        AppendExifDirectory(blob, *exifDirectory);
+        AppendExifDirectories(blob, *exifDirectory);
     return CopyToStream(blob, stream);
 }

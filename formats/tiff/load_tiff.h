@@ -11,15 +11,18 @@
 
 // No settings and no options dialog. IPTC (in a Photoshop resource and in the
 // standard IPTC tag), XMP and ICC travel in their tags; EXIF as the file's EXIF
-// directory with the make, model and other texts of the first directory. The
+// directory (with its interoperability directory) and GPS directory, with the
+// make, model and other texts of the first directory. The
 // first directory's orientation turns the picture as a JPEG's does.
 class CLoadTiff : public CLoad<CLoadTiff> {
 public:
     static constexpr const FormatRow& kFormat = kTiffFormat;
 
-    // False when the stream is no TIFF or no directory gave a page; otherwise
-    // true with every page decoded, the last one possibly ended early (a strip
-    // that fails, the status cancelled). The name is not used.
+    // False when the stream does not start with a TIFF header (another
+    // format's bytes); QV::invalid_file with libtiff's message ("TIFF: ...")
+    // when no directory gave a page; otherwise true with every page decoded,
+    // the last one possibly ended early (a strip that fails, the status
+    // cancelled, a later directory refused). The name is not used.
     bool Read(const std::wstring& name, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status) override;
     // Writes every page as one directory. The TIFF is put together in memory
     // (libtiff reads back what it wrote to link the directories) and then

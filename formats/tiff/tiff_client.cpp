@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -15,8 +16,8 @@ constexpr toff_t kTiffSeekFailed = static_cast<toff_t>(-1);
 // The name libtiff puts in its messages.
 constexpr const char* kClientName = "MemSource";
 
-// libtiff's messages are not shown: its results say what failed. Answering 1
-// keeps libtiff from passing them on to the process-wide handlers.
+// libtiff's warnings are not shown. Answering 1 keeps libtiff from passing a
+// message on to the process-wide handlers.
 int SilentHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 struct OptionsFree {
@@ -70,11 +71,22 @@ bool TiffClient::Open(const char* mode)
     if (!options)
         throw std::bad_alloc();
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kTiffMaxBufferBytes);
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), SilentHandler, nullptr);
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), ErrorHandler, this);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), SilentHandler, nullptr);
     m_tiff = TIFFClientOpenExt(kClientName, mode, &m_streams, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
                                MapProc, UnmapProc, options.get());
     return m_tiff != nullptr;
+}
+
+int TiffClient::ErrorHandler(TIFF*, void* client, const char* module, const char* format, va_list arguments)
+{
+    char message[512];
+    std::vsnprintf(message, sizeof message, format, arguments);
+    std::string& last = static_cast<TiffClient*>(client)->m_lastError;
+    // The module is libtiff's routine, or the handle's name, which says nothing.
+    const bool named = module != nullptr && *module != '\0' && std::strcmp(module, kClientName) != 0;
+    last = named ? std::string(module) + ": " + message : std::string(message);
+    return 1;
 }
 
 bool TiffClient::Close()

@@ -1,10 +1,13 @@
 // libtiff over the program's streams: a handle opened through client procedures
-// with its own silent error handler and a cap on single allocations, so that
-// nothing global of libtiff (which FreeImage shares) is touched. The TIFF
-// loader reads and writes through it.
+// with its own error handler (which keeps libtiff's last error message and
+// shows nothing) and a cap on single allocations, so that nothing global of
+// libtiff (which FreeImage shares) is touched. The TIFF loader reads and
+// writes through it.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
+#include <string>
 
 #include <tiffio.h>
 
@@ -40,6 +43,9 @@ public:
     bool Close();
 
     TIFF* Get() const { return m_tiff; }
+    // libtiff's last error message for this handle ("" when there was none),
+    // its module's name first.
+    const std::string& LastError() const { return m_lastError; }
 
 private:
     bool Open(const char* mode);
@@ -60,8 +66,11 @@ private:
     static int MapProc(thandle_t handle, void** base, toff_t* size);
     static void UnmapProc(thandle_t handle, void* base, toff_t size);
 
+    static int ErrorHandler(TIFF* tiff, void* client, const char* module, const char* format, va_list arguments);
+
     Streams m_streams;
     TIFF* m_tiff = nullptr;
+    std::string m_lastError;
 };
 
 } // namespace QV

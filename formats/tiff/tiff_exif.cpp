@@ -1,4 +1,5 @@
 #include "formats/tiff/tiff_exif.h"
+#include "platform/byte_order.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,29 +21,6 @@ constexpr uint64_t kTypeSize[13] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
 constexpr unsigned kMostEntries = 1000;
 constexpr uint64_t kMostValueBytes = uint64_t{16} << 20;
 
-uint16_t Get16(const uint8_t* p, bool big)
-{
-    return big ? static_cast<uint16_t>(p[0] << 8 | p[1]) : static_cast<uint16_t>(p[1] << 8 | p[0]);
-}
-
-uint32_t Get32(const uint8_t* p, bool big)
-{
-    return big ? uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]
-               : uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
-}
-
-void Put16(uint8_t* p, uint16_t value, bool big)
-{
-    p[big ? 0 : 1] = static_cast<uint8_t>(value >> 8);
-    p[big ? 1 : 0] = static_cast<uint8_t>(value);
-}
-
-void Put32(uint8_t* p, uint32_t value, bool big)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(value >> (big ? 24 - 8 * i : 8 * i));
-}
-
 bool NamesDirectory(uint16_t tag)
 {
     return tag == kTagExifDirectory || tag == kTagGpsDirectory || tag == kTagInteroperabilityDirectory;
@@ -55,15 +33,15 @@ bool FindInIfd0(const uint8_t* tiff, std::size_t size, bool big, Visit&& visit)
 {
     if (size < 8)
         return false;
-    const uint64_t ifd0 = Get32(tiff + 4, big);
+    const uint64_t ifd0 = Load32(tiff + 4, big);
     if (ifd0 + 2 > size)
         return false;
-    const unsigned count = Get16(tiff + ifd0, big);
+    const unsigned count = Load16(tiff + ifd0, big);
     for (unsigned i = 0; i < count; ++i) {
         const uint64_t entry = ifd0 + 2 + kEntryBytes * i;
         if (entry + kEntryBytes > size)
             return false;
-        if (visit(entry, Get16(tiff + entry, big)))
+        if (visit(entry, Load16(tiff + entry, big)))
             return true;
     }
     return false;
@@ -86,35 +64,61 @@ std::optional<ExifDirectoryOfBlock> StructureOf(const uint8_t* block, std::size_
 
 } // namespace
 
-std::optional<std::vector<uint8_t>> CopyTiffDirectory(const TiffBytesAt& read, uint64_t offset, bool bigEndian,
-                                                      uint32_t at)
+namespace {
+
+// A directory is copied with the sub-directories its entries name, a level
+// deep (an EXIF directory's interoperability directory); deeper ones, which
+// no writer makes, are left out, so a loop of directories ends.
+constexpr int kMostDirectoryDepth = 1;
+constexpr uint16_t kTypeLong = 4;
+constexpr uint16_t kTypeIfd = 13;
+
+std::optional<std::vector<uint8_t>> CopyDirectory(const TiffBytesAt& read, uint64_t offset, bool bigEndian,
+                                                  uint32_t at, int depth)
 {
     uint8_t countBytes[2];
     if (!read(offset, countBytes, 2))
         return std::nullopt;
-    const unsigned count = Get16(countBytes, bigEndian);
+    const unsigned count = Load16(countBytes, bigEndian);
     if (count > kMostEntries)
         return std::nullopt;
     std::vector<uint8_t> entries(kEntryBytes * count);
     if (count > 0 && !read(offset + 2, entries.data(), entries.size()))
         return std::nullopt;
 
+    const auto namesSubDirectory = [&](const uint8_t* entry) {
+        const uint16_t type = Load16(entry + 2, bigEndian);
+        return NamesDirectory(Load16(entry, bigEndian)) && (type == kTypeLong || type == kTypeIfd) &&
+               Load32(entry + 4, bigEndian) == 1;
+    };
     std::vector<const uint8_t*> kept;
     for (unsigned i = 0; i < count; ++i) {
         const uint8_t* entry = &entries[kEntryBytes * i];
-        const uint16_t type = Get16(entry + 2, bigEndian);
-        if (type == 0 || type >= std::size(kTypeSize) || NamesDirectory(Get16(entry, bigEndian)))
+        const uint16_t type = Load16(entry + 2, bigEndian);
+        if (NamesDirectory(Load16(entry, bigEndian))) {
+            // One that cannot be read is left out; the rest is kept.
+            if (depth < kMostDirectoryDepth && namesSubDirectory(entry) &&
+                CopyDirectory(read, Load32(entry + 8, bigEndian), bigEndian, 0, depth + 1))
+                kept.push_back(entry);
+            continue;
+        }
+        if (type == 0 || type >= std::size(kTypeSize))
             continue;
         kept.push_back(entry);
     }
     const std::size_t head = 2 + kEntryBytes * kept.size() + 4;
     std::vector<uint8_t> copy(head);
-    Put16(copy.data(), static_cast<uint16_t>(kept.size()), bigEndian);
+    Store16(copy.data(), static_cast<uint16_t>(kept.size()), bigEndian);
     uint64_t valueBytes = 0;
+    std::vector<std::size_t> subDirectories;  // the entries naming one, copied after the values
     for (std::size_t i = 0; i < kept.size(); ++i) {
         const std::size_t entryAt = 2 + kEntryBytes * i;
         std::memcpy(&copy[entryAt], kept[i], kEntryBytes);
-        const uint64_t size = uint64_t{Get32(kept[i] + 4, bigEndian)} * kTypeSize[Get16(kept[i] + 2, bigEndian)];
+        if (NamesDirectory(Load16(kept[i], bigEndian))) {
+            subDirectories.push_back(i);
+            continue;
+        }
+        const uint64_t size = uint64_t{Load32(kept[i] + 4, bigEndian)} * kTypeSize[Load16(kept[i] + 2, bigEndian)];
         if (size <= 4)
             continue;
         valueBytes += size;
@@ -122,38 +126,61 @@ std::optional<std::vector<uint8_t>> CopyTiffDirectory(const TiffBytesAt& read, u
             return std::nullopt;
         const std::size_t valueAt = copy.size();
         copy.resize(valueAt + static_cast<std::size_t>(size) + size % 2);
-        if (!read(Get32(kept[i] + 8, bigEndian), copy.data() + valueAt, static_cast<std::size_t>(size)))
+        if (!read(Load32(kept[i] + 8, bigEndian), copy.data() + valueAt, static_cast<std::size_t>(size)))
             return std::nullopt;
-        Put32(&copy[entryAt + 8], at + static_cast<uint32_t>(valueAt), bigEndian);
+        Store32(&copy[entryAt + 8], at + static_cast<uint32_t>(valueAt), bigEndian);
+    }
+    for (const std::size_t i : subDirectories) {
+        const std::size_t entryAt = 2 + kEntryBytes * i;
+        const uint64_t subAt = uint64_t{at} + copy.size();
+        const std::optional<std::vector<uint8_t>> sub =
+            subAt <= UINT32_MAX
+                ? CopyDirectory(read, Load32(kept[i] + 8, bigEndian), bigEndian, static_cast<uint32_t>(subAt), depth + 1)
+                : std::nullopt;
+        if (!sub || sub->size() + valueBytes > kMostValueBytes || subAt + sub->size() > UINT32_MAX)
+            return std::nullopt;
+        valueBytes += sub->size();
+        Store32(&copy[entryAt + 8], static_cast<uint32_t>(subAt), bigEndian);
+        copy.insert(copy.end(), sub->begin(), sub->end());
     }
     return copy;
 }
 
+} // namespace
+
+std::optional<std::vector<uint8_t>> CopyTiffDirectory(const TiffBytesAt& read, uint64_t offset, bool bigEndian,
+                                                      uint32_t at)
+{
+    return CopyDirectory(read, offset, bigEndian, at, 0);
+}
+
 const uint16_t kSharedTiffTextTags[7] = {270, 271, 272, 305, 306, 315, 33432};
 
-std::optional<std::vector<uint8_t>> ExifBlockFromTiff(const TiffBytesAt& read, uint64_t offset, bool bigEndian,
-                                                      std::vector<TiffText> texts, uint16_t orientation)
+std::optional<std::vector<uint8_t>> ExifBlockFromTiff(const TiffBytesAt& read, uint64_t offset, uint64_t gpsOffset,
+                                                      bool bigEndian, std::vector<TiffText> texts, uint16_t orientation)
 {
-    // Header, IFD0 with the texts' entries, the orientation and the entry
-    // naming the EXIF directory (in tag order), the texts, then that directory.
+    // Header, IFD0 with the texts' entries, the orientation and the entries
+    // naming the EXIF and GPS directories (in tag order), the texts, then
+    // those directories.
     constexpr uint16_t kTagOrientation = 274;
     std::sort(texts.begin(), texts.end(), [](const TiffText& a, const TiffText& b) { return a.tag < b.tag; });
     constexpr uint32_t kIfd0 = 8;
-    const auto entries = static_cast<uint32_t>(texts.size() + 2);
+    const bool gps = gpsOffset != 0;
+    const auto entries = static_cast<uint32_t>(texts.size() + (gps ? 3 : 2));
     const uint32_t textAt = kIfd0 + 2 + kEntryBytes * entries + 4;
     std::vector<uint8_t> tiff(textAt);
     tiff[0] = tiff[1] = bigEndian ? 'M' : 'I';
-    Put16(&tiff[2], 42, bigEndian);
-    Put32(&tiff[4], kIfd0, bigEndian);
-    Put16(&tiff[kIfd0], static_cast<uint16_t>(entries), bigEndian);
+    Store16(&tiff[2], 42, bigEndian);
+    Store32(&tiff[4], kIfd0, bigEndian);
+    Store16(&tiff[kIfd0], static_cast<uint16_t>(entries), bigEndian);
     uint8_t* entry = &tiff[kIfd0 + 2];
     std::vector<uint8_t> values;
     bool oriented = false;
     const auto putOrientation = [&] {
-        Put16(entry, kTagOrientation, bigEndian);
-        Put16(entry + 2, 3, bigEndian);  // SHORT
-        Put32(entry + 4, 1, bigEndian);
-        Put16(entry + 8, orientation, bigEndian);
+        Store16(entry, kTagOrientation, bigEndian);
+        Store16(entry + 2, 3, bigEndian);  // SHORT
+        Store32(entry + 4, 1, bigEndian);
+        Store16(entry + 8, orientation, bigEndian);
         entry += kEntryBytes;
         oriented = true;
     };
@@ -161,13 +188,13 @@ std::optional<std::vector<uint8_t>> ExifBlockFromTiff(const TiffBytesAt& read, u
         if (!oriented && text.tag > kTagOrientation)
             putOrientation();
         const auto count = static_cast<uint32_t>(text.text.size() + 1);
-        Put16(entry, text.tag, bigEndian);
-        Put16(entry + 2, 2, bigEndian);  // ASCII
-        Put32(entry + 4, count, bigEndian);
+        Store16(entry, text.tag, bigEndian);
+        Store16(entry + 2, 2, bigEndian);  // ASCII
+        Store32(entry + 4, count, bigEndian);
         if (count <= 4) {
             std::memcpy(entry + 8, text.text.c_str(), count);
         } else {
-            Put32(entry + 8, textAt + static_cast<uint32_t>(values.size()), bigEndian);
+            Store32(entry + 8, textAt + static_cast<uint32_t>(values.size()), bigEndian);
             values.insert(values.end(), text.text.c_str(), text.text.c_str() + count);
             if (values.size() % 2 != 0)
                 values.push_back(0);
@@ -176,19 +203,37 @@ std::optional<std::vector<uint8_t>> ExifBlockFromTiff(const TiffBytesAt& read, u
     }
     if (!oriented)
         putOrientation();
+    const auto putDirectory = [&](uint16_t tag, uint32_t at) {
+        Store16(entry, tag, bigEndian);
+        Store16(entry + 2, kTypeLong, bigEndian);
+        Store32(entry + 4, 1, bigEndian);
+        Store32(entry + 8, at, bigEndian);
+        entry += kEntryBytes;
+    };
     const uint32_t directoryAt = textAt + static_cast<uint32_t>(values.size());
-    Put16(entry, kTagExifDirectory, bigEndian);
-    Put16(entry + 2, 4, bigEndian);  // LONG
-    Put32(entry + 4, 1, bigEndian);
-    Put32(entry + 8, directoryAt, bigEndian);
-
+    putDirectory(kTagExifDirectory, directoryAt);
     const std::optional<std::vector<uint8_t>> directory = CopyTiffDirectory(read, offset, bigEndian, directoryAt);
     if (!directory)
         return std::nullopt;
+    // A GPS directory that cannot be read costs only itself.
+    std::optional<std::vector<uint8_t>> gpsDirectory;
+    const uint64_t gpsAt = uint64_t{directoryAt} + directory->size();
+    if (gps && gpsAt <= UINT32_MAX)
+        gpsDirectory = CopyTiffDirectory(read, gpsOffset, bigEndian, static_cast<uint32_t>(gpsAt));
+    if (gps) {
+        if (gpsDirectory) {
+            putDirectory(kTagGpsDirectory, static_cast<uint32_t>(gpsAt));
+        } else {
+            Store16(&tiff[kIfd0], static_cast<uint16_t>(entries - 1), bigEndian);
+            std::memset(entry, 0, kEntryBytes);  // the next-directory offset moves up: 0, as it was
+        }
+    }
     std::vector<uint8_t> block(kExifHeader, kExifHeader + kExifHeaderBytes);
     block.insert(block.end(), tiff.begin(), tiff.end());
     block.insert(block.end(), values.begin(), values.end());
     block.insert(block.end(), directory->begin(), directory->end());
+    if (gpsDirectory)
+        block.insert(block.end(), gpsDirectory->begin(), gpsDirectory->end());
     return block;
 }
 
@@ -202,12 +247,12 @@ std::vector<TiffText> ReadExifTexts(const uint8_t* block, std::size_t size)
     const std::size_t tiffSize = structure->size;
     const bool big = structure->bigEndian;
     FindInIfd0(tiff, tiffSize, big, [&](uint64_t entry, uint16_t tag) {
-        if (Get16(tiff + entry + 2, big) != 2 ||
+        if (Load16(tiff + entry + 2, big) != 2 ||
             std::find(std::begin(kSharedTiffTextTags), std::end(kSharedTiffTextTags), tag) ==
                 std::end(kSharedTiffTextTags))
             return false;
-        const uint64_t length = Get32(tiff + entry + 4, big);
-        const uint64_t at = length <= 4 ? entry + 8 : Get32(tiff + entry + 8, big);
+        const uint64_t length = Load32(tiff + entry + 4, big);
+        const uint64_t at = length <= 4 ? entry + 8 : Load32(tiff + entry + 8, big);
         if (length == 0 || at > tiffSize || length > tiffSize - at)
             return false;
         const char* text = reinterpret_cast<const char*>(tiff + at);
@@ -222,16 +267,20 @@ std::optional<ExifDirectoryOfBlock> FindExifDirectory(const uint8_t* block, std:
     std::optional<ExifDirectoryOfBlock> result = StructureOf(block, size);
     if (!result)
         return std::nullopt;
-    const bool found = FindInIfd0(result->tiff, result->size, result->bigEndian, [&](uint64_t entry, uint16_t tag) {
-        if (tag != kTagExifDirectory)
-            return false;
-        result->offset = Get32(result->tiff + entry + 8, result->bigEndian);
-        return true;
+    bool found = false;
+    FindInIfd0(result->tiff, result->size, result->bigEndian, [&](uint64_t entry, uint16_t tag) {
+        if (tag == kTagExifDirectory) {
+            result->offset = Load32(result->tiff + entry + 8, result->bigEndian);
+            found = true;
+        } else if (tag == kTagGpsDirectory) {
+            result->gpsOffset = Load32(result->tiff + entry + 8, result->bigEndian);
+        }
+        return false;
     });
     return found ? result : std::nullopt;
 }
 
-std::optional<std::vector<uint8_t>> ExifDirectoryOfBlock::CopyTo(uint32_t at) const
+std::optional<std::vector<uint8_t>> ExifDirectoryOfBlock::Copy(uint64_t from, uint32_t at) const
 {
     const TiffBytesAt read = [this](uint64_t offset, void* bytes, std::size_t count) {
         if (offset > size || count > size - offset)
@@ -239,7 +288,16 @@ std::optional<std::vector<uint8_t>> ExifDirectoryOfBlock::CopyTo(uint32_t at) co
         std::memcpy(bytes, tiff + offset, count);
         return true;
     };
-    return CopyTiffDirectory(read, offset, bigEndian, at);
+    return CopyTiffDirectory(read, from, bigEndian, at);
+}
+
+std::optional<std::vector<uint8_t>> ExifDirectoryOfBlock::CopyTo(uint32_t at) const { return Copy(offset, at); }
+
+std::optional<std::vector<uint8_t>> ExifDirectoryOfBlock::CopyGpsTo(uint32_t at) const
+{
+    if (gpsOffset == 0)
+        return std::nullopt;
+    return Copy(gpsOffset, at);
 }
 
 bool PatchTiffDirectoryEntry(uint8_t* file, std::size_t size, uint16_t tag, uint32_t value)
@@ -250,7 +308,7 @@ bool PatchTiffDirectoryEntry(uint8_t* file, std::size_t size, uint16_t tag, uint
     return FindInIfd0(file, size, big, [&](uint64_t entry, uint16_t found) {
         if (found != tag)
             return false;
-        Put32(file + entry + 8, value, big);
+        Store32(file + entry + 8, value, big);
         return true;
     });
 }

@@ -1,9 +1,10 @@
 // The EXIF directory of a TIFF file and the EXIF block the program keeps
 // (kind 4: "Exif", 0, 0, then a small TIFF structure whose IFD0 names the EXIF
 // directory) are the same kind of directory: these copy one into the other,
-// moving the values that stand outside the entries behind the new directory.
-// Sub-directories the EXIF directory names (interoperability) are left out.
-// The TIFF loader reads and writes with them.
+// moving the values that stand outside the entries behind the new directory,
+// with the interoperability directory the EXIF directory names; the GPS
+// directory that IFD0 names goes with it. The TIFF loader reads and writes
+// with them.
 #pragma once
 
 #include <cstddef>
@@ -20,9 +21,11 @@ using TiffBytesAt = std::function<bool(uint64_t offset, void* bytes, std::size_t
 
 // The directory at `offset` of a structure in that byte order, as the bytes
 // of a directory that stands at `at`: the entry count, the entries (those of
-// an unknown type, or naming a sub-directory, left out), a next-directory
-// offset of 0, then the outside values, each at an even offset. Nothing when
-// the directory cannot be read.
+// an unknown type left out), a next-directory offset of 0, then the outside
+// values, each at an even offset, then a copy of each sub-directory an entry
+// names (EXIF, GPS, interoperability), made the same way without
+// sub-directories of its own. A sub-directory that cannot be read is left
+// out with its entry. Nothing when the directory cannot be read.
 std::optional<std::vector<uint8_t>> CopyTiffDirectory(const TiffBytesAt& read, uint64_t offset, bool bigEndian,
                                                       uint32_t at);
 
@@ -36,20 +39,29 @@ struct TiffText {
 extern const uint16_t kSharedTiffTextTags[7];
 
 // An EXIF block holding the texts and the orientation (1-8) in its IFD0
-// and a copy of the file's EXIF directory at `offset`, in the file's byte
-// order. Nothing when it cannot be read.
-std::optional<std::vector<uint8_t>> ExifBlockFromTiff(const TiffBytesAt& read, uint64_t offset, bool bigEndian,
-                                                      std::vector<TiffText> texts, uint16_t orientation);
+// and a copy of the file's EXIF directory at `offset` and of its GPS
+// directory at `gpsOffset` (none when 0), in the file's byte order. Nothing
+// when the EXIF directory cannot be read; without GPS when that cannot.
+std::optional<std::vector<uint8_t>> ExifBlockFromTiff(const TiffBytesAt& read, uint64_t offset, uint64_t gpsOffset,
+                                                      bool bigEndian, std::vector<TiffText> texts,
+                                                      uint16_t orientation);
 
-// The EXIF directory of an EXIF block, as it stands in the block.
+// The EXIF directory of an EXIF block, and its GPS directory, as they stand
+// in the block.
 struct ExifDirectoryOfBlock {
     bool bigEndian = false;
     // The directory copied for a file, placed at `at` there.
     std::optional<std::vector<uint8_t>> CopyTo(uint32_t at) const;
+    // The same of the GPS directory; nothing when there is none.
+    std::optional<std::vector<uint8_t>> CopyGpsTo(uint32_t at) const;
 
     const uint8_t* tiff = nullptr;  // the block's TIFF structure
     std::size_t size = 0;
-    uint64_t offset = 0;  // of the directory in it
+    uint64_t offset = 0;     // of the EXIF directory in it
+    uint64_t gpsOffset = 0;  // of the GPS directory; 0 when IFD0 names none
+
+private:
+    std::optional<std::vector<uint8_t>> Copy(uint64_t from, uint32_t at) const;
 };
 // Nothing when the block has no EXIF directory in IFD0.
 std::optional<ExifDirectoryOfBlock> FindExifDirectory(const uint8_t* block, std::size_t size);

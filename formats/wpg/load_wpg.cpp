@@ -10,6 +10,7 @@
 #include "base/exceptions.h"
 #include "formats/byte_reader.h"
 #include "imaging/pixel_budget.h"
+#include "platform/byte_order.h"
 
 namespace {
 
@@ -172,12 +173,11 @@ public:
     {
         uint8_t header[kHeaderBytes];
         m_in.Read(header, sizeof header);
-        const uint16_t version = static_cast<uint16_t>(header[10] | header[11] << 8);
+        const uint16_t version = QV::LoadLE16(header + 10);
         if (std::memcmp(header, kMagic, sizeof kMagic) != 0 || header[9] != kFileType ||
             (version != kVersion1 && version != kVersion2) || header[14] != 0 || header[15] != 0)
             throw invalid_file("not a WPG file");
-        const uint32_t first = uint32_t{header[4]} | uint32_t{header[5]} << 8 | uint32_t{header[6]} << 16 |
-                               uint32_t{header[7]} << 24;
+        const uint32_t first = QV::LoadLE32(header + 4);
         m_in.Seek(first);
         for (;;) {
             uint8_t type = 0;

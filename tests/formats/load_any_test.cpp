@@ -23,6 +23,7 @@
 #include "formats/pattern_page.h"
 #include "formats/png_fixture.h"
 #include "formats/property_server_iptc.h"
+#include "formats/psd_fixture.h"
 #include "formats/jpeg_test_file.h"
 #include "formats/recording_sink.h"
 #include "formats/tiff_fixture.h"
@@ -350,6 +351,53 @@ TEST_F(CLoadAnyTest, ImagesAreReadThroughASinkThatKeepsTheFile)
     }
 }
 
+// With the program's own formats: a damaged file of each fails with the text
+// its loader gives; another format's file under a format's name is still
+// read, by its first bytes.
+TEST(CLoadAnyFormats, ADamagedFileGivesItsFormatsTextAndAMisnamedOneIsReadByItsBytes)
+{
+    const ImageLoaderRegistry registry;
+    const Bytes jpeg = QV::Test::BuildJpeg({.width = 16, .height = 8});
+    const Bytes png = QV::Test::BuildPng({});
+    QV::Test::PsdFixture psdVersion2;
+    psdVersion2.version = 2;
+    const struct {
+        const wchar_t* name;
+        Bytes file;
+        const wchar_t* error;
+    } damaged[] = {
+        {L".jpg", Bytes(jpeg.begin(), jpeg.begin() + 40), L"Invalid File: JPEG: JPEG datastream contains no image"},
+        {L".png", Bytes(png.begin(), png.begin() + 20), L"Invalid File: PNG: Failed to decode image file"},
+        {L".tif", {'I', 'I', 42, 0, 'x'}, L"Invalid File: TIFF: Cannot read TIFF header"},
+        {L".psd", QV::Test::BuildPsd(psdVersion2), L"Invalid File: PSD: a version other than 1"},
+        {L".bmp", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 0}, L"Invalid File: BMP: the file ends inside its header"},
+        {L".gif", {'G', 'I', 'F', '8', '9', 'a', 1, 2},
+         L"could not be read: GIF: EOF reading Logical Screen Descriptor"},
+    };
+    for (const auto& c : damaged) {
+        SCOPED_TRACE(QV::Platform::WideToUtf8(c.name));
+        CLoadAny loadAny(registry);
+        QV::Test::RecordingStatus status;
+        QV::Test::RecordingSink sink;
+        const QV::Blob blob = QV::Test::ToBlob(c.file);
+        QV::StreamConstBlob stream(blob);
+        EXPECT_FALSE(loadAny.Read(c.name, stream, sink, status));
+        EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{c.error});
+        EXPECT_TRUE(sink.pages.empty());
+    }
+    for (const wchar_t* name : {L".jpg", L".tif", L".psd", L".bmp", L".gif", L".tga"}) {
+        SCOPED_TRACE(QV::Platform::WideToUtf8(name));
+        CLoadAny loadAny(registry);
+        QV::Test::RecordingStatus status;
+        QV::Test::RecordingSink sink;
+        const QV::Blob blob = QV::Test::ToBlob(png);
+        QV::StreamConstBlob stream(blob);
+        EXPECT_TRUE(loadAny.Read(name, stream, sink, status));
+        EXPECT_EQ(sink.pages.size(), 1u);
+        EXPECT_TRUE(status.Of(L"SetItemError").empty());
+    }
+}
+
 TEST(ReadStreamSignature, TakesTheFirstTwoBytesLowFirstAndRewinds)
 {
     const struct {
@@ -545,7 +593,10 @@ QV::Image PictureToSave()
 // wherever it is cut, instead of calling a partial file saved; saved over an
 // existing file under the file-size limit, the file stays byte for byte as it
 // was.
-TEST(CLoadAnyWrite, EveryWritableFormatFailsAWriteCutShortAndLosesNothing)
+// The JPEG writer reads the picture's XMP for the IPTC records it lacks.
+class CLoadAnyWrite : public QV::Test::XmpToolkitTest {};
+
+TEST_F(CLoadAnyWrite, EveryWritableFormatFailsAWriteCutShortAndLosesNothing)
 {
     const ImageLoaderRegistry registry;
     const QV::Image image = PictureToSave();
@@ -601,7 +652,7 @@ TEST(CLoadAnyWrite, EveryWritableFormatFailsAWriteCutShortAndLosesNothing)
 }
 
 // A photo as a camera and an editor leave it: EXIF with the orientation, the
-// date taken and the make; IPTC keywords with a non-ASCII one and a headline;
+// date taken, the make, a GPS position and the interoperability index; IPTC keywords with a non-ASCII one and a headline;
 // XMP with a property IPTC does not hold; a colour profile.
 class CLoadAnyMetaData : public QV::Test::XmpToolkitTest {
 protected:
@@ -619,15 +670,27 @@ protected:
         QV::Image image;
         QV::Test::AddPatternPage(image, 40, 30, QV::PixelFormat24);
         QV::Test::ExifBlockBuilder exif(true);
-        const uint32_t ifd0 = exif.AppendDirectory({QV::Test::ExifEntry::At(271, 2, 10, 0),
-                                                    QV::Test::ExifEntry::Short(274, 6),
-                                                    QV::Test::ExifEntry::Long(34665, 0)});
+        using QV::Test::ExifBlockBuilder;
+        using QV::Test::ExifEntry;
+        const uint32_t ifd0 = exif.AppendDirectory({ExifEntry::At(271, 2, 10, 0), ExifEntry::Short(274, 6),
+                                                    ExifEntry::Long(34665, 0), ExifEntry::Long(34853, 0)});
         exif.SetFirstDirectory(ifd0);
-        exif.Put32(QV::Test::ExifBlockBuilder::ValueField(ifd0, 0), exif.AppendBytes(std::string("QuorvaCam\0", 10)));
-        const uint32_t sub = exif.AppendDirectory({QV::Test::ExifEntry::At(36867, 2, 20, 0)});
-        exif.Put32(QV::Test::ExifBlockBuilder::ValueField(ifd0, 2), sub);
-        exif.Put32(QV::Test::ExifBlockBuilder::ValueField(sub, 0),
-                   exif.AppendBytes(std::string("2021:05:06 07:08:09\0", 20)));
+        exif.Put32(ExifBlockBuilder::ValueField(ifd0, 0), exif.AppendBytes(std::string("QuorvaCam\0", 10)));
+        // The EXIF directory, with the interoperability directory it names.
+        const uint32_t sub = exif.AppendDirectory({ExifEntry::At(36867, 2, 20, 0), ExifEntry::Long(40965, 0)});
+        exif.Put32(ExifBlockBuilder::ValueField(ifd0, 2), sub);
+        exif.Put32(ExifBlockBuilder::ValueField(sub, 0), exif.AppendBytes(std::string("2021:05:06 07:08:09\0", 20)));
+        const uint32_t interoperability = exif.AppendDirectory({ExifEntry::At(1, 2, 4, 0)});
+        exif.Put32(ExifBlockBuilder::ValueField(sub, 1), interoperability);
+        exif.Put32(ExifBlockBuilder::ValueField(interoperability, 0), 'R' << 24 | '9' << 16 | '8' << 8);
+        // The GPS directory: north, 47° 22' 30".
+        const uint32_t gps = exif.AppendDirectory({ExifEntry::At(1, 2, 2, 0), ExifEntry::At(2, 5, 3, 0)});
+        exif.Put32(ExifBlockBuilder::ValueField(ifd0, 3), gps);
+        exif.Put32(ExifBlockBuilder::ValueField(gps, 0), uint32_t{'N'} << 24);
+        const uint32_t latitude = exif.AppendRational(47, 1);
+        exif.AppendRational(22, 1);
+        exif.AppendRational(30, 1);
+        exif.Put32(ExifBlockBuilder::ValueField(gps, 1), latitude);
         const Bytes block = exif.Block();
         image.SetMetaData(QV::MetaData(block.size(), QV::MetaDataExif, block.data()));
         image.Properties.Orientation = 6;
@@ -670,7 +733,8 @@ protected:
         QV::Test::WriteBytes(path, file);
         return QV::Test::ExifToolTags(path, {"-sep", "|", "-Orientation", "-ImageWidth", "-Make", "-DateTimeOriginal",
                                              "-IPTC:Keywords", "-IPTC:Headline", "-XMP-dc:Subject",
-                                             "-XMP-photoshop:CaptionWriter", "-ProfileDescription"});
+                                             "-XMP-photoshop:CaptionWriter", "-ProfileDescription", "-GPS:GPSLatitude",
+                                             "-GPS:GPSLatitudeRef", "-InteropIndex"});
     }
 
     const ImageLoaderRegistry registry;
@@ -703,6 +767,9 @@ TEST_F(CLoadAnyMetaData, EveryBlockSurvivesASaveInEachFormatThatHoldsIt)
         EXPECT_EQ(tags["DateTimeOriginal"], "2021:05:06 07:08:09");
         EXPECT_EQ(tags["CaptionWriter"], "Editor");
         EXPECT_FALSE(tags["ProfileDescription"].empty());
+        EXPECT_EQ(tags["GPSLatitude"], "47 deg 22' 30.00\"");
+        EXPECT_EQ(tags["GPSLatitudeRef"], "North");
+        EXPECT_EQ(tags["InteropIndex"], "R98 - DCF basic file (sRGB)");
         if (c.iptc) {
             EXPECT_EQ(tags["Keywords"], keywords);
             EXPECT_EQ(tags["Headline"], "Harbour");
@@ -719,8 +786,9 @@ TEST_F(CLoadAnyMetaData, EveryBlockSurvivesASaveInEachFormatThatHoldsIt)
     }
 }
 
-// A JPEG saved as TIFF or PNG and saved back as JPEG keeps its EXIF, its
-// profile and its description.
+// A JPEG saved as TIFF or PNG and saved back as JPEG keeps its EXIF (with
+// the GPS and interoperability directories), its profile and its description
+// (as IPTC records too).
 TEST_F(CLoadAnyMetaData, AJpegThroughTiffOrPngAndBackKeepsItsMetadata)
 {
     if (!QV::Test::ExifToolInstalled() || profile.empty())
@@ -738,10 +806,13 @@ TEST_F(CLoadAnyMetaData, AJpegThroughTiffOrPngAndBackKeepsItsMetadata)
         EXPECT_EQ(tags["DateTimeOriginal"], "2021:05:06 07:08:09");
         EXPECT_EQ(tags["CaptionWriter"], "Editor");
         EXPECT_FALSE(tags["ProfileDescription"].empty());
-        if (std::wstring(between) == L"TIF")
-            EXPECT_EQ(tags["Keywords"], "Z\xC3\xBCrich|harbour");
-        else
-            EXPECT_EQ(tags["Subject"], "Z\xC3\xBCrich|harbour");
+        EXPECT_EQ(tags["GPSLatitude"], "47 deg 22' 30.00\"");
+        EXPECT_EQ(tags["GPSLatitudeRef"], "North");
+        EXPECT_EQ(tags["InteropIndex"], "R98 - DCF basic file (sRGB)");
+        // The IPTC records come back as such, also from PNG, which keeps them
+        // in XMP alone.
+        EXPECT_EQ(tags["Keywords"], "Z\xC3\xBCrich|harbour");
+        EXPECT_EQ(tags["Headline"], "Harbour");
         EXPECT_EQ(BytesOf(Load(loadAny, L"JPG", final).GetMetaData(QV::MetaDataIcc)), profile);
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/exceptions.h"
 #include "base/file_fixtures.h"
 #include "base/recording_status.h"
 #include "base/stream_blob.h"
@@ -264,24 +265,36 @@ TEST_F(CLoadBmpTest, RefusesWhatIsNoBitmapItReads)
     const struct {
         const char* name;
         Bytes file;
+        const char* detail;  // null: false
     } cases[] = {
-        {"empty", Bytes()},
-        {"headers only half there", Bytes(30, 0)},
-        {"an OS/2 core header", with([](BmpFixture& f) { f.headerBytes = 12; })},
-        {"a 64-byte OS/2 header", with([](BmpFixture& f) { f.headerBytes = 64; })},
-        {"two planes", with([](BmpFixture& f) { f.planes = 2; })},
-        {"a colour table beyond the end", with([](BmpFixture& f) { f.bitCount = 8; f.coloursUsed = 200; f.palette = Ramp(3); })},
-        {"no width", with([](BmpFixture& f) { f.width = 0; })},
-        {"JPEG inside", with([](BmpFixture& f) { f.compression = 4; })},
-        {"a larger header cut short", with([](BmpFixture& f) { f.headerBytes = 124; f.truncate = 60; })},
+        {"empty", Bytes(), nullptr},
+        {"not a bitmap", Bytes(30, 0), nullptr},
+        {"headers only half there", [] { Bytes b(30, 0); b[0] = 'B'; b[1] = 'M'; return b; }(),
+         "BMP: the file ends inside its header"},
+        {"an OS/2 core header", with([](BmpFixture& f) { f.headerBytes = 12; }), "BMP: an information header of 12 bytes"},
+        {"a 64-byte OS/2 header", with([](BmpFixture& f) { f.headerBytes = 64; }), "BMP: an information header of 64 bytes"},
+        {"two planes", with([](BmpFixture& f) { f.planes = 2; }), "BMP: 2 planes"},
+        {"a colour table beyond the end", with([](BmpFixture& f) { f.bitCount = 8; f.coloursUsed = 200; f.palette = Ramp(3); }), "BMP: the file ends inside its colour table"},
+        {"no width", with([](BmpFixture& f) { f.width = 0; }), "BMP: a bitmap of 24 bits, compression 0, cannot be decoded"},
+        {"JPEG inside", with([](BmpFixture& f) { f.compression = 4; }), "BMP: a bitmap of 24 bits, compression 4, cannot be decoded"},
+        {"a larger header cut short", with([](BmpFixture& f) { f.headerBytes = 124; f.truncate = 60; }), "BMP: the file ends inside its header"},
         {"bit-field masks cut short",
-         with([](BmpFixture& f) { f.bitCount = 16; f.compression = 3; f.masks = {0xF800, 0x07E0, 0x001F}; f.truncate = 42; })},
-        {"2^31 rows top-down", with([](BmpFixture& f) { f.height = INT32_MIN; f.rows = Bytes(64, 0); })},
-        {"2^31 - 1 columns", with([](BmpFixture& f) { f.width = INT32_MAX; f.rows = Bytes(64, 0); })},
+         with([](BmpFixture& f) { f.bitCount = 16; f.compression = 3; f.masks = {0xF800, 0x07E0, 0x001F}; f.truncate = 42; }), "BMP: the file ends inside its colour table"},
+        {"2^31 rows top-down", with([](BmpFixture& f) { f.height = INT32_MIN; f.rows = Bytes(64, 0); }), "BMP: a bitmap of 24 bits, compression 0, cannot be decoded"},
+        {"2^31 - 1 columns", with([](BmpFixture& f) { f.width = INT32_MAX; f.rows = Bytes(64, 0); }), "BMP: a bitmap of 24 bits, compression 0, cannot be decoded"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(Read(c.file));
+        if (c.detail == nullptr) {
+            EXPECT_FALSE(Read(c.file));
+        } else {
+            try {
+                Read(c.file);
+                ADD_FAILURE() << "no exception";
+            } catch (const QV::invalid_file& error) {
+                EXPECT_EQ(error.detail(), c.detail);
+            }
+        }
         EXPECT_TRUE(sink.calls.empty());
     }
 }

@@ -11,6 +11,7 @@
 #include "base/recording_status.h"
 #include "base/stream_blob.h"
 #include "formats/freeimage_fixture.h"
+#include "formats/png_fixture.h"
 #include "formats/image_magick.h"
 #include "formats/recording_sink.h"
 #include "imaging/heap_balance.h"
@@ -205,6 +206,16 @@ protected:
         CLoadFreeImage loader(format);
         return loader.Read(L"", stream, sink, QV::g_NullStatus);
     }
+    // What reading the bytes throws: the invalid file's detail.
+    std::string ReadFailure(FREE_IMAGE_FORMAT format, const Bytes& bytes)
+    {
+        try {
+            Read(format, bytes);
+        } catch (const QV::invalid_file& error) {
+            return error.detail();
+        }
+        return "no exception";
+    }
     // Writes the image with the loader of that format; the written bytes land in `written`.
     bool Write(FREE_IMAGE_FORMAT format, const QV::Image& image)
     {
@@ -389,19 +400,29 @@ TEST_F(CLoadFreeImageTest, ConvertsDeeperBitmapsByTheirKind)
         EXPECT_EQ(sink.pages[0].palette[0x80], 0x808080u);
     }
     // Floating point, grey (32 bits a pixel, like colour) or colour: FreeImage
-    // converts neither, so nothing is delivered.
+    // converts neither, so nothing is delivered, and the file is refused.
     for (const FREE_IMAGE_TYPE type : {FIT_FLOAT, FIT_RGBF}) {
         SCOPED_TRACE(type);
         sink = RecordingSink();
         const FreeImageBitmap floats(FreeImage_AllocateT(type, 4, 2));
-        EXPECT_FALSE(Read(FIF_PFM, QV::Test::SaveWithFreeImage(FIF_PFM, floats.get())));
+        EXPECT_EQ(ReadFailure(FIF_PFM, QV::Test::SaveWithFreeImage(FIF_PFM, floats.get())),
+                  "could not be read: PFM: FreeImage gives no pixels of a kind a page holds");
         EXPECT_TRUE(sink.calls.empty());
     }
 }
 
+// Another format's bytes are not this loader's: false, for the front end to
+// try the format they name. A file of the format that FreeImage cannot read
+// throws with what FreeImage said about it.
 TEST_F(CLoadFreeImageTest, FailsCleanlyOnWhatItCannotRead)
 {
-    EXPECT_FALSE(Read(FIF_GIF, Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 2}));
+    EXPECT_EQ(ReadFailure(FIF_GIF, Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 2}),
+              "could not be read: GIF: EOF reading Logical Screen Descriptor");
+    Bytes badTarga = QV::Test::BuildWithFreeImage({.format = FIF_TARGA, .bitsPerPixel = 24});
+    badTarga[2] = 12;  // an image type TGA does not have
+    EXPECT_EQ(ReadFailure(FIF_TARGA, badTarga), "could not be read: TARGA: FreeImage could not decode the file");
+    EXPECT_FALSE(Read(FIF_GIF, QV::Test::BuildPng({})));
+    EXPECT_FALSE(Read(FIF_TARGA, QV::Test::BuildPng({})));
     EXPECT_FALSE(Read(static_cast<FREE_IMAGE_FORMAT>(-1), QV::Test::BuildWithFreeImage({})));
     EXPECT_TRUE(sink.calls.empty());
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/application.h"
+#include "base/exceptions.h"
 #include "base/file_fixtures.h"
 #include "base/full_stream.h"
 #include "base/heap_counters.h"
@@ -266,10 +267,16 @@ TEST_F(CLoadJpgTest, AnOversizedFileIsRefusedBeforeAnyRow)
         sink.continueAfterMetaData = false;  // the pixels of the claimed size are not there
         const QV::Blob blob = QV::Test::ToBlob(WithFrameSize(small, c.width, c.height));
         QV::StreamConstBlob stream(blob);
-        EXPECT_EQ(loader.Read(L"", stream, sink, caseStatus), c.read);
-        if (!c.read) {
+        if (c.read) {
+            EXPECT_TRUE(loader.Read(L"", stream, sink, caseStatus));
+        } else {
+            try {
+                loader.Read(L"", stream, sink, caseStatus);
+                ADD_FAILURE() << "no exception";
+            } catch (const QV::invalid_file& error) {
+                EXPECT_EQ(error.detail(), "JPEG: the image is larger than 32767 pixels a side");
+            }
             EXPECT_TRUE(sink.calls.empty());
-            EXPECT_EQ(caseStatus.Of(L"SetItemError"), std::vector<std::wstring>{L"Invalid File"});
         }
     }
 }
@@ -487,24 +494,37 @@ TEST_F(CLoadJpgTest, HandsOnTheMetadataSegments)
     EXPECT_EQ(sink.properties.Orientation, 6);
 }
 
+// Another format's bytes are not this loader's: false, for the front end to
+// try the format they name. A JPEG the library cannot decode throws with the
+// library's message, and the loader serves on.
 TEST_F(CLoadJpgTest, BadInputFailsWithItsTextAndTheLoaderServesOn)
 {
     const Bytes file = QV::Test::BuildJpeg({.width = 64, .height = 48});
+    Bytes badTable = file;
+    // The first quantisation table's precision and index byte: an index of 15.
+    for (std::size_t i = 0; i + 4 < badTable.size(); ++i)
+        if (badTable[i] == 0xFF && badTable[i + 1] == 0xDB) {
+            badTable[i + 4] = 0x0F;
+            break;
+        }
+    enum Outcome { False, True, Throws };
     const struct {
         const char* what;
         Bytes bytes;
-        bool result;
-        std::wstring error;
+        Outcome outcome;
+        std::string detail;
         int rows;
     } cases[] = {
-        {"an empty file", {}, false, L"Empty input file", 0},
-        {"cut inside the header", Bytes(file.begin(), file.begin() + 40), false,
-         L"JPEG datastream contains no image", 0},
-        {"not a JPEG", B("GIF89a and more bytes"), false, L"Not a JPEG file: starts with 0x47 0x49", 0},
+        {"an empty file", {}, False, "", 0},
+        {"not a JPEG", B("GIF89a and more bytes"), False, "", 0},
+        {"only the start of image", Bytes(file.begin(), file.begin() + 2), Throws, "JPEG: JPEG datastream contains no image", 0},
+        {"cut inside the header", Bytes(file.begin(), file.begin() + 40), Throws,
+         "JPEG: JPEG datastream contains no image", 0},
+        {"a table index beyond any", badTable, Throws, "JPEG: Bogus DQT index 15", 0},
         // The decoder only warns, and the missing rows come out grey.
         {"cut after the header", Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2)),
-         true, L"", 48},
-        {"whole", file, true, L"", 48},
+         True, "", 48},
+        {"whole", file, True, "", 48},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -512,11 +532,19 @@ TEST_F(CLoadJpgTest, BadInputFailsWithItsTextAndTheLoaderServesOn)
         RecordingSink sink;
         const QV::Blob blob = QV::Test::ToBlob(c.bytes);
         QV::StreamConstBlob stream(blob);
-        EXPECT_EQ(loader.Read(L"", stream, sink, caseStatus), c.result);
-        EXPECT_EQ(caseStatus.Of(L"SetItemError"),
-                  c.error.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.error});
+        if (c.outcome == Throws) {
+            try {
+                loader.Read(L"", stream, sink, caseStatus);
+                ADD_FAILURE() << "no exception";
+            } catch (const QV::invalid_file& error) {
+                EXPECT_EQ(error.detail(), c.detail);
+            }
+        } else {
+            EXPECT_EQ(loader.Read(L"", stream, sink, caseStatus), c.outcome == True);
+        }
+        EXPECT_TRUE(caseStatus.Of(L"SetItemError").empty());
         EXPECT_EQ(sink.Of(L"SetLine").size(), static_cast<std::size_t>(c.rows));
-        EXPECT_EQ(sink.finishes, c.result ? 1 : 0);
+        EXPECT_EQ(sink.finishes, c.outcome == True ? 1 : 0);
     }
 }
 
@@ -537,7 +565,7 @@ TEST_F(CLoadJpgTest, CancellingStopsReadsAndWrites)
     QV::Blob blob;
     QV::StreamBlob stream(&blob);
     EXPECT_FALSE(loader.Write(L"", stream, image, writeStatus));
-    EXPECT_EQ(writeStatus.Of(L"SetItemError"), std::vector<std::wstring>{L"Invalid File"});
+    EXPECT_EQ(writeStatus.Of(L"SetItemError"), std::vector<std::wstring>{L"Canceled!"});
     EXPECT_EQ(writeStatus.Of(L"Progress"), (std::vector<std::wstring>{L"0/8", L"1/8"}));
 }
 
@@ -660,9 +688,12 @@ TEST_F(CLoadJpgTest, WriteFailuresGiveTheirText)
     QV::Image image;
     image.Create(16, 8, QV::PixelFormat24);
     FullStream full;
-    EXPECT_FALSE(loader.Write(L"", full, image, status));
-    EXPECT_EQ(status.Of(L"SetItemError"),
-              (std::vector<std::wstring>{L"Invalid File", L"Output file write error --- out of disk space?"}));
+    try {
+        loader.Write(L"", full, image, status);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Output file write error --- out of disk space?");
+    }
     // The compressor was reset: the next write succeeds.
     EXPECT_FALSE(Write(image).empty());
 }

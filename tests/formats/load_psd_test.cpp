@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/exceptions.h"
 #include "base/file_fixtures.h"
 #include "base/stream_blob.h"
 #include "formats/image_magick.h"
@@ -301,7 +302,9 @@ TEST_F(CLoadPsdTest, SkipsTheLayersInEitherForm)
     }
 }
 
-// A file that does not hold what it claims delivers nothing at all.
+// A file that does not hold what it claims delivers nothing at all: bytes
+// without the signature are another format's (false, for the front end to try
+// the format they name); a PSD that cannot be read throws, naming what is wrong.
 TEST_F(CLoadPsdTest, RefusesFilesThatAreNotWhatTheyClaim)
 {
     const auto with = [](auto change) {
@@ -317,36 +320,46 @@ TEST_F(CLoadPsdTest, RefusesFilesThatAreNotWhatTheyClaim)
     const struct {
         const char* name;
         Bytes file;
+        const char* detail;  // null: false
     } cases[] = {
-        {"version 2 (large document)", with([](PsdFixture& f) { f.version = 2; })},
-        {"another signature", corrupt(plain, 0, {'8', 'B', 'P', 'X'})},
-        {"resources without 8BIM", with([](PsdFixture& f) { f.imageResources = Bytes(8, 'x'); })},
-        {"raw rows cut short", with([](PsdFixture& f) { f.truncate = 1; })},
-        {"RLE rows cut short", with([](PsdFixture& f) { f.compression = 1; f.truncate = 1; })},
-        {"compression of layers only (zip)", with([](PsdFixture& f) { f.compression = 2; })},
-        {"no width", with([](PsdFixture& f) { f.width = 0; })},
-        {"no channels", with([](PsdFixture& f) { f.channels = 0; })},
-        {"wider than version 1 allows", with([](PsdFixture& f) { f.width = 30001; f.omitImageData = true; })},
+        {"version 2 (large document)", with([](PsdFixture& f) { f.version = 2; }), "PSD: a version other than 1"},
+        {"another signature", corrupt(plain, 0, {'8', 'B', 'P', 'X'}), nullptr},
+        {"resources without 8BIM", with([](PsdFixture& f) { f.imageResources = Bytes(8, 'x'); }), "PSD: the image resources"},
+        {"raw rows cut short", with([](PsdFixture& f) { f.truncate = 1; }), "PSD: the image data ends early"},
+        {"RLE rows cut short", with([](PsdFixture& f) { f.compression = 1; f.truncate = 1; }), "PSD: the data ends early"},
+        {"compression of layers only (zip)", with([](PsdFixture& f) { f.compression = 2; }), "PSD: the compression"},
+        {"no width", with([](PsdFixture& f) { f.width = 0; }), "PSD: the image size"},
+        {"no channels", with([](PsdFixture& f) { f.channels = 0; }), "PSD: the channel count"},
+        {"wider than version 1 allows", with([](PsdFixture& f) { f.width = 30001; f.omitImageData = true; }), "PSD: the image size"},
         {"30000 x 30000 claimed by a few bytes",
-         with([](PsdFixture& f) { f.width = f.height = 30000; f.omitImageData = true; f.compression = 1; })},
+         with([](PsdFixture& f) { f.width = f.height = 30000; f.omitImageData = true; f.compression = 1; }), "PSD: the image data ends early"},
         {"30000 x 1000 claimed by its row counts and a few runs",
          [&] {
              Bytes file = with([](PsdFixture& f) { f.width = 30000; f.height = 1000; f.omitImageData = true; f.compression = 1; });
              file.insert(file.end(), 2 * 3 * 1000, 0);
              file.insert(file.end(), {0x81, 0x00, 0x81, 0x00});
              return file;
-         }()},
-        {"colour mode data beyond the end", corrupt(plain, 26, {0x7F, 0xFF, 0xFF, 0xFF})},
-        {"image resources beyond the end", corrupt(plain, 30, {0x00, 0x10, 0x00, 0x00})},
-        {"layers beyond the end", corrupt(plain, 34, {0x00, 0x10, 0x00, 0x00})},
-        {"one bit a sample outside bitmap mode", with([](PsdFixture& f) { f.depth = 1; })},
-        {"floating point samples", with([](PsdFixture& f) { f.depth = 32; })},
-        {"a header alone", Bytes(plain.begin(), plain.begin() + 26)},
-        {"empty", Bytes()},
+         }(), "PSD: the image data ends early"},
+        {"colour mode data beyond the end", corrupt(plain, 26, {0x7F, 0xFF, 0xFF, 0xFF}), "PSD: the colour mode data"},
+        {"image resources beyond the end", corrupt(plain, 30, {0x00, 0x10, 0x00, 0x00}), "PSD: the image resources"},
+        {"layers beyond the end", corrupt(plain, 34, {0x00, 0x10, 0x00, 0x00}), "PSD: the data ends early"},
+        {"one bit a sample outside bitmap mode", with([](PsdFixture& f) { f.depth = 1; }), "PSD: the depth"},
+        {"floating point samples", with([](PsdFixture& f) { f.depth = 32; }), "PSD: the depth"},
+        {"a header alone", Bytes(plain.begin(), plain.begin() + 26), "PSD: the data ends early"},
+        {"empty", Bytes(), nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(Read(c.file));
+        if (c.detail == nullptr) {
+            EXPECT_FALSE(Read(c.file));
+        } else {
+            try {
+                Read(c.file);
+                ADD_FAILURE() << "no exception";
+            } catch (const QV::invalid_file& error) {
+                EXPECT_EQ(error.detail(), c.detail);
+            }
+        }
         EXPECT_TRUE(sink.calls.empty());
     }
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/exceptions.h"
 #include "base/file_fixtures.h"
 #include "base/full_stream.h"
 #include "base/recording_status.h"
@@ -31,6 +32,7 @@
 #include "imaging/image_surface_lock.h"
 #include "imaging/orientation_fixtures.h"
 #include "imaging/pixel_budget.h"
+#include "platform/byte_order.h"
 
 namespace {
 
@@ -437,6 +439,9 @@ TEST_F(CLoadTiffTest, TurnsCmykAndLabIntoColours)
     }
 }
 
+// Bytes without a TIFF header are another format's: false, for the front end
+// to try the format they name. A TIFF that gives no page throws with what
+// libtiff said about it.
 TEST_F(CLoadTiffTest, FailsWhenNoDirectoryGivesAPage)
 {
     TiffPage mask = RgbPage(8, 2);
@@ -448,25 +453,39 @@ TEST_F(CLoadTiffTest, FailsWhenNoDirectoryGivesAPage)
     TiffPage deflated = RgbPage(64, 64);
     deflated.compression = COMPRESSION_ADOBE_DEFLATE;
     Bytes spoilt = QV::Test::BuildTiff(deflated);
-    const uint32_t directory = spoilt[4] | spoilt[5] << 8 | spoilt[6] << 16 | uint32_t{spoilt[7]} << 24;
+    const uint32_t directory = QV::LoadLE32(spoilt.data() + 4);
     std::fill(spoilt.begin() + 8, spoilt.begin() + directory, 0xFF);
 
     const struct {
         const char* name;
         Bytes file;
-        bool opens;  // the first directory is read
+        bool opens;          // the first directory is read
+        const char* detail;  // null: false, another format's bytes
     } cases[] = {
-        {"empty", {}, false},
-        {"not a TIFF", {'I', 'I', 42, 0, 'x'}, false},
-        {"header only", Bytes(whole.begin(), whole.begin() + 8), false},
-        {"a layout nothing decodes", QV::Test::BuildTiff(mask), true},
-        {"no strip decodes", spoilt, true},
+        {"empty", {}, false, nullptr},
+        {"not a TIFF", {'G', 'I', 'F', '8', '9', 'a', 0, 0}, false, nullptr},
+        {"a TIFF mark of another version", {'I', 'I', 41, 0, 8, 0, 0, 0}, false, nullptr},
+        {"cut in the header", {'I', 'I', 42, 0, 'x'}, false, "TIFF: Cannot read TIFF header"},
+        {"header only", Bytes(whole.begin(), whole.begin() + 8), false,
+         "TIFF: TIFFReadDirectory: Failed to read directory at offset 12296"},
+        {"a layout nothing decodes", QV::Test::BuildTiff(mask), true, "TIFF: no page could be decoded"},
+        {"no strip decodes", spoilt, true, "TIFF: ZIPDecode: Decoding error at scanline 0, incorrect header check"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         RecordingSink sink;
-        EXPECT_FALSE(ReadTiff(c.file, sink)) << c.name;
-        EXPECT_TRUE(sink.pages.empty()) << c.name;
-        EXPECT_EQ(sink.statistics.empty(), !c.opens) << c.name;
+        if (c.detail == nullptr) {
+            EXPECT_FALSE(ReadTiff(c.file, sink));
+        } else {
+            try {
+                ReadTiff(c.file, sink);
+                ADD_FAILURE() << "no exception";
+            } catch (const QV::invalid_file& error) {
+                EXPECT_EQ(error.detail(), c.detail);
+            }
+        }
+        EXPECT_TRUE(sink.pages.empty());
+        EXPECT_EQ(sink.statistics.empty(), !c.opens);
     }
 }
 

@@ -17,8 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     std::memcpy(block.data(), "Exif\0\0", 6);
     if (size > 0)
         std::memcpy(block.data() + 6, data, size);
-    if (const std::optional<QV::ExifDirectoryOfBlock> directory = QV::FindExifDirectory(block.data(), block.size()))
+    if (const std::optional<QV::ExifDirectoryOfBlock> directory = QV::FindExifDirectory(block.data(), block.size())) {
         directory->CopyTo(1000);
+        directory->CopyGpsTo(1000);
+    }
     QV::ReadExifTexts(block.data(), block.size());
 
     std::vector<uint8_t> file(data, data + size);
@@ -28,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         std::memcpy(bytes, file.data() + offset, count);
         return true;
     };
-    QV::ExifBlockFromTiff(read, 8, size > 0 && data[0] == 'M', {{271, "maker"}}, 6);
+    QV::ExifBlockFromTiff(read, 8, size > 16 ? 16 : 0, size > 0 && data[0] == 'M', {{271, "maker"}}, 6);
     if (!file.empty())
         QV::PatchTiffDirectoryEntry(file.data(), file.size(), 34665, 1234);
     return 0;
