@@ -359,13 +359,19 @@ std::string FormatName(FREE_IMAGE_FORMAT format)
     return name != nullptr ? name : "FreeImage";
 }
 
-// FreeImage read nothing. Bytes that FreeImage takes for another of its
-// formats are that format's (false, for the front end to try the format the
-// bytes name); anything else is a damaged file of this format, and the
+// FreeImage read nothing. An empty stream, and bytes that FreeImage takes for
+// another of its formats, are no file of this format (false, for the front
+// end to try the format the bytes name); anything else is a damaged file of this format, and the
 // exception says what FreeImage said about it.
 bool RefuseUnread(FREE_IMAGE_FORMAT format, FreeImageStreamIo& io, int64_t start, const FreeImageMessages& messages)
 {
     const std::string said = messages.Last();
+    // Nothing at all is no file of any format.
+    uint8_t first = 0;
+    if (io.SeekTo(start, SEEK_SET) != 0 || io.ReadBytes(&first, 1, 1) != 1) {
+        io.RethrowCaught();
+        return false;
+    }
     FREE_IMAGE_FORMAT named = FIF_UNKNOWN;
     if (io.SeekTo(start, SEEK_SET) == 0) {
         try {
