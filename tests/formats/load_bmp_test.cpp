@@ -11,6 +11,7 @@
 #include "formats/bmp_fixture.h"
 #include "formats/freeimage_fixture.h"
 #include "formats/image_magick.h"
+#include "formats/invalid_file_detail.h"
 #include "formats/recording_sink.h"
 #include "imaging/heap_balance.h"
 #include "imaging/image_surface_lock.h"
@@ -285,16 +286,10 @@ TEST_F(CLoadBmpTest, RefusesWhatIsNoBitmapItReads)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.detail == nullptr) {
+        if (c.detail == nullptr)
             EXPECT_FALSE(Read(c.file));
-        } else {
-            try {
-                Read(c.file);
-                ADD_FAILURE() << "no exception";
-            } catch (const QV::invalid_file& error) {
-                EXPECT_EQ(error.detail(), c.detail);
-            }
-        }
+        else
+            EXPECT_EQ(QV::Test::InvalidFileDetail([&] { Read(c.file); }), c.detail);
         EXPECT_TRUE(sink.calls.empty());
     }
 }

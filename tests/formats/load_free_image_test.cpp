@@ -11,6 +11,7 @@
 #include "base/recording_status.h"
 #include "base/stream_blob.h"
 #include "formats/freeimage_fixture.h"
+#include "formats/invalid_file_detail.h"
 #include "formats/png_fixture.h"
 #include "formats/image_magick.h"
 #include "formats/recording_sink.h"
@@ -209,12 +210,7 @@ protected:
     // What reading the bytes throws: the invalid file's detail.
     std::string ReadFailure(FREE_IMAGE_FORMAT format, const Bytes& bytes)
     {
-        try {
-            Read(format, bytes);
-        } catch (const QV::invalid_file& error) {
-            return error.detail();
-        }
-        return "no exception";
+        return QV::Test::InvalidFileDetail([&] { Read(format, bytes); });
     }
     // Writes the image with the loader of that format; the written bytes land in `written`.
     bool Write(FREE_IMAGE_FORMAT format, const QV::Image& image)

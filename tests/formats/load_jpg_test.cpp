@@ -23,6 +23,7 @@
 #include "base/stream_blob.h"
 #include "formats/exif_block_builder.h"
 #include "formats/image_loader_registry.h"
+#include "formats/invalid_file_detail.h"
 #include "formats/jpeg_fixture.h"
 #include "formats/jpeg_test_file.h"
 #include "formats/load_any.h"
@@ -270,12 +271,8 @@ TEST_F(CLoadJpgTest, AnOversizedFileIsRefusedBeforeAnyRow)
         if (c.read) {
             EXPECT_TRUE(loader.Read(L"", stream, sink, caseStatus));
         } else {
-            try {
-                loader.Read(L"", stream, sink, caseStatus);
-                ADD_FAILURE() << "no exception";
-            } catch (const QV::invalid_file& error) {
-                EXPECT_EQ(error.detail(), "JPEG: the image is larger than 32767 pixels a side");
-            }
+            EXPECT_EQ(QV::Test::InvalidFileDetail([&] { loader.Read(L"", stream, sink, caseStatus); }),
+                      "JPEG: the image is larger than 32767 pixels a side");
             EXPECT_TRUE(sink.calls.empty());
         }
     }
@@ -533,12 +530,7 @@ TEST_F(CLoadJpgTest, BadInputFailsWithItsTextAndTheLoaderServesOn)
         const QV::Blob blob = QV::Test::ToBlob(c.bytes);
         QV::StreamConstBlob stream(blob);
         if (c.outcome == Throws) {
-            try {
-                loader.Read(L"", stream, sink, caseStatus);
-                ADD_FAILURE() << "no exception";
-            } catch (const QV::invalid_file& error) {
-                EXPECT_EQ(error.detail(), c.detail);
-            }
+            EXPECT_EQ(QV::Test::InvalidFileDetail([&] { loader.Read(L"", stream, sink, caseStatus); }), c.detail);
         } else {
             EXPECT_EQ(loader.Read(L"", stream, sink, caseStatus), c.outcome == True);
         }

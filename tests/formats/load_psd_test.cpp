@@ -6,6 +6,7 @@
 #include "base/file_fixtures.h"
 #include "base/stream_blob.h"
 #include "formats/image_magick.h"
+#include "formats/invalid_file_detail.h"
 #include "formats/psd_fixture.h"
 #include "formats/recording_sink.h"
 #include "imaging/heap_balance.h"
@@ -350,16 +351,10 @@ TEST_F(CLoadPsdTest, RefusesFilesThatAreNotWhatTheyClaim)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.detail == nullptr) {
+        if (c.detail == nullptr)
             EXPECT_FALSE(Read(c.file));
-        } else {
-            try {
-                Read(c.file);
-                ADD_FAILURE() << "no exception";
-            } catch (const QV::invalid_file& error) {
-                EXPECT_EQ(error.detail(), c.detail);
-            }
-        }
+        else
+            EXPECT_EQ(QV::Test::InvalidFileDetail([&] { Read(c.file); }), c.detail);
         EXPECT_TRUE(sink.calls.empty());
     }
 }

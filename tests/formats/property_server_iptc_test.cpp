@@ -463,3 +463,47 @@ TEST_F(PropertyServerIptc, ExifToolReadsTheKeywordsOfBothEntries)
 }
 
 } // namespace
+
+namespace {
+
+// A PNG keeps the description in XMP alone: the records come back from it
+// for the datasets the entry lacks, dates in IPTC's own form, and the
+// datasets the entry holds stay as they are.
+TEST_F(PropertyServerIptc, CopyXmpIntoIptcFillsTheDatasetsTheEntryLacks)
+{
+    const struct {
+        const wchar_t* date;
+        const wchar_t* iptcDate;
+    } cases[] = {
+        {L"2021-05-06T07:08:09", L"20210506"},
+        {L"2021-05-06", L"20210506"},
+        {L"20210506", L"20210506"},
+        {L"May 2021", L""},
+        {L"2021-5-6", L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QV::Platform::WideToUtf8(c.date));
+        CPropertyServerIPTC described{QV::MetaData(QV::MetaDataIptc)};
+        described.SetHeadline(L"Harbour");
+        described.SetSubject(L"boats; Z\u00FCrich");
+        described.SetCity(L"Basel");
+        described.SetDateCreated(c.date);
+        CPropertyServerIPTC server(Iptc(Dataset(2, 90, "Bern")), described.GetXmpMetaData());
+        server.CopyXmpIntoIptc();
+        std::wstring text;
+        EXPECT_TRUE(server.GetIptcText(105, text));
+        EXPECT_EQ(text, L"Harbour");
+        EXPECT_TRUE(server.GetIptcText(25, text));  // one dataset a keyword
+        EXPECT_EQ(text, L"boats; Z\u00FCrich");
+        EXPECT_TRUE(server.GetIptcText(90, text));
+        EXPECT_EQ(text, L"Bern");
+        server.GetIptcText(55, text);
+        EXPECT_EQ(text, c.iptcDate);
+        // Run again, nothing is doubled.
+        const Bytes once = BytesOf(server);
+        server.CopyXmpIntoIptc();
+        EXPECT_EQ(BytesOf(server), once);
+    }
+}
+
+} // namespace

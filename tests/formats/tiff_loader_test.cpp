@@ -21,6 +21,7 @@
 #include "base/scoped_env.h"
 #include "base/stream_blob.h"
 #include "formats/image_loader_registry.h"
+#include "formats/invalid_file_detail.h"
 #include "formats/jpeg_test_file.h"
 #include "formats/load_any.h"
 #include "formats/pattern_page.h"
@@ -474,16 +475,10 @@ TEST_F(CLoadTiffTest, FailsWhenNoDirectoryGivesAPage)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingSink sink;
-        if (c.detail == nullptr) {
+        if (c.detail == nullptr)
             EXPECT_FALSE(ReadTiff(c.file, sink));
-        } else {
-            try {
-                ReadTiff(c.file, sink);
-                ADD_FAILURE() << "no exception";
-            } catch (const QV::invalid_file& error) {
-                EXPECT_EQ(error.detail(), c.detail);
-            }
-        }
+        else
+            EXPECT_EQ(QV::Test::InvalidFileDetail([&] { ReadTiff(c.file, sink); }), c.detail);
         EXPECT_TRUE(sink.pages.empty());
         EXPECT_EQ(sink.statistics.empty(), !c.opens);
     }
