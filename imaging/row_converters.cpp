@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "platform/byte_order.h"
+
 namespace QV {
 namespace {
 
 inline uint32_t Bit1(const uint8_t* src, int x) { return (src[x >> 3] >> (7 - (x & 7))) & 1u; }
 inline uint32_t Bits2(const uint8_t* src, int x) { return (src[x >> 2] >> (6 - 2 * (x & 3))) & 3u; }
 inline uint32_t Nibble(const uint8_t* src, int x) { return (x & 1) ? src[x >> 1] & 0x0Fu : src[x >> 1] >> 4; }
-inline uint32_t Word16(const uint8_t* src, int x) { return src[2 * x] | static_cast<uint32_t>(src[2 * x + 1]) << 8; }
+inline uint32_t Word16(const uint8_t* src, int x) { return LoadLE16(src + 2 * x); }
 
 template <typename Unpack>
 void UnpackRow(uint32_t* dst, const uint8_t* src, int count, int start, Unpack unpack)
@@ -93,9 +95,9 @@ void Row24ToArgb(uint32_t* dst, const uint8_t* src, int count, int start)
     // Four pixels from three little-endian words at a time: the resampler and
     // the scalers read every row of large photographs through here.
     for (; i + 4 <= count; i += 4, p += 12) {
-        const uint32_t w0 = static_cast<uint32_t>(p[0]) | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-        const uint32_t w1 = static_cast<uint32_t>(p[4]) | p[5] << 8 | p[6] << 16 | static_cast<uint32_t>(p[7]) << 24;
-        const uint32_t w2 = static_cast<uint32_t>(p[8]) | p[9] << 8 | p[10] << 16 | static_cast<uint32_t>(p[11]) << 24;
+        const uint32_t w0 = LoadLE32(p);
+        const uint32_t w1 = LoadLE32(p + 4);
+        const uint32_t w2 = LoadLE32(p + 8);
         dst[i] = 0xFF000000u | w0;
         dst[i + 1] = 0xFF000000u | w0 >> 24 | w1 << 8;
         dst[i + 2] = 0xFF000000u | w1 >> 16 | w2 << 16;

@@ -103,7 +103,7 @@ bool EveryComponentHasAScan(std::span<const uint8_t> file)
         }
         if (marker == 0xD9)
             break;  // end of image
-        const std::size_t length = static_cast<std::size_t>(file[at + 2]) << 8 | file[at + 3];
+        const std::size_t length = QV::LoadBE16(&file[at + 2]);
         const std::size_t end = at + 2 + length;
         if (length < 2 || end > file.size())
             break;
