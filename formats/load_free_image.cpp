@@ -366,21 +366,20 @@ std::string FormatName(FREE_IMAGE_FORMAT format)
 bool RefuseUnread(FREE_IMAGE_FORMAT format, FreeImageStreamIo& io, int64_t start, const FreeImageMessages& messages)
 {
     const std::string said = messages.Last();
-    // Nothing at all is no file of any format.
-    uint8_t first = 0;
-    if (io.SeekTo(start, SEEK_SET) != 0 || io.ReadBytes(&first, 1, 1) != 1) {
-        io.RethrowCaught();
-        return false;
-    }
+    bool empty = true;
     FREE_IMAGE_FORMAT named = FIF_UNKNOWN;
-    if (io.SeekTo(start, SEEK_SET) == 0) {
-        try {
+    try {
+        uint8_t first = 0;
+        empty = io.SeekTo(start, SEEK_SET) != 0 || io.ReadBytes(&first, 1, 1) != 1;
+        if (!empty && io.SeekTo(start, SEEK_SET) == 0)
             named = FreeImage_GetFileTypeFromHandle(FreeImageStreamIo::Routines(), io.Handle(), 0);
-        } catch (const char*) {
-            named = FIF_UNKNOWN;  // the file ended while FreeImage looked for a signature
-        }
-        io.RethrowCaught();
+    } catch (const char*) {
+        // The stream's own end-of-file signal, after FreeImage read on at the end.
     }
+    io.RethrowCaught();
+    // Nothing at all is no file of any format.
+    if (empty)
+        return false;
     if (named != FIF_UNKNOWN && named != format)
         return false;
     throw QV::invalid_file(FormatName(format) + ": " + (said.empty() ? "FreeImage could not decode the file" : said));
