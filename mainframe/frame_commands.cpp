@@ -5,6 +5,7 @@
 #include "base/shell_open.h"
 #include "base/version.h"
 #include "ui/wx/about_dlg.h"
+#include "ui/wx/search_dlg.h"
 
 void CommandAppAbout::Invoke()
 {
@@ -15,4 +16,9 @@ void CommandAppAbout::Invoke()
 void CommandHelpQuorvandaleHomePage::Invoke()
 {
     QV::ShellOpen(QV::kWebSite);
+}
+
+void CommandViewSearch::Invoke()
+{
+    CSearchDlg::Run(wxGetActiveWindow(), m_folders);
 }

@@ -16,10 +16,13 @@
 #include "mainframe/command_map.h"
 #include "mainframe/view_base.h"
 
+class FolderState;
+
 // Frame command ids.
 namespace FrameCommand {
 constexpr UINT About = 57664;
 constexpr UINT HomePage = 40080;
+constexpr UINT SearchAdvanced = 40331;
 constexpr UINT Options = 40157;
 constexpr UINT FileAssociation = 40156;
 constexpr UINT BugReport = 40077;
@@ -49,6 +52,17 @@ public:
 class CommandHelpQuorvandaleHomePage : public QV::ICommand {
 public:
     void Invoke() override;
+};
+
+// The search dialog over the active window; a search button starts its
+// search of the open folder or of the pictures folder.
+class CommandViewSearch : public QV::ICommand {
+public:
+    explicit CommandViewSearch(FolderState& folders) : m_folders(folders) {}
+    void Invoke() override;
+
+private:
+    FolderState& m_folders;
 };
 
 // The options sheet; after OK the frame refreshes as for a change of the

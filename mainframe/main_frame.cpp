@@ -56,6 +56,7 @@ CMainFrame::CMainFrame(std::wstring commandLine, bool autoRun, StateFactory make
                                                             m_state->GetImageState().GetLoadingFlag());
     MakeViews();
     RegisterFrameCommands(GetFrameCommandMap(), *this, *m_normalView, *m_webView, *m_testView, *m_printView);
+    GetFrameCommandMap().Register<CommandViewSearch>(FrameCommand::SearchAdvanced, m_state->GetFolderState());
     g_ApplicationState = m_state.get();
 }
 

@@ -23,6 +23,7 @@
 #include "mainframe/command_fakes.h"
 #include "mainframe/frame_commands.h"
 #include "mainframe/rebar_bands.h"
+#include "ui/wx/search_dlg.h"
 #include "ui/wx/skined_status_bar_ctrl.h"
 #include "ui/wx/view_options.h"
 
@@ -274,11 +275,29 @@ TEST_F(CMainFrameCommandsTest, InvalidatingTheFolderControlScrollsItBackToTheTop
     EXPECT_EQ(control->GetScrollPos(wxVERTICAL), 0);
 }
 
+TEST_F(CMainFrameCommandsTest, SearchAdvancedStartsTheDialogsSearchOfTheOpenFolder)
+{
+    ASSERT_TRUE(frame->GetState().GetFolderState().OpenFolderPath(temp.Wide("photos")));
+    QV::Test::WhenShown shown([&] {
+        CSearchDlg* dialog = nullptr;
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* found = dynamic_cast<CSearchDlg*>(window); found != nullptr && found->IsModal())
+                dialog = found;
+        ASSERT_NE(dialog, nullptr);
+        wxCommandEvent click(wxEVT_BUTTON, CSearchDlg::IDC_SEARCH_CURRENT);
+        dialog->GetEventHandler()->ProcessEvent(click);
+    });
+    frame->ExecuteCommand(FrameCommand::SearchAdvanced);
+    EXPECT_TRUE(shown.HasRun());
+    EXPECT_TRUE(frame->GetState().GetFolderState().searchActive);
+}
+
 TEST_F(CMainFrameCommandsTest, TheNameTableKnowsTheMenuBarsCommands)
 {
     EXPECT_EQ(frame->GetNameTable().Find(L"Search Current Folder"), 40340u);
     EXPECT_EQ(frame->GetNameTable().Find(L"Exit"), 57665u);
     EXPECT_EQ(frame->GetCommandText(40177), L"Pause Thumbnailing");
+    EXPECT_NE(frame->GetFrameCommandMap().Find(FrameCommand::SearchAdvanced), nullptr);
 }
 
 } // namespace
