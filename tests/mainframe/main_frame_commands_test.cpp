@@ -53,6 +53,16 @@ private:
     std::unique_ptr<FrameContent> m_content;
 };
 
+// The modal dialog of type D that shows now, or null.
+template <class D>
+D* ShownModal()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* found = dynamic_cast<D*>(window); found != nullptr && found->IsModal())
+            return found;
+    return nullptr;
+}
+
 class RecordingToolbar : public IUpdateUIToolbar {
 public:
     void SetCommandState(UINT id, bool enabled, bool checked) override { states[id] = {enabled, checked}; }
@@ -236,10 +246,7 @@ TEST_F(CMainFrameCommandsTest, TheOptionsSheetRunsOverTheFrameForEitherAnswer)
     for (int answer : {wxID_CANCEL, wxID_OK}) {
         SCOPED_TRACE(answer);
         QV::Test::WhenShown shown([&] {
-            CViewOptions* sheet = nullptr;
-            for (wxWindow* window : wxTopLevelWindows)
-                if (auto* found = dynamic_cast<CViewOptions*>(window); found != nullptr && found->IsModal())
-                    sheet = found;
+            CViewOptions* sheet = ShownModal<CViewOptions>();
             ASSERT_NE(sheet, nullptr);
             EXPECT_EQ(sheet->GetParent(), frame.get());
             wxCommandEvent click(wxEVT_BUTTON, answer);
@@ -279,10 +286,7 @@ TEST_F(CMainFrameCommandsTest, SearchAdvancedStartsTheDialogsSearchOfTheOpenFold
 {
     ASSERT_TRUE(frame->GetState().GetFolderState().OpenFolderPath(temp.Wide("photos")));
     QV::Test::WhenShown shown([&] {
-        CSearchDlg* dialog = nullptr;
-        for (wxWindow* window : wxTopLevelWindows)
-            if (auto* found = dynamic_cast<CSearchDlg*>(window); found != nullptr && found->IsModal())
-                dialog = found;
+        CSearchDlg* dialog = ShownModal<CSearchDlg>();
         ASSERT_NE(dialog, nullptr);
         wxCommandEvent click(wxEVT_BUTTON, CSearchDlg::IDC_SEARCH_CURRENT);
         dialog->GetEventHandler()->ProcessEvent(click);
