@@ -1,13 +1,21 @@
 // The thumbnail control's paint cost: a full repaint of a 10,000-picture folder
-// in each layout, and one page scroll, in wall-clock milliseconds. Needs a
-// display (run under xvfb-run); the thumbnails are loaded before timing.
+// in each layout, and one page scroll, in wall-clock milliseconds; and the
+// user-interface thread's longest stall while the thumbnail worker loads a cold
+// folder of 10,000 photographs into the shown control (goal: under one 50 ms
+// tick). Needs a display (run under xvfb-run).
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/timer.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,10 +23,13 @@
 #include "bench_support.h"
 #include "base/process_globals.h"
 #include "browser/wx/folder_ctrl.h"
+#include "folder/application_state.h"
 #include "folder/folder_item_loader.h"
 #include "formats/image_loader_registry.h"
 #include "formats/load_any.h"
 #include "imaging/render.h"
+#include "platform/text.h"
+#include "tests/base/recording_coupling.h"
 
 namespace {
 
@@ -31,6 +42,7 @@ struct Scene {
         int argc = 1;
         char name[] = "folder_ctrl_bench";
         char* argv[] = {name, nullptr};
+        setenv("XDG_CONFIG_HOME", (folder.root / "config").c_str(), 1);
         wxApp::SetInstance(new wxApp());
         if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
             throw std::runtime_error("no display for the toolkit");
@@ -43,7 +55,7 @@ struct Scene {
         const std::filesystem::path first = folder.root / "IMG_10000.png";
         picture.SaveFile(wxString(first.string()), wxBITMAP_TYPE_PNG);
         for (int i = 1; i < kItems; ++i)
-            std::filesystem::copy_file(first, folder.root / ("IMG_" + std::to_string(10000 + i) + ".png"));
+            std::filesystem::create_hard_link(first, folder.root / ("IMG_" + std::to_string(10000 + i) + ".png"));
         if (!state.OpenFolderPath(folder.root.wstring()))
             throw std::runtime_error("cannot open the folder");
         ImageLoaderRegistry registry;
@@ -119,5 +131,112 @@ void BM_PageScroll(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PageScroll)->ArgName("layout")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Hands the worker operations on to the application state and queues the
+// worker's posts to the user-interface thread, as the main window does.
+class UiCoupling : public QV::Test::RecordingCoupling {
+public:
+    ApplicationState* state = nullptr;
+    CFolderCtrl* ctrl = nullptr;
+
+    void WakeDecodeThumbs() override { state->WakeDecodeThumbs(); }
+    void WakeFolderWatch() override { state->WakeFolderWatch(); }
+    void StartDecodeThumbs(DWORD flags, const QV::SearchCriteria& criteria) override
+    {
+        state->StartDecodeThumbs(flags, criteria);
+    }
+    void StopDecodeThumbs() override { state->StopDecodeThumbs(); }
+    void PostThumbnailProgress() override { Redraw(); }
+    void PostThumbnailsEnded() override { Redraw(); }
+    void InvalidateFolderCtrl() override { ctrl->CallAfter([this] { ctrl->Refresh(false); }); }
+
+private:
+    void Redraw() { ctrl->CallAfter([this] { ctrl->RedrawLoadedThumbnails(); }); }
+};
+
+// cold/: kItems small photographs that no cache has seen, made once.
+struct ColdPhotos {
+    static constexpr int kDistinct = 100;
+    ColdPhotos()
+    {
+        std::filesystem::create_directories(folder.root / "cold");
+        std::filesystem::create_directories(folder.root / "empty");
+        // kDistinct photographs, each under many names: little disk, the same decoding.
+        for (int i = 0; i < kItems; ++i) {
+            const auto path = Name(i);
+            if (i < kDistinct)
+                Bench::WritePhoto(path.string(), 320, 240, i);
+            else
+                std::filesystem::create_hard_link(Name(i % kDistinct), path);
+        }
+    }
+    std::filesystem::path Name(int i) const { return folder.root / "cold" / ("IMG_" + std::to_string(10000 + i) + ".jpg"); }
+    std::wstring Wide(const std::string& name) const
+    {
+        return QV::Platform::FileNameToWide((folder.root / name).string());
+    }
+    Bench::TempFolder folder;
+};
+
+// Runs the user-interface thread's event loop while the thumbnail worker loads
+// the cold folder into the shown control, with an empty cache each time. A
+// 1 ms timer stamps every loop turn it gets; the longest gap between stamps is
+// the longest the user-interface thread kept the user waiting.
+void BM_ColdLoadStall(benchmark::State& state)
+{
+    TheScene();  // the toolkit
+    static const ColdPhotos photos;
+    using Clock = std::chrono::steady_clock;
+    double longest = 0;
+    double ticks = 0;
+    for (auto _ : state) {
+        std::filesystem::remove(photos.folder.root / "cache.DB3");
+        UiCoupling coupling;
+        ApplicationState app(coupling, std::make_unique<ImageLoaderRegistry>(), photos.Wide("cache.DB3"));
+        coupling.state = &app;
+        FolderState& document = app.GetFolderState();
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "stall", wxDefaultPosition, wxSize(1024, 768));
+        coupling.ctrl = new CFolderCtrl(frame, &coupling, document);
+        frame->Show();
+        document.OpenFolderPath(photos.Wide("empty"));
+        app.StartWorkers();
+
+        wxEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        wxTimer stamp;
+        Clock::time_point last{};
+        double gap = 0;
+        QV::RefPtr<QV::Folder> folder;
+        stamp.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            const Clock::time_point now = Clock::now();
+            if (last != Clock::time_point{})
+                gap = std::max(gap, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+            ++ticks;
+            if (folder && folder->GetLoadedCount() >= kItems && !document.thumbnailing)
+                loop.Exit();
+        });
+        const double start = Bench::WallSeconds();
+        document.OpenFolderPath(photos.Wide("cold"));
+        folder = document.GetFolder();
+        last = Clock::now();
+        stamp.Start(1);
+        loop.Run();
+        stamp.Stop();
+        state.SetIterationTime(Bench::WallSeconds() - start);
+        longest = std::max(longest, gap);
+
+        app.StopWorkers();
+        g_StopEvent.Reset();
+        wxTheApp->Yield(true);  // the posts still queued reach a living control
+        frame->Destroy();
+        wxTheApp->Yield(true);
+        if (folder->GetLoadedCount() < kItems)
+            state.SkipWithError("a photograph did not load");
+    }
+    state.counters["longest_stall_ms"] = longest;
+    state.counters["stamps"] = ticks;
+}
+BENCHMARK(BM_ColdLoadStall)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
