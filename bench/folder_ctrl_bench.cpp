@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <time.h>
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -178,16 +179,30 @@ struct ColdPhotos {
     Bench::TempFolder folder;
 };
 
+double ThreadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // Runs the user-interface thread's event loop while the thumbnail worker loads
 // the cold folder into the shown control, with an empty cache each time. A
 // 1 ms timer stamps every loop turn it gets; the longest gap between stamps is
-// the longest the user-interface thread kept the user waiting.
+// the longest the user-interface thread kept the user waiting. On a loaded
+// machine that gap also holds the time the thread waited for a processor, so
+// the longest gap in the thread's own CPU time is counted beside it.
 void BM_ColdLoadStall(benchmark::State& state)
 {
-    TheScene();  // the toolkit
+    // The toolkit. The paint cases' window stays hidden meanwhile: a matrix of
+    // 10,000 loaded thumbnails that repaints whenever the new window covers or
+    // uncovers it would be counted as this window's stall.
+    Scene& scene = TheScene();
+    scene.frame->Hide();
     static const ColdPhotos photos;
     using Clock = std::chrono::steady_clock;
     double longest = 0;
+    double longestCpu = 0;
     double ticks = 0;
     for (auto _ : state) {
         std::filesystem::remove(photos.folder.root / "cache.DB3");
@@ -206,12 +221,16 @@ void BM_ColdLoadStall(benchmark::State& state)
         wxTimer stamp;
         Clock::time_point last{};
         double gap = 0;
+        double lastCpu = ThreadCpuMilliseconds();
         QV::RefPtr<QV::Folder> folder;
         stamp.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
             const Clock::time_point now = Clock::now();
             if (last != Clock::time_point{})
                 gap = std::max(gap, std::chrono::duration<double, std::milli>(now - last).count());
             last = now;
+            const double cpu = ThreadCpuMilliseconds();
+            longestCpu = std::max(longestCpu, cpu - lastCpu);
+            lastCpu = cpu;
             ++ticks;
             if (folder && folder->GetLoadedCount() >= kItems && !document.thumbnailing)
                 loop.Exit();
@@ -220,6 +239,7 @@ void BM_ColdLoadStall(benchmark::State& state)
         document.OpenFolderPath(photos.Wide("cold"));
         folder = document.GetFolder();
         last = Clock::now();
+        lastCpu = ThreadCpuMilliseconds();
         stamp.Start(1);
         loop.Run();
         stamp.Stop();
@@ -234,7 +254,9 @@ void BM_ColdLoadStall(benchmark::State& state)
         if (folder->GetLoadedCount() < kItems)
             state.SkipWithError("a photograph did not load");
     }
+    scene.frame->Show();
     state.counters["longest_stall_ms"] = longest;
+    state.counters["longest_stall_cpu_ms"] = longestCpu;
     state.counters["stamps"] = ticks;
 }
 BENCHMARK(BM_ColdLoadStall)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

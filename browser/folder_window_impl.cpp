@@ -389,10 +389,11 @@ void FolderWindowImpl::OpenFocusItem(bool allowFullScreen)
 void FolderWindowImpl::OnIdle()
 {
     const RefPtr<Folder> folder = m_state.GetFolder();
+    // One hold of the folder's lock for the whole folder: a lock taken per item
+    // would wait on the worker's hold again and again on every tick.
+    for (const int index : folder->AdvanceAnimations())
+        InvalidateItem(index);
     const int count = folder->GetCount();
-    for (int i = 0; i < count; ++i)
-        if (folder->IsItemAnimated(i) && folder->AdvanceAnimation(i))
-            InvalidateItem(i);
     if (m_geometry.type == kFolderLayoutMatrix && m_zoom.Animate(count))
         InvalidateItem(m_zoom.index);
     if (m_state.IsRefreshDue())
@@ -403,12 +404,8 @@ void FolderWindowImpl::RedrawLoadedThumbnails()
 {
     const RefPtr<Folder> folder = m_state.GetFolder();
     m_geometry.itemCount = folder->GetCount();
-    for (int i = 0; i < m_geometry.itemCount; ++i) {
-        if ((folder->GetItemFlags(i) & FolderItem::Changed) == 0)
-            continue;
-        InvalidateItem(i);
-        folder->SetItemFlags(i, FolderItem::Changed, 0);
-    }
+    for (const int index : folder->TakeChangedItems())
+        InvalidateItem(index);
 }
 
 void FolderWindowImpl::ClearHover()

@@ -371,6 +371,30 @@ bool Folder::AdvanceAnimation(int index)
     return true;
 }
 
+std::vector<int> Folder::AdvanceAnimations()
+{
+    CAutoLock lock(m_lock);
+    std::vector<int> stepped;
+    for (int i = 0; i < static_cast<int>(m_items.size()); ++i)
+        if (IsItemAnimated(i) && AdvanceAnimation(i))
+            stepped.push_back(i);
+    return stepped;
+}
+
+std::vector<int> Folder::TakeChangedItems()
+{
+    CAutoLock lock(m_lock);
+    std::vector<int> changed;
+    for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
+        FolderItem& item = *m_items[i];
+        if ((item.GetFlags() & FolderItem::Changed) != 0) {
+            item.SetFlags(FolderItem::Changed, 0);
+            changed.push_back(i);
+        }
+    }
+    return changed;
+}
+
 RECT Folder::GetItemBounds(int index)
 {
     CAutoLock lock(m_lock);

@@ -114,6 +114,12 @@ public:
     // One 100-millisecond step of the item's animation; true when the shown
     // page changed.
     bool AdvanceAnimation(int index);
+    // Both of the above for every item, under one hold of the lock (a window
+    // steps them all on each tick): the indices whose shown page changed.
+    std::vector<int> AdvanceAnimations();
+    // The indices of the items flagged changed, the flag cleared on each, under
+    // one hold of the lock.
+    std::vector<int> TakeChangedItems();
     // The union of the item's thumbnail pages; empty for an index outside the list.
     RECT GetItemBounds(int index);
     std::wstring GetItemInfoTip(int index);

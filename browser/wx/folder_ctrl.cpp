@@ -520,39 +520,7 @@ void CFolderCtrl::DrawItem(QV::CRender& render, int index)
         back = colors.Highlight;
     }
     const QV::FolderCellSize& size = geometry.cell;
-    const POINT centre{cell.left + size.halfWidth, cell.top + size.halfHeight};
-    RECT picture{0, 0, 0, 0};
-    if (!info.image.Pages.empty() && (info.isImage || info.isFolderPreview)) {
-        if (geometry.type == QV::kFolderLayoutMatrix && !info.isFolder) {
-            // The hovered thumbnail grows towards its full size as the zoom runs.
-            SIZE box{size.boxWidth, size.boxHeight};
-            if (index == m_logic.GetHoverIndex() && m_logic.settings.zoomThumbnails) {
-                const RECT bounds = info.image.GetBoundingRect();
-                const int zoom = m_logic.GetZoom();
-                box.cx += std::max(0, static_cast<int>(bounds.right - bounds.left) - box.cx) * zoom / 100;
-                box.cy += std::max(0, static_cast<int>(bounds.bottom - bounds.top) - box.cy) * zoom / 100;
-            }
-            const wxSize client = GetClientSize();
-            DrawCroppedThumbnail(render, info.image, centre, box, RECT{0, 0, client.x, client.y});
-        }
-        else
-            picture = DrawFittedThumbnail(render, info.image, info.currentPage, centre,
-                                          SIZE{size.boxWidth, size.boxHeight});
-    }
-    const bool drewThumbnail = !info.image.Pages.empty() && (info.isImage || info.isFolderPreview);
-    if (!drewThumbnail || info.isFolder) {
-        const bool small = QV::FolderIconSize(size) == 16;
-        const int half = QV::FolderIconSize(size) / 2;
-        // A folder's preview leaves its icon at the top-left.
-        const int x = centre.x - half - (info.isFolderPreview ? 10 : 0);
-        const int y = centre.y - half - (info.isFolderPreview ? 4 : 0);
-        if (info.iconIndex >= 0) {
-            if (const wxImageList* icons = QV::GetSystemImageList(small))
-                QV::DrawImageListImage(*icons, info.iconIndex, render, x, y);
-        } else if (const wxImageList* own = OwnIcons(small)) {
-            QV::DrawImageListImage(*own, info.isFolder ? 0 : 1, render, x, y);
-        }
-    }
+    const RECT picture = DrawItemGraphic(render, info, index, cell);
     // The name: under the thumbnail in the grid, beside it in the detail rows,
     // at the bottom of large matrix cells for everything but images.
     if (geometry.type == QV::kFolderLayoutNormal) {
@@ -617,6 +585,51 @@ void CFolderCtrl::DrawItem(QV::CRender& render, int index)
             render.DrawText(box, annotation, 1, style, QV::ContrastColor(text, 32));
         }
     }
+}
+
+RECT CFolderCtrl::DrawItemGraphic(QV::CRender& render, const QV::FolderItemDrawInfo& info, int index,
+                                  const RECT& cell)
+{
+    const QV::FolderGeometry& geometry = m_logic.Geometry();
+    const QV::FolderCellSize& size = geometry.cell;
+    const POINT centre{cell.left + size.halfWidth, cell.top + size.halfHeight};
+    RECT picture{0, 0, 0, 0};
+    const bool drawsThumbnail = !info.image.Pages.empty() && (info.isImage || info.isFolderPreview);
+    if (drawsThumbnail) {
+        // Only an animation steps through its pages; other images show their first.
+        const bool animated = (info.image.Flags & QV::ImageFlagAnimated) != 0 && info.image.Pages.size() >= 2;
+        if (geometry.type == QV::kFolderLayoutMatrix && !info.isFolder && !animated) {
+            // The hovered thumbnail grows towards its full size as the zoom runs.
+            SIZE box{size.boxWidth, size.boxHeight};
+            if (index == m_logic.GetHoverIndex() && m_logic.settings.zoomThumbnails) {
+                const RECT bounds = info.image.GetBoundingRect();
+                const int zoom = m_logic.GetZoom();
+                box.cx += std::max(0, static_cast<int>(bounds.right - bounds.left) - box.cx) * zoom / 100;
+                box.cy += std::max(0, static_cast<int>(bounds.bottom - bounds.top) - box.cy) * zoom / 100;
+            }
+            const wxSize client = GetClientSize();
+            DrawCroppedThumbnail(render, info.image, centre, box, RECT{0, 0, client.x, client.y});
+        } else {
+            // A folder's preview sits right of and below its icon.
+            const POINT at = info.isFolder ? POINT{centre.x + 10, centre.y + 4} : centre;
+            picture = DrawFittedThumbnail(render, info.image, animated ? info.currentPage : 0, at,
+                                          SIZE{size.boxWidth, size.boxHeight});
+        }
+    }
+    if (!drawsThumbnail || info.isFolder) {
+        const bool small = QV::FolderIconSize(size) == 16;
+        const int half = QV::FolderIconSize(size) / 2;
+        // A folder's preview leaves its icon at the top-left.
+        const int x = centre.x - half - (info.isFolderPreview ? 10 : 0);
+        const int y = centre.y - half - (info.isFolderPreview ? 4 : 0);
+        if (info.iconIndex >= 0) {
+            if (const wxImageList* icons = QV::GetSystemImageList(small))
+                QV::DrawImageListImage(*icons, info.iconIndex, render, x, y);
+        } else if (const wxImageList* own = OwnIcons(small)) {
+            QV::DrawImageListImage(*own, info.isFolder ? 0 : 1, render, x, y);
+        }
+    }
+    return picture;
 }
 
 void CFolderCtrl::OnSize(wxSizeEvent& event)

@@ -21,6 +21,7 @@
 #include "browser/folder_window_impl.h"
 #include "browser/wx/file_drop_target.h"
 #include "browser/wx/folder_clipboard_wx.h"
+#include "folder/folder_item.h"
 #include "folder/folder_state.h"
 #include "ui/frame_window_impl.h"
 #include "ui/wx/frame_parent.h"
@@ -99,6 +100,11 @@ public:
     // What one paint drew, for tests: the items in drawing order.
     const std::vector<int>& LastPainted() const { return m_lastPainted; }
     int PaintCount() const { return m_paintCount; }
+    // An item's picture in its cell (client coordinates) as the current layout
+    // draws it: the thumbnail (an animation's current page, a folder's preview
+    // moved clear of its icon) and, without one or for a folder, the icon. The
+    // rectangle a fitted thumbnail took (empty for the matrix's crop or none).
+    RECT DrawItemGraphic(QV::CRender& render, const QV::FolderItemDrawInfo& info, int index, const RECT& cell);
 
 private:
     // IFolderWindowHost

@@ -461,6 +461,24 @@ TEST(Folder, AnimationStepsThroughThePagesByTheirDelays)
     EXPECT_FALSE(folder->AdvanceAnimation(2));  // no pages: nothing to show
     EXPECT_FALSE(folder->AdvanceAnimation(5));
     EXPECT_EQ(folder->GetItemBounds(0).right, 2);
+    // The whole folder at once: only the animation steps, and it counts only
+    // when its page changes (page 1 shows for 250 ms).
+    EXPECT_TRUE(folder->AdvanceAnimations().empty());
+    EXPECT_TRUE(folder->AdvanceAnimations().empty());
+    EXPECT_EQ(folder->AdvanceAnimations(), std::vector<int>{0});
+    EXPECT_EQ(animated->m_currentPage, 2);
+    EXPECT_EQ(still->m_currentPage, 0);
+}
+
+TEST(Folder, TakingTheChangedItemsClearsTheirFlags)
+{
+    RefPtr<Folder> folder = MakeFolder(5);
+    folder->SetItemFlags(1, 0, FolderItem::Changed | FolderItem::Selected);
+    folder->SetItemFlags(3, 0, FolderItem::Changed);
+    EXPECT_EQ(folder->TakeChangedItems(), (std::vector<int>{1, 3}));
+    EXPECT_TRUE(ItemsWith(*folder, FolderItem::Changed).empty());
+    EXPECT_TRUE(folder->IsItemSelected(1));  // the other flags stay
+    EXPECT_TRUE(folder->TakeChangedItems().empty());
 }
 
 } // namespace

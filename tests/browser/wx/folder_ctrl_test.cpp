@@ -247,6 +247,81 @@ TEST_F(CFolderCtrlTest, AnEmptyFolderShowsItsTextAndNoScrollBars)
     }
 }
 
+// One page of a flat colour (its three bytes as stored) at a place on the canvas.
+void AddFlatPage(QV::Image& image, const RECT& place, uint8_t value)
+{
+    const QV::Page page = image.CreatePage(place, QV::PixelFormat24);
+    for (int y = 0; y < page.GetHeight(); ++y)
+        std::fill_n(page.GetRow(y), 3 * page.GetWidth(), value);
+}
+
+// The stored byte of a pixel of what the render holds, (0, 0) its top-left.
+int PixelAt(QV::CRender& render, int x, int y)
+{
+    QV::Image copy;
+    if (!render.CopyToImage(copy))
+        return -1;
+    return copy.Pages.front().GetRow(y)[3 * x];
+}
+
+TEST_F(CFolderCtrlTest, AnAnimationShowsItsCurrentPageAndAFolderPreviewSitsBesideItsIcon)
+{
+    Open("many");  // cells to draw into; the matrix's are the smallest, about 40 pixels
+    constexpr uint8_t kFirst = 40, kSecond = 200, kPreview = 120;
+    constexpr int kSide = 10;  // fits every layout's box unscaled
+    // Two frames on one canvas; the same two pages as no animation.
+    QV::FolderItemDrawInfo animated;
+    animated.isImage = true;
+    AddFlatPage(animated.image, RECT{0, 0, kSide, kSide}, kFirst);
+    AddFlatPage(animated.image, RECT{0, 0, kSide, kSide}, kSecond);
+    animated.image.Flags = QV::ImageFlagAnimated;
+    animated.pageCount = 2;
+    QV::FolderItemDrawInfo still = animated;
+    still.image.Flags = 0;
+    QV::FolderItemDrawInfo folder;
+    folder.isFolder = true;
+    folder.isFolderPreview = true;
+    AddFlatPage(folder.image, RECT{0, 0, kSide, kSide}, kPreview);
+    // The preview moves 10 right and 4 down from the centre, clear of the icon
+    // that now sits above and left of it.
+    const RECT previewPlace{10 - kSide / 2, 4 - kSide / 2, 10 + kSide / 2, 4 + kSide / 2};
+    const struct {
+        const char* name;
+        const QV::FolderItemDrawInfo& info;
+        int currentPage;
+        POINT probe;  // from the cell's centre
+        int expected;
+    } cases[] = {
+        {"the current frame", animated, 1, {0, 0}, kSecond},
+        {"the first frame", animated, 0, {0, 0}, kFirst},
+        {"a picture that is no animation keeps its first page", still, 1, {0, 0}, kFirst},
+        {"a folder's preview", folder, 0, {10, 6}, kPreview},
+    };
+    for (const int layout : {0, 1, 2}) {
+        ctrl->Logic().SetLayout(layout);
+        const RECT cell = ctrl->Logic().ClientCell(0);
+        const QV::FolderCellSize& size = ctrl->Logic().Geometry().cell;
+        const POINT centre{cell.left + size.halfWidth, cell.top + size.halfHeight};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " in layout " + std::to_string(layout));
+            QV::FolderItemDrawInfo info = c.info;
+            info.currentPage = c.currentPage;
+            QV::CRender render;
+            ASSERT_TRUE(render.Create(cell, nullptr));
+            render.Fill(&cell, RGB(0, 0, 0));
+            const RECT picture = ctrl->DrawItemGraphic(render, info, 0, cell);
+            EXPECT_EQ(PixelAt(render, centre.x + c.probe.x - cell.left, centre.y + c.probe.y - cell.top),
+                      c.expected);
+            if (info.isFolder) {
+                EXPECT_EQ(picture.left - centre.x, previewPlace.left);
+                EXPECT_EQ(picture.top - centre.y, previewPlace.top);
+                EXPECT_EQ(picture.right - centre.x, previewPlace.right);
+                EXPECT_EQ(picture.bottom - centre.y, previewPlace.bottom);
+            }
+        }
+    }
+}
+
 TEST_F(CFolderCtrlTest, TheContextMenuGoesThroughTheFrame)
 {
     Open("many");
