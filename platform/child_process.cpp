@@ -131,13 +131,40 @@ ChildProcess::~ChildProcess()
 
 ChildIo ChildProcess::Write(const void* data, std::size_t size, Clock::time_point deadline)
 {
+    return Send(data, size, -1, deadline);
+}
+
+ChildIo ChildProcess::SendDescriptor(int fd, Clock::time_point deadline)
+{
+    const char byte = 'D';
+    return Send(&byte, 1, fd, deadline);
+}
+
+ChildIo ChildProcess::Send(const void* data, std::size_t size, int fd, Clock::time_point deadline)
+{
     const auto* bytes = static_cast<const uint8_t*>(data);
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
     while (size > 0) {
+        iovec part{const_cast<uint8_t*>(bytes), size};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        if (fd >= 0) {
+            // The descriptor goes with the first byte that goes.
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            cmsghdr* header = CMSG_FIRSTHDR(&message);
+            header->cmsg_level = SOL_SOCKET;
+            header->cmsg_type = SCM_RIGHTS;
+            header->cmsg_len = CMSG_LEN(sizeof(int));
+            std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
+        }
         // MSG_NOSIGNAL: a child that died is a closed channel, not a SIGPIPE.
-        const ssize_t sent = send(m_socket, bytes, size, MSG_NOSIGNAL);
+        const ssize_t sent = sendmsg(m_socket, &message, MSG_NOSIGNAL);
         if (sent > 0) {
             bytes += sent;
             size -= static_cast<std::size_t>(sent);
+            fd = -1;
             continue;
         }
         if (sent < 0 && errno == EINTR)
@@ -150,36 +177,6 @@ ChildIo ChildProcess::Write(const void* data, std::size_t size, Clock::time_poin
         return ChildIo::Closed;
     }
     return ChildIo::Done;
-}
-
-ChildIo ChildProcess::SendDescriptor(int fd, Clock::time_point deadline)
-{
-    char byte = 'D';
-    iovec data{&byte, 1};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr* header = CMSG_FIRSTHDR(&message);
-    header->cmsg_level = SOL_SOCKET;
-    header->cmsg_type = SCM_RIGHTS;
-    header->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
-    for (;;) {
-        const ssize_t sent = sendmsg(m_socket, &message, MSG_NOSIGNAL);
-        if (sent == 1)
-            return ChildIo::Done;
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!WaitFor(m_socket, POLLOUT, deadline))
-                return ChildIo::TimedOut;
-            continue;
-        }
-        return ChildIo::Closed;
-    }
 }
 
 int ReceiveDescriptor(int socket)

@@ -62,6 +62,8 @@ public:
 private:
     ChildProcess(pid_t pid, int socket) : m_pid(pid), m_socket(socket) {}
     std::string Describe(int status) const;
+    // All the bytes, the descriptor (unless -1) with the first of them.
+    ChildIo Send(const void* data, std::size_t size, int fd, Clock::time_point deadline);
 
     pid_t m_pid;
     int m_socket;
