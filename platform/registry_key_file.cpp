@@ -52,7 +52,12 @@ std::wstring PercentDecode(std::string_view text)
     return Utf8ToWide(bytes);
 }
 
-bool KeyNameNeedsEscape(std::string_view name, std::size_t i) { return name[i] == '[' || name[i] == ']'; }
+// The backslash too: a key name read with "%5C" in it would otherwise be
+// written as two names, or an empty one that no reader takes.
+bool KeyNameNeedsEscape(std::string_view name, std::size_t i)
+{
+    return name[i] == '[' || name[i] == ']' || name[i] == '\\';
+}
 
 bool ValueNameNeedsEscape(std::string_view name, std::size_t i)
 {
