@@ -345,4 +345,34 @@ TEST_F(CImageCtrlTest, TheHoveredButtonsTipIsTheSecondPartOfItsCommandString)
     EXPECT_TRUE(pane->wxWindow::GetToolTipText().empty());
 }
 
+TEST_F(CImageCtrlTest, TheHostsTimerAnimatesAPictureUntilPauseIsPressed)
+{
+    ASSERT_TRUE(PumpUntil([&] { return Laid(); }));
+    Image frames;
+    for (int i = 0; i < 3; ++i) {
+        const Page page = frames.CreatePage(RECT{0, 0, 40, 30}, PixelFormat24);
+        page->FrameDelay = 100;  // one tick each
+        page->Flags = PageFlagFrameDelay;
+    }
+    frames.Flags |= ImageFlagAnimated;
+    state.OpenImage(frames, L"/pictures/moving.gif");
+    std::vector<int> shown;
+    window->onTick = [&] {
+        pane->OnIdle();
+        shown.push_back(pane->frameIndex);
+    };
+    ASSERT_TRUE(PumpUntil([&] { return shown.size() >= 3; }));
+    EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + 3), (std::vector<int>{1, 2, 0}));
+
+    auto* pause = new wxKeyEvent(wxEVT_KEY_DOWN);
+    pause->m_keyCode = WXK_PAUSE;
+    pause->SetEventObject(pane);
+    pane->GetEventHandler()->QueueEvent(pause);
+    ASSERT_TRUE(PumpUntil([&] { return pane->paused; }));
+    // The ticks go on, the frame stays.
+    shown.clear();
+    ASSERT_TRUE(PumpUntil([&] { return shown.size() >= 3; }));
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), shown.front()), static_cast<long>(shown.size()));
+}
+
 } // namespace
