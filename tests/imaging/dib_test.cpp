@@ -343,6 +343,7 @@ TEST_F(DibTest, APageFarLargerThanItsBytesIsRefusedBeforeItIsMade)
         Bytes dib;
         bool reads;
     } cases[] = {
+        {"header alone claiming 16384 x 16384 at 8 bits", Packed(Header(16384, 16384, 8), Values(256, 0), {}), false},
         {"header alone claiming 16384 x 8192 at 32 bits", Packed(Header(16384, 8192, 32), {}, {}), false},
         {"header alone claiming 16384 x 8192 at 24 bits, top-down", Packed(Header(16384, -8192, 24), {}, {}), false},
         {"one row of 8192 x 8192 at 8 bits", Packed(Header(8192, 8192, 8), Values(256, 0), rows(8192)), false},
