@@ -163,7 +163,18 @@ void ImageStream<Interface, Instance>::SetLine(int y, const uint8_t* row)
 {
     if (m_page.IsNull() || y < 0 || y >= m_page.GetHeight())
         return;
-    std::memcpy(m_page.GetRow(y), row, static_cast<std::size_t>(m_page.GetStride()));
+    uint8_t* target = m_page.GetRow(y);
+    // A row decoded in place (GetLineBuffer) is there already.
+    if (target != row)
+        std::memcpy(target, row, static_cast<std::size_t>(m_page.GetStride()));
+}
+
+template <typename Interface, int Instance>
+uint8_t* ImageStream<Interface, Instance>::GetLineBuffer(int y)
+{
+    if (m_page.IsNull() || y < 0 || y >= m_page.GetHeight())
+        return nullptr;
+    return m_page.GetRow(y);
 }
 
 template <typename Interface, int Instance>

@@ -28,6 +28,12 @@ public:
     virtual void CreatePage(const RECT& rect, PixelFormat format, bool rowsInOrder) = 0;
     // Row y (0 = top of the page) in the page's own format.
     virtual void SetLine(int y, const uint8_t* row) = 0;
+    // Where row y of the page being written lies, so that a loader can decode
+    // straight into it instead of into a row of its own that SetLine copies;
+    // null when the sink keeps no such row (it shrinks or forwards the rows).
+    // A row decoded there is still announced with SetLine(y, that row), which
+    // then copies nothing.
+    virtual uint8_t* GetLineBuffer(int) { return nullptr; }
     virtual void SetPalette(const uint32_t* palette) = 0;
     virtual void Finish() = 0;
     // (0, 0) means the full size.
@@ -70,6 +76,7 @@ public:
 
     void CreatePage(const RECT& rect, PixelFormat format, bool rowsInOrder) override;
     void SetLine(int y, const uint8_t* row) override;
+    uint8_t* GetLineBuffer(int y) override;
     void SetPalette(const uint32_t* palette) override;
     void Finish() override;
     SIZE GetThumbnailSize() override { return SIZE{0, 0}; }

@@ -306,36 +306,72 @@ void WriteAll(QV::IStreamOut& output, jpeg_decompress_struct& codec, const uint8
     }
 }
 
+// Reads into `data` until `size` bytes are in or the stream has no more;
+// the count read.
+std::size_t ReadInto(QV::IStreamIn& input, uint8_t* data, std::size_t size)
+{
+    constexpr std::size_t kPiece = 1u << 30;
+    std::size_t done = 0;
+    while (done < size) {
+        DWORD read = 0;
+        if (!input.Read(data + done, static_cast<DWORD>(std::min(size - done, kPiece)), &read) || read == 0)
+            break;
+        done += read;
+    }
+    return done;
+}
+
+// The rest of the stream, from where it stands. When the stream tells its
+// size, the bytes go straight into one block of that size, so a file is
+// neither copied through a buffer nor grown on the way; a stream that
+// delivers more than it said grows a copy, one that delivers less gives what
+// it had.
+std::span<const uint8_t> ReadRest(QV::IStreamIn& input, QV::Blob& whole)
+{
+    ULONGLONG size = 0;
+    input.GetSize(size);
+    const ULONGLONG position = input.Seek(FILE_CURRENT, 0);
+    std::size_t done = 0;
+    if (position < size && size - position <= static_cast<ULONGLONG>(INT32_MAX)) {
+        whole.Allocate(static_cast<std::size_t>(size - position));
+        done = ReadInto(input, whole.Data(), whole.Size());
+        if (done < whole.Size())
+            return {whole.Data(), done};
+    }
+    const QV::CountedBytes buffer(QV::AllocByteBuffer(QV::kJpegStreamBufferBytes));
+    std::size_t more = ReadInto(input, buffer.get(), QV::kJpegStreamBufferBytes);
+    if (more == 0)
+        return {whole.Data(), done};
+    QV::Blob grown;
+    QV::StreamBlob copy(&grown);
+    DWORD written = 0;
+    if (done > 0)
+        copy.Write(whole.Data(), static_cast<DWORD>(done), &written);
+    whole.Free();
+    while (more > 0) {
+        copy.Write(buffer.get(), static_cast<DWORD>(more), &written);
+        more = ReadInto(input, buffer.get(), QV::kJpegStreamBufferBytes);
+    }
+    copy.Close(nullptr);
+    whole = std::move(grown);
+    return {whole.Data(), whole.Size()};
+}
+
 } // namespace
 
 bool CLoadJpg::TransformLossless(QV::IStreamOut& output, QV::IStreamIn& input, const QV::Image& image,
                                  QV::IStatus& status)
 {
     QV::Blob whole;
+    std::span<const uint8_t> bytes;
     try {
         // The library's transformer works on the whole stream in memory.
-        // Sized once from what the stream says is left, so the copy is not
-        // grown on the way; a stream that delivers more or less still works.
-        ULONGLONG size = 0;
-        input.GetSize(size);
-        const ULONGLONG position = input.Seek(FILE_CURRENT, 0);
-        QV::StreamBlob copy(&whole);
-        if (position < size && size - position <= static_cast<ULONGLONG>(INT32_MAX)) {
-            copy.Seek(FILE_BEGIN, static_cast<LONGLONG>(size - position));
-            copy.Seek(FILE_BEGIN, 0);
-        }
-        const QV::CountedBytes buffer(QV::AllocByteBuffer(QV::kJpegStreamBufferBytes));
-        DWORD read = 0;
-        while (input.Read(buffer.get(), QV::kJpegStreamBufferBytes, &read) && read > 0) {
-            DWORD written = 0;
-            copy.Write(buffer.get(), read, &written);
-        }
-        copy.Close(nullptr);
+        bytes = ReadRest(input, whole);
     } catch (const std::exception& error) {
         status.SetItemError(QV::Platform::AnsiToWide(error.what()));
         return false;
     }
-    return TransformLossless(output, std::span<const uint8_t>(whole.Data(), whole.Size()), image, status);
+    return TransformLossless(output, bytes, image, status);
 }
 
 bool CLoadJpg::TransformLossless(QV::IStreamOut& output, std::span<const uint8_t> input, const QV::Image& image,

@@ -315,9 +315,17 @@ bool CLoadJpg::DeliverPixels(QV::IImageStream& sink, QV::IStatus& status)
 
     while (d.output_scanline < d.output_height) {
         const int first = static_cast<int>(d.output_scanline);
-        const int count = static_cast<int>(jpeg_read_scanlines(&d, rows, kRowsPerBatch));
+        // Rows the page holds are decoded straight into it (its padding stays
+        // as the page was made: zeros, as the buffer's); CMYK rows are
+        // converted on the way, so they keep the buffer.
+        JSAMPROW batch[kRowsPerBatch];
+        for (int i = 0; i < kRowsPerBatch; ++i) {
+            uint8_t* target = cmyk || first + i >= height ? nullptr : sink.GetLineBuffer(first + i);
+            batch[i] = target != nullptr ? target : rows[i];
+        }
+        const int count = static_cast<int>(jpeg_read_scanlines(&d, batch, kRowsPerBatch));
         for (int i = 0; i < count; ++i) {
-            const uint8_t* row = rows[i];
+            const uint8_t* row = batch[i];
             if (cmyk) {
                 if (invertedCmyk)
                     InvertSamples(rows[i], decodedStride);

@@ -36,6 +36,8 @@ constexpr UINT kCanceledId = 121;              // "Canceled!"
 constexpr uint64_t kDeflateMostExpansion = 1032;
 constexpr char kExifHeader[] = "Exif\0";  // with its terminator, the six bytes "Exif", 0, 0
 constexpr std::size_t kExifHeaderBytes = 6;
+// How much compressed image data libpng reads and inflates at once.
+constexpr std::size_t kIdatReadBytes = 65536;
 
 // The bytes the file's decompressed rows need at least: a filter byte and
 // the packed pixels of every row.
@@ -282,6 +284,11 @@ bool CLoadPng::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
         int interlace = 0;
         int channels = 0;
         reader.Call([&] {
+            // Every chunk's CRC is still checked, the IDAT data's included, so
+            // the zlib stream's own checksum over the inflated rows adds
+            // nothing but time. Compressed data is taken in larger pieces.
+            png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+            png_set_compression_buffer_size(png, kIdatReadBytes);
             png_read_info(png, info);
             png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
             channels = png_get_channels(png, info);
@@ -389,14 +396,21 @@ bool CLoadPng::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
         }
 
         // libpng fills in only the pixels of each pass, so an interlaced image
-        // keeps all its rows until the last pass has completed them.
-        const std::size_t stride = std::max<std::size_t>(rowBytes, static_cast<std::size_t>(QV::CalcStride(format, w)));
-        const QV::CountedBytes rows = QV::AllocZeroed(interlaced ? stride * height : stride);
+        // keeps all its rows until the last pass has completed them: in the
+        // page itself when the sink holds one (rows decoded straight into it,
+        // which starts as zeros like a buffer of our own), else in a buffer.
+        const auto pageStride = static_cast<std::size_t>(QV::CalcStride(format, w));
+        const bool inPlace = rowBytes <= pageStride && h > 0 && sink.GetLineBuffer(0) != nullptr;
+        const std::size_t stride = std::max(rowBytes, pageStride);
+        QV::CountedBytes rows;
+        if (!inPlace)
+            rows = QV::AllocZeroed(interlaced ? stride * height : stride);
         const int total = passes * h;
         int done = 0;
         for (int pass = 0; pass < passes; ++pass) {
             for (int y = 0; y < h; ++y) {
-                uint8_t* row = rows.get() + (interlaced ? stride * static_cast<std::size_t>(y) : 0);
+                uint8_t* row = inPlace ? sink.GetLineBuffer(y)
+                                       : rows.get() + (interlaced ? stride * static_cast<std::size_t>(y) : 0);
                 reader.Call([&] { png_read_row(png, row, nullptr); });
                 sink.SetLine(y, row);
                 ++done;

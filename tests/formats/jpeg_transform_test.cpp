@@ -319,6 +319,65 @@ TEST_F(JpegTransform, EachCodeMovesTheCoefficientsAsJpegtranDoes)
     EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{});
 }
 
+// A stream over bytes that states a size of its own choosing (a file that
+// grew or shrank since it was measured, a pipe that knows none) and delivers
+// at most a few hundred bytes a read.
+class MisstatedStream final : public QV::StreamConstBlob {
+public:
+    MisstatedStream(const QV::Blob& bytes, ULONGLONG stated) : StreamConstBlob(bytes), m_stated(stated) {}
+    ULONGLONG GetSize(ULONGLONG& size) override { return size = m_stated; }
+    bool Read(void* buffer, DWORD count, DWORD* read) override
+    {
+        return StreamConstBlob::Read(buffer, std::min<DWORD>(count, 333), read);
+    }
+
+private:
+    ULONGLONG m_stated;
+};
+
+TEST_F(JpegTransform, TheStreamFormReadsTheWholeRestWhateverSizeTheStreamStates)
+{
+    const Bytes file = QV::Test::BuildJpeg(kOddFile);
+    // The same turn of the file's bytes handed over in memory.
+    RecordingSink unused;
+    const QV::Image none;
+    QV::Blob expected;
+    {
+        QV::ScopeObj<CJpegTransformScope> scope(QV::JpegTransformRotate90, unused, none, status);
+        QV::StreamBlob out(&expected);
+        ASSERT_TRUE(scope.TransformLossless(out, std::span<const uint8_t>(file.data(), file.size()), none, status));
+        out.Close(nullptr);
+    }
+    const Bytes prefix = B("not part of the picture");
+    const struct {
+        const char* name;
+        std::size_t skipped;  // bytes in front of the file, read past before the turn
+        long long statedLess;  // the stated size less the true one
+    } cases[] = {
+        {"exact", 0, 0},
+        {"after other bytes", prefix.size(), 0},
+        {"states fewer bytes than it holds", 0, 500},
+        {"states fewer bytes, after other bytes", prefix.size(), 500},
+        {"states no size", 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bytes(prefix.begin(), prefix.begin() + static_cast<std::ptrdiff_t>(c.skipped));
+        bytes.insert(bytes.end(), file.begin(), file.end());
+        const QV::Blob source = QV::Test::ToBlob(bytes);
+        const ULONGLONG stated = c.statedLess < 0 ? 0 : bytes.size() - static_cast<ULONGLONG>(c.statedLess);
+        MisstatedStream in(source, stated);
+        in.Seek(FILE_BEGIN, static_cast<LONGLONG>(c.skipped));
+        QV::ScopeObj<CJpegTransformScope> scope(QV::JpegTransformRotate90, unused, none, status);
+        QV::Blob result;
+        QV::StreamBlob out(&result);
+        ASSERT_TRUE(scope.TransformLossless(out, in, none, status));
+        out.Close(nullptr);
+        EXPECT_EQ(BlobBytes(result), BlobBytes(expected));
+    }
+    EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{});
+}
+
 TEST_F(JpegTransform, TurnsAndMirrorsComeBackToTheStartingCoefficients)
 {
     const Bytes file = QV::Test::BuildJpeg(kWholeFile);

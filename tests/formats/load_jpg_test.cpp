@@ -30,6 +30,7 @@
 #include "formats/recording_sink.h"
 #include "imaging/heap_balance.h"
 #include "imaging/image.h"
+#include "imaging/image_stream.h"
 #include "imaging/image_stream_thumbnail.h"
 
 namespace {
@@ -106,6 +107,27 @@ Picture FromSink(const RecordingSink& sink)
     for (const Bytes& row : page.rows)
         picture.rows.emplace_back(row.begin(), row.begin() + std::min<std::size_t>(row.size(), picture.width *
                                                                                                picture.channels));
+    return picture;
+}
+
+// The first page of an image by rows from the top: each row whole (padding
+// included) and as a picture.
+std::vector<Bytes> PageRows(const QV::Image& image)
+{
+    std::vector<Bytes> rows;
+    const QV::Page page = image.GetFirstPage();
+    const auto stride = static_cast<std::size_t>(page.GetStride());
+    for (int y = 0; y < page.GetHeight(); ++y)
+        rows.emplace_back(page.GetRow(y), page.GetRow(y) + stride);
+    return rows;
+}
+
+Picture FromImage(const QV::Image& image)
+{
+    const QV::Page page = image.GetFirstPage();
+    Picture picture{page.GetWidth(), page.GetHeight(), page.GetFormat() == QV::PixelFormat8GrayScale ? 1 : 3, {}};
+    for (const Bytes& row : PageRows(image))
+        picture.rows.emplace_back(row.begin(), row.begin() + picture.width * picture.channels);
     return picture;
 }
 
@@ -211,6 +233,18 @@ TEST_F(CLoadJpgTest, FullDecodeEqualsDjpegWithTheFloatingPointDct)
         ASSERT_TRUE(Read(c.file, sink));
         EXPECT_EQ(sink.pages.at(0).format, c.format);
         ExpectSamePicture(FromSink(sink), *expected);
+
+        // Decoded straight into an image's page, the rows are the same, their
+        // padding included.
+        QV::Image image;
+        {
+            QV::ImageStream<QV::IImageStream, 0> plain(image);
+            const QV::Blob blob = QV::Test::ToBlob(c.file);
+            QV::StreamConstBlob stream(blob);
+            ASSERT_TRUE(loader.Read(L"", stream, plain, status));
+        }
+        ExpectSamePicture(FromImage(image), *expected);
+        EXPECT_EQ(PageRows(image), sink.pages.at(0).rows);
     }
 }
 

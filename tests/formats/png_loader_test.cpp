@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include "base/exceptions.h"
 #include "base/file_fixtures.h"
 #include "base/full_stream.h"
+#include "base/heap_counters.h"
 #include "base/recording_status.h"
 #include "base/scoped_env.h"
 #include "base/stream_blob.h"
@@ -26,6 +28,7 @@
 #include "formats/recording_sink.h"
 #include "imaging/heap_balance.h"
 #include "imaging/image.h"
+#include "imaging/image_stream.h"
 #include "imaging/image_surface_lock.h"
 #include "imaging/orientation_fixtures.h"
 #include "imaging/page_pixels.h"
@@ -189,6 +192,17 @@ Bytes Samples(const uint8_t* stored, int pixels, int channels, int step, bool sw
     return row;
 }
 
+// The first page of an image by rows from the top, padding included.
+std::vector<Bytes> PageRows(const QV::Image& image)
+{
+    std::vector<Bytes> rows;
+    const QV::Page page = image.GetFirstPage();
+    const auto stride = static_cast<std::size_t>(page.GetStride());
+    for (int y = 0; y < page.GetHeight(); ++y)
+        rows.emplace_back(page.GetRow(y), page.GetRow(y) + stride);
+    return rows;
+}
+
 TEST_F(CLoadPngTest, ReadsEachColourTypeIntoItsPageFormat)
 {
     const std::vector<png_color> colours = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
@@ -242,6 +256,8 @@ TEST_F(CLoadPngTest, ReadsEachColourTypeIntoItsPageFormat)
         EXPECT_EQ(sink.statistics, c.statistics);
         EXPECT_EQ(sink.loaderName, L"PortableNetworkGraphics");
         EXPECT_EQ(sink.pages[0].rows, ExpectedRows(fixture, c.format, c.convert));
+        // Decoded straight into an image's page: the same rows.
+        EXPECT_EQ(PageRows(ReadImage(QV::Test::BuildPng(fixture))), sink.pages[0].rows);
         if (c.colorType == PNG_COLOR_TYPE_PALETTE) {
             ASSERT_EQ(sink.pages[0].palette.size(), 16u);
             EXPECT_EQ(sink.pages[0].palette[0], 0xFF0000u);
@@ -456,12 +472,48 @@ TEST_F(CLoadPngTest, InterlacedImagesEqualTheirPlainTwins)
         EXPECT_FALSE(interlaced.pages[0].rowsInOrder);
         EXPECT_EQ(interlaced.Of(L"SetLine").size(), 7u * c.height);  // every row once a pass
         EXPECT_EQ(interlaced.pages[0].rows, plain.pages[0].rows);
+        // Its passes merged in an image's page itself: the same rows.
+        EXPECT_EQ(PageRows(ReadImage(QV::Test::BuildPng(fixture))), plain.pages[0].rows);
         const int bits = c.colorType == PNG_COLOR_TYPE_RGB         ? 24
                          : c.colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 64
                                                                    : c.bitDepth;
         EXPECT_EQ(interlaced.statistics,
                   L"19x" + std::to_wstring(c.height) + L"x" + std::to_wstring(bits) + L" Interlaced (7) PNG Image");
     }
+}
+
+// An interlaced image is completed pass by pass in the rows of the image's
+// own page: no buffer of the whole image is made beside it. A sink that
+// holds no page gets the rows from such a buffer.
+TEST_F(CLoadPngTest, AnInterlacedImageIsCompletedInThePageWithoutASecondCopy)
+{
+    struct PeakStatus : QV::Test::RecordingStatus {
+        int64_t peak = 0;
+        void Progress(int, int) override { peak = std::max<int64_t>(peak, QV::TempBufferBytes.load()); }
+    };
+    PngFixture fixture;
+    fixture.width = 400;
+    fixture.height = 300;
+    fixture.interlaced = true;
+    const Bytes file = QV::Test::BuildPng(fixture);
+    const int64_t imageBytes = QV::CalcStride(QV::PixelFormat24, 400) * 300;
+    const int64_t before = QV::TempBufferBytes.load();
+
+    PeakStatus intoPage;
+    QV::Image image;
+    {
+        const QV::Blob blob = QV::Test::ToBlob(file);
+        QV::StreamConstBlob stream(blob);
+        QV::ImageStream<QV::IImageStream, 0> sink(image);
+        ASSERT_TRUE(loader.Read(L"", stream, sink, intoPage));
+    }
+    EXPECT_LT(intoPage.peak - before, imageBytes / 2);
+
+    PeakStatus intoRows;
+    RecordingSink rows;
+    ASSERT_TRUE(Read(file, rows, intoRows));
+    EXPECT_GE(intoRows.peak - before, imageBytes);
+    EXPECT_EQ(PageRows(image), rows.pages.at(0).rows);
 }
 
 TEST_F(CLoadPngTest, TakesTheXmpOfTheLastChunkUnderItsKeyword)
