@@ -32,6 +32,7 @@
 #include "imaging/image.h"
 #include "imaging/image_stream.h"
 #include "imaging/image_stream_thumbnail.h"
+#include "imaging/page_pixels.h"
 
 namespace {
 
@@ -110,23 +111,12 @@ Picture FromSink(const RecordingSink& sink)
     return picture;
 }
 
-// The first page of an image by rows from the top: each row whole (padding
-// included) and as a picture.
-std::vector<Bytes> PageRows(const QV::Image& image)
-{
-    std::vector<Bytes> rows;
-    const QV::Page page = image.GetFirstPage();
-    const auto stride = static_cast<std::size_t>(page.GetStride());
-    for (int y = 0; y < page.GetHeight(); ++y)
-        rows.emplace_back(page.GetRow(y), page.GetRow(y) + stride);
-    return rows;
-}
-
+// The first page of an image as a picture.
 Picture FromImage(const QV::Image& image)
 {
     const QV::Page page = image.GetFirstPage();
     Picture picture{page.GetWidth(), page.GetHeight(), page.GetFormat() == QV::PixelFormat8GrayScale ? 1 : 3, {}};
-    for (const Bytes& row : PageRows(image))
+    for (const Bytes& row : QV::Test::StoredRows(page))
         picture.rows.emplace_back(row.begin(), row.begin() + picture.width * picture.channels);
     return picture;
 }
@@ -244,7 +234,7 @@ TEST_F(CLoadJpgTest, FullDecodeEqualsDjpegWithTheFloatingPointDct)
             ASSERT_TRUE(loader.Read(L"", stream, plain, status));
         }
         ExpectSamePicture(FromImage(image), *expected);
-        EXPECT_EQ(PageRows(image), sink.pages.at(0).rows);
+        EXPECT_EQ(QV::Test::StoredRows(image.GetFirstPage()), sink.pages.at(0).rows);
     }
 }
 

@@ -192,17 +192,6 @@ Bytes Samples(const uint8_t* stored, int pixels, int channels, int step, bool sw
     return row;
 }
 
-// The first page of an image by rows from the top, padding included.
-std::vector<Bytes> PageRows(const QV::Image& image)
-{
-    std::vector<Bytes> rows;
-    const QV::Page page = image.GetFirstPage();
-    const auto stride = static_cast<std::size_t>(page.GetStride());
-    for (int y = 0; y < page.GetHeight(); ++y)
-        rows.emplace_back(page.GetRow(y), page.GetRow(y) + stride);
-    return rows;
-}
-
 TEST_F(CLoadPngTest, ReadsEachColourTypeIntoItsPageFormat)
 {
     const std::vector<png_color> colours = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
@@ -257,7 +246,7 @@ TEST_F(CLoadPngTest, ReadsEachColourTypeIntoItsPageFormat)
         EXPECT_EQ(sink.loaderName, L"PortableNetworkGraphics");
         EXPECT_EQ(sink.pages[0].rows, ExpectedRows(fixture, c.format, c.convert));
         // Decoded straight into an image's page: the same rows.
-        EXPECT_EQ(PageRows(ReadImage(QV::Test::BuildPng(fixture))), sink.pages[0].rows);
+        EXPECT_EQ(QV::Test::StoredRows(ReadImage(QV::Test::BuildPng(fixture)).GetFirstPage()), sink.pages[0].rows);
         if (c.colorType == PNG_COLOR_TYPE_PALETTE) {
             ASSERT_EQ(sink.pages[0].palette.size(), 16u);
             EXPECT_EQ(sink.pages[0].palette[0], 0xFF0000u);
@@ -473,7 +462,7 @@ TEST_F(CLoadPngTest, InterlacedImagesEqualTheirPlainTwins)
         EXPECT_EQ(interlaced.Of(L"SetLine").size(), 7u * c.height);  // every row once a pass
         EXPECT_EQ(interlaced.pages[0].rows, plain.pages[0].rows);
         // Its passes merged in an image's page itself: the same rows.
-        EXPECT_EQ(PageRows(ReadImage(QV::Test::BuildPng(fixture))), plain.pages[0].rows);
+        EXPECT_EQ(QV::Test::StoredRows(ReadImage(QV::Test::BuildPng(fixture)).GetFirstPage()), plain.pages[0].rows);
         const int bits = c.colorType == PNG_COLOR_TYPE_RGB         ? 24
                          : c.colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 64
                                                                    : c.bitDepth;
@@ -513,7 +502,7 @@ TEST_F(CLoadPngTest, AnInterlacedImageIsCompletedInThePageWithoutASecondCopy)
     RecordingSink rows;
     ASSERT_TRUE(Read(file, rows, intoRows));
     EXPECT_GE(intoRows.peak - before, imageBytes);
-    EXPECT_EQ(PageRows(image), rows.pages.at(0).rows);
+    EXPECT_EQ(QV::Test::StoredRows(image.GetFirstPage()), rows.pages.at(0).rows);
 }
 
 TEST_F(CLoadPngTest, TakesTheXmpOfTheLastChunkUnderItsKeyword)

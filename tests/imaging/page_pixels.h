@@ -2,6 +2,7 @@
 // (palette indices for the paletted formats), for tests that compare pixels.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -46,6 +47,17 @@ inline std::vector<Pixels> RenderedRows(const Page& page)
             value &= 0x00FFFFFF;
         rows.push_back(row);
     }
+    return rows;
+}
+
+// The page's bytes row by row from the top, each row whole (its padding
+// included), as a loader left them.
+inline std::vector<std::vector<uint8_t>> StoredRows(const Page& page)
+{
+    std::vector<std::vector<uint8_t>> rows;
+    const auto stride = static_cast<std::size_t>(page.GetStride());
+    for (int y = 0; y < page.GetHeight(); ++y)
+        rows.emplace_back(page.GetRow(y), page.GetRow(y) + stride);
     return rows;
 }
 
