@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,10 @@
 
 #include "mainframe/command_router.h"
 #include "mainframe/command_table.h"
+#include "mainframe/menu_texts.h"
+#include "base/property_archive.h"
 #include "platform/menu_resource.h"
+#include "ui/accelerator_table.h"
 #include "ui/wx/command_bar_ctrl.h"
 #include "ui/wx/menu_command_id.h"
 #include "ui/wx/menu_resource_wx.h"
@@ -98,6 +102,42 @@ public:
     // Every toolbar button is rewritten at the next update.
     void MarkAllCommandStates() { m_router.MarkAllCommandStates(); }
 
+    // The keyboard shortcuts: the user's table from the section "Keys" of
+    // `archive` (null: none) by command name, else the built-in table. The
+    // name table is made afresh first so that stored names resolve.
+    void LoadShortcuts(QV::IPropertyArchive* archive)
+    {
+        BuildNameTable();
+        std::optional<QV::AcceleratorTable> stored;
+        if (archive != nullptr)
+            stored = QV::AcceleratorTable::ReadKeys(*archive, [this](const std::wstring& name) -> std::optional<WORD> {
+                const std::optional<UINT> id = GetNameTable().Find(name);
+                return id ? std::optional<WORD>(static_cast<WORD>(*id)) : std::nullopt;
+            });
+        SetShortcuts(stored ? *stored : QV::AcceleratorTable::Default());
+    }
+    // The frame translates keys with `table` from now on, and the menus show it.
+    void SetShortcuts(QV::AcceleratorTable table)
+    {
+        m_shortcuts = std::move(table);
+        static_cast<T*>(this)->SetAcceleratorTable(MakeWxAcceleratorTable(m_shortcuts.GetEntries()));
+        UpdateMenuTexts();
+    }
+    const QV::AcceleratorTable& GetShortcuts() const { return m_shortcuts; }
+    // Every item of the menu bar's menus gets a fresh mnemonic and the names
+    // of the keys that reach its command.
+    void UpdateMenuTexts()
+    {
+        if (m_menuBar == nullptr)
+            return;
+        QV::Platform::MenuResource texts = m_mainMenu;
+        ::UpdateMenuTexts(texts, m_shortcuts.GetEntries());
+        int index = 0;
+        for (const QV::Platform::MenuResourceItem& item : texts)
+            if (item.IsPopup() && index < m_menuBar->GetButtonCount())
+                RelabelMenu(*m_menuBar->GetMenu(index++), item.items);
+    }
+
     // A menu about to open takes the states of its commands; commands
     // without an update-UI entry keep their items as they are.
     void ApplyMenuStates(wxMenu& menu)
@@ -124,6 +164,23 @@ public:
     }
 
 private:
+    // The menu was made from `items`, one item for each.
+    static void RelabelMenu(wxMenu& menu, const std::vector<QV::Platform::MenuResourceItem>& items)
+    {
+        const wxMenuItemList& menuItems = menu.GetMenuItems();
+        std::size_t i = 0;
+        for (wxMenuItem* menuItem : menuItems) {
+            if (i == items.size())
+                break;
+            const QV::Platform::MenuResourceItem& item = items[i++];
+            if (menuItem->IsSeparator() || item.separator)
+                continue;
+            menuItem->SetItemLabel(wxString(item.text));
+            if (wxMenu* sub = menuItem->GetSubMenu())
+                RelabelMenu(*sub, item.items);
+        }
+    }
+
     void OnCommandEvent(wxCommandEvent& event)
     {
         // Only the command's id counts, whichever kind of event carried it.
@@ -136,4 +193,5 @@ private:
     QV::Platform::MenuResource m_toolbarTexts;
     QuorvandaleCommandBarCtrl* m_menuBar = nullptr;
     std::vector<IUpdateUIToolbar*> m_toolbars;
+    QV::AcceleratorTable m_shortcuts;
 };

@@ -143,6 +143,10 @@ void CMainFrame::CreateParts()
     m_bands = new RebarBands(this);
     RegisterFrameWindowCommands(GetFrameCommandMap(), *this);
     m_bands->AddBand(Band::MenuBar, CreateCommandBar(m_bands));
+    {
+        CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
+        LoadShortcuts(archive.IsOpen() ? &archive : nullptr);
+    }
     BindCommandEvents();
 
     m_content = m_makeContent(*this, *m_state);

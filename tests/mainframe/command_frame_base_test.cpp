@@ -8,6 +8,9 @@
 
 #include <wx/frame.h>
 
+#include "base/file_fixtures.h"
+#include "base/property_archive_registry.h"
+#include "base/scoped_env.h"
 #include "mainframe/command_fakes.h"
 
 namespace {
@@ -132,6 +135,60 @@ TEST_F(CommandFrameBaseTest, StatesReachToolbarsAtOnceAndMenusAsTheyOpen)
     frame->ApplyMenuStates(*search->GetMenu());
     EXPECT_TRUE(search->IsEnabled());
     frame->RemoveUpdateToolbar(toolbar);
+}
+
+} // namespace
+
+namespace {
+
+class CommandFrameShortcutsTest : public CommandFrameBaseTest {
+protected:
+    void StoreKeys(const std::vector<std::pair<std::wstring, DWORD>>& keys, DWORD count)
+    {
+        CPropertyArchiveRegistry archive(kSettingsKey, true);
+        ASSERT_TRUE(archive.StartWriteSection(L"Keys"));
+        ASSERT_TRUE(archive.WriteDword(L"Count", count));
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            ASSERT_TRUE(archive.WriteString(L"Id " + std::to_wstring(i), keys[i].first));
+            ASSERT_TRUE(archive.WriteDword(L"Key " + std::to_wstring(i), keys[i].second));
+        }
+    }
+    void Load()
+    {
+        CPropertyArchiveRegistry archive(kSettingsKey, false);
+        frame->LoadShortcuts(archive.IsOpen() ? &archive : nullptr);
+    }
+    std::wstring Label(UINT command) { return MenuItem(command)->GetItemLabel().ToStdWstring(); }
+
+    const std::wstring kSettingsKey = L"Software\\Quorvandale\\Quorvandale231";
+    QV::Test::TempFolder folder;
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", folder.path.string()};
+};
+
+TEST_F(CommandFrameShortcutsTest, WithoutStoredKeysTheMenusShowTheBuiltInTable)
+{
+    Load();
+    EXPECT_EQ(frame->GetShortcuts(), QV::AcceleratorTable::Default());
+    EXPECT_EQ(Label(40041), L"&Save\tS");
+    EXPECT_EQ(Label(57634).substr(Label(57634).find(L'\t')), L"\tCtrl+C OR Ctrl+Insert");
+}
+
+TEST_F(CommandFrameShortcutsTest, StoredKeysReachTheirCommandsByNameAndAnUnknownNameIsDropped)
+{
+    constexpr DWORD kCtrlQ = DWORD{'Q'} << 16 | QV::FVIRTKEY | QV::FCONTROL;
+    StoreKeys({{L"Save", kCtrlQ}, {L"No Such Command", DWORD{'S'} << 16 | QV::FVIRTKEY}}, 2);
+    Load();
+    EXPECT_EQ(frame->GetShortcuts().GetEntries(), (std::vector<QV::ACCEL>{{QV::FVIRTKEY | QV::FCONTROL, 'Q', 40041}}));
+    EXPECT_EQ(Label(40041), L"&Save\tCtrl+Q");
+    // A command without a key keeps its mnemonic and shows no key.
+    EXPECT_EQ(Label(57601), L"&Open...");
+}
+
+TEST_F(CommandFrameShortcutsTest, ACountOfZeroFallsBackToTheBuiltInTable)
+{
+    StoreKeys({{L"Save", DWORD{'Q'} << 16 | QV::FVIRTKEY}}, 0);
+    Load();
+    EXPECT_EQ(frame->GetShortcuts(), QV::AcceleratorTable::Default());
 }
 
 } // namespace
