@@ -3,6 +3,7 @@
 #include "browser/wx/folder_ctrl.h"
 #include "browser/wx/folder_tree_view.h"
 #include "mainframe/application_state.h"
+#include "mainframe/normal_view.h"
 
 namespace {
 
@@ -28,7 +29,27 @@ private:
     CFolderCtrl* m_folderCtrl = nullptr;
 };
 
+class NormalViewContent final : public FrameContent {
+public:
+    NormalViewContent(ApplicationState& state, NormalView& view) : m_state(state), m_view(view) {}
+
+    wxWindow* CreateTreePane(wxWindow* parent) override { return new FolderTreeView(parent, m_state.GetFolderState()); }
+    wxWindow* CreateViewPane(wxWindow* parent) override { return m_view.Activate(parent); }
+    CFolderCtrl* GetFolderCtrl() override { return m_view.GetFolderCtrl(); }
+    // The frame's timer drives the active view's idle slot itself.
+    void OnIdle() override {}
+
+private:
+    ApplicationState& m_state;
+    NormalView& m_view;
+};
+
 } // namespace
+
+std::unique_ptr<FrameContent> MakeNormalViewContent(ApplicationState& state, NormalView& view)
+{
+    return std::make_unique<NormalViewContent>(state, view);
+}
 
 std::unique_ptr<FrameContent> MakeDefaultFrameContent(Coupling& coupling, ApplicationState& state)
 {

@@ -9,6 +9,7 @@ class wxWindow;
 class CFolderCtrl;
 class Coupling;
 class ApplicationState;
+class NormalView;
 
 class FrameContent {
 public:
@@ -25,3 +26,7 @@ public:
 
 // The folder tree and the thumbnail control, over the application state's folder document.
 std::unique_ptr<FrameContent> MakeDefaultFrameContent(Coupling& coupling, ApplicationState& state);
+
+// The folder tree beside the browser view, whose thumbnail control the
+// workers' notifications refresh and whose idle slot the frame's timer drives.
+std::unique_ptr<FrameContent> MakeNormalViewContent(ApplicationState& state, NormalView& view);

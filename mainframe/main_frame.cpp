@@ -24,6 +24,7 @@
 #include "folder/folder_item.h"
 #include "imaging/wx/system_appearance.h"
 #include "mainframe/frame_commands.h"
+#include "mainframe/normal_view.h"
 #include "mainframe/panel_view.h"
 #include "mainframe/rebar_bands.h"
 #include "ui/wx/association_dlg.h"
@@ -50,8 +51,6 @@ CMainFrame::CMainFrame(std::wstring commandLine, bool autoRun, StateFactory make
     : m_commandLine(std::move(commandLine)), m_autoRun(autoRun), m_makeContent(std::move(makeContent)), m_timer(this)
 {
     m_state = makeState ? makeState(*this) : std::make_unique<ApplicationState>(*this);
-    if (!m_makeContent)
-        m_makeContent = MakeDefaultFrameContent;
     m_decodeAndScale = new QV::RefObj<DecodeAndScaleThread>(*this, m_state->GetImageLoaderRegistry(),
                                                             m_state->GetImageState().GetLoadingFlag());
     MakeViews();
@@ -62,8 +61,23 @@ CMainFrame::CMainFrame(std::wstring commandLine, bool autoRun, StateFactory make
 
 void CMainFrame::MakeViews()
 {
-    // Until the views' own classes come, each view is a window with the bands
-    // it asks for; the normal view shows the content's view pane.
+    const auto bands = [](std::initializer_list<UINT> shown) {
+        return [set = std::vector<UINT>(shown)](UINT band) { return std::find(set.begin(), set.end(), band) != set.end(); };
+    };
+    m_slideShowView = new QV::RefObj<PanelView>(bands({}));
+    m_printView = new QV::RefObj<PanelView>(bands({Band::MenuBar, Band::Logo, Band::PrintToolbar}));
+    m_webView = new QV::RefObj<PanelView>(bands({Band::MenuBar, Band::Logo, Band::WebToolbar}));
+    m_testView = new QV::RefObj<PanelView>(bands({Band::MenuBar, Band::Logo}));
+    if (!m_makeContent) {
+        // The program's own content: the browser view with its image pane and
+        // thumbnail control beside the folder tree.
+        auto* normal = new QV::RefObj<NormalView>(*this, *m_state);
+        m_normalView = normal;
+        m_browserView = normal;
+        m_makeContent = [normal](Coupling&, ApplicationState& state) { return MakeNormalViewContent(state, *normal); };
+        return;
+    }
+    // A content of the caller's choice: the normal view shows its view pane.
     const auto normalBands = [](UINT band) {
         const ApplicationSettings& settings = g_Application.Settings();
         switch (band) {
@@ -82,14 +96,7 @@ void CMainFrame::MakeViews()
             return false;
         }
     };
-    const auto bands = [](std::initializer_list<UINT> shown) {
-        return [set = std::vector<UINT>(shown)](UINT band) { return std::find(set.begin(), set.end(), band) != set.end(); };
-    };
     m_normalView = new QV::RefObj<PanelView>(normalBands, [this](wxWindow* parent) { return m_content->CreateViewPane(parent); });
-    m_slideShowView = new QV::RefObj<PanelView>(bands({}));
-    m_printView = new QV::RefObj<PanelView>(bands({Band::MenuBar, Band::Logo, Band::PrintToolbar}));
-    m_webView = new QV::RefObj<PanelView>(bands({Band::MenuBar, Band::Logo, Band::WebToolbar}));
-    m_testView = new QV::RefObj<PanelView>(bands({Band::MenuBar, Band::Logo}));
 }
 
 CMainFrame::~CMainFrame()
@@ -241,6 +248,8 @@ void CMainFrame::LoadSettings()
         if (archive.ReadInt(kSplitterPosValue, position))
             m_splitterPos = position;
         m_state->GetLocationList().Load(&archive);
+        if (m_browserView != nullptr)
+            m_browserView->LoadSettings(&archive);
         if (archive.StartReadSection(kDefaultsSection))
             g_Application.Settings().Read(&archive);
     }
@@ -253,6 +262,8 @@ void CMainFrame::SaveSettings()
     archive.WriteInt(kSplitterPosValue, GetSplitterPos());
     m_state->GetFolderState().SaveDefaultFolder(&archive);
     m_state->GetLocationList().Save(&archive);
+    if (m_browserView != nullptr)
+        m_browserView->SaveSettings(&archive);
     const WindowPlacement::Record record = GetPlacement().ToRecord();
     archive.WriteBinary(kWindowRectValue, record.data(), static_cast<DWORD>(record.size()));
     if (archive.StartWriteSection(kDefaultsSection))

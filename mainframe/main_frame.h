@@ -25,6 +25,7 @@
 #include "mainframe/window_placement.h"
 
 class CSkinedStatusBarCtrl;
+class NormalView;
 class RebarBands;
 class DecodeAndScaleThread;
 class wxSysColourChangedEvent;
@@ -100,6 +101,8 @@ public:
     ViewBase* GetActiveView() const { return m_viewSwitch.GetActiveView(); }
     CommandMap* GetActiveCommandMap() const { return m_viewSwitch.GetActiveCommandMap(); }
     ViewBase& GetNormalView() { return *m_normalView; }
+    // The browser view; null when a content of the caller's choice stands in.
+    NormalView* GetBrowserView() const { return m_browserView; }
     ViewBase& GetSlideShowView() { return *m_slideShowView; }
     ViewBase& GetPrintView() { return *m_printView; }
     ViewBase& GetWebView() { return *m_webView; }
@@ -210,6 +213,8 @@ private:
     RebarBands* m_bands = nullptr;
     ViewSwitch m_viewSwitch{*this, g_Application.Settings()};
     QV::RefPtr<ViewBase> m_normalView;
+    // The normal view when it is the browser view (the program's own content), else null.
+    NormalView* m_browserView = nullptr;
     QV::RefPtr<ViewBase> m_slideShowView;
     QV::RefPtr<ViewBase> m_printView;
     QV::RefPtr<ViewBase> m_webView;

@@ -93,7 +93,13 @@ void SlideShowView::SetScale(bool centre)
 
 void SlideShowView::UpdateOverlay(bool) { RefreshOverlays(); }
 
-std::wstring SlideShowView::GetDescription() { return GetImageState().GetFilePath() + L"\n\n"; }
+std::vector<std::wstring> SlideShowView::GetDescription()
+{
+    std::wstring path = GetImageState().GetFilePath();
+    if (path.empty())
+        return {};
+    return {std::move(path)};
+}
 
 void SlideShowView::RefreshOverlays()
 {

@@ -59,8 +59,8 @@ public:
     void SetScale(bool centre) override;
     void UpdateOverlay(bool) override;
     wxWindow* GetWindow() override { return m_created ? this : nullptr; }
-    // The open image's path and two line feeds.
-    std::wstring GetDescription() override;
+    // The open image's path (none while the image has no file).
+    std::vector<std::wstring> GetDescription() override;
 
     // The information panel from the image, the panels' visibility, their
     // layout and painting, the image laid out, the cursor.

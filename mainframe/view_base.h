@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "base/referenced.h"
 #include "mainframe/command_map.h"
@@ -49,9 +50,9 @@ public:
     // Re-read the open folder or step on; `filesMoved` after the shown files
     // were moved away.
     virtual void RefreshFolder(bool /*filesMoved*/) {}
-    // The view's files for the file operations: full paths, each followed by
-    // a line feed, then one more line feed.
-    virtual std::wstring GetDescription() { return L"\n\n"; }
+    // The view's files for the file operations: full paths, one per entry (a
+    // name may itself hold a line feed).
+    virtual std::vector<std::wstring> GetDescription() { return {}; }
 
     CommandMap& GetCommandMap() { return m_commands; }
     const CommandMap& GetCommandMap() const { return m_commands; }

@@ -154,7 +154,7 @@ TEST_F(SlideShowViewTest, PanelsFollowTheImageAndTheirSettings)
     state.m_changeEvent.Invoke();
     EXPECT_FALSE(view->info.visible);
     EXPECT_TRUE(view->toolbar.visible);
-    EXPECT_EQ(view->GetDescription(), L"/pictures/small.jpg\n\n");
+    EXPECT_EQ(view->GetDescription(), std::vector<std::wstring>{L"/pictures/small.jpg"});
     view->Deactivate();
     EXPECT_FALSE(view->IsShown());
 }

@@ -1,0 +1,407 @@
+#include "mainframe/normal_view.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <filesystem>
+#include <system_error>
+
+#include <wx/splitter.h>
+#include <wx/utils.h>
+
+#include "base/coupling.h"
+#include "base/process_globals.h"
+#include "base/property_archive.h"
+#include "base/search_criteria.h"
+#include "browser/wx/folder_ctrl.h"
+#include "browser/wx/image_ctrl.h"
+#include "browser/folder_geometry.h"
+#include "folder/folder.h"
+#include "mainframe/application_state.h"
+#include "platform/string_table.h"
+#include "platform/text.h"
+
+namespace {
+
+const wchar_t* const kScaleValue = L"Scale";
+const wchar_t* const kSplitterPosValue = L"SplitterPos";
+const wchar_t* const kFolderViewValue = L"FolderView";
+
+std::filesystem::path ToPath(const std::wstring& path) { return std::filesystem::path(QV::Platform::WideToFileName(path)); }
+
+} // namespace
+
+NormalView::NormalView(Coupling& coupling, ApplicationState& state) : m_coupling(coupling), m_state(state) {}
+
+NormalView::~NormalView()
+{
+    if (m_subscribed) {
+        FolderState& folder = m_state.GetFolderState();
+        folder.FolderChanged.Remove(this);
+        folder.SelectionChanged.Remove(this);
+        folder.FocusChanged.Remove(this);
+    }
+    // The window belongs to its parent; it no longer calls back into the view.
+    if (m_window != nullptr)
+        m_window->Unbind(wxEVT_DESTROY, &NormalView::OnDestroyEvent, this);
+}
+
+wxWindow* NormalView::Activate(wxWindow* parent)
+{
+    if (m_window == nullptr) {
+        m_window = new wxSplitterWindow(parent, wxID_ANY, wxDefaultPosition, parent->GetClientSize(),
+                                        wxSP_LIVE_UPDATE | wxSP_3DSASH | wxCLIP_CHILDREN);
+        // A pane is never collapsed: the bar stays between the two.
+        m_window->SetMinimumPaneSize(1);
+        m_folderCtrl = new CFolderCtrl(m_window, &m_coupling, m_state.GetFolderState());
+        m_folderCtrl->SetImageLoaderRegistry(&m_state.GetImageLoaderRegistry());
+        m_folderCtrl->SetLayout(m_folderLayout);
+        m_imageCtrl = new CImageCtrl(m_window, m_state.GetImageState(), &m_state.GetFolderState(), m_state.m_changeEvent,
+                                     m_pictureOfInterest);
+        FolderState& folder = m_state.GetFolderState();
+        folder.FolderChanged.Add(this, &NormalView::OnFolderChanged);
+        folder.SelectionChanged.Add(this, &NormalView::OnSelectionChanged);
+        folder.FocusChanged.Add(this, &NormalView::OnFocusChanged);
+        m_subscribed = true;
+        m_window->SplitVertically(m_imageCtrl, m_folderCtrl);
+        ApplySplitPos();
+        // The bar keeps its share of the width as the view is resized.
+        m_window->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+            ApplySplitPos();
+            event.Skip();
+        });
+        m_window->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, [this](wxSplitterEvent& event) {
+            const int width = m_window->GetClientSize().x;
+            if (width > 0)
+                m_splitPos = static_cast<int>(static_cast<long long>(event.GetSashPosition()) * kSplitScale / width);
+            event.Skip();
+        });
+        // A double click on the bar puts it back in the middle.
+        m_window->Bind(wxEVT_SPLITTER_DOUBLECLICKED, [this](wxSplitterEvent& event) {
+            event.Veto();
+            m_splitPos = kDefaultSplitPos;
+            ApplySplitPos();
+        });
+        m_window->Bind(wxEVT_DESTROY, &NormalView::OnDestroyEvent, this);
+        ImageScale scale;
+        if (scale.Parse(m_scaleText)) {
+            m_imageCtrl->SetScale(scale);
+            m_imageCtrl->RecalcLayout(true);
+            m_imageCtrl->UpdateScaleFrames();
+        }
+        OnFolderChanged();
+        OnSelectionChanged();
+    }
+    m_imageCtrl->info.Update();
+    m_imageCtrl->Refresh();
+    m_window->Show();
+    m_folderCtrl->SetFocus();
+    return m_window;
+}
+
+void NormalView::OnDestroyEvent(wxWindowDestroyEvent& event)
+{
+    event.Skip();
+    if (event.GetEventObject() != m_window)
+        return;
+    if (m_subscribed) {
+        FolderState& folder = m_state.GetFolderState();
+        folder.FolderChanged.Remove(this);
+        folder.SelectionChanged.Remove(this);
+        folder.FocusChanged.Remove(this);
+        m_subscribed = false;
+    }
+    m_scaleText = GetScaleText();
+    m_splitPos = GetSplitPos();
+    m_folderLayout = GetFolderLayout();
+    m_window = nullptr;
+    m_imageCtrl = nullptr;
+    m_folderCtrl = nullptr;
+}
+
+void NormalView::ApplySplitPos()
+{
+    if (m_window == nullptr || !m_window->IsSplit())
+        return;
+    const int width = m_window->GetClientSize().x;
+    if (width <= 0)
+        return;
+    m_window->SetSashPosition(static_cast<int>(static_cast<long long>(width) * m_splitPos / kSplitScale));
+}
+
+void NormalView::Deactivate()
+{
+    if (m_window != nullptr)
+        m_window->Hide();
+}
+
+void NormalView::OnIdle()
+{
+    // The thumbnail control keeps its own tick (animation, refresh due).
+    if (m_imageCtrl != nullptr)
+        m_imageCtrl->OnIdle();
+}
+
+bool NormalView::ShowsBand(UINT bandId)
+{
+    const ApplicationSettings& settings = g_Application.Settings();
+    switch (bandId) {
+    case Band::MenuBar:
+    case Band::MainToolbar:
+    case Band::Logo:
+        return true;
+    case Band::AddressBar:
+    case Band::TagBox:
+        return settings.ShowAddress;
+    case Band::DateBoxes:
+        return settings.ShowAddress && settings.SearchByDate;
+    case Band::SearchBox:
+        return settings.ShowAddress && !settings.SearchByDate;
+    default:
+        return false;
+    }
+}
+
+void NormalView::Refresh()
+{
+    if (m_window == nullptr)
+        return;
+    m_imageCtrl->Refresh();
+    m_folderCtrl->CheckThumbnailSize();
+    m_folderCtrl->SetLayout(GetFolderLayout());
+    m_folderCtrl->wxWindow::Refresh();
+}
+
+void NormalView::SetScale(bool centre)
+{
+    if (m_imageCtrl == nullptr)
+        return;
+    m_imageCtrl->scroll = POINT{0, 0};
+    m_imageCtrl->selection = RECT{};
+    m_imageCtrl->RecalcLayout(centre);
+    m_imageCtrl->info.Update();
+    m_imageCtrl->Refresh();
+    m_state.GetImageState().UpdateStatusText();
+}
+
+wxWindow* NormalView::GetWindow() { return m_imageCtrl; }
+
+void NormalView::RefreshFolder(bool /*filesMoved*/) { m_state.GetFolderState().RefreshFolder(true); }
+
+std::vector<std::wstring> NormalView::GetDescription() { return GetFolder()->GetSelectedPathsText(); }
+
+void NormalView::LoadSettings(QV::IPropertyArchive* archive)
+{
+    if (archive == nullptr || !archive->StartReadSection(kSection))
+        return;
+    std::wstring scale;
+    if (archive->ReadString(kScaleValue, scale))
+        m_scaleText = scale;
+    int value = 0;
+    if (archive->ReadInt(kSplitterPosValue, value))
+        m_splitPos = std::clamp(value, 0, kSplitScale);
+    if (archive->ReadInt(kFolderViewValue, value))
+        m_folderLayout = static_cast<int>(QV::ToFolderLayoutType(value));
+    archive->EndReadSection();
+    ApplySplitPos();
+}
+
+void NormalView::SaveSettings(QV::IPropertyArchive* archive)
+{
+    if (archive == nullptr || !archive->StartWriteSection(kSection))
+        return;
+    archive->WriteInt(kSplitterPosValue, GetSplitPos());
+    archive->WriteString(kScaleValue, GetScaleText());
+    archive->WriteInt(kFolderViewValue, GetFolderLayout());
+    archive->EndWriteSection();
+}
+
+std::wstring NormalView::GetFolderPath() { return m_state.GetFolderState().GetFolderPath(); }
+
+QV::RefPtr<QV::Folder> NormalView::GetFolder() { return m_state.GetFolderState().GetFolder(); }
+
+QV::SearchCriteria NormalView::GetSearchFilter() { return m_coupling.GetSearchFilter(); }
+
+std::wstring NormalView::GetTagText() { return m_coupling.GetTagText(); }
+
+std::wstring NormalView::GetScaleText() const
+{
+    return m_imageCtrl != nullptr ? m_imageCtrl->GetScaleText() : m_scaleText;
+}
+
+int NormalView::GetSplitPos() const
+{
+    if (m_window == nullptr || !m_window->IsSplit())
+        return m_splitPos;
+    const int width = m_window->GetClientSize().x;
+    if (width <= 0)
+        return m_splitPos;
+    return static_cast<int>(static_cast<long long>(m_window->GetSashPosition()) * kSplitScale / width);
+}
+
+int NormalView::GetFolderLayout() const
+{
+    return m_folderCtrl != nullptr ? static_cast<int>(m_folderCtrl->Logic().GetLayoutType()) : m_folderLayout;
+}
+
+bool NormalView::HasSelectionAttribute(DWORD attribute) const
+{
+    QV::RefPtr<QV::Folder> folder = m_state.GetFolderState().GetFolder();
+    return folder->IsAnySelected() && (m_selectionAttributes & attribute) != 0;
+}
+
+bool NormalView::HasFocusItem() { return GetFolder()->GetFocus() != -1; }
+
+void NormalView::SetPinned(bool pinned)
+{
+    m_pinned = pinned;
+    if (!pinned)
+        OnFocusChanged();
+}
+
+void NormalView::OnFolderChanged()
+{
+    m_selectionAttributes = 0;
+    m_folderIsRoot = m_state.GetFolderState().GetFolderItem().IsEmpty();
+}
+
+void NormalView::OnSelectionChanged() { m_selectionAttributes = GetFolder()->GetSelectedAttributes(); }
+
+void NormalView::OnFocusChanged()
+{
+    if (m_pinned)
+        return;
+    QV::RefPtr<QV::Folder> folder = GetFolder();
+    int focus = -1;
+    std::wstring path;
+    {
+        QV::CAutoLock lock(folder->GetLock());
+        focus = folder->GetFocus();
+        if (focus != -1)
+            path = folder->GetItemPath(focus);
+    }
+    if (focus == -1 || path.empty())
+        return;
+    // Linux names differ by case: only the same name is the image already open.
+    ImageState& image = m_state.GetImageState();
+    if (path != image.GetFilePath())
+        image.LoadItem(focus);
+}
+
+void NormalView::BrowseHistory(int delta)
+{
+    FolderHistory& history = m_state.GetFolderHistory();
+    const int index = history.GetCurrent() + delta;
+    if (index < 0 || index >= history.GetCount()) {
+        if (m_beep)
+            m_beep();
+        else
+            wxBell();
+        return;
+    }
+    QV::CShellItem item;
+    if (history.Step(delta, item))
+        m_state.GetFolderState().OpenFolder(item);
+}
+
+void NormalView::GoToLocation(int index)
+{
+    QV::CShellItem item;
+    if (m_state.GetLocationList().Use(index, item))
+        m_state.GetFolderState().OpenFolder(item);
+}
+
+void NormalView::FocusNextImage(int delta)
+{
+    QV::RefPtr<QV::Folder> folder = GetFolder();
+    int found = -1;
+    {
+        QV::CAutoLock lock(folder->GetLock());
+        const int count = folder->GetCount();
+        int f = std::clamp(folder->GetFocus(), 0, std::max(count - 1, 0));
+        for (int i = 0; i < count; ++i) {
+            f += delta;
+            if (f < 0)
+                f = count - 1;
+            else if (f >= count)
+                f = 0;
+            if (folder->IsItemImage(f)) {
+                found = f;
+                break;
+            }
+        }
+    }
+    if (found != -1)
+        m_state.GetFolderState().Select(found, 0, true);
+}
+
+std::wstring NormalView::AcquiredFileName(const std::wstring& folder, const std::wstring& base,
+                                          const std::vector<std::wstring>& names, const std::wstring& extension)
+{
+    bool any = false;
+    long long largest = -1;
+    for (const std::wstring& name : names) {
+        if (name.compare(0, base.size(), base) != 0)
+            continue;
+        any = true;
+        // The number after the base text and its space; none counts as 0.
+        long long number = 0;
+        std::size_t at = base.size();
+        while (at < name.size() && name[at] == L' ')
+            ++at;
+        while (at < name.size() && name[at] >= L'0' && name[at] <= L'9' && number < 1000000000)
+            number = number * 10 + (name[at++] - L'0');
+        largest = std::max(largest, number);
+    }
+    const long long next = any ? largest + 1 : 0;
+    std::wstring result = folder + L"/" + base;
+    if (next > 0)
+        result += L" " + std::to_wstring(next);
+    return result + extension;
+}
+
+bool NormalView::NameAcquiredFile(const std::wstring& path)
+{
+    const std::wstring folder = GetFolderPath();
+    const std::wstring base = QV::Platform::LoadString(kNewImageStringId);
+    const std::size_t slash = path.rfind(L'/');
+    const std::size_t dot = path.rfind(L'.');
+    const std::wstring extension = dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash) ? path.substr(dot) : L"";
+    std::vector<std::wstring> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(ToPath(folder), error))
+        names.push_back(QV::Platform::FileNameToWide(entry.path().filename().native()));
+    const std::wstring target = AcquiredFileName(folder, base, names, extension);
+    std::filesystem::rename(ToPath(path), ToPath(target), error);
+    if (error)
+        std::fprintf(stderr, "An acquired file stays where it was delivered: %s\n", QV::Platform::WideToFileName(path).c_str());
+    return true;
+}
+
+std::function<void(NormalView&)>& NormalView::SelectTwainSourceHook()
+{
+    static std::function<void(NormalView&)> hook;
+    return hook;
+}
+
+std::function<void(NormalView&)>& NormalView::AcquireNativeHook()
+{
+    static std::function<void(NormalView&)> hook;
+    return hook;
+}
+
+void NormalView::SelectTwainSource()
+{
+    if (SelectTwainSourceHook())
+        SelectTwainSourceHook()(*this);
+    else
+        std::fprintf(stderr, "Scanner source selection is not available: nothing filled its hook\n");
+}
+
+void NormalView::AcquireNative()
+{
+    if (AcquireNativeHook())
+        AcquireNativeHook()(*this);
+    else
+        std::fprintf(stderr, "Scanner acquisition is not available: nothing filled its hook\n");
+}
