@@ -1,6 +1,7 @@
 #include "base/compress_file.h"
 
 #include <exception>
+#include <limits>
 #include <string>
 
 #include "base/exceptions.h"
@@ -305,11 +306,29 @@ void InflateBegin(IStreamIn& input, InflateState& state)
     state.active = true;
 }
 
+void InflateBeginMemory(const void* data, std::size_t size, InflateState& state)
+{
+    if (size > std::numeric_limits<uInt>::max())
+        ThrowStreamFailure("the compressed data is too large");
+    if (state.active) {
+        if (const int result = inflateReset(&state.stream); result != Z_OK)
+            ThrowZlibFailure(state.stream, result);
+    } else {
+        BeginInflate(state.stream);
+        state.active = true;
+    }
+    state.input = nullptr;
+    state.stream.next_in = static_cast<Bytef*>(const_cast<void*>(data));
+    state.stream.avail_in = static_cast<uInt>(size);
+}
+
 void InflateRead(InflateState& state, void* data, DWORD count, DWORD* read)
 {
+    // A stream in memory has all its input from the start.
     const auto fromInput = [&state](Bytef* into, DWORD size) {
         DWORD got = 0;
-        state.input->Read(into, size, &got);
+        if (state.input != nullptr)
+            state.input->Read(into, size, &got);
         return got;
     };
     const DWORD delivered = InflateData(state.stream, state.buffer, data, count, fromInput);

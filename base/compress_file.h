@@ -73,6 +73,10 @@ struct DeflateState {
 // compresses (many small records written one after another).
 inline constexpr int kDeflateBestLevel = 9;
 inline constexpr int kDeflateFastLevel = 1;
+// No compression: stored blocks in the same zlib stream, for data that deflate
+// gains little on (the pixels of photographs' thumbnails) and that is read back
+// far more often than written.
+inline constexpr int kDeflateStoreLevel = 0;
 
 // The state of one decompression from `input`, as DeflateState.
 struct InflateState {
@@ -99,6 +103,10 @@ void DeflateFinish(DeflateState& state);
 void DeflateEnd(DeflateState& state);
 
 void InflateBegin(IStreamIn& input, InflateState& state);
+// The same over a whole zlib stream held in memory, read straight from there
+// (the bytes must outlive the reads). A state still active is reset and used
+// again, zlib's working memory kept.
+void InflateBeginMemory(const void* data, std::size_t size, InflateState& state);
 // Stores in `read` how many of `count` bytes were delivered; fewer when the
 // input ends first.
 void InflateRead(InflateState& state, void* data, DWORD count, DWORD* read);

@@ -183,6 +183,38 @@ BENCHMARK(BM_ThumbnailPassWarm)
     ->Arg(kPassSizes[0])->Arg(kPassSizes[1])->Arg(kPassSizes[2])
     ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Reopening flat-10000/ with every thumbnail in the cache, up to the first
+// screen: the listing, the sort and the first 60 thumbnails (the control's
+// first screen) found in the cache. The process's CPU seconds; the goal is
+// under 0.15 s.
+void BM_ReopenFirstScreen(benchmark::State& state)
+{
+    constexpr int kFirstScreen = 60;
+    const Photos& photos = ThePhotos();
+    const std::wstring cachePath = photos.Wide("reopen.DB3");
+    const std::wstring flat = photos.Wide(Photos::Flat(kFiles));
+    {
+        Workers filler(cachePath);
+        filler.state.GetFolderState().OpenFolderPath(flat);
+        WaitFor([&] { return CountLoaded(*filler.state.GetFolderState().GetFolder()) == kFiles; });
+        WaitFor([&] { return filler.state.GetThumbnailCache().GetCount() == kFiles; });
+    }
+    double cpuSeconds = 0;
+    for (auto _ : state) {
+        Workers workers(cachePath);
+        FolderState& document = workers.state.GetFolderState();
+        const double cpuStart = Bench::CpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        document.OpenFolderPath(flat);
+        const QV::RefPtr<QV::Folder> folder = document.GetFolder();
+        WaitFor([&] { return folder->GetLoadedCount() >= kFirstScreen; });
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpuSeconds += Bench::CpuSeconds() - cpuStart;
+    }
+    state.counters["cpu_seconds"] = cpuSeconds / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ReopenFirstScreen)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // plain-<n>/: n small files that no format reads, and empty/: what the pass
 // does per item besides decoding (the icon, the cache look-up, the format
 // probe, the hand-back), so that work that grows with the folder shows

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,7 +80,9 @@ struct Workspace {
         setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
         bigCache = (root / "big.DB3").string();
         { QV::ThumbnailCache schema(QV::Platform::FileNameToWide(bigCache)); }
-        const QV::Blob stored = QV::ImageArchive::StoreImage(Thumbnail(7));
+        // Rows in the form the cache writes them.
+        QV::DeflateState deflate;
+        const QV::Blob stored = QV::ImageArchive::StoreImage(Thumbnail(7), deflate, QV::kDeflateStoreLevel);
         storedBytes = stored.Size();
         sqlite3* db = nullptr;
         sqlite3_open(bigCache.c_str(), &db);
@@ -103,6 +106,12 @@ struct Workspace {
         sqlite3_finalize(insert);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(db);
+        // Read once through, so that the first of the hit cases does not pay
+        // alone for bringing the file into the system's cache.
+        std::ifstream warm(bigCache, std::ios::binary);
+        std::vector<char> chunk(1 << 20);
+        while (warm.read(chunk.data(), static_cast<std::streamsize>(chunk.size())))
+            ;
     }
     Bench::TempFolder folder;
     const std::filesystem::path& root = folder.root;
@@ -221,7 +230,7 @@ void BM_BareBatchedInserts(benchmark::State& state)
     std::vector<QV::Blob> blobs;
     QV::DeflateState deflate;
     for (int i = 0; i < 16; ++i)
-        blobs.push_back(QV::ImageArchive::StoreImage(Thumbnail(i), deflate));
+        blobs.push_back(QV::ImageArchive::StoreImage(Thumbnail(i), deflate, QV::kDeflateStoreLevel));
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
     sqlite3_stmt* insert = nullptr;

@@ -118,7 +118,7 @@ bool ThumbnailCacheLookup(ThumbnailCacheStatements& statements, const std::wstri
     select.BindInt(1, ThumbnailNameHash(key));
     while (select.Step()) {
         // Rows of another name with the same hash are passed over.
-        if (select.GetText(0) != name)
+        if (select.GetTextView(0) != name)
             continue;
         item.m_cacheRow = select.GetInt64(4);
         const FILETIME written = Platform::TicksToFileTime(static_cast<uint64_t>(select.GetInt64(1)));
@@ -127,10 +127,11 @@ bool ThumbnailCacheLookup(ThumbnailCacheStatements& statements, const std::wstri
         // A row of an older run has no size: it cannot tell a replaced file.
         if (select.IsNull(5) || static_cast<uint64_t>(select.GetInt64(5)) != item.m_size)
             continue;
-        const Blob stored = select.GetBlob(3);
-        if (stored.IsEmpty())
+        // Read where SQLite holds it, without a copy.
+        const std::span<const uint8_t> stored = select.GetBlobView(3);
+        if (stored.empty())
             continue;
-        ThumbnailBlobToImage(stored, item);
+        ThumbnailBlobToImage(stored, item, statements.inflate);
         item.SetFlags(0, FolderItem::Loaded | FolderItem::Changed);
         return true;
     }
@@ -174,19 +175,34 @@ void ThumbnailCacheStore(ThumbnailCacheStatements& statements, const std::wstrin
 
 void ThumbnailImageToBlob(const Image& image, ThumbnailCacheStatement& statement, DeflateState& deflate)
 {
-    // Rows are many and small: the fast level costs a few per cent of size and
-    // no zlib state is set up per row.
-    const Blob stored = ImageArchive::StoreImage(image, deflate);
+    // Rows are many and small: no zlib state is set up per row.
+    const Blob stored = ImageArchive::StoreImage(image, deflate, kDeflateStoreLevel);
     statement.BindBlob(5, stored.Data(), stored.Size());
 }
+
+namespace {
+
+void TakeRestoredImage(Image& image, FolderItem& item)
+{
+    item.m_image = std::move(image);
+    if (!item.m_image.Pages.empty())
+        item.SetFlags(0, FolderItem::Image);
+}
+
+} // namespace
 
 void ThumbnailBlobToImage(const Blob& blob, FolderItem& item)
 {
     Image image;
     ImageArchive::RestoreImage(blob, image);
-    item.m_image = image;
-    if (!item.m_image.Pages.empty())
-        item.SetFlags(0, FolderItem::Image);
+    TakeRestoredImage(image, item);
+}
+
+void ThumbnailBlobToImage(std::span<const uint8_t> stored, FolderItem& item, InflateState& inflate)
+{
+    Image image;
+    ImageArchive::RestoreImage(stored.data(), stored.size(), image, inflate);
+    TakeRestoredImage(image, item);
 }
 
 ThumbnailCacheThread::ThumbnailCacheThread(ThumbnailCache& owner) : m_owner(owner)

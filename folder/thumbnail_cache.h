@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,14 +53,17 @@ bool ThumbnailCacheLookup(ThumbnailCacheStatements& statements, const std::wstri
 // row is gone (emptied meanwhile, here or by another running instance).
 void ThumbnailCacheStore(ThumbnailCacheStatements& statements, FolderItem& item);
 void ThumbnailCacheStore(ThumbnailCacheStatements& statements, const std::wstring& key, FolderItem& item);
-// Binds the image's stored form (a compressed image archive) as parameter 5
-// (the item's size is parameter 6), compressed through `deflate`, which is kept
-// for the next row.
+// Binds the image's stored form (an image archive in a zlib stream of stored
+// blocks: deflate gains a few per cent on thumbnails of photographs and costs
+// every read) as parameter 5 (the item's size is parameter 6), written through
+// `deflate`, which is kept for the next row.
 void ThumbnailImageToBlob(const Image& image, ThumbnailCacheStatement& statement, DeflateState& deflate);
-// Fills the item's image from a stored form, with the image flag when it has a
-// page. Throws QV::invalid_file for damaged data (the item's image is then
-// left as it was).
+// Fills the item's image from a stored form (any level of compression), with
+// the image flag when it has a page. Throws QV::invalid_file for damaged data
+// (the item's image is then left as it was).
 void ThumbnailBlobToImage(const Blob& blob, FolderItem& item);
+// The same straight from the bytes, through `inflate`, kept for the next row.
+void ThumbnailBlobToImage(std::span<const uint8_t> stored, FolderItem& item, InflateState& inflate);
 
 // Writes the cache's queue when woken; ends on its stop flag or the process's
 // stop event. Runs at idle priority.

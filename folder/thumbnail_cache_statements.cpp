@@ -91,6 +91,21 @@ std::string ThumbnailCacheStatement::GetText(int column)
     return text != nullptr ? std::string(text, static_cast<std::size_t>(bytes)) : std::string();
 }
 
+std::string_view ThumbnailCacheStatement::GetTextView(int column)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    const int bytes = sqlite3_column_bytes(m_statement, column);
+    return text != nullptr ? std::string_view(text, static_cast<std::size_t>(bytes)) : std::string_view();
+}
+
+std::span<const uint8_t> ThumbnailCacheStatement::GetBlobView(int column)
+{
+    const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(m_statement, column));
+    const int bytes = sqlite3_column_bytes(m_statement, column);
+    return data != nullptr && bytes > 0 ? std::span<const uint8_t>(data, static_cast<std::size_t>(bytes))
+                                        : std::span<const uint8_t>();
+}
+
 int64_t ThumbnailCacheStatement::GetInt64(int column) { return sqlite3_column_int64(m_statement, column); }
 
 bool ThumbnailCacheStatement::IsNull(int column) { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }

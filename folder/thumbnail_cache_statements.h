@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,9 @@ public:
     // Column values of the current row. Text comes back as the bytes stored;
     // a NULL or zero-length blob gives an empty blob.
     std::string GetText(int column);
+    // The same in place, valid until the statement steps, is reset or finalized.
+    std::string_view GetTextView(int column);
+    std::span<const uint8_t> GetBlobView(int column);
     int64_t GetInt64(int column);
     bool IsNull(int column);
     Blob GetBlob(int column);
@@ -79,8 +83,10 @@ public:
     ThumbnailCacheStatement select;
     ThumbnailCacheStatement insert;
     ThumbnailCacheStatement update;
-    // The compressor the written thumbnails go through, one for every row.
+    // The compressor the written thumbnails go through and the decompressor
+    // the read ones come back through, each one for every row.
     DeflateState deflate;
+    InflateState inflate;
 };
 
 } // namespace QV

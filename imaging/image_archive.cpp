@@ -66,11 +66,19 @@ std::string ReadStringPayload(InflateState& state, uint32_t length)
     return text;
 }
 
-// The bytes are gathered in a temporary buffer that grows as they arrive,
+// Larger ones are gathered in a temporary buffer that grows as they arrive,
 // doubling from 1 MiB (realloc extends large blocks without copying them), and
 // are copied into a blob of exactly `length` bytes once all of them came.
 Blob ReadBlobPayload(InflateState& state, uint32_t length)
 {
+    // A length within the first piece costs no more than the piece would:
+    // the bytes go straight into the blob.
+    if (length <= kFirstBlobPiece) {
+        Blob blob;
+        blob.Allocate(length);
+        InflateReadExact(state, length, blob.Data(), "a blob ends early");
+        return blob;
+    }
     struct Buffer {
         uint8_t* data = nullptr;
         ~Buffer() { FreeCounted(data); }
@@ -432,9 +440,9 @@ Blob ImageArchive::StoreImage(const Image& image)
     return stored;
 }
 
-Blob ImageArchive::StoreImage(const Image& image, DeflateState& reused)
+Blob ImageArchive::StoreImage(const Image& image, DeflateState& reused, int level)
 {
-    return Store(image, reused, kDeflateFastLevel);
+    return Store(image, reused, level);
 }
 
 void ImageArchive::RestoreImage(const Blob& stored, Image& image)
@@ -447,6 +455,13 @@ void ImageArchive::RestoreImage(const Blob& stored, Image& image)
         archive.ReadImage(image);
     }
     InflateEnd(state);
+}
+
+void ImageArchive::RestoreImage(const void* stored, std::size_t size, Image& image, InflateState& reused)
+{
+    InflateBeginMemory(stored, size, reused);
+    ImageArchive archive(reused);
+    archive.ReadImage(image);
 }
 
 // The image and page writers live here, beside the keys they write.

@@ -13,12 +13,11 @@
 #include <vector>
 
 #include "base/blob.h"
+#include "base/compress_file.h"
 #include "platform/win_types.h"
 
 namespace QV {
 
-struct DeflateState;
-struct InflateState;
 class Image;
 class Page;
 
@@ -164,11 +163,15 @@ public:
     // The stored form of an image: its archive compressed into a new blob.
     // Throws QV::invalid_file when compression fails, std::bad_alloc.
     static Blob StoreImage(const Image& image);
-    // The same at zlib's fast level through a state the caller keeps for many
-    // images (left active for the next one): the same form, read back alike.
-    static Blob StoreImage(const Image& image, DeflateState& reused);
+    // The same at zlib's fast level (or another) through a state the caller
+    // keeps for many images (left active for the next one): the same form,
+    // read back alike.
+    static Blob StoreImage(const Image& image, DeflateState& reused, int level = kDeflateFastLevel);
     // Reads a stored form back into the image; throws as the reading constructor.
     static void RestoreImage(const Blob& stored, Image& image);
+    // The same straight from bytes in memory through a state the caller keeps
+    // for many images (left active for the next one).
+    static void RestoreImage(const void* stored, std::size_t size, Image& image, InflateState& reused);
 
 private:
     void Read(InflateState& state);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -201,6 +202,33 @@ public:
         return value;
     }
     int Exec(const std::string& sql) { return sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr); }
+    std::vector<uint8_t> ImageData(int64_t id)
+    {
+        sqlite3_stmt* statement = nullptr;
+        std::vector<uint8_t> bytes;
+        if (sqlite3_prepare_v2(m_db, "select imageData from thumbnail where id = ?", -1, &statement, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_bind_int64(statement, 1, id);
+            if (sqlite3_step(statement) == SQLITE_ROW) {
+                const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(statement, 0));
+                bytes.assign(data, data + sqlite3_column_bytes(statement, 0));
+            }
+        }
+        sqlite3_finalize(statement);
+        return bytes;
+    }
+    int SetImageData(int64_t id, const std::vector<uint8_t>& bytes)
+    {
+        sqlite3_stmt* statement = nullptr;
+        int result = sqlite3_prepare_v2(m_db, "update thumbnail set imageData = ? where id = ?", -1, &statement, nullptr);
+        if (result == SQLITE_OK) {
+            sqlite3_bind_blob(statement, 1, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(statement, 2, id);
+            result = sqlite3_step(statement) == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
+        }
+        sqlite3_finalize(statement);
+        return result;
+    }
 
 private:
     sqlite3* m_db = nullptr;
@@ -487,6 +515,18 @@ TEST_F(ThumbnailCacheTest, ThumbnailsWrittenInOnePassComeBackPixelForPixelBeside
     const RefPtr<FolderItem> old = Probe(2000);
     ASSERT_TRUE(cache.Lookup(Key(99), *old));
     EXPECT_TRUE(old->m_image.IsEqual(NoisyThumbnail(PixelFormat24, 100, 75, 9)));
+    // A row written now is a whole zlib stream (zlib's own reader takes it)
+    // holding the archive that the older rows' reader reads.
+    const std::vector<uint8_t> row = RawDatabase(DatabaseFile()).ImageData(1);
+    ASSERT_FALSE(row.empty());
+    std::vector<Bytef> plain(1 << 20);
+    uLongf plainSize = plain.size();
+    EXPECT_EQ(uncompress(plain.data(), &plainSize, row.data(), row.size()), Z_OK);
+    Blob stored;
+    stored.Assign(row.size(), row.data());
+    Image back;
+    ImageArchive::RestoreImage(stored, back);
+    EXPECT_TRUE(back.IsEqual(images[0]));
 }
 
 TEST_F(ThumbnailCacheTest, QueuedThumbnailAnswersLookupsBeforeItIsWritten)
@@ -596,13 +636,21 @@ TEST_F(ThumbnailCacheTest, DamagedBlobIsAMissAndTheRowIsOverwritten)
     ThumbnailCache cache(DatabasePath());
     StoreAndWrite(cache, Key(1), *Item(1000));
     StoreAndWrite(cache, Key(2), *Item(1000));
+    const RefPtr<FolderItem> noisy = Item(1000);
+    noisy->m_image = NoisyThumbnail(PixelFormat24, 100, 75, 5);
+    StoreAndWrite(cache, Key(3), *noisy);
     {
         RawDatabase raw(DatabaseFile());
         // Not a zlib stream at all, and a zlib stream cut short.
         ASSERT_EQ(raw.Exec("update thumbnail set imageData = x'0102030405' where id = 1"), SQLITE_OK);
         ASSERT_EQ(raw.Exec("update thumbnail set imageData = substr(imageData, 1, 20) where id = 2"), SQLITE_OK);
+        // One pixel byte changed: the stream's checksum tells.
+        std::vector<uint8_t> changed = raw.ImageData(3);
+        ASSERT_GT(changed.size(), 1000u);
+        changed[changed.size() / 2] ^= 0x10;
+        ASSERT_EQ(raw.SetImageData(3, changed), SQLITE_OK);
     }
-    for (int n : {1, 2}) {
+    for (int n : {1, 2, 3}) {
         const RefPtr<FolderItem> probe = Probe(1000);
         EXPECT_FALSE(cache.Lookup(Key(n), *probe)) << n;
         EXPECT_TRUE(probe->m_image.Pages.empty()) << n;
@@ -610,7 +658,7 @@ TEST_F(ThumbnailCacheTest, DamagedBlobIsAMissAndTheRowIsOverwritten)
         probe->m_image = Thumbnail(0x66);
         StoreAndWrite(cache, Key(n), *probe);
     }
-    EXPECT_EQ(cache.GetCount(), 2);
+    EXPECT_EQ(cache.GetCount(), 3);
     EXPECT_TRUE(cache.Lookup(Key(1), *Probe(1000)));
 }
 
