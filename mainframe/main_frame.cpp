@@ -23,6 +23,7 @@
 #include "folder/folder.h"
 #include "folder/folder_item.h"
 #include "imaging/wx/system_appearance.h"
+#include "mainframe/command_toolbar.h"
 #include "mainframe/frame_commands.h"
 #include "mainframe/normal_view.h"
 #include "mainframe/panel_view.h"
@@ -153,6 +154,9 @@ void CMainFrame::CreateParts()
     {
         CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
         LoadShortcuts(archive.IsOpen() ? &archive : nullptr);
+        m_bands->AddBand(Band::MainToolbar, CreateToolbar(kMainToolbarId, archive));
+        m_bands->AddBand(Band::WebToolbar, CreateToolbar(kWebToolbarId, archive));
+        m_bands->AddBand(Band::PrintToolbar, CreateToolbar(kPrintToolbarId, archive));
     }
     BindCommandEvents();
 
@@ -190,6 +194,26 @@ void CMainFrame::CreateParts()
 
     m_state->GetFolderState().FolderChanged.Add(this, &CMainFrame::OnFolderOpened);
     m_state->GetFolderState().SelectionChanged.Add(this, &CMainFrame::OnSelectionChanged);
+}
+
+CommandToolbar* CMainFrame::CreateToolbar(UINT toolbarId, CPropertyArchiveRegistry& archive)
+{
+    const std::span<const WORD> defaults = GetDefaultToolbarButtons(toolbarId);
+    const std::vector<WORD> ids = archive.IsOpen() ? ReadToolbarButtons(archive, toolbarId, defaults)
+                                                   : std::vector<WORD>(defaults.begin(), defaults.end());
+    auto* toolbar = new CommandToolbar(m_bands, toolbarId, MakeToolbarButtons(ids));
+    AddUpdateToolbar(*toolbar);
+    toolbar->onDestroy = [this](CommandToolbar& gone) { RemoveUpdateToolbar(gone); };
+    return toolbar;
+}
+
+CommandToolbar* CMainFrame::GetToolbar(UINT toolbarId)
+{
+    for (UINT band : {Band::MainToolbar, Band::WebToolbar, Band::PrintToolbar})
+        if (auto* toolbar = dynamic_cast<CommandToolbar*>(m_bands != nullptr ? m_bands->GetBand(band) : nullptr))
+            if (toolbar->GetToolbarId() == toolbarId)
+                return toolbar;
+    return nullptr;
 }
 
 void CMainFrame::StartWorkers()

@@ -25,6 +25,8 @@
 #include "mainframe/window_placement.h"
 
 class CSkinedStatusBarCtrl;
+class CommandToolbar;
+class CPropertyArchiveRegistry;
 class NormalView;
 class RebarBands;
 class DecodeAndScaleThread;
@@ -94,6 +96,8 @@ public:
     FrameContent& GetContent() { return *m_content; }
     bool IsFullScreenMode() const override { return m_fullScreen; }
     RebarBands* GetBands() { return m_bands; }
+    // The main toolbar 100, the web toolbar 30012 or the print toolbar 30006; null for another id.
+    CommandToolbar* GetToolbar(UINT toolbarId);
 
     // The views: the one shown in the splitter's right pane, and the switch
     // to another (which re-applies the bands and command states in any case).
@@ -184,6 +188,9 @@ private:
     void UpdateLayout(bool resizeBars) override;
 
     void MakeViews();
+    // A main toolbar with its stored arrangement or its default buttons; its
+    // buttons follow the command states.
+    CommandToolbar* CreateToolbar(UINT toolbarId, CPropertyArchiveRegistry& archive);
     void CreateParts();
     void ApplySplitterPos();
     void Shutdown();

@@ -178,9 +178,10 @@ wxAcceleratorTable MakeWxAcceleratorTable(std::span<const QV::ACCEL> table)
 
 std::wstring GetToolTipText(UINT id)
 {
-    if (id == 0)
+    const wchar_t* found = id != 0 ? QV::Platform::FindString(id) : nullptr;
+    if (found == nullptr)
         return {};
-    const std::wstring text = QV::Platform::LoadString(id);
+    const std::wstring text = found;
     const std::size_t lineBreak = text.find(L'\n');
     return lineBreak == std::wstring::npos ? std::wstring() : text.substr(lineBreak + 1);
 }

@@ -42,5 +42,6 @@ WORD FromWxKeyCode(int wxKey);
 wxAcceleratorTable MakeWxAcceleratorTable(std::span<const QV::ACCEL> table);
 
 // The tip of a toolbar button: the string `id` from just after its first line
-// break; empty when it has none (no tip is then shown).
+// break; empty when it has none or the table has no string `id` (no tip is
+// then shown).
 std::wstring GetToolTipText(UINT id);

@@ -21,6 +21,7 @@
 #include "formats/image_loader_registry.h"
 #include "browser/wx/folder_ctrl.h"
 #include "mainframe/command_fakes.h"
+#include "mainframe/command_toolbar.h"
 #include "mainframe/frame_commands.h"
 #include "mainframe/rebar_bands.h"
 #include "ui/wx/search_dlg.h"
@@ -302,6 +303,43 @@ TEST_F(CMainFrameCommandsTest, TheNameTableKnowsTheMenuBarsCommands)
     EXPECT_EQ(frame->GetNameTable().Find(L"Exit"), 57665u);
     EXPECT_EQ(frame->GetCommandText(40177), L"Pause Thumbnailing");
     EXPECT_NE(frame->GetFrameCommandMap().Find(FrameCommand::SearchAdvanced), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CMainFrameCommandsTest, EachViewShowsItsToolbarAndTheToolbarsFollowTheStates)
+{
+    const struct {
+        UINT mode;
+        UINT shownToolbar;
+    } cases[] = {
+        {FrameCommand::WebMode, Band::WebToolbar},
+        {FrameCommand::NormalMode, Band::MainToolbar},
+    };
+    for (const auto& c : cases) {
+        frame->ExecuteCommand(c.mode);
+        for (UINT band : {Band::MainToolbar, Band::WebToolbar, Band::PrintToolbar})
+            EXPECT_EQ(BandShown(band), band == c.shownToolbar) << c.mode << " " << band;
+    }
+    frame->ActivateView(frame->GetPrintView());
+    EXPECT_TRUE(BandShown(Band::PrintToolbar));
+    EXPECT_FALSE(BandShown(Band::MainToolbar));
+    QV::Test::SaveScreenshot(*frame, "main_frame_print_view_bars");
+    frame->ExecuteCommand(FrameCommand::NormalMode);
+    QV::Test::SaveScreenshot(*frame, "main_frame_normal_view_bars");
+
+    CommandToolbar* main = frame->GetToolbar(kMainToolbarId);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(GetButtonIds(main->GetButtons()),
+              std::vector<WORD>(GetDefaultToolbarButtons(kMainToolbarId).begin(), GetDefaultToolbarButtons(kMainToolbarId).end()));
+    frame->GetNormalView().GetCommandMap().Register<RecordingCommand>(40047);
+    frame->UpdateCommandStates();
+    EXPECT_TRUE(main->GetToolEnabled(QV::MenuIdOfCommand(40047)));
+    frame->ExecuteCommand(FrameCommand::WebMode);
+    frame->UpdateCommandStates();
+    EXPECT_FALSE(main->GetToolEnabled(QV::MenuIdOfCommand(40047)));
 }
 
 } // namespace

@@ -124,6 +124,7 @@ TEST(MenuTexts, ATipIsTheStringAfterItsFirstLineBreak)
     // 149 is a message without a line break: no tip.
     EXPECT_EQ(GetToolTipText(149), L"");
     EXPECT_EQ(GetToolTipText(0), L"");
+    EXPECT_EQ(GetToolTipText(65000), L"");
     // 496 has several line breaks: the tip runs from the first to the end.
     const std::wstring tip = GetToolTipText(496);
     EXPECT_EQ(tip.substr(0, 29), L"The error was caused by: \n\n%s");

@@ -1,0 +1,74 @@
+#include "mainframe/command_toolbar.h"
+
+#include <wx/imaglist.h>
+
+#include "base/wx/command_image_list.h"
+#include "platform/string_table.h"
+#include "ui/wx/menu_command_id.h"
+#include "mainframe/menu_texts.h"
+
+namespace {
+
+wxBitmap CommandBitmap(int image)
+{
+    wxImageList* images = QV::GetCommandImageList();
+    if (images == nullptr || image < 0 || image >= images->GetImageCount())
+        return wxBitmap(16, 16);
+    return images->GetBitmap(image);
+}
+
+} // namespace
+
+std::wstring GetButtonLabel(UINT id)
+{
+    const wchar_t* found = id != 0 ? QV::Platform::FindString(id) : nullptr;
+    if (found == nullptr)
+        return {};
+    const std::wstring text = found;
+    return text.substr(0, text.find(L'\n'));
+}
+
+CommandToolbar::CommandToolbar(wxWindow* parent, UINT toolbarId, std::span<const ToolbarButton> buttons)
+    : wxToolBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT | wxTB_HORZ_TEXT | wxTB_NODIVIDER),
+      m_toolbarId(toolbarId)
+{
+    SetToolBitmapSize(wxSize(16, 16));
+    SetButtons(buttons);
+}
+
+CommandToolbar::~CommandToolbar()
+{
+    if (onDestroy)
+        onDestroy(*this);
+}
+
+void CommandToolbar::SetButtons(std::span<const ToolbarButton> buttons)
+{
+    ClearTools();
+    m_buttons.assign(buttons.begin(), buttons.end());
+    for (const ToolbarButton& button : m_buttons) {
+        if (button.IsSeparator()) {
+            AddSeparator();
+            continue;
+        }
+        const wxItemKind kind = button.dropDown != CommandTableRow::DropDown::None ? wxITEM_DROPDOWN
+                                : IsCheckableCommand(button.id)                    ? wxITEM_CHECK
+                                                                                    : wxITEM_NORMAL;
+        const std::wstring tip = ::GetToolTipText(button.id);
+        AddTool(QV::MenuIdOfCommand(button.id), wxString(GetButtonLabel(button.label)), CommandBitmap(button.image),
+                wxString(tip), kind);
+    }
+    Realize();
+}
+
+void CommandToolbar::SetCommandState(UINT id, bool enabled, bool checked)
+{
+    const int toolId = QV::MenuIdOfCommand(id);
+    wxToolBarToolBase* tool = FindById(toolId);
+    if (tool == nullptr)
+        return;
+    if (tool->IsEnabled() != enabled)
+        EnableTool(toolId, enabled);
+    if (tool->CanBeToggled() && tool->IsToggled() != checked)
+        ToggleTool(toolId, checked);
+}
