@@ -1004,6 +1004,17 @@ std::vector<std::wstring> NamesOfUriList(const std::string& list)
     return names;
 }
 
+bool NamesOfCopiedFiles(const std::string& text, std::vector<std::wstring>& names, bool& cut)
+{
+    const std::size_t lineEnd = text.find('\n');
+    const std::string verb = text.substr(0, lineEnd);
+    if (verb != "copy" && verb != "cut")
+        return false;
+    cut = verb == "cut";
+    names = lineEnd == std::string::npos ? std::vector<std::wstring>{} : NamesOfUriList(text.substr(lineEnd + 1));
+    return !names.empty();
+}
+
 HRESULT SHGetSpecialFolderLocation(int folder, LPITEMIDLIST* list)
 {
     if (list == nullptr)

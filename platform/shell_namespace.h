@@ -120,6 +120,10 @@ std::string UriListOf(const std::vector<std::wstring>& names);
 // The reverse: the names of the URIs of a list (one a line, CR LF or LF;
 // comment lines start with '#'), local files as absolute paths, others as URIs.
 std::vector<std::wstring> NamesOfUriList(const std::string& list);
+// The files of the file managers' "x-special/gnome-copied-files" text ("copy"
+// or "cut", a line break, then a URI list) and whether they were cut; false
+// when the text is neither or names no file.
+bool NamesOfCopiedFiles(const std::string& text, std::vector<std::wstring>& names, bool& cut);
 
 // Special folders (only these are known here).
 constexpr int CSIDL_DESKTOP = 0;

@@ -31,24 +31,13 @@ bool ReadFormat(const char* format, std::string& bytes)
 
 } // namespace
 
-bool FolderClipboardWx::ParseCopiedFiles(const std::string& text, std::vector<std::wstring>& paths, bool& cut)
-{
-    const std::size_t lineEnd = text.find('\n');
-    const std::string verb = text.substr(0, lineEnd);
-    if (verb != "copy" && verb != "cut")
-        return false;
-    cut = verb == "cut";
-    paths = lineEnd == std::string::npos ? std::vector<std::wstring>{} : Platform::NamesOfUriList(text.substr(lineEnd + 1));
-    return !paths.empty();
-}
-
 bool FolderClipboardWx::GetFiles(std::vector<std::wstring>& paths, bool& cut)
 {
     wxClipboardLocker locker;
     if (!locker)
         return false;
     std::string bytes;
-    if (ReadFormat(kCopiedFilesFormat, bytes) && ParseCopiedFiles(bytes, paths, cut))
+    if (ReadFormat(kCopiedFilesFormat, bytes) && Platform::NamesOfCopiedFiles(bytes, paths, cut))
         return true;
     if (!ReadFormat(kUriListFormat, bytes))
         return false;

@@ -17,10 +17,6 @@ public:
     bool HasImage() override;
     bool GetImage(Image& image) override;
     bool SetData(CImageDataObject* object) override;
-
-    // The paths of a "x-special/gnome-copied-files" text ("copy" or "cut",
-    // then one URI a line) and its cut flag; false when it names no file.
-    static bool ParseCopiedFiles(const std::string& text, std::vector<std::wstring>& paths, bool& cut);
 };
 
 } // namespace QV

@@ -63,14 +63,25 @@ public:
         m_adapter.GiveFeedback(QV::FileDropTarget::EffectOf(effect), itemsMoveCursor);
         if (itemsMoveCursor && g_ToolkitGlobals.moveItemsCursor.IsOk()) {
             m_window->SetCursor(g_ToolkitGlobals.moveItemsCursor);
+            m_cursorSet = true;
             return true;
         }
-        m_window->SetCursor(wxNullCursor);
+        // Back to the toolkit's drag cursors once the items are over something else.
+        if (m_cursorSet)
+            m_window->SetCursor(wxNullCursor);
+        m_cursorSet = false;
         return false;
+    }
+
+    ~FolderDropSource() override
+    {
+        if (m_cursorSet)
+            m_window->SetCursor(wxNullCursor);
     }
 
 private:
     wxWindow* m_window;
+    bool m_cursorSet = false;
     QV::CFolderWindowDropAdapter<CFolderCtrl>& m_adapter;
 };
 

@@ -37,4 +37,32 @@ TEST(UriList, NamesComeBackFromTheListTheyMade)
     EXPECT_TRUE(NamesOfUriList("").empty());
 }
 
+TEST(UriList, CopiedFilesTellACutFromACopy)
+{
+    const struct {
+        const char* text;
+        bool parsed;
+        bool cut;
+        std::vector<std::wstring> names;
+    } cases[] = {
+        {"copy\nfile:///p/a.jpg\nfile:///p/b%20c.jpg", true, false, {L"/p/a.jpg", L"/p/b c.jpg"}},
+        {"cut\nfile:///p/a.jpg\r\n", true, true, {L"/p/a.jpg"}},
+        {"cut", false, true, {}},
+        {"cut\n", false, true, {}},
+        {"move\nfile:///p/a.jpg", false, false, {}},
+        {"copyfile:///p/a.jpg", false, false, {}},
+        {"", false, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::wstring> names;
+        bool cut = false;
+        EXPECT_EQ(NamesOfCopiedFiles(c.text, names, cut), c.parsed);
+        if (c.parsed) {
+            EXPECT_EQ(cut, c.cut);
+            EXPECT_EQ(names, c.names);
+        }
+    }
+}
+
 } // namespace

@@ -538,32 +538,6 @@ TEST_F(CFolderCtrlTest, CutAndPasteMovesTheFilesThroughTheDesktopsClipboard)
     wxTheClipboard->Clear();
 }
 
-TEST(FolderClipboardWx, CopiedFilesTellACutFromACopy)
-{
-    const struct {
-        const char* text;
-        bool parsed;
-        bool cut;
-        std::vector<std::wstring> paths;
-    } cases[] = {
-        {"copy\nfile:///p/a.jpg\nfile:///p/b%20c.jpg", true, false, {L"/p/a.jpg", L"/p/b c.jpg"}},
-        {"cut\nfile:///p/a.jpg\n", true, true, {L"/p/a.jpg"}},
-        {"cut", false, true, {}},
-        {"move\nfile:///p/a.jpg", false, false, {}},
-        {"", false, false, {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        std::vector<std::wstring> paths;
-        bool cut = false;
-        EXPECT_EQ(QV::FolderClipboardWx::ParseCopiedFiles(c.text, paths, cut), c.parsed);
-        if (c.parsed) {
-            EXPECT_EQ(cut, c.cut);
-            EXPECT_EQ(paths, c.paths);
-        }
-    }
-}
-
 TEST_F(CFolderCtrlTest, APictureOnTheDesktopsClipboardIsPastedAsANewImageAndSelected)
 {
     std::filesystem::create_directories(temp.path / "paste");
