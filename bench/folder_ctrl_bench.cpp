@@ -24,7 +24,7 @@
 #include "bench_support.h"
 #include "base/process_globals.h"
 #include "browser/wx/folder_ctrl.h"
-#include "folder/application_state.h"
+#include "folder/folder_workers.h"
 #include "folder/folder_item_loader.h"
 #include "formats/image_loader_registry.h"
 #include "formats/load_any.h"
@@ -133,11 +133,11 @@ void BM_PageScroll(benchmark::State& state)
 }
 BENCHMARK(BM_PageScroll)->ArgName("layout")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Hands the worker operations on to the application state and queues the
+// Hands the worker operations on to the folder's workers and queues the
 // worker's posts to the user-interface thread, as the main window does.
 class UiCoupling : public QV::Test::RecordingCoupling {
 public:
-    ApplicationState* state = nullptr;
+    FolderWorkers* state = nullptr;
     CFolderCtrl* ctrl = nullptr;
 
     void WakeDecodeThumbs() override { state->WakeDecodeThumbs(); }
@@ -207,7 +207,7 @@ void BM_ColdLoadStall(benchmark::State& state)
     for (auto _ : state) {
         std::filesystem::remove(photos.folder.root / "cache.DB3");
         UiCoupling coupling;
-        ApplicationState app(coupling, std::make_unique<ImageLoaderRegistry>(), photos.Wide("cache.DB3"));
+        FolderWorkers app(coupling, std::make_unique<ImageLoaderRegistry>(), photos.Wide("cache.DB3"));
         coupling.state = &app;
         FolderState& document = app.GetFolderState();
         auto* frame = new wxFrame(nullptr, wxID_ANY, "stall", wxDefaultPosition, wxSize(1024, 768));
