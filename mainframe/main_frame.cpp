@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <wx/app.h>
+#include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -28,6 +29,7 @@
 #include "mainframe/normal_view.h"
 #include "mainframe/panel_view.h"
 #include "mainframe/rebar_bands.h"
+#include "ui/wx/accelerator_list_dlg.h"
 #include "ui/wx/association_dlg.h"
 #include "ui/wx/menu_command_id.h"
 #include "ui/wx/skined_status_bar_ctrl.h"
@@ -46,6 +48,16 @@ const wchar_t* const kSplitterPosValue = L"SplitterPos";
 const wchar_t* const kWindowRectValue = L"WindowRect";
 const wchar_t* const kDefaultsSection = L"Defaults";
 
+// A frame command that calls one of the frame's operations.
+class CommandCall : public QV::ICommand {
+public:
+    explicit CommandCall(std::function<void()> call) : m_call(std::move(call)) {}
+    void Invoke() override { m_call(); }
+
+private:
+    std::function<void()> m_call;
+};
+
 } // namespace
 
 CMainFrame::CMainFrame(std::wstring commandLine, bool autoRun, StateFactory makeState, ContentFactory makeContent)
@@ -57,6 +69,7 @@ CMainFrame::CMainFrame(std::wstring commandLine, bool autoRun, StateFactory make
     MakeViews();
     RegisterFrameCommands(GetFrameCommandMap(), *this, *m_normalView, *m_webView, *m_testView, *m_printView);
     GetFrameCommandMap().Register<CommandViewSearch>(FrameCommand::SearchAdvanced, m_state->GetFolderState());
+    GetFrameCommandMap().Register<CommandCall>(kKeyboardShortcutsCommand, [this] { RunKeyboardShortcuts(); });
     g_ApplicationState = m_state.get();
 }
 
@@ -205,6 +218,24 @@ CommandToolbar* CMainFrame::CreateToolbar(UINT toolbarId, CPropertyArchiveRegist
     AddUpdateToolbar(*toolbar);
     toolbar->onDestroy = [this](CommandToolbar& gone) { RemoveUpdateToolbar(gone); };
     return toolbar;
+}
+
+void CMainFrame::RunKeyboardShortcuts()
+{
+    CAcceleratorListDlg dialog;
+    dialog.m_table = GetShortcuts();
+    for (const auto& [name, id] : GetNameTable().GetNames()) {
+        const CommandTableRow* row = FindCommandRow(id);
+        dialog.m_commands[static_cast<int>(id)] = {name, row != nullptr ? row->image : -1, static_cast<int>(id)};
+    }
+    if (dialog.DoModal(this) != CAcceleratorListDlg::IDOK)
+        return;
+    {
+        CPropertyArchiveRegistry archive(Application::GetSettingsKey(), true);
+        if (!dialog.m_table.WriteKeys(archive, [this](WORD id) { return GetCommandText(id); }))
+            wxLogError("The keyboard shortcuts could not be stored in the settings.");
+    }
+    SetShortcuts(dialog.m_table);
 }
 
 CommandToolbar* CMainFrame::GetToolbar(UINT toolbarId)

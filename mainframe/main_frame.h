@@ -96,6 +96,11 @@ public:
     FrameContent& GetContent() { return *m_content; }
     bool IsFullScreenMode() const override { return m_fullScreen; }
     RebarBands* GetBands() { return m_bands; }
+    // The keyboard-shortcut command: the list dialog over the frame's table;
+    // on OK the new table is stored in "Keys", translates keys and shows in
+    // the menus.
+    static constexpr UINT kKeyboardShortcutsCommand = 40169;
+    void RunKeyboardShortcuts();
     // The main toolbar 100, the web toolbar 30012 or the print toolbar 30006; null for another id.
     CommandToolbar* GetToolbar(UINT toolbarId);
 

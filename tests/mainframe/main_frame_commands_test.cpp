@@ -22,6 +22,8 @@
 #include "browser/wx/folder_ctrl.h"
 #include "mainframe/command_fakes.h"
 #include "mainframe/command_toolbar.h"
+#include "base/property_archive_registry.h"
+#include "ui/wx/accelerator_list_dlg.h"
 #include "mainframe/frame_commands.h"
 #include "mainframe/rebar_bands.h"
 #include "ui/wx/search_dlg.h"
@@ -340,6 +342,43 @@ TEST_F(CMainFrameCommandsTest, EachViewShowsItsToolbarAndTheToolbarsFollowTheSta
     frame->ExecuteCommand(FrameCommand::WebMode);
     frame->UpdateCommandStates();
     EXPECT_FALSE(main->GetToolEnabled(QV::MenuIdOfCommand(40047)));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CMainFrameCommandsTest, TheKeyboardShortcutCommandStoresTranslatesAndShowsTheEditedTable)
+{
+    for (const int answer : {CAcceleratorListDlg::IDCANCEL, CAcceleratorListDlg::IDOK}) {
+        QV::Test::WhenShown shown([&] {
+            CAcceleratorListDlg* dialog = ShownModal<CAcceleratorListDlg>();
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->m_table, QV::AcceleratorTable::Default());
+            // The user's edit: only Save stays, on Ctrl+Q.
+            dialog->m_table = QV::AcceleratorTable({{QV::FVIRTKEY | QV::FCONTROL, 'Q', 40041}});
+            dialog->EndModal(answer);
+        });
+        frame->ExecuteCommand(CMainFrame::kKeyboardShortcutsCommand);
+        EXPECT_TRUE(shown.HasRun());
+        if (answer == CAcceleratorListDlg::IDCANCEL)
+            EXPECT_EQ(frame->GetShortcuts(), QV::AcceleratorTable::Default());
+    }
+    EXPECT_EQ(frame->GetShortcuts().GetEntries(), (std::vector<QV::ACCEL>{{QV::FVIRTKEY | QV::FCONTROL, 'Q', 40041}}));
+    QuorvandaleCommandBarCtrl* bar = frame->GetCommandBar();
+    wxMenuItem* save = bar->GetMenu(0)->FindItem(QV::MenuIdOfCommand(40041));
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->GetItemLabel().ToStdWstring(), L"&Save\tCtrl+Q");
+    // The next start reads the stored table by name.
+    CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
+    ASSERT_TRUE(archive.IsOpen());
+    const std::optional<QV::AcceleratorTable> stored = QV::AcceleratorTable::ReadKeys(
+        archive, [&](const std::wstring& name) -> std::optional<WORD> {
+            const std::optional<UINT> id = frame->GetNameTable().Find(name);
+            return id ? std::optional<WORD>(static_cast<WORD>(*id)) : std::nullopt;
+        });
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, frame->GetShortcuts());
 }
 
 } // namespace
