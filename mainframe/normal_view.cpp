@@ -83,8 +83,11 @@ wxWindow* NormalView::Activate(wxWindow* parent)
             ApplySplitPos();
         });
         m_window->Bind(wxEVT_DESTROY, &NormalView::OnDestroyEvent, this);
-        ImageScale scale;
-        if (scale.Parse(m_scaleText)) {
+        // The parser reads any text as a percentage; a stored text that names
+        // neither a mode nor a number leaves the pane's scale as built.
+        ImageScale scale = m_imageCtrl->GetScale();
+        const bool hasNumber = m_scaleText.find_first_of(L"0123456789") != std::wstring::npos;
+        if (scale.Parse(m_scaleText) && (hasNumber || scale.GetMode() != ImageScale::Percent)) {
             m_imageCtrl->SetScale(scale);
             m_imageCtrl->RecalcLayout(true);
             m_imageCtrl->UpdateScaleFrames();
