@@ -26,6 +26,7 @@
 #include "imaging/wx/system_appearance.h"
 #include "mainframe/command_toolbar.h"
 #include "mainframe/frame_commands.h"
+#include "mainframe/toolbar_customize_dlg.h"
 #include "mainframe/normal_view.h"
 #include "mainframe/panel_view.h"
 #include "mainframe/rebar_bands.h"
@@ -70,6 +71,7 @@ CMainFrame::CMainFrame(std::wstring commandLine, bool autoRun, StateFactory make
     RegisterFrameCommands(GetFrameCommandMap(), *this, *m_normalView, *m_webView, *m_testView, *m_printView);
     GetFrameCommandMap().Register<CommandViewSearch>(FrameCommand::SearchAdvanced, m_state->GetFolderState());
     GetFrameCommandMap().Register<CommandCall>(kKeyboardShortcutsCommand, [this] { RunKeyboardShortcuts(); });
+    GetFrameCommandMap().Register<CommandCall>(kCustomizeToolbarCommand, [this] { RunToolbarCustomize(); });
     g_ApplicationState = m_state.get();
 }
 
@@ -236,6 +238,22 @@ void CMainFrame::RunKeyboardShortcuts()
             wxLogError("The keyboard shortcuts could not be stored in the settings.");
     }
     SetShortcuts(dialog.m_table);
+}
+
+void CMainFrame::RunToolbarCustomize()
+{
+    const std::pair<UINT, UINT> toolbars[] = {
+        {Band::MainToolbar, kMainToolbarId}, {Band::WebToolbar, kWebToolbarId}, {Band::PrintToolbar, kPrintToolbarId}};
+    for (const auto& [band, toolbarId] : toolbars) {
+        CommandToolbar* toolbar = GetToolbar(toolbarId);
+        if (toolbar == nullptr || !m_bands->IsBandShown(band))
+            continue;
+        ToolbarCustomizeDlg dialog(this, *toolbar, [this](UINT id) { return GetCommandText(id); },
+                                   [this] { MarkAllCommandStates(); });
+        dialog.ShowModal();
+        Layout();
+        return;
+    }
 }
 
 CommandToolbar* CMainFrame::GetToolbar(UINT toolbarId)

@@ -101,6 +101,9 @@ public:
     // the menus.
     static constexpr UINT kKeyboardShortcutsCommand = 40169;
     void RunKeyboardShortcuts();
+    // The toolbar command: customises the main toolbar the active view shows.
+    static constexpr UINT kCustomizeToolbarCommand = 40167;
+    void RunToolbarCustomize();
     // The main toolbar 100, the web toolbar 30012 or the print toolbar 30006; null for another id.
     CommandToolbar* GetToolbar(UINT toolbarId);
 

@@ -24,6 +24,8 @@
 #include "mainframe/command_toolbar.h"
 #include "base/property_archive_registry.h"
 #include "ui/wx/accelerator_list_dlg.h"
+#include "mainframe/toolbar_customize_dlg.h"
+#include <wx/listbox.h>
 #include "mainframe/frame_commands.h"
 #include "mainframe/rebar_bands.h"
 #include "ui/wx/search_dlg.h"
@@ -379,6 +381,30 @@ TEST_F(CMainFrameCommandsTest, TheKeyboardShortcutCommandStoresTranslatesAndShow
         });
     ASSERT_TRUE(stored);
     EXPECT_EQ(*stored, frame->GetShortcuts());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CMainFrameCommandsTest, TheToolbarCommandCustomisesTheToolbarTheViewShows)
+{
+    frame->ExecuteCommand(FrameCommand::WebMode);
+    QV::Test::WhenShown shown([&] {
+        ToolbarCustomizeDlg* dialog = ShownModal<ToolbarCustomizeDlg>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->GetCurrentList()->GetCount(), GetDefaultToolbarButtons(kWebToolbarId).size());
+        dialog->RemoveButton(0);
+        wxCommandEvent close(wxEVT_BUTTON, wxID_CLOSE);
+        dialog->GetEventHandler()->ProcessEvent(close);
+    });
+    frame->ExecuteCommand(CMainFrame::kCustomizeToolbarCommand);
+    EXPECT_TRUE(shown.HasRun());
+    EXPECT_EQ(frame->GetToolbar(kWebToolbarId)->GetToolsCount(), GetDefaultToolbarButtons(kWebToolbarId).size() - 1);
+    EXPECT_EQ(frame->GetToolbar(kMainToolbarId)->GetToolsCount(), GetDefaultToolbarButtons(kMainToolbarId).size());
+    CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
+    ASSERT_TRUE(archive.IsOpen());
+    EXPECT_EQ(ReadToolbarButtons(archive, kWebToolbarId, {}).size(), GetDefaultToolbarButtons(kWebToolbarId).size() - 1);
 }
 
 } // namespace
