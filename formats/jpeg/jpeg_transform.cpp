@@ -104,8 +104,14 @@ bool EveryComponentHasAScan(std::span<const uint8_t> file)
         if (marker == 0xD9)
             break;  // end of image
         const std::size_t length = QV::LoadBE16(&file[at + 2]);
+        if (length < 2) {
+            // The library skips nothing for such a length and looks for the
+            // next marker after it.
+            at += 4;
+            continue;
+        }
         const std::size_t end = at + 2 + length;
-        if (length < 2 || end > file.size())
+        if (end > file.size())
             break;
         const bool startOfFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
                                   marker != 0xCC;

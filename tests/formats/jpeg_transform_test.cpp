@@ -818,19 +818,25 @@ TEST_F(JpegTransform, ATurnOfAFileWithoutAScanForEachComponentIsRefused)
             scans.push_back(i);
     ASSERT_GE(scans.size(), 3u);
     ASSERT_EQ(whole[scans.back() + 4], 1) << "the last scan holds one component";
-    Bytes file(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(scans.front()));
-    file.insert(file.end(), whole.begin() + static_cast<std::ptrdiff_t>(scans.back()), whole.end());
+    Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(scans.front()));
+    cut.insert(cut.end(), whole.begin() + static_cast<std::ptrdiff_t>(scans.back()), whole.end());
+    // The same behind a segment that declares no length, which the library
+    // passes over to the next marker.
+    Bytes behindBadLength = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x00, 0x00, 0x00, 0x00};
+    behindBadLength.insert(behindBadLength.end(), cut.begin() + 2, cut.end());
 
-    QV::Image image;
-    image.Create(64, 48, QV::PixelFormat24);
-    image.SetMetaData(QV::MetaData(file.size(), QV::MetaDataJpegFile, file.data()));
-    for (const int code : {QV::JpegTransformRotate90, QV::JpegTransformRotate270, QV::JpegTransformTranspose,
-                           QV::JpegTransformTransverse}) {
-        SCOPED_TRACE(code);
-        RecordingStatus failed;
-        EXPECT_FALSE(Turned(image, code, failed).has_value());
-        EXPECT_EQ(failed.Of(L"SetItemError"),
-                  std::vector<std::wstring>{L"the file ends before the data of all its colour components"});
+    for (const Bytes& file : {cut, behindBadLength}) {
+        QV::Image image;
+        image.Create(64, 48, QV::PixelFormat24);
+        image.SetMetaData(QV::MetaData(file.size(), QV::MetaDataJpegFile, file.data()));
+        for (const int code : {QV::JpegTransformRotate90, QV::JpegTransformRotate270, QV::JpegTransformTranspose,
+                               QV::JpegTransformTransverse}) {
+            SCOPED_TRACE(testing::Message() << "code " << code << ", " << file.size() << " bytes");
+            RecordingStatus failed;
+            EXPECT_FALSE(Turned(image, code, failed).has_value());
+            EXPECT_EQ(failed.Of(L"SetItemError"),
+                      std::vector<std::wstring>{L"the file ends before the data of all its colour components"});
+        }
     }
     // The whole file turns.
     RecordingStatus fine;
