@@ -17,11 +17,23 @@
 #include "browser/wx/image_ctrl.h"
 #include "browser/folder_geometry.h"
 #include "folder/folder.h"
+#include "base/wx/browse_for_folder.h"
+#include "base/wx/file_operation_host_wx.h"
 #include "mainframe/application_state.h"
+#include "mainframe/view_file_commands.h"
 #include "platform/string_table.h"
 #include "platform/text.h"
 
 namespace {
+
+// "Pin Image": checked while the image pane does not follow the folder focus.
+class CommandViewPin : public CommandBase<NormalView> {
+public:
+    static constexpr UINT kId = 40178;
+    using CommandBase<NormalView>::CommandBase;
+    void Invoke() override { m_owner.SetPinned(!m_owner.IsPinned()); }
+    bool IsChecked() override { return m_owner.IsPinned(); }
+};
 
 const wchar_t* const kScaleValue = L"Scale";
 const wchar_t* const kSplitterPosValue = L"SplitterPos";
@@ -31,7 +43,11 @@ std::filesystem::path ToPath(const std::wstring& path) { return std::filesystem:
 
 } // namespace
 
-NormalView::NormalView(Coupling& coupling, ApplicationState& state) : m_coupling(coupling), m_state(state) {}
+NormalView::NormalView(Coupling& coupling, ApplicationState& state) : m_coupling(coupling), m_state(state)
+{
+    RegisterViewFileCommands(m_commands, *this);
+    m_commands.Register<CommandViewPin>(CommandViewPin::kId, *this);
+}
 
 NormalView::~NormalView()
 {
@@ -407,4 +423,24 @@ void NormalView::AcquireNative()
         AcquireNativeHook()(*this);
     else
         std::fprintf(stderr, "Scanner acquisition is not available: nothing filled its hook\n");
+}
+
+void NormalView::InterruptImage()
+{
+    m_coupling.SetPendingFlag();
+    m_state.GetImageState().UpdateStatusText();
+}
+
+IFileOperationHost& NormalView::GetFileOperationHost()
+{
+    static QV::FileOperationHostWx dialogs;
+    return m_fileHost != nullptr ? *m_fileHost : dialogs;
+}
+
+QV::FolderPicker NormalView::GetFolderPicker() { return m_picker ? m_picker : QV::DirDialogPicker(m_window); }
+
+void NormalView::OnFilesDeleted()
+{
+    if (m_folderCtrl != nullptr)
+        m_folderCtrl->FocusNextUnselected();
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/browse_for_folder.h"
 #include "base/referenced.h"
 #include "mainframe/view_base.h"
 #include "platform/shell_namespace.h"
@@ -24,6 +25,7 @@ class CImageCtrl;
 class Coupling;
 class wxSplitterWindow;
 class wxWindowDestroyEvent;
+class IFileOperationHost;
 
 namespace QV {
 class Folder;
@@ -123,6 +125,17 @@ public:
     void SelectTwainSource();
     void AcquireNative();
 
+    // What the file commands use: the image pane's loading interrupted, the
+    // host that asks the user, the folder picker, and the focus moved past
+    // the deleted items.
+    void InterruptImage();
+    IFileOperationHost& GetFileOperationHost();
+    QV::FolderPicker GetFolderPicker();
+    void OnFilesDeleted();
+    // For tests: another host and picker (null and empty go back to the dialogs).
+    void SetFileOperationHost(IFileOperationHost* host) { m_fileHost = host; }
+    void SetFolderPicker(QV::FolderPicker picker) { m_picker = std::move(picker); }
+
     CImageCtrl* GetImageCtrl() const { return m_imageCtrl; }
     CFolderCtrl* GetFolderCtrl() const { return m_folderCtrl; }
     wxSplitterWindow* GetSplitter() const { return m_window; }
@@ -153,4 +166,6 @@ private:
     int m_folderLayout = kDefaultFolderLayout;
     std::wstring m_scaleText = L"Fit";
     std::function<void()> m_beep;
+    IFileOperationHost* m_fileHost = nullptr;
+    QV::FolderPicker m_picker;
 };

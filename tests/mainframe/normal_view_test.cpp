@@ -96,7 +96,6 @@ protected:
 
     QV::Test::TempFolder temp;
     QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
-    QV::Test::ScopedEnv home{"HOME", temp.Native("photos")};
     ToolkitGlobalsScope globals;
     QV::Test::FakeImageStateWindows windows;
     ViewCoupling coupling;

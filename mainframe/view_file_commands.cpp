@@ -1,0 +1,47 @@
+#include "mainframe/view_file_commands.h"
+
+#include "base/message_box.h"
+#include "base/shell_file_operation.h"
+#include "base/shell_item.h"
+
+bool DeleteViewFiles(ViewBase& view, IFileOperationHost& host, bool toTrash)
+{
+    std::vector<std::wstring> files = view.GetDescription();
+    if (files.empty())
+        return false;
+    QV::ShellFileOperation operation(std::move(files));
+    operation.m_fileOp.wFunc = FO_DELETE;
+    operation.m_fileOp.fFlags = toTrash ? FOF_ALLOWUNDO : 0;
+    if (operation.Run(host) == 0)
+        return true;
+    QV::CMessageBox().Show(ViewFileCommand::DeleteFailedText, MB_ICONHAND | MB_HELP);
+    return false;
+}
+
+bool TransferViewFiles(ViewBase& view, LocationList& locations, IFileOperationHost& host, const QV::FolderPicker& pick,
+                       bool move)
+{
+    QV::CShellItem folder;
+    if (locations.GetCount() > 0)
+        folder = locations.GetMostRecent();
+    if (!QV::BrowseForFolder(folder, pick))
+        return false;
+    std::wstring path;
+    // A place without a file-system path cannot receive files.
+    if (!folder.GetPath(path))
+        return false;
+    locations.Add(folder);
+    std::vector<std::wstring> files = view.GetDescription();
+    if (files.empty())
+        return false;
+    QV::ShellFileOperation operation(std::move(files));
+    operation.m_fileOp.wFunc = move ? FO_MOVE : FO_COPY;
+    operation.m_fileOp.pTo = path;
+    operation.m_fileOp.fFlags = FOF_ALLOWUNDO;
+    if (operation.Run(host) == 0) {
+        view.RefreshFolder(move);
+        return true;
+    }
+    QV::CMessageBox().Show(ViewFileCommand::TransferFailedText, MB_ICONHAND | MB_HELP);
+    return false;
+}

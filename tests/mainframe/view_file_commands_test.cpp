@@ -1,0 +1,197 @@
+// The browser view's delete, move and copy commands over a temporary folder.
+#include "mainframe/view_file_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include <wx/frame.h>
+
+#include "base/file_fixtures.h"
+#include "base/recording_coupling.h"
+#include "base/recording_message_box_host.h"
+#include "base/scoped_env.h"
+#include "base/temporary_home.h"
+#include "base/wx/toolkit_globals.h"
+#include "base/wx/wait_for.h"
+#include "folder/folder.h"
+#include "formats/image_loader_registry.h"
+#include "mainframe/application_state.h"
+#include "mainframe/normal_view.h"
+#include "platform/string_table.h"
+#include "platform/text.h"
+#include "tests/browser/image_state_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Host : public IFileOperationHost {
+public:
+    bool ConfirmDelete(const std::vector<std::wstring>&, bool toTrash) override
+    {
+        trashAsked.push_back(toTrash);
+        return true;
+    }
+    OverwriteAnswer ConfirmOverwrite(const std::wstring&, const std::wstring& target) override
+    {
+        clashes.push_back(target);
+        return OverwriteAnswer::No;
+    }
+    void ReportError(const std::wstring& path, const std::wstring&) override { errors.push_back(path); }
+
+    std::vector<bool> trashAsked;
+    std::vector<std::wstring> clashes;
+    std::vector<std::wstring> errors;
+};
+
+class ViewFileCommandsTest : public ::testing::Test {
+protected:
+    ViewFileCommandsTest()
+    {
+        fs::create_directories(temp.path / "photos");
+        fs::create_directories(temp.path / "target");
+        // The user's data folder, which holds the trash.
+        fs::create_directories(QV::Test::TemporaryHome::Home() / ".local/share");
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "line\nfeed.jpg"})
+            QV::Test::WriteText(temp.path / "photos" / name, name);
+        state = std::make_unique<ApplicationState>(
+            coupling, std::make_unique<ImageLoaderRegistry>(ImageLoaderRegistry::Contents::Empty), temp.Wide("cache.DB3"));
+        view = new QV::RefObj<NormalView>(coupling, *state);
+        view->SetFileOperationHost(&host);
+        view->SetFolderPicker([this](const std::wstring&) { return std::optional<std::wstring>(chosen); });
+        frame = new wxFrame(nullptr, wxID_ANY, "view", wxDefaultPosition, wxSize(800, 500));
+        view->Activate(frame);
+        frame->Show();
+        EXPECT_TRUE(state->GetFolderState().OpenFolderPath(temp.Wide("photos")));
+    }
+    ~ViewFileCommandsTest() override
+    {
+        frame->Destroy();
+        wxTheApp->Yield(true);
+    }
+
+    void Select(std::initializer_list<const wchar_t*> names)
+    {
+        QV::RefPtr<QV::Folder> folder = state->GetFolderState().GetFolder();
+        bool first = true;
+        for (const wchar_t* name : names) {
+            state->GetFolderState().Select(folder->FindItem(name), first ? 0 : MK_CONTROL, true);
+            first = false;
+        }
+    }
+    void Run(UINT id)
+    {
+        QV::ICommand* command = view->GetCommandMap().Find(id);
+        ASSERT_NE(command, nullptr);
+        ASSERT_TRUE(command->IsEnabled());
+        command->Invoke();
+    }
+    std::wstring FocusName()
+    {
+        QV::RefPtr<QV::Folder> folder = state->GetFolderState().GetFolder();
+        return folder->GetFocus() < 0 ? L"" : folder->GetItemName(folder->GetFocus());
+    }
+
+    QV::Test::TempFolder temp;
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
+    ToolkitGlobalsScope globals;
+    QV::Test::FakeImageStateWindows windows;
+    QV::Test::RecordingMessageBoxHost boxes;
+    QV::Test::RecordingCoupling coupling;
+    Host host;
+    std::unique_ptr<ApplicationState> state;
+    QV::RefPtr<NormalView> view;
+    wxFrame* frame = nullptr;
+    std::wstring chosen;
+};
+
+TEST_F(ViewFileCommandsTest, DeleteGoesToTheTrashAndTheFocusMovesPastTheDeletedItems)
+{
+    Select({L"b.jpg", L"c.jpg"});
+    Run(ViewFileCommand::Delete);
+    EXPECT_EQ(host.trashAsked, std::vector<bool>{true});
+    EXPECT_FALSE(fs::exists(temp.path / "photos" / "b.jpg"));
+    EXPECT_FALSE(fs::exists(temp.path / "photos" / "c.jpg"));
+    const fs::path trash = QV::Test::TemporaryHome::Home() / ".local/share/Trash/files";
+    EXPECT_TRUE(fs::exists(trash / "b.jpg"));
+    EXPECT_TRUE(fs::exists(trash / "c.jpg"));
+    EXPECT_EQ(FocusName(), L"d.jpg");
+    EXPECT_TRUE(boxes.shown.empty());
+    for (const std::wstring& error : host.errors)
+        ADD_FAILURE() << QV::Platform::WideToUtf8(error);
+}
+
+TEST_F(ViewFileCommandsTest, ANameHoldingALineFeedIsDeletedMovedAndCopiedIntact)
+{
+    chosen = temp.Wide("target");
+    Select({L"line\nfeed.jpg"});
+    Run(ViewFileCommand::CopyToNewLocation);
+    EXPECT_EQ(QV::Test::ReadText(temp.path / "target" / "line\nfeed.jpg"), "line\nfeed.jpg");
+    fs::remove(temp.path / "target" / "line\nfeed.jpg");
+
+    Select({L"line\nfeed.jpg"});
+    Run(ViewFileCommand::MoveToNewLocation);
+    EXPECT_TRUE(fs::exists(temp.path / "target" / "line\nfeed.jpg"));
+    EXPECT_FALSE(fs::exists(temp.path / "photos" / "line\nfeed.jpg"));
+
+    QV::Test::WriteText(temp.path / "photos" / "line\nfeed.jpg", "again");
+    state->GetFolderState().RefreshFolder(true);
+    Select({L"line\nfeed.jpg"});
+    Run(ViewFileCommand::DeletePermanently);
+    EXPECT_EQ(host.trashAsked, std::vector<bool>{false});
+    EXPECT_FALSE(fs::exists(temp.path / "photos" / "line\nfeed.jpg"));
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(ViewFileCommandsTest, AClashAsksAndNoKeepsTheTarget)
+{
+    QV::Test::WriteText(temp.path / "target" / "a.jpg", "kept");
+    chosen = temp.Wide("target");
+    Select({L"a.jpg"});
+    Run(ViewFileCommand::CopyToNewLocation);
+    EXPECT_EQ(host.clashes.size(), 1u);
+    EXPECT_EQ(QV::Test::ReadText(temp.path / "target" / "a.jpg"), "kept");
+}
+
+TEST_F(ViewFileCommandsTest, ARepeatedDestinationMovesToTheEndAndTheNinthDropsTheOldest)
+{
+    LocationList& locations = state->GetLocationList();
+    locations.Clear();
+    Select({L"a.jpg"});
+    for (int i = 0; i < 9; ++i) {
+        fs::create_directories(temp.path / ("t" + std::to_string(i)));
+        chosen = temp.Wide("t" + std::to_string(i));
+        Run(ViewFileCommand::CopyToNewLocation);
+    }
+    ASSERT_EQ(locations.GetCount(), 9);  // eight kept before the append, one added
+    chosen = temp.Wide("t3");
+    Run(ViewFileCommand::CopyToNewLocation);
+    std::wstring newest;
+    ASSERT_TRUE(locations.GetMostRecent().GetPath(newest));
+    EXPECT_EQ(newest, temp.Wide("t3"));
+    EXPECT_EQ(locations.GetCount(), 9) << "moved to the end, not repeated";
+
+    fs::create_directories(temp.path / "t9");
+    chosen = temp.Wide("t9");
+    Run(ViewFileCommand::CopyToNewLocation);
+    std::wstring oldest;
+    ASSERT_TRUE(locations.GetEntry(0).GetPath(oldest));
+    EXPECT_EQ(oldest, temp.Wide("t1")) << "t0 dropped";
+    EXPECT_EQ(locations.GetCount(), 9);
+}
+
+TEST_F(ViewFileCommandsTest, AFailingMoveShowsItsMessage)
+{
+    chosen = temp.Wide("target");
+    Select({L"a.jpg"});
+    // The file went behind the view's back.
+    fs::remove(temp.path / "photos" / "a.jpg");
+    Run(ViewFileCommand::MoveToNewLocation);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, QV::Platform::LoadString(ViewFileCommand::TransferFailedText));
+    EXPECT_EQ(host.errors.size(), 1u);
+}
+
+} // namespace
