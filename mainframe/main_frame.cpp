@@ -27,6 +27,9 @@
 #include "mainframe/command_toolbar.h"
 #include "mainframe/frame_commands.h"
 #include "mainframe/toolbar_customize_dlg.h"
+#include "mainframe/toolbar_drop_down.h"
+#include "folder/shell_menu.h"
+#include "ui/wx/shell_menu_popup.h"
 #include "mainframe/normal_view.h"
 #include "mainframe/panel_view.h"
 #include "mainframe/rebar_bands.h"
@@ -197,6 +200,7 @@ void CMainFrame::CreateParts()
     Bind(wxEVT_SIZE, &CMainFrame::OnSize, this);
     Bind(wxEVT_MOVE, &CMainFrame::OnMove, this);
     Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
+    Bind(wxEVT_TOOL_DROPDOWN, &CMainFrame::OnToolDropDown, this);
     Bind(wxEVT_SYS_COLOUR_CHANGED, &CMainFrame::OnSysColourChanged, this);
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         event.Skip();
@@ -238,6 +242,36 @@ void CMainFrame::RunKeyboardShortcuts()
             wxLogError("The keyboard shortcuts could not be stored in the settings.");
     }
     SetShortcuts(dialog.m_table);
+}
+
+void CMainFrame::OnToolDropDown(wxCommandEvent& event)
+{
+    const UINT command = QV::CommandOfMenuId(event.GetId()) & 0xFFFF;
+    const wxPoint at = wxGetMousePosition();
+    QV::CShellMenu folders;
+    if (BuildFolderDropDown(command, m_state->GetFolderHistory(), m_state->GetLocationList(), folders)) {
+        if (!folders.IsEmpty()) {
+            QV::ShellMenuPopup popup(folders);
+            popup.Track(*this, at.x, at.y);
+        }
+        return;
+    }
+    if (const std::optional<int> index = OptionsDropDownIndex(command)) {
+        QV::Platform::MenuResource options;
+        try {
+            options = QV::Platform::LoadMenuResource(kDropDownOptionsMenu);
+        } catch (const std::runtime_error& error) {
+            // The options menu is not among the program's menus yet.
+            wxLogError("The options menu %u cannot be shown: %s", kDropDownOptionsMenu, error.what());
+            return;
+        }
+        if (*index < static_cast<int>(options.size()) && options[static_cast<std::size_t>(*index)].IsPopup()) {
+            std::unique_ptr<wxMenu> menu = QV::MakeMenu(options[static_cast<std::size_t>(*index)].items, IsCheckableCommand);
+            TrackPopupMenuWithStates(menu.get(), 0, at.x, at.y);
+        }
+        return;
+    }
+    event.Skip();
 }
 
 void CMainFrame::RunToolbarCustomize()

@@ -213,6 +213,8 @@ private:
     void OnSize(wxSizeEvent& event);
     void OnMove(wxMoveEvent& event);
     void OnCharHook(wxKeyEvent& event);
+    // A toolbar button's arrow: its folder menu or options pop-up at the pointer.
+    void OnToolDropDown(wxCommandEvent& event);
     void OnSysColourChanged(wxSysColourChangedEvent& event);
     void OnSashChanged(wxSplitterEvent& event);
     void RememberNormalRect();
