@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include <wx/splitter.h>
 #include <wx/utils.h>
@@ -35,6 +36,69 @@ public:
     bool IsChecked() override { return m_owner.IsPinned(); }
 };
 
+// A command whose body is a call on the view, with an optional enabled and checked rule.
+class ViewCommand : public CommandBase<NormalView> {
+public:
+    using Rule = std::function<bool(NormalView&)>;
+    ViewCommand(NormalView& view, std::function<void(NormalView&)> invoke, Rule enabled = {}, Rule checked = {})
+        : CommandBase<NormalView>(view), m_invoke(std::move(invoke)), m_enabled(std::move(enabled)), m_checked(std::move(checked))
+    {
+    }
+    void Invoke() override { m_invoke(m_owner); }
+    bool IsEnabled() override { return !m_enabled || m_enabled(m_owner); }
+    bool IsChecked() override { return m_checked && m_checked(m_owner); }
+
+private:
+    std::function<void(NormalView&)> m_invoke;
+    Rule m_enabled;
+    Rule m_checked;
+};
+
+void RegisterBrowserCommands(CommandMap& map, NormalView& view)
+{
+    const auto folder = [](NormalView& v) -> FolderState& { return v.GetState().GetFolderState(); };
+    // The arrange keys: the current key again reverses the order.
+    for (const auto& [id, key] : {std::pair<UINT, int>{40303, 0}, {40305, 1}, {40304, 2}, {40306, 3}, {40378, 17}})
+        map.Register<ViewCommand>(id, view, [key](NormalView& v) {
+            if (CFolderCtrl* control = v.GetFolderCtrl())
+                control->ArrangeBy(key);
+        });
+    for (const auto& [id, type] : {std::pair<UINT, int>{40255, 0}, {40256, 1}, {40300, 2}})
+        map.Register<ViewCommand>(
+            id, view,
+            [type](NormalView& v) {
+                if (CFolderCtrl* control = v.GetFolderCtrl())
+                    control->SetLayout(type);
+            },
+            ViewCommand::Rule{}, [type](NormalView& v) { return v.GetFolderLayout() == type; });
+    map.Register<ViewCommand>(40006, view, [](NormalView& v) { v.BrowseHistory(-1); },
+                              [](NormalView& v) { return v.GetState().GetFolderHistory().GetCurrent() > 0; });
+    map.Register<ViewCommand>(40008, view, [](NormalView& v) { v.BrowseHistory(+1); }, [](NormalView& v) {
+        const FolderHistory& history = v.GetState().GetFolderHistory();
+        return history.GetCurrent() < history.GetCount() - 1;
+    });
+    map.Register<ViewCommand>(40012, view, [folder](NormalView& v) { folder(v).OpenParentFolder(); },
+                              [](NormalView& v) { return !v.IsFolderRoot(); });
+    map.Register<ViewCommand>(57642, view, [folder](NormalView& v) { folder(v).SelectAll(); });
+    map.Register<ViewCommand>(40035, view, [folder](NormalView& v) { folder(v).InvertSelection(); });
+    map.Register<ViewCommand>(40046, view, [folder](NormalView& v) { folder(v).SelectImages(); },
+                              [folder](NormalView& v) { return folder(v).HasImages(); });
+    map.Register<ViewCommand>(40347, view, [folder](NormalView& v) { folder(v).SelectTagged(v.GetTagText()); },
+                              [](NormalView& v) { return !v.GetTagText().empty(); });
+    map.Register<ViewCommand>(57601, view, [folder](NormalView& v) { folder(v).OpenFocusItem(); },
+                              [](NormalView& v) { return v.HasFocusItem(); });
+    map.Register<ViewCommand>(40142, view, [](NormalView& v) { v.FocusNextImage(+1); });
+    map.Register<ViewCommand>(40147, view, [](NormalView& v) { v.FocusNextImage(-1); });
+    // "Refresh" and "Search Clear": a search listing ends as the folder is read again.
+    for (UINT id : {40180u, 40341u})
+        map.Register<ViewCommand>(id, view, [folder](NormalView& v) {
+            folder(v).StopLoading();
+            folder(v).RefreshFolder(true);
+        });
+    map.Register<ViewCommand>(40074, view,
+                              [folder](NormalView& v) { v.GetState().GetLocationList().Add(folder(v).GetFolderItem()); });
+}
+
 const wchar_t* const kScaleValue = L"Scale";
 const wchar_t* const kSplitterPosValue = L"SplitterPos";
 const wchar_t* const kFolderViewValue = L"FolderView";
@@ -47,6 +111,7 @@ NormalView::NormalView(Coupling& coupling, ApplicationState& state) : m_coupling
 {
     RegisterViewFileCommands(m_commands, *this);
     m_commands.Register<CommandViewPin>(CommandViewPin::kId, *this);
+    RegisterBrowserCommands(m_commands, *this);
 }
 
 NormalView::~NormalView()

@@ -251,3 +251,31 @@ TEST_F(NormalViewTest, AnAcquiredFileIsMovedIntoTheOpenFolderUnderTheNextName)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NormalViewTest, TheSortCommandReversesOnTheSameKeyAndTheLayoutCommandsAreChecked)
+{
+    Show();
+    Open("photos");
+    FolderState& folder = state->GetFolderState();
+    QV::ICommand* byName = view->GetCommandMap().Find(40303);
+    QV::ICommand* bySize = view->GetCommandMap().Find(40304);
+    ASSERT_NE(byName, nullptr);
+    ASSERT_NE(bySize, nullptr);
+    bySize->Invoke();
+    EXPECT_EQ(folder.arrangeBy.load(), 2);
+    const bool ascending = folder.ascending.load();
+    bySize->Invoke();
+    EXPECT_EQ(folder.ascending.load(), !ascending) << "the same key again reverses";
+    byName->Invoke();
+    EXPECT_EQ(folder.arrangeBy.load(), 0);
+
+    QV::ICommand* detail = view->GetCommandMap().Find(40256);
+    QV::ICommand* matrix = view->GetCommandMap().Find(40300);
+    detail->Invoke();
+    EXPECT_TRUE(detail->IsChecked());
+    EXPECT_FALSE(matrix->IsChecked());
+}
+
+} // namespace
