@@ -2,6 +2,8 @@
 
 #include <cwctype>
 
+#include "base/text_format.h"
+
 std::wstring TagOfTagBoxText(const std::wstring& text)
 {
     const std::size_t open = text.rfind(L'(');
@@ -13,4 +15,14 @@ std::wstring TagOfTagBoxText(const std::wstring& text)
     while (last > first && std::iswspace(static_cast<wint_t>(tag[last - 1])))
         --last;
     return tag.substr(first, last - first);
+}
+
+std::vector<std::wstring> MakeTagBoxEntries(QV::TagCountMap counts)
+{
+    counts.try_emplace(L"Favourite", 0);
+    std::vector<std::wstring> entries;
+    entries.reserve(counts.size());
+    for (const auto& [tag, count] : counts)
+        entries.push_back(QV::Format(L"%s (%d)", tag, count));
+    return entries;
 }

@@ -27,3 +27,16 @@ TEST(TagOfTagBoxText, TheCountPartIsDroppedAndTheRestTrimmed)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TagOfTagBoxText, TheEntriesAlwaysOfferFavouriteAndComeBackAsTheirTags)
+{
+    EXPECT_EQ(MakeTagBoxEntries({}), (std::vector<std::wstring>{L"Favourite (0)"}));
+    const std::vector<std::wstring> entries = MakeTagBoxEntries({{L"Sea", 2}, {L"Favourite", 3}, {L"Beach (old)", 1}});
+    EXPECT_EQ(entries, (std::vector<std::wstring>{L"Beach (old) (1)", L"Favourite (3)", L"Sea (2)"}));
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(TagOfTagBoxText(entries[i]), (std::vector<std::wstring>{L"Beach (old)", L"Favourite", L"Sea"}[i]));
+}
+
+} // namespace
