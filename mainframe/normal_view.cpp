@@ -22,7 +22,11 @@
 #include "base/wx/file_operation_host_wx.h"
 #include "mainframe/application_state.h"
 #include "mainframe/view_file_commands.h"
+#include "platform/file_manager.h"
 #include "platform/string_table.h"
+#include "ui/rename_settings.h"
+#include "ui/wx/rename_dlg.h"
+#include "ui/wx/rename_selected_dlg.h"
 #include "platform/text.h"
 
 namespace {
@@ -95,6 +99,25 @@ void RegisterBrowserCommands(CommandMap& map, NormalView& view)
             folder(v).StopLoading();
             folder(v).RefreshFolder(true);
         });
+    // Several selected items go through the batch rename; otherwise the focused item is renamed.
+    map.Register<ViewCommand>(
+        40013, view,
+        [](NormalView& v) {
+            if (!v.CanRename())
+                return;
+            QV::RefPtr<QV::Folder> open = v.GetFolder();
+            if (open->GetSelectedCount() > 1) {
+                QV::RenameSettings settings;
+                RenameSelectedFiles(settings, *open, v.GetSplitter());
+            } else if (v.HasFocusItem() && RenameFocusedItem(*open, v.GetSplitter())) {
+                open->UpdateAnySelected();
+            }
+        },
+        [](NormalView& v) { return v.CanRename(); });
+    // The file manager shows the properties; nothing happens when none answers.
+    map.Register<ViewCommand>(
+        40059, view, [](NormalView& v) { QV::Platform::ShowItemProperties(v.GetDescription()); },
+        [](NormalView& v) { return v.CanShowProperties(); });
     map.Register<ViewCommand>(40074, view,
                               [folder](NormalView& v) { v.GetState().GetLocationList().Add(folder(v).GetFolderItem()); });
 }

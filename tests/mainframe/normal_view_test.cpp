@@ -17,6 +17,9 @@
 #include "base/scoped_env.h"
 #include "base/wx/toolkit_globals.h"
 #include "base/wx/wait_for.h"
+#include "base/wx/when_shown.h"
+#include "ui/wx/rename_dlg.h"
+#include "ui/wx/rename_selected_dlg.h"
 #include "browser/image_load.h"
 #include "browser/wx/folder_ctrl.h"
 #include "browser/wx/image_ctrl.h"
@@ -276,6 +279,42 @@ TEST_F(NormalViewTest, TheSortCommandReversesOnTheSameKeyAndTheLayoutCommandsAre
     detail->Invoke();
     EXPECT_TRUE(detail->IsChecked());
     EXPECT_FALSE(matrix->IsChecked());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NormalViewTest, RenameAsksForOneNameOrAPatternForSeveral)
+{
+    Show();
+    Open("photos");
+    const struct {
+        std::vector<const wchar_t*> selected;
+        bool batch;
+    } cases[] = {{{L"b.png"}, false}, {{L"a.png", L"c.png"}, true}};
+    for (const auto& c : cases) {
+        FolderState& folder = state->GetFolderState();
+        bool first = true;
+        for (const wchar_t* name : c.selected) {
+            folder.Select(IndexOf(name), first ? 0 : MK_CONTROL, true);
+            first = false;
+        }
+        std::string shown;
+        QV::Test::WhenShown step([&] {
+            for (auto* top : wxTopLevelWindows)
+                if (auto* dialog = dynamic_cast<wxDialog*>(top); dialog != nullptr && dialog->IsModal()) {
+                    shown = dynamic_cast<CRenameSelectedDlg*>(dialog) != nullptr ? "batch"
+                            : dynamic_cast<CRenameDlg*>(dialog) != nullptr           ? "one"
+                                                                                      : "other";
+                    dialog->EndModal(wxID_CANCEL);
+                }
+        });
+        QV::ICommand* rename = view->GetCommandMap().Find(40013);
+        ASSERT_TRUE(rename->IsEnabled());
+        rename->Invoke();
+        EXPECT_EQ(shown, c.batch ? "batch" : "one") << c.selected.size() << " selected";
+    }
 }
 
 } // namespace
