@@ -60,6 +60,9 @@ public:
     void OnEndKey();
     void StartSlideShow();
     void StopSlideShow();
+    // The load under way and any result on its way are dropped, the show
+    // stops playing (the list stays).
+    void StopPlaying() { StopForUserStep(); }
     // Builds the slide-show list unless it is built for the current mode.
     void EnsureShowList();
     // A finished request: installs a loaded image (after the save question)

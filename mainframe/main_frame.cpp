@@ -33,6 +33,7 @@
 #include "mainframe/normal_view.h"
 #include "mainframe/panel_view.h"
 #include "mainframe/rebar_bands.h"
+#include "mainframe/slide_show_view.h"
 #include "ui/wx/accelerator_list_dlg.h"
 #include "ui/wx/association_dlg.h"
 #include "ui/wx/menu_command_id.h"
@@ -83,7 +84,9 @@ void CMainFrame::MakeViews()
     const auto bands = [](std::initializer_list<UINT> shown) {
         return [set = std::vector<UINT>(shown)](UINT band) { return std::find(set.begin(), set.end(), band) != set.end(); };
     };
-    m_slideShowView = new QV::RefObj<PanelView>(bands({}));
+    QV::RefPtr<SlideShowView> slideShow = new QV::RefObj<SlideShowView>(*m_state);
+    slideShow->RegisterCommands();
+    m_slideShowView = slideShow.get();
     m_printView = new QV::RefObj<PanelView>(bands({Band::MenuBar, Band::Logo, Band::PrintToolbar}));
     m_webView = new QV::RefObj<PanelView>(bands({Band::MenuBar, Band::Logo, Band::WebToolbar}));
     m_testView = new QV::RefObj<PanelView>(bands({Band::MenuBar, Band::Logo}));
@@ -120,6 +123,9 @@ void CMainFrame::MakeViews()
 
 CMainFrame::~CMainFrame()
 {
+    // The slide-show view is its own window among the children: released
+    // first, its window leaves the splitter with it.
+    m_slideShowView = nullptr;
     // The child windows (thumbnail control, folder tree) leave the documents'
     // events as they go: they go first, while the application state stands.
     DestroyChildren();

@@ -1,7 +1,9 @@
 #include "mainframe/slide_show_view.h"
 
 #include "base/process_globals.h"
+#include "base/coupling.h"
 #include "mainframe/application_state.h"
+#include "mainframe/slide_show_commands.h"
 #include "platform/string_table.h"
 #include "ui/frame_visitor.h"
 
@@ -56,15 +58,52 @@ wxWindow* SlideShowView::Activate(wxWindow* parent)
     }
     Show();
     Refresh();
+    m_wasFullScreen = m_state.GetOwner().SetFullScreen(true);
+    m_powerBlocker = std::make_unique<wxPowerResourceBlocker>(wxPOWER_RESOURCE_SCREEN, L"Slide show");
+    RefreshOverlays();
     SetFocus();
     return this;
 }
 
 void SlideShowView::Deactivate()
 {
+    StopPlaying();
+    GetImageState().StopSlideShow();
+    m_powerBlocker.reset();
+    m_state.GetOwner().SetFullScreen(m_wasFullScreen);
     if (m_created)
         Hide();
 }
+
+void SlideShowView::RefreshFolder(bool filesMoved)
+{
+    if (filesMoved)
+        ShowNext();
+}
+
+void SlideShowView::RegisterCommands()
+{
+    m_commands.Register<CommandShowNextImage<SlideShowView>>(SlideShowCommand::NextImage, *this);
+    m_commands.Register<CommandShowPreviousImage<SlideShowView>>(SlideShowCommand::PreviousImage, *this);
+    m_commands.Register<CommandShowPlay<SlideShowView>>(SlideShowCommand::Play, *this);
+    m_commands.Register<CommandShowPause<SlideShowView>>(SlideShowCommand::Pause, *this);
+    m_commands.Register<CommandShowStop<SlideShowView>>(SlideShowCommand::Stop, *this);
+    m_commands.Register<CommandShowInformation<SlideShowView>>(SlideShowCommand::Information, *this);
+}
+
+void SlideShowView::ShowNext()
+{
+    StopPlaying();
+    GetImageState().Step(+1, false);
+}
+
+void SlideShowView::ShowPrevious()
+{
+    StopPlaying();
+    GetImageState().Step(-1, false);
+}
+
+void SlideShowView::StopPlaying() { GetImageState().StopPlaying(); }
 
 void SlideShowView::OnIdle()
 {

@@ -13,9 +13,11 @@
 // UI thread only.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <wx/dc.h>
+#include <wx/power.h>
 #include <wx/window.h>
 
 #include "browser/frame_image_info.h"
@@ -45,8 +47,12 @@ public:
     // ViewBase
     // Makes the window on first use (scale Down at 100 %, laid out centred,
     // RefreshOverlays subscribed to the state's change event), shows it,
-    // refreshes it and gives it the keyboard focus.
+    // refreshes it, makes the frame full screen (remembering whether it was),
+    // holds the screen saver and display power saving off and gives the
+    // window the keyboard focus.
     wxWindow* Activate(wxWindow* parent) override;
+    // Stops playing and ends the show, lets the screen saver and power saving
+    // back, puts the frame back as it was before the activation, hides the window.
     void Deactivate() override;
     bool CanActivate() override { return true; }
     // The image window's periodic step: animation, idle cursor, the panels' fades.
@@ -61,6 +67,19 @@ public:
     wxWindow* GetWindow() override { return m_created ? this : nullptr; }
     // The open image's path (none while the image has no file).
     std::vector<std::wstring> GetDescription() override;
+    // With `filesMoved` the same as "Next Image".
+    void RefreshFolder(bool filesMoved) override;
+
+    // The view's own commands into its map.
+    void RegisterCommands();
+    // "Next Image", "Previous Image": stop playing, then one step.
+    void ShowNext();
+    void ShowPrevious();
+    // The load under way and any late result dropped, the show no longer playing.
+    void StopPlaying();
+    // Whether the screen saver and display power saving are held off now.
+    bool HoldsPowerBlocker() const { return m_powerBlocker != nullptr; }
+    ApplicationState& GetState() { return m_state; }
 
     // The information panel from the image, the panels' visibility, their
     // layout and painting, the image laid out, the cursor.
@@ -91,6 +110,11 @@ private:
     FrameParent<SlideShowView> m_parent;
     ApplicationState& m_state;
     bool m_created = false;
+    // Whether the frame was full screen before the activation.
+    bool m_wasFullScreen = false;
+    // The desktop's inhibit, released with the object on deactivation, so
+    // that the earlier screen-saver and power state comes back by itself.
+    std::unique_ptr<wxPowerResourceBlocker> m_powerBlocker;
 
 public:
     // In drawing order; the navigator follows them.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "base/file_fixtures.h"
 #include "base/process_globals.h"
@@ -12,6 +13,8 @@
 #include "base/wx/toolkit_globals.h"
 #include "imaging/render.h"
 #include "mainframe/application_state.h"
+#include "mainframe/frame_commands.h"
+#include "mainframe/slide_show_commands.h"
 #include "tests/browser/image_state_fixture.h"
 #include "tests/browser/landscape_image.h"
 #include "ui/wx/frame_test_host.h"
@@ -26,6 +29,18 @@ bool SameRect(const RECT& a, const RECT& b)
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// The frame's full-screen state as the view leaves and finds it.
+class FullScreenCoupling : public QV::Test::ImageStateCoupling {
+public:
+    bool fullScreen = false;
+
+    bool SetFullScreen(bool wanted) override
+    {
+        RecordingCoupling::SetFullScreen(wanted);
+        return std::exchange(fullScreen, wanted);
+    }
+};
+
 class SlideShowViewTest : public ::testing::Test {
 protected:
     SlideShowViewTest() : m_saved(g_Application.Settings())
@@ -37,6 +52,7 @@ protected:
         QV::CRender::RefreshColors();
         window = new QV::Test::FrameTestWindow(false, wxSize(900, 640));
         view = new RefObj<SlideShowView>(state);
+        view->RegisterCommands();
         EXPECT_EQ(view->GetWindow(), nullptr) << "no window before the first activation";
         EXPECT_EQ(view->Activate(window), view.get());
         window->onTick = [this] { view->OnIdle(); };
@@ -69,7 +85,7 @@ protected:
     QV::Test::TempFolder temp;
     QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
     ToolkitGlobalsScope globals;
-    QV::Test::ImageStateCoupling coupling;
+    FullScreenCoupling coupling;
     QV::Test::FakeImageStateWindows windows;
     QV::Test::RecordingMessageBoxHost boxes;
     ApplicationState state{coupling, QV::Test::MakeSteerableRegistry(), temp.Wide("cache.DB3")};
@@ -157,6 +173,93 @@ TEST_F(SlideShowViewTest, PanelsFollowTheImageAndTheirSettings)
     EXPECT_EQ(view->GetDescription(), std::vector<std::wstring>{L"/pictures/small.jpg"});
     view->Deactivate();
     EXPECT_FALSE(view->IsShown());
+}
+
+TEST_F(SlideShowViewTest, LeavingTheShowPutsTheFrameBackAsItWasAndLetsThePowerSavingBack)
+{
+    EXPECT_TRUE(coupling.fullScreen) << "the show is full screen";
+    EXPECT_TRUE(view->HoldsPowerBlocker());
+    view->Deactivate();
+    EXPECT_FALSE(coupling.fullScreen);
+    EXPECT_FALSE(view->HoldsPowerBlocker());
+    for (const bool before : {false, true}) {
+        coupling.fullScreen = before;
+        view->Activate(window);
+        EXPECT_TRUE(coupling.fullScreen);
+        EXPECT_TRUE(view->HoldsPowerBlocker()) << "from full screen " << before;
+        view->Deactivate();
+        EXPECT_EQ(coupling.fullScreen, before);
+        EXPECT_FALSE(view->HoldsPowerBlocker()) << "from full screen " << before;
+        EXPECT_FALSE(view->IsShown());
+    }
+}
+
+TEST_F(SlideShowViewTest, NextImageWhilePlayingStopsTheShowAndStepsAtOnce)
+{
+    // The folder the show steps over: three files, the first focused.
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        QV::Test::WriteText(temp.Native(name), "not decoded here");
+        coupling.itemPaths.push_back(temp.Wide(name));
+    }
+    coupling.focusItem = 0;
+    state.GetImageState().SetFolderSource(&coupling);
+    QV::ICommand* play = view->GetCommandMap().Find(SlideShowCommand::Play);
+    QV::ICommand* pause = view->GetCommandMap().Find(SlideShowCommand::Pause);
+    ASSERT_NE(play, nullptr);
+    ASSERT_NE(pause, nullptr);
+    EXPECT_FALSE(play->IsChecked());
+    EXPECT_TRUE(pause->IsChecked());
+    play->Invoke();
+    ASSERT_TRUE(state.GetImageState().IsPlaying());
+    EXPECT_TRUE(play->IsChecked());
+    EXPECT_FALSE(pause->IsChecked());
+    const std::size_t before = coupling.requests.size();
+
+    for (const auto& [id, step] : {std::pair{SlideShowCommand::NextImage, +1}, {SlideShowCommand::PreviousImage, -1}}) {
+        play->Invoke();
+        ASSERT_TRUE(state.GetImageState().IsPlaying());
+        view->GetCommandMap().Find(id)->Invoke();
+        EXPECT_FALSE(state.GetImageState().IsPlaying()) << id;
+        ASSERT_GT(coupling.requests.size(), before);
+        EXPECT_EQ(coupling.requests.back()->m_step, step) << id;
+        EXPECT_FALSE(coupling.requests.back()->m_wait) << "shown at once";
+        EXPECT_TRUE(state.GetImageState().IsListMode()) << "stepping keeps the show's list";
+    }
+    play->Invoke();
+    pause->Invoke();
+    EXPECT_FALSE(state.GetImageState().IsPlaying());
+    EXPECT_TRUE(state.GetImageState().IsListMode());
+}
+
+TEST_F(SlideShowViewTest, StopEndsTheShowAndReturnsToTheBrowser)
+{
+    QV::Test::WriteText(temp.Native("a.jpg"), "not decoded here");
+    coupling.itemPaths = {temp.Wide("a.jpg")};
+    state.GetImageState().SetFolderSource(&coupling);
+    view->GetCommandMap().Find(SlideShowCommand::Play)->Invoke();
+    ASSERT_TRUE(state.GetImageState().IsListMode());
+    view->GetCommandMap().Find(SlideShowCommand::Stop)->Invoke();
+    EXPECT_FALSE(state.GetImageState().IsPlaying());
+    EXPECT_FALSE(state.GetImageState().IsListMode());
+    EXPECT_EQ(coupling.CallsStartingWith("ExecuteCommand"),
+              (std::vector<std::string>{"ExecuteCommand " + std::to_string(FrameCommand::NormalMode)}));
+}
+
+TEST_F(SlideShowViewTest, InformationCommandTogglesThePanel)
+{
+    state.GetImageState().OpenImage(QV::Test::Landscape(600, 400), L"/pictures/small.jpg");
+    QV::ICommand* information = view->GetCommandMap().Find(SlideShowCommand::Information);
+    ASSERT_NE(information, nullptr);
+    EXPECT_TRUE(information->IsChecked());
+    ASSERT_TRUE(view->info.visible);
+    information->Invoke();
+    EXPECT_FALSE(g_Application.Settings().ShowInformation);
+    EXPECT_FALSE(information->IsChecked());
+    EXPECT_FALSE(view->info.visible);
+    EXPECT_TRUE(view->toolbar.visible);
+    information->Invoke();
+    EXPECT_TRUE(view->info.visible);
+    EXPECT_EQ(view->GetCommandMap().GetCount(), 6u);
 }
 
 } // namespace
