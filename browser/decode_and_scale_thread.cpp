@@ -27,7 +27,15 @@ constexpr unsigned kLoadingText = 312;  // "Loading %s"
 
 DecodeAndScaleThread::DecodeAndScaleThread(Coupling& owner, const ImageLoaderRegistry& registry,
                                            std::atomic<bool>& loading)
-    : m_owner(owner), m_registry(registry), m_loading(loading), m_clock(&g_systemClock)
+    : DecodeAndScaleThread(owner, owner, registry, loading, {})
+{
+}
+
+DecodeAndScaleThread::DecodeAndScaleThread(IStatusHost& status, IWorkerPosts& posts,
+                                           const ImageLoaderRegistry& registry, std::atomic<bool>& loading,
+                                           std::shared_ptr<const void> keepAlive)
+    : m_status(status), m_posts(posts), m_keepAlive(std::move(keepAlive)), m_registry(registry), m_loading(loading),
+      m_clock(&g_systemClock)
 {
     m_priority = QV::Platform::THREAD_PRIORITY_BELOW_NORMAL;
 }
@@ -42,7 +50,7 @@ void DecodeAndScaleThread::Request(CImageLoad* request)
     }
     std::wstring name = request->m_path;
     QV::StripToFileName(name);
-    m_owner.SetStatusText(QV::FormatResourceString(kLoadingText, name));
+    m_status.SetStatusText(QV::FormatResourceString(kLoadingText, name));
 }
 
 void DecodeAndScaleThread::Stop()
@@ -91,7 +99,7 @@ void DecodeAndScaleThread::Process(CImageLoad& request, CLoadAny& loader, DWORD 
     request.m_cancelled = m_cancel.load();
     // The worker's reference travels with the message; the handler releases it.
     request.AddRef();
-    m_owner.PostImageLoaded(&request);
+    m_posts.PostImageLoaded(&request);
     m_loading = false;
 }
 

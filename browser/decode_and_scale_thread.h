@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "base/referenced.h"
 #include "base/status.h"
@@ -20,6 +21,8 @@
 #include "platform/win_types.h"
 
 class Coupling;
+class IStatusHost;
+class IWorkerPosts;
 class ImageLoaderRegistry;
 
 // The status sink the worker's loads run with: only its cancelled question
@@ -63,6 +66,11 @@ public:
     // and `loading` (the image state's loading flag, set while a request
     // loads) outlive the thread.
     DecodeAndScaleThread(Coupling& owner, const ImageLoaderRegistry& registry, std::atomic<bool>& loading);
+    // The same with the status text shown through `status` (UI thread) and the
+    // results posted through `posts`; `keepAlive` keeps the posts, the
+    // registry and the flag alive for as long as the thread object lives.
+    DecodeAndScaleThread(IStatusHost& status, IWorkerPosts& posts, const ImageLoaderRegistry& registry,
+                         std::atomic<bool>& loading, std::shared_ptr<const void> keepAlive);
 
     // User-interface thread: the request replaces the one waiting (which is
     // then never loaded nor posted), the load under way gives up, and the
@@ -91,7 +99,9 @@ private:
     CComAutoCriticalSection m_lock;
     std::atomic<bool> m_cancel{false};
     QV::RefPtr<CImageLoad> m_pending;
-    Coupling& m_owner;
+    IStatusHost& m_status;
+    IWorkerPosts& m_posts;
+    std::shared_ptr<const void> m_keepAlive;
     const ImageLoaderRegistry& m_registry;
     std::atomic<bool>& m_loading;
     Clock* m_clock;

@@ -85,7 +85,7 @@ std::wstring ExceptionText(const std::exception& e) { return Platform::Utf8ToWid
 
 } // namespace
 
-DecodeThumbsThread::DecodeThumbsThread(Coupling* owner, FolderState& folderState,
+DecodeThumbsThread::DecodeThumbsThread(IWorkerPosts* owner, FolderState& folderState,
                                        const ImageLoaderRegistry& registry, ThumbnailCache& cache,
                                        std::shared_ptr<const void> keepAlive)
     : m_owner(owner),
@@ -203,7 +203,7 @@ void DecodeThumbsThread::ThumbnailPass(Folder& folder, CLoadAny& loader)
     ThumbnailCache& cache = m_cache;
     document.thumbnailing = true;
     if (m_owner != nullptr)
-        m_owner->PostThumbnailState1234();
+        m_owner->PostThumbnailProgress();
     const SIZE size = DefaultThumbnailSize();
     WorkerStatus status(*this);
     // Whatever a pass lets out (a folder read failing on a network mount, no
@@ -233,21 +233,21 @@ void DecodeThumbsThread::ThumbnailPass(Folder& folder, CLoadAny& loader)
             }
             folder.ItemLoaded(job, item);
             if (ProgressDue() && m_owner != nullptr)
-                m_owner->PostThumbnailState1234();
+                m_owner->PostThumbnailProgress();
         }
     } catch (const std::exception& e) {
         g_Application.Log(L"Thumbnail pass ended: " + ExceptionText(e));
     }
     m_heldByPause = false;
     if (m_owner != nullptr)
-        m_owner->PostThumbnailState1235();
+        m_owner->PostThumbnailsEnded();
     document.thumbnailing = false;
 }
 
 void DecodeThumbsThread::SearchPass(Folder& folder, CLoadAny& loader, DWORD mode)
 {
     if (m_owner != nullptr)
-        m_owner->PostThumbnailState1236();
+        m_owner->PostSearchProgress();
     m_visited.clear();
     try {
         if (mode == FolderState::SearchOpenFolder) {
@@ -269,7 +269,7 @@ void DecodeThumbsThread::SearchPass(Folder& folder, CLoadAny& loader, DWORD mode
         g_Application.Log(L"Search ended: " + ExceptionText(e));
     }
     if (m_owner != nullptr)
-        m_owner->PostThumbnailState1237();
+        m_owner->PostSearchEnded();
     EndSearch();
 }
 
@@ -325,7 +325,7 @@ bool DecodeThumbsThread::SearchFolder(Folder& destination, CLoadAny& loader, con
                 destination.AddItem(item);
             }
             if (ProgressDue() && m_owner != nullptr)
-                m_owner->PostThumbnailState1236();
+                m_owner->PostSearchProgress();
         }
     }
 

@@ -40,7 +40,7 @@ public:
     // `owner` receives the progress messages (none when null). The folder
     // document, the format registry and the thumbnail cache outlive the thread,
     // or `keepAlive` holds them until the thread object goes.
-    DecodeThumbsThread(Coupling* owner, FolderState& folderState, const ImageLoaderRegistry& registry,
+    DecodeThumbsThread(IWorkerPosts* owner, FolderState& folderState, const ImageLoaderRegistry& registry,
                        QV::ThumbnailCache& cache, std::shared_ptr<const void> keepAlive = {});
 
     // A new pass: a thumbnail pass, or the next search pass when one is wanted.
@@ -121,7 +121,7 @@ private:
     std::atomic<unsigned> m_waitsForWake{0};
     DWORD m_nextProgressTick = 0;
     std::atomic<bool> m_cancel{false};
-    Coupling* m_owner;
+    IWorkerPosts* m_owner;
     std::shared_ptr<const void> m_keepAlive;
     FolderState& m_folderState;
     const ImageLoaderRegistry& m_registry;

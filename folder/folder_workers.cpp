@@ -12,18 +12,18 @@ FolderWorkers::FolderWorkers(Coupling& owner)
 }
 
 FolderWorkers::Shared::Shared(std::unique_ptr<ImageLoaderRegistry> registry, const std::wstring& cachePath,
-                                 Coupling* owner)
-    : registry(std::move(registry)), thumbnailCache(cachePath), folderState(owner)
+                              Coupling* owner, std::shared_ptr<IWorkerPosts> posts)
+    : posts(std::move(posts)), registry(std::move(registry)), thumbnailCache(cachePath), folderState(owner)
 {
 }
 
 FolderWorkers::FolderWorkers(Coupling& owner, std::unique_ptr<ImageLoaderRegistry> registry,
-                                   const std::wstring& cachePath)
+                             const std::wstring& cachePath, std::shared_ptr<IWorkerPosts> posts)
     : m_owner(owner),
-      m_shared(std::make_shared<Shared>(std::move(registry), cachePath, &owner)),
-      m_decodeThumbs(new QV::RefObj<DecodeThumbsThread>(&owner, m_shared->folderState, *m_shared->registry,
+      m_shared(std::make_shared<Shared>(std::move(registry), cachePath, &owner, std::move(posts))),
+      m_decodeThumbs(new QV::RefObj<DecodeThumbsThread>(Posts(), m_shared->folderState, *m_shared->registry,
                                                         m_shared->thumbnailCache, m_shared)),
-      m_folderWatch(new QV::RefObj<WaitForFolderToChangeThread>(&owner, m_shared->folderState, m_shared))
+      m_folderWatch(new QV::RefObj<WaitForFolderToChangeThread>(Posts(), m_shared->folderState, m_shared))
 {
     QV::InstallImageFileLoader(m_shared->registry.get());
 }

@@ -30,8 +30,11 @@ public:
     // and the thumbnail cache lives at ThumbnailCache::GetDatabasePath. The
     // registry becomes the file loader of the image sinks.
     explicit FolderWorkers(Coupling& owner);
-    // The same over a registry and a cache file of the caller's choice.
-    FolderWorkers(Coupling& owner, std::unique_ptr<ImageLoaderRegistry> registry, const std::wstring& cachePath);
+    // The same over a registry and a cache file of the caller's choice. The
+    // workers post through `posts` when given (it lives as long as they do),
+    // else through the owner.
+    FolderWorkers(Coupling& owner, std::unique_ptr<ImageLoaderRegistry> registry, const std::wstring& cachePath,
+                  std::shared_ptr<IWorkerPosts> posts = {});
     // Stops the workers when they still run, and takes the registry out of the seams.
     ~FolderWorkers();
     FolderWorkers(const FolderWorkers&) = delete;
@@ -43,6 +46,9 @@ public:
     const ImageLoaderRegistry& GetImageLoaderRegistry() const { return *m_shared->registry; }
     DecodeThumbsThread& GetDecodeThumbsThread() { return *m_decodeThumbs; }
     WaitForFolderToChangeThread& GetFolderWatch() { return *m_folderWatch; }
+    // Keeps the folder document, the registry, the cache and the posts alive:
+    // for another worker over them.
+    std::shared_ptr<const void> GetKeepAlive() const { return m_shared; }
 
     // Once the main window stands: the thumbnail cache's writer, the thumbnail
     // worker and the folder watcher start. Throws std::logic_error when called twice.
@@ -74,11 +80,15 @@ private:
     // What the workers use, shared with them: it outlives this object for as
     // long as a worker still runs.
     struct Shared {
-        Shared(std::unique_ptr<ImageLoaderRegistry> registry, const std::wstring& cachePath, Coupling* owner);
+        Shared(std::unique_ptr<ImageLoaderRegistry> registry, const std::wstring& cachePath, Coupling* owner,
+               std::shared_ptr<IWorkerPosts> posts);
+        std::shared_ptr<IWorkerPosts> posts;
         std::unique_ptr<ImageLoaderRegistry> registry;
         QV::ThumbnailCache thumbnailCache;
         FolderState folderState;
     };
+
+    IWorkerPosts* Posts() const { return m_shared->posts ? m_shared->posts.get() : &m_owner; }
 
     Coupling& m_owner;
     std::shared_ptr<Shared> m_shared;

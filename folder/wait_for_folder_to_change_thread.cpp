@@ -7,7 +7,7 @@
 #include "folder/folder_state.h"
 #include "platform/change_notification.h"
 
-WaitForFolderToChangeThread::WaitForFolderToChangeThread(Coupling* owner, FolderState& folderState,
+WaitForFolderToChangeThread::WaitForFolderToChangeThread(IWorkerPosts* owner, FolderState& folderState,
                                                          std::shared_ptr<const void> keepAlive)
     : m_owner(owner), m_keepAlive(std::move(keepAlive)), m_folderState(folderState)
 {

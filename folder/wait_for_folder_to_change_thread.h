@@ -19,7 +19,7 @@ class WaitForFolderToChangeThread : public QV::Thread {
 public:
     // The folder document outlives the thread, or `keepAlive` holds it until
     // the thread object goes.
-    WaitForFolderToChangeThread(Coupling* owner, FolderState& folderState, std::shared_ptr<const void> keepAlive = {});
+    WaitForFolderToChangeThread(IWorkerPosts* owner, FolderState& folderState, std::shared_ptr<const void> keepAlive = {});
 
     // Watch the open folder (again).
     void Wake() { m_wake.Set(); }
@@ -32,7 +32,7 @@ protected:
 private:
     QV::Platform::Event m_wake{false, false};
     // Kept for what the watcher may report to the main window; nothing yet.
-    [[maybe_unused]] Coupling* m_owner;
+    [[maybe_unused]] IWorkerPosts* m_owner;
     std::shared_ptr<const void> m_keepAlive;
     FolderState& m_folderState;
     std::atomic<bool> m_watching{false};

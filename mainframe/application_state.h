@@ -6,6 +6,7 @@
 // adds no lock: its members carry their own.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "folder/folder_state.h"
 #include "folder/folder_workers.h"
 #include "folder/location_list.h"
+#include "mainframe/worker_post_relay.h"
 
 class Coupling;
 class ImageLoaderRegistry;
@@ -43,13 +45,29 @@ public:
     // A search was handed to the thumbnail worker and has not ended yet.
     bool IsSearchRunning() const { return m_folder.IsSearchRunning(); }
     // The "Decode And Scale" worker is loading an image.
-    bool IsImageLoading() { return m_imageState.GetLoadingFlag().load(); }
+    bool IsImageLoading() const { return m_workerShared->imageLoading.load(); }
+    std::atomic<bool>& GetImageLoadingFlag() { return m_workerShared->imageLoading; }
+
+    // The workers' way to the owner, and what keeps it, the flag above, the
+    // folder document, the registry and the cache alive for a worker that
+    // outlives this object.
+    IWorkerPosts& GetWorkerPosts() { return m_workerShared->relay; }
+    std::shared_ptr<const void> GetWorkerKeepAlive() const;
+    // As the owner closes: no worker call reaches it any more.
+    void DetachWorkers() { m_workerShared->relay.Detach(); }
 
     // Fired by the commands that toggle a shared display setting and when the
     // Ctrl key goes down or up; observers re-read the settings.
     Delegate::Event m_changeEvent;
 
 private:
+    struct WorkerShared {
+        explicit WorkerShared(Coupling& owner) : relay(owner) {}
+        WorkerPostRelay relay;
+        std::atomic<bool> imageLoading{false};
+    };
+
+    std::shared_ptr<WorkerShared> m_workerShared;
     // Declared before the image state, which keeps a reference to the registry.
     FolderWorkers m_folder;
     ImageState m_imageState;

@@ -69,8 +69,9 @@ CMainFrame::CMainFrame(std::wstring commandLine, bool autoRun, StateFactory make
     : m_commandLine(std::move(commandLine)), m_autoRun(autoRun), m_makeContent(std::move(makeContent)), m_timer(this)
 {
     m_state = makeState ? makeState(*this) : std::make_unique<ApplicationState>(*this);
-    m_decodeAndScale = new QV::RefObj<DecodeAndScaleThread>(*this, m_state->GetImageLoaderRegistry(),
-                                                            m_state->GetImageState().GetLoadingFlag());
+    m_decodeAndScale = new QV::RefObj<DecodeAndScaleThread>(*this, m_state->GetWorkerPosts(),
+                                                            m_state->GetImageLoaderRegistry(),
+                                                            m_state->GetImageLoadingFlag(), m_state->GetWorkerKeepAlive());
     MakeViews();
     RegisterFrameCommands(GetFrameCommandMap(), *this, *m_normalView, *m_webView, *m_testView, *m_printView);
     GetFrameCommandMap().Register<CommandViewSearch>(FrameCommand::SearchAdvanced, m_state->GetFolderState());
@@ -323,6 +324,8 @@ bool CMainFrame::StopWorkers()
     m_decodeAndScale->Stop();
     const bool imageWorkerEnded = m_decodeAndScale->WaitForEnd(m_decodeAndScaleWait);
     const bool folderWorkersEnded = m_state->GetFolderWorkers().StopWorkers(m_folderWorkerWait);
+    // A worker that overran its wait reaches nothing of the window when it ends.
+    m_state->DetachWorkers();
     return imageWorkerEnded && folderWorkersEnded;
 }
 

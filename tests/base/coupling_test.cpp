@@ -18,14 +18,10 @@ using QV::Test::RecordingCoupling;
 TEST(Coupling, EachPostBecomesItsMessage)
 {
     const std::pair<std::function<void(Coupling&)>, UINT> cases[] = {
-        {[](Coupling& c) { c.PostThumbnailState1234(); }, 1234},
-        {[](Coupling& c) { c.PostThumbnailState1235(); }, 1235},
-        {[](Coupling& c) { c.PostThumbnailState1236(); }, 1236},
-        {[](Coupling& c) { c.PostThumbnailState1237(); }, 1237},
-        {[](Coupling& c) { c.PostThumbnailProgress(); }, CouplingMessage::ThumbnailProgress},
-        {[](Coupling& c) { c.PostThumbnailsEnded(); }, CouplingMessage::ThumbnailsEnded},
-        {[](Coupling& c) { c.PostSearchProgress(); }, CouplingMessage::SearchProgress},
-        {[](Coupling& c) { c.PostSearchEnded(); }, CouplingMessage::SearchEnded},
+        {[](Coupling& c) { c.PostThumbnailProgress(); }, 1234},
+        {[](Coupling& c) { c.PostThumbnailsEnded(); }, 1235},
+        {[](Coupling& c) { c.PostSearchProgress(); }, 1236},
+        {[](Coupling& c) { c.PostSearchEnded(); }, 1237},
         {[](Coupling& c) { c.PostStatusItem(L"/photos"); }, 1238},
         {[](Coupling& c) { c.PostImageLoaded(nullptr); }, 1426},
     };
