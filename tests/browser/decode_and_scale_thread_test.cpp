@@ -221,6 +221,11 @@ TEST_F(DecodeAndScaleThreadTest, ACancelDuringTheDelayIsSeenWithinOnePoll)
 {
     g_Application.Settings().Delay = 5;
     FakeClock clock(0);
+    // The worker stops before the clock it reads goes, however the test ends.
+    struct AtEnd {
+        std::function<void()> run;
+        ~AtEnd() { run(); }
+    } stopFirst{[this] { StopWorker(); }};
     coupling.clock = [&clock] { return clock.Now(); };
     DWORD cancelledAt = 0;
     clock.onSleep = [&](DWORD now) {
