@@ -48,8 +48,10 @@ class CMainFrameShutdownTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The picture lies outside the open folder, so only the image worker reads it.
         fs::create_directories(temp.path / "photos");
-        QV::Test::TestPicture().WriteTo(temp.path / "photos" / "held.jpg");
+        fs::create_directories(temp.path / "elsewhere");
+        QV::Test::TestPicture().WriteTo(temp.path / "elsewhere" / "held.jpg");
         g_StopEvent.Reset();
         g_readEntered.Reset();
         g_readReleased.Reset();
@@ -76,7 +78,7 @@ TEST_F(CMainFrameShutdownTest, AWorkerThatOverrunsItsWaitEndsAfterTheWindowWitho
     std::weak_ptr<const void> workerShared = frame->GetState().GetWorkerKeepAlive();
 
     QV::RefPtr<CImageLoad> request(
-        new QV::RefObj<CImageLoad>(temp.Wide("photos/held.jpg"), false, false, 0, 0, 0, false));
+        new QV::RefObj<CImageLoad>(temp.Wide("elsewhere/held.jpg"), false, false, 0, 0, 0, false));
     frame->DecodeAndScale(request.get());
     ASSERT_TRUE(g_readEntered.Wait(30000));
     EXPECT_TRUE(frame->GetState().IsImageLoading());
