@@ -148,8 +148,6 @@ public:
     // Oldest first.
     const std::vector<QV::RefPtr<CUndo>>& GetUndoArray() const { return m_undo; }
     const std::vector<QV::RefPtr<CSlideShowItem>>& GetShowList() const { return m_showList; }
-    // Set by the loading worker while it decodes.
-    std::atomic<bool>& GetLoadingFlag() { return m_loading; }
 
     // The commands that change what the list holds ("RecursSubFolders",
     // "Shuffle") drop it and build it again at once.
@@ -196,7 +194,6 @@ private:
     int m_listPosition = -1;
     bool m_ignoreResults = false;
     const ImageLoaderRegistry& m_registry;
-    std::atomic<bool> m_loading{false};
     std::function<int()> m_random;
     // The errno of the last failed SaveImageToFile.
     int m_saveError = 0;

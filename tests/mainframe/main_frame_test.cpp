@@ -16,7 +16,11 @@
 #include "base/wx/wait_for.h"
 #include "browser/image_state_windows.h"
 #include "formats/image_loader_registry.h"
+#include "folder/folder.h"
 #include "imaging/image.h"
+#include "imaging/render_colors.h"
+#include "imaging/wx/system_appearance.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -181,6 +185,62 @@ TEST_F(CMainFrameTest, ClosingWithAnEditedImageAsksAndCancelKeepsTheWindow)
     EXPECT_TRUE(frame->Close(false));
     EXPECT_EQ(windows.questions, 2);
     EXPECT_TRUE(QV::Test::WaitFor([&] { return !frame; }));
+}
+
+struct PathCase {
+    const char* name;
+    std::string commandLine;  // with "<temp>" for the test's folder
+    std::string folder;       // the folder that opens, under the test's folder; empty for the default folder
+    std::wstring focused;     // the item then focused, empty for none
+};
+
+TEST_F(CMainFrameTest, TheCommandLineOpensAFolderAFilesFolderWithTheFileOrTheDefaultFolder)
+{
+    fs::create_directories(temp.path / "album");
+    QV::Test::WriteText(temp.path / "album" / "a.txt", "text");
+    QV::Test::WriteText(temp.path / "album" / "b.txt", "text");
+    const PathCase cases[] = {
+        {"a folder", "<temp>/album", "album", L""},
+        {"a file in double quotes", "\"<temp>/album/b.txt\"", "album", L"b.txt"},
+        {"nothing there", "<temp>/gone/c.txt", "", L""},
+        {"no path", "", "", L""},
+    };
+    for (const PathCase& c : cases) {
+        std::string line = c.commandLine;
+        if (const auto at = line.find("<temp>"); at != std::string::npos)
+            line.replace(at, 6, temp.path.string());
+        // A first run each time: no default folder saved by the case before.
+        fs::remove_all(temp.path / "config");
+        MakeFrame(QV::Platform::Utf8ToWide(line));
+        frame->OpenCommandLinePath();
+        FolderState& folder = frame->GetState().GetFolderState();
+        std::wstring expected = temp.Wide(c.folder);
+        if (c.folder[0] == '\0') {
+            FolderState fresh(nullptr);
+            fresh.OpenDefaultFolder();
+            expected = fresh.GetFolderPath();
+        }
+        EXPECT_EQ(fs::path(folder.GetFolderPath()), fs::path(expected)) << c.name;
+        if (!c.focused.empty()) {
+            QV::RefPtr<QV::Folder> open = folder.GetFolder();
+            ASSERT_TRUE(open) << c.name;
+            const int focus = open->GetFocus();
+            EXPECT_EQ(focus >= 0 ? open->GetItemName(focus) : std::wstring(), c.focused) << c.name;
+        }
+        frame->Close(true);
+        ASSERT_TRUE(QV::Test::WaitFor([&] { return !frame; })) << c.name;
+    }
+}
+
+TEST_F(CMainFrameTest, ADesktopColourChangeRefreshesTheDrawingColours)
+{
+    MakeFrame();
+    QV::RefreshRenderColors();
+    const COLORREF desktop = QV::RenderColors.Window;
+    QV::RenderColors.Window = desktop ^ 0x00FFFFFF;
+    wxSysColourChangedEvent event;
+    frame->GetEventHandler()->ProcessEvent(event);
+    EXPECT_EQ(QV::RenderColors.Window, desktop);
 }
 
 } // namespace
