@@ -101,25 +101,7 @@ void CMainFrame::MakeViews()
         return;
     }
     // A content of the caller's choice: the normal view shows its view pane.
-    const auto normalBands = [](UINT band) {
-        const ApplicationSettings& settings = g_Application.Settings();
-        switch (band) {
-        case Band::MenuBar:
-        case Band::MainToolbar:
-        case Band::Logo:
-            return true;
-        case Band::AddressBar:
-        case Band::TagBox:
-            return settings.ShowAddress;
-        case Band::DateBoxes:
-            return settings.ShowAddress && settings.SearchByDate;
-        case Band::SearchBox:
-            return settings.ShowAddress && !settings.SearchByDate;
-        default:
-            return false;
-        }
-    };
-    m_normalView = new QV::RefObj<PanelView>(normalBands, [this](wxWindow* parent) { return m_content->CreateViewPane(parent); });
+    m_normalView = new QV::RefObj<PanelView>(&NormalView::ShowsBrowserBand, [this](wxWindow* parent) { return m_content->CreateViewPane(parent); });
 }
 
 CMainFrame::~CMainFrame()

@@ -251,6 +251,11 @@ void NormalView::OnIdle()
 
 bool NormalView::ShowsBand(UINT bandId)
 {
+    return ShowsBrowserBand(bandId);
+}
+
+bool NormalView::ShowsBrowserBand(UINT bandId)
+{
     const ApplicationSettings& settings = g_Application.Settings();
     switch (bandId) {
     case Band::MenuBar:

@@ -63,6 +63,9 @@ public:
     // address bar, the tag box and the search box (the date boxes instead
     // with "SearchByDate").
     bool ShowsBand(UINT bandId) override;
+    // The bands the browser shows, by the address and search-by-date settings;
+    // also the rule of the frame's stand-in browser view in tests.
+    static bool ShowsBrowserBand(UINT bandId);
     void Refresh() override;
     void SetScale(bool centre) override;
     // The image pane (null before the first activation).
