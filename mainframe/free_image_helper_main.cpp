@@ -27,8 +27,10 @@ void ActOnFaultMarks(const QV::HelperRequest& request)
     if (Marked(request, "QV-FAULT-ABORT"))
         std::abort();
     if (Marked(request, "QV-FAULT-SPIN")) {
-        for (volatile unsigned long n = 0;; n = n + 1) {
-        }
+        // Busy work the optimiser must keep: the CPU limit has to end it.
+        volatile unsigned long n = 0;
+        for (;;)
+            n = n + 1;
     }
     if (Marked(request, "QV-FAULT-WAIT")) {
         for (;;)

@@ -322,8 +322,9 @@ TEST_F(CLoadBmpTest, ReadsWhatImageMagickWrites)
         ASSERT_TRUE(Read(file));
         ASSERT_EQ(sink.pages.size(), 1u);
         EXPECT_EQ(sink.pages[0].format, alpha ? QV::PixelFormat32Alpha : QV::PixelFormat24);
-        if (alpha)
+        if (alpha) {
             EXPECT_EQ(sink.pages[0].rows[0][3], 255);  // "-alpha set": opaque
+        }
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 const char* rgb = ppm.data() + ppm.size() - 3 * (width * (height - y) - x);

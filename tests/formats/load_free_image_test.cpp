@@ -343,8 +343,9 @@ TEST_F(CLoadFreeImageTest, TransparencyBecomesAlpha)
         ASSERT_TRUE(Read(FIF_TARGA, QV::Test::SaveWithFreeImage(FIF_TARGA, bitmap.get())));
         ASSERT_EQ(sink.pages.size(), 1u);
         EXPECT_EQ(sink.pages[0].format, opaque ? QV::PixelFormat32 : QV::PixelFormat32Alpha);
-        if (!opaque)
+        if (!opaque) {
             EXPECT_EQ(sink.pages[0].rows[0][4 * 2 + 3], 60);  // the alpha of the third pixel
+        }
     }
 }
 
@@ -414,7 +415,7 @@ TEST_F(CLoadFreeImageTest, FailsCleanlyOnWhatItCannotRead)
 {
     EXPECT_EQ(ReadFailure(FIF_GIF, Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 2}),
               "could not be read: GIF: EOF reading Logical Screen Descriptor");
-    Bytes badTarga = QV::Test::BuildWithFreeImage({.format = FIF_TARGA, .bitsPerPixel = 24});
+    Bytes badTarga = QV::Test::BuildWithFreeImage({.format = FIF_TARGA, .bitsPerPixel = 24, .palette = {}});
     badTarga[2] = 12;  // an image type TGA does not have
     EXPECT_EQ(ReadFailure(FIF_TARGA, badTarga), "could not be read: TARGA: FreeImage could not decode the file");
     EXPECT_FALSE(Read(FIF_GIF, QV::Test::BuildPng({})));
@@ -629,8 +630,9 @@ TEST_F(CLoadFreeImageTest, ReadsEveryFrameOfAnAnimatedGif)
         EXPECT_TRUE(page->Flags & QV::PageFlagFrameDelay);
         EXPECT_EQ((page->Flags & QV::PageFlagDisposalMask) >> QV::PageFlagDisposalShift, frames[i].disposal);
         ASSERT_TRUE(QV::IsPalettedFormat(page.GetFormat()));
-        if (i < 2)
+        if (i < 2) {
             EXPECT_EQ(FirstPixel(page), frames[i].firstPixel);
+        }
     }
     // The last frame is all transparent: its pixels have the transparent colour.
     const QV::Page& last = image.Pages[2];
