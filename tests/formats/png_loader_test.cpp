@@ -342,8 +342,9 @@ TEST_F(CLoadPngTest, AKeyColourGivesAlphaAsLibpngDecodesIt)
             // makes them sRGB: its colours are compared for 8 bits and less.
             const uint8_t* rgba = &theirs[4 * i];
             EXPECT_EQ(ours[i] >> 24, rgba[3]) << i;
-            if (c.bitDepth <= 8 && rgba[3] != 0)
+            if (c.bitDepth <= 8 && rgba[3] != 0) {
                 EXPECT_EQ(ours[i] & 0xFFFFFF, uint32_t{rgba[0]} << 16 | uint32_t{rgba[1]} << 8 | rgba[2]) << i;
+            }
             clear += rgba[3] == 0;
         }
         EXPECT_GT(clear, 0);

@@ -80,8 +80,9 @@ TEST_F(RenameFocusedItemTest, RenamesTheFocusedFileAndRefusesNamesThatLeaveTheFo
         EXPECT_EQ(RenameFocusedItem(*folder, nullptr), c.renamed) << c.name;
         EXPECT_EQ(Names(), c.after) << c.name;
         EXPECT_EQ(boxes.shown.size(), c.renamed ? 0u : 1u) << c.name;
-        if (!boxes.shown.empty())
+        if (!boxes.shown.empty()) {
             EXPECT_EQ(boxes.shown[0].text, L"Failed to rename");
+        }
     }
 }
 
