@@ -210,6 +210,14 @@ void ImageState::EnsureShowList()
     m_listBuilt = true;
 }
 
+void ImageState::ResetShowList()
+{
+    m_listPosition = -1;
+    m_listBuilt = false;
+    m_listMode = false;
+    m_showList.clear();
+}
+
 void ImageState::RebuildShowList()
 {
     m_shownSinceBuilt = false;

@@ -149,6 +149,9 @@ public:
     const std::vector<QV::RefPtr<CUndo>>& GetUndoArray() const { return m_undo; }
     const std::vector<QV::RefPtr<CSlideShowItem>>& GetShowList() const { return m_showList; }
 
+    // Another folder was opened: the list's entries go, the position is -1,
+    // the list counts as not built and list mode is off.
+    void ResetShowList();
     // The commands that change what the list holds ("RecursSubFolders",
     // "Shuffle") drop it and build it again at once.
     void RebuildShowList();

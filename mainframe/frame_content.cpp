@@ -4,6 +4,7 @@
 #include "browser/wx/folder_tree_view.h"
 #include "mainframe/application_state.h"
 #include "mainframe/normal_view.h"
+#include "mainframe/command_table.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ public:
     wxWindow* CreateViewPane(wxWindow* parent) override
     {
         m_folderCtrl = new CFolderCtrl(parent, &m_coupling, m_state.GetFolderState());
+        m_folderCtrl->checkableCommand = IsCheckableCommand;
         // New images (pasted, captured, scanned) are saved in the program's formats.
         m_folderCtrl->SetImageLoaderRegistry(&m_state.GetImageLoaderRegistry());
         return m_folderCtrl;

@@ -63,6 +63,16 @@ private:
     std::function<void()> m_call;
 };
 
+// The process-wide mark that the main window shows a context menu (the
+// image windows keep the mouse cursor then), for the life of one menu.
+class ContextMenuShownScope {
+public:
+    ContextMenuShownScope() { g_ImageWindowFlags.contextMenuShown = true; }
+    ~ContextMenuShownScope() { g_ImageWindowFlags.contextMenuShown = false; }
+    ContextMenuShownScope(const ContextMenuShownScope&) = delete;
+    ContextMenuShownScope& operator=(const ContextMenuShownScope&) = delete;
+};
+
 } // namespace
 
 CMainFrame::CMainFrame(std::wstring commandLine, bool autoRun, StateFactory makeState, ContentFactory makeContent)
@@ -189,6 +199,7 @@ void CMainFrame::CreateParts()
     Bind(wxEVT_SIZE, &CMainFrame::OnSize, this);
     Bind(wxEVT_MOVE, &CMainFrame::OnMove, this);
     Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
+    Bind(wxEVT_CONTEXT_MENU, &CMainFrame::OnContextMenu, this);
     Bind(wxEVT_TOOL_DROPDOWN, &CMainFrame::OnToolDropDown, this);
     Bind(wxEVT_SYS_COLOUR_CHANGED, &CMainFrame::OnSysColourChanged, this);
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
@@ -527,6 +538,8 @@ void CMainFrame::OnFolderOpened()
     SetStatusText(QV::Format(g_Application.GetString(kOpenedFolderId), path));
     SetTitle(name);
     m_state->GetFolderHistory().Add(m_state->GetFolderState().GetFolderItem());
+    // A list of the last folder's images has no place in this one.
+    m_state->GetImageState().ResetShowList();
     RefreshStatusBar();
 }
 
@@ -591,6 +604,46 @@ void CMainFrame::OnCharHook(wxKeyEvent& event)
         return;
     }
     event.Skip();
+}
+
+void CMainFrame::OnContextMenu(wxContextMenuEvent& event)
+{
+    const QuorvandaleCommandBarCtrl* menuBar = GetCommandBar();
+    auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+    const UINT menuId = menuBar != nullptr && !menuBar->IsMenuActive() ? ContextMenuOf(window) : 0;
+    if (menuId == 0) {
+        event.Skip();
+        return;
+    }
+    const QV::Platform::MenuResource resource = QV::Platform::LoadMenuResource(menuId);
+    if (resource.empty() || !resource.front().IsPopup()) {
+        event.Skip();
+        return;
+    }
+    wxPoint at = event.GetPosition();
+    if (at == wxDefaultPosition) {
+        const wxSize size = window->GetClientSize();
+        at = window->ClientToScreen(wxPoint(size.x / 2, size.y / 2));
+    }
+    const std::unique_ptr<wxMenu> menu = QV::MakeMenu(resource.front().items, IsCheckableCommand);
+    const ContextMenuShownScope shown;
+    TrackPopupMenu(menu.get(), TPM_RIGHTBUTTON, at.x, at.y);
+}
+
+UINT CMainFrame::ContextMenuOf(wxWindow* window)
+{
+    // The window the toolkit reports the request in is the window under the
+    // point (and the only one known where positions are not global).
+    const auto within = [window](wxWindow* area) { return window != nullptr && area != nullptr && area->IsDescendant(window); };
+    if (within(m_normalView->GetWindow()))
+        return kImagePaneMenu;
+    if (within(m_slideShowView->GetWindow()))
+        return kSlideShowMenu;
+    if (within(m_content ? m_content->GetFolderCtrl() : nullptr))
+        return CFolderCtrl::kItemMenuResource;
+    if (within(m_bands))
+        return kBarsMenu;
+    return 0;
 }
 
 void CMainFrame::OnSysColourChanged(wxSysColourChangedEvent& event)

@@ -30,6 +30,7 @@ class CPropertyArchiveRegistry;
 class NormalView;
 class RebarBands;
 class DecodeAndScaleThread;
+class wxContextMenuEvent;
 class wxSysColourChangedEvent;
 
 class CMainFrame : public wxFrame, public Coupling, public CommandFrameBase<CMainFrame>, private IViewSwitchHost {
@@ -43,6 +44,13 @@ public:
     // How long the closing window waits for each worker (milliseconds).
     static constexpr uint32_t kDecodeAndScaleStopWait = 20000;
     static constexpr uint32_t kFolderWorkerStopWait = 30000;
+
+    // The context menus by window (each shows its first popup): the image
+    // pane's, the slide show's and the bar area's; the thumbnail control's is
+    // CFolderCtrl::kItemMenuResource.
+    static constexpr UINT kImagePaneMenu = 564;
+    static constexpr UINT kSlideShowMenu = 106;
+    static constexpr UINT kBarsMenu = 108;
 
     using StateFactory = std::function<std::unique_ptr<ApplicationState>(Coupling&)>;
     using ContentFactory = std::function<std::unique_ptr<FrameContent>(Coupling&, ApplicationState&)>;
@@ -213,6 +221,11 @@ private:
     void OnSize(wxSizeEvent& event);
     void OnMove(wxMoveEvent& event);
     void OnCharHook(wxKeyEvent& event);
+    // The menu of the window the request came from, at its point (a request
+    // from the keyboard: at the window's centre); others go on unhandled.
+    void OnContextMenu(wxContextMenuEvent& event);
+    // The context menu for a window; 0 for none.
+    UINT ContextMenuOf(wxWindow* window);
     // A toolbar button's arrow: its folder menu or options pop-up at the pointer.
     void OnToolDropDown(wxCommandEvent& event);
     void OnSysColourChanged(wxSysColourChangedEvent& event);

@@ -28,6 +28,7 @@
 #include "ui/wx/rename_dlg.h"
 #include "ui/wx/rename_selected_dlg.h"
 #include "platform/text.h"
+#include "mainframe/command_table.h"
 
 namespace {
 
@@ -158,6 +159,7 @@ wxWindow* NormalView::Activate(wxWindow* parent)
         // A pane is never collapsed: the bar stays between the two.
         m_window->SetMinimumPaneSize(1);
         m_folderCtrl = new CFolderCtrl(m_window, &m_coupling, m_state.GetFolderState());
+        m_folderCtrl->checkableCommand = IsCheckableCommand;
         m_folderCtrl->SetImageLoaderRegistry(&m_state.GetImageLoaderRegistry());
         m_folderCtrl->SetLayout(m_folderLayout);
         m_imageCtrl = new CImageCtrl(m_window, m_state.GetImageState(), &m_state.GetFolderState(), m_state.m_changeEvent,

@@ -30,20 +30,6 @@
 
 namespace {
 
-// The item menu's commands: open, clipboard, arrange, layouts, properties.
-struct MenuEntry {
-    UINT command;  // 0: a separator
-    const wchar_t* text;
-};
-constexpr MenuEntry kItemMenu[] = {
-    {57601, L"Open..."},       {40384, L"Open With..."}, {40336, L"Open containing folder"},
-    {0, nullptr},              {57635, L"Cut"},          {57634, L"Copy"},
-    {57637, L"Paste"},         {0, nullptr},             {40033, L"Delete"},
-    {40010, L"New Folder"},    {40180, L"Refresh"},      {40013, L"Rename"},
-    {0, nullptr},              {57642, L"Select All"},   {40035, L"Invert Selection"},
-    {0, nullptr},              {40255, L"Thumbnail"},    {40256, L"Detail"},
-    {40300, L"Matrix"},        {0, nullptr},             {40059, L"Properties..."},
-};
 constexpr UINT kTpmRightButton = 0x0002;
 // How often the drag detection looks at the clock when no input comes.
 constexpr int kDetectTickMilliseconds = 20;
@@ -200,6 +186,14 @@ CFolderCtrl::CFolderCtrl(wxWindow* parent, Coupling* coupling, FolderState& stat
     Bind(wxEVT_RIGHT_DOWN, &CFolderCtrl::OnRightDown, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CFolderCtrl::OnCaptureLost, this);
     Bind(wxEVT_RIGHT_UP, &CFolderCtrl::OnRightUp, this);
+    // The toolkit asks for a context menu as the right button goes down; the
+    // control shows its menu as the button comes up (after the selection
+    // follows the click), so only a request from the keyboard goes on to the
+    // main window.
+    Bind(wxEVT_CONTEXT_MENU, [](wxContextMenuEvent& event) {
+        if (event.GetPosition() == wxDefaultPosition)
+            event.Skip();
+    });
     Bind(wxEVT_MOTION, &CFolderCtrl::OnMotion, this);
     Bind(wxEVT_LEAVE_WINDOW, &CFolderCtrl::OnLeave, this);
     Bind(wxEVT_AUX1_UP, &CFolderCtrl::OnAuxUp, this);
@@ -426,15 +420,12 @@ void CFolderCtrl::ShowContextMenu(POINT client)
 {
     if (m_coupling == nullptr)
         return;
-    wxMenu menu;
-    for (const MenuEntry& entry : kItemMenu) {
-        if (entry.command == 0)
-            menu.AppendSeparator();
-        else
-            menu.Append(QV::MenuIdOfCommand(entry.command), wxString(entry.text));
-    }
+    const QV::Platform::MenuResource resource = QV::Platform::LoadMenuResource(kItemMenuResource);
+    if (resource.empty() || !resource.front().IsPopup())
+        return;
+    const std::unique_ptr<wxMenu> menu = QV::MakeMenu(resource.front().items, checkableCommand);
     const wxPoint screen = ClientToScreen(wxPoint(client.x, client.y));
-    m_coupling->TrackPopupMenu(&menu, kTpmRightButton, screen.x, screen.y);
+    m_coupling->TrackPopupMenu(menu.get(), kTpmRightButton, screen.x, screen.y);
 }
 
 RECT CFolderCtrl::FocusTextRect(int index, const RECT& cell)

@@ -25,6 +25,7 @@
 #include "folder/folder_state.h"
 #include "ui/frame_window_impl.h"
 #include "ui/wx/frame_parent.h"
+#include "ui/wx/menu_resource_wx.h"
 #include "ui/wx/tool_tip_window_impl.h"
 
 namespace QV {
@@ -66,6 +67,12 @@ public:
     bool NewFolder() { return m_logic.NewFolder(); }
     void FocusNextUnselected() { m_logic.FocusNextUnselected(); }
     std::wstring GetArchiveName() { return m_logic.GetArchiveName(); }
+
+    // The item menu shown on a right click (its first popup).
+    static constexpr UINT kItemMenuResource = 179;
+    // Which of the menu's commands show a check; none unless the main
+    // window tells.
+    QV::CheckableCommand checkableCommand;
 
     // For tests: the drag detection's clock and the drag itself.
     void SetTickSource(TickSource source) { m_tickSource = std::move(source); }

@@ -15,6 +15,7 @@
 #include "base/wx/toolkit_globals.h"
 #include "base/wx/wait_for.h"
 #include "browser/image_state_windows.h"
+#include "browser/slide_show_item.h"
 #include "formats/image_loader_registry.h"
 #include "folder/folder.h"
 #include "imaging/image.h"
@@ -230,6 +231,29 @@ TEST_F(CMainFrameTest, TheCommandLineOpensAFolderAFilesFolderWithTheFileOrTheDef
         frame->Close(true);
         ASSERT_TRUE(QV::Test::WaitFor([&] { return !frame; })) << c.name;
     }
+}
+
+TEST_F(CMainFrameTest, OpeningAnotherFolderDropsTheSlideShowList)
+{
+    fs::create_directories(temp.path / "album");
+    QV::Test::WriteText(temp.path / "album" / "b.txt", "text");
+    MakeFrame();
+    FolderState& folder = frame->GetState().GetFolderState();
+    ASSERT_TRUE(folder.OpenFolderPath(temp.Wide("photos")));
+    ImageState& image = frame->GetState().GetImageState();
+    image.StartSlideShow();
+    image.StopPlaying();
+    ASSERT_TRUE(image.IsListMode());
+    ASSERT_EQ(image.GetShowList().size(), 1u);
+
+    ASSERT_TRUE(folder.OpenFolderPath(temp.Wide("album")));
+    EXPECT_FALSE(image.IsListMode());
+    EXPECT_EQ(image.GetListPosition(), -1);
+    EXPECT_TRUE(image.GetShowList().empty());
+    // Not built any more: asked for, the list is the new folder's.
+    image.EnsureShowList();
+    ASSERT_EQ(image.GetShowList().size(), 1u);
+    EXPECT_EQ(fs::path(image.GetShowList()[0]->m_path).filename(), "b.txt");
 }
 
 TEST_F(CMainFrameTest, ADesktopColourChangeRefreshesTheDrawingColours)

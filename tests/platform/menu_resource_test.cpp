@@ -48,7 +48,7 @@ TEST(MenuResource, AMissingMenuOrASkippedLevelIsRefused)
 // texts and states are found without doubt.
 TEST(MenuResource, TheProgramsMenusHoldEachCommandOnce)
 {
-    for (unsigned id : {100u, 312u}) {
+    for (unsigned id : {100u, 312u, 564u, 106u, 179u, 108u}) {
         SCOPED_TRACE(id);
         std::set<unsigned> seen;
         std::vector<const MenuResourceItem*> pending;

@@ -162,7 +162,7 @@ int QuorvandaleCommandBarCtrl::DoTrackPopupMenu(wxMenu& menu, UINT flags, int x,
     {
         FlatMenuStyleScope flat;
         m_menuActive = true;
-        id = QV::TrackPopupMenuAt(menu, POINT{x, y}, *this);
+        id = popupLoop ? popupLoop(menu, POINT{x, y}) : QV::TrackPopupMenuAt(menu, POINT{x, y}, *this);
         m_menuActive = false;
     }
     Update();

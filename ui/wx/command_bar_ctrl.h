@@ -61,6 +61,9 @@ public:
     // returned (0: none); otherwise it is queued to the parent as a menu
     // command and the answer is whether one was chosen.
     int DoTrackPopupMenu(wxMenu& menu, UINT flags, int x, int y);
+    // Stands in for the toolkit's pop-up loop when set (tests record the
+    // menu here): the chosen command's id, 0 for none.
+    std::function<int(wxMenu& menu, const POINT& at)> popupLoop;
     // True while a menu is tracked.
     bool IsMenuActive() const { return m_menuActive; }
     // The style of the flat menus.
