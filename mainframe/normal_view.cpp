@@ -21,6 +21,7 @@
 #include "base/wx/browse_for_folder.h"
 #include "base/wx/file_operation_host_wx.h"
 #include "mainframe/application_state.h"
+#include "mainframe/filter_commands.h"
 #include "mainframe/view_file_commands.h"
 #include "platform/file_manager.h"
 #include "platform/string_table.h"
@@ -136,6 +137,7 @@ NormalView::NormalView(Coupling& coupling, ApplicationState& state) : m_coupling
     RegisterViewFileCommands(m_commands, *this);
     m_commands.Register<CommandViewPin>(CommandViewPin::kId, *this);
     RegisterBrowserCommands(m_commands, *this);
+    RegisterFilterCommands(m_commands, *this);
 }
 
 NormalView::~NormalView()

@@ -3,6 +3,7 @@
 #include "base/process_globals.h"
 #include "base/coupling.h"
 #include "mainframe/application_state.h"
+#include "mainframe/filter_commands.h"
 #include "mainframe/slide_show_commands.h"
 #include "platform/string_table.h"
 #include "ui/frame_visitor.h"
@@ -89,6 +90,7 @@ void SlideShowView::RegisterCommands()
     m_commands.Register<CommandShowPause<SlideShowView>>(SlideShowCommand::Pause, *this);
     m_commands.Register<CommandShowStop<SlideShowView>>(SlideShowCommand::Stop, *this);
     m_commands.Register<CommandShowInformation<SlideShowView>>(SlideShowCommand::Information, *this);
+    RegisterFilterCommands(m_commands, *this);
 }
 
 void SlideShowView::ShowNext()

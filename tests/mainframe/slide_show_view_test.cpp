@@ -259,7 +259,7 @@ TEST_F(SlideShowViewTest, InformationCommandTogglesThePanel)
     EXPECT_TRUE(view->toolbar.visible);
     information->Invoke();
     EXPECT_TRUE(view->info.visible);
-    EXPECT_EQ(view->GetCommandMap().GetCount(), 6u);
+    EXPECT_EQ(view->GetCommandMap().GetCount(), 6u + 18u) << "its own six and the eighteen filters";
 }
 
 } // namespace
