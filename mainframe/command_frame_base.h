@@ -14,6 +14,7 @@
 
 #include <wx/event.h>
 #include <wx/menu.h>
+#include <wx/textentry.h>
 #include <wx/window.h>
 
 #include "mainframe/command_router.h"
@@ -50,6 +51,7 @@ public:
         T& frame = *static_cast<T*>(this);
         frame.Bind(wxEVT_MENU, &CommandFrameBase::OnCommandEvent, this);
         frame.Bind(wxEVT_BUTTON, &CommandFrameBase::OnCommandEvent, this, 1, QV::kFirstShiftedCommand - 1);
+        frame.Bind(wxEVT_CHILD_FOCUS, &CommandFrameBase::OnChildFocus, this);
     }
 
     // The menu bar as a child of `parent` with the main menu, the name table
@@ -120,10 +122,14 @@ public:
     void SetShortcuts(QV::AcceleratorTable table)
     {
         m_shortcuts = std::move(table);
-        static_cast<T*>(this)->SetAcceleratorTable(MakeWxAcceleratorTable(m_shortcuts.GetEntries()));
+        ApplyShortcuts();
         UpdateMenuTexts();
     }
     const QV::AcceleratorTable& GetShortcuts() const { return m_shortcuts; }
+    // Keys typed into a text box are the box's own (Escape aside, which the
+    // frame sees first): while one has the focus the frame translates no
+    // keys, or the shortcuts without Ctrl or Alt would take its letters.
+    bool AreShortcutsSuspended() const { return m_shortcutsSuspended; }
     // Every item of the menu bar's menus gets a fresh mnemonic and the names
     // of the keys that reach its command.
     void UpdateMenuTexts()
@@ -181,6 +187,22 @@ private:
         }
     }
 
+    void ApplyShortcuts()
+    {
+        static_cast<T*>(this)->SetAcceleratorTable(m_shortcutsSuspended ? wxNullAcceleratorTable
+                                                                        : MakeWxAcceleratorTable(m_shortcuts.GetEntries()));
+    }
+
+    void OnChildFocus(wxChildFocusEvent& event)
+    {
+        event.Skip();
+        const bool textBox = dynamic_cast<wxTextEntry*>(wxWindow::FindFocus()) != nullptr;
+        if (textBox != m_shortcutsSuspended) {
+            m_shortcutsSuspended = textBox;
+            ApplyShortcuts();
+        }
+    }
+
     void OnCommandEvent(wxCommandEvent& event)
     {
         // Only the command's id counts, whichever kind of event carried it.
@@ -194,4 +216,5 @@ private:
     QuorvandaleCommandBarCtrl* m_menuBar = nullptr;
     std::vector<IUpdateUIToolbar*> m_toolbars;
     QV::AcceleratorTable m_shortcuts;
+    bool m_shortcutsSuspended = false;
 };

@@ -1,5 +1,7 @@
 #include "mainframe/command_toolbar.h"
 
+#include <algorithm>
+
 #include <wx/imaglist.h>
 
 #include "base/wx/command_image_list.h"
@@ -34,6 +36,7 @@ CommandToolbar::CommandToolbar(wxWindow* parent, UINT toolbarId, std::span<const
 {
     SetToolBitmapSize(wxSize(16, 16));
     SetButtons(buttons);
+    Bind(wxEVT_TOOL, &CommandToolbar::OnTool, this);
 }
 
 CommandToolbar::~CommandToolbar()
@@ -46,19 +49,52 @@ void CommandToolbar::SetButtons(std::span<const ToolbarButton> buttons)
 {
     ClearTools();
     m_buttons.assign(buttons.begin(), buttons.end());
-    for (const ToolbarButton& button : m_buttons) {
-        if (button.IsSeparator()) {
-            AddSeparator();
-            continue;
-        }
-        const wxItemKind kind = button.dropDown != CommandTableRow::DropDown::None ? wxITEM_DROPDOWN
-                                : IsCheckableCommand(button.id)                    ? wxITEM_CHECK
-                                                                                    : wxITEM_NORMAL;
-        const std::wstring tip = ::GetToolTipText(button.id);
-        AddTool(QV::MenuIdOfCommand(button.id), wxString(GetButtonLabel(button.label)), CommandBitmap(button.image),
-                wxString(tip), kind);
-    }
+    for (const ToolbarButton& button : m_buttons)
+        AddTool(button);
     Realize();
+}
+
+void CommandToolbar::AddBox(wxControl* box)
+{
+    AddControl(box);
+    Realize();
+}
+
+void CommandToolbar::AddButton(const ToolbarButton& button)
+{
+    m_buttons.push_back(button);
+    AddTool(button);
+    Realize();
+}
+
+void CommandToolbar::AddTool(const ToolbarButton& button)
+{
+    if (button.IsSeparator()) {
+        AddSeparator();
+        return;
+    }
+    const wxItemKind kind = button.dropDown != CommandTableRow::DropDown::None ? wxITEM_DROPDOWN
+                            : IsCheckableCommand(button.id)                    ? wxITEM_CHECK
+                                                                                : wxITEM_NORMAL;
+    const std::wstring tip = ::GetToolTipText(button.id);
+    wxToolBar::AddTool(QV::MenuIdOfCommand(button.id), wxString(GetButtonLabel(button.label)), CommandBitmap(button.image),
+                       wxString(tip), kind);
+}
+
+void CommandToolbar::OnTool(wxCommandEvent& event)
+{
+    const UINT id = QV::CommandOfMenuId(event.GetId()) & 0xFFFF;
+    const auto whole = std::find_if(m_buttons.begin(), m_buttons.end(), [id](const ToolbarButton& button) {
+        return button.id == id && button.dropDown == CommandTableRow::DropDown::Whole;
+    });
+    if (whole == m_buttons.end()) {
+        event.Skip();
+        return;
+    }
+    // The whole button is the arrow: the same notification goes up.
+    wxCommandEvent dropDown(wxEVT_TOOL_DROPDOWN, event.GetId());
+    dropDown.SetEventObject(this);
+    ProcessWindowEvent(dropDown);
 }
 
 void CommandToolbar::SetCommandState(UINT id, bool enabled, bool checked)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include <wx/app.h>
@@ -33,9 +34,11 @@
 #include "mainframe/normal_view.h"
 #include "mainframe/panel_view.h"
 #include "mainframe/rebar_bands.h"
+#include "mainframe/search_boxes.h"
 #include "mainframe/slide_show_view.h"
 #include "ui/wx/accelerator_list_dlg.h"
 #include "ui/wx/association_dlg.h"
+#include "ui/wx/logo_window.h"
 #include "ui/wx/menu_command_id.h"
 #include "ui/wx/skined_status_bar_ctrl.h"
 #include "ui/wx/view_options.h"
@@ -48,6 +51,9 @@ constexpr UINT kProductNameId = 100;
 constexpr UINT kReadyId = 497;
 constexpr UINT kSearchingFolderId = 505;
 constexpr UINT kOpenedFolderId = 506;
+// The logo band's fixed size.
+constexpr int kLogoWidth = 50;
+constexpr int kLogoHeight = 20;
 
 const wchar_t* const kSplitterPosValue = L"SplitterPos";
 const wchar_t* const kWindowRectValue = L"WindowRect";
@@ -160,6 +166,18 @@ void CMainFrame::CreateParts()
     m_statusBar = new CSkinedStatusBarCtrl(this, QV::MenuIdOfCommand(kStatusBarId));
     m_statusBar->SetState(&m_state->GetFolderState());
     SetStatusBar(m_statusBar);
+    const ToolbarButton statusButtons[] = {
+        {40300, 59, CommandTableRow::DropDown::None, 0},
+        {40255, 57, CommandTableRow::DropDown::None, 0},
+        {40256, 58, CommandTableRow::DropDown::None, 0},
+        {40164, 2, CommandTableRow::DropDown::Arrow, 0},
+    };
+    m_statusToolbar = new CommandToolbar(m_statusBar, kStatusToolbarId, statusButtons);
+    // No sizer places it: it takes the size its buttons need.
+    m_statusToolbar->SetSize(m_statusToolbar->GetBestSize());
+    m_statusBar->SetMinHeight(m_statusToolbar->GetSize().y);
+    AddUpdateToolbar(*m_statusToolbar);
+    m_statusToolbar->onDestroy = [this](CommandToolbar& gone) { RemoveUpdateToolbar(gone); };
     UpdateStatusLayout();
     SetStatusText(g_Application.GetString(kReadyId));
 
@@ -168,10 +186,13 @@ void CMainFrame::CreateParts()
     m_bands = new RebarBands(this);
     RegisterFrameWindowCommands(GetFrameCommandMap(), *this);
     m_bands->AddBand(Band::MenuBar, CreateCommandBar(m_bands));
+    m_logo = new CLogoWindow(m_bands, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(kLogoWidth, kLogoHeight)));
+    m_bands->AddBandBeside(Band::Logo, m_logo);
     {
         CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
         LoadShortcuts(archive.IsOpen() ? &archive : nullptr);
         m_bands->AddBand(Band::MainToolbar, CreateToolbar(kMainToolbarId, archive));
+        CreateBoxBands();
         m_bands->AddBand(Band::WebToolbar, CreateToolbar(kWebToolbarId, archive));
         m_bands->AddBand(Band::PrintToolbar, CreateToolbar(kPrintToolbarId, archive));
     }
@@ -226,6 +247,25 @@ CommandToolbar* CMainFrame::CreateToolbar(UINT toolbarId, CPropertyArchiveRegist
     return toolbar;
 }
 
+void CMainFrame::CreateBoxBands()
+{
+    m_searchBoxes = std::make_unique<SearchBoxes>(m_bands, m_state->GetFolderState(), g_Application.Settings());
+    const std::pair<UINT, CommandToolbar*> bands[] = {
+        {Band::SearchBox, m_searchBoxes->GetSearchToolbar()},
+        {Band::DateBoxes, m_searchBoxes->GetDateToolbar()},
+        {Band::TagBox, m_searchBoxes->GetTagToolbar()},
+    };
+    // The boxes share the address bar's row; without one they start a row,
+    // so that the main toolbar keeps its own.
+    if (m_bands->GetBand(Band::AddressBar) == nullptr)
+        m_bands->EndRow();
+    for (const auto& [band, toolbar] : bands) {
+        m_bands->AddBandBeside(band, toolbar);
+        AddUpdateToolbar(*toolbar);
+        toolbar->onDestroy = [this](CommandToolbar& gone) { RemoveUpdateToolbar(gone); };
+    }
+}
+
 void CMainFrame::RunKeyboardShortcuts()
 {
     CAcceleratorListDlg dialog;
@@ -246,32 +286,29 @@ void CMainFrame::RunKeyboardShortcuts()
 
 void CMainFrame::OnToolDropDown(wxCommandEvent& event)
 {
-    const UINT command = QV::CommandOfMenuId(event.GetId()) & 0xFFFF;
-    const wxPoint at = wxGetMousePosition();
+    if (!ShowToolDropDown(QV::CommandOfMenuId(event.GetId()) & 0xFFFF, wxGetMousePosition()))
+        event.Skip();
+}
+
+bool CMainFrame::ShowToolDropDown(UINT command, const wxPoint& at)
+{
     QV::CShellMenu folders;
     if (BuildFolderDropDown(command, m_state->GetFolderHistory(), m_state->GetLocationList(), folders)) {
         if (!folders.IsEmpty()) {
             QV::ShellMenuPopup popup(folders);
             popup.Track(*this, at.x, at.y);
         }
-        return;
+        return true;
     }
-    if (const std::optional<int> index = OptionsDropDownIndex(command)) {
-        QV::Platform::MenuResource options;
-        try {
-            options = QV::Platform::LoadMenuResource(kDropDownOptionsMenu);
-        } catch (const std::runtime_error& error) {
-            // The options menu is not among the program's menus yet.
-            wxLogError("The options menu %u cannot be shown: %s", kDropDownOptionsMenu, error.what());
-            return;
-        }
-        if (*index < static_cast<int>(options.size()) && options[static_cast<std::size_t>(*index)].IsPopup()) {
-            std::unique_ptr<wxMenu> menu = QV::MakeMenu(options[static_cast<std::size_t>(*index)].items, IsCheckableCommand);
-            TrackPopupMenuWithStates(menu.get(), 0, at.x, at.y);
-        }
-        return;
+    const std::optional<int> index = OptionsDropDownIndex(command);
+    if (!index)
+        return false;
+    const QV::Platform::MenuResource options = QV::Platform::LoadMenuResource(kDropDownOptionsMenu);
+    if (*index < static_cast<int>(options.size()) && options[static_cast<std::size_t>(*index)].IsPopup()) {
+        std::unique_ptr<wxMenu> menu = QV::MakeMenu(options[static_cast<std::size_t>(*index)].items, IsCheckableCommand);
+        TrackPopupMenuWithStates(menu.get(), 0, at.x, at.y);
     }
-    event.Skip();
+    return true;
 }
 
 void CMainFrame::RunToolbarCustomize()
@@ -444,10 +481,13 @@ void CMainFrame::UpdateStatusLayout()
     // Parts end at b - 360 (texts), b - 300 (memory) and b (thumbnailing and
     // progress); the last holds the status bar's toolbar.
     const int w = m_statusBar->GetClientSize().x;
-    const int toolbarRight = 0;
+    const int toolbarRight = m_statusToolbar != nullptr ? m_statusToolbar->GetSize().x : 0;
     const int b = std::max(w - toolbarRight - 20, 360);
     const int widths[4] = {b - 360, 60, 300, std::max(w - b, 20)};
     m_statusBar->SetFieldsCount(4, widths);
+    wxRect part;
+    if (m_statusToolbar != nullptr && m_statusBar->GetFieldRect(3, part))
+        m_statusToolbar->Move(part.x + 2, part.y + (part.height - m_statusToolbar->GetSize().y) / 2);
 }
 
 std::wstring CMainFrame::GetStatusText() const { return m_statusText; }
@@ -491,6 +531,8 @@ void CMainFrame::OnCouplingMessage(UINT message, const std::wstring& path)
     switch (message) {
     case CouplingMessage::ThumbnailProgress:
     case CouplingMessage::SearchProgress:
+        if (m_logo != nullptr)
+            m_logo->ThumbnailingStarted();
         if (m_statusBar != nullptr)
             m_statusBar->SetBusy(true);
         RefreshThumbnails();
@@ -498,6 +540,8 @@ void CMainFrame::OnCouplingMessage(UINT message, const std::wstring& path)
         break;
     case CouplingMessage::ThumbnailsEnded:
     case CouplingMessage::SearchEnded:
+        if (m_logo != nullptr)
+            m_logo->ThumbnailingEnded();
         if (m_statusBar != nullptr)
             m_statusBar->SetBusy(false);
         RefreshThumbnails();
@@ -577,6 +621,8 @@ void CMainFrame::Tick()
         g_ImageWindowFlags.controlDown = controlDown;
         m_state->m_changeEvent.Invoke();
     }
+    if (m_logo != nullptr)
+        m_logo->Animate();
     m_content->OnIdle();
     if (ViewBase* view = GetActiveView())
         view->OnIdle();
@@ -738,7 +784,7 @@ std::wstring CMainFrame::GetItemPath(int index)
     return folder ? folder->GetItemPath(index) : std::wstring();
 }
 
-std::wstring CMainFrame::GetTagText() { return {}; }
+std::wstring CMainFrame::GetTagText() { return m_searchBoxes != nullptr ? m_searchBoxes->GetTagText() : std::wstring(); }
 
 wxWindow* CMainFrame::GetViewWindow()
 {
@@ -754,9 +800,12 @@ std::vector<QV::RefPtr<QV::FolderItem>>& CMainFrame::CopyFolderList(std::vector<
     return list;
 }
 
-QV::SearchCriteria CMainFrame::GetSearchFilter() { return QV::SearchCriteria(std::wstring()); }
+QV::SearchCriteria CMainFrame::GetSearchFilter()
+{
+    return m_searchBoxes != nullptr ? m_searchBoxes->GetSearchFilter() : QV::SearchCriteria(std::wstring());
+}
 
-bool CMainFrame::HasFilterText() { return false; }
+bool CMainFrame::HasFilterText() { return m_searchBoxes != nullptr && m_searchBoxes->HasFilterText(); }
 
 bool CMainFrame::IsItemFolder(int index)
 {

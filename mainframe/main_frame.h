@@ -24,11 +24,13 @@
 #include "mainframe/view_switch.h"
 #include "mainframe/window_placement.h"
 
+class CLogoWindow;
 class CSkinedStatusBarCtrl;
 class CommandToolbar;
 class CPropertyArchiveRegistry;
 class NormalView;
 class RebarBands;
+class SearchBoxes;
 class DecodeAndScaleThread;
 class wxContextMenuEvent;
 class wxSysColourChangedEvent;
@@ -104,6 +106,14 @@ public:
     FrameContent& GetContent() { return *m_content; }
     bool IsFullScreenMode() const override { return m_fullScreen; }
     RebarBands* GetBands() { return m_bands; }
+    // The search, date and tag boxes with their toolbars.
+    SearchBoxes& GetSearchBoxes() { return *m_searchBoxes; }
+    CLogoWindow* GetLogo() { return m_logo; }
+    // The status bar's toolbar of the thumbnail layouts and arrangements.
+    CommandToolbar* GetStatusToolbar() { return m_statusToolbar; }
+    // A toolbar button's drop-down: the folder menu or options pop-up of
+    // `command` at the screen point; false for a command without one.
+    bool ShowToolDropDown(UINT command, const wxPoint& at);
     // The keyboard-shortcut command: the list dialog over the frame's table;
     // on OK the new table is stored in "Keys", translates keys and shows in
     // the menus.
@@ -207,6 +217,8 @@ private:
     // A main toolbar with its stored arrangement or its default buttons; its
     // buttons follow the command states.
     CommandToolbar* CreateToolbar(UINT toolbarId, CPropertyArchiveRegistry& archive);
+    // The search, date and tag boxes' bands, beside the band before them.
+    void CreateBoxBands();
     void CreateParts();
     void ApplySplitterPos();
     void Shutdown();
@@ -241,6 +253,9 @@ private:
     CSkinedStatusBarCtrl* m_statusBar = nullptr;
     wxSplitterWindow* m_splitter = nullptr;
     RebarBands* m_bands = nullptr;
+    CLogoWindow* m_logo = nullptr;
+    std::unique_ptr<SearchBoxes> m_searchBoxes;
+    CommandToolbar* m_statusToolbar = nullptr;
     ViewSwitch m_viewSwitch{*this, g_Application.Settings()};
     QV::RefPtr<ViewBase> m_normalView;
     // The normal view when it is the browser view (the program's own content), else null.

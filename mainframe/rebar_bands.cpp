@@ -9,8 +9,20 @@ RebarBands::RebarBands(wxWindow* parent) : wxPanel(parent, wxID_ANY), m_sizer(ne
 
 void RebarBands::AddBand(UINT bandId, wxWindow* child)
 {
+    m_row = new wxBoxSizer(wxHORIZONTAL);
+    m_sizer->Add(m_row, 0, wxEXPAND);
     m_bands.emplace_back(bandId, child);
-    m_sizer->Add(child, 0, wxEXPAND);
+    m_row->Add(child, 1, wxEXPAND);
+}
+
+void RebarBands::AddBandBeside(UINT bandId, wxWindow* child)
+{
+    if (m_row == nullptr) {
+        m_row = new wxBoxSizer(wxHORIZONTAL);
+        m_sizer->Add(m_row, 0, wxEXPAND);
+    }
+    m_bands.emplace_back(bandId, child);
+    m_row->Add(child, 0, wxALIGN_CENTER_VERTICAL);
 }
 
 std::vector<UINT> RebarBands::GetBandIds() const
@@ -31,12 +43,13 @@ wxWindow* RebarBands::GetBand(UINT bandId) const
 
 void RebarBands::ShowBand(UINT bandId, bool show)
 {
+    // The band's row holds it: the search goes through the rows.
     if (wxWindow* band = GetBand(bandId))
-        m_sizer->Show(band, show);
+        m_sizer->Show(band, show, true);
 }
 
 bool RebarBands::IsBandShown(UINT bandId) const
 {
     wxWindow* band = GetBand(bandId);
-    return band != nullptr && m_sizer->IsShown(band);
+    return band != nullptr && band->IsShown();
 }

@@ -1,6 +1,7 @@
-// The bar area at the top of the main window: a column of bands, each a
-// window under its band id, shown or hidden by id as the active view asks.
-// UI thread only.
+// The bar area at the top of the main window: rows of bands, each band a
+// window under its band id, shown or hidden by id as the active view asks. A
+// band either starts a new row, which it fills, or stands at its own size
+// beside the band before it. UI thread only.
 #pragma once
 
 #include <utility>
@@ -16,8 +17,14 @@ class RebarBands : public wxPanel {
 public:
     explicit RebarBands(wxWindow* parent);
 
-    // Adds `child` (a window made with this as its parent) as the last band.
+    // Adds `child` (a window made with this as its parent) as the last band,
+    // on a new row.
     void AddBand(UINT bandId, wxWindow* child);
+    // Adds `child` at its own size on the row of the band before it (on a
+    // new row when there is none).
+    void AddBandBeside(UINT bandId, wxWindow* child);
+    // The next band added beside starts a new row.
+    void EndRow() { m_row = nullptr; }
     // The band ids in band order.
     std::vector<UINT> GetBandIds() const;
     wxWindow* GetBand(UINT bandId) const;
@@ -26,5 +33,6 @@ public:
 
 private:
     wxBoxSizer* m_sizer;
+    wxBoxSizer* m_row = nullptr;
     std::vector<std::pair<UINT, wxWindow*>> m_bands;
 };

@@ -28,6 +28,12 @@
 #include <wx/listbox.h>
 #include "mainframe/frame_commands.h"
 #include "mainframe/rebar_bands.h"
+#include "mainframe/search_boxes.h"
+#include "ui/wx/logo_window.h"
+#include "ui/wx/popup_menu_driver.h"
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/textctrl.h>
 #include "ui/wx/search_dlg.h"
 #include "ui/wx/skined_status_bar_ctrl.h"
 #include "ui/wx/view_options.h"
@@ -405,6 +411,152 @@ TEST_F(CMainFrameCommandsTest, TheToolbarCommandCustomisesTheToolbarTheViewShows
     CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
     ASSERT_TRUE(archive.IsOpen());
     EXPECT_EQ(ReadToolbarButtons(archive, kWebToolbarId, {}).size(), GetDefaultToolbarButtons(kWebToolbarId).size() - 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CMainFrameCommandsTest, TheBoxesAndTheLogoStandByTheViewAndTheSettings)
+{
+    const UINT kLogo = Band::Logo;
+    const UINT kSearch = Band::SearchBox;
+    const UINT kDate = Band::DateBoxes;
+    const UINT kTag = Band::TagBox;
+    const struct {
+        bool showAddress;
+        bool searchByDate;
+        bool normalView;  // else the print view
+        std::vector<UINT> shown;
+    } cases[] = {
+        {true, false, true, {kLogo, kSearch, kTag}},
+        {true, true, true, {kLogo, kDate, kTag}},
+        {false, false, true, {kLogo}},
+        {true, false, false, {kLogo}},
+    };
+    for (const auto& c : cases) {
+        g_Application.Settings().ShowAddress = c.showAddress;
+        g_Application.Settings().SearchByDate = c.searchByDate;
+        frame->ActivateView(c.normalView ? frame->GetNormalView() : frame->GetPrintView());
+        for (UINT band : {kLogo, kSearch, kDate, kTag}) {
+            const bool expected = std::find(c.shown.begin(), c.shown.end(), band) != c.shown.end();
+            EXPECT_EQ(BandShown(band), expected) << band << " address " << c.showAddress << " by date " << c.searchByDate
+                                                 << " normal " << c.normalView;
+        }
+    }
+    // The band order: the logo beside the menu bar, the boxes after the main toolbar.
+    const std::vector<UINT> ids = frame->GetBands()->GetBandIds();
+    const auto at = [&ids](UINT band) { return std::find(ids.begin(), ids.end(), band) - ids.begin(); };
+    EXPECT_EQ(at(Band::Logo), at(Band::MenuBar) + 1);
+    EXPECT_LT(at(Band::MainToolbar), at(Band::SearchBox));
+    EXPECT_LT(at(Band::SearchBox), at(Band::DateBoxes));
+    EXPECT_LT(at(Band::DateBoxes), at(Band::TagBox));
+    EXPECT_LT(at(Band::TagBox), at(Band::WebToolbar));
+
+    g_Application.Settings().ShowAddress = true;
+    g_Application.Settings().SearchByDate = false;
+    frame->ActivateView(frame->GetNormalView());
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return frame->GetSearchBoxes().GetSearchEdit()->IsShownOnScreen(); }));
+    QV::Test::SaveScreenshot(*frame, "main_frame_normal_view_boxes");
+}
+
+TEST_F(CMainFrameCommandsTest, TheOptionButtonsOpenThePopupsOfTheOptionsMenu)
+{
+    QuorvandaleCommandBarCtrl* bar = frame->GetCommandBar();
+    const std::function<void(wxMenu&)> applyStates = bar->onMenuOpening;
+    std::vector<UINT> firstCommands;
+    std::unique_ptr<QV::Test::PopupMenuDriver> driver;
+    bar->onMenuOpening = [&](wxMenu& menu) {
+        applyStates(menu);
+        firstCommands.push_back(QV::CommandOfMenuId(menu.FindItemByPosition(0)->GetId()));
+        driver = std::make_unique<QV::Test::PopupMenuDriver>(menu, 0);
+    };
+    const struct {
+        UINT command;
+        UINT firstCommand;
+    } cases[] = {{40302, 40255}, {40164, 40303}, {40343, 40340}, {40344, 40348}};
+    const wxPoint at = frame->ClientToScreen(wxPoint(20, 20));
+    for (const auto& c : cases) {
+        firstCommands.clear();
+        EXPECT_TRUE(frame->ShowToolDropDown(c.command, at)) << c.command;
+        driver.reset();
+        EXPECT_EQ(firstCommands, std::vector<UINT>{c.firstCommand}) << c.command;
+    }
+    EXPECT_FALSE(frame->ShowToolDropDown(40041, at));
+
+    // The search and tag buttons are drop-downs as a whole: a click opens the menu.
+    const struct {
+        CommandToolbar* toolbar;
+        UINT command;
+        UINT firstCommand;
+    } clicks[] = {
+        {frame->GetSearchBoxes().GetSearchToolbar(), 40343, 40340},
+        {frame->GetSearchBoxes().GetDateToolbar(), 40343, 40340},
+        {frame->GetSearchBoxes().GetTagToolbar(), 40344, 40348},
+    };
+    for (const auto& c : clicks) {
+        firstCommands.clear();
+        wxCommandEvent click(wxEVT_TOOL, QV::MenuIdOfCommand(c.command));
+        click.SetEventObject(c.toolbar);
+        c.toolbar->ProcessWindowEvent(click);
+        driver.reset();
+        EXPECT_EQ(firstCommands, std::vector<UINT>{c.firstCommand}) << c.toolbar->GetToolbarId();
+    }
+    bar->onMenuOpening = applyStates;
+}
+
+TEST_F(CMainFrameCommandsTest, TheFrameAnswersTheSearchFilterAndTheTagFromTheBoxes)
+{
+    g_Application.Settings().SearchByDate = false;
+    SearchBoxes& boxes = frame->GetSearchBoxes();
+    EXPECT_FALSE(frame->HasFilterText());
+    boxes.GetSearchEdit()->ChangeValue(L"sunset");
+    EXPECT_TRUE(frame->HasFilterText());
+    EXPECT_EQ(frame->GetSearchFilter().Text, L"sunset");
+    boxes.GetTagBox()->ChangeValue(L" Favourite (3)");
+    EXPECT_EQ(frame->GetTagText(), L"Favourite");
+    g_Application.Settings().SearchByDate = true;
+    EXPECT_TRUE(frame->GetSearchFilter().DateTaken);
+}
+
+TEST_F(CMainFrameCommandsTest, KeysTypedIntoABoxAreTheBoxsOwn)
+{
+    frame->ActivateView(frame->GetNormalView());
+    wxTextCtrl* edit = frame->GetSearchBoxes().GetSearchEdit();
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return edit->IsShownOnScreen(); }));
+    ASSERT_TRUE(frame->GetAcceleratorTable()->IsOk());
+    edit->SetFocus();
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return frame->AreShortcutsSuspended(); }));
+    EXPECT_FALSE(frame->GetAcceleratorTable()->IsOk());
+    // Elsewhere the keys are the frame's again.
+    frame->GetViewWindow()->SetFocus();
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return !frame->AreShortcutsSuspended(); }));
+    EXPECT_TRUE(frame->GetAcceleratorTable()->IsOk());
+}
+
+TEST_F(CMainFrameCommandsTest, TheLogoFadesInWhileThumbnailsAreMadeAndTheStatusBarHoldsTheLayoutButtons)
+{
+    CLogoWindow* logo = frame->GetLogo();
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->GetSize(), frame->FromDIP(wxSize(50, 20)));
+    frame->OnCouplingMessage(CouplingMessage::ThumbnailProgress, {});
+    EXPECT_TRUE(logo->IsBusy());
+    EXPECT_EQ(logo->GetFadeSpeed(), CLogoWindow::kFadeIn);
+    frame->OnCouplingMessage(CouplingMessage::SearchEnded, {});
+    EXPECT_FALSE(logo->IsBusy());
+
+    CommandToolbar* status = frame->GetStatusToolbar();
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->GetParent(), frame->GetStatusBarCtrl());
+    EXPECT_EQ(GetButtonIds(status->GetButtons()), (std::vector<WORD>{40300, 40255, 40256, 40164}));
+    EXPECT_EQ(status->GetToolByPos(3)->GetKind(), wxITEM_DROPDOWN);
+    EXPECT_EQ(status->GetToolByPos(0)->GetKind(), wxITEM_CHECK);
+    // It stands in the last part of the bar.
+    wxRect part;
+    ASSERT_TRUE(frame->GetStatusBarCtrl()->GetFieldRect(3, part));
+    EXPECT_EQ(status->GetPosition().x, part.x + 2);
+    EXPECT_GE(part.width, status->GetSize().x);
+    QV::Test::SaveScreenshot(*frame->GetStatusBarCtrl(), "main_frame_status_bar");
 }
 
 } // namespace

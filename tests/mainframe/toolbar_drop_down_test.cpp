@@ -7,6 +7,7 @@
 #include "folder/location_menus_fixture.h"
 #include "folder/shell_menu.h"
 #include "base/recording_coupling.h"
+#include "platform/menu_resource.h"
 
 namespace {
 
@@ -45,13 +46,35 @@ TEST(ToolbarDropDown, TheBackArrowListsEarlierFoldersNearestFirstAndForwardTheLa
     EXPECT_TRUE(none.IsEmpty());
 }
 
-TEST(ToolbarDropDown, TheOptionButtonsOpenTheirPopups)
+TEST(ToolbarDropDown, TheOptionButtonsOpenThePopupsOfTheOptionsMenu)
 {
-    EXPECT_EQ(OptionsDropDownIndex(40302), 0);
-    EXPECT_EQ(OptionsDropDownIndex(40164), 1);
-    EXPECT_EQ(OptionsDropDownIndex(40343), 3);
-    EXPECT_EQ(OptionsDropDownIndex(40344), 4);
+    const QV::Platform::MenuResource options = QV::Platform::LoadMenuResource(kDropDownOptionsMenu);
+    ASSERT_EQ(options.size(), 5u);
+    const struct {
+        UINT command;
+        int popup;
+        // The popup's commands, 0 for a separator.
+        std::vector<unsigned> ids;
+    } cases[] = {
+        {40302, 0, {40255, 40256, 40300, 0, 40431, 40432, 40433, 40434, 40435, 40436}},
+        {40164, 1, {40303, 40304, 40305, 40306, 40378, 0, 40307}},
+        {40343, 3, {40340, 40339, 40419, 40341, 0, 40350, 40352}},
+        {40344, 4, {40348, 40347, 40371, 0, 40354}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OptionsDropDownIndex(c.command), c.popup) << c.command;
+        const QV::Platform::MenuResourceItem& popup = options[static_cast<std::size_t>(c.popup)];
+        ASSERT_TRUE(popup.IsPopup()) << c.command;
+        std::vector<unsigned> ids;
+        for (const QV::Platform::MenuResourceItem& item : popup.items)
+            ids.push_back(item.id);
+        EXPECT_EQ(ids, c.ids) << c.command;
+    }
     EXPECT_EQ(OptionsDropDownIndex(40006), std::nullopt);
+    // The tools' pages take their output folder from the third popup.
+    ASSERT_EQ(options[2].items.size(), 2u);
+    EXPECT_EQ(options[2].items[0].id, 40132u);
+    EXPECT_EQ(options[2].items[1].id, 40130u);
 }
 
 } // namespace
