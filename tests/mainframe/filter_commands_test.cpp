@@ -22,6 +22,9 @@
 #include "base/wx/toolkit_globals.h"
 #include "browser/wx/image_ctrl.h"
 #include "imaging/filters/filter_settings_dialogs.h"
+#include "imaging/wx/filter_resize_page.h"
+#include "imaging/wx/filter_settings_dialogs_wx.h"
+#include "imaging/wx/system_appearance.h"
 #include "mainframe/application_state.h"
 #include "mainframe/command_name_table.h"
 #include "mainframe/normal_view.h"
@@ -35,6 +38,7 @@
 #include "tests/base/wx/wait_for.h"
 #include "tests/browser/image_state_fixture.h"
 #include "tests/browser/landscape_image.h"
+#include "tests/imaging/wx/settings_dialog_driver.h"
 
 namespace {
 
@@ -343,6 +347,38 @@ TEST_F(CommandFilterTest, CancelInTheProgressDialogChangesNothingAndWritesNoSett
     EXPECT_EQ(Section(L"ColorAdjust").GetDword(L"Brightness"), 5u) << "the dialog's -100 is not written";
     EXPECT_TRUE(normalFrame->IsEnabled());
     EXPECT_FALSE(wxIsBusy()) << "the cursor is back";
+}
+
+TEST_F(CommandFilterTest, TheResizeDialogOverTheShowStartsFromTheStoredSizeAndItsCancelKeepsTheImage)
+{
+    RefreshRenderColors();
+    InstallWxFilterSettingsDialogs();
+    {
+        CFilterResize stored;
+        stored.Width = 48;
+        stored.Height = 20;
+        stored.KeepAspect = false;
+        CPropertyArchiveRegistry archive(Application::GetSettingsKey(), true);
+        ASSERT_TRUE(archive.StartWriteSection(stored.GetKey()));
+        stored.Write(archive);
+        archive.EndWriteSection();
+    }
+    Slide();
+    Doc().OpenImage(fx::Landscape(64, 48), L"/pictures/lake.jpg");
+    fx::WhenShown<CFilterResizePage>([](CFilterResizePage& page) {
+        ASSERT_TRUE(fx::PumpUntil([&] { return fx::PreviewBits(page) != nullptr; }));
+        fx::Click(page, IDC_SETTINGS_OK);
+    });
+    Command(*slideShow, FilterCommand::Resize).Invoke();
+    const RECT resized = Doc().GetImage().GetBoundingRect();
+    EXPECT_EQ(resized.right - resized.left, 48);
+    EXPECT_EQ(resized.bottom - resized.top, 20);
+
+    // Cancel: the same image, no second entry.
+    fx::WhenShown<CFilterResizePage>([](CFilterResizePage& page) { fx::Click(page, IDC_SETTINGS_CANCEL); });
+    Command(*slideShow, FilterCommand::Resize).Invoke();
+    EXPECT_EQ(Doc().GetImage().GetBoundingRect().right, resized.right);
+    EXPECT_EQ(UndoKeys(), std::vector<std::wstring>{L"Resize"});
 }
 
 TEST_F(CommandFilterTest, WithoutAnImageTheFiltersAreDisabledAndDoNothing)
