@@ -554,6 +554,12 @@ bool FolderWindowImpl::Paste()
     return clipboard.GetImage(image) && SaveNewImage(image);
 }
 
+bool FolderWindowImpl::CanPaste()
+{
+    IFolderClipboard& clipboard = Need(services.clipboard, "clipboard");
+    return clipboard.HasFiles() || clipboard.HasImage();
+}
+
 HRESULT FolderWindowImpl::CopyToClipboard(bool cut)
 {
     const RefPtr<Folder> folder = m_state.GetFolder();

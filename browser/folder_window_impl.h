@@ -31,6 +31,8 @@ public:
     // The files the clipboard offers and whether they were cut; false when it
     // offers none.
     virtual bool GetFiles(std::vector<std::wstring>& paths, bool& cut) = 0;
+    // The clipboard offers files (without reading them).
+    virtual bool HasFiles() = 0;
     // The clipboard offers a picture (whether or not it reads).
     virtual bool HasImage() = 0;
     // The picture the clipboard offers; false when there is none that reads.
@@ -170,6 +172,8 @@ public:
     // moved as they were copied or cut; else the picture becomes a new image
     // file. True when something was pasted.
     bool Paste();
+    // The clipboard offers files or a picture: what Paste can take.
+    bool CanPaste();
     // The selection onto the clipboard, announced as a cut or a copy, with
     // the focused image's picture when it is one. The folder's failure when
     // nothing is selected (the clipboard is then left alone).

@@ -485,13 +485,19 @@ HRESULT Folder::CreateViewObject(CShellItem& dropTarget)
     return S_OK;
 }
 
-bool Folder::ZipContents(CSimpleZip& zip, IStatus& status)
+bool Folder::ZipContents(CSimpleZip& zip, IStatus& status) { return ZipItems(zip, status, false); }
+
+bool Folder::ZipSelected(CSimpleZip& zip, IStatus& status) { return ZipItems(zip, status, true); }
+
+bool Folder::ZipItems(CSimpleZip& zip, IStatus& status, bool selectedOnly)
 {
     std::vector<RefPtr<FolderItem>> items;
     {
         CAutoLock lock(m_lock);
         status.SetMessageText(Platform::FormatString(Platform::LoadString(kProcessingFolderId), GetName()));
-        items = m_items;
+        for (const RefPtr<FolderItem>& item : m_items)
+            if (!selectedOnly || item->IsSelected())
+                items.push_back(item);
     }
     const int count = static_cast<int>(items.size());
     for (int i = 0; i < count; ++i) {

@@ -7,10 +7,16 @@
 #include <system_error>
 #include <utility>
 
+#include <wx/filedlg.h>
 #include <wx/splitter.h>
 #include <wx/utils.h>
 
 #include "base/coupling.h"
+#include "base/message_box.h"
+#include "base/simple_zip.h"
+#include "base/wx/progress_dlg.h"
+#include "formats/wx/file_chooser.h"
+#include "ui/wx/sort_dlg.h"
 #include "base/process_globals.h"
 #include "base/property_archive.h"
 #include "base/search_criteria.h"
@@ -18,12 +24,14 @@
 #include "browser/wx/image_ctrl.h"
 #include "browser/folder_geometry.h"
 #include "folder/folder.h"
+#include "folder/folder_item.h"
 #include "base/wx/browse_for_folder.h"
 #include "base/wx/file_operation_host_wx.h"
 #include "mainframe/application_state.h"
 #include "mainframe/filter_commands.h"
 #include "mainframe/view_file_commands.h"
 #include "platform/file_manager.h"
+#include "platform/format.h"
 #include "platform/string_table.h"
 #include "ui/rename_settings.h"
 #include "ui/wx/rename_dlg.h"
@@ -59,6 +67,18 @@ private:
     Rule m_enabled;
     Rule m_checked;
 };
+
+using BoolSetting = bool ApplicationSettings::*;
+
+void ToggleSetting(BoolSetting setting)
+{
+    g_Application.ChangeSettings([setting](ApplicationSettings& settings) { settings.*setting = !(settings.*setting); });
+}
+
+ViewCommand::Rule IsSettingOn(BoolSetting setting)
+{
+    return [setting](NormalView&) { return g_Application.SettingValue(setting); };
+}
 
 void RegisterBrowserCommands(CommandMap& map, NormalView& view)
 {
@@ -122,6 +142,93 @@ void RegisterBrowserCommands(CommandMap& map, NormalView& view)
         [](NormalView& v) { return v.CanShowProperties(); });
     map.Register<ViewCommand>(40074, view,
                               [folder](NormalView& v) { v.GetState().GetLocationList().Add(folder(v).GetFolderItem()); });
+
+    // What the thumbnail control does on the open folder.
+    const auto onControl = [](auto action) {
+        return [action](NormalView& v) {
+            if (CFolderCtrl* control = v.GetFolderCtrl())
+                action(*control);
+        };
+    };
+    map.Register<ViewCommand>(40010, view, onControl([](CFolderCtrl& c) { c.NewFolder(); }));
+    map.Register<ViewCommand>(57634, view, onControl([](CFolderCtrl& c) { c.CopyToClipboard(false); }),
+                              [](NormalView& v) { return v.CanCopy(); });
+    map.Register<ViewCommand>(57635, view, onControl([](CFolderCtrl& c) { c.CopyToClipboard(true); }),
+                              [](NormalView& v) { return v.CanMove(); });
+    map.Register<ViewCommand>(57637, view, onControl([](CFolderCtrl& c) { c.Paste(); }), [](NormalView& v) {
+        CFolderCtrl* control = v.GetFolderCtrl();
+        return control != nullptr && control->CanPaste();
+    });
+    map.Register<ViewCommand>(40248, view, [](NormalView& v) { v.ZipSelection(); },
+                              [](NormalView& v) { return v.GetFolder()->IsAnySelected(); });
+    map.Register<ViewCommand>(40307, view, [](NormalView& v) { v.ArrangeMore(); });
+    map.Register<ViewCommand>(40377, view, [folder](NormalView& v) { folder(v).SelectImagesOnFlickr(); },
+                              [folder](NormalView& v) { return folder(v).HasImages(); });
+    map.Register<ViewCommand>(40384, view, [](NormalView& v) { v.OpenWithFocusItem(); },
+                              [](NormalView& v) { return v.HasFocusItem(); });
+    map.Register<ViewCommand>(40336, view, [](NormalView& v) { v.OpenContainingFolder(); },
+                              [](NormalView& v) { return v.HasFocusItem(); });
+    // The Go To drop-down's own button: its menu does the work.
+    map.Register<CommandAlwaysEnable>(40054);
+    map.Register<ViewCommand>(40075, view, [](NormalView& v) { v.GoToNewLocation(); });
+    map.Register<ViewCommand>(40145, view, [](NormalView& v) { v.GetCoupling().ShowSlideShow(false); });
+
+    // Scanning and screen capture.
+    map.Register<ViewCommand>(40050, view, [](NormalView& v) { v.Acquire(); });
+    map.Register<ViewCommand>(40051, view, [](NormalView& v) { v.AcquireNative(); });
+    map.Register<ViewCommand>(40060, view, [](NormalView& v) { v.SelectTwainSource(); });
+    map.Register<ViewCommand>(40016, view, [](NormalView& v) { v.StartScreenCapture(); },
+                              [](NormalView& v) { return !v.IsCaptureArmed(); });
+    map.Register<ViewCommand>(40015, view, [](NormalView& v) { v.StopScreenCapture(); },
+                              [](NormalView& v) { return v.IsCaptureArmed(); });
+
+    // Searches with the search bar's filter: of the pictures folder (1) or of the open folder (0).
+    for (const auto& [id, mode] : {std::pair<UINT, DWORD>{40339, 1}, {40340, 0}})
+        map.Register<ViewCommand>(
+            id, view, [folder, mode](NormalView& v) { folder(v).Search(mode, v.GetSearchFilter()); },
+            [](NormalView& v) { return v.GetCoupling().HasFilterText(); });
+    map.Register<ViewCommand>(40419, view, [folder](NormalView& v) {
+        QV::SearchCriteria images;
+        images.OnlyShowImages = true;
+        folder(v).Search(0, images);
+    });
+
+    // The search bar shows the date boxes or the search box.
+    for (const auto& [id, byDate] : {std::pair<UINT, bool>{40350, true}, {40352, false}})
+        map.Register<ViewCommand>(
+            id, view,
+            [byDate](NormalView& v) {
+                g_Application.ChangeSettings([byDate](ApplicationSettings& settings) { settings.SearchByDate = byDate; });
+                v.GetCoupling().UpdateBands();
+            },
+            ViewCommand::Rule{},
+            [byDate](NormalView&) { return g_Application.SettingValue(&ApplicationSettings::SearchByDate) == byDate; });
+    map.Register<ViewCommand>(40354, view, [](NormalView&) { ToggleSetting(&ApplicationSettings::AutoSelectTaggedImages); },
+                              ViewCommand::Rule{}, IsSettingOn(&ApplicationSettings::AutoSelectTaggedImages));
+    // The panels' tasks: every observer of the application state updates.
+    for (const auto& [id, setting] : {std::pair<UINT, BoolSetting>{40168, &ApplicationSettings::ShowDescription},
+                                      {40402, &ApplicationSettings::ShowAdvancedImageDetails}})
+        map.Register<ViewCommand>(
+            id, view,
+            [setting](NormalView& v) {
+                ToggleSetting(setting);
+                v.GetState().m_changeEvent.Invoke();
+            },
+            ViewCommand::Rule{}, IsSettingOn(setting));
+    // The thumbnail control's options: only this view shows them again.
+    for (const auto& [id, setting] : {std::pair<UINT, BoolSetting>{40431, &ApplicationSettings::ShowDescriptions},
+                                      {40432, &ApplicationSettings::Hidden},
+                                      {40433, &ApplicationSettings::Markers},
+                                      {40434, &ApplicationSettings::ToolTips},
+                                      {40435, &ApplicationSettings::ShortDates},
+                                      {40436, &ApplicationSettings::ZoomThumbnails}})
+        map.Register<ViewCommand>(
+            id, view,
+            [setting](NormalView& v) {
+                ToggleSetting(setting);
+                v.Refresh();
+            },
+            ViewCommand::Rule{}, IsSettingOn(setting));
 }
 
 const wchar_t* const kScaleValue = L"Scale";
@@ -222,6 +329,8 @@ void NormalView::OnDestroyEvent(wxWindowDestroyEvent& event)
         folder.FocusChanged.Remove(this);
         m_subscribed = false;
     }
+    // The hot key does not outlive the window it reports to.
+    StopScreenCapture();
     m_scaleText = GetScaleText();
     m_splitPos = GetSplitPos();
     m_folderLayout = GetFolderLayout();
@@ -494,38 +603,184 @@ bool NormalView::NameAcquiredFile(const std::wstring& path)
     return true;
 }
 
-std::function<void(NormalView&)>& NormalView::SelectTwainSourceHook()
+NormalView::Hook& NormalView::SelectTwainSourceHook()
 {
-    static std::function<void(NormalView&)> hook;
+    static Hook hook;
     return hook;
 }
 
-std::function<void(NormalView&)>& NormalView::AcquireNativeHook()
+NormalView::Hook& NormalView::AcquireNativeHook()
 {
-    static std::function<void(NormalView&)> hook;
+    static Hook hook;
     return hook;
 }
 
-void NormalView::SelectTwainSource()
+NormalView::Hook& NormalView::AcquireHook()
 {
-    if (SelectTwainSourceHook())
-        SelectTwainSourceHook()(*this);
-    else
-        std::fprintf(stderr, "Scanner source selection is not available: nothing filled its hook\n");
+    static Hook hook;
+    return hook;
 }
 
-void NormalView::AcquireNative()
+std::function<bool(NormalView&)>& NormalView::StartScreenCaptureHook()
 {
-    if (AcquireNativeHook())
-        AcquireNativeHook()(*this);
-    else
-        std::fprintf(stderr, "Scanner acquisition is not available: nothing filled its hook\n");
+    static std::function<bool(NormalView&)> hook;
+    return hook;
+}
+
+NormalView::Hook& NormalView::StopScreenCaptureHook()
+{
+    static Hook hook;
+    return hook;
+}
+
+namespace {
+
+// Runs a hook of the acquisition side; a trace line when nothing filled it.
+template <class Result>
+Result RunHook(const std::function<Result(NormalView&)>& hook, NormalView& view, const char* what)
+{
+    if (hook)
+        return hook(view);
+    std::fprintf(stderr, "%s is not available: nothing filled its hook\n", what);
+    return Result();
+}
+
+} // namespace
+
+void NormalView::SelectTwainSource() { RunHook(SelectTwainSourceHook(), *this, "Scanner source selection"); }
+
+void NormalView::AcquireNative() { RunHook(AcquireNativeHook(), *this, "Scanner acquisition by file"); }
+
+void NormalView::Acquire() { RunHook(AcquireHook(), *this, "Scanner acquisition"); }
+
+void NormalView::StartScreenCapture()
+{
+    if (m_captureArmed)
+        return;
+    m_captureArmed = RunHook(StartScreenCaptureHook(), *this, "Screen capture");
+}
+
+void NormalView::StopScreenCapture()
+{
+    if (!m_captureArmed)
+        return;
+    m_captureArmed = false;
+    RunHook(StopScreenCaptureHook(), *this, "Screen capture");
+}
+
+void NormalView::OpenContainingFolder()
+{
+    QV::RefPtr<QV::Folder> folder = GetFolder();
+    QV::CShellItem parent;
+    {
+        QV::CAutoLock lock(folder->GetLock());
+        const QV::RefPtr<QV::FolderItem> item = folder->GetItem(folder->GetFocus());
+        if (item.IsNull())
+            return;
+        parent = item->GetAbsoluteItem();
+    }
+    if (parent.RemoveLastId())
+        m_state.GetFolderState().OpenFolder(parent);
+}
+
+void NormalView::OpenWithFocusItem()
+{
+    QV::RefPtr<QV::Folder> folder = GetFolder();
+    std::wstring path;
+    {
+        QV::CAutoLock lock(folder->GetLock());
+        const int focus = folder->GetFocus();
+        if (focus == -1)
+            return;
+        path = folder->GetItemPath(focus);
+    }
+    if (!path.empty())
+        QV::OpenWith(m_window, path, m_applicationChooser ? m_applicationChooser : QV::AppChooserDialog());
+}
+
+void NormalView::GoToNewLocation()
+{
+    LocationList& locations = m_state.GetLocationList();
+    QV::CShellItem chosen = PickerStartFolder(locations);
+    if (!QV::BrowseForFolder(chosen, GetFolderPicker()))
+        return;
+    // A place without a file-system path is not a location to go to.
+    std::wstring path;
+    if (!chosen.GetPath(path))
+        return;
+    locations.Add(chosen);
+    m_state.GetFolderState().OpenFolder(chosen);
+}
+
+void NormalView::ArrangeMore()
+{
+    if (m_folderCtrl == nullptr)
+        return;
+    FolderState& folder = m_state.GetFolderState();
+    CSortDlg::Run(m_window, folder.arrangeBy.load(), folder.ascending.load(), [this](int32_t key, bool ascending) {
+        if (m_folderCtrl != nullptr)
+            m_folderCtrl->ArrangeByDirection(key, ascending);
+    });
+}
+
+namespace {
+
+constexpr UINT kZipFailedText = 139;
+constexpr UINT kAllFilesText = 336;
+constexpr UINT kZipFilesText = 571;
+constexpr UINT kZippingTitle = 572;
+
+// The save dialog for the archive, offering `name`.zip; nothing for Cancel.
+std::optional<std::wstring> AskArchivePath(wxWindow* owner, const std::wstring& name)
+{
+    const std::wstring filter = QV::Platform::FormatString(L"%s (*.zip)|*.zip|%s (*.*)|*.*",
+                                                           QV::Platform::LoadString(kZipFilesText),
+                                                           QV::Platform::LoadString(kAllFilesText));
+    wxFileDialog dialog(owner, wxEmptyString, wxEmptyString, name + L".zip", filter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return std::nullopt;
+    return QV::GetChooserPath(dialog);
+}
+
+} // namespace
+
+bool NormalView::ZipSelection()
+{
+    if (m_folderCtrl == nullptr)
+        return false;
+    const std::wstring offered = m_folderCtrl->GetArchiveName();
+    std::optional<std::wstring> path = m_archivePathChooser ? m_archivePathChooser(offered) : AskArchivePath(m_window, offered);
+    if (!path || path->empty())
+        return false;
+    // A name typed without an extension gets the archive's.
+    const std::size_t slash = path->rfind(L'/');
+    if (path->find(L'.', slash == std::wstring::npos ? 0 : slash) == std::wstring::npos)
+        *path += L".zip";
+    CProgressDlg progress(CProgressDlg::IDD_PROGRESS);
+    progress.CreateWithTitleId(m_window != nullptr ? wxGetTopLevelParent(m_window) : nullptr, kZippingTitle);
+    QV::RefPtr<QV::Folder> folder = GetFolder();
+    wxBusyCursor wait;
+    QV::CSimpleZip zip;
+    // An archive that cannot be created is not reported.
+    if (!zip.Open(*path))
+        return false;
+    bool added = false;
+    try {
+        added = folder->ZipSelected(zip, progress);
+    } catch (const std::runtime_error& error) {
+        progress.SetItemError(QV::Platform::Utf8ToWide(error.what()));
+    }
+    // An archive whose directory could not be written is damaged: not done either.
+    const bool closed = zip.Close();
+    if (!added || !closed)
+        QV::CMessageBox().Show(kZipFailedText, MB_ICONHAND | MB_HELP);
+    return added && closed;
 }
 
 void NormalView::InterruptImage()
 {
-    m_coupling.SetPendingFlag();
-    m_state.GetImageState().UpdateStatusText();
+    // The load under way and any result on its way are dropped, and the show stops playing.
+    m_state.GetImageState().StopPlaying();
 }
 
 IFileOperationHost& NormalView::GetFileOperationHost()

@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
 #include "base/browse_for_folder.h"
+#include "base/wx/open_with.h"
 #include "base/referenced.h"
 #include "mainframe/view_base.h"
 #include "platform/shell_namespace.h"
@@ -123,14 +126,46 @@ public:
 
     // The acquisition and screen-capture entry points; a later part of the
     // program fills them. Unfilled, they trace and do nothing.
-    static std::function<void(NormalView&)>& SelectTwainSourceHook();
-    static std::function<void(NormalView&)>& AcquireNativeHook();
+    using Hook = std::function<void(NormalView&)>;
+    static Hook& SelectTwainSourceHook();
+    static Hook& AcquireNativeHook();
+    static Hook& AcquireHook();
+    // Asks what and how to capture and arms the capture's hot key for this
+    // view; true when a capture runs (unfilled: false). A refused start is
+    // reported by the hook.
+    static std::function<bool(NormalView&)>& StartScreenCaptureHook();
+    // Disarms the hot key.
+    static Hook& StopScreenCaptureHook();
     void SelectTwainSource();
     void AcquireNative();
+    void Acquire();
+    // "Start Screen Capture..." (nothing while one runs) and "Stop Screen
+    // Capture" (nothing unless one runs); the window's end stops it too.
+    void StartScreenCapture();
+    void StopScreenCapture();
+    bool IsCaptureArmed() const { return m_captureArmed; }
 
-    // What the file commands use: the image pane's loading interrupted, the
-    // host that asks the user, the folder picker, and the focus moved past
-    // the deleted items.
+    // The focused item's folder (another than the open one for a search's
+    // result) becomes the open folder; nothing without a focus.
+    void OpenContainingFolder();
+    // "Open With...": the focused item in the application the user picks.
+    void OpenWithFocusItem();
+    // "Go to new location...": a folder picked (starting at the most recent
+    // location, else the documents folder) is recorded and opened; one
+    // without a file-system path is ignored.
+    void GoToNewLocation();
+    // "More...": the sort dialog on the current key and direction; its choice
+    // sorts the thumbnail control.
+    void ArrangeMore();
+    // "Zip Files...": the selection into an archive the user names (the
+    // single selected item's or the folder's name offered); string 139 when
+    // not everything went in. False when nothing was written.
+    bool ZipSelection();
+    // The interruption before each file command: the image load and any
+    // result on its way are dropped, the slide show stops.
+
+    // What the file commands use: the host that asks the user, the folder
+    // picker, and the focus moved past the deleted items.
     void InterruptImage();
     IFileOperationHost& GetFileOperationHost();
     QV::FolderPicker GetFolderPicker();
@@ -138,6 +173,11 @@ public:
     // For tests: another host and picker (null and empty go back to the dialogs).
     void SetFileOperationHost(IFileOperationHost* host) { m_fileHost = host; }
     void SetFolderPicker(QV::FolderPicker picker) { m_picker = std::move(picker); }
+    // For tests: the application chooser of "Open With..." and the archive's
+    // save dialog (given the offered name; nothing for Cancel).
+    void SetApplicationChooser(QV::ApplicationChooser chooser) { m_applicationChooser = std::move(chooser); }
+    using SavePathChooser = std::function<std::optional<std::wstring>(const std::wstring& name)>;
+    void SetArchivePathChooser(SavePathChooser chooser) { m_archivePathChooser = std::move(chooser); }
 
     CImageCtrl* GetImageCtrl() const { return m_imageCtrl; }
     CFolderCtrl* GetFolderCtrl() const { return m_folderCtrl; }
@@ -171,4 +211,7 @@ private:
     std::function<void()> m_beep;
     IFileOperationHost* m_fileHost = nullptr;
     QV::FolderPicker m_picker;
+    QV::ApplicationChooser m_applicationChooser;
+    SavePathChooser m_archivePathChooser;
+    bool m_captureArmed = false;
 };

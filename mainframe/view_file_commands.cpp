@@ -3,6 +3,7 @@
 #include "base/message_box.h"
 #include "base/shell_file_operation.h"
 #include "base/shell_item.h"
+#include "platform/shell_namespace.h"
 
 bool DeleteViewFiles(ViewBase& view, IFileOperationHost& host, bool toTrash)
 {
@@ -18,12 +19,21 @@ bool DeleteViewFiles(ViewBase& view, IFileOperationHost& host, bool toTrash)
     return false;
 }
 
+QV::CShellItem PickerStartFolder(LocationList& locations)
+{
+    if (locations.GetCount() > 0)
+        return locations.GetMostRecent();
+    QV::CShellItem documents;
+    LPITEMIDLIST list = nullptr;
+    if (SUCCEEDED(QV::Platform::SHGetSpecialFolderLocation(QV::Platform::CSIDL_PERSONAL, &list)))
+        documents.Attach(list);
+    return documents;
+}
+
 bool TransferViewFiles(ViewBase& view, LocationList& locations, IFileOperationHost& host, const QV::FolderPicker& pick,
                        bool move)
 {
-    QV::CShellItem folder;
-    if (locations.GetCount() > 0)
-        folder = locations.GetMostRecent();
+    QV::CShellItem folder = PickerStartFolder(locations);
     if (!QV::BrowseForFolder(folder, pick))
         return false;
     std::wstring path;

@@ -26,6 +26,10 @@ constexpr UINT DeleteFailedText = 165;
 constexpr UINT TransferFailedText = 162;
 } // namespace ViewFileCommand
 
+// Where the folder pickers of the file and location commands start: the most
+// recent location, else the user's documents folder (null when there is none).
+QV::CShellItem PickerStartFolder(LocationList& locations);
+
 // Deletes the view's files, to the trash or for good; an error box when the
 // operation fails. True when it was done.
 bool DeleteViewFiles(ViewBase& view, IFileOperationHost& host, bool toTrash);

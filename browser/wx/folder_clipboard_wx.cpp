@@ -46,6 +46,17 @@ bool FolderClipboardWx::GetFiles(std::vector<std::wstring>& paths, bool& cut)
     return !paths.empty();
 }
 
+bool FolderClipboardWx::HasFiles()
+{
+    wxClipboardLocker locker;
+    if (!locker)
+        return false;
+    for (const char* format : {kCopiedFilesFormat, kUriListFormat})
+        if (wxTheClipboard->IsSupported(wxDataFormat(format)))
+            return true;
+    return false;
+}
+
 bool FolderClipboardWx::HasImage()
 {
     wxClipboardLocker locker;

@@ -14,6 +14,7 @@ namespace QV {
 class FolderClipboardWx final : public IFolderClipboard {
 public:
     bool GetFiles(std::vector<std::wstring>& paths, bool& cut) override;
+    bool HasFiles() override;
     bool HasImage() override;
     bool GetImage(Image& image) override;
     bool SetData(CImageDataObject* object) override;

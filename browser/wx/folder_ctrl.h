@@ -61,6 +61,7 @@ public:
     void SetImageLoaderRegistry(const ImageLoaderRegistry* registry) { m_logic.services.registry = registry; }
     // The commands on the open folder (see FolderWindowImpl).
     bool Paste() { return m_logic.Paste(); }
+    bool CanPaste() { return m_logic.CanPaste(); }
     HRESULT CopyToClipboard(bool cut) { return m_logic.CopyToClipboard(cut); }
     bool InvokeShellVerb(const std::wstring& verb, bool onFolder) { return m_logic.InvokeShellVerb(verb, onFolder); }
     bool SaveNewImage(const QV::Image& image) { return m_logic.SaveNewImage(image); }

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -31,7 +33,13 @@
 #include "tests/browser/landscape_image.h"
 #include "mainframe/application_state.h"
 #include "base/property_archive_registry.h"
+#include "base/recording_message_box_host.h"
+#include "base/search_criteria.h"
+#include "base/zip_reader.h"
 #include "browser/image_scale.h"
+#include "folder/location_list.h"
+#include "ui/wx/folder_dialog_steps.h"
+#include "ui/wx/sort_dlg.h"
 
 namespace {
 
@@ -315,6 +323,329 @@ TEST_F(NormalViewTest, RenameAsksForOneNameOrAPatternForSeveral)
         rename->Invoke();
         EXPECT_EQ(shown, c.batch ? "batch" : "one") << c.selected.size() << " selected";
     }
+}
+
+} // namespace
+
+namespace {
+
+// Toggles a shared setting back when the test ends.
+class SettingRestore {
+public:
+    explicit SettingRestore(bool ApplicationSettings::*setting)
+        : m_setting(setting), m_value(g_Application.SettingValue(setting))
+    {
+    }
+    ~SettingRestore()
+    {
+        g_Application.ChangeSettings([this](ApplicationSettings& settings) { settings.*m_setting = m_value; });
+    }
+    SettingRestore(const SettingRestore&) = delete;
+    SettingRestore& operator=(const SettingRestore&) = delete;
+
+private:
+    bool ApplicationSettings::*m_setting;
+    bool m_value;
+};
+
+struct ChangeCounter {
+    void Changed() { ++count; }
+    int count = 0;
+};
+
+class NormalViewCommandsTest : public NormalViewTest {
+protected:
+    QV::ICommand& Command(UINT id)
+    {
+        QV::ICommand* command = view->GetCommandMap().Find(id);
+        if (command == nullptr)
+            throw std::runtime_error("no command " + std::to_string(id));
+        return *command;
+    }
+    void Run(UINT id)
+    {
+        ASSERT_TRUE(Command(id).IsEnabled()) << id;
+        Command(id).Invoke();
+    }
+    void SelectOnly(const wchar_t* name) { state->GetFolderState().Select(IndexOf(name), 0, true); }
+    // The coupling's calls made since `before` were made.
+    std::vector<std::string> CallsSince(std::size_t before)
+    {
+        const std::vector<std::string> calls = coupling.Calls();
+        return {calls.begin() + static_cast<std::ptrdiff_t>(std::min(before, calls.size())), calls.end()};
+    }
+    bool HasItem(const wchar_t* name)
+    {
+        state->GetFolderState().RefreshFolder(true);
+        return IndexOf(name) != -1;
+    }
+};
+
+TEST_F(NormalViewCommandsTest, TheSelectionAndFocusCommandsAreEnabledOnlyWithASelectionOrFocus)
+{
+    Show();
+    Open("photos");
+    const UINT needSelection[] = {57634, 57635, 40248};
+    const UINT needFocus[] = {40384, 40336};
+    for (UINT id : needSelection)
+        EXPECT_FALSE(Command(id).IsEnabled()) << id << " without a selection";
+    for (UINT id : needFocus)
+        EXPECT_FALSE(Command(id).IsEnabled()) << id << " without a focus";
+    SelectOnly(L"b.png");
+    for (UINT id : needSelection)
+        EXPECT_TRUE(Command(id).IsEnabled()) << id << " with a selection";
+    for (UINT id : needFocus)
+        EXPECT_TRUE(Command(id).IsEnabled()) << id << " with a focus";
+
+    // The searches need text in the search box.
+    for (UINT id : {40339u, 40340u}) {
+        coupling.hasFilterText = false;
+        EXPECT_FALSE(Command(id).IsEnabled()) << id;
+        coupling.hasFilterText = true;
+        EXPECT_TRUE(Command(id).IsEnabled()) << id;
+    }
+}
+
+TEST_F(NormalViewCommandsTest, CopyThenPasteMakesTheFileInAnotherFolder)
+{
+    fs::create_directories(temp.path / "other");
+    Show();
+    Open("photos");
+    SelectOnly(L"b.png");
+    Run(57634);
+    Open("other");
+    ASSERT_TRUE(Command(57637).IsEnabled()) << "the clipboard offers the copied file";
+    Run(57637);
+    EXPECT_TRUE(fs::exists(temp.path / "other" / "b.png"));
+    EXPECT_TRUE(fs::exists(temp.path / "photos" / "b.png")) << "copied, not moved";
+}
+
+TEST_F(NormalViewCommandsTest, NewFolderAppearsInTheOpenFolder)
+{
+    Show();
+    Open("photos");
+    Run(40010);
+    EXPECT_TRUE(fs::is_directory(temp.path / "photos" / "New Folder"));
+    EXPECT_TRUE(HasItem(L"New Folder"));
+    Run(40010);
+    EXPECT_TRUE(fs::is_directory(temp.path / "photos" / "New Folder 1")) << "the next free name";
+}
+
+TEST_F(NormalViewCommandsTest, MoreSortsByTheKeyAndDirectionChosenInTheDialog)
+{
+    Show();
+    Open("photos");
+    FolderState& folder = state->GetFolderState();
+    ASSERT_TRUE(folder.ascending.load());
+    QV::Test::WhenShown step([&] {
+        for (auto* top : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<CSortDlg*>(top); dialog != nullptr && dialog->IsModal()) {
+                auto& choice = QV::Test::ControlOf<wxChoice>(*dialog, CSortDlg::IDC_SORT_BY);
+                choice.SetStringSelection("File Size");
+                QV::Test::Toggle(*dialog, CSortDlg::IDC_ASCENDING);
+                QV::Test::Press(*dialog, CSortDlg::IDOK);
+            }
+    });
+    Run(40307);
+    EXPECT_TRUE(step.HasRun());
+    EXPECT_EQ(folder.arrangeBy.load(), 2);
+    EXPECT_FALSE(folder.ascending.load());
+}
+
+TEST_F(NormalViewCommandsTest, TheToggleCommandsFlipTheirSettings)
+{
+    Show();
+    ChangeCounter changes;
+    state->m_changeEvent.Add(&changes, &ChangeCounter::Changed);
+    const struct {
+        UINT id;
+        bool ApplicationSettings::*setting;
+        bool firesChange;  // the panels' tasks tell every observer
+    } cases[] = {
+        {40431, &ApplicationSettings::ShowDescriptions, false}, {40432, &ApplicationSettings::Hidden, false},
+        {40433, &ApplicationSettings::Markers, false},          {40434, &ApplicationSettings::ToolTips, false},
+        {40435, &ApplicationSettings::ShortDates, false},       {40436, &ApplicationSettings::ZoomThumbnails, false},
+        {40354, &ApplicationSettings::AutoSelectTaggedImages, false},
+        {40168, &ApplicationSettings::ShowDescription, true},   {40402, &ApplicationSettings::ShowAdvancedImageDetails, true},
+    };
+    for (const auto& c : cases) {
+        SettingRestore restore(c.setting);
+        const bool before = g_Application.SettingValue(c.setting);
+        const int changesBefore = changes.count;
+        Run(c.id);
+        EXPECT_EQ(g_Application.SettingValue(c.setting), !before) << c.id;
+        EXPECT_EQ(Command(c.id).IsChecked(), !before) << c.id;
+        EXPECT_EQ(changes.count - changesBefore, c.firesChange ? 1 : 0) << c.id;
+        Run(c.id);
+        EXPECT_EQ(g_Application.SettingValue(c.setting), before) << c.id;
+    }
+    state->m_changeEvent.Remove(&changes);
+
+    // Search by date or by text: set, not toggled, and the bars change.
+    SettingRestore restore(&ApplicationSettings::SearchByDate);
+    for (const auto& [id, byDate] : {std::pair<UINT, bool>{40350, true}, {40350, true}, {40352, false}}) {
+        const std::size_t before = coupling.Calls().size();
+        Run(id);
+        EXPECT_EQ(g_Application.SettingValue(&ApplicationSettings::SearchByDate), byDate) << id;
+        EXPECT_TRUE(Command(id).IsChecked()) << id;
+        EXPECT_FALSE(Command(id == 40350 ? 40352 : 40350).IsChecked()) << id;
+        EXPECT_EQ(CallsSince(before), std::vector<std::string>{"UpdateBands"}) << id;
+    }
+}
+
+TEST_F(NormalViewCommandsTest, TheSearchesHandTheirCriteriaToTheWorker)
+{
+    Show();
+    Open("photos");
+    coupling.hasFilterText = true;
+    coupling.searchFilter = QV::SearchCriteria(L"cat");
+    const struct {
+        UINT id;
+        const char* started;
+    } cases[] = {
+        {40340, "StartDecodeThumbs 0 cat"},  // the open folder
+        {40339, "StartDecodeThumbs 1 cat"},  // the pictures folder
+        {40419, "StartDecodeThumbs 0 "},     // images in sub-folders: no text
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = coupling.Calls().size();
+        Run(c.id);
+        const std::vector<std::string> calls = CallsSince(before);
+        EXPECT_NE(std::find(calls.begin(), calls.end(), c.started), calls.end()) << c.id;
+    }
+}
+
+TEST_F(NormalViewCommandsTest, GoToNewLocationOpensAndRecordsThePickedFolder)
+{
+    fs::create_directories(temp.path / "photos" / "sub");
+    Open("photos");
+    std::vector<std::wstring> startedAt;
+    std::optional<std::wstring> answer = Path("photos/sub");
+    view->SetFolderPicker([&](const std::wstring& initial) {
+        startedAt.push_back(initial);
+        return answer;
+    });
+    Run(40075);
+    EXPECT_EQ(state->GetFolderState().GetFolderPath(), Path("photos/sub"));
+    LocationList& locations = state->GetLocationList();
+    ASSERT_EQ(locations.GetCount(), 1);
+    std::wstring recorded;
+    EXPECT_TRUE(locations.GetMostRecent().GetPath(recorded));
+    EXPECT_EQ(recorded, Path("photos/sub"));
+
+    // Cancelled: nothing opened or recorded; the picker started at the most recent location.
+    Open("photos");
+    answer.reset();
+    Run(40075);
+    EXPECT_EQ(state->GetFolderState().GetFolderPath(), Path("photos"));
+    EXPECT_EQ(locations.GetCount(), 1);
+    ASSERT_EQ(startedAt.size(), 2u);
+    EXPECT_FALSE(startedAt[0].empty()) << "the documents folder";
+    EXPECT_EQ(startedAt[1], Path("photos/sub"));
+}
+
+TEST_F(NormalViewCommandsTest, OpenContainingFolderAndOpenWithTakeTheFocusedItem)
+{
+    fs::create_directories(temp.path / "photos" / "sub");
+    WritePicture(temp.path / "photos" / "sub" / "deep.png");
+    Open("photos/sub");
+    SelectOnly(L"deep.png");
+    std::vector<std::wstring> asked;
+    view->SetApplicationChooser([&](wxWindow*, const std::wstring& path) {
+        asked.push_back(path);
+        return std::optional<std::string>();
+    });
+    Run(40384);
+    EXPECT_EQ(asked, std::vector<std::wstring>{Path("photos/sub/deep.png")});
+
+    // A search lists items of sub-folders in the searched folder.
+    QV::RefPtr<QV::Folder> sub = new QV::RefObj<QV::Folder>();
+    ASSERT_TRUE(sub->OpenPath(Path("photos/sub")));
+    Open("photos");
+    QV::RefPtr<QV::FolderItem> found;
+    {
+        QV::CAutoLock lock(sub->GetLock());
+        found = sub->GetItem(sub->FindItem(L"deep.png"));
+    }
+    state->GetFolderState().GetFolder()->AddItem(found);
+    SelectOnly(L"deep.png");
+    Run(40336);
+    EXPECT_EQ(state->GetFolderState().GetFolderPath(), Path("photos/sub")) << "the folder that holds the item";
+}
+
+TEST_F(NormalViewCommandsTest, ZipPutsTheSelectionIntoTheNamedArchiveAndReportsWhatCouldNotGoIn)
+{
+    QV::Test::RecordingMessageBoxHost boxes;
+    fs::create_directories(temp.path / "photos" / "sub");
+    WritePicture(temp.path / "photos" / "sub" / "deep.png");
+    Show();
+    Open("photos");
+    SelectOnly(L"a.png");
+    state->GetFolderState().Select(IndexOf(L"sub"), MK_CONTROL, true);
+    std::vector<std::wstring> offered;
+    view->SetArchivePathChooser([&](const std::wstring& name) {
+        offered.push_back(name);
+        return std::optional<std::wstring>(Path("out"));
+    });
+    Run(40248);
+    EXPECT_EQ(offered, std::vector<std::wstring>{L"photos"}) << "two selected: the folder's name";
+    std::vector<std::string> names;
+    for (const QV::Test::ZipEntry& entry : QV::Test::ReadZip(temp.Native("out.zip")))
+        names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.png", "sub/deep.png"}));
+    EXPECT_TRUE(boxes.shown.empty());
+
+    // A selected file gone from the disk: string 139.
+    SelectOnly(L"b.png");
+    fs::remove(temp.path / "photos" / "b.png");
+    Run(40248);
+    EXPECT_EQ(offered.back(), L"b") << "one selected: its name";
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, L"Failed to zip all files");
+}
+
+TEST_F(NormalViewCommandsTest, CaptureAndScanningGoToTheirHooksAndTheWindowsEndStopsTheCapture)
+{
+    std::vector<std::string> calls;
+    auto& start = NormalView::StartScreenCaptureHook();
+    auto& stop = NormalView::StopScreenCaptureHook();
+    auto& acquire = NormalView::AcquireHook();
+    bool armed = false;
+    start = [&](NormalView&) {
+        calls.push_back("start");
+        return armed;
+    };
+    stop = [&](NormalView&) { calls.push_back("stop"); };
+    acquire = [&](NormalView&) { calls.push_back("acquire"); };
+    Show();
+    Run(40050);
+    // A refused start leaves no capture running.
+    Run(40016);
+    EXPECT_FALSE(view->IsCaptureArmed());
+    armed = true;
+    Run(40016);
+    EXPECT_TRUE(view->IsCaptureArmed());
+    EXPECT_FALSE(Command(40016).IsEnabled());
+    EXPECT_TRUE(Command(40015).IsEnabled());
+    Run(40015);
+    EXPECT_FALSE(Command(40015).IsEnabled());
+    Run(40016);
+    frame->Destroy();
+    frame = nullptr;
+    wxTheApp->Yield(true);
+    EXPECT_EQ(calls, (std::vector<std::string>{"acquire", "start", "start", "stop", "start", "stop"}));
+    EXPECT_FALSE(view->IsCaptureArmed());
+    start = nullptr;
+    stop = nullptr;
+    acquire = nullptr;
+}
+
+TEST_F(NormalViewCommandsTest, PlaySlideShowAsksTheFrameToShowAndPlay)
+{
+    const std::size_t before = coupling.Calls().size();
+    Run(40145);
+    EXPECT_EQ(CallsSince(before), std::vector<std::string>{"ShowSlideShow 0"});
 }
 
 } // namespace

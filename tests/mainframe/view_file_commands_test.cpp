@@ -195,3 +195,28 @@ TEST_F(ViewFileCommandsTest, AFailingMoveShowsItsMessage)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ViewFileCommandsTest, EachCommandFirstStopsThePlayingShowAndDropsTheLoadUnderWay)
+{
+    chosen = temp.Wide("target");
+    for (const auto& [id, name] : {std::pair<UINT, const wchar_t*>{ViewFileCommand::Delete, L"d.jpg"},
+                                   {ViewFileCommand::CopyToNewLocation, L"c.jpg"}}) {
+        Select({name});
+        ImageState& image = state->GetImageState();
+        image.StartSlideShow();
+        ASSERT_TRUE(image.IsPlaying());
+        const std::size_t before = coupling.Calls().size();
+        Run(id);
+        EXPECT_FALSE(image.IsPlaying()) << id;
+        const std::vector<std::string> calls = coupling.Calls();
+        const std::vector<std::string> made(calls.begin() + static_cast<std::ptrdiff_t>(before), calls.end());
+        ASSERT_GE(made.size(), 2u) << id;
+        EXPECT_EQ(made[0], "SetPendingFlag") << id;
+        EXPECT_EQ(made[1], "UpdateViewOverlays 0") << id;
+        image.StopSlideShow();
+    }
+}
+
+} // namespace

@@ -1,0 +1,68 @@
+// "Open With..." over a desktop entry of the test's own whose program records
+// the argument it was started with.
+#include "base/wx/open_with.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/file_fixtures.h"
+#include "base/wx/wait_for.h"
+#include "platform/text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class OpenWithTest : public ::testing::Test {
+protected:
+    OpenWithTest()
+    {
+        // Written under another name and then renamed, so that a reader never sees half of it.
+        const fs::path script = temp.path / "record.sh";
+        QV::Test::WriteText(script, "#!/bin/sh\nprintf '%s' \"$1\" > \"" + temp.Native("launched.part") + "\" && mv \"" +
+                                        temp.Native("launched.part") + "\" \"" + temp.Native("launched") + "\"\n");
+        fs::permissions(script, fs::perms::owner_all);
+        QV::Test::WriteText(temp.path / "recorder.desktop",
+                            "[Desktop Entry]\nType=Application\nName=Recorder\nExec=\"" + script.string() + "\" %f\n");
+    }
+
+    // A chooser that records what it was asked about and answers `answer`.
+    QV::ApplicationChooser Chooser(std::optional<std::string> answer)
+    {
+        return [this, answer](wxWindow*, const std::wstring& path) {
+            asked.push_back(path);
+            return answer;
+        };
+    }
+
+    QV::Test::TempFolder temp;
+    std::vector<std::wstring> asked;
+};
+
+TEST_F(OpenWithTest, TheChosenApplicationGetsTheFileWhoseNameHoldsALineFeed)
+{
+    const std::string name = temp.Native("two\nlines k\xc3\xb6ln.png");
+    QV::Test::WriteText(name, "picture");
+    const std::wstring path = QV::Platform::FileNameToWide(name);
+    ASSERT_TRUE(QV::OpenWith(nullptr, path, Chooser(temp.Native("recorder.desktop"))));
+    EXPECT_EQ(asked, std::vector<std::wstring>{path});
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return fs::exists(temp.path / "launched"); })) << "the program never ran";
+    EXPECT_EQ(QV::Test::ReadText(temp.path / "launched"), name);
+}
+
+TEST_F(OpenWithTest, NothingStartsWhenTheChooserIsCancelledOrTheApplicationIsUnknown)
+{
+    const std::string name = temp.Native("a.png");
+    QV::Test::WriteText(name, "picture");
+    const std::wstring path = QV::Platform::FileNameToWide(name);
+    EXPECT_FALSE(QV::OpenWith(nullptr, path, Chooser(std::nullopt)));
+    EXPECT_FALSE(QV::OpenWith(nullptr, path, Chooser("no-such-application-quorvandale-test.desktop")));
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_FALSE(fs::exists(temp.path / "launched"));
+}
+
+} // namespace
