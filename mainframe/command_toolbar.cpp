@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <gtk/gtk.h>
+
 #include <wx/imaglist.h>
 
 #include "base/wx/command_image_list.h"
@@ -107,4 +109,27 @@ void CommandToolbar::SetCommandState(UINT id, bool enabled, bool checked)
         EnableTool(toolId, enabled);
     if (tool->CanBeToggled() && tool->IsToggled() != checked)
         ToggleTool(toolId, checked);
+}
+
+std::optional<wxRect> CommandToolbar::GetButtonScreenRect(UINT command) const
+{
+    // wx keeps the tools' places to itself: GTK's toolbar has them.
+    const int position = GetToolPos(QV::MenuIdOfCommand(command));
+    GtkWidget* widget = GetHandle();
+    // wx wraps GTK's toolbar in an event box.
+    if (widget != nullptr && GTK_IS_BIN(widget) && !GTK_IS_TOOLBAR(widget))
+        widget = gtk_bin_get_child(GTK_BIN(widget));
+    if (position == wxNOT_FOUND || widget == nullptr || !GTK_IS_TOOLBAR(widget))
+        return std::nullopt;
+    GtkToolItem* item = gtk_toolbar_get_nth_item(GTK_TOOLBAR(widget), position);
+    if (item == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(item)))
+        return std::nullopt;
+    int x = 0;
+    int y = 0;
+    if (!gtk_widget_translate_coordinates(GTK_WIDGET(item), GetHandle(), 0, 0, &x, &y))
+        return std::nullopt;
+    GtkAllocation button{};
+    gtk_widget_get_allocation(GTK_WIDGET(item), &button);
+    const wxPoint origin = ClientToScreen(wxPoint(x, y));
+    return wxRect(origin, wxSize(button.width, button.height));
 }

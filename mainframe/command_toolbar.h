@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -30,6 +31,10 @@ public:
     // toolbar is laid out again.
     void AddBox(wxControl* box);
     void AddButton(const ToolbarButton& button);
+
+    // The screen rectangle of the button of `command`; nothing when the
+    // toolbar has no such button or it is not laid out.
+    std::optional<wxRect> GetButtonScreenRect(UINT command) const;
 
     // Called as the toolbar goes (the frame stops sending it states).
     std::function<void(CommandToolbar&)> onDestroy;

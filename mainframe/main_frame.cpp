@@ -286,7 +286,13 @@ void CMainFrame::RunKeyboardShortcuts()
 
 void CMainFrame::OnToolDropDown(wxCommandEvent& event)
 {
-    if (!ShowToolDropDown(QV::CommandOfMenuId(event.GetId()) & 0xFFFF, wxGetMousePosition()))
+    // The menu opens below the button's left edge, else at the pointer.
+    const UINT command = QV::CommandOfMenuId(event.GetId()) & 0xFFFF;
+    wxPoint at = wxGetMousePosition();
+    if (const auto* toolbar = dynamic_cast<const CommandToolbar*>(event.GetEventObject()))
+        if (const std::optional<wxRect> button = toolbar->GetButtonScreenRect(command))
+            at = button->GetBottomLeft() + wxPoint(0, 1);
+    if (!ShowToolDropDown(command, at))
         event.Skip();
 }
 

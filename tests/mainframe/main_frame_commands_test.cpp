@@ -505,6 +505,21 @@ TEST_F(CMainFrameCommandsTest, TheOptionButtonsOpenThePopupsOfTheOptionsMenu)
     bar->onMenuOpening = applyStates;
 }
 
+TEST_F(CMainFrameCommandsTest, AButtonsMenuOpensBelowTheButton)
+{
+    g_Application.Settings().ShowAddress = true;
+    frame->ActivateView(frame->GetNormalView());
+    CommandToolbar& toolbar = *frame->GetSearchBoxes().GetTagToolbar();
+    wxComboBox& box = *frame->GetSearchBoxes().GetTagBox();
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return toolbar.GetButtonScreenRect(40344).has_value(); }));
+    const wxRect button = *toolbar.GetButtonScreenRect(40344);
+    // The menu button follows the tag box inside the toolbar.
+    EXPECT_GE(button.x, box.GetScreenRect().GetRight()) << button.x;
+    EXPECT_TRUE(toolbar.GetScreenRect().Contains(button)) << button.x << "," << button.y;
+    EXPECT_GT(button.width, 0);
+    EXPECT_FALSE(toolbar.GetButtonScreenRect(40041).has_value());
+}
+
 TEST_F(CMainFrameCommandsTest, TheFrameAnswersTheSearchFilterAndTheTagFromTheBoxes)
 {
     g_Application.Settings().SearchByDate = false;
