@@ -668,6 +668,14 @@ void NormalView::StopScreenCapture()
     RunHook(StopScreenCaptureHook(), *this, "Screen capture");
 }
 
+std::optional<QV::CursorPicture> NormalView::GetCursorOfWindowUnderMouse()
+{
+    QV::CursorPicture picture;
+    if (!QV::GetCursorPicture(picture))
+        return std::nullopt;
+    return picture;
+}
+
 void NormalView::OpenContainingFolder()
 {
     QV::RefPtr<QV::Folder> folder = GetFolder();

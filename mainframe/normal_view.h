@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "base/browse_for_folder.h"
+#include "base/wx/cursor_picture.h"
 #include "base/wx/open_with.h"
 #include "base/referenced.h"
 #include "mainframe/view_base.h"
@@ -144,6 +145,9 @@ public:
     void StartScreenCapture();
     void StopScreenCapture();
     bool IsCaptureArmed() const { return m_captureArmed; }
+    // The cursor shown over the window under the mouse, whichever program
+    // owns that window; nothing when the display cannot tell.
+    static std::optional<QV::CursorPicture> GetCursorOfWindowUnderMouse();
 
     // The focused item's folder (another than the open one for a search's
     // result) becomes the open folder; nothing without a focus.

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <gtk/gtk.h>
+
 #include "base/file_fixtures.h"
 #include "base/wx/wait_for.h"
 #include "platform/text.h"
@@ -63,6 +65,31 @@ TEST_F(OpenWithTest, NothingStartsWhenTheChooserIsCancelledOrTheApplicationIsUnk
     EXPECT_FALSE(QV::OpenWith(nullptr, path, Chooser("no-such-application-quorvandale-test.desktop")));
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_FALSE(fs::exists(temp.path / "launched"));
+}
+
+// Answers the first shown application chooser with `response`; stays until one shows.
+gboolean AnswerChooser(gpointer seen)
+{
+    GList* windows = gtk_window_list_toplevels();
+    bool answered = false;
+    for (GList* window = windows; window != nullptr && !answered; window = window->next)
+        if (GTK_IS_APP_CHOOSER_DIALOG(window->data) && gtk_widget_get_mapped(GTK_WIDGET(window->data))) {
+            gtk_dialog_response(GTK_DIALOG(window->data), GTK_RESPONSE_CANCEL);
+            answered = true;
+        }
+    g_list_free(windows);
+    *static_cast<bool*>(seen) = answered;
+    return answered ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
+TEST_F(OpenWithTest, TheDesktopsChooserShowsForTheFileAndCancelChoosesNothing)
+{
+    const std::string name = temp.Native("a.png");
+    QV::Test::WriteText(name, "picture");
+    bool seen = false;
+    g_timeout_add(10, AnswerChooser, &seen);
+    EXPECT_EQ(QV::AppChooserDialog()(nullptr, QV::Platform::FileNameToWide(name)), std::nullopt);
+    EXPECT_TRUE(seen);
 }
 
 } // namespace
