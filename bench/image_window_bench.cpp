@@ -37,7 +37,7 @@ constexpr int kHeight = 1080;
 class NoWindows final : public IImageStateWindows {
 public:
     int AskSaveChanges(const Image&, const std::wstring&) override { return 7; }
-    bool ChooseSaveFile(const ImageLoaderRegistry&, const Image&, std::wstring&, std::wstring&) override { return false; }
+    bool ChooseSaveFile(const ImageLoaderRegistry&, const Image&, std::wstring&, std::wstring&, bool&) override { return false; }
     bool CopyImageToClipboard(const Image&) override { return false; }
     void ShowChange(wxWindow*, bool, const std::function<void()>& change) override { change(); }
     void KeepFocus(const std::function<void()>& body) override { body(); }

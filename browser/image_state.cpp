@@ -523,9 +523,20 @@ bool ImageState::SaveAs()
 {
     std::wstring path = m_path;
     std::wstring key;
-    if (!GetImageStateWindows().ChooseSaveFile(m_registry, m_image, path, key))
+    bool optionsConfirmed = false;
+    if (!GetImageStateWindows().ChooseSaveFile(m_registry, m_image, path, key, optionsConfirmed))
         return false;
-    return SaveTo(path, key);
+    if (!optionsConfirmed || !m_image.HasMetaData(QV::MetaDataJpegFile))
+        return SaveTo(path, key);
+    // The kept original file would be written unchanged, without the options
+    // the user has just chosen: the image is encoded instead, and the copy no
+    // longer matches the saved file. It comes back when nothing was saved.
+    std::vector<QV::MetaData> kept = m_image.MetaData;
+    std::erase_if(m_image.MetaData, [](const QV::MetaData& entry) { return entry.Kind == QV::MetaDataJpegFile; });
+    if (SaveTo(path, key))
+        return true;
+    m_image.MetaData = std::move(kept);
+    return false;
 }
 
 bool ImageState::SaveTo(const std::wstring& path, const std::wstring& formatKey)

@@ -114,6 +114,8 @@ public:
     bool SaveAs();
     bool SaveTo(const std::wstring& path, const std::wstring& formatKey);
     bool SaveImageToFile(const QV::Image& image, const std::wstring& path, const std::wstring& formatKey);
+    // The errno of the last SaveImageToFile that failed (0 when none was set).
+    int GetSaveError() const { return m_saveError; }
 
     // Viewing or editing the file, its size and depth, to the status bar.
     void UpdateStatusText();

@@ -35,9 +35,10 @@ public:
     virtual int AskSaveChanges(const QV::Image& image, const std::wstring& text) = 0;
     // The save-as dialog over the registry, starting at `path` and prepared for
     // the image. False when it was not closed with OK; else `path` is the
-    // chosen file and `formatKey` the extension of the chosen type.
+    // chosen file, `formatKey` the key of the chosen type and
+    // `optionsConfirmed` whether the user confirmed a format's options.
     virtual bool ChooseSaveFile(const ImageLoaderRegistry& registry, const QV::Image& image, std::wstring& path,
-                                std::wstring& formatKey) = 0;
+                                std::wstring& formatKey, bool& optionsConfirmed) = 0;
     // Puts a copy of the image on the clipboard; false when the clipboard cannot be had.
     virtual bool CopyImageToClipboard(const QV::Image& image) = 0;
     // Runs `change` (which installs a new image) between a picture of the

@@ -77,4 +77,10 @@ std::wstring ImageFileDialogModel::CompletePath(std::wstring_view path) const
     return QV::Platform::PathExists(completed) ? std::wstring(path) : completed;
 }
 
-bool ImageFileDialogModel::ShowOptions() { return m_loadAny.ShowLoaderOptions(m_key, m_image); }
+bool ImageFileDialogModel::ShowOptions()
+{
+    if (!m_loadAny.ShowLoaderOptions(m_key, m_image))
+        return false;
+    m_optionsConfirmed = true;
+    return true;
+}

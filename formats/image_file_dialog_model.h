@@ -68,6 +68,9 @@ public:
     // The chosen format's options dialog over the kept image; options the user
     // confirms stay in this model's front end until it is destroyed.
     bool ShowOptions();
+    // The user confirmed a format's options: the image is to be encoded with
+    // them rather than written from a kept copy of its original file.
+    bool AreOptionsConfirmed() const { return m_optionsConfirmed; }
 
 private:
     CLoadAny m_loadAny;
@@ -76,4 +79,5 @@ private:
     std::wstring m_extension;
     std::wstring m_key;
     QV::Image m_image;
+    bool m_optionsConfirmed = false;
 };

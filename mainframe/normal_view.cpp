@@ -29,6 +29,8 @@
 #include "base/wx/file_operation_host_wx.h"
 #include "mainframe/application_state.h"
 #include "mainframe/filter_commands.h"
+#include "mainframe/image_commands.h"
+#include "mainframe/show_task_command.h"
 #include "mainframe/view_file_commands.h"
 #include "platform/file_manager.h"
 #include "platform/format.h"
@@ -245,6 +247,9 @@ NormalView::NormalView(Coupling& coupling, ApplicationState& state) : m_coupling
     m_commands.Register<CommandViewPin>(CommandViewPin::kId, *this);
     RegisterBrowserCommands(m_commands, *this);
     RegisterFilterCommands(m_commands, *this);
+    m_commands.Register<CommandShowTask>(CommandShowTask::kAdvancedImageDetails, m_state,
+                                         &ApplicationSettings::ShowAdvancedImageDetails);
+    RegisterImageCommands(m_commands, *this);
 }
 
 NormalView::~NormalView()

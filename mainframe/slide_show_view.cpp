@@ -4,6 +4,8 @@
 #include "base/coupling.h"
 #include "mainframe/application_state.h"
 #include "mainframe/filter_commands.h"
+#include "mainframe/image_commands.h"
+#include "mainframe/show_task_command.h"
 #include "mainframe/slide_show_commands.h"
 #include "platform/string_table.h"
 #include "ui/frame_visitor.h"
@@ -91,6 +93,9 @@ void SlideShowView::RegisterCommands()
     m_commands.Register<CommandShowStop<SlideShowView>>(SlideShowCommand::Stop, *this);
     m_commands.Register<CommandShowInformation<SlideShowView>>(SlideShowCommand::Information, *this);
     RegisterFilterCommands(m_commands, *this);
+    m_commands.Register<CommandShowTask>(CommandShowTask::kAdvancedImageDetails, m_state,
+                                         &ApplicationSettings::ShowAdvancedImageDetails);
+    RegisterImageCommands(m_commands, *this);
 }
 
 void SlideShowView::ShowNext()
@@ -183,7 +188,24 @@ void SlideShowView::UpdateScaleFrame()
 
 void SlideShowView::Render(wxDC& dc) { PaintImageWindow(*this, dc, kBlack); }
 
-void SlideShowView::OnKeyDown(UINT key) { HandleImageKey(key); }
+void SlideShowView::OnKeyDown(UINT key)
+{
+    // Besides the keys the image window shares with the pane, the slide show
+    // steps through the pages with '+' and '=' (43, 61) and with Insert and
+    // '_' (45, 95).
+    switch (key) {
+    case kNextPageKeys[0]:
+    case kNextPageKeys[1]:
+        StepFrame(+1);
+        return;
+    case kPreviousPageKeys[0]:
+    case kPreviousPageKeys[1]:
+        StepFrame(-1);
+        return;
+    default:
+        HandleImageKey(key);
+    }
+}
 
 wxString SlideShowView::GetToolTipText(unsigned defaultId)
 {

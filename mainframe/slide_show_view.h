@@ -39,6 +39,10 @@ class SlideShowView : public wxWindow,
 public:
     // A double-click steps 100 %, Fit, Down and back to 100 %.
     static constexpr bool kCycleScaleOnDoubleClick = true;
+    // The page keys of the slide show beyond the image window's own (the
+    // keypad's plus and minus and the main keyboard's '=' and '-' keys).
+    static constexpr UINT kNextPageKeys[] = {43, 61};
+    static constexpr UINT kPreviousPageKeys[] = {45, 95};
 
     // The state outlives the view. No window yet.
     explicit SlideShowView(ApplicationState& state);
@@ -93,6 +97,7 @@ public:
     void UpdateScaleFrames() { UpdateScaleFrame(); }
     // Black, the image, the panels, the selection.
     void Render(wxDC& dc);
+    // The image window's keys, and the slide show's own page keys.
     void OnKeyDown(UINT key);
     // The hovered element's string (its whole text), else the default's.
     wxString GetToolTipText(unsigned defaultId = 0);

@@ -280,6 +280,32 @@ std::wstring GetHomeFolder()
     return FileNameToWide(home);
 }
 
+std::wstring GetUserDataFolder()
+{
+    if (const char* variable = std::getenv("XDG_DATA_HOME"); variable != nullptr && variable[0] == '/') {
+        std::string folder = variable;
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        return FileNameToWide(folder);
+    }
+    return GetHomeFolder() + L"/.local/share";
+}
+
+std::wstring GetUserLogonName()
+{
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr ||
+        found->pw_name == nullptr)
+        return std::wstring();
+    const std::string name = found->pw_name;
+    // The name becomes part of a file name.
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return std::wstring();
+    return FileNameToWide(name);
+}
+
 std::wstring GetTempPath()
 {
     const char* folder = std::getenv("TMPDIR");

@@ -78,6 +78,13 @@ void CopyPermissions(const std::wstring& model, const std::wstring& path);
 std::wstring GetHomeFolder();
 // The user's temporary folder ($TMPDIR, else /tmp), ending in '/'.
 std::wstring GetTempPath();
+// The user's own data folder, which outlasts a restart: $XDG_DATA_HOME when it
+// is an absolute path, else the home folder's ".local/share"; without a
+// trailing '/'. Read afresh on every call.
+std::wstring GetUserDataFolder();
+// The user's logon name from the password database; empty when it cannot be
+// read or is not a plain file-name part.
+std::wstring GetUserLogonName();
 // The folder part of a path up to and including the last '/'; "./" when there is none.
 std::wstring FolderOf(const std::wstring& path);
 

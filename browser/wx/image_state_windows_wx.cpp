@@ -37,7 +37,7 @@ int ImageStateWindowsWx::AskSaveChanges(const QV::Image& image, const std::wstri
 }
 
 bool ImageStateWindowsWx::ChooseSaveFile(const ImageLoaderRegistry& registry, const QV::Image& image,
-                                         std::wstring& path, std::wstring& formatKey)
+                                         std::wstring& path, std::wstring& formatKey, bool& optionsConfirmed)
 {
     CImageFileDialog dialog(registry, path);
     dialog.SetImage(image);
@@ -45,6 +45,7 @@ bool ImageStateWindowsWx::ChooseSaveFile(const ImageLoaderRegistry& registry, co
         return false;
     path = dialog.GetFileName();
     formatKey = dialog.GetSelectedFormat();
+    optionsConfirmed = dialog.AreOptionsConfirmed();
     return true;
 }
 

@@ -12,7 +12,7 @@ class ImageStateWindowsWx final : public IImageStateWindows {
 public:
     int AskSaveChanges(const QV::Image& image, const std::wstring& text) override;
     bool ChooseSaveFile(const ImageLoaderRegistry& registry, const QV::Image& image, std::wstring& path,
-                        std::wstring& formatKey) override;
+                        std::wstring& formatKey, bool& optionsConfirmed) override;
     bool CopyImageToClipboard(const QV::Image& image) override;
     void ShowChange(wxWindow* view, bool fade, const std::function<void()>& change) override;
     void KeepFocus(const std::function<void()>& body) override;

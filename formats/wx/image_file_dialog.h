@@ -50,6 +50,8 @@ public:
     // The key of the type the user ended with: the format to save in (the
     // extension alone cannot tell the ASCII from the raw PBM).
     std::wstring GetSelectedFormat() const { return m_model.GetSelectedFormat(); }
+    // The user confirmed the options of a format while the dialog showed.
+    bool AreOptionsConfirmed() const { return m_model.AreOptionsConfirmed(); }
 
     // The panel's handlers.
     void OnInitDialog();

@@ -188,13 +188,15 @@ public:
         questions.push_back(text);
         return answer;
     }
-    bool ChooseSaveFile(const ImageLoaderRegistry&, const Image&, std::wstring& path, std::wstring& formatKey) override
+    bool ChooseSaveFile(const ImageLoaderRegistry&, const Image&, std::wstring& path, std::wstring& formatKey,
+                        bool& optionsConfirmed) override
     {
         ++saveDialogs;
         if (chosenPath.empty())
             return false;
         path = chosenPath;
         formatKey = chosenKey;
+        optionsConfirmed = confirmOptions;
         return true;
     }
     bool CopyImageToClipboard(const Image& image) override
@@ -223,6 +225,7 @@ public:
     int saveDialogs = 0;
     std::wstring chosenPath;  // empty: the dialog is cancelled
     std::wstring chosenKey;
+    bool confirmOptions = false;
     Image clipboard;
     std::vector<bool> fades;
     int focusKept = 0;

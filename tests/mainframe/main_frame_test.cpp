@@ -46,7 +46,7 @@ public:
         ++questions;
         return answer;
     }
-    bool ChooseSaveFile(const ImageLoaderRegistry&, const QV::Image&, std::wstring&, std::wstring&) override
+    bool ChooseSaveFile(const ImageLoaderRegistry&, const QV::Image&, std::wstring&, std::wstring&, bool&) override
     {
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -14,15 +15,30 @@
 #include "imaging/render.h"
 #include "mainframe/application_state.h"
 #include "mainframe/frame_commands.h"
+#include "mainframe/show_task_command.h"
 #include "mainframe/slide_show_commands.h"
 #include "tests/browser/image_state_fixture.h"
 #include "tests/browser/landscape_image.h"
+#include "ui/virtual_keys.h"
 #include "ui/wx/frame_test_host.h"
 
 namespace {
 
 using namespace QV;
 using QV::Test::PumpUntil;
+
+// An animation of `pages` frames of one colour each.
+Image Animation(int pages)
+{
+    Image image;
+    for (int i = 0; i < pages; ++i) {
+        const Page page = image.CreatePage(RECT{0, 0, 40, 30}, PixelFormat24);
+        for (int y = 0; y < 30; ++y)
+            std::fill_n(page.GetRow(y), 3 * 40, static_cast<uint8_t>(60 * i));
+    }
+    image.Flags |= ImageFlagAnimated;
+    return image;
+}
 
 bool SameRect(const RECT& a, const RECT& b)
 {
@@ -259,7 +275,53 @@ TEST_F(SlideShowViewTest, InformationCommandTogglesThePanel)
     EXPECT_TRUE(view->toolbar.visible);
     information->Invoke();
     EXPECT_TRUE(view->info.visible);
-    EXPECT_EQ(view->GetCommandMap().GetCount(), 6u + 18u) << "its own six and the eighteen filters";
+    EXPECT_EQ(view->GetCommandMap().GetCount(), 6u + 1u + 18u + 27u)
+        << "its own six, Advanced Image Details, the eighteen filters and the image commands";
+}
+
+TEST_F(SlideShowViewTest, AdvancedImageDetailsTogglesTheSettingAndThePanelFollows)
+{
+    state.GetImageState().OpenImage(QV::Test::Landscape(600, 400), L"/pictures/small.jpg");
+    g_Application.Settings().ShowAdvancedImageDetails = true;
+    state.m_changeEvent.Invoke();
+    QV::ICommand* details = view->GetCommandMap().Find(CommandShowTask::kAdvancedImageDetails);
+    ASSERT_NE(details, nullptr);
+    EXPECT_TRUE(details->IsChecked());
+    ASSERT_TRUE(view->info.details.visible);
+    details->Invoke();
+    EXPECT_FALSE(g_Application.Settings().ShowAdvancedImageDetails);
+    EXPECT_FALSE(details->IsChecked());
+    EXPECT_FALSE(view->info.details.visible);
+    EXPECT_FALSE(view->info.histogram.visible);
+}
+
+TEST_F(SlideShowViewTest, PageKeysStepThroughAnAnimationWrappingAndLeaveItPaused)
+{
+    state.GetImageState().OpenImage(Animation(3), L"/pictures/moving.gif");
+    ASSERT_EQ(state.GetImageState().GetCompositeImage().Pages.size(), 3u);
+    view->frameIndex = 0;
+    view->paused = false;
+    // '+', '=' and the keypad's plus forward; Insert, '_' and the keypad's minus back.
+    const struct {
+        UINT key;
+        int page;
+    } steps[] = {{43, 1}, {61, 2}, {VK_ADD, 0}, {45, 2}, {95, 1}, {VK_SUBTRACT, 0}, {VK_OEM_MINUS, 2}};
+    for (const auto& step : steps) {
+        view->OnKeyDown(step.key);
+        EXPECT_EQ(view->frameIndex, step.page) << "key " << step.key;
+        EXPECT_TRUE(view->paused) << "key " << step.key;
+    }
+    view->OnKeyDown(VK_PAUSE);
+    EXPECT_FALSE(view->paused) << "Pause lets the animation run again";
+
+    // A still image has no pages to step through.
+    state.GetImageState().OpenImage(QV::Test::Landscape(600, 400), L"/pictures/small.jpg");
+    view->frameIndex = 0;
+    for (const UINT key : {43u, 61u, 45u, 95u, UINT{VK_ADD}}) {
+        view->OnKeyDown(key);
+        EXPECT_EQ(view->frameIndex, 0) << "key " << key;
+        EXPECT_FALSE(view->paused) << "key " << key;
+    }
 }
 
 } // namespace

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "base/file_fixtures.h"
 #include "base/scoped_env.h"
 
 namespace {
@@ -28,6 +35,71 @@ TEST(DesktopBackground, ReadsTheDesktopsDefaultColour)
 {
     QV::Test::ScopedEnv backend("GSETTINGS_BACKEND", "memory");
     EXPECT_EQ(DesktopBackgroundColor(), RGB(0x02, 0x3C, 0x88));
+}
+
+// The background settings in a key file of a temporary configuration folder,
+// laid out as GLib's key-file store keeps it, so that the gsettings tool reads
+// them back from there.
+class DesktopWallpaper : public ::testing::Test {
+protected:
+    DesktopWallpaper() { std::filesystem::create_directories(keyFile.parent_path()); }
+    ~DesktopWallpaper() override { SetDesktopSettingsStore({}); }
+
+    // What the gsettings tool reads for the key; nothing when the tool is missing.
+    std::optional<std::string> Read(const char* key)
+    {
+        const std::string command = "GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME='" + temp.Native("config") +
+                                    "' gsettings get org.gnome.desktop.background " + key + " 2>&1";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (pipe == nullptr)
+            return std::nullopt;
+        std::string output;
+        char buffer[1024];
+        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            output.append(buffer, n);
+        if (WEXITSTATUS(::pclose(pipe)) == 127)
+            return std::nullopt;
+        while (!output.empty() && output.back() == '\n')
+            output.pop_back();
+        return output;
+    }
+
+    QV::Test::TempFolder temp;
+    std::filesystem::path keyFile = temp.path / "config" / "glib-2.0" / "settings" / "keyfile";
+};
+
+TEST_F(DesktopWallpaper, WritesBothPicturesAsAFileUriAndTheCentredPlacement)
+{
+    SetDesktopSettingsStore({keyFile.string(), {}});
+    const std::wstring path = temp.Wide("Quorvandale ä.bmp");
+    ASSERT_EQ(SetDesktopWallpaper(path, WallpaperStyle::Centred), WallpaperResult::Set);
+    const std::string uri = "'file://" + temp.Native("Quorvandale%20%C3%A4.bmp") + "'";
+    if (!Read("picture-uri"))
+        GTEST_SKIP() << "gsettings is not installed";
+    EXPECT_EQ(Read("picture-uri"), uri);
+    EXPECT_EQ(Read("picture-uri-dark"), uri);
+    EXPECT_EQ(Read("picture-options"), "'centered'");
+
+    ASSERT_EQ(SetDesktopWallpaper(path, WallpaperStyle::Stretched), WallpaperResult::Set);
+    EXPECT_EQ(Read("picture-options"), "'stretched'");
+}
+
+TEST_F(DesktopWallpaper, WithoutTheSchemaNothingIsWrittenAndTheAnswerSaysSo)
+{
+    std::filesystem::create_directories(temp.path / "schemas");
+    for (const std::string& folder : {temp.Native("schemas"), temp.Native("no such folder")}) {
+        SetDesktopSettingsStore({keyFile.string(), folder});
+        EXPECT_EQ(SetDesktopWallpaper(temp.Wide("w.bmp"), WallpaperStyle::Centred), WallpaperResult::NoSettings)
+            << folder;
+    }
+    EXPECT_FALSE(std::filesystem::exists(keyFile));
+}
+
+TEST_F(DesktopWallpaper, ARelativePathHasNoFileUri)
+{
+    SetDesktopSettingsStore({keyFile.string(), {}});
+    EXPECT_EQ(SetDesktopWallpaper(L"relative/w.bmp", WallpaperStyle::Centred), WallpaperResult::Failed);
+    EXPECT_FALSE(std::filesystem::exists(keyFile));
 }
 
 } // namespace
