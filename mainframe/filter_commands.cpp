@@ -13,7 +13,10 @@
 
 CImageWindowBase* FilterImageWindow(NormalView& view) { return view.GetImageCtrl(); }
 
-CImageWindowBase* FilterImageWindow(SlideShowView& view) { return &view; }
+CImageWindowBase* FilterImageWindow(SlideShowView& view)
+{
+    return view.GetWindow() != nullptr ? static_cast<CImageWindowBase*>(&view) : nullptr;
+}
 
 RECT FilterActionRect(const CImageWindowBase* window, const ImageState& state)
 {

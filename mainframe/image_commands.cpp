@@ -19,6 +19,7 @@
 #include "imaging/image.h"
 #include "mainframe/application_state.h"
 #include "mainframe/command.h"
+#include "mainframe/filter_commands.h"
 #include "mainframe/normal_view.h"
 #include "mainframe/slide_show_view.h"
 #include "platform/desktop_background.h"
@@ -34,20 +35,6 @@ constexpr const wchar_t* kWallpaperNotSet =
     L"The wallpaper could not be set: the desktop keeps no background settings that this program can change.";
 
 // ------------------------------------------------ what differs between the views
-
-ImageState& ImageStateOf(NormalView& view) { return view.GetState().GetImageState(); }
-ImageState& ImageStateOf(SlideShowView& view) { return view.GetImageState(); }
-
-// The view's image window; null before the view's window exists.
-CImageWindowBase* ImageWindowOf(NormalView& view) { return view.GetImageCtrl(); }
-CImageWindowBase* ImageWindowOf(SlideShowView& view)
-{
-    return view.GetWindow() != nullptr ? static_cast<CImageWindowBase*>(&view) : nullptr;
-}
-
-// The scale text the view shows (the normal view's stored text before its window exists).
-std::wstring ScaleTextOf(NormalView& view) { return view.GetScaleText(); }
-std::wstring ScaleTextOf(SlideShowView& view) { return view.GetScaleText(); }
 
 // The information panel after the description changed.
 void UpdateInformation(NormalView& view)
@@ -126,7 +113,7 @@ private:
 template <class View>
 void RebuildShowList(View& view)
 {
-    ImageStateOf(view).RebuildShowList();
+    view.GetState().GetImageState().RebuildShowList();
 }
 
 template <class View>
@@ -152,7 +139,7 @@ public:
     bool IsEnabled() override { return HasImage(State()); }
 
 protected:
-    ImageState& State() { return ImageStateOf(this->m_owner); }
+    ImageState& State() { return this->m_owner.GetState().GetImageState(); }
 };
 
 template <class View>
@@ -252,16 +239,18 @@ public:
     CommandScale(View& view, const wchar_t* text) : CommandBase<View>(view), m_text(text) {}
     void Invoke() override
     {
-        CImageWindowBase* window = ImageWindowOf(this->m_owner);
+        CImageWindowBase* window = FilterImageWindow(this->m_owner);
         if (window == nullptr)
             return;
         ImageScale scale = window->GetScale();
         if (scale.Parse(m_text))
             window->SetScale(scale);
     }
+    // The view's scale text (the browser view's stored text before its pane
+    // exists), in any letter case.
     bool IsChecked() override
     {
-        return QV::Platform::FoldCase(ScaleTextOf(this->m_owner)) == QV::Platform::FoldCase(m_text);
+        return QV::Platform::FoldCase(this->m_owner.GetScaleText()) == QV::Platform::FoldCase(m_text);
     }
 
 private:
@@ -274,7 +263,7 @@ public:
     using CommandBase<View>::CommandBase;
     void Invoke() override
     {
-        CImageWindowBase* window = ImageWindowOf(this->m_owner);
+        CImageWindowBase* window = FilterImageWindow(this->m_owner);
         if (window == nullptr)
             return;
         window->SetScale(ImageScale(ToggledMode(this->m_owner, window->GetScale().GetMode()), 100));
