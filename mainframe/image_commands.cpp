@@ -98,8 +98,7 @@ public:
     }
     void Invoke() override
     {
-        bool& value = g_Application.Settings().*m_setting;
-        value = !value;
+        g_Application.ChangeSettings([this](ApplicationSettings& settings) { settings.*m_setting = !(settings.*m_setting); });
         if (m_after != nullptr)
             m_after(this->m_owner);
     }
@@ -122,7 +121,8 @@ public:
     CommandShowDelay(View& view, LONG seconds) : CommandBase<View>(view), m_seconds(seconds) {}
     void Invoke() override
     {
-        g_Application.Settings().Delay = m_seconds;
+        // The decode worker waits this long between slides.
+        g_Application.ChangeSettings([this](ApplicationSettings& settings) { settings.Delay = m_seconds; });
         this->m_owner.Refresh();
     }
     bool IsChecked() override { return g_Application.Settings().Delay == m_seconds; }

@@ -209,14 +209,8 @@ void RegisterBrowserCommands(CommandMap& map, NormalView& view)
                               ViewCommand::Rule{}, IsSettingOn(&ApplicationSettings::AutoSelectTaggedImages));
     // The panels' tasks: every observer of the application state updates.
     for (const auto& [id, setting] : {std::pair<UINT, BoolSetting>{40168, &ApplicationSettings::ShowDescription},
-                                      {40402, &ApplicationSettings::ShowAdvancedImageDetails}})
-        map.Register<ViewCommand>(
-            id, view,
-            [setting](NormalView& v) {
-                ToggleSetting(setting);
-                v.GetState().m_changeEvent.Invoke();
-            },
-            ViewCommand::Rule{}, IsSettingOn(setting));
+                                      {CommandShowTask::kAdvancedImageDetails, &ApplicationSettings::ShowAdvancedImageDetails}})
+        map.Register<CommandShowTask>(id, view.GetState(), setting);
     // The thumbnail control's options: only this view shows them again.
     for (const auto& [id, setting] : {std::pair<UINT, BoolSetting>{40431, &ApplicationSettings::ShowDescriptions},
                                       {40432, &ApplicationSettings::Hidden},
@@ -247,8 +241,6 @@ NormalView::NormalView(Coupling& coupling, ApplicationState& state) : m_coupling
     m_commands.Register<CommandViewPin>(CommandViewPin::kId, *this);
     RegisterBrowserCommands(m_commands, *this);
     RegisterFilterCommands(m_commands, *this);
-    m_commands.Register<CommandShowTask>(CommandShowTask::kAdvancedImageDetails, m_state,
-                                         &ApplicationSettings::ShowAdvancedImageDetails);
     RegisterImageCommands(m_commands, *this);
 }
 

@@ -1,6 +1,6 @@
 // A panel option of the application settings that a command toggles, after
 // which the application state's change event lets every view show the panels
-// anew ("Advanced Image Details"). UI thread only.
+// anew ("Show Description", "Advanced Image Details"). UI thread only.
 #pragma once
 
 #include "base/application_settings.h"
@@ -19,8 +19,7 @@ public:
     }
     void Invoke() override
     {
-        bool& value = g_Application.Settings().*m_setting;
-        value = !value;
+        g_Application.ChangeSettings([this](ApplicationSettings& settings) { settings.*m_setting = !(settings.*m_setting); });
         m_owner.m_changeEvent.Invoke();
     }
     bool IsChecked() override { return g_Application.Settings().*m_setting; }
