@@ -303,6 +303,24 @@ TEST_F(ImageCommandsTest, SaveAsWithConfirmedOptionsEncodesTheImageAnew)
     }
 }
 
+// An undo record that cannot be read any more is reported; the program goes
+// on with the image and the record as they were.
+TEST_F(ImageCommandsTest, UndoOfADamagedRecordIsReportedAndKeepsTheImage)
+{
+    Document().OpenImage(QV::Test::Landscape(60, 40), L"/pictures/lake.jpg");
+    Document().SetImage(QV::Test::Landscape(30, 20), L"Crop");
+    ASSERT_EQ(Document().GetUndoArray().size(), 1u);
+    EXPECT_TRUE(Command(*normal, ImageCommand::Undo).IsEnabled());
+    const QV::Blob& snapshot = Document().GetUndoArray()[0]->GetSnapshot();
+    snapshot.Data()[snapshot.Size() - 1] ^= 0x5A;  // the stream's checksum
+    boxes.answer = IDOK;
+    EXPECT_NO_THROW(Command(*slide, ImageCommand::Undo).Invoke());
+    ASSERT_EQ(boxes.shown.size(), 2u) << "the question, then the error";
+    EXPECT_EQ(Document().GetImage().GetFirstPage().GetWidth(), 30);
+    EXPECT_EQ(Document().GetUndoArray().size(), 1u);
+    EXPECT_TRUE(Document().IsEdited());
+}
+
 class WallpaperCommandTest : public ImageCommandsTest {
 protected:
     WallpaperCommandTest()
