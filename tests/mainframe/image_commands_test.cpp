@@ -35,6 +35,7 @@
 #include "imaging/meta_data.h"
 #include "mainframe/application_state.h"
 #include "mainframe/normal_view.h"
+#include "mainframe/slide_show_commands.h"
 #include "mainframe/slide_show_view.h"
 #include "platform/desktop_background.h"
 #include "platform/file_handle.h"
@@ -166,6 +167,58 @@ TEST_F(ImageCommandsTest, BothViewsCarryTheSameImageCommands)
     EXPECT_FALSE(Command(*slide, ImageCommand::Undo).IsEnabled()) << "nothing to undo";
     Command(*normal, ImageCommand::Copy).Invoke();
     EXPECT_EQ(windows.clipboard.GetFirstPage().GetWidth(), 60);
+}
+
+TEST_F(ImageCommandsTest, SlideShowOptionsToggleTheirSettingsAndTheDelaysAreExclusive)
+{
+    const std::pair<UINT, bool ApplicationSettings::*> options[] = {
+        {ImageCommand::ShowToolBar, &ApplicationSettings::SlideShowToolBar},
+        {ImageCommand::ShowEffects, &ApplicationSettings::UseEffects},
+        {ImageCommand::RecurseSubFolders, &ApplicationSettings::RecursSubFolders},
+        {ImageCommand::Repeat, &ApplicationSettings::Repeat},
+        {ImageCommand::Shuffle, &ApplicationSettings::Shuffle},
+    };
+    for (ViewBase* view : {static_cast<ViewBase*>(normal.get()), static_cast<ViewBase*>(slide.get())})
+        for (const auto& [id, setting] : options) {
+            const bool before = g_Application.Settings().*setting;
+            EXPECT_EQ(Command(*view, id).IsChecked(), before) << id;
+            Command(*view, id).Invoke();
+            EXPECT_EQ(g_Application.Settings().*setting, !before) << id;
+            EXPECT_EQ(Command(*view, id).IsChecked(), !before) << id;
+        }
+
+    const std::pair<UINT, LONG> delays[] = {{ImageCommand::NoDelay, 0}, {ImageCommand::Delay1, 1},
+                                            {ImageCommand::Delay2, 2},  {ImageCommand::Delay5, 5},
+                                            {ImageCommand::Delay10, 10}, {ImageCommand::Delay30, 30}};
+    for (const auto& [id, seconds] : delays) {
+        Command(*slide, id).Invoke();
+        EXPECT_EQ(g_Application.Settings().Delay, seconds);
+        for (const auto& [other, ignored] : delays)
+            EXPECT_EQ(Command(*normal, other).IsChecked(), other == id) << other << " after " << id;
+    }
+}
+
+// Shuffling or walking the sub-folders changes what the show holds: the list
+// is made again at once.
+TEST_F(ImageCommandsTest, ShuffleAndSubFoldersMakeTheShowListAgain)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        QV::Test::WriteText(temp.Native(name), "not decoded here");
+        coupling.itemPaths.push_back(temp.Wide(name));
+    }
+    coupling.focusItem = 0;
+    Document().SetFolderSource(&coupling);
+    g_Application.Settings().Shuffle = false;
+    Document().SetRandomSource([] { return 0; });
+    Command(*slide, SlideShowCommand::Play).Invoke();
+    Command(*slide, SlideShowCommand::Pause).Invoke();
+    ASSERT_EQ(Document().GetShowList().size(), 3u);
+    for (const UINT id : {ImageCommand::Shuffle, ImageCommand::RecurseSubFolders}) {
+        const CSlideShowItem* first = Document().GetShowList().front().get();
+        Command(*slide, id).Invoke();
+        ASSERT_EQ(Document().GetShowList().size(), 3u) << id;
+        EXPECT_NE(Document().GetShowList().front().get(), first) << "a new list " << id;
+    }
 }
 
 TEST_F(ImageCommandsTest, ToggleScaleFollowsEachViewsRule)
