@@ -190,11 +190,19 @@ TEST_F(ImageFileDialogModelTest, CompletePathAddsTheDefaultExtensionToANameWitho
 
 TEST_F(ImageFileDialogModelTest, OptionsRunTheChosenFormatsDialogOverTheKeptImage)
 {
-    jpeg.optionsAnswer = true;
+    jpeg.optionsAnswer = false;
     ImageFileDialogModel model(registry, L"a.jpg");
     model.SetImage(ReadWith(L"JointPhotographicExpertsGroupJFIF"));
+    EXPECT_FALSE(model.ShowOptions());
+    EXPECT_FALSE(model.AreOptionsConfirmed()) << "cancelled";
+    jpeg.optionsAnswer = true;
     EXPECT_TRUE(model.ShowOptions());
+    EXPECT_TRUE(model.AreOptionsConfirmed());
     EXPECT_EQ(jpeg.created, 1);
+    // Cancelled later, the options confirmed before still hold.
+    jpeg.optionsAnswer = false;
+    EXPECT_FALSE(model.ShowOptions());
+    EXPECT_TRUE(model.AreOptionsConfirmed());
 }
 
 } // namespace
