@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,6 +18,7 @@
 #include "base/property_archive_registry.h"
 #include "base/recording_message_box_host.h"
 #include "base/scoped_env.h"
+#include "base/tool_output.h"
 #include "base/wx/toolkit_globals.h"
 #include "base/wx/wait_for.h"
 #include "base/wx/when_shown.h"
@@ -47,23 +45,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using QV::Test::WaitFor;
-
-// What another program prints for the file; nothing when it is not installed.
-std::optional<std::string> RunTool(const std::string& command)
-{
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return std::nullopt;
-    std::string output;
-    char buffer[1024];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
-    if (WEXITSTATUS(::pclose(pipe)) == 127)
-        return std::nullopt;
-    while (!output.empty() && output.back() == '\n')
-        output.pop_back();
-    return output;
-}
 
 // The formats the commands save in, with the program's own loaders.
 std::unique_ptr<ImageLoaderRegistry> SavingRegistry()
@@ -329,7 +310,7 @@ TEST_F(ImageCommandsTest, SaveAsPngFromAJpegWritesAPng)
     Command(*normal, ImageCommand::SaveAs).Invoke();
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(Document().GetFilePath(), temp.Wide("photo.png"));
-    const std::optional<std::string> format = RunTool("identify -format '%m %wx%h' '" + temp.Native("photo.png") + "'");
+    const std::optional<std::string> format = QV::Test::ToolOutput("identify -format '%m %wx%h' '" + temp.Native("photo.png") + "'");
     if (!format)
         GTEST_SKIP() << "ImageMagick is not installed";
     EXPECT_EQ(*format, "PNG 48x32");
@@ -349,7 +330,7 @@ TEST_F(ImageCommandsTest, SaveAsWithConfirmedOptionsEncodesTheImageAnew)
         Command(*slide, ImageCommand::SaveAs).Invoke();
         EXPECT_EQ(Document().GetFilePath(), temp.Wide(name));
         EXPECT_EQ(Document().GetImage().HasMetaData(QV::MetaDataJpegFile), !confirmed);
-        const std::optional<std::string> format = RunTool("identify -format '%m' '" + temp.Native(name) + "'");
+        const std::optional<std::string> format = QV::Test::ToolOutput("identify -format '%m' '" + temp.Native(name) + "'");
         if (format) {
             EXPECT_EQ(*format, "JPEG");
         }
@@ -404,7 +385,7 @@ protected:
     }
     std::string Setting(const char* key)
     {
-        return RunTool("GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME='" + temp.Native("desktop") +
+        return QV::Test::ToolOutput("GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME='" + temp.Native("desktop") +
                        "' gsettings get org.gnome.desktop.background " + key)
             .value_or("gsettings is not installed");
     }
@@ -440,7 +421,7 @@ TEST_F(WallpaperCommandTest, ATrueColourImageBecomesA24BitBitmapAndAPaletteImage
         SetAsWallpaper(*c.view);
         EXPECT_TRUE(boxes.shown.empty());
         ASSERT_TRUE(fs::exists(wallpaper));
-        const std::optional<std::string> kind = RunTool("file -b '" + wallpaper + "'");
+        const std::optional<std::string> kind = QV::Test::ToolOutput("file -b '" + wallpaper + "'");
         if (!kind)
             GTEST_SKIP() << "file is not installed";
         EXPECT_NE(kind->find(c.header), std::string::npos) << *kind;

@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "base/file_fixtures.h"
 #include "base/scoped_env.h"
+#include "base/tool_output.h"
 
 namespace {
 
@@ -48,20 +46,8 @@ protected:
     // What the gsettings tool reads for the key; nothing when the tool is missing.
     std::optional<std::string> Read(const char* key)
     {
-        const std::string command = "GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME='" + temp.Native("config") +
-                                    "' gsettings get org.gnome.desktop.background " + key + " 2>&1";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (pipe == nullptr)
-            return std::nullopt;
-        std::string output;
-        char buffer[1024];
-        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            output.append(buffer, n);
-        if (WEXITSTATUS(::pclose(pipe)) == 127)
-            return std::nullopt;
-        while (!output.empty() && output.back() == '\n')
-            output.pop_back();
-        return output;
+        return QV::Test::ToolOutput("GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME='" + temp.Native("config") +
+                                    "' gsettings get org.gnome.desktop.background " + key);
     }
 
     QV::Test::TempFolder temp;

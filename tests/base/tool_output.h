@@ -1,0 +1,31 @@
+// What another program prints, for tests that judge the files the program
+// writes with other programs' readers.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace QV::Test {
+
+// The standard output and error of the shell command, without its last line
+// feeds; nothing when the shell cannot run it or the program is not installed.
+inline std::optional<std::string> ToolOutput(const std::string& command)
+{
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return std::nullopt;
+    std::string output;
+    char buffer[1024];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, n);
+    if (WEXITSTATUS(::pclose(pipe)) == 127)
+        return std::nullopt;
+    while (!output.empty() && output.back() == '\n')
+        output.pop_back();
+    return output;
+}
+
+} // namespace QV::Test
