@@ -56,11 +56,8 @@ void RelayoutToolBar(NormalView& view)
 }
 void RelayoutToolBar(SlideShowView& view)
 {
-    if (view.GetWindow() == nullptr)
-        return;
-    view.info.Update();
-    view.UpdateFrames();
-    view.RecalcLayout(true);
+    if (view.GetWindow() != nullptr)
+        view.RefreshOverlays();
 }
 
 void ShowNextImage(NormalView& view) { view.FocusNextImage(+1); }

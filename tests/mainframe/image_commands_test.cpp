@@ -73,6 +73,7 @@ protected:
     {
         // The main window's order: the slide show (its own window) goes first;
         // the browser view's windows use the view, which outlives them.
+        coupling.onScaleViews = nullptr;
         slide = nullptr;
         delete frame;
         normal = nullptr;
@@ -85,6 +86,11 @@ protected:
         frame = new wxFrame(nullptr, wxID_ANY, "views", wxDefaultPosition, wxSize(800, 600));
         normal->Activate(frame)->SetSize(frame->GetClientSize());
         slide->Activate(frame);
+        // What the main window does when the image changed.
+        coupling.onScaleViews = [this](bool centre) {
+            normal->SetScale(centre);
+            slide->SetScale(centre);
+        };
         frame->Show();
         ASSERT_TRUE(WaitFor([&] {
             return slide->IsShownOnScreen() && normal->GetImageCtrl()->IsShownOnScreen() &&
@@ -177,6 +183,21 @@ TEST_F(ImageCommandsTest, SlideShowOptionsToggleTheirSettingsAndTheDelaysAreExcl
         for (const auto& [other, ignored] : delays)
             EXPECT_EQ(Command(*normal, other).IsChecked(), other == id) << other << " after " << id;
     }
+}
+
+TEST_F(ImageCommandsTest, TheSlideShowToolBarFollowsItsSettingAtOnce)
+{
+    g_Application.Settings().SlideShowToolBar = true;
+    Show();
+    Document().OpenImage(QV::Test::Landscape(600, 400), L"/pictures/small.jpg");
+    ASSERT_TRUE(slide->toolbar.visible);
+    Command(*slide, ImageCommand::ShowToolBar).Invoke();
+    EXPECT_FALSE(slide->toolbar.visible);
+    EXPECT_TRUE(slide->info.visible);
+    Command(*normal, ImageCommand::ShowToolBar).Invoke();
+    EXPECT_TRUE(g_Application.Settings().SlideShowToolBar);
+    Command(*slide, ImageCommand::ShowToolBar).Invoke();
+    EXPECT_FALSE(slide->toolbar.visible);
 }
 
 // Shuffling or walking the sub-folders changes what the show holds: the list
