@@ -249,4 +249,30 @@ void CShellItemEnum::AttachEnum(IEnumIDList* enumerator)
     static_cast<RefPtr<IEnumIDList>&>(*this) = RefPtr<IEnumIDList>::Attach(enumerator);
 }
 
+bool ListChildren(const CShellItem& folder, DWORD flags, std::vector<CShellItem>& children)
+{
+    CShellFolder opened;
+    if (FAILED(opened.Open(folder, true)) || opened.IsNull())
+        return false;
+    IEnumIDList* raw = nullptr;
+    if (FAILED(opened->EnumObjects(flags, &raw)) || raw == nullptr)
+        return false;
+    CShellItemEnum enumerator;
+    enumerator.AttachEnum(raw);
+    for (;;) {
+        LPITEMIDLIST child = nullptr;
+        DWORD fetched = 0;
+        const HRESULT result = enumerator->Next(1, &child, &fetched);
+        if (FAILED(result))
+            return false;
+        if (result != S_OK || fetched == 0)
+            return true;
+        CShellItem relative;
+        relative.Attach(child);
+        CShellItem absolute;
+        absolute.Combine(folder.Get(), relative.Get());
+        children.push_back(std::move(absolute));
+    }
+}
+
 } // namespace QV

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/property_archive.h"
 #include "base/referenced.h"
@@ -132,5 +133,10 @@ public:
     // Takes an enumerator that already carries a reference.
     void AttachEnum(IEnumIDList* enumerator);
 };
+
+// Appends the absolute list of every child of `folder` that the SHCONTF_*
+// `flags` ask for, in the folder's own order; false when the folder cannot be
+// opened or read (what was read before a failure stays appended).
+bool ListChildren(const CShellItem& folder, DWORD flags, std::vector<CShellItem>& children);
 
 } // namespace QV

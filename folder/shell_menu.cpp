@@ -16,6 +16,17 @@ constexpr char kFolderContentType[] = "inode/directory";
 
 } // namespace
 
+int GetLocationIcon(const CShellItem& location)
+{
+    int icon = -1;
+    std::wstring path;
+    if (location.GetPath(path))
+        Platform::SystemIconIndexOfFile(path, icon);
+    else
+        icon = Platform::SystemIconIndexOf(kFolderContentType);
+    return icon;
+}
+
 bool CShellMenu::AddCommand(UINT stringId, UINT commandId)
 {
     const wchar_t* text = Platform::FindString(stringId);
@@ -42,15 +53,12 @@ bool CShellMenu::AddItem(int prefixId, UINT commandId, const CShellItem& locatio
     std::wstring path;
     if (location.GetPath(path)) {
         item->label += path;
-        Platform::SystemIconIndexOfFile(path, item->icon);
-    } else {
+    } else if (!location.IsNull()) {
         // A virtual folder: the shell's name for it.
-        if (!location.IsNull()) {
-            CShellDesktop desktop;
-            item->label += desktop.GetDisplayNameOf(location.Get(), SHGDN_NORMAL);
-        }
-        item->icon = Platform::SystemIconIndexOf(kFolderContentType);
+        CShellDesktop desktop;
+        item->label += desktop.GetDisplayNameOf(location.Get(), SHGDN_NORMAL);
     }
+    item->icon = GetLocationIcon(location);
     std::wstring text = item->label;
     m_entries.push_back({Kind::Location, commandId, std::move(text), std::move(item)});
     return true;

@@ -32,6 +32,10 @@ struct ShellMenuItem {
     std::wstring label;
 };
 
+// The index in the system small-icon list of a location: its file's type
+// icon, the folder icon for a location without a file-system path.
+int GetLocationIcon(const CShellItem& location);
+
 class CShellMenu {
 public:
     enum class Kind { Command, Separator, Location };

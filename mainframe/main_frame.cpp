@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <wx/app.h>
+#include <wx/bmpcbox.h>
 #include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
@@ -48,6 +49,9 @@ CMainFrame* g_MainFrame = nullptr;
 namespace {
 
 constexpr UINT kProductNameId = 100;
+constexpr UINT kAddressLabelId = 110;
+// The address bar's least width.
+constexpr int kAddressBarWidth = 200;
 constexpr UINT kReadyId = 497;
 constexpr UINT kSearchingFolderId = 505;
 constexpr UINT kOpenedFolderId = 506;
@@ -192,6 +196,11 @@ void CMainFrame::CreateParts()
         CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
         LoadShortcuts(archive.IsOpen() ? &archive : nullptr);
         m_bands->AddBand(Band::MainToolbar, CreateToolbar(kMainToolbarId, archive));
+        m_bands->AddBand(Band::AddressBar, g_Application.GetString(kAddressLabelId), [this](wxWindow* band) {
+            wxWindow* address = CreateAddressBar(band);
+            address->SetMinSize(wxSize(FromDIP(kAddressBarWidth), -1));
+            return address;
+        });
         CreateBoxBands();
         m_bands->AddBand(Band::WebToolbar, CreateToolbar(kWebToolbarId, archive));
         m_bands->AddBand(Band::PrintToolbar, CreateToolbar(kPrintToolbarId, archive));
@@ -587,6 +596,7 @@ void CMainFrame::OnFolderOpened()
         path = name;
     SetStatusText(QV::Format(g_Application.GetString(kOpenedFolderId), path));
     SetTitle(name);
+    SetCurrent(path, QV::GetLocationIcon(m_state->GetFolderState().GetFolderItem()));
     m_state->GetFolderHistory().Add(m_state->GetFolderState().GetFolderItem());
     // A list of the last folder's images has no place in this one.
     m_state->GetImageState().ResetShowList();

@@ -18,6 +18,7 @@
 #include "base/coupling.h"
 #include "base/process_globals.h"
 #include "base/referenced.h"
+#include "mainframe/address_bar.h"
 #include "mainframe/application_state.h"
 #include "mainframe/command_frame_base.h"
 #include "mainframe/frame_content.h"
@@ -35,7 +36,11 @@ class DecodeAndScaleThread;
 class wxContextMenuEvent;
 class wxSysColourChangedEvent;
 
-class CMainFrame : public wxFrame, public Coupling, public CommandFrameBase<CMainFrame>, private IViewSwitchHost {
+class CMainFrame : public wxFrame,
+                   public CAddressBar<CMainFrame>,
+                   public Coupling,
+                   public CommandFrameBase<CMainFrame>,
+                   private IViewSwitchHost {
 public:
     static constexpr int kTimerMilliseconds = 50;
     // The splitter's position in ten-thousandths of its width.

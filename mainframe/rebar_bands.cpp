@@ -1,6 +1,7 @@
 #include "mainframe/rebar_bands.h"
 
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 
 RebarBands::RebarBands(wxWindow* parent) : wxPanel(parent, wxID_ANY), m_sizer(new wxBoxSizer(wxVERTICAL))
 {
@@ -23,6 +24,19 @@ void RebarBands::AddBandBeside(UINT bandId, wxWindow* child)
     }
     m_bands.emplace_back(bandId, child);
     m_row->Add(child, 0, wxALIGN_CENTER_VERTICAL);
+}
+
+wxWindow* RebarBands::AddBand(UINT bandId, const wxString& label,
+                              const std::function<wxWindow*(wxWindow* parent)>& makeChild)
+{
+    auto* band = new wxPanel(this, wxID_ANY);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticText(band, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, FromDIP(4));
+    wxWindow* child = makeChild(band);
+    row->Add(child, 1, wxALIGN_CENTER_VERTICAL);
+    band->SetSizer(row);
+    AddBand(bandId, band);
+    return child;
 }
 
 std::vector<UINT> RebarBands::GetBandIds() const

@@ -4,6 +4,7 @@
 // beside the band before it. UI thread only.
 #pragma once
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,10 @@ public:
     // Adds `child` (a window made with this as its parent) as the last band,
     // on a new row.
     void AddBand(UINT bandId, wxWindow* child);
+    // A band on a new row with its label at its left: the band's window is a
+    // panel holding the label and the child that `makeChild` makes with the
+    // panel as its parent, which fills the rest of the row. The child.
+    wxWindow* AddBand(UINT bandId, const wxString& label, const std::function<wxWindow*(wxWindow* parent)>& makeChild);
     // Adds `child` at its own size on the row of the band before it (on a
     // new row when there is none).
     void AddBandBeside(UINT bandId, wxWindow* child);

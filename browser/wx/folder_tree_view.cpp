@@ -125,30 +125,8 @@ wxTreeItemId FolderTreeView::InsertItem(QV::CShellItem item, const wxTreeItemId&
 
 bool FolderTreeView::ListChildren(const QV::CShellItem& item, std::vector<QV::CShellItem>& children) const
 {
-    QV::CShellFolder folder;
-    if (FAILED(folder.Open(item, true)) || folder.IsNull())
-        return false;
     const DWORD flags = SHCONTF_FOLDERS | (g_Application.Settings().Hidden ? SHCONTF_INCLUDEHIDDEN : 0);
-    IEnumIDList* raw = nullptr;
-    if (FAILED(folder->EnumObjects(flags, &raw)) || raw == nullptr)
-        return false;
-    QV::CShellItemEnum enumerator;
-    enumerator.AttachEnum(raw);
-    for (;;) {
-        LPITEMIDLIST child = nullptr;
-        DWORD fetched = 0;
-        const HRESULT result = enumerator->Next(1, &child, &fetched);
-        if (FAILED(result))
-            return false;
-        if (result != S_OK || fetched == 0)
-            break;
-        QV::CShellItem relative;
-        relative.Attach(child);
-        QV::CShellItem absolute;
-        absolute.Combine(item.Get(), relative.Get());
-        children.push_back(std::move(absolute));
-    }
-    return true;
+    return QV::ListChildren(item, flags, children);
 }
 
 void FolderTreeView::FillBranch(const wxTreeItemId& node)

@@ -25,6 +25,7 @@
 #include "base/property_archive_registry.h"
 #include "ui/wx/accelerator_list_dlg.h"
 #include "mainframe/toolbar_customize_dlg.h"
+#include <wx/bmpcbox.h>
 #include <wx/listbox.h>
 #include "mainframe/frame_commands.h"
 #include "mainframe/rebar_bands.h"
@@ -575,3 +576,24 @@ TEST_F(CMainFrameCommandsTest, TheLogoFadesInWhileThumbnailsAreMadeAndTheStatusB
 }
 
 } // namespace
+TEST_F(CMainFrameCommandsTest, TheAddressBandShowsTheOpenFolderWhileShowAddressIsOn)
+{
+    g_Application.Settings().ShowAddress = true;
+    frame->UpdateBands();
+    auto* address = dynamic_cast<wxBitmapComboBox*>(frame->FindWindow(CAddressBarImpl::kAddressBarId));
+    ASSERT_NE(address, nullptr);
+    EXPECT_EQ(address, frame->GetAddressBar());
+    EXPECT_TRUE(BandShown(Band::AddressBar));
+    const std::vector<UINT> bands = frame->GetBands()->GetBandIds();
+    const auto at = [&](UINT band) { return std::find(bands.begin(), bands.end(), band) - bands.begin(); };
+    EXPECT_EQ(at(Band::AddressBar), at(Band::MainToolbar) + 1) << "the address band follows the main toolbar";
+
+    ASSERT_TRUE(frame->GetState().GetFolderState().OpenFolderPath(temp.Wide("photos")));
+    EXPECT_EQ(address->GetValue().ToStdWstring(), temp.Wide("photos"));
+    EXPECT_GE(frame->GetCurrentIcon(), 0);
+    QV::Test::SaveScreenshot(*frame, "main_frame_address_bar");
+
+    frame->ExecuteCommand(FrameCommand::ShowAddress);
+    EXPECT_FALSE(g_Application.Settings().ShowAddress);
+    EXPECT_FALSE(BandShown(Band::AddressBar));
+}
