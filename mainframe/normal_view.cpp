@@ -32,6 +32,7 @@
 #include "mainframe/image_commands.h"
 #include "mainframe/show_task_command.h"
 #include "mainframe/view_file_commands.h"
+#include "platform/file_handle.h"
 #include "platform/file_manager.h"
 #include "platform/format.h"
 #include "platform/string_table.h"
@@ -594,8 +595,8 @@ bool NormalView::NameAcquiredFile(const std::wstring& path)
     for (const auto& entry : std::filesystem::directory_iterator(ToPath(folder), error))
         names.push_back(QV::Platform::FileNameToWide(entry.path().filename().native()));
     const std::wstring target = AcquiredFileName(folder, base, names, extension);
-    std::filesystem::rename(ToPath(path), ToPath(target), error);
-    if (error)
+    // A file that took the name meanwhile is kept: the move then fails.
+    if (!QV::Platform::MoveFileNoReplace(path, target))
         std::fprintf(stderr, "An acquired file stays where it was delivered: %s\n", QV::Platform::WideToFileName(path).c_str());
     return true;
 }

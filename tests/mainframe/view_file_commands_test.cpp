@@ -182,16 +182,30 @@ TEST_F(ViewFileCommandsTest, ARepeatedDestinationMovesToTheEndAndTheNinthDropsTh
     EXPECT_EQ(locations.GetCount(), 9);
 }
 
-TEST_F(ViewFileCommandsTest, AFailingMoveShowsItsMessage)
+TEST_F(ViewFileCommandsTest, AFailingMoveOrDeleteShowsItsMessage)
 {
     chosen = temp.Wide("target");
-    Select({L"a.jpg"});
-    // The file went behind the view's back.
-    fs::remove(temp.path / "photos" / "a.jpg");
-    Run(ViewFileCommand::MoveToNewLocation);
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, QV::Platform::LoadString(ViewFileCommand::TransferFailedText));
-    EXPECT_EQ(host.errors.size(), 1u);
+    const struct {
+        UINT id;
+        const wchar_t* name;
+        const wchar_t* text;
+    } cases[] = {
+        {ViewFileCommand::MoveToNewLocation, L"a.jpg", L"Failed to copy or move selected file."},
+        {ViewFileCommand::Delete, L"b.jpg", L"Failed to Delete Selected File."},
+    };
+    for (const auto& c : cases) {
+        boxes.shown.clear();
+        Select({c.name});
+        // The file went behind the view's back.
+        fs::remove(temp.path / "photos" / QV::Platform::WideToFileName(c.name));
+        const QV::RefPtr<QV::Folder> folder = state->GetFolderState().GetFolder();
+        const int focus = folder->GetFocus();
+        Run(c.id);
+        ASSERT_EQ(boxes.shown.size(), 1u) << c.id;
+        EXPECT_EQ(boxes.shown[0].text, c.text) << c.id;
+        EXPECT_EQ(folder->GetFocus(), focus) << "the focus stays after a failure";
+    }
+    EXPECT_EQ(host.errors.size(), 2u);
 }
 
 } // namespace
