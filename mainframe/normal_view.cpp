@@ -736,13 +736,13 @@ constexpr UINT kAllFilesText = 336;
 constexpr UINT kZipFilesText = 571;
 constexpr UINT kZippingTitle = 572;
 
-// The save dialog for the archive, offering `name`.zip; nothing for Cancel.
-std::optional<std::wstring> AskArchivePath(wxWindow* owner, const std::wstring& name)
+// The save dialog for the archive, offering `name`.zip in `folder`; nothing for Cancel.
+std::optional<std::wstring> AskArchivePath(wxWindow* owner, const std::wstring& folder, const std::wstring& name)
 {
     const std::wstring filter = QV::Platform::FormatString(L"%s (*.zip)|*.zip|%s (*.*)|*.*",
                                                            QV::Platform::LoadString(kZipFilesText),
                                                            QV::Platform::LoadString(kAllFilesText));
-    wxFileDialog dialog(owner, wxEmptyString, wxEmptyString, name + L".zip", filter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    wxFileDialog dialog(owner, wxEmptyString, folder, name + L".zip", filter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return std::nullopt;
     return QV::GetChooserPath(dialog);
@@ -755,7 +755,8 @@ bool NormalView::ZipSelection()
     if (m_folderCtrl == nullptr)
         return false;
     const std::wstring offered = m_folderCtrl->GetArchiveName();
-    std::optional<std::wstring> path = m_archivePathChooser ? m_archivePathChooser(offered) : AskArchivePath(m_window, offered);
+    std::optional<std::wstring> path = m_archivePathChooser ? m_archivePathChooser(offered)
+                                                                     : AskArchivePath(m_window, GetFolderPath(), offered);
     if (!path || path->empty())
         return false;
     // A name typed without an extension gets the archive's.

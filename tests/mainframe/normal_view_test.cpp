@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 
+#include <gtk/gtk.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/splitter.h>
@@ -603,6 +605,63 @@ TEST_F(NormalViewCommandsTest, ZipPutsTheSelectionIntoTheNamedArchiveAndReportsW
     EXPECT_EQ(offered.back(), L"b") << "one selected: its name";
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, L"Failed to zip all files");
+}
+
+// Answers the desktop's save dialog once it shows `folder`: reads the offered
+// name and accepts it. One that never shows the folder is cancelled after the
+// wait limit, so that the test reports instead of hanging.
+struct SaveDialogAnswer {
+    std::string folder;
+    std::chrono::steady_clock::time_point end = std::chrono::steady_clock::now() + QV::Test::kWaitLimit;
+    std::string offered;
+    bool accepted = false;
+    bool answered = false;
+
+    static gboolean Look(gpointer self)
+    {
+        auto& answer = *static_cast<SaveDialogAnswer*>(self);
+        GList* windows = gtk_window_list_toplevels();
+        bool done = false;
+        for (GList* window = windows; window != nullptr && !done; window = window->next) {
+            if (!GTK_IS_FILE_CHOOSER_DIALOG(window->data) || !gtk_widget_get_mapped(GTK_WIDGET(window->data)))
+                continue;
+            GtkFileChooser* chooser = GTK_FILE_CHOOSER(window->data);
+            gchar* current = gtk_file_chooser_get_current_folder(chooser);
+            // The chooser sets its folder asynchronously and ignores an earlier accept.
+            if (current != nullptr && answer.folder == current) {
+                gchar* name = gtk_file_chooser_get_current_name(chooser);
+                answer.offered = name != nullptr ? name : "";
+                g_free(name);
+                answer.accepted = true;
+                gtk_dialog_response(GTK_DIALOG(window->data), GTK_RESPONSE_ACCEPT);
+                done = true;
+            } else if (std::chrono::steady_clock::now() > answer.end) {
+                gtk_dialog_response(GTK_DIALOG(window->data), GTK_RESPONSE_CANCEL);
+                done = true;
+            }
+            g_free(current);
+        }
+        g_list_free(windows);
+        answer.answered = done;
+        return done ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+    }
+};
+
+TEST_F(NormalViewCommandsTest, TheArchivesSaveDialogOffersTheItemsNameInTheOpenFolder)
+{
+    Show();
+    Open("photos");
+    SelectOnly(L"a.png");
+    SaveDialogAnswer answer{temp.Native("photos")};
+    const guint source = g_timeout_add(10, SaveDialogAnswer::Look, &answer);
+    Run(40248);
+    if (!answer.answered)
+        g_source_remove(source);
+    ASSERT_TRUE(answer.accepted) << "the dialog never showed the open folder";
+    EXPECT_EQ(answer.offered, "a.zip");
+    const std::vector<QV::Test::ZipEntry> entries = QV::Test::ReadZip(temp.Native("photos/a.zip"));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "a.png");
 }
 
 TEST_F(NormalViewCommandsTest, CaptureAndScanningGoToTheirHooksAndTheWindowsEndStopsTheCapture)
