@@ -106,7 +106,6 @@ void CMainFrame::MakeViews()
         return [set = std::vector<UINT>(shown)](UINT band) { return std::find(set.begin(), set.end(), band) != set.end(); };
     };
     QV::RefPtr<SlideShowView> slideShow = new QV::RefObj<SlideShowView>(*m_state);
-    slideShow->RegisterCommands();
     m_slideShowView = slideShow.get();
     m_printView = new QV::RefObj<PanelView>(bands({Band::MenuBar, Band::Logo, Band::PrintToolbar}));
     m_webView = new QV::RefObj<PanelView>(bands({Band::MenuBar, Band::Logo, Band::WebToolbar}));
@@ -118,10 +117,15 @@ void CMainFrame::MakeViews()
         m_normalView = normal;
         m_browserView = normal;
         m_makeContent = [normal](Coupling&, ApplicationState& state) { return MakeNormalViewContent(state, *normal); };
-        return;
+    } else {
+        // A content of the caller's choice: the normal view shows its view pane.
+        m_normalView = new QV::RefObj<PanelView>(&NormalView::ShowsBrowserBand,
+                                                 [this](wxWindow* parent) { return m_content->CreateViewPane(parent); });
     }
-    // A content of the caller's choice: the normal view shows its view pane.
-    m_normalView = new QV::RefObj<PanelView>(&NormalView::ShowsBrowserBand, [this](wxWindow* parent) { return m_content->CreateViewPane(parent); });
+    // The views' command tables, filled once before any view has a window.
+    if (m_browserView != nullptr)
+        m_browserView->RegisterCommands();
+    slideShow->RegisterCommands();
 }
 
 CMainFrame::~CMainFrame()

@@ -26,10 +26,7 @@
 #include "folder/folder.h"
 #include "folder/folder_item.h"
 #include "base/wx/browse_for_folder.h"
-#include "base/wx/file_operation_host_wx.h"
 #include "mainframe/application_state.h"
-#include "mainframe/filter_commands.h"
-#include "mainframe/image_commands.h"
 #include "mainframe/show_task_command.h"
 #include "mainframe/view_file_commands.h"
 #include "platform/file_handle.h"
@@ -83,8 +80,11 @@ ViewCommand::Rule IsSettingOn(BoolSetting setting)
     return [setting](NormalView&) { return g_Application.SettingValue(setting); };
 }
 
+} // namespace
+
 void RegisterBrowserCommands(CommandMap& map, NormalView& view)
 {
+    map.Register<CommandViewPin>(CommandViewPin::kId, view);
     const auto folder = [](NormalView& v) -> FolderState& { return v.GetState().GetFolderState(); };
     // The arrange keys: the current key again reverses the order.
     for (const auto& [id, key] : {std::pair<UINT, int>{40303, 0}, {40305, 1}, {40304, 2}, {40306, 3}, {40378, 17}})
@@ -228,6 +228,8 @@ void RegisterBrowserCommands(CommandMap& map, NormalView& view)
             ViewCommand::Rule{}, IsSettingOn(setting));
 }
 
+namespace {
+
 const wchar_t* const kScaleValue = L"Scale";
 const wchar_t* const kSplitterPosValue = L"SplitterPos";
 const wchar_t* const kFolderViewValue = L"FolderView";
@@ -236,14 +238,7 @@ std::filesystem::path ToPath(const std::wstring& path) { return std::filesystem:
 
 } // namespace
 
-NormalView::NormalView(Coupling& coupling, ApplicationState& state) : m_coupling(coupling), m_state(state)
-{
-    RegisterViewFileCommands(m_commands, *this);
-    m_commands.Register<CommandViewPin>(CommandViewPin::kId, *this);
-    RegisterBrowserCommands(m_commands, *this);
-    RegisterFilterCommands(m_commands, *this);
-    RegisterImageCommands(m_commands, *this);
-}
+NormalView::NormalView(Coupling& coupling, ApplicationState& state) : m_coupling(coupling), m_state(state) {}
 
 NormalView::~NormalView()
 {
@@ -792,8 +787,7 @@ void NormalView::InterruptImage()
 
 IFileOperationHost& NormalView::GetFileOperationHost()
 {
-    static QV::FileOperationHostWx dialogs;
-    return m_fileHost != nullptr ? *m_fileHost : dialogs;
+    return m_fileHost != nullptr ? *m_fileHost : DefaultFileOperationHost();
 }
 
 QV::FolderPicker NormalView::GetFolderPicker() { return m_picker ? m_picker : QV::DirDialogPicker(m_window); }

@@ -54,6 +54,10 @@ public:
     NormalView(const NormalView&) = delete;
     NormalView& operator=(const NormalView&) = delete;
 
+    // Fills the view's map once, before the view has a window: its own
+    // commands, then those of both image views (view_command_tables.h).
+    void RegisterCommands();
+
     // ViewBase
     // Makes the window on first use (the two controls, the folder document's
     // subscriptions, the stored split and scale), refreshes the image pane,
@@ -219,3 +223,7 @@ private:
     SavePathChooser m_archivePathChooser;
     bool m_captureArmed = false;
 };
+
+// The browser view's own commands: folder, files and selection, view options,
+// search and tags, panels, capture and scanning.
+void RegisterBrowserCommands(CommandMap& map, NormalView& view);

@@ -3,10 +3,9 @@
 #include "base/process_globals.h"
 #include "base/coupling.h"
 #include "mainframe/application_state.h"
-#include "mainframe/filter_commands.h"
-#include "mainframe/image_commands.h"
-#include "mainframe/show_task_command.h"
+#include "base/wx/browse_for_folder.h"
 #include "mainframe/slide_show_commands.h"
+#include "mainframe/view_file_commands.h"
 #include "platform/string_table.h"
 #include "ui/frame_visitor.h"
 
@@ -84,18 +83,14 @@ void SlideShowView::RefreshFolder(bool filesMoved)
         ShowNext();
 }
 
-void SlideShowView::RegisterCommands()
+IFileOperationHost& SlideShowView::GetFileOperationHost()
 {
-    m_commands.Register<CommandShowNextImage<SlideShowView>>(SlideShowCommand::NextImage, *this);
-    m_commands.Register<CommandShowPreviousImage<SlideShowView>>(SlideShowCommand::PreviousImage, *this);
-    m_commands.Register<CommandShowPlay<SlideShowView>>(SlideShowCommand::Play, *this);
-    m_commands.Register<CommandShowPause<SlideShowView>>(SlideShowCommand::Pause, *this);
-    m_commands.Register<CommandShowStop<SlideShowView>>(SlideShowCommand::Stop, *this);
-    m_commands.Register<CommandShowInformation<SlideShowView>>(SlideShowCommand::Information, *this);
-    RegisterFilterCommands(m_commands, *this);
-    m_commands.Register<CommandShowTask>(CommandShowTask::kAdvancedImageDetails, m_state,
-                                         &ApplicationSettings::ShowAdvancedImageDetails);
-    RegisterImageCommands(m_commands, *this);
+    return m_fileHost != nullptr ? *m_fileHost : DefaultFileOperationHost();
+}
+
+QV::FolderPicker SlideShowView::GetFolderPicker()
+{
+    return m_picker ? m_picker : QV::DirDialogPicker(m_created ? this : nullptr);
 }
 
 void SlideShowView::ShowNext()

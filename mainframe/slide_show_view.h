@@ -20,6 +20,7 @@
 #include <wx/power.h>
 #include <wx/window.h>
 
+#include "base/browse_for_folder.h"
 #include "browser/frame_image_info.h"
 #include "browser/image_overlays.h"
 #include "browser/image_window.h"
@@ -30,6 +31,7 @@
 #include "ui/wx/tool_tip_window_impl.h"
 
 class ApplicationState;
+class IFileOperationHost;
 
 class SlideShowView : public wxWindow,
                       public ViewBase,
@@ -74,8 +76,24 @@ public:
     // With `filesMoved` the same as "Next Image".
     void RefreshFolder(bool filesMoved) override;
 
-    // The view's own commands into its map.
+    // Fills the view's map once, before the view has a window: its own
+    // commands, then those of both image views (view_command_tables.h).
     void RegisterCommands();
+
+    // What the file commands use (view_file_commands.h); they act on the
+    // shown file. The show stops and the load under way is dropped first;
+    // after a delete the show goes on to the next image.
+    void InterruptImage() { StopPlaying(); }
+    IFileOperationHost& GetFileOperationHost();
+    QV::FolderPicker GetFolderPicker();
+    void OnFilesDeleted() { ShowNext(); }
+    // A file is shown.
+    bool CanDelete() { return !GetDescription().empty(); }
+    bool CanMove() { return CanDelete(); }
+    bool CanCopy() { return CanDelete(); }
+    // For tests: another host and picker (null and empty go back to the dialogs).
+    void SetFileOperationHost(IFileOperationHost* host) { m_fileHost = host; }
+    void SetFolderPicker(QV::FolderPicker picker) { m_picker = std::move(picker); }
     // "Next Image", "Previous Image": stop playing, then one step.
     void ShowNext();
     void ShowPrevious();
@@ -120,6 +138,8 @@ private:
     // The desktop's inhibit, released with the object on deactivation, so
     // that the earlier screen-saver and power state comes back by itself.
     std::unique_ptr<wxPowerResourceBlocker> m_powerBlocker;
+    IFileOperationHost* m_fileHost = nullptr;
+    QV::FolderPicker m_picker;
 
 public:
     // In drawing order; the navigator follows them.

@@ -1,9 +1,16 @@
 #include "mainframe/view_file_commands.h"
 
 #include "base/message_box.h"
+#include "base/wx/file_operation_host_wx.h"
 #include "base/shell_file_operation.h"
 #include "base/shell_item.h"
 #include "platform/shell_namespace.h"
+
+IFileOperationHost& DefaultFileOperationHost()
+{
+    static QV::FileOperationHostWx dialogs;
+    return dialogs;
+}
 
 bool DeleteViewFiles(ViewBase& view, IFileOperationHost& host, bool toTrash)
 {

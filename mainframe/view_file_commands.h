@@ -30,6 +30,8 @@ constexpr UINT TransferFailedText = 162;
 // recent location, else the user's documents folder (null when there is none).
 QV::CShellItem PickerStartFolder(LocationList& locations);
 
+// The dialogs that ask and tell during the views' file operations.
+IFileOperationHost& DefaultFileOperationHost();
 // Deletes the view's files, to the trash or for good; an error box when the
 // operation fails. True when it was done.
 bool DeleteViewFiles(ViewBase& view, IFileOperationHost& host, bool toTrash);

@@ -99,6 +99,7 @@ protected:
         dialogs.Rotate = FakeDialogs::Rotate;
         InstallFilterSettingsDialogs(dialogs);
         normal = new RefObj<NormalView>(coupling, state);
+        normal->RegisterCommands();
         slideShow = new RefObj<SlideShowView>(state);
         slideShow->RegisterCommands();
     }

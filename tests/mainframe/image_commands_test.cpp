@@ -66,6 +66,7 @@ protected:
         g_Application.Settings().UseEffects = false;
         state = std::make_unique<ApplicationState>(coupling, SavingRegistry(), temp.Wide("cache.DB3"));
         normal = new QV::RefObj<NormalView>(coupling, *state);
+        normal->RegisterCommands();
         slide = new QV::RefObj<SlideShowView>(*state);
         slide->RegisterCommands();
     }

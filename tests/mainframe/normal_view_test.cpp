@@ -77,6 +77,7 @@ protected:
             coupling, std::make_unique<ImageLoaderRegistry>(ImageLoaderRegistry::Contents::Empty), temp.Wide("cache.DB3"));
         coupling.state = state.get();
         view = new QV::RefObj<NormalView>(coupling, *state);
+        view->RegisterCommands();
         view->SetBeep([this] { ++beeps; });
     }
     ~NormalViewTest() override

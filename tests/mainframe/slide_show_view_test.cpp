@@ -275,8 +275,8 @@ TEST_F(SlideShowViewTest, InformationCommandTogglesThePanel)
     EXPECT_TRUE(view->toolbar.visible);
     information->Invoke();
     EXPECT_TRUE(view->info.visible);
-    EXPECT_EQ(view->GetCommandMap().GetCount(), 6u + 1u + 18u + 27u)
-        << "its own six, Advanced Image Details, the eighteen filters and the image commands";
+    EXPECT_EQ(view->GetCommandMap().GetCount(), 6u + 1u + 18u + 27u + 4u)
+        << "its own six, Advanced Image Details, the eighteen filters, the image commands, delete, move and copy";
 }
 
 TEST_F(SlideShowViewTest, AdvancedImageDetailsTogglesTheSettingAndThePanelFollows)

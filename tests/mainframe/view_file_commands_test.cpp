@@ -19,9 +19,11 @@
 #include "formats/image_loader_registry.h"
 #include "mainframe/application_state.h"
 #include "mainframe/normal_view.h"
+#include "mainframe/slide_show_view.h"
 #include "platform/string_table.h"
 #include "platform/text.h"
 #include "tests/browser/image_state_fixture.h"
+#include "tests/browser/landscape_image.h"
 
 namespace {
 
@@ -59,6 +61,7 @@ protected:
         state = std::make_unique<ApplicationState>(
             coupling, std::make_unique<ImageLoaderRegistry>(ImageLoaderRegistry::Contents::Empty), temp.Wide("cache.DB3"));
         view = new QV::RefObj<NormalView>(coupling, *state);
+        view->RegisterCommands();
         view->SetFileOperationHost(&host);
         view->SetFolderPicker([this](const std::wstring&) { return std::optional<std::wstring>(chosen); });
         frame = new wxFrame(nullptr, wxID_ANY, "view", wxDefaultPosition, wxSize(800, 500));
@@ -231,6 +234,79 @@ TEST_F(ViewFileCommandsTest, EachCommandFirstStopsThePlayingShowAndDropsTheLoadU
         EXPECT_EQ(made[1], "UpdateViewOverlays 0") << id;
         image.StopSlideShow();
     }
+}
+
+// The slide show's own instances act on the shown file: a delete or a move
+// goes on to the next image of the folder, a copy stays.
+class ViewFileCommandsInTheShowTest : public ::testing::Test {
+protected:
+    ViewFileCommandsInTheShowTest()
+    {
+        fs::create_directories(temp.path / "photos");
+        fs::create_directories(temp.path / "target");
+        fs::create_directories(QV::Test::TemporaryHome::Home() / ".local/share");
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+            QV::Test::WriteText(temp.path / "photos" / name, name);
+            coupling.itemPaths.push_back(temp.Wide((std::string("photos/") + name).c_str()));
+        }
+        coupling.focusItem = 0;
+        state.GetImageState().SetFolderSource(&coupling);
+        view = new QV::RefObj<SlideShowView>(state);
+        view->RegisterCommands();
+        view->SetFileOperationHost(&host);
+        view->SetFolderPicker([this](const std::wstring&) { return std::optional<std::wstring>(temp.Wide("target")); });
+    }
+
+    // Shows a.jpg, runs the command, and answers the step it asked for.
+    int Run(UINT id)
+    {
+        state.GetImageState().OpenImage(QV::Test::Landscape(40, 30), temp.Wide("photos/a.jpg"));
+        QV::ICommand* command = view->GetCommandMap().Find(id);
+        EXPECT_NE(command, nullptr) << id;
+        if (command == nullptr)
+            return 0;
+        EXPECT_TRUE(command->IsEnabled()) << id;
+        const std::size_t before = coupling.requests.size();
+        command->Invoke();
+        return coupling.requests.size() > before ? coupling.requests.back()->m_step : 0;
+    }
+
+    QV::Test::TempFolder temp;
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
+    ToolkitGlobalsScope globals;
+    QV::Test::FakeImageStateWindows windows;
+    QV::Test::RecordingMessageBoxHost boxes;
+    QV::Test::ImageStateCoupling coupling;
+    Host host;
+    ApplicationState state{coupling, std::make_unique<ImageLoaderRegistry>(ImageLoaderRegistry::Contents::Empty),
+                           temp.Wide("cache.DB3")};
+    QV::RefPtr<SlideShowView> view;
+};
+
+TEST_F(ViewFileCommandsInTheShowTest, WithoutAShownFileTheyAreDisabled)
+{
+    for (const UINT id : {ViewFileCommand::Delete, ViewFileCommand::DeletePermanently, ViewFileCommand::MoveToNewLocation,
+                          ViewFileCommand::CopyToNewLocation})
+        EXPECT_FALSE(view->GetCommandMap().Find(id)->IsEnabled()) << id;
+}
+
+TEST_F(ViewFileCommandsInTheShowTest, DeleteAndMoveGoOnToTheNextImageCopyStays)
+{
+    EXPECT_EQ(Run(ViewFileCommand::CopyToNewLocation), 0);
+    EXPECT_TRUE(fs::exists(temp.path / "photos" / "a.jpg"));
+    EXPECT_TRUE(fs::exists(temp.path / "target" / "a.jpg"));
+
+    fs::remove(temp.path / "target" / "a.jpg");
+    EXPECT_EQ(Run(ViewFileCommand::MoveToNewLocation), +1);
+    EXPECT_FALSE(fs::exists(temp.path / "photos" / "a.jpg"));
+    EXPECT_TRUE(fs::exists(temp.path / "target" / "a.jpg"));
+
+    QV::Test::WriteText(temp.path / "photos" / "a.jpg", "a.jpg");
+    EXPECT_EQ(Run(ViewFileCommand::Delete), +1);
+    EXPECT_EQ(host.trashAsked, std::vector<bool>{true});
+    EXPECT_FALSE(fs::exists(temp.path / "photos" / "a.jpg"));
+    EXPECT_TRUE(fs::exists(QV::Test::TemporaryHome::Home() / ".local/share/Trash/files/a.jpg"));
+    EXPECT_TRUE(fs::exists(temp.path / "photos" / "b.jpg")) << "only the shown file goes";
 }
 
 } // namespace
