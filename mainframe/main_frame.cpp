@@ -37,6 +37,7 @@
 #include "mainframe/rebar_bands.h"
 #include "mainframe/search_boxes.h"
 #include "mainframe/slide_show_view.h"
+#include "platform/string_table.h"
 #include "ui/wx/accelerator_list_dlg.h"
 #include "ui/wx/association_dlg.h"
 #include "ui/wx/logo_window.h"
@@ -263,17 +264,21 @@ CommandToolbar* CMainFrame::CreateToolbar(UINT toolbarId, CPropertyArchiveRegist
 void CMainFrame::CreateBoxBands()
 {
     m_searchBoxes = std::make_unique<SearchBoxes>(m_bands, m_state->GetFolderState(), g_Application.Settings());
-    const std::pair<UINT, CommandToolbar*> bands[] = {
-        {Band::SearchBox, m_searchBoxes->GetSearchToolbar()},
-        {Band::DateBoxes, m_searchBoxes->GetDateToolbar()},
-        {Band::TagBox, m_searchBoxes->GetTagToolbar()},
+    const struct {
+        UINT band;
+        CommandToolbar* toolbar;
+        UINT label;
+    } bands[] = {
+        {Band::SearchBox, m_searchBoxes->GetSearchToolbar(), SearchBoxes::kSearchLabelId},
+        {Band::DateBoxes, m_searchBoxes->GetDateToolbar(), SearchBoxes::kSearchLabelId},
+        {Band::TagBox, m_searchBoxes->GetTagToolbar(), SearchBoxes::kTagLabelId},
     };
     // The boxes share the address bar's row; without one they start a row,
     // so that the main toolbar keeps its own.
     if (m_bands->GetBand(Band::AddressBar) == nullptr)
         m_bands->EndRow();
-    for (const auto& [band, toolbar] : bands) {
-        m_bands->AddBandBeside(band, toolbar);
+    for (const auto& [band, toolbar, label] : bands) {
+        m_bands->AddBandBeside(band, toolbar, QV::Platform::LoadString(label));
         AddUpdateToolbar(*toolbar);
         toolbar->onDestroy = [this](CommandToolbar& gone) { RemoveUpdateToolbar(gone); };
     }

@@ -5,7 +5,6 @@
 
 #include <wx/choice.h>
 #include <wx/combobox.h>
-#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "base/application_settings.h"
@@ -22,20 +21,9 @@ constexpr int kSearchEditWidth = 120;
 constexpr int kYearBoxWidth = 50;
 constexpr int kMonthBoxWidth = 80;
 constexpr int kTagBoxWidth = 120;
-// The bands' labels.
-constexpr UINT kSearchLabelId = 219;
-constexpr UINT kTagLabelId = 612;
 // The pictures of the menu buttons.
 constexpr int kSearchMenuImage = 44;
 constexpr int kTagMenuImage = 13;
-
-// A toolbar that shows its band's label before its boxes.
-CommandToolbar* LabelledToolbar(wxWindow* parent, UINT toolbarId, UINT labelId)
-{
-    auto* toolbar = new CommandToolbar(parent, toolbarId, {});
-    toolbar->AddBox(new wxStaticText(toolbar, wxID_ANY, QV::Platform::LoadString(labelId)));
-    return toolbar;
-}
 
 ToolbarButton MenuButton(UINT command, int image)
 {
@@ -47,14 +35,14 @@ ToolbarButton MenuButton(UINT command, int image)
 SearchBoxes::SearchBoxes(wxWindow* parent, FolderState& folders, const ApplicationSettings& settings)
     : m_folders(folders), m_settings(settings)
 {
-    m_searchToolbar = LabelledToolbar(parent, kSearchToolbarId, kSearchLabelId);
+    m_searchToolbar = new CommandToolbar(parent, kSearchToolbarId, {});
     m_searchEdit = new wxTextCtrl(m_searchToolbar, static_cast<int>(kSearchEditId), wxEmptyString, wxDefaultPosition,
                                   wxSize(m_searchToolbar->FromDIP(kSearchEditWidth), -1), wxTE_PROCESS_ENTER);
     m_searchToolbar->AddBox(m_searchEdit);
     m_searchToolbar->AddButton(MenuButton(kSearchMenuCommand, kSearchMenuImage));
     m_searchEdit->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { RunSearch(); });
 
-    m_dateToolbar = LabelledToolbar(parent, kDateToolbarId, kSearchLabelId);
+    m_dateToolbar = new CommandToolbar(parent, kDateToolbarId, {});
     m_yearBox = new wxChoice(m_dateToolbar, static_cast<int>(kYearBoxId), wxDefaultPosition,
                              wxSize(m_dateToolbar->FromDIP(kYearBoxWidth), -1));
     m_monthBox = new wxChoice(m_dateToolbar, static_cast<int>(kMonthBoxId), wxDefaultPosition,
@@ -66,7 +54,7 @@ SearchBoxes::SearchBoxes(wxWindow* parent, FolderState& folders, const Applicati
     m_dateToolbar->AddBox(m_monthBox);
     m_dateToolbar->AddButton(MenuButton(kSearchMenuCommand, kSearchMenuImage));
 
-    m_tagToolbar = LabelledToolbar(parent, kTagToolbarId, kTagLabelId);
+    m_tagToolbar = new CommandToolbar(parent, kTagToolbarId, {});
     m_tagBox = new wxComboBox(m_tagToolbar, static_cast<int>(kTagBoxId), wxEmptyString, wxDefaultPosition,
                               wxSize(m_tagToolbar->FromDIP(kTagBoxWidth), -1), 0, nullptr, wxCB_DROPDOWN);
     m_tagToolbar->AddBox(m_tagBox);

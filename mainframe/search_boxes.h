@@ -2,9 +2,10 @@
 // search edit (Enter searches the open folder), the year and month boxes of
 // the search by date, and the tag box (refilled with the open folder's tags
 // each time it drops down; choosing a tag selects its items when
-// "AutoSelectTaggedImages" is on). Each toolbar begins with its band's label
-// and ends in a button whose menu holds the search or tag commands. The frame answers the search filter and
-// the tag text from here. UI thread only.
+// "AutoSelectTaggedImages" is on). Each toolbar ends in a button whose menu
+// holds the search or tag commands; the bands that hold the toolbars carry the
+// labels. The frame answers the search filter and the tag text from here.
+// UI thread only.
 #pragma once
 
 #include <string>
@@ -29,6 +30,9 @@ public:
     // The buttons that open the search and tag menus.
     static constexpr UINT kSearchMenuCommand = 40343;
     static constexpr UINT kTagMenuCommand = 40344;
+    // The strings that label the search (and date) band and the tag band.
+    static constexpr UINT kSearchLabelId = 219;
+    static constexpr UINT kTagLabelId = 612;
 
     // Makes the three toolbars as children of `parent`.
     SearchBoxes(wxWindow* parent, FolderState& folders, const ApplicationSettings& settings);

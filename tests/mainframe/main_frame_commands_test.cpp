@@ -347,10 +347,10 @@ TEST_F(CMainFrameCommandsTest, EachViewShowsItsToolbarAndTheToolbarsFollowTheSta
               std::vector<WORD>(GetDefaultToolbarButtons(kMainToolbarId).begin(), GetDefaultToolbarButtons(kMainToolbarId).end()));
     frame->GetNormalView().GetCommandMap().Register<RecordingCommand>(40047);
     frame->UpdateCommandStates();
-    EXPECT_TRUE(main->GetToolEnabled(QV::MenuIdOfCommand(40047)));
+    EXPECT_TRUE(main->IsButtonEnabled(40047));
     frame->ExecuteCommand(FrameCommand::WebMode);
     frame->UpdateCommandStates();
-    EXPECT_FALSE(main->GetToolEnabled(QV::MenuIdOfCommand(40047)));
+    EXPECT_FALSE(main->IsButtonEnabled(40047));
 }
 
 } // namespace
@@ -407,8 +407,8 @@ TEST_F(CMainFrameCommandsTest, TheToolbarCommandCustomisesTheToolbarTheViewShows
     });
     frame->ExecuteCommand(CMainFrame::kCustomizeToolbarCommand);
     EXPECT_TRUE(shown.HasRun());
-    EXPECT_EQ(frame->GetToolbar(kWebToolbarId)->GetToolsCount(), GetDefaultToolbarButtons(kWebToolbarId).size() - 1);
-    EXPECT_EQ(frame->GetToolbar(kMainToolbarId)->GetToolsCount(), GetDefaultToolbarButtons(kMainToolbarId).size());
+    EXPECT_EQ(frame->GetToolbar(kWebToolbarId)->GetButtons().size(), GetDefaultToolbarButtons(kWebToolbarId).size() - 1);
+    EXPECT_EQ(frame->GetToolbar(kMainToolbarId)->GetButtons().size(), GetDefaultToolbarButtons(kMainToolbarId).size());
     CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
     ASSERT_TRUE(archive.IsOpen());
     EXPECT_EQ(ReadToolbarButtons(archive, kWebToolbarId, {}).size(), GetDefaultToolbarButtons(kWebToolbarId).size() - 1);
@@ -565,8 +565,8 @@ TEST_F(CMainFrameCommandsTest, TheLogoFadesInWhileThumbnailsAreMadeAndTheStatusB
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->GetParent(), frame->GetStatusBarCtrl());
     EXPECT_EQ(GetButtonIds(status->GetButtons()), (std::vector<WORD>{40300, 40255, 40256, 40164}));
-    EXPECT_EQ(status->GetToolByPos(3)->GetKind(), wxITEM_DROPDOWN);
-    EXPECT_EQ(status->GetToolByPos(0)->GetKind(), wxITEM_CHECK);
+    EXPECT_EQ(status->GetButtons()[3].dropDown, CommandTableRow::DropDown::Arrow);
+    EXPECT_TRUE(IsCheckableCommand(status->GetButtons()[0].id));
     // It stands in the last part of the bar.
     wxRect part;
     ASSERT_TRUE(frame->GetStatusBarCtrl()->GetFieldRect(3, part));

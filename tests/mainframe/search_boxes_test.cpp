@@ -67,25 +67,22 @@ TEST_F(SearchBoxesTest, EachToolbarHoldsItsBoxesAndEndsInItsMenuButton)
     const struct {
         CommandToolbar* toolbar;
         UINT toolbarId;
-        const wchar_t* label;
         std::vector<wxWindow*> boxes;
         UINT menuCommand;
     } cases[] = {
-        {boxes.GetSearchToolbar(), 30016, L"Search", {boxes.GetSearchEdit()}, 40343},
-        {boxes.GetDateToolbar(), 30020, L"Search", {boxes.GetYearBox(), boxes.GetMonthBox()}, 40343},
-        {boxes.GetTagToolbar(), 30018, L"Tag", {boxes.GetTagBox()}, 40344},
+        {boxes.GetSearchToolbar(), 30016, {boxes.GetSearchEdit()}, 40343},
+        {boxes.GetDateToolbar(), 30020, {boxes.GetYearBox(), boxes.GetMonthBox()}, 40343},
+        {boxes.GetTagToolbar(), 30018, {boxes.GetTagBox()}, 40344},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.toolbar->GetToolbarId(), c.toolbarId);
-        ASSERT_EQ(c.toolbar->GetToolsCount(), c.boxes.size() + 2) << c.toolbarId;
-        const wxControl* label = c.toolbar->GetToolByPos(0)->GetControl();
-        ASSERT_NE(label, nullptr) << c.toolbarId;
-        EXPECT_EQ(label->GetLabel(), c.label) << c.toolbarId;
-        for (std::size_t i = 0; i < c.boxes.size(); ++i)
-            EXPECT_EQ(c.toolbar->GetToolByPos(static_cast<int>(i + 1))->GetControl(), c.boxes[i]) << c.toolbarId;
-        const wxToolBarToolBase* button = c.toolbar->GetToolByPos(static_cast<int>(c.boxes.size() + 1));
-        EXPECT_EQ(QV::CommandOfMenuId(button->GetId()), c.menuCommand) << c.toolbarId;
-        EXPECT_EQ(button->GetKind(), wxITEM_DROPDOWN) << c.toolbarId;
+        // The band carries the label: the toolbar holds the boxes, then the button.
+        EXPECT_EQ(c.toolbar->GetBoxes(), c.boxes) << c.toolbarId;
+        ASSERT_EQ(c.toolbar->GetButtons().size(), 1u) << c.toolbarId;
+        EXPECT_EQ(c.toolbar->GetButtons()[0].id, c.menuCommand) << c.toolbarId;
+        EXPECT_EQ(c.toolbar->GetButtons()[0].dropDown, CommandTableRow::DropDown::Whole) << c.toolbarId;
+        const wxRect button = *c.toolbar->GetButtonRect(0);
+        EXPECT_GE(button.x, c.boxes.back()->GetRect().GetRight()) << c.toolbarId;
     }
     EXPECT_EQ(boxes.GetSearchEdit()->GetId(), 30017);
     EXPECT_EQ(boxes.GetTagBox()->GetId(), 30019);

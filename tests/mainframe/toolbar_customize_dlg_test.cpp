@@ -48,7 +48,7 @@ TEST_F(ToolbarCustomizeDlgTest, ChangesShowOnTheToolbarResetRestoresAndClosingSt
     dialog->RemoveButton(0);
     dialog->AddButton(0, 0);  // a separator first
     dialog->MoveButton(1, -1);
-    EXPECT_EQ(toolbar->GetToolsCount(), defaults.size());
+    EXPECT_EQ(toolbar->GetButtons().size(), defaults.size());
     EXPECT_EQ(GetButtonIds(toolbar->GetButtons())[0], 40186);
     EXPECT_EQ(GetButtonIds(toolbar->GetButtons())[1], 0);
     EXPECT_EQ(changes, 3);
@@ -72,7 +72,8 @@ TEST_F(ToolbarCustomizeDlgTest, AnEmptiedToolbarStoresNothing)
     }
     while (!toolbar->GetButtons().empty())
         dialog->RemoveButton(0);
-    EXPECT_EQ(toolbar->GetToolsCount(), 0u);
+    EXPECT_TRUE(toolbar->GetButtons().empty());
+    EXPECT_EQ(toolbar->GetBestSize().x, 0);
     EXPECT_TRUE(dialog->StoreButtons());
     EXPECT_EQ(Stored(), (std::vector<WORD>{40041, 0, 57667}));
 }
