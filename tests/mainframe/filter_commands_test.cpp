@@ -35,6 +35,7 @@
 #include "tests/base/file_fixtures.h"
 #include "tests/base/recording_message_box_host.h"
 #include "tests/base/scoped_env.h"
+#include "tests/base/wx/save_screenshot.h"
 #include "tests/base/wx/wait_for.h"
 #include "tests/browser/image_state_fixture.h"
 #include "tests/browser/landscape_image.h"
@@ -150,10 +151,10 @@ protected:
 
     // Runs the command, looking at the progress dialog when it first lets
     // the toolkit work (and pressing its Cancel when asked).
-    ProgressSeen Run(ViewBase& view, UINT id, wxWindow* owner, bool cancel = false)
+    ProgressSeen Run(ViewBase& view, UINT id, wxWindow* owner, bool cancel = false, const char* screenshot = nullptr)
     {
         ProgressSeen seen;
-        wxTheApp->CallAfter([&seen, owner, cancel] {
+        wxTheApp->CallAfter([&seen, owner, cancel, screenshot] {
             for (wxWindow* window : wxTopLevelWindows) {
                 auto* dialog = dynamic_cast<CProgressDlg*>(window);
                 if (dialog == nullptr || !dialog->IsShown())
@@ -163,6 +164,8 @@ protected:
                 if (wxWindow* status = dialog->FindWindow(CProgressDlg::IDC_STATUS))
                     seen.status = status->GetLabel().ToStdWstring();
                 seen.ownerEnabled = owner == nullptr || owner->IsEnabled();
+                if (screenshot != nullptr)
+                    fx::SaveScreenshot(*dialog, screenshot);
                 if (cancel) {
                     wxCommandEvent click(wxEVT_BUTTON, CProgressDlg::IDC_CANCEL);
                     dialog->GetEventHandler()->ProcessEvent(click);
@@ -340,7 +343,7 @@ TEST_F(CommandFilterTest, CancelInTheProgressDialogChangesNothingAndWritesNoSett
     Normal();
     Doc().OpenImage(fx::Landscape(200, 150), L"/pictures/lake.jpg");
     const QV::Image before = Doc().GetImage();
-    const ProgressSeen seen = Run(*normal, FilterCommand::ColorAdjust, normalFrame, true);
+    const ProgressSeen seen = Run(*normal, FilterCommand::ColorAdjust, normalFrame, true, "filter_progress.png");
     EXPECT_EQ(seen.dialogs, 1);
     EXPECT_TRUE(Doc().GetImage().IsEqual(before));
     EXPECT_TRUE(Doc().GetUndoArray().empty());

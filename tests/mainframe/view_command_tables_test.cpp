@@ -290,6 +290,7 @@ protected:
     QV::Test::TempFolder temp;
     QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
     ToolkitGlobalsScope globals;
+    QV::Test::FakeImageStateWindows windows;
     wxWeakRef<CMainFrame> frame;
 
 private:
@@ -366,6 +367,23 @@ TEST_F(ViewCommandTablesTest, CtrlF6PausesTheShowAndFallsToTheFrameElsewhere)
     EXPECT_TRUE(pause->IsChecked()) << "checked while the show does not play";
     pause->Invoke();
     EXPECT_FALSE(images.IsPlaying());
+}
+
+TEST_F(ViewCommandTablesTest, TheMainWindowRunsAFilterInTheBrowserViewAndNotInTheWebView)
+{
+    ImageState& images = frame->GetState().GetImageState();
+    images.OpenImage(QV::Test::Landscape(64, 48), L"/pictures/lake.jpg");
+    ASSERT_EQ(frame->GetActiveView(), &frame->GetNormalView());
+    frame->ExecuteCommand(FilterCommand::Negate);
+    ASSERT_EQ(images.GetUndoArray().size(), 1u);
+    EXPECT_EQ(images.GetUndoArray().back()->GetDescription(), L"Negate");
+    EXPECT_TRUE(frame->IsEnabled()) << "the main window is enabled again after the progress dialog";
+
+    frame->ActivateView(frame->GetWebView());
+    EXPECT_EQ(frame->GetCommandRouter().FindCommand(FilterCommand::Negate), nullptr);
+    frame->ExecuteCommand(FilterCommand::Negate);
+    EXPECT_EQ(images.GetUndoArray().size(), 1u);
+    frame->ActivateView(frame->GetNormalView());
 }
 
 TEST_F(ViewCommandTablesTest, ImageCommandsFindNothingInTheWebAndPrintViews)
