@@ -31,6 +31,7 @@
 #include "platform/menu_resource.h"
 #include "ui/wx/menu_command_id.h"
 #include "ui/wx/skined_status_bar_ctrl.h"
+#include "tests/mainframe/program_frame.h"
 
 namespace {
 
@@ -85,12 +86,7 @@ protected:
         fs::create_directories(temp.path / "photos");
         QV::Test::WriteText(temp.path / "photos" / "a.txt", "text");
         g_StopEvent.Reset();
-        const std::wstring cache = temp.Wide("cache.DB3");
-        // The program's own content: the browser view with its image pane and thumbnail control.
-        auto* made = new CMainFrame(std::wstring(), false, [cache](Coupling& owner) {
-            return std::make_unique<ApplicationState>(
-                owner, std::make_unique<ImageLoaderRegistry>(ImageLoaderRegistry::Contents::Empty), cache);
-        });
+        CMainFrame* made = QV::Test::NewProgramFrame(temp.Wide("cache.DB3"));
         frame = made;
         ASSERT_TRUE(made->CreateMainWindow(nullptr));
         ASSERT_NE(made->GetBrowserView(), nullptr);

@@ -32,6 +32,7 @@
 #include "tests/base/wx/wait_for.h"
 #include "tests/browser/image_state_fixture.h"
 #include "tests/browser/landscape_image.h"
+#include "tests/mainframe/program_frame.h"
 
 namespace {
 
@@ -266,12 +267,7 @@ protected:
     void SetUp() override
     {
         g_StopEvent.Reset();
-        const std::wstring cache = temp.Wide("cache.DB3");
-        // The program's own content: the browser view with its image pane and thumbnail control.
-        auto* made = new CMainFrame(std::wstring(), false, [cache](Coupling& owner) {
-            return std::make_unique<ApplicationState>(
-                owner, std::make_unique<ImageLoaderRegistry>(ImageLoaderRegistry::Contents::Empty), cache);
-        });
+        CMainFrame* made = QV::Test::NewProgramFrame(temp.Wide("cache.DB3"));
         frame = made;
         ASSERT_TRUE(made->CreateMainWindow(nullptr));
         ASSERT_NE(made->GetBrowserView(), nullptr);
