@@ -351,8 +351,11 @@ void CommandToolbar::OnLeftDown(wxMouseEvent& event)
         Update();
         const std::size_t index = hit->index;
         SendCommand(index, wxEVT_TOOL_DROPDOWN);
+        // The pointer has moved on while the menu was up: the next motion
+        // finds the hot button again.
         m_pressed.reset();
         m_pressedInside = false;
+        SetHot(std::nullopt);
         Refresh();
         return;
     }
