@@ -253,17 +253,15 @@ std::optional<CommandToolbar::Hit> CommandToolbar::HitTest(const wxPoint& point)
 void CommandToolbar::Paint(QV::CRender& render) const
 {
     using QV::RenderColors;
-    const wxSize size = GetClientSize();
-    if (dynamic_cast<const RebarBands*>(GetParent()) != nullptr) {
-        // The toolbar is transparent over the bar area: its slice of the area's gradient.
-        const wxPoint at = GetPosition();
-        const wxSize area = GetParent()->GetClientSize();
-        RebarBands::PaintGradient(render, RECT{-at.x, -at.y, area.x - at.x, area.y - at.y});
-    } else {
-        // Elsewhere (the status bar) the window colour's gradient the bar draws.
-        QV::DrawGradient(QV::ContrastColor(RenderColors.Window, 64), RenderColors.Window, RECT{0, 0, size.x, size.y},
-                         render);
-    }
+    // The toolbar is transparent: it shows its slice of the gradient its
+    // parent draws over the parent's client area.
+    const wxPoint at = GetPosition();
+    const wxSize area = GetParent() != nullptr ? GetParent()->GetClientSize() : GetClientSize();
+    const RECT bar{-at.x, -at.y, area.x - at.x, area.y - at.y};
+    if (dynamic_cast<const RebarBands*>(GetParent()) != nullptr)
+        RebarBands::PaintGradient(render, bar);
+    else  // the status bar's window-colour gradient
+        QV::DrawGradient(QV::ContrastColor(RenderColors.Window, 64), RenderColors.Window, bar, render);
     const wxImageList* images = QV::GetCommandImageList();
     const HPEN separator = QV::CRender::GetPen(QV::ContrastColor(RenderColors.Background, 48));
     for (std::size_t i = 0; i < m_buttons.size() && i < m_layout.buttons.size(); ++i) {

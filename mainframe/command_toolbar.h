@@ -98,6 +98,11 @@ public:
     // IUpdateUIToolbar
     void SetCommandState(UINT id, bool enabled, bool checked) override;
 
+    // Like a toolbar of the desktop's, it never takes the focus from the
+    // view; its boxes take it.
+    bool AcceptsFocus() const override { return false; }
+    bool AcceptsFocusFromKeyboard() const override { return false; }
+
 protected:
     wxSize DoGetBestSize() const override;
 
