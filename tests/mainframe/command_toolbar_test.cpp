@@ -308,3 +308,29 @@ TEST_F(CommandToolbarTest, GoingAwayTellsItsOwner)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CommandToolbarMouseTest, TheButtonShowsHotAndPressedOnlyWhileThePointerIsOnIt)
+{
+    const wxRect button = *toolbar->GetButtonRect(0);
+    auto inside = [&] { return At(*Painted(*toolbar), button.x + 2, button.y + 2); };
+    const COLORREF plain = inside();
+    const wxPoint outside(toolbar->GetBestSize().x + 20, 5);
+
+    Mouse(wxEVT_MOTION, Middle(0));
+    const COLORREF hot = inside();
+    EXPECT_NE(hot, plain);
+    Mouse(wxEVT_LEFT_DOWN, Middle(0));
+    EXPECT_EQ(inside(), RenderColors.Highlight);
+    Mouse(wxEVT_MOTION, outside);
+    Mouse(wxEVT_LEAVE_WINDOW, outside);
+    EXPECT_EQ(inside(), plain) << "pressed elsewhere: drawn as it stands";
+    Mouse(wxEVT_MOTION, Middle(0));
+    EXPECT_EQ(inside(), RenderColors.Highlight) << "back on it: pressed again";
+    Mouse(wxEVT_LEFT_UP, Middle(0));
+    EXPECT_EQ(inside(), hot);
+    EXPECT_EQ(sent, (std::vector<std::pair<char, UINT>>{{'c', 40041}}));
+}
+
+} // namespace
