@@ -10,10 +10,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
-
-#include <optional>
 
 #include "base/browse_for_folder.h"
 #include "base/wx/cursor_picture.h"
@@ -169,11 +168,10 @@ public:
     // single selected item's or the folder's name offered); string 139 when
     // not everything went in. False when nothing was written.
     bool ZipSelection();
-    // The interruption before each file command: the image load and any
-    // result on its way are dropped, the slide show stops.
-
-    // What the file commands use: the host that asks the user, the folder
-    // picker, and the focus moved past the deleted items.
+    // What the file commands use: the interruption before each (the image
+    // load and any result on its way dropped, the slide show stopped), the
+    // host that asks the user, the folder picker, and the focus moved past
+    // the deleted items.
     void InterruptImage();
     IFileOperationHost& GetFileOperationHost();
     QV::FolderPicker GetFolderPicker();
