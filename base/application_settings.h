@@ -95,10 +95,6 @@ public:
     std::wstring WebHeader;
     std::wstring WebFooter;
 
-    // Never stored: true while the main window shows one of its context menus,
-    // so that the slide show keeps the mouse cursor visible.
-    bool TrackingContextMenu = false;
-
 private:
     // What the secret store holds for the token as far as these settings know
     // (read or written by them; nothing known yet when empty), so that a save

@@ -158,12 +158,9 @@ TEST_F(ApplicationSettingsTest, EveryValueSurvivesAWriteAndARead)
     changed.Flickr = {L"12345@N00", L"walker", L"Wäl Ker", L"72157-token"};
     changed.WebHeader = L"Holiday";
     changed.WebFooter = L"";
-    changed.TrackingContextMenu = true;
 
     Save(changed);
-    ApplicationSettings expected = changed;
-    expected.TrackingContextMenu = false; // never stored
-    EXPECT_EQ(Load(), expected);
+    EXPECT_EQ(Load(), changed);
 }
 
 TEST_F(ApplicationSettingsTest, TokenIsKeptOnlyByTheSecretStore)
