@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/crash_report.h"
 #include "base/referenced.h"
 #include "base/status.h"
 #include "base/stream_blob.h"
@@ -376,6 +377,10 @@ void KeepHeapBetweenFiles()
 
 int RunFreeImageHelper(void (*beforeDecode)(const HelperRequest&))
 {
+    // A file that crashes the decoder is that file's error, which the program
+    // reports; a dump would offer the user a bug report at the next start for
+    // a fault that was already handled.
+    CrashReport::RestoreFilter();
     // A program that has gone is a failed write, not a signal.
     signal(SIGPIPE, SIG_IGN);
     KeepHeapBetweenFiles();

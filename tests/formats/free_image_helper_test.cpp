@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/crash_report.h"
 #include "base/file.h"
 #include "base/file_fixtures.h"
 #include "base/referenced.h"
@@ -118,6 +119,19 @@ TEST_F(FreeImageHelperTest, AFaultInTheHelperIsAnErrorForThatFileOnly)
         EXPECT_TRUE(sink.pages.empty());
         ExpectTheNextFileReads();
     }
+}
+
+// A crash in the helper is the file's error, already reported: it leaves no
+// dump for the next start to offer as the program's own crash.
+TEST_F(FreeImageHelperTest, ACrashInTheHelperLeavesNoDump)
+{
+    QV::Test::TempFolder temp;
+    const QV::Test::TempPathOverride tempPath(temp.path);
+    QV::SetFreeImageHelper(QV_FAULTY_HELPER);
+    RecordingSink sink;
+    EXPECT_THROW(ReadTga(Marked("QV-FAULT-ABORT"), sink), QV::helper_failure);
+    ExpectTheNextFileReads();
+    EXPECT_TRUE(CrashReport::FindPendingDumps().empty());
 }
 
 // A helper that cannot be started is an error naming the program, never a
