@@ -557,7 +557,7 @@ bool FolderWindowImpl::Paste()
 bool FolderWindowImpl::CanPaste()
 {
     IFolderClipboard& clipboard = Need(services.clipboard, "clipboard");
-    return clipboard.HasFiles() || clipboard.HasImage();
+    return clipboard.OffersPaste();
 }
 
 HRESULT FolderWindowImpl::CopyToClipboard(bool cut)

@@ -31,8 +31,9 @@ public:
     // The files the clipboard offers and whether they were cut; false when it
     // offers none.
     virtual bool GetFiles(std::vector<std::wstring>& paths, bool& cut) = 0;
-    // The clipboard offers files (without reading them).
-    virtual bool HasFiles() = 0;
+    // The clipboard offers files or a picture, as far as is known without
+    // waiting on the clipboard's owner (asked at every update of the commands).
+    virtual bool OffersPaste() = 0;
     // The clipboard offers a picture (whether or not it reads).
     virtual bool HasImage() = 0;
     // The picture the clipboard offers; false when there is none that reads.

@@ -1,5 +1,8 @@
 #include "browser/wx/folder_clipboard_wx.h"
 
+#include <cstring>
+
+#include <gtk/gtk.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 
@@ -29,6 +32,40 @@ bool ReadFormat(const char* format, std::string& bytes)
     return true;
 }
 
+// Whether the clipboard offers files or a picture, as it last told. Asking the
+// clipboard itself waits for its owner's answer, which every update of the
+// commands' states would do; its targets are asked for only when it changes
+// hands, and the answer arrives in the main loop. UI thread.
+bool g_offersPaste = false;
+
+void OnTargets(GtkClipboard*, GdkAtom* atoms, gint count, gpointer)
+{
+    bool offers = false;
+    for (gint i = 0; i < count && !offers; ++i) {
+        gchar* name = gdk_atom_name(atoms[i]);
+        for (const char* format : {kCopiedFilesFormat, kUriListFormat, kImageFormats[0], kImageFormats[1]})
+            offers = offers || std::strcmp(name, format) == 0;
+        g_free(name);
+    }
+    g_offersPaste = offers;
+}
+
+void OnOwnerChange(GtkClipboard* clipboard, GdkEvent*, gpointer)
+{
+    gtk_clipboard_request_targets(clipboard, OnTargets, nullptr);
+}
+
+void WatchClipboard()
+{
+    static const bool watching = [] {
+        GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+        g_signal_connect(clipboard, "owner-change", G_CALLBACK(OnOwnerChange), nullptr);
+        gtk_clipboard_request_targets(clipboard, OnTargets, nullptr);
+        return true;
+    }();
+    (void)watching;
+}
+
 } // namespace
 
 bool FolderClipboardWx::GetFiles(std::vector<std::wstring>& paths, bool& cut)
@@ -46,15 +83,10 @@ bool FolderClipboardWx::GetFiles(std::vector<std::wstring>& paths, bool& cut)
     return !paths.empty();
 }
 
-bool FolderClipboardWx::HasFiles()
+bool FolderClipboardWx::OffersPaste()
 {
-    wxClipboardLocker locker;
-    if (!locker)
-        return false;
-    for (const char* format : {kCopiedFilesFormat, kUriListFormat})
-        if (wxTheClipboard->IsSupported(wxDataFormat(format)))
-            return true;
-    return false;
+    WatchClipboard();
+    return g_offersPaste;
 }
 
 bool FolderClipboardWx::HasImage()

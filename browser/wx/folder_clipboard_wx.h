@@ -14,7 +14,9 @@ namespace QV {
 class FolderClipboardWx final : public IFolderClipboard {
 public:
     bool GetFiles(std::vector<std::wstring>& paths, bool& cut) override;
-    bool HasFiles() override;
+    // What the clipboard offers is learnt from its owner-change notices: the
+    // first answer is false until the clipboard has told.
+    bool OffersPaste() override;
     bool HasImage() override;
     bool GetImage(Image& image) override;
     bool SetData(CImageDataObject* object) override;

@@ -56,7 +56,7 @@ public:
         wasCut = cut;
         return !files.empty();
     }
-    bool HasFiles() override { return !files.empty(); }
+    bool OffersPaste() override { return !files.empty() || offersImage; }
     bool HasImage() override { return offersImage; }
     bool GetImage(Image& picture) override
     {

@@ -10,6 +10,8 @@
 #include <optional>
 
 #include <gtk/gtk.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/splitter.h>
@@ -414,12 +416,23 @@ TEST_F(NormalViewCommandsTest, CopyThenPasteMakesTheFileInAnotherFolder)
     fs::create_directories(temp.path / "other");
     Show();
     Open("photos");
+    SelectOnly(L"a.png");
+    Run(57634);
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return Command(57637).IsEnabled(); })) << "a copied file offered";
+    // Text on the clipboard is nothing to paste into a folder.
+    {
+        wxClipboardLocker locker;
+        ASSERT_TRUE(!!locker);
+        wxTheClipboard->SetData(new wxTextDataObject("some text"));
+    }
+    EXPECT_TRUE(QV::Test::WaitFor([&] { return !Command(57637).IsEnabled(); })) << "text offered";
     SelectOnly(L"b.png");
     Run(57634);
     Open("other");
-    ASSERT_TRUE(Command(57637).IsEnabled()) << "the clipboard offers the copied file";
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return Command(57637).IsEnabled(); })) << "the copied file offered";
     Run(57637);
     EXPECT_TRUE(fs::exists(temp.path / "other" / "b.png"));
+    EXPECT_FALSE(fs::exists(temp.path / "other" / "a.png")) << "the clipboard's latest files";
     EXPECT_TRUE(fs::exists(temp.path / "photos" / "b.png")) << "copied, not moved";
 }
 
