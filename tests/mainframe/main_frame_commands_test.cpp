@@ -1,5 +1,6 @@
 // The main frame's views and commands, in a frame window under the toolkit.
 #include "mainframe/main_frame.h"
+#include "tests/mainframe/program_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -109,10 +110,7 @@ protected:
     }
     void TearDown() override
     {
-        if (frame) {
-            frame->Close(true);
-            QV::Test::WaitFor([&] { return !frame; });
-        }
+        QV::Test::CloseFrame(frame);
         g_Application.Settings() = m_saved;
         g_StopEvent.Reset();
     }
@@ -272,8 +270,7 @@ TEST_F(CMainFrameCommandsTest, TheOptionsSheetRunsOverTheFrameForEitherAnswer)
 
 TEST_F(CMainFrameCommandsTest, InvalidatingTheFolderControlScrollsItBackToTheTop)
 {
-    frame->Close(true);
-    ASSERT_TRUE(QV::Test::WaitFor([&] { return !frame; }));
+    ASSERT_TRUE(QV::Test::CloseFrame(frame));
     fs::create_directories(temp.path / "many");
     for (int i = 0; i < 300; ++i)
         QV::Test::WriteText(temp.path / "many" / ("f" + std::to_string(i) + ".txt"), "text");
@@ -370,8 +367,9 @@ TEST_F(CMainFrameCommandsTest, TheKeyboardShortcutCommandStoresTranslatesAndShow
         });
         frame->ExecuteCommand(CMainFrame::kKeyboardShortcutsCommand);
         EXPECT_TRUE(shown.HasRun());
-        if (answer == CAcceleratorListDlg::IDCANCEL)
+        if (answer == CAcceleratorListDlg::IDCANCEL) {
             EXPECT_EQ(frame->GetShortcuts(), QV::AcceleratorTable::Default());
+        }
     }
     EXPECT_EQ(frame->GetShortcuts().GetEntries(), (std::vector<QV::ACCEL>{{QV::FVIRTKEY | QV::FCONTROL, 'Q', 40041}}));
     QuorvandaleCommandBarCtrl* bar = frame->GetCommandBar();

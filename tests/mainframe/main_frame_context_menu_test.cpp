@@ -106,10 +106,7 @@ protected:
     }
     void TearDown() override
     {
-        if (frame) {
-            frame->Close(true);
-            QV::Test::WaitFor([&] { return !frame; });
-        }
+        QV::Test::CloseFrame(frame);
         g_StopEvent.Reset();
         g_Application.Settings() = m_saved;
     }

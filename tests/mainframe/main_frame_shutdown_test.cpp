@@ -1,6 +1,7 @@
 // The main window's shut-down with a worker that overruns its wait: the
 // window goes, the worker ends later, and nothing it touches then is gone.
 #include "mainframe/main_frame.h"
+#include "tests/mainframe/program_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -85,8 +86,7 @@ TEST_F(CMainFrameShutdownTest, AWorkerThatOverrunsItsWaitEndsAfterTheWindowWitho
 
     // The image worker gets no wait at all; the folder workers end in theirs.
     frame->SetStopWaits(0, CMainFrame::kFolderWorkerStopWait);
-    frame->Close(true);
-    ASSERT_TRUE(QV::Test::WaitFor([&] { return !frame; }));
+    ASSERT_TRUE(QV::Test::CloseFrame(frame));
     EXPECT_EQ(g_ApplicationState, nullptr);
 
     // Now the read ends: the worker clears the loading flag and posts the

@@ -1,4 +1,5 @@
 #include "mainframe/main_frame.h"
+#include "tests/mainframe/program_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -68,10 +69,7 @@ protected:
     }
     void TearDown() override
     {
-        if (frame) {
-            frame->Close(true);
-            QV::Test::WaitFor([&] { return !frame; });
-        }
+        QV::Test::CloseFrame(frame);
         g_StopEvent.Reset();
     }
 
@@ -117,8 +115,7 @@ TEST_F(CMainFrameTest, ClosingSavesThePositionsWhichTheNextRunReads)
     MakeFrame();
     frame->GetSplitter()->SetSashPosition(frame->GetSplitter()->GetClientSize().x / 2);
     const int saved = frame->GetSplitterPos();
-    frame->Close(true);
-    ASSERT_TRUE(QV::Test::WaitFor([&] { return !frame; }));
+    ASSERT_TRUE(QV::Test::CloseFrame(frame));
 
     CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
     ASSERT_TRUE(archive.IsOpen());
@@ -228,8 +225,7 @@ TEST_F(CMainFrameTest, TheCommandLineOpensAFolderAFilesFolderWithTheFileOrTheDef
             const int focus = open->GetFocus();
             EXPECT_EQ(focus >= 0 ? open->GetItemName(focus) : std::wstring(), c.focused) << c.name;
         }
-        frame->Close(true);
-        ASSERT_TRUE(QV::Test::WaitFor([&] { return !frame; })) << c.name;
+        ASSERT_TRUE(QV::Test::CloseFrame(frame)) << c.name;
     }
 }
 

@@ -4,9 +4,12 @@
 #include <memory>
 #include <string>
 
+#include <wx/weakref.h>
+
 #include "formats/image_loader_registry.h"
 #include "mainframe/application_state.h"
 #include "mainframe/main_frame.h"
+#include "base/wx/wait_for.h"
 
 namespace QV::Test {
 
@@ -19,6 +22,16 @@ inline CMainFrame* NewProgramFrame(const std::wstring& cache)
         return std::make_unique<ApplicationState>(
             owner, std::make_unique<ImageLoaderRegistry>(ImageLoaderRegistry::Contents::Empty), cache);
     });
+}
+
+// Closes the window, if it is still there, and waits until it is gone; false
+// when it outlived the wait.
+inline bool CloseFrame(wxWeakRef<CMainFrame>& frame)
+{
+    if (!frame)
+        return true;
+    frame->Close(true);
+    return WaitFor([&] { return !frame; });
 }
 
 } // namespace QV::Test

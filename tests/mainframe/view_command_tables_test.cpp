@@ -275,10 +275,7 @@ protected:
     }
     void TearDown() override
     {
-        if (frame) {
-            frame->Close(true);
-            QV::Test::WaitFor([&] { return !frame; });
-        }
+        QV::Test::CloseFrame(frame);
         g_StopEvent.Reset();
         g_Application.Settings() = m_saved;
     }
@@ -455,9 +452,11 @@ TEST_F(CommandOptionTest, TheOptionItemsShowTheirSettingsAndToggleThemRefreshing
         EXPECT_TRUE(option->IsChecked()) << id;
         EXPECT_EQ(view->refreshes, before + 1) << id;
         // Only its own setting moved.
-        for (const auto& [other, otherSetting] : options)
-            if (other != id)
+        for (const auto& [other, otherSetting] : options) {
+            if (other != id) {
                 EXPECT_EQ(g_Application.Settings().*otherSetting, other < id) << id << " and " << other;
+            }
+        }
     }
     for (const auto& [id, setting] : options) {
         view->GetCommandMap().Find(id)->Invoke();
