@@ -275,8 +275,9 @@ TEST_F(SlideShowViewTest, InformationCommandTogglesThePanel)
     EXPECT_TRUE(view->toolbar.visible);
     information->Invoke();
     EXPECT_TRUE(view->info.visible);
-    EXPECT_EQ(view->GetCommandMap().GetCount(), 6u + 1u + 18u + 27u + 4u)
-        << "its own six, Advanced Image Details, the eighteen filters, the image commands, delete, move and copy";
+    EXPECT_EQ(view->GetCommandMap().GetCount(), 6u + 1u + 18u + 32u + 4u)
+        << "its own six, Advanced Image Details, the eighteen filters, the image commands with the location menus, "
+           "delete, move and copy";
 }
 
 TEST_F(SlideShowViewTest, AdvancedImageDetailsTogglesTheSettingAndThePanelFollows)
@@ -310,6 +311,15 @@ TEST_F(SlideShowViewTest, PageKeysStepThroughAnAnimationWrappingAndLeaveItPaused
         view->OnKeyDown(step.key);
         EXPECT_EQ(view->frameIndex, step.page) << "key " << step.key;
         EXPECT_TRUE(view->paused) << "key " << step.key;
+    }
+    // The same keys as the toolkit names them: '+' and '_' are the plus and
+    // minus keys with Shift (or keys of their own on some layouts).
+    for (const auto& [code, page] : {std::pair{int{'+'}, 0}, {int{'_'}, 2}, {int{'='}, 0}, {int{'-'}, 2}}) {
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = code;
+        key.SetEventObject(view.get());
+        view->GetEventHandler()->ProcessEvent(key);
+        EXPECT_EQ(view->frameIndex, page) << "key " << static_cast<char>(code);
     }
     view->OnKeyDown(VK_PAUSE);
     EXPECT_FALSE(view->paused) << "Pause lets the animation run again";

@@ -77,6 +77,20 @@ constexpr KeyCode kKeyCodes[] = {
     {'\\', VK_OEM_5},
     {']', VK_OEM_6},
     {'\'', VK_OEM_7},
+    // The shifted characters of the same keys: the toolkit names some keys by
+    // the character they type, which can be the shifted one ('+' has a key of
+    // its own on many layouts); the stored code names the key.
+    {'+', VK_OEM_PLUS},
+    {'_', VK_OEM_MINUS},
+    {':', VK_OEM_1},
+    {'<', VK_OEM_COMMA},
+    {'>', VK_OEM_PERIOD},
+    {'?', VK_OEM_2},
+    {'~', VK_OEM_3},
+    {'{', VK_OEM_4},
+    {'|', VK_OEM_5},
+    {'}', VK_OEM_6},
+    {'"', VK_OEM_7},
 };
 
 constexpr int kPadding = 4;

@@ -25,7 +25,11 @@ TEST(CHotKeyCtrl, WxKeysBecomeTheVirtualKeysTheSettingsStore)
         {WXK_NUMPAD3, VK_NUMPAD0 + 3}, {WXK_NUMPAD_DIVIDE, VK_DIVIDE},
         {WXK_RETURN, VK_RETURN}, {WXK_NUMPAD_ENTER, VK_RETURN},
         {WXK_SPACE, VK_SPACE}, {';', VK_OEM_1},
-        {'\'', VK_OEM_7},     {WXK_SHIFT, 0},
+        {'\'', VK_OEM_7},     {'=', VK_OEM_PLUS},
+        {'+', VK_OEM_PLUS},   {'-', VK_OEM_MINUS},
+        {'_', VK_OEM_MINUS},  {':', VK_OEM_1},
+        {'"', VK_OEM_7},      {'?', VK_OEM_2},
+        {'|', VK_OEM_5},      {WXK_SHIFT, 0},
         {WXK_CONTROL, 0},     {WXK_NONE, 0},
     };
     for (const auto& c : cases)
