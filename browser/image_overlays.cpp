@@ -112,7 +112,9 @@ void FrameImageCtrlPanel::Layout(WindowPosList& list, QV::CRender& render, const
     const RECT r = QV::InflateRect(available, -4, -4);
     buttons.Layout(list, render, r);
     const LONG right = buttons.rect.left - 2;
-    const LONG left = right - std::min(static_cast<LONG>(right - r.left), static_cast<LONG>(kMaxSliderWidth));
+    // A pane too narrow for the buttons (one not laid out yet has no size)
+    // leaves the slider no room, never less: the row is what its updates repaint.
+    const LONG left = right - std::clamp(static_cast<LONG>(right - r.left), LONG{0}, static_cast<LONG>(kMaxSliderWidth));
     scale.Layout(list, render, RECT{left, buttons.rect.top, right, r.bottom});
     rect = QV::InflateRect(RECT{scale.rect.left, buttons.rect.top, r.right, r.bottom}, 4, 4);
 }

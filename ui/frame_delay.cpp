@@ -42,7 +42,8 @@ void LayoutSliderRow(WindowPosList& list, QV::CRender& render, const RECT& avail
     const LONG right = available.right;
     const LONG bottom = available.bottom;
     label.Layout(list, render, RECT{left, top + 2, left + w, bottom});
-    slider.Layout(list, render, RECT{left + w, top, right - w, bottom});
+    // A row narrower than the two columns leaves the slider no width, never less.
+    slider.Layout(list, render, RECT{left + w, top, std::max(left + w, right - w), bottom});
     value.Layout(list, render, RECT{right - w, top + 2, right, bottom});
     value.rect.right = value.rect.left + w;
     row = RECT{left, top, right, top + 16};

@@ -101,6 +101,30 @@ TEST_F(ImageOverlaysTest, ThePanesZoomSliderTakesAtMost250PixelsAndNeverOverlaps
     }
 }
 
+// A pane narrower than the buttons, or one not laid out yet, leaves the
+// slider no room; a scale change then repaints no area of negative size.
+TEST_F(ImageOverlaysTest, APaneTooSmallForTheButtonsGivesTheSliderNoRoomAndRepaintsNoNegativeArea)
+{
+    auto window = Show(Solid(400, 300));
+    const struct {
+        const char* name;
+        RECT client;
+    } cases[] = {{"narrower than the buttons", RECT{0, 0, 60, 600}}, {"not laid out", RECT{0, 0, 0, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameImageCtrl<PaneWindow> bar(&parent, *window);
+        QV::Test::LayoutFrame(bar, c.client);
+        EXPECT_EQ(bar.scale.rect.right, bar.buttons.rect.left - 2);
+        EXPECT_EQ(bar.scale.rect.right - bar.scale.rect.left, 0) << QV::Test::ToString(bar.scale.rect);
+        EXPECT_EQ(bar.scale.slider.rect.right - bar.scale.slider.rect.left, 0);
+        parent.invalidated.clear();
+        bar.scale.Update();
+        ASSERT_FALSE(parent.invalidated.empty());
+        for (const RECT& r : parent.invalidated)
+            EXPECT_TRUE(r.right >= r.left && r.bottom >= r.top) << QV::Test::ToString(r);
+    }
+}
+
 TEST_F(ImageOverlaysTest, TheSlideShowBarHoldsThreeRowsOfTwentyPixels)
 {
     auto window = Show(Solid(400, 300));

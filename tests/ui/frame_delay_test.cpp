@@ -67,6 +67,11 @@ TEST_F(FrameDelayTest, LabelAndValueColumnsAreEquallyWide)
     EXPECT_EQ(delay.valueText.rect.left, 310 - w);
     EXPECT_EQ(delay.valueText.rect.right, 310);
     EXPECT_EQ(delay.valueText.rect.top, 42);
+
+    // A row narrower than the two columns leaves the slider no width, never less.
+    LayoutFrame(delay, RECT{10, 40, 10 + w, 200});
+    EXPECT_EQ(delay.slider.rect.left, 10 + w);
+    EXPECT_EQ(delay.slider.rect.right, 10 + w);
 }
 
 TEST_F(FrameDelayTest, DraggingWritesTheSettingAndTheText)
