@@ -12,10 +12,13 @@
 #include "base/process_globals.h"
 #include "base/wait_cursor.h"
 #include "base/wx/window_helpers.h"
+#include "base/coupling.h"
 #include "browser/image_scale.h"
 #include "browser/image_state.h"
 #include "browser/wx/description_sheet.h"
 #include "browser/wx/image_ctrl.h"
+#include "folder/location_list.h"
+#include "folder/shell_menu.h"
 #include "imaging/image.h"
 #include "mainframe/application_state.h"
 #include "mainframe/command.h"
@@ -25,6 +28,7 @@
 #include "platform/desktop_background.h"
 #include "platform/file_handle.h"
 #include "platform/text.h"
+#include "ui/wx/shell_menu_popup.h"
 #include "ui/wx/wall_paper_dlg.h"
 
 namespace {
@@ -323,6 +327,59 @@ public:
     }
 };
 
+// The Copy To and Move To menus of the location list, centred on the view's
+// window; the chosen entry reaches the main window as its command.
+template <class View>
+class LocationPopupCommand : public CommandBase<View> {
+public:
+    LocationPopupCommand(View& view, bool move) : CommandBase<View>(view), m_move(move) {}
+    void Invoke() override
+    {
+        if (!IsEnabled())
+            return;
+        View& view = this->m_owner;
+        PauseStep(view.GetState().GetImageState());
+        wxWindow* window = view.GetWindow();
+        if (window == nullptr)
+            return;
+        QV::CShellMenu menu;
+        const LocationList& locations = view.GetState().GetLocationList();
+        if (m_move)
+            locations.BuildMoveToMenu(menu);
+        else
+            locations.BuildCopyToMenu(menu);
+        QV::ShellMenuPopup popup(menu);
+        const wxSize size = window->GetClientSize();
+        const wxPoint centre = window->ClientToScreen(wxPoint(size.GetWidth() / 2, size.GetHeight() / 2));
+        view.GetState().GetOwner().TrackPopupMenu(&popup.GetMenu(), ImageCommand::kPopupCentred, centre.x, centre.y);
+    }
+    // Those of the view's own copy and move: the browser view's selection
+    // allows it; the slide show shows a file.
+    bool IsEnabled() override { return m_move ? this->m_owner.CanMove() : this->m_owner.CanCopy(); }
+
+private:
+    bool m_move;
+};
+
+template <class View>
+class CommandCopyToPopup : public LocationPopupCommand<View> {
+public:
+    explicit CommandCopyToPopup(View& view) : LocationPopupCommand<View>(view, false) {}
+};
+
+template <class View>
+class CommandMoveToPopup : public LocationPopupCommand<View> {
+public:
+    explicit CommandMoveToPopup(View& view) : LocationPopupCommand<View>(view, true) {}
+};
+
+template <class View>
+class CommandMoveToClear : public CommandBase<View> {
+public:
+    using CommandBase<View>::CommandBase;
+    void Invoke() override { this->m_owner.GetState().GetLocationList().Clear(); }
+};
+
 } // namespace
 
 template <class View>
@@ -352,6 +409,11 @@ void RegisterImageCommands(CommandMap& map, View& view)
     map.Register<CommandSave<View>>(Save, view);
     map.Register<CommandSaveMoveNext<View>>(SaveMoveNext, view);
     map.Register<CommandSaveAs<View>>(SaveAs, view);
+    for (const UINT id : {CopyToLocation, CopyTo})
+        map.Register<CommandCopyToPopup<View>>(id, view);
+    for (const UINT id : {MoveToLocation, MoveTo})
+        map.Register<CommandMoveToPopup<View>>(id, view);
+    map.Register<CommandMoveToClear<View>>(ClearLocations, view);
 }
 
 template void RegisterImageCommands<NormalView>(CommandMap&, NormalView&);

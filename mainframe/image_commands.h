@@ -1,6 +1,7 @@
 // The image commands both image-showing views carry: the slide-show options,
 // copying the shown image, its description, setting it as the wallpaper,
-// unloading it, the scales, undo and saving. The two views share the command
+// unloading it, the scales, undo, saving, and the Copy To and Move To menus of
+// the recent locations. The two views share the command
 // classes (templates over the view) and differ only in how they reach their
 // image window and panels and how they step to the next image. UI thread only.
 #pragma once
@@ -39,6 +40,15 @@ constexpr UINT Undo = 40047;
 constexpr UINT Save = 40041;
 constexpr UINT SaveMoveNext = 40247;
 constexpr UINT SaveAs = 40043;
+// The location list's menus (main menu and toolbar, and the keys F8 and F7)
+// and the command at their foot that empties the list.
+constexpr UINT CopyToLocation = 40053;
+constexpr UINT CopyTo = 40228;
+constexpr UINT MoveToLocation = 40055;
+constexpr UINT MoveTo = 40227;
+constexpr UINT ClearLocations = 40105;
+// TPM_CENTERALIGN | TPM_VCENTERALIGN: the location menus centre on their point.
+constexpr UINT kPopupCentred = 0x0004 | 0x0010;
 // "The destination file '%s' cannot be opened or created."
 constexpr UINT CannotWriteText = 122;
 } // namespace ImageCommand

@@ -24,12 +24,14 @@
 #include "browser/image_window.h"
 #include "browser/wx/folder_ctrl.h"
 #include "folder/folder.h"
+#include "folder/folder_history.h"
 #include "folder/folder_item.h"
 #include "imaging/wx/system_appearance.h"
 #include "mainframe/command_toolbar.h"
 #include "mainframe/frame_commands.h"
 #include "mainframe/toolbar_customize_dlg.h"
 #include "mainframe/toolbar_drop_down.h"
+#include "mainframe/view_file_commands.h"
 #include "folder/shell_menu.h"
 #include "ui/wx/shell_menu_popup.h"
 #include "mainframe/normal_view.h"
@@ -236,6 +238,8 @@ void CMainFrame::CreateParts()
     Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
     Bind(wxEVT_CONTEXT_MENU, &CMainFrame::OnContextMenu, this);
     Bind(wxEVT_TOOL_DROPDOWN, &CMainFrame::OnToolDropDown, this);
+    Bind(wxEVT_MENU, &CMainFrame::OnFolderMenuCommand, this, static_cast<int>(FolderHistory::kBackFirstId),
+         static_cast<int>(kLastFolderMenuCommand));
     Bind(wxEVT_SYS_COLOUR_CHANGED, &CMainFrame::OnSysColourChanged, this);
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         event.Skip();
@@ -312,6 +316,51 @@ void CMainFrame::OnToolDropDown(wxCommandEvent& event)
             at = button->GetBottomLeft() + wxPoint(0, 1);
     if (!ShowToolDropDown(command, at))
         event.Skip();
+}
+
+void CMainFrame::OnFolderMenuCommand(wxCommandEvent& event)
+{
+    if (!RunFolderMenuCommand(QV::CommandOfMenuId(event.GetId())))
+        event.Skip();
+}
+
+bool CMainFrame::RunFolderMenuCommand(UINT id)
+{
+    // Each kind of entry has a block of a hundred ids, the entry's index (or
+    // step) added to the block's first.
+    constexpr UINT kBlock = 100;
+    const auto in = [id](UINT first) { return id >= first && id < first + kBlock; };
+    const int offset = static_cast<int>(id % kBlock);
+    if (in(FolderHistory::kBackFirstId) || in(FolderHistory::kForwardFirstId)) {
+        if (m_browserView != nullptr)
+            m_browserView->BrowseHistory(in(FolderHistory::kBackFirstId) ? -offset : offset);
+        return true;
+    }
+    if (in(LocationList::kGoToFirstId)) {
+        if (m_browserView != nullptr)
+            m_browserView->GoToLocation(offset);
+        return true;
+    }
+    const bool copy = in(LocationList::kCopyToFirstId);
+    if (!copy && !in(LocationList::kMoveToFirstId))
+        return false;
+    // The active view's files: the browser view's selection, the slide
+    // show's image.
+    ViewBase* view = GetActiveView();
+    if (view == nullptr)
+        return true;
+    const std::vector<std::wstring> files = view->GetDescription();
+    if (files.empty())
+        return true;
+    IFileOperationHost& host = view == m_slideShowView.get() ? static_cast<SlideShowView&>(*m_slideShowView).GetFileOperationHost()
+                               : m_browserView != nullptr    ? m_browserView->GetFileOperationHost()
+                                                             : DefaultFileOperationHost();
+    LocationList& locations = m_state->GetLocationList();
+    if (copy)
+        locations.CopyTo(offset, files, host);
+    else
+        locations.MoveTo(offset, files, host);
+    return true;
 }
 
 bool CMainFrame::ShowToolDropDown(UINT command, const wxPoint& at)

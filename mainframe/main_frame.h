@@ -119,6 +119,13 @@ public:
     // A toolbar button's drop-down: the folder menu or options pop-up of
     // `command` at the screen point; false for a command without one.
     bool ShowToolDropDown(UINT command, const wxPoint& at);
+    // An entry of the folder menus (the toolbar's arrows, the image views'
+    // Copy To and Move To menus): 5000 + n steps n back in the folder
+    // history, 5100 + n n forward; 5200 + i copies and 5300 + i moves the
+    // active view's files (the selection, the slide show's image) to entry i
+    // of the location list; 5400 + i opens entry i. False for another id.
+    static constexpr UINT kLastFolderMenuCommand = 5499;
+    bool RunFolderMenuCommand(UINT id);
     // The keyboard-shortcut command: the list dialog over the frame's table;
     // on OK the new table is stored in "Keys", translates keys and shows in
     // the menus.
@@ -245,6 +252,7 @@ private:
     UINT ContextMenuOf(wxWindow* window);
     // A toolbar button's arrow: its folder menu or options pop-up at the pointer.
     void OnToolDropDown(wxCommandEvent& event);
+    void OnFolderMenuCommand(wxCommandEvent& event);
     void OnSysColourChanged(wxSysColourChangedEvent& event);
     void OnSashChanged(wxSplitterEvent& event);
     void RememberNormalRect();

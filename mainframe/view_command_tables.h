@@ -14,8 +14,8 @@ class SlideShowView;
 
 // The commands both image views carry, with the view as their owner: the
 // image commands proper (slide-show options, copy, description, wallpaper,
-// unload, scales, undo, saving), delete, move and copy of the viewed files,
-// and the filters.
+// unload, scales, undo, saving, the location menus), delete, move and copy of
+// the viewed files, and the filters.
 template <class View>
 void RegisterImageCommandImpl(CommandMap& map, View& view);
 

@@ -11,6 +11,7 @@
 #include <wx/checkbox.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/textctrl.h>
 
 #include "base/application.h"
 #include "base/file_fixtures.h"
@@ -23,6 +24,7 @@
 #include "base/wx/wait_for.h"
 #include "base/wx/when_shown.h"
 #include "browser/image_scale.h"
+#include "browser/wx/description_sheet.h"
 #include "browser/wx/image_ctrl.h"
 #include "formats/image_loader_registry.h"
 #include "formats/jpeg/load_jpg.h"
@@ -37,6 +39,7 @@
 #include "mainframe/slide_show_view.h"
 #include "platform/desktop_background.h"
 #include "platform/file_handle.h"
+#include "platform/xmp_toolkit.h"
 #include "tests/browser/image_state_fixture.h"
 #include "tests/browser/landscape_image.h"
 #include "ui/wx/wall_paper_dlg.h"
@@ -60,6 +63,11 @@ std::unique_ptr<ImageLoaderRegistry> SavingRegistry()
 // once Show has run.
 class ImageCommandsTest : public ::testing::Test {
 protected:
+    // The description sheet reads the image's XMP through the toolkit, which
+    // the program starts with the Application and an earlier suite may have ended.
+    static void SetUpTestSuite() { QV::Platform::InitialiseXmpToolkit(); }
+    static void TearDownTestSuite() { QV::Platform::TerminateXmpToolkit(); }
+
     ImageCommandsTest() : m_saved(g_Application.Settings())
     {
         wxInitAllImageHandlers();
@@ -375,6 +383,59 @@ TEST_F(ImageCommandsTest, UndoOfADamagedRecordIsReportedAndKeepsTheImage)
     EXPECT_EQ(Document().GetImage().GetFirstPage().GetWidth(), 30);
     EXPECT_EQ(Document().GetUndoArray().size(), 1u);
     EXPECT_TRUE(Document().IsEdited());
+}
+
+// The sheet edits the shown image's description: OK puts the new text on the
+// information panel of the view that ran it, Cancel keeps the old one, and a
+// playing show stops first.
+TEST_F(ImageCommandsTest, EditDescriptionRunsTheSheetAndItsAnswerReachesTheViewsPanel)
+{
+    Show();
+    for (ViewBase* view : {static_cast<ViewBase*>(normal.get()), static_cast<ViewBase*>(slide.get())})
+        EXPECT_FALSE(Command(*view, ImageCommand::EditDescription).IsEnabled()) << "no image";
+    OpenJpeg("harbour.jpg");
+    coupling.itemPaths = {temp.Wide("harbour.jpg")};
+    Document().SetFolderSource(&coupling);
+
+    const struct {
+        ViewBase* view;
+        const FrameImageInfo* panel;
+        const char* typed;
+        int button;
+        const wchar_t* shown;
+    } cases[] = {
+        {normal.get(), &normal->GetImageCtrl()->info, "Boats at rest", CDescriptionSheet::IDOK, L"Boats at rest"},
+        {slide.get(), &slide->info, "Nets drying", CDescriptionSheet::IDOK, L"Nets drying"},
+        {slide.get(), &slide->info, "Not kept", CDescriptionSheet::IDCANCEL, L"Nets drying"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QV::ICommand& edit = Command(*c.view, ImageCommand::EditDescription);
+        ASSERT_TRUE(edit.IsEnabled());
+        Document().StartSlideShow();
+        ASSERT_TRUE(Document().IsPlaying());
+        bool stoppedFirst = false;
+        QV::Test::WhenShown shown([&] {
+            stoppedFirst = !Document().IsPlaying();
+            CDescriptionSheet* sheet = nullptr;
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* found = dynamic_cast<CDescriptionSheet*>(window); found != nullptr && found->IsModal())
+                    sheet = found;
+            ASSERT_NE(sheet, nullptr);
+            auto& page = *sheet->GetMainPage();
+            page.GetEdit(page.IDC_DESCRIPTION)->SetValue(c.typed);
+            wxCommandEvent click(wxEVT_BUTTON, c.button);
+            click.SetEventObject(sheet->FindWindow(c.button));
+            sheet->FindWindow(c.button)->GetEventHandler()->ProcessEvent(click);
+        });
+        edit.Invoke();
+        EXPECT_TRUE(shown.HasRun());
+        EXPECT_TRUE(stoppedFirst) << "the show stops before the sheet";
+        EXPECT_EQ(Document().GetDescription(), c.shown);
+        EXPECT_EQ(c.panel->description.text, c.shown);
+        Document().StopSlideShow();
+    }
+    EXPECT_EQ(Document().GetUndoArray().size(), 2u) << "one record for each OK";
 }
 
 class WallpaperCommandTest : public ImageCommandsTest {

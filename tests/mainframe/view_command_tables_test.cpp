@@ -8,19 +8,24 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
+#include <wx/menu.h>
 #include <wx/weakref.h>
 
 #include "base/application.h"
 #include "base/process_globals.h"
 #include "formats/image_loader_registry.h"
 #include "mainframe/application_state.h"
+#include "folder/folder.h"
+#include "folder/folder_history.h"
 #include "mainframe/filter_commands.h"
+#include "mainframe/image_commands.h"
 #include "mainframe/main_frame.h"
 #include "mainframe/normal_view.h"
 #include "mainframe/slide_show_commands.h"
@@ -33,9 +38,12 @@
 #include "tests/browser/image_state_fixture.h"
 #include "tests/browser/landscape_image.h"
 #include "tests/mainframe/program_frame.h"
+#include "ui/wx/command_bar_ctrl.h"
+#include "ui/wx/menu_command_id.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 
 // The class of a command object as its type names it, without the
 // anonymous namespace its file may keep it in.
@@ -174,11 +182,11 @@ const Row kImageRows[] = {
     {40043, "CommandSaveAs<View>"},
     {40033, "CommandEditDelete<View>"},
     {40201, "CommandEditDeletePerm<View>", "CommandEditDelete<View>"},
-    {40053, "CommandCopyToPopup<View>", kLater},
-    {40228, "CommandCopyToPopup<View>", kLater},
-    {40055, "CommandMoveToPopup<View>", kLater},
-    {40227, "CommandMoveToPopup<View>", kLater},
-    {40105, "CommandMoveToClear<View>", kLater},
+    {40053, "CommandCopyToPopup<View>"},
+    {40228, "CommandCopyToPopup<View>"},
+    {40055, "CommandMoveToPopup<View>"},
+    {40227, "CommandMoveToPopup<View>"},
+    {40105, "CommandMoveToClear<View>"},
     {40107, "CommandMoveToNewLocation<View>", "CommandTransferToNewLocation<View>"},
     {40019, "CommandCopyToNewLocation<View>", "CommandTransferToNewLocation<View>"},
     {40437, "CommandFilter<View, CFilterBlur>"},
@@ -343,6 +351,80 @@ TEST_F(ViewCommandTablesTest, DeleteReachesEachImageViewsOwnInstance)
     EXPECT_NE(inBrowser, inShow);
     EXPECT_EQ(ClassOf(*inBrowser), "CommandEditDelete<NormalView>");
     EXPECT_EQ(ClassOf(*inShow), "CommandEditDelete<SlideShowView>");
+}
+
+// F8 in the browser view and F7 in the slide show: the entry chosen in the
+// location menu copies the selection, or moves the shown image, there.
+TEST_F(ViewCommandTablesTest, TheLocationChosenTakesTheSelectionOrTheShownImage)
+{
+    NormalView& browser = *frame->GetBrowserView();
+    fs::create_directories(temp.path / "photos");
+    fs::create_directories(temp.path / "target");
+    for (const char* name : {"a.jpg", "b.jpg"})
+        QV::Test::WriteText(temp.path / "photos" / name, name);
+    LocationList& locations = frame->GetState().GetLocationList();
+    locations.Clear();
+    QV::CShellItem target;
+    ASSERT_TRUE(target.ParseDisplayName(temp.Wide("target")));
+    locations.Add(target);
+    // The first entry of each menu is chosen: the newest location.
+    std::vector<UINT> chosen;
+    frame->GetCommandBar()->popupLoop = [&chosen](wxMenu& menu, const POINT&) {
+        const int id = menu.FindItemByPosition(0)->GetId();
+        chosen.push_back(QV::CommandOfMenuId(id));
+        return id;
+    };
+
+    FolderState& folder = frame->GetState().GetFolderState();
+    ASSERT_TRUE(folder.OpenFolderPath(temp.Wide("photos")));
+    folder.Select(folder.GetFolder()->FindItem(L"a.jpg"), 0, true);
+    ASSERT_TRUE(browser.GetCommandMap().Find(ImageCommand::CopyTo)->IsEnabled());
+    frame->ExecuteCommand(ImageCommand::CopyTo);
+    EXPECT_EQ(chosen, std::vector<UINT>{LocationList::kCopyToFirstId});
+    EXPECT_TRUE(QV::Test::WaitFor([&] { return fs::exists(temp.path / "target" / "a.jpg"); }));
+    EXPECT_TRUE(fs::exists(temp.path / "photos" / "a.jpg")) << "copied, not moved";
+
+    ImageState& images = frame->GetState().GetImageState();
+    frame->ActivateView(frame->GetSlideShowView());
+    images.OpenImage(QV::Test::Landscape(64, 48), temp.Wide("photos/b.jpg"));
+    frame->ExecuteCommand(ImageCommand::MoveTo);
+    EXPECT_EQ(chosen.back(), LocationList::kMoveToFirstId);
+    EXPECT_TRUE(QV::Test::WaitFor([&] { return fs::exists(temp.path / "target" / "b.jpg"); }));
+    EXPECT_FALSE(fs::exists(temp.path / "photos" / "b.jpg"));
+    EXPECT_TRUE(fs::exists(temp.path / "target" / "a.jpg"));
+    frame->ActivateView(frame->GetNormalView());
+}
+
+// The back and forward arrows' entries step the folder history by their
+// number; a go-to entry opens its location.
+TEST_F(ViewCommandTablesTest, TheFolderMenusEntriesStepTheHistoryAndOpenALocation)
+{
+    for (const char* name : {"one", "two", "three"})
+        fs::create_directories(temp.path / name);
+    FolderState& folder = frame->GetState().GetFolderState();
+    for (const char* name : {"one", "two", "three"})
+        ASSERT_TRUE(folder.OpenFolderPath(temp.Wide(name)));
+    const auto choose = [&](UINT id) {
+        wxCommandEvent event(wxEVT_MENU, QV::MenuIdOfCommand(id));
+        EXPECT_TRUE(frame->ProcessWindowEvent(event)) << id;
+    };
+    choose(FolderHistory::kBackFirstId + 2);
+    EXPECT_EQ(folder.GetFolderPath(), temp.Wide("one"));
+    choose(FolderHistory::kForwardFirstId + 1);
+    EXPECT_EQ(folder.GetFolderPath(), temp.Wide("two"));
+
+    LocationList& locations = frame->GetState().GetLocationList();
+    locations.Clear();
+    for (const char* name : {"three", "one"}) {
+        QV::CShellItem item;
+        ASSERT_TRUE(item.ParseDisplayName(temp.Wide(name)));
+        locations.Add(item);
+    }
+    choose(LocationList::kGoToFirstId);
+    EXPECT_EQ(folder.GetFolderPath(), temp.Wide("three"));
+    std::wstring newest;
+    ASSERT_TRUE(locations.GetMostRecent().GetPath(newest));
+    EXPECT_EQ(newest, temp.Wide("three")) << "the location used becomes the newest";
 }
 
 TEST_F(ViewCommandTablesTest, CtrlF6PausesTheShowAndFallsToTheFrameElsewhere)

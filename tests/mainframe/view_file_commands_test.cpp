@@ -7,6 +7,7 @@
 #include <memory>
 
 #include <wx/frame.h>
+#include <wx/menu.h>
 
 #include "base/file_fixtures.h"
 #include "base/recording_coupling.h"
@@ -18,10 +19,12 @@
 #include "folder/folder.h"
 #include "formats/image_loader_registry.h"
 #include "mainframe/application_state.h"
+#include "mainframe/image_commands.h"
 #include "mainframe/normal_view.h"
 #include "mainframe/slide_show_view.h"
 #include "platform/string_table.h"
 #include "platform/text.h"
+#include "ui/wx/menu_command_id.h"
 #include "tests/browser/image_state_fixture.h"
 #include "tests/browser/landscape_image.h"
 
@@ -46,6 +49,21 @@ public:
     std::vector<bool> trashAsked;
     std::vector<std::wstring> clashes;
     std::vector<std::wstring> errors;
+};
+
+// Keeps the commands of each menu a view shows (0 for a separator).
+template <class Base>
+class MenuRecording : public Base {
+public:
+    int TrackPopupMenu(wxMenu* menu, UINT flags, int x, int y) override
+    {
+        std::vector<UINT> ids;
+        for (const wxMenuItem* item : menu->GetMenuItems())
+            ids.push_back(item->IsSeparator() ? 0 : QV::CommandOfMenuId(item->GetId()));
+        menus.push_back(std::move(ids));
+        return Base::TrackPopupMenu(menu, flags, x, y);
+    }
+    std::vector<std::vector<UINT>> menus;
 };
 
 class ViewFileCommandsTest : public ::testing::Test {
@@ -102,7 +120,7 @@ protected:
     ToolkitGlobalsScope globals;
     QV::Test::FakeImageStateWindows windows;
     QV::Test::RecordingMessageBoxHost boxes;
-    QV::Test::RecordingCoupling coupling;
+    MenuRecording<QV::Test::RecordingCoupling> coupling;
     Host host;
     std::unique_ptr<ApplicationState> state;
     QV::RefPtr<NormalView> view;
@@ -215,6 +233,55 @@ TEST_F(ViewFileCommandsTest, AFailingMoveOrDeleteShowsItsMessage)
 
 namespace {
 
+// Copy To and Move To (the menu bar's and toolbar's, and F8 and F7) show the
+// location list newest first, centred on the view, once the show has stopped;
+// the entry chosen goes to the main window.
+TEST_F(ViewFileCommandsTest, TheLocationMenusListTheLocationsCentredOnTheViewAfterStoppingTheShow)
+{
+    LocationList& locations = state->GetLocationList();
+    locations.Clear();
+    for (const char* name : {"t0", "t1"}) {
+        fs::create_directories(temp.path / name);
+        QV::CShellItem item;
+        ASSERT_TRUE(item.ParseDisplayName(temp.Wide(name)));
+        locations.Add(item);
+    }
+    const UINT menus[] = {ImageCommand::CopyToLocation, ImageCommand::CopyTo, ImageCommand::MoveToLocation,
+                          ImageCommand::MoveTo};
+    for (const UINT id : menus)
+        EXPECT_FALSE(view->GetCommandMap().Find(id)->IsEnabled()) << id << " without a selection";
+    EXPECT_TRUE(view->GetCommandMap().Find(ImageCommand::ClearLocations)->IsEnabled());
+
+    Select({L"a.jpg"});
+    wxWindow* window = view->GetWindow();
+    ASSERT_NE(window, nullptr);
+    const wxPoint centre = window->ClientToScreen(wxPoint(window->GetClientSize().x / 2, window->GetClientSize().y / 2));
+    const std::string shownAt = "TrackPopupMenu 20 " + std::to_string(centre.x) + " " + std::to_string(centre.y);
+    const std::vector<UINT> copyMenu{5201, 5200, 0, LocationList::kNewCopyLocationId, LocationList::kClearLocationsId};
+    const std::vector<UINT> moveMenu{5301, 5300, 0, LocationList::kNewMoveLocationId, LocationList::kClearLocationsId};
+    ImageState& image = state->GetImageState();
+    for (const UINT id : menus) {
+        coupling.menus.clear();
+        image.StartSlideShow();
+        ASSERT_TRUE(image.IsPlaying());
+        Run(id);
+        EXPECT_FALSE(image.IsPlaying()) << id;
+        ASSERT_EQ(coupling.menus.size(), 1u) << id;
+        const bool copy = id == ImageCommand::CopyToLocation || id == ImageCommand::CopyTo;
+        EXPECT_EQ(coupling.menus[0], copy ? copyMenu : moveMenu) << id;
+        EXPECT_EQ(coupling.Calls().back(), shownAt) << id;
+        image.StopSlideShow();
+    }
+    EXPECT_TRUE(fs::exists(temp.path / "photos" / "a.jpg")) << "a menu alone moves nothing";
+
+    Run(ImageCommand::ClearLocations);
+    EXPECT_EQ(locations.GetCount(), 0);
+    coupling.menus.clear();
+    Run(ImageCommand::CopyTo);
+    ASSERT_EQ(coupling.menus.size(), 1u);
+    EXPECT_EQ(coupling.menus[0], (std::vector<UINT>{0, LocationList::kNewCopyLocationId, LocationList::kClearLocationsId}));
+}
+
 TEST_F(ViewFileCommandsTest, EachCommandFirstStopsThePlayingShowAndDropsTheLoadUnderWay)
 {
     chosen = temp.Wide("target");
@@ -276,7 +343,7 @@ protected:
     ToolkitGlobalsScope globals;
     QV::Test::FakeImageStateWindows windows;
     QV::Test::RecordingMessageBoxHost boxes;
-    QV::Test::ImageStateCoupling coupling;
+    MenuRecording<QV::Test::ImageStateCoupling> coupling;
     Host host;
     ApplicationState state{coupling, std::make_unique<ImageLoaderRegistry>(ImageLoaderRegistry::Contents::Empty),
                            temp.Wide("cache.DB3")};
@@ -286,8 +353,13 @@ protected:
 TEST_F(ViewFileCommandsInTheShowTest, WithoutAShownFileTheyAreDisabled)
 {
     for (const UINT id : {ViewFileCommand::Delete, ViewFileCommand::DeletePermanently, ViewFileCommand::MoveToNewLocation,
-                          ViewFileCommand::CopyToNewLocation})
+                          ViewFileCommand::CopyToNewLocation, ImageCommand::CopyToLocation, ImageCommand::CopyTo,
+                          ImageCommand::MoveToLocation, ImageCommand::MoveTo})
         EXPECT_FALSE(view->GetCommandMap().Find(id)->IsEnabled()) << id;
+    state.GetImageState().OpenImage(QV::Test::Landscape(40, 30), temp.Wide("photos/a.jpg"));
+    for (const UINT id : {ImageCommand::CopyToLocation, ImageCommand::CopyTo, ImageCommand::MoveToLocation,
+                          ImageCommand::MoveTo})
+        EXPECT_TRUE(view->GetCommandMap().Find(id)->IsEnabled()) << id << " with a shown file";
 }
 
 TEST_F(ViewFileCommandsInTheShowTest, DeleteAndMoveGoOnToTheNextImageCopyStays)
