@@ -24,6 +24,34 @@ namespace QV {
 
 class IDrawTarget;
 
+// The skinned window caption's bitmap resources: the background the caption
+// is stretched from, and the caption-button glyphs (minimise, maximise,
+// restore, close side by side, each 12 × 12, magenta transparent) in their
+// normal and hot forms.
+constexpr UINT kCaptionBackgroundBitmap = 189;
+constexpr UINT kCaptionGlyphsBitmap = 187;
+constexpr UINT kCaptionHotGlyphsBitmap = 188;
+constexpr int kCaptionGlyphSize = 12;
+constexpr COLORREF kCaptionGlyphMask = 0xFF00FF;
+
+// The glyphs of the caption buttons.
+enum CaptionGlyph { CaptionGlyphMinimize = 0, CaptionGlyphMaximize = 1, CaptionGlyphRestore = 2, CaptionGlyphClose = 3 };
+
+// A button of the skinned caption: shown or not, its glyph and its rectangle
+// in window coordinates.
+struct CaptionButton {
+    BOOL visible;
+    int glyph;
+    RECT rect;
+};
+
+// What the caption rectangle depends on: the window's style bits (WS_* of
+// platform/system_metrics.h) and its width.
+struct CaptionWindow {
+    DWORD style;
+    int width;
+};
+
 // The stretch modes of page drawing.
 constexpr int COLORONCOLOR = 3;  // nearest neighbour
 constexpr int HALFTONE = 4;      // averaged by the scaling engines
@@ -124,6 +152,27 @@ public:
     void FillRect(const RECT& rect, HBRUSH brush);
     void Rectangle(const RECT& rect, HPEN pen);
     void Line(int x1, int y1, int x2, int y2, HPEN pen);
+
+    // The skinned caption's drawing.
+    //
+    // The bitmap into the rectangle in three slices, each the rectangle's full
+    // height: the bitmap's first 3 columns to the first 3 pixels, its last 3
+    // to the last 3, the columns between stretched over what lies between (the
+    // averaging engines, as HALFTONE). A slice with no width draws nothing, so
+    // a rectangle 6 wide gets the two caps only; a null bitmap draws nothing.
+    void DrawStretchedBitmap(const Page& bitmap, int left, int top, int right, int bottom);
+    // The caption bar in window coordinates: inset by the sizing frame (a
+    // style with WS_THICKFRAME) or the fixed frame, from the frame's top down
+    // to the caption height less one border.
+    static void GetCaptionRect(const CaptionWindow& window, RECT& rect);
+    // The button's 12 × 12 glyph centred in its rectangle, from the hot list
+    // when hot, else the normal one; hot and pressed, 2 pixels further right
+    // and down. The lists are read from the bitmap resources on first use and
+    // kept for the process; a glyph the list lacks draws nothing.
+    void DrawCaptionButton(bool hot, const CaptionButton& button, bool pressed);
+    // The string `id`; when it holds a line feed, only what follows the first
+    // one (a command string's tip). Empty for an id the table lacks.
+    static std::wstring LoadToolTipText(UINT id);
 
     // Rebuilds the shared colours and brushes from the settings "Mood" and
     // "BlackBackground" and the system values. Called at start-up and when

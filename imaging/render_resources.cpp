@@ -4,7 +4,9 @@
 #include <map>
 #include <mutex>
 
+#include "imaging/dib.h"
 #include "platform/os_version.h"
+#include "platform/resource.h"
 #include "platform/text_canvas.h"
 
 namespace QV {
@@ -115,6 +117,23 @@ HBRUSH GetCachedBrush(COLORREF colour)
     if (brush == nullptr)
         brush = std::make_unique<Brush>(Brush{colour});
     return brush.get();
+}
+
+bool LoadBitmapResource(UINT id, Image& image)
+{
+    const Platform::ResourceEntry* entry = Platform::FindResource(Platform::ProgramModule(), id, L"BITMAP");
+    if (entry == nullptr)
+        return false;
+    // A resource compiler keeps a bitmap as a packed DIB: the 14-byte file
+    // header ("BM", sizes, offset) goes.
+    constexpr std::size_t kFileHeaderBytes = 14;
+    const uint8_t* data = entry->data;
+    std::size_t size = entry->size;
+    if (size >= kFileHeaderBytes && data[0] == 'B' && data[1] == 'M') {
+        data += kFileHeaderBytes;
+        size -= kFileHeaderBytes;
+    }
+    return ReadPackedDib(data, size, image);
 }
 
 } // namespace QV

@@ -1,9 +1,9 @@
 // The renderer's shared drawing objects: the eight font kinds built on the
 // desktop's interface font with the face "Arial", the text styles that map to
-// DrawText flags, and the process-wide caches of pens and brushes by colour.
-// Everything is made on first use and kept until the process ends. Safe from
-// any thread (each cache has its lock): contact sheets, printing and gallery
-// pages draw on workers.
+// DrawText flags, the process-wide caches of pens and brushes by colour, and
+// the program's bitmap resources. Fonts, pens and brushes are made on first
+// use and kept until the process ends. Safe from any thread (each cache has
+// its lock): contact sheets, printing and gallery pages draw on workers.
 #pragma once
 
 #include <memory>
@@ -13,6 +13,8 @@
 #include "platform/win_types.h"
 
 namespace QV {
+
+class Image;
 
 // A solid pen one pixel wide.
 struct Pen {
@@ -44,5 +46,11 @@ UINT TextStyleToDrawTextFormat(int style);
 // The same object for the same colour every time.
 HPEN GetCachedPen(COLORREF colour);
 HBRUSH GetCachedBrush(COLORREF colour);
+
+// The bitmap resource `id` (type "BITMAP": a BMP file under
+// resources/binary/BITMAP whose file header is dropped, as a resource compiler
+// stores a bitmap) as the image's only page. False, the image unchanged, when
+// the program has no such resource or its bytes hold no bitmap.
+bool LoadBitmapResource(UINT id, Image& image);
 
 } // namespace QV
