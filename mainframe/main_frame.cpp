@@ -156,8 +156,12 @@ bool CMainFrame::CreateMainWindow(const WindowPlacement* placement)
         position = wxPoint(r.left, r.top);
         size = wxSize(r.right - r.left, r.bottom - r.top);
     }
-    if (!Create(nullptr, wxID_ANY, g_Application.GetString(kProductNameId), position, size, wxDEFAULT_FRAME_STYLE))
+    // The settings come first: "BlackSkin" decides how the window is made.
+    LoadSettings();
+    if (!Create(nullptr, wxID_ANY, g_Application.GetString(kProductNameId), position, size,
+                SkinFrameStyle(wxDEFAULT_FRAME_STYLE)))
         return false;
+    AttachSkin();
     if (size == wxDefaultSize)
         SetSize(FromDIP(wxSize(1024, 720)));
     CreateParts();
@@ -172,11 +176,12 @@ bool CMainFrame::CreateMainWindow(const WindowPlacement* placement)
 
 void CMainFrame::CreateParts()
 {
-    LoadSettings();
-
     m_statusBar = new CSkinedStatusBarCtrl(this, QV::MenuIdOfCommand(kStatusBarId));
     m_statusBar->SetState(&m_state->GetFolderState());
-    SetStatusBar(m_statusBar);
+    // Under the skinned caption the status bar is laid out with the rest,
+    // inside the borders; the toolkit's own place for it is below them.
+    if (!IsSkinned())
+        SetStatusBar(m_statusBar);
     const ToolbarButton statusButtons[] = {
         {40300, 59, CommandTableRow::DropDown::None, 0},
         {40255, 57, CommandTableRow::DropDown::None, 0},
@@ -228,7 +233,9 @@ void CMainFrame::CreateParts()
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_bands, 0, wxEXPAND);
     sizer->Add(m_splitter, 1, wxEXPAND);
-    SetSizer(sizer);
+    if (IsSkinned())
+        sizer->Add(m_statusBar, 0, wxEXPAND);
+    SetSizer(SkinSizer(sizer));
     ActivateView(*m_normalView);
 
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
@@ -545,6 +552,7 @@ void CMainFrame::RememberNormalRect()
 void CMainFrame::SetTitle(const std::wstring& displayName)
 {
     wxFrame::SetTitle(QV::Format(L"%s - %s", displayName, std::wstring(g_Application.GetString(kProductNameId))));
+    RedrawNonClient();
 }
 
 void CMainFrame::UpdateStatusLayout()
@@ -900,6 +908,8 @@ bool CMainFrame::SetFullScreen(bool fullScreen)
         return previous;
     wxWindowUpdateLocker lock(this);
     m_fullScreen = fullScreen;
+    // The skinned caption and borders, like a system frame, are not part of a full screen.
+    SetSkinFullScreen(fullScreen);
     ShowFullScreen(fullScreen, wxFULLSCREEN_ALL);
     UpdateBands();
     return previous;

@@ -22,6 +22,7 @@
 #include "mainframe/application_state.h"
 #include "mainframe/command_frame_base.h"
 #include "mainframe/frame_content.h"
+#include "mainframe/skin_window.h"
 #include "mainframe/view_switch.h"
 #include "mainframe/window_placement.h"
 
@@ -37,6 +38,7 @@ class wxContextMenuEvent;
 class wxSysColourChangedEvent;
 
 class CMainFrame : public wxFrame,
+                   public QV::Skin::WindowImpl<CMainFrame>,
                    public CAddressBar<CMainFrame>,
                    public Coupling,
                    public CommandFrameBase<CMainFrame>,
@@ -68,9 +70,11 @@ public:
     CMainFrame(std::wstring commandLine, bool autoRun, StateFactory makeState = {}, ContentFactory makeContent = {});
     ~CMainFrame() override;
 
-    // Creates the window (at the placement's normal rectangle when it has one,
-    // else at the default position) and its parts, starts the timer and the
-    // workers, and shows it. False when the window cannot be made.
+    // Loads the settings, then creates the window (at the placement's normal
+    // rectangle when it has one, else at the default position; without system
+    // decorations, under its own caption, when "BlackSkin" is on) and its
+    // parts, starts the timer and the workers, and shows it. False when the
+    // window cannot be made.
     bool CreateMainWindow(const WindowPlacement* placement);
     // Opens what the command line names, else the default folder.
     void OpenCommandLinePath();
@@ -90,7 +94,7 @@ public:
     void Tick();
     int GetStoredSplitterPos() const { return m_splitterPos; }
     WindowPlacement GetPlacement() const;
-    // "%s - Quorvandale".
+    // "%s - Quorvandale"; a skinned caption shows it at once.
     void SetTitle(const std::wstring& displayName);
     // Lays the four parts of the status bar out.
     void UpdateStatusLayout();

@@ -195,14 +195,25 @@ TEST_F(CMainFrameCommandsTest, TheStatusBarCommandHidesTheBarAndTheViewsTakeItsP
     g_Application.Settings().ShowStatusBar = true;
     frame->UpdateBands();
     const auto splitterBottom = [&] { return frame->GetSplitter()->GetRect().GetBottom() + 1; };
-    ASSERT_TRUE(QV::Test::WaitFor([&] { return splitterBottom() == frame->GetClientSize().y; }));
+    // The bottom of the views' space: the client area's, above the bottom
+    // border under the skinned caption.
+    const auto spaceBottom = [&] {
+        return frame->GetClientSize().y - (frame->IsSkinShown() ? frame->GetCaption().GetBorder() : 0);
+    };
+    // Under the skinned caption the status bar is laid out inside the client
+    // area, below the views; otherwise the frame keeps it below the client area.
+    const auto viewsEnd = [&] {
+        CSkinedStatusBarCtrl* bar = frame->GetStatusBarCtrl();
+        return frame->IsSkinShown() && bar->IsShown() ? bar->GetRect().y : spaceBottom();
+    };
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return splitterBottom() == viewsEnd(); }));
     const int withBar = splitterBottom();
 
     frame->ExecuteCommand(FrameCommand::StatusBar);
     EXPECT_FALSE(g_Application.Settings().ShowStatusBar);
     EXPECT_FALSE(frame->GetStatusBarCtrl()->IsShown());
-    EXPECT_TRUE(QV::Test::WaitFor([&] { return splitterBottom() == frame->GetClientSize().y && splitterBottom() > withBar; }))
-        << splitterBottom() << " " << frame->GetClientSize().y << " " << withBar;
+    EXPECT_TRUE(QV::Test::WaitFor([&] { return splitterBottom() == spaceBottom() && splitterBottom() > withBar; }))
+        << splitterBottom() << " " << spaceBottom() << " " << withBar;
 
     frame->ExecuteCommand(FrameCommand::StatusBar);
     EXPECT_TRUE(frame->GetStatusBarCtrl()->IsShown());
