@@ -58,8 +58,14 @@ bool CPropertyAddDlgBase::AddPropertyItem(int id, const std::wstring& name)
 void CPropertyAddDlgBase::OnClose(wxCommandEvent& event)
 {
     const int selected = m_combo->GetSelection();
-    if (selected != wxNOT_FOUND)
-        m_id = static_cast<int>(reinterpret_cast<intptr_t>(m_combo->GetClientData(static_cast<unsigned int>(selected))));
+    if (selected == wxNOT_FOUND) {
+        // Nothing was chosen (the property to preselect is none of the list
+        // and the user picked none): OK would hand the caller a property the
+        // list does not hold.
+        EndModal(IDCANCEL);
+        return;
+    }
+    m_id = static_cast<int>(reinterpret_cast<intptr_t>(m_combo->GetClientData(static_cast<unsigned int>(selected))));
     EndModal(event.GetId());
 }
 

@@ -1,7 +1,8 @@
 // "Add Property": one of the image properties chosen from a list sorted by
 // name without regard to case (each with the command picture 68). The
 // property choice pages run it to add a row. OK and Cancel both take the
-// selected property's id; the caller uses it only after OK.
+// selected property's id; the caller uses it only after OK. With nothing
+// selected, OK answers as Cancel does.
 #pragma once
 
 #include <wx/dialog.h>

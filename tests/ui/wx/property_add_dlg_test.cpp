@@ -45,6 +45,35 @@ TEST(CPropertyAddDlg, ListsEveryPropertyByNameWithoutRegardToCaseAndPreselects)
     EXPECT_EQ(dialog.GetPropertyId(), 5);
 }
 
+TEST(CPropertyAddDlg, ThePreselectedPropertyIsSelectedWhereverItStands)
+{
+    // The first and the last property enumerated, and one in between.
+    for (int id : {0, 18, 13}) {
+        CPropertyAddDlg<1257> dialog(id);
+        int selected = -1;
+        RunDialog(
+            dialog,
+            [&] {
+                wxBitmapComboBox* combo = dialog.GetCombo();
+                if (combo->GetSelection() != wxNOT_FOUND)
+                    selected = IdAt(combo, static_cast<unsigned int>(combo->GetSelection()));
+            },
+            CPropertyAddDlgBase::IDCANCEL);
+        EXPECT_EQ(selected, id);
+    }
+}
+
+TEST(CPropertyAddDlg, WithNothingSelectedOkAnswersAsCancel)
+{
+    CPropertyAddDlg<1257> dialog(99);  // none of the properties
+    bool noneSelected = false;
+    EXPECT_EQ(RunDialog(
+                  dialog, [&] { noneSelected = dialog.GetCombo()->GetSelection() == wxNOT_FOUND; },
+                  CPropertyAddDlgBase::IDOK),
+              CPropertyAddDlgBase::IDCANCEL);
+    EXPECT_TRUE(noneSelected);
+}
+
 TEST(CPropertyAddDlg, OkAndCancelBothTakeTheSelection)
 {
     for (int answer : {CPropertyAddDlgBase::IDOK, CPropertyAddDlgBase::IDCANCEL}) {
