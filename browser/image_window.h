@@ -140,6 +140,8 @@ public:
     static constexpr int kFitToWindow = 40097;
     static constexpr int kScaleDownToFit = 40101;
     static constexpr int kScaleUpToFit = 40102;
+    // The toolbar button whose drop-down opens the navigation popup.
+    static constexpr int kNavigate = 40109;
 
     // All three outlive the window and are not called before OnCreate (they
     // may be members of the owner); `overlayParent` is the owner's frame

@@ -19,6 +19,7 @@
 
 #include "mainframe/toolbar_buttons.h"
 #include "mainframe/update_ui_state.h"
+#include "ui/wx/tool_button_rects.h"
 
 namespace QV {
 class CRender;
@@ -42,7 +43,7 @@ struct ToolbarLayoutItem {
     SIZE boxSize{};
 };
 
-class CommandToolbar : public wxWindow, public IUpdateUIToolbar {
+class CommandToolbar : public wxWindow, public IUpdateUIToolbar, public QV::IToolButtonRects {
 public:
     // Buttons are 22 x 22 around 16 x 16 pictures; a drop-down adds its arrow part.
     static constexpr int kButtonSize = 22;
@@ -72,9 +73,8 @@ public:
 
     // The client rectangle of the button at `index` (separators count).
     std::optional<wxRect> GetButtonRect(std::size_t index) const;
-    // The screen rectangle of the button of `command`; nothing when the
-    // toolbar has no such button or it is not on the screen.
-    std::optional<wxRect> GetButtonScreenRect(UINT command) const;
+    // QV::IToolButtonRects
+    std::optional<wxRect> GetButtonScreenRect(UINT command) const override;
 
     // What a point of the client area hits: the button's index and whether it
     // is the arrow part of a split drop-down.

@@ -141,3 +141,12 @@ void WxImageWindowHost::EndPaint(wxDC& dc)
         }
     }
 }
+
+RECT DropDownButtonRect(const wxEvent& event, UINT command)
+{
+    if (const auto* toolbar = dynamic_cast<const QV::IToolButtonRects*>(event.GetEventObject()))
+        if (const std::optional<wxRect> button = toolbar->GetButtonScreenRect(command))
+            return RECT{button->GetLeft(), button->GetTop(), button->GetRight() + 1, button->GetBottom() + 1};
+    const wxPoint at = wxGetMousePosition();
+    return RECT{at.x, at.y, at.x + 1, at.y + 1};
+}

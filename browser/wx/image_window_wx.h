@@ -6,7 +6,8 @@
 // an XOR would show. BindImageWindowEvents<T> turns the window's events into
 // the image window's handlers and the overlays' walks; PaintImageWindow<T>
 // paints the client area as one bitmap: background, image, overlays, then the
-// selection and the tools' outlines. UI thread only.
+// selection and the tools' outlines. A child toolbar's drop-down of the
+// navigation button opens the navigation popup over the button. UI thread only.
 #pragma once
 
 #include <set>
@@ -18,11 +19,14 @@
 #include <wx/window.h>
 
 #include "browser/image_window.h"
+#include "browser/wx/image_navigation_wx.h"
 #include "imaging/render.h"
 #include "imaging/render_colors.h"
 #include "imaging/wx/wx_draw_target.h"
 #include "ui/frame_visitor.h"
 #include "ui/wx/hot_key_ctrl.h"
+#include "ui/wx/menu_command_id.h"
+#include "ui/wx/tool_button_rects.h"
 
 class WxImageWindowHost : public IImageWindowHost {
 public:
@@ -83,6 +87,11 @@ void PaintImageWindow(T& owner, wxDC& dc, COLORREF background = QV::RenderColors
     host.EndPaint(dc);
 }
 
+// Where the drop-down of `command` was pressed, in screen coordinates: its
+// button when the toolbar that sent `event` tells, else the pointer, which
+// the press left on the button.
+RECT DropDownButtonRect(const wxEvent& event, UINT command);
+
 template <class T>
 void BindImageWindowEvents(T& owner)
 {
@@ -126,6 +135,13 @@ void BindImageWindowEvents(T& owner)
         FrameVisitorMouseLeave leave;
         owner.VisitFrames(leave);
     });
+    owner.Bind(
+        wxEVT_TOOL_DROPDOWN,
+        [&owner](wxCommandEvent& event) {
+            if (owner.HasImage())
+                CImageNavigation<T>::Run(owner, DropDownButtonRect(event, CImageWindowBase::kNavigate));
+        },
+        QV::MenuIdOfCommand(CImageWindowBase::kNavigate));
     owner.Bind(wxEVT_KEY_DOWN, [&owner](wxKeyEvent& event) {
         const WORD key = QV::VirtualKeyFromWx(event.GetKeyCode());
         if (key == 0) {

@@ -13,7 +13,9 @@
 #include "base/wx/save_screenshot.h"
 #include "base/wx/toolkit_globals.h"
 #include "imaging/render.h"
+#include "browser/wx/image_navigation_wx.h"
 #include "mainframe/application_state.h"
+#include "mainframe/command_toolbar.h"
 #include "mainframe/frame_commands.h"
 #include "mainframe/show_task_command.h"
 #include "mainframe/slide_show_commands.h"
@@ -332,6 +334,49 @@ TEST_F(SlideShowViewTest, PageKeysStepThroughAnAnimationWrappingAndLeaveItPaused
         EXPECT_EQ(view->frameIndex, 0) << "key " << key;
         EXPECT_FALSE(view->paused) << "key " << key;
     }
+}
+
+
+TEST_F(SlideShowViewTest, TheNavigationButtonOpensThePopupOverItAndEscapeClosesOnlyThePopup)
+{
+    state.GetImageState().OpenImage(QV::Test::Landscape(1600, 1100), L"/pictures/lake.jpg");
+    view->CImageWindowBase::SetScale(ImageScale(ImageScale::Percent, 100));
+    ASSERT_TRUE(PumpUntil([&] { return Laid(); }));
+    // A toolbar of the program's in the view with the navigation button, a whole drop-down.
+    const ToolbarButton navigate{CImageWindowBase::kNavigate, 0, CommandTableRow::DropDown::Whole, 0};
+    auto* toolbar = new CommandToolbar(view.get(), kMainToolbarId, std::span(&navigate, 1));
+    toolbar->SetPosition(wxPoint(300, 200));
+    ASSERT_TRUE(PumpUntil([&] { return toolbar->GetButtonScreenRect(CImageWindowBase::kNavigate).has_value(); }));
+    const wxRect button = *toolbar->GetButtonScreenRect(CImageWindowBase::kNavigate);
+    wxMouseEvent press(wxEVT_LEFT_DOWN);
+    press.SetPosition(toolbar->ScreenToClient(button.GetPosition()) + wxPoint(4, 4));
+    press.SetEventObject(toolbar);
+    toolbar->GetEventHandler()->ProcessEvent(press);
+
+    wxWeakRef<ImageNavigationPopup> popup;
+    for (wxWindow* child : view->GetChildren())
+        if (auto* found = dynamic_cast<ImageNavigationPopup*>(child))
+            popup = found;
+    ASSERT_TRUE(popup);
+    const RECT place = popup->GetLayout().popup;
+    EXPECT_EQ((place.left + place.right) / 2, button.x + button.width / 2);
+    EXPECT_EQ((place.top + place.bottom) / 2, button.y + button.height / 2);
+
+    wxMouseEvent drag(wxEVT_MOTION);
+    drag.SetPosition(wxPoint(5000, 5000));
+    popup->GetEventHandler()->ProcessEvent(drag);
+    const POINT dragged = view->scroll;
+    EXPECT_EQ(dragged.x, view->extent.cx - view->client.cx);
+    // Escape, which leaves the show, closes only the popup while it is open.
+    wxKeyEvent escape(wxEVT_CHAR_HOOK);
+    escape.m_keyCode = WXK_ESCAPE;
+    escape.SetEventObject(view.get());
+    EXPECT_TRUE(view->GetEventHandler()->ProcessEvent(escape));
+    ASSERT_TRUE(PumpUntil([&] { return !popup; }));
+    EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+    EXPECT_EQ(view->scroll.x, dragged.x);
+    EXPECT_EQ(view->scroll.y, dragged.y);
+    toolbar->Destroy();
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "base/wx/save_screenshot.h"
 #include "base/wx/toolkit_globals.h"
 #include "browser/image_state.h"
+#include "browser/wx/image_navigation_wx.h"
 #include "base/delegate.h"
 #include "imaging/render.h"
 #include "platform/xmp_toolkit.h"
@@ -28,6 +29,7 @@
 #include "ui/flickr_services.h"
 #include "ui/frame_button_bar.h"
 #include "ui/wx/frame_test_host.h"
+#include "ui/wx/menu_command_id.h"
 
 namespace {
 
@@ -373,6 +375,31 @@ TEST_F(CImageCtrlTest, TheHostsTimerAnimatesAPictureUntilPauseIsPressed)
     shown.clear();
     ASSERT_TRUE(PumpUntil([&] { return shown.size() >= 3; }));
     EXPECT_EQ(std::count(shown.begin(), shown.end(), shown.front()), static_cast<long>(shown.size()));
+}
+
+
+TEST_F(CImageCtrlTest, TheNavigationButtonsDropDownOpensThePopupWhileAnImageIsShown)
+{
+    ASSERT_TRUE(PumpUntil([&] { return Laid(); }));
+    const auto dropDown = [&] {
+        wxCommandEvent event(wxEVT_TOOL_DROPDOWN, QV::MenuIdOfCommand(CImageWindowBase::kNavigate));
+        event.SetEventObject(pane);
+        pane->ProcessWindowEvent(event);
+        for (wxWindow* child : pane->GetChildren())
+            if (auto* popup = dynamic_cast<ImageNavigationPopup*>(child))
+                return wxWeakRef<ImageNavigationPopup>(popup);
+        return wxWeakRef<ImageNavigationPopup>();
+    };
+    EXPECT_FALSE(dropDown()) << "no image";
+    state.OpenImage(QV::Test::Landscape(1600, 1100), L"/pictures/lake.jpg");
+    const wxWeakRef<ImageNavigationPopup> popup = dropDown();
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(popup->HasCapture());
+    // The release over it closes it.
+    wxMouseEvent release(wxEVT_LEFT_UP);
+    popup->GetEventHandler()->ProcessEvent(release);
+    ASSERT_TRUE(PumpUntil([&] { return !popup; }));
+    EXPECT_EQ(wxWindow::GetCapture(), nullptr);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <wx/frame.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/process_globals.h"
@@ -17,6 +18,8 @@
 #include "tests/browser/landscape_image.h"
 #include "ui/frame_window_impl.h"
 #include "ui/wx/frame_parent.h"
+#include "ui/wx/menu_command_id.h"
+#include "ui/wx/tool_button_rects.h"
 #include "ui/wx/tool_tip_window_impl.h"
 
 namespace {
@@ -181,13 +184,14 @@ TEST_F(ImageWindowWxTest, TheNavigationPopupShowsTheImageSmallAndScrollsTheWindo
 {
     ASSERT_TRUE(QV::Test::WaitFor([&] { return Laid(); }));
     const wxPoint origin = view->ClientToScreen(wxPoint(400, 300));
-    auto* popup = new ImageNavigationPopup(view, *view, state.GetPreviewImage(),
-                                           RECT{origin.x, origin.y, origin.x + 20, origin.y + 20});
+    const wxWeakRef<ImageNavigationPopup> popup =
+        CImageNavigation<ImageView>::Run(*view, RECT{origin.x, origin.y, origin.x + 20, origin.y + 20});
+    ASSERT_TRUE(popup);
     const RECT place = popup->GetLayout().popup;
     EXPECT_EQ(place.right - place.left, 160);
     EXPECT_EQ(place.bottom - place.top, 110);
-    popup->Open();
     ASSERT_TRUE(QV::Test::WaitFor([&] { return popup->IsShown(); }));
+    EXPECT_TRUE(popup->HasCapture());
     QV::Test::SaveScreenshot(*popup, "image_navigation.png");
     popup->DragTo(POINT{1000, 1000});  // far beyond: the window scrolls to its far border
     EXPECT_EQ(view->scroll.x, view->extent.cx - view->client.cx);
@@ -195,11 +199,198 @@ TEST_F(ImageWindowWxTest, TheNavigationPopupShowsTheImageSmallAndScrollsTheWindo
     const RECT v = popup->GetLayout().viewport;
     EXPECT_EQ(v.right, 160);
     EXPECT_EQ(v.bottom, 110);
-    popup->Finish();
-    EXPECT_TRUE(popup->IsFinished());
-    EXPECT_FALSE(popup->HasCapture());
-    popup->RunLoop();  // finished already: returns at once
-    popup->Destroy();
+    popup->PostClose();
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return !popup; }));
+    EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+}
+
+// The popup opened over an image window, driven by the events the toolkit
+// would send it while the mouse is held.
+class CImageNavigationTest : public ImageWindowWxTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(QV::Test::WaitFor([&] { return Laid(); })); }
+    void TearDown() override
+    {
+        if (popup) {
+            popup->PostClose();
+            EXPECT_TRUE(QV::Test::WaitFor([&] { return !popup; }));
+        }
+    }
+
+    void Open(const RECT& anchor)
+    {
+        popup = CImageNavigation<ImageView>::Run(*view, anchor);
+        ASSERT_TRUE(popup);
+        ASSERT_TRUE(QV::Test::WaitFor([&] { return popup->IsShown(); }));
+    }
+    void OpenInTheMiddle()
+    {
+        const wxPoint middle = view->ClientToScreen(wxPoint(400, 300));
+        Open(RECT{middle.x, middle.y, middle.x + 20, middle.y + 20});
+    }
+    void Mouse(wxEventType type, int x, int y)
+    {
+        wxMouseEvent event(type);
+        event.SetPosition(wxPoint(x, y));
+        event.SetEventObject(popup.get());
+        popup->GetEventHandler()->ProcessEvent(event);
+    }
+    // A key as the toolkit hands it: first as the hook of the focused window's frame.
+    bool Press(int keyCode)
+    {
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = keyCode;
+        key.SetEventObject(view);
+        return view->GetEventHandler()->ProcessEvent(key);
+    }
+    bool Gone() { return !popup && wxWindow::GetCapture() == nullptr; }
+
+    wxWeakRef<ImageNavigationPopup> popup;
+};
+
+TEST_F(CImageNavigationTest, NearAScreenCornerThePopupStaysOnTheScreen)
+{
+    const wxSize screen = wxGetDisplaySize();
+    const struct {
+        const char* name;
+        RECT anchor;
+    } cases[] = {
+        {"top-left", {-5, -5, 15, 15}},
+        {"top-right", {screen.x - 15, -5, screen.x + 5, 15}},
+        {"bottom-left", {-5, screen.y - 15, 15, screen.y + 5}},
+        {"bottom-right", {screen.x - 15, screen.y - 15, screen.x + 5, screen.y + 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(c.anchor);
+        const wxRect shown = popup->GetScreenRect();
+        EXPECT_EQ(shown.GetSize(), wxSize(160, 110));
+        EXPECT_TRUE(wxRect(screen).Contains(shown)) << shown.x << "," << shown.y;
+        // Flush with the corner the anchor is in.
+        EXPECT_EQ(shown.x == 0, c.anchor.left < 0);
+        EXPECT_EQ(shown.GetRight() == screen.x - 1, c.anchor.right > screen.x);
+        EXPECT_EQ(shown.y == 0, c.anchor.top < 0);
+        EXPECT_EQ(shown.GetBottom() == screen.y - 1, c.anchor.bottom > screen.y);
+        Mouse(wxEVT_LEFT_UP, 10, 10);
+        ASSERT_TRUE(QV::Test::WaitFor([&] { return Gone(); }));
+    }
+}
+
+TEST_F(CImageNavigationTest, DraggingPastTheEdgeStopsThereAndTheWindowScrollsToTheBorder)
+{
+    OpenInTheMiddle();
+    const SIZE far{view->extent.cx - view->client.cx, view->extent.cy - view->client.cy};
+    const RECT opened = popup->GetLayout().viewport;
+    const SIZE rest{160 - (opened.right - opened.left), 110 - (opened.bottom - opened.top)};
+    const struct {
+        const char* name;
+        int x, y;
+        POINT scroll;
+        POINT viewport;  // its top-left in the popup
+    } cases[] = {
+        {"past the bottom-right", 5000, 5000, {far.cx, far.cy}, {rest.cx, rest.cy}},
+        {"past the top-left", -5000, -5000, {0, 0}, {0, 0}},
+        {"past the top-right", 5000, -5000, {far.cx, 0}, {rest.cx, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mouse(wxEVT_MOTION, c.x, c.y);
+        EXPECT_EQ(view->scroll.x, c.scroll.x);
+        EXPECT_EQ(view->scroll.y, c.scroll.y);
+        const RECT v = popup->GetLayout().viewport;
+        EXPECT_EQ(v.left, c.viewport.x);
+        EXPECT_EQ(v.top, c.viewport.y);
+        EXPECT_EQ(v.right - v.left, opened.right - opened.left);
+    }
+    // The release closes it where the drag left the window.
+    Mouse(wxEVT_LEFT_UP, 5000, -5000);
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return Gone(); }));
+    EXPECT_EQ(view->scroll.x, far.cx);
+    EXPECT_EQ(view->scroll.y, 0);
+}
+
+TEST_F(CImageNavigationTest, EscapeClosesItAndTheWindowStaysWhereTheDragPutIt)
+{
+    OpenInTheMiddle();
+    // The viewport's top-left to (30, 20) of the popup.
+    const POINT offset = popup->GetLayout().grabOffset;
+    Mouse(wxEVT_MOTION, 30 - offset.x, 20 - offset.y);
+    ASSERT_EQ(popup->GetLayout().viewport.left, 30);
+    const POINT dragged = view->scroll;
+    ASSERT_GT(dragged.x, 0);
+    // Other keys do nothing while it is open: they go neither to it nor to the window.
+    EXPECT_TRUE(Press(WXK_RIGHT));
+    EXPECT_FALSE(popup->IsClosed());
+    EXPECT_TRUE(Press(WXK_ESCAPE));
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return Gone(); }));
+    EXPECT_EQ(view->scroll.x, dragged.x);
+    EXPECT_EQ(view->scroll.y, dragged.y);
+    // Closed, it no longer takes the keys.
+    EXPECT_FALSE(Press(WXK_ESCAPE));
+}
+
+TEST_F(CImageNavigationTest, AnotherWindowTakingTheMouseClosesIt)
+{
+    OpenInTheMiddle();
+    auto* other = new wxWindow(frame, wxID_ANY, wxPoint(0, 0), wxSize(20, 20));
+    other->CaptureMouse();
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return popup && popup->IsClosed(); }));
+    EXPECT_FALSE(popup->IsShown());
+    // The other window's press ends; the popup, closed, does not keep the mouse.
+    other->ReleaseMouse();
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return Gone(); }));
+    other->Destroy();
+}
+
+// A toolbar in the window, as the desktop's image windows could hold, with the
+// navigation button at a known place.
+class NavigationToolbar : public wxWindow, public QV::IToolButtonRects {
+public:
+    NavigationToolbar(wxWindow* parent, const wxRect& button) : wxWindow(parent, wxID_ANY), m_button(button) {}
+    std::optional<wxRect> GetButtonScreenRect(UINT command) const override
+    {
+        if (command != CImageWindowBase::kNavigate)
+            return std::nullopt;
+        return m_button;
+    }
+    void DropDown(UINT command)
+    {
+        wxCommandEvent event(wxEVT_TOOL_DROPDOWN, QV::MenuIdOfCommand(command));
+        event.SetEventObject(this);
+        ProcessWindowEvent(event);
+    }
+
+private:
+    wxRect m_button;
+};
+
+ImageNavigationPopup* FindPopup(wxWindow& owner)
+{
+    for (wxWindow* child : owner.GetChildren())
+        if (auto* popup = dynamic_cast<ImageNavigationPopup*>(child))
+            return popup;
+    return nullptr;
+}
+
+TEST_F(CImageNavigationTest, TheNavigationButtonsDropDownOpensItCentredOverTheButton)
+{
+    const wxPoint at = view->ClientToScreen(wxPoint(500, 300));
+    auto* toolbar = new NavigationToolbar(view, wxRect(at, wxSize(24, 22)));
+    toolbar->DropDown(CImageWindowBase::kScaleUpToFit);  // another button's drop-down
+    EXPECT_EQ(FindPopup(*view), nullptr);
+    toolbar->DropDown(CImageWindowBase::kNavigate);
+    popup = FindPopup(*view);
+    ASSERT_TRUE(popup);
+    const RECT place = popup->GetLayout().popup;
+    EXPECT_EQ((place.left + place.right) / 2, at.x + 12);
+    EXPECT_EQ((place.top + place.bottom) / 2, at.y + 11);
+    popup->PostClose();
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return Gone(); }));
+    // Without an image nothing opens.
+    state.ClearImage();
+    toolbar->DropDown(CImageWindowBase::kNavigate);
+    EXPECT_EQ(FindPopup(*view), nullptr);
+    toolbar->Destroy();
 }
 
 } // namespace
