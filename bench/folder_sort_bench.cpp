@@ -34,7 +34,7 @@ public:
             item->m_size = random() % 20'000'000;
             item->m_creationTime = QV::Platform::TicksToFileTime(130'000'000'000'000'000 + random());
             if (random() % 4 != 0)
-                item->m_image.Properties.DateTaken =
+                item->m_image->Properties.DateTaken =
                     QV::Platform::TicksToFileTime(129'000'000'000'000'000 + uint64_t{random()} * 1000);
         }
     }

@@ -163,7 +163,7 @@ void BM_CacheLookupHit(benchmark::State& state)
         probe.m_lastWriteTime = QV::Platform::TicksToFileTime(static_cast<uint64_t>(1000 + row));
         if (!cache.Lookup(Key(row), probe))
             state.SkipWithError("a stored thumbnail was not found");
-        benchmark::DoNotOptimize(probe.m_image.Pages.data());
+        benchmark::DoNotOptimize(probe.m_image->Pages.data());
     }
     g_hitCpu = (Bench::CpuSeconds() - start) / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations());
@@ -330,7 +330,7 @@ void RunJobs(benchmark::State& state, bool force, double* perCpuSecond)
             job.Load(&loader, g_EmptySearchCriteria, force);
             if (!job.m_imageLoaded)
                 state.SkipWithError("a photograph did not load");
-            benchmark::DoNotOptimize(job.m_item.m_image.Pages.data());
+            benchmark::DoNotOptimize(job.m_item.m_image->Pages.data());
         }
         cpu += Bench::CpuSeconds() - start;
         // What a pass stored is not kept between iterations.

@@ -349,8 +349,8 @@ bool Folder::IsItemAnimated(int index)
     if (!IsIndexValid(index))
         return false;
     const FolderItem& item = *m_items[index];
-    return item.IsImage() && !item.IsFolder() && (item.m_image.Flags & ImageFlagAnimated) != 0 &&
-           item.m_image.Pages.size() >= 2;
+    return item.IsImage() && !item.IsFolder() && (item.m_image->Flags & ImageFlagAnimated) != 0 &&
+           item.m_image->Pages.size() >= 2;
 }
 
 bool Folder::AdvanceAnimation(int index)
@@ -359,7 +359,7 @@ bool Folder::AdvanceAnimation(int index)
     if (!IsIndexValid(index))
         return false;
     FolderItem& item = *m_items[index];
-    const int32_t pageCount = static_cast<int32_t>(item.m_image.Pages.size());
+    const int32_t pageCount = static_cast<int32_t>(item.m_image->Pages.size());
     // A thumbnail without pages (one being replaced) has nothing to step through.
     if (pageCount == 0)
         return false;
@@ -367,7 +367,7 @@ bool Folder::AdvanceAnimation(int index)
     if (item.m_animationCountdown > 0)
         return false;
     item.m_currentPage = (std::max(item.m_currentPage, 0) + 1) % pageCount;
-    item.m_animationCountdown = static_cast<int32_t>(item.m_image.Pages[item.m_currentPage]->FrameDelay);
+    item.m_animationCountdown = static_cast<int32_t>(item.m_image->Pages[item.m_currentPage]->FrameDelay);
     return true;
 }
 
@@ -398,7 +398,7 @@ std::vector<int> Folder::TakeChangedItems()
 RECT Folder::GetItemBounds(int index)
 {
     CAutoLock lock(m_lock);
-    return IsIndexValid(index) ? m_items[index]->m_image.GetBoundingRect() : RECT{0, 0, 0, 0};
+    return IsIndexValid(index) ? m_items[index]->m_image->GetBoundingRect() : RECT{0, 0, 0, 0};
 }
 
 std::wstring Folder::GetItemInfoTip(int index)

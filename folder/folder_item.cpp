@@ -136,7 +136,7 @@ bool FolderItem::IsZip() const
 
 FILETIME FolderItem::GetDateTaken() const
 {
-    const FILETIME& taken = m_image.Properties.DateTaken;
+    const FILETIME& taken = m_image->Properties.DateTaken;
     return IsZero(taken) ? m_creationTime : taken;
 }
 
@@ -177,14 +177,14 @@ RefPtr<FolderItem> FolderItem::CreateMyDocumentsItem()
     RefPtr<FolderItem> item(new RefObj<FolderItem>());
     item->m_relativeId.Attach(documents);
     item->m_parentFolder = CShellDesktop();
-    item->m_image.Create(10, 10, PixelFormat24);
+    item->m_image->Create(10, 10, PixelFormat24);
     item->SetFlags(0, Image);
     return item;
 }
 
 std::wstring FolderItem::GetPropertyText(int id) const
 {
-    const ImageProperties& properties = m_image.Properties;
+    const ImageProperties& properties = m_image->Properties;
     switch (id) {
     case FileNameId: {
         const std::wstring name = GetDisplayName();
@@ -217,7 +217,7 @@ std::wstring FolderItem::GetPropertyText(int id) const
         return format >= 0 && format <= PixelFormat24 ? GetPixelFormatName(static_cast<PixelFormat>(format)) : L"8888";
     }
     case TitleId:
-        return m_image.Title.empty() ? GetInFolderName() : m_image.Title;
+        return m_image->Title.empty() ? GetInFolderName() : m_image->Title;
     case ApertureId:
         return properties.FormatAperture();
     case IsoSpeedId:
@@ -233,9 +233,9 @@ std::wstring FolderItem::GetPropertyText(int id) const
         return LocalDate(taken) + L" " + LocalTime(taken);
     }
     case DescriptionId:
-        return m_image.Description;
+        return m_image->Description;
     case ObjectNameId:
-        return m_image.ObjectName;
+        return m_image->ObjectName;
     default:
         return {};
     }
@@ -296,7 +296,7 @@ std::wstring FolderItem::GetTypeText() const
 {
     if (IsFolder())
         return Format(L"%d Items", m_imageFileCount);
-    return m_image.Statistics;
+    return m_image->Statistics;
 }
 
 std::wstring FolderItem::GetTypeName() const
@@ -312,7 +312,7 @@ std::wstring FolderItem::GetTypeName() const
 
 void FolderItem::GetTagSet(TagSet& tags) const
 {
-    tags = IsImage() ? TagSet(m_image.Tags) : TagSet();
+    tags = IsImage() ? TagSet(m_image->Tags) : TagSet();
 }
 
 namespace {
@@ -344,16 +344,18 @@ HRESULT FolderItem::FillAttributes()
     WIN32_FIND_DATAW data;
     const bool found = (attributes & SFGAO_FILESYSTEM) != 0 &&
                        SUCCEEDED(Platform::SHGetDataFromIDListW(m_parentFolder.get(), list, Platform::SHGDFIL_FINDDATA, &data));
-    KeepAttributes(attributes, found ? &data : nullptr);
+    KeepAttributes(attributes, found ? &data : nullptr, {});
     return hr;
 }
 
 void FolderItem::FillAttributes(DWORD shellAttributes, const WIN32_FIND_DATAW& data)
 {
-    KeepAttributes(shellAttributes & kKeptAttributes, (shellAttributes & SFGAO_FILESYSTEM) != 0 ? &data : nullptr);
+    // The listing's name is the file name: the shell need not make it again.
+    KeepAttributes(shellAttributes & kKeptAttributes, (shellAttributes & SFGAO_FILESYSTEM) != 0 ? &data : nullptr,
+                   data.cFileName);
 }
 
-void FolderItem::KeepAttributes(DWORD shellAttributes, const WIN32_FIND_DATAW* data)
+void FolderItem::KeepAttributes(DWORD shellAttributes, const WIN32_FIND_DATAW* data, const std::wstring& fileName)
 {
     m_shellAttributes = shellAttributes;
     if (data != nullptr) {
@@ -362,7 +364,7 @@ void FolderItem::KeepAttributes(DWORD shellAttributes, const WIN32_FIND_DATAW* d
         m_fileAttributes = data->dwFileAttributes;
         m_size = (static_cast<uint64_t>(data->nFileSizeHigh) << 32) | data->nFileSizeLow;
     }
-    m_extensionKey = g_Application.GetExtensionKey(GetFileName());
+    m_extensionKey = g_Application.GetExtensionKey(fileName.empty() ? GetFileName() : fileName);
 }
 
 bool FolderItem::Rename(const std::wstring& newName)
@@ -408,17 +410,17 @@ void FolderItem::GetDrawInfo(FolderItemDrawInfo& info, bool withImage) const
     info.isFolder = IsFolder();
     info.isImage = IsImage();
     info.isFolderPreview = IsFolderPreview();
-    info.hasIptc = (m_image.Flags & ImageFlagIptc) != 0;
-    info.hasXmp = (m_image.Flags & ImageFlagXmp) != 0;
-    info.hasExif = (m_image.Flags & ImageFlagExif) != 0;
-    info.hasIccProfile = (m_image.Flags & ImageFlagIcc) != 0;
-    info.imageFlag4 = (m_image.Flags & 4) != 0;
+    info.hasIptc = (m_image->Flags & ImageFlagIptc) != 0;
+    info.hasXmp = (m_image->Flags & ImageFlagXmp) != 0;
+    info.hasExif = (m_image->Flags & ImageFlagExif) != 0;
+    info.hasIccProfile = (m_image->Flags & ImageFlagIcc) != 0;
+    info.imageFlag4 = (m_image->Flags & 4) != 0;
     info.isLink = IsLink();
     info.isGhosted = IsGhosted();
     info.onPhotoService = IsOnPhotoService();
     info.imageFileCount = m_imageFileCount;
     info.iconIndex = m_iconIndex;
-    info.pageCount = static_cast<int32_t>(m_image.Pages.size());
+    info.pageCount = static_cast<int32_t>(m_image->Pages.size());
     info.currentPage = m_currentPage;
     if (withImage)
         info.image = m_image;
@@ -444,7 +446,7 @@ bool FolderItem::IsWebFormat(const ImageLoaderRegistry& registry) const
 {
     if (IsFolder())
         return false;
-    std::wstring format = m_image.Pages.empty() ? std::wstring() : m_image.LoaderName;
+    std::wstring format = m_image->Pages.empty() ? std::wstring() : m_image->LoaderName;
     if (format.empty())
         format = PathFindExtension(GetFileName());
     const IImageLoaderFactory* factory = registry.FindByKey(format);

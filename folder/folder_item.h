@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,60 @@ namespace QV {
 class Folder;
 class FolderItemLoader;
 class IStatus;
+
+// An item's thumbnail, held apart from the item: a listing makes thousands of
+// items long before (or without) any of them holding one, and an empty image
+// takes most of an item's bytes. Reads through a const holder see an empty
+// image until one is assigned; a write (or a read through a non-const holder)
+// makes the image first. Copies copy the image as an image assignment does.
+class ItemImage {
+public:
+    ItemImage() = default;
+    ItemImage(const ItemImage& other) { *this = other; }
+    ItemImage& operator=(const ItemImage& other)
+    {
+        // An item without a thumbnail copied into one that has none makes none.
+        if (this != &other && (other.m_image != nullptr || m_image != nullptr))
+            *this = *other;
+        return *this;
+    }
+    ItemImage& operator=(const Image& image)
+    {
+        if (m_image == nullptr)
+            m_image = std::make_unique<Image>(image);
+        else if (m_image.get() != &image)
+            *m_image = image;
+        return *this;
+    }
+    ItemImage& operator=(Image&& image)
+    {
+        if (m_image == nullptr)
+            m_image = std::make_unique<Image>(std::move(image));
+        else
+            *m_image = std::move(image);
+        return *this;
+    }
+
+    const Image& operator*() const { return m_image != nullptr ? *m_image : Empty(); }
+    const Image* operator->() const { return &**this; }
+    Image& operator*()
+    {
+        if (m_image == nullptr)
+            m_image = std::make_unique<Image>();
+        return *m_image;
+    }
+    Image* operator->() { return &**this; }
+    operator const Image&() const { return **this; }
+
+private:
+    static const Image& Empty()
+    {
+        static const Image empty;
+        return empty;
+    }
+
+    std::unique_ptr<Image> m_image;
+};
 
 // What a folder layout draws an item from.
 struct FolderItemDrawInfo {
@@ -89,7 +144,7 @@ public:
     // Neither loaded nor pending.
     bool NeedsLoading() const { return (m_flags & (Loaded | LoadPending)) == 0; }
     // The thumbnail carries the photo service's id.
-    bool IsOnPhotoService() const { return !m_image.Flickr.empty(); }
+    bool IsOnPhotoService() const { return !m_image->Flickr.empty(); }
 
     void Select(bool selected) { SetFlags(Selected, selected ? DWORD{Selected} : DWORD{0}); }
     void ToggleSelected() { m_flags ^= Selected; }
@@ -182,7 +237,7 @@ public:
 
     FILETIME m_creationTime{0, 0};
     FILETIME m_lastWriteTime{0, 0};
-    QV::Image m_image;
+    ItemImage m_image;
     CShellItem m_relativeId;
     // Below the searched location, for items a search found in sub-folders.
     CShellItem m_parentId;
@@ -206,8 +261,9 @@ protected:
     ~FolderItem() override = default;
 
 private:
-    // Keeps the shell attributes and, when given, the file's times, attributes and size.
-    void KeepAttributes(DWORD shellAttributes, const WIN32_FIND_DATAW* data);
+    // Keeps the shell attributes and, when given, the file's times, attributes
+    // and size; the extension key from `fileName` (empty: asked of the shell).
+    void KeepAttributes(DWORD shellAttributes, const WIN32_FIND_DATAW* data, const std::wstring& fileName);
     std::wstring GetPropertyText(int id) const;
 };
 

@@ -135,17 +135,17 @@ bool FolderItemLoader::Load(CLoadAny* loader, SearchCriteria& options, bool forc
     if (loader != nullptr) {
         g_Application.SetLastOperation(m_path, kThumbnailingOperation);
         if (IsNotExecutableName(m_path)) {
-            m_item.m_image.Free();
+            m_item.m_image->Free();
             bool loaded = false;
             try {
-                ImageStreamThumbnail<IImageStream> sink(m_item.m_image, options, m_thumbnailSize.cx, m_thumbnailSize.cy);
+                ImageStreamThumbnail<IImageStream> sink(*m_item.m_image, options, m_thumbnailSize.cx, m_thumbnailSize.cy);
                 loaded = loader->LoadFile(m_path, sink, *m_status);
             } catch (const std::exception&) {
                 // One file that does not decode (or needs more memory than
                 // there is) shows its icon; the pass goes on with the next.
                 loaded = false;
             }
-            m_imageLoaded = loaded && !m_item.m_image.Pages.empty();
+            m_imageLoaded = loaded && !m_item.m_image->Pages.empty();
         }
     }
     if (m_imageLoaded && m_cache != nullptr && IsDefaultSize(m_thumbnailSize))
@@ -160,7 +160,7 @@ void FolderItemLoader::BuildFolderPreview(CLoadAny& loader, bool force)
     if (error)
         return;
     // A preview made before (the folder is loaded again) is replaced, not added to.
-    m_item.m_image.Free();
+    m_item.m_image->Free();
     // Stepped without exceptions: a read that fails half-way (a network mount
     // gone) ends the count with what was seen.
     for (; !error && entries != std::filesystem::directory_iterator() && !m_status->IsCancelled();
@@ -184,11 +184,11 @@ void FolderItemLoader::BuildFolderPreview(CLoadAny& loader, bool force)
         LoadUnlistedItem(loader, *temporary, m_cache, m_thumbnailSize, g_EmptySearchCriteria, force, m_status);
         if (temporary->IsImage()) {
             {
-                ImageStreamThumbnail<IImageStream> sink(m_item.m_image, g_EmptySearchCriteria, m_thumbnailSize.cx / 2,
+                ImageStreamThumbnail<IImageStream> sink(*m_item.m_image, g_EmptySearchCriteria, m_thumbnailSize.cx / 2,
                                                         m_thumbnailSize.cy / 2);
-                CopyImageToSink(temporary->m_image, sink);
+                CopyImageToSink(*temporary->m_image, sink);
             }
-            m_previewMade = !m_item.m_image.Pages.empty();
+            m_previewMade = !m_item.m_image->Pages.empty();
         }
     }
 }
@@ -215,7 +215,7 @@ void LoadSearchCandidate(CLoadAny& loader, FolderItem& item, ThumbnailCache* cac
 
 void ComposeLoadedPages(FolderItemLoader& job)
 {
-    Image& image = job.m_item.m_image;
+    Image& image = *job.m_item.m_image;
     if (!(job.m_imageLoaded || job.m_previewMade) || (image.Flags & ImageFlagAnimated) == 0 || image.Pages.size() < 2)
         return;
     Image frames = image;

@@ -59,9 +59,9 @@ int FolderItemOrder::Compare(const FolderItem& a, const FolderItem& b) const
 {
     // Width and height have no fallback: folders compare by the same field.
     if (m_field == Field::Width)
-        return ThreeWay(a.m_image.Properties.OriginalImageSize.cx, b.m_image.Properties.OriginalImageSize.cx);
+        return ThreeWay(a.m_image->Properties.OriginalImageSize.cx, b.m_image->Properties.OriginalImageSize.cx);
     if (m_field == Field::Height)
-        return ThreeWay(a.m_image.Properties.OriginalImageSize.cy, b.m_image.Properties.OriginalImageSize.cy);
+        return ThreeWay(a.m_image->Properties.OriginalImageSize.cy, b.m_image->Properties.OriginalImageSize.cy);
     if (m_field == Field::Name || a.IsFolder() || b.IsFolder())
         return CompareNames(a, b);
     int order = 0;

@@ -260,7 +260,7 @@ bool ReadLegacyCacheEntry(CCompressFile& stream, FolderItem& item, bool* applied
         (thumbnail.Pages[0].GetWidth() > bound.cx || thumbnail.Pages[0].GetHeight() > bound.cy))
         return false;
 
-    Image& image = item.m_image;
+    Image& image = *item.m_image;
     image.Pages = thumbnail.Pages;
     image.Statistics = Platform::AnsiToWide(statistics);
     int width = 0;
@@ -442,7 +442,7 @@ int ReadOldLegacyCacheFile(const LegacyNameMap& names, const std::wstring& path,
                 ReadPackedDib(entry.m_data.Data(), entry.m_data.Size(), thumbnail);
             item.m_image = thumbnail;
             item.SetFlags(0, FolderItem::Loaded | FolderItem::Changed);
-            if (!item.m_image.Pages.empty())
+            if (!item.m_image->Pages.empty())
                 item.SetFlags(0, FolderItem::Image);
             if (sizeDiffers)
                 item.ClearLoaded();

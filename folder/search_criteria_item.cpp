@@ -106,12 +106,12 @@ bool SearchCriteria::MatchItem(FolderItem& item, ThumbnailCache* cache, CLoadAny
         Matched = true;
     }
     if (DateTaken) {
-        if (!MatchDateTaken(item.m_image.Properties.DateTaken))
+        if (!MatchDateTaken(item.m_image->Properties.DateTaken))
             return false;
         Matched = true;
     }
     if (!Text.empty()) {
-        if (!NameMatched && !MatchTexts(item.m_image.Title, item.m_image.Tags, item.m_image.Description))
+        if (!NameMatched && !MatchTexts(item.m_image->Title, item.m_image->Tags, item.m_image->Description))
             return false;
         Matched = true;
     }

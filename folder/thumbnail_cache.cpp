@@ -185,7 +185,7 @@ namespace {
 void TakeRestoredImage(Image& image, FolderItem& item)
 {
     item.m_image = std::move(image);
-    if (!item.m_image.Pages.empty())
+    if (!item.m_image->Pages.empty())
         item.SetFlags(0, FolderItem::Image);
 }
 
@@ -420,7 +420,7 @@ bool ThumbnailCache::Lookup(const std::wstring& key, FolderItem& item)
         Platform::CompareFileTime(queued->second->m_lastWriteTime, item.m_lastWriteTime) == 0 &&
         queued->second->m_size == item.m_size) {
         item.m_image = queued->second->m_image;
-        if (!item.m_image.Pages.empty())
+        if (!item.m_image->Pages.empty())
             item.SetFlags(0, FolderItem::Image);
         item.SetFlags(0, FolderItem::Loaded | FolderItem::Changed);
         return true;
@@ -442,7 +442,7 @@ void ThumbnailCache::Store(const FolderItem& item) { Store(ThumbnailCacheKey(ite
 
 void ThumbnailCache::Store(const std::wstring& key, const FolderItem& item)
 {
-    if (item.m_image.Pages.empty())
+    if (item.m_image->Pages.empty())
         return;
     RefPtr<FolderItem> copy(new RefObj<FolderItem>(item));
     CAutoLock lock(m_lock);

@@ -1,17 +1,23 @@
 #include "platform/shell_namespace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gio/gunixmounts.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -570,6 +576,69 @@ private:
     std::size_t m_next = 0;
 };
 
+// A listed entry as GIO read it.
+struct ListedInfo {
+    GObjectPtr<GFileInfo> info;
+    GObjectPtr<GFileInfo> followed;  // a symbolic link's target, when there is one
+};
+
+// Reads a listed symbolic link's target into `listed.followed`.
+void FollowListedLink(GFile* child, ListedInfo& listed)
+{
+    listed.followed.reset(g_file_query_info(child, kLinkTargetAttributes, G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
+    // A link that leads nowhere comes back as itself: it has no target.
+    if (listed.followed && g_file_info_get_file_type(listed.followed.get()) == G_FILE_TYPE_SYMBOLIC_LINK)
+        listed.followed.reset();
+}
+
+// Whether a listing with these SHCONTF_* flags lets the entry through.
+bool ListingWants(DWORD flags, bool hidden, bool folder)
+{
+    if (hidden && (flags & SHCONTF_INCLUDEHIDDEN) == 0)
+        return false;
+    return (flags & (folder ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS)) != 0;
+}
+
+bool IsListedFolder(const ListedInfo& listed)
+{
+    GFileInfo* target = g_file_info_get_is_symlink(listed.info.get()) ? listed.followed.get() : listed.info.get();
+    return target != nullptr && g_file_info_get_file_type(target) == G_FILE_TYPE_DIRECTORY;
+}
+
+// What NextWithData answers for an entry GIO read. `child` is the entry's
+// file, asked only for a .desktop file (to see whether it is a link); for a
+// local file, `mayWrite` says whether we may write the entry (a link's target).
+HRESULT AnswerOfListed(GFile* child, bool native, bool mayWrite, ListedInfo& listed, LPITEMIDLIST* list,
+                       DWORD* attributes, WIN32_FIND_DATAW* data)
+{
+    GFileInfo* info = listed.info.get();
+    const char* name = g_file_info_get_name(info);
+    if (native) {
+        // Whether we may write it is asked as FindDataOfPath asks it: with
+        // the effective rights, of a link's target.
+        GFileInfo* target = listed.followed ? listed.followed.get() : info;
+        g_file_info_set_attribute_boolean(target, G_FILE_ATTRIBUTE_ACCESS_CAN_WRITE, mayWrite);
+    }
+    *attributes = KindAttributes(g_str_has_suffix(name, ".desktop") ? child : nullptr, native, info, listed.followed.get());
+    WIN32_FIND_DATAW found;
+    found.cFileName = FileNameToWide(name);
+    if (native)
+        FindDataOfListed(info, listed.followed.get(), found);
+    *list = MakeItemId(ItemIdKind::Name, name);
+    if (*list == nullptr)
+        return E_OUTOFMEMORY;
+    *data = std::move(found);
+    return S_OK;
+}
+
+// faccessat's answer to whether we may write `name` in the folder: only a
+// refusal for want of rights counts as no.
+bool MayWriteAt(int folder, const char* name)
+{
+    return ::faccessat(folder, name, W_OK, AT_EACCESS) == 0 || (errno != EACCES && errno != EROFS && errno != EPERM);
+}
+
+// Folders of other GIO locations (and local folders that opendir refuses but GIO lists).
 class FileEnumerator final : public ComObject<IEnumIDList> {
 public:
     // `path`: the folder's local path; null for a folder of another GIO location.
@@ -590,7 +659,7 @@ public:
     {
         DWORD got = 0;
         while (got < count) {
-            Listed listed;
+            ListedInfo listed;
             const HRESULT hr = NextWanted(listed);
             if (FAILED(hr) && got == 0) {
                 if (fetched != nullptr)
@@ -614,42 +683,21 @@ public:
         if (list == nullptr || attributes == nullptr || data == nullptr)
             return E_INVALIDARG;
         *list = nullptr;
-        Listed listed;
+        ListedInfo listed;
         const HRESULT hr = NextWanted(listed);
         if (hr != S_OK)
             return hr;
         GFileInfo* info = listed.info.get();
-        const char* name = g_file_info_get_name(info);
         // Only a .desktop file may be read again (to see whether it is a link).
         GObjectPtr<GFile> child;
-        if (g_str_has_suffix(name, ".desktop"))
+        if (g_str_has_suffix(g_file_info_get_name(info), ".desktop"))
             child.reset(g_file_enumerator_get_child(m_enumerator.get(), info));
-        if (m_native) {
-            // Whether we may write it is asked as FindDataOfPath asks it: with
-            // the effective rights, of a link's target.
-            GFileInfo* target = listed.followed ? listed.followed.get() : info;
-            g_file_info_set_attribute_boolean(target, G_FILE_ATTRIBUTE_ACCESS_CAN_WRITE, MayWrite(info));
-        }
-        *attributes = KindAttributes(child.get(), m_native, info, listed.followed.get());
-        WIN32_FIND_DATAW found;
-        found.cFileName = FileNameToWide(name);
-        if (m_native)
-            FindDataOfListed(info, listed.followed.get(), found);
-        *list = MakeItemId(ItemIdKind::Name, name);
-        if (*list == nullptr)
-            return E_OUTOFMEMORY;
-        *data = std::move(found);
-        return S_OK;
+        return AnswerOfListed(child.get(), m_native, m_native && MayWrite(info), listed, list, attributes, data);
     }
 
 private:
-    struct Listed {
-        GObjectPtr<GFileInfo> info;
-        GObjectPtr<GFileInfo> followed;  // a symbolic link's target, when there is one
-    };
-
     // S_OK with the next item the flags let through, S_FALSE at the end.
-    HRESULT NextWanted(Listed& listed)
+    HRESULT NextWanted(ListedInfo& listed)
     {
         for (;;) {
             GErrorHolder error;
@@ -662,36 +710,279 @@ private:
                 continue;
             if (g_file_info_get_is_symlink(info)) {
                 GObjectPtr<GFile> child(g_file_enumerator_get_child(m_enumerator.get(), info));
-                listed.followed.reset(g_file_query_info(child.get(), kLinkTargetAttributes, G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
-                // A link that leads nowhere comes back as itself: it has no target.
-                if (listed.followed && g_file_info_get_file_type(listed.followed.get()) == G_FILE_TYPE_SYMBOLIC_LINK)
-                    listed.followed.reset();
+                FollowListedLink(child.get(), listed);
             }
-            GFileInfo* target = g_file_info_get_is_symlink(info) ? listed.followed.get() : info;
-            const bool folder = target != nullptr && g_file_info_get_file_type(target) == G_FILE_TYPE_DIRECTORY;
-            if ((m_flags & (folder ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS)) != 0)
+            if (ListingWants(m_flags, g_file_info_get_is_hidden(info), IsListedFolder(listed)))
                 return S_OK;
         }
     }
 
     bool MayWrite(GFileInfo* info) const
     {
-        const char* name = g_file_info_get_name(info);
-        int result = 0;
-        if (m_folder >= 0) {
-            result = ::faccessat(m_folder, name, W_OK, AT_EACCESS);
-        } else {
-            GObjectPtr<GFile> child(g_file_enumerator_get_child(m_enumerator.get(), info));
-            GCharPtr path(g_file_get_path(child.get()));
-            result = path ? ::faccessat(AT_FDCWD, path.get(), W_OK, AT_EACCESS) : 0;
-        }
-        return result == 0 || (errno != EACCES && errno != EROFS && errno != EPERM);
+        if (m_folder >= 0)
+            return MayWriteAt(m_folder, g_file_info_get_name(info));
+        GObjectPtr<GFile> child(g_file_enumerator_get_child(m_enumerator.get(), info));
+        GCharPtr path(g_file_get_path(child.get()));
+        return path ? MayWriteAt(AT_FDCWD, path.get()) : true;
     }
 
     GObjectPtr<GFileEnumerator> m_enumerator;
     DWORD m_flags;
     bool m_native;
     int m_folder;  // the folder's descriptor, for asking about its entries
+};
+
+// Whether a security module may refuse a write that the permission bits
+// allow when faccessat asks (SELinux and Smack check every inode); the
+// others named in the kernel's list decide when a file is opened. Asked once.
+bool SecurityModuleChecksAccess()
+{
+    static const bool checks = [] {
+        char* text = nullptr;
+        if (g_file_get_contents("/sys/kernel/security/lsm", &text, nullptr, nullptr)) {
+            GCharPtr owned(text);
+            const std::string_view modules(text);
+            return modules.find("selinux") != std::string_view::npos || modules.find("smack") != std::string_view::npos;
+        }
+        // Without the security file system mounted, their own file systems tell.
+        return ::access("/sys/fs/selinux", F_OK) == 0 || ::access("/sys/fs/smackfs", F_OK) == 0;
+    }();
+    return checks;
+}
+
+// Whether a write permission on the folder's file system is decided by the
+// permission bits alone: a writable mount of a local file system that has no
+// permission check of its own (network, FUSE, overlay and btrfs, whose
+// read-only snapshots refuse writes, are not among them).
+bool BitsDecideWrites(int folder)
+{
+    struct statfs system {};
+    if (SecurityModuleChecksAccess() || ::fstatfs(folder, &system) != 0 || (system.f_flags & ST_RDONLY) != 0)
+        return false;
+    switch (static_cast<unsigned long>(system.f_type)) {
+    case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Local folders, read as `ls -l` reads them: one statx per entry (a link's
+// target and whether we may write take one more only where the answer is not
+// in it). What each entry gives is what GIO's enumerator gives (see
+// FileEnumerator); the odd entries (links, .desktop files, lost+found, entries
+// statx cannot read) are read through GIO as it reads them.
+class LocalEnumerator final : public ComObject<IEnumIDList> {
+public:
+    // Takes over the open `folder`; `file` is the folder's GFile.
+    LocalEnumerator(DIR* folder, GObjectPtr<GFile> file, DWORD flags)
+        : m_dir(folder), m_folder(::dirfd(folder)), m_file(std::move(file)), m_flags(flags),
+          m_bitsDecideWrites(BitsDecideWrites(m_folder)), m_user(::geteuid())
+    {
+        ReadHiddenNames();
+    }
+    ~LocalEnumerator() override { ::closedir(m_dir); }
+    LocalEnumerator(const LocalEnumerator&) = delete;
+    LocalEnumerator& operator=(const LocalEnumerator&) = delete;
+
+    HRESULT Next(DWORD count, LPITEMIDLIST* lists, DWORD* fetched) override
+    {
+        DWORD got = 0;
+        while (got < count) {
+            DWORD attributes = 0;
+            const HRESULT hr = NextEntry(&lists[got], &attributes, nullptr);
+            if (FAILED(hr) && got == 0) {
+                if (fetched != nullptr)
+                    *fetched = 0;
+                return hr;
+            }
+            if (hr == E_OUTOFMEMORY)
+                return ListEnumerator::FreeFetched(lists, got, fetched);
+            if (hr != S_OK)
+                break;
+            ++got;
+        }
+        if (fetched != nullptr)
+            *fetched = got;
+        return got == count ? S_OK : S_FALSE;
+    }
+
+    HRESULT NextWithData(LPITEMIDLIST* list, DWORD* attributes, WIN32_FIND_DATAW* data) override
+    {
+        if (list == nullptr || attributes == nullptr || data == nullptr)
+            return E_INVALIDARG;
+        return NextEntry(list, attributes, data);
+    }
+
+private:
+    // GIO reads a folder in chunks of this many names, each in the order of
+    // their inodes (on a spinning disk, the order of their records): the
+    // entries come in the same order as through GIO.
+    static constexpr std::size_t kChunk = 1000;
+    static constexpr unsigned kWanted = STATX_BASIC_STATS | STATX_BTIME;
+
+    struct Name {
+        ino_t inode;
+        std::string name;
+    };
+
+    // S_OK with the next entry the flags let through (`data` null: its list
+    // only), S_FALSE at the end.
+    HRESULT NextEntry(LPITEMIDLIST* list, DWORD* attributes, WIN32_FIND_DATAW* data)
+    {
+        *list = nullptr;
+        for (;;) {
+            if (m_next == m_names.size() && !ReadChunk())
+                return m_readError != 0 ? HRESULT_FROM_WIN32(Win32ErrorFromErrno(m_readError)) : S_FALSE;
+            const std::string& name = m_names[m_next++].name;
+            struct statx found {};
+            bool read = false;
+            if (!IsOdd(name)) {
+                read = ::statx(m_folder, name.c_str(), AT_SYMLINK_NOFOLLOW, kWanted, &found) == 0;
+                if (!read && errno == ENOENT)
+                    continue;  // gone since the folder was read: GIO passes it over too
+            }
+            if (!read || S_ISLNK(found.stx_mode)) {
+                const HRESULT hr = NextThroughGio(name, list, attributes, data);
+                if (hr == S_FALSE)
+                    continue;
+                return hr;
+            }
+            const bool hidden = name[0] == '.' || m_hiddenNames.contains(name);
+            const bool folder = S_ISDIR(found.stx_mode);
+            if (!ListingWants(m_flags, hidden, folder))
+                continue;
+            *list = MakeItemId(ItemIdKind::Name, name);
+            if (*list == nullptr)
+                return E_OUTOFMEMORY;
+            if (data == nullptr)
+                return S_OK;
+            const bool writable = MayWrite(name, found);
+            DWORD kind = SFGAO_FILESYSTEM;
+            if (folder)
+                kind |= writable ? SFGAO_FOLDER | SFGAO_DROPTARGET : SFGAO_FOLDER;
+            else if (S_ISREG(found.stx_mode))
+                kind |= SFGAO_STREAM;
+            if (!writable)
+                kind |= SFGAO_READONLY;
+            if (hidden)
+                kind |= SFGAO_GHOSTED | SFGAO_HIDDEN;
+            *attributes = kind;
+            DWORD plain = 0;
+            if (folder)
+                plain |= FILE_ATTRIBUTE_DIRECTORY;
+            if (name[0] == '.')
+                plain |= FILE_ATTRIBUTE_HIDDEN;
+            if (!writable)
+                plain |= FILE_ATTRIBUTE_READONLY;
+            data->dwFileAttributes = PlainAttributes(plain);
+            data->ftLastWriteTime = FileTimeOf(found.stx_mtime);
+            data->ftLastAccessTime = FileTimeOf(found.stx_atime);
+            data->ftCreationTime = (found.stx_mask & STATX_BTIME) != 0 ? FileTimeOf(found.stx_btime) : data->ftLastWriteTime;
+            SetFileSize(*data, folder ? 0 : found.stx_size);
+            data->cFileName = FileNameToWide(name);
+            return S_OK;
+        }
+    }
+
+    // Links (their targets), .desktop files (they may be links), lost+found
+    // (hidden at the root of a mount) and entries statx cannot read are read
+    // as GIO reads them. S_FALSE: passed over.
+    HRESULT NextThroughGio(const std::string& name, LPITEMIDLIST* list, DWORD* attributes, WIN32_FIND_DATAW* data)
+    {
+        GObjectPtr<GFile> child(g_file_get_child(m_file.get(), name.c_str()));
+        ListedInfo listed;
+        GErrorHolder error;
+        listed.info.reset(g_file_query_info(child.get(), kEnumerationAttributes, G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS,
+                                            nullptr, error.Out()));
+        if (!listed.info) {
+            if (g_error_matches(error.Get(), G_IO_ERROR, G_IO_ERROR_NOT_FOUND))
+                return S_FALSE;
+            return HresultFromGError(error.Get());
+        }
+        GFileInfo* info = listed.info.get();
+        if (g_file_info_get_is_symlink(info))
+            FollowListedLink(child.get(), listed);
+        if (!ListingWants(m_flags, g_file_info_get_is_hidden(info), IsListedFolder(listed)))
+            return S_FALSE;
+        if (data == nullptr) {
+            *list = MakeItemId(ItemIdKind::Name, name);
+            return *list != nullptr ? S_OK : E_OUTOFMEMORY;
+        }
+        return AnswerOfListed(child.get(), true, MayWriteAt(m_folder, name.c_str()), listed, list, attributes, data);
+    }
+
+    static bool IsOdd(const std::string& name) { return name == "lost+found" || name.ends_with(".desktop"); }
+
+    // The permission bits answer for the owner with the owner's write bit, on
+    // a file system where they decide and of a file not immutable; the kernel
+    // is asked everything else.
+    bool MayWrite(const std::string& name, const struct statx& found) const
+    {
+        const bool immutableKnown = (found.stx_attributes_mask & STATX_ATTR_IMMUTABLE) != 0;
+        if (m_bitsDecideWrites && immutableKnown && (found.stx_attributes & STATX_ATTR_IMMUTABLE) == 0 &&
+            found.stx_uid == m_user && (found.stx_mode & S_IWUSR) != 0)
+            return true;
+        return MayWriteAt(m_folder, name.c_str());
+    }
+
+    bool ReadChunk()
+    {
+        m_names.clear();
+        m_next = 0;
+        if (m_ended)
+            return false;
+        while (m_names.size() < kChunk) {
+            errno = 0;
+            const dirent* entry = ::readdir(m_dir);
+            if (entry == nullptr) {
+                m_readError = errno;
+                m_ended = true;
+                break;
+            }
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            m_names.push_back({entry->d_ino, name});
+        }
+        std::sort(m_names.begin(), m_names.end(), [](const Name& a, const Name& b) { return a.inode < b.inode; });
+        return !m_names.empty();
+    }
+
+    // The names the folder's ".hidden" file lists, one a line, as GIO reads them.
+    void ReadHiddenNames()
+    {
+        const int file = ::openat(m_folder, ".hidden", O_RDONLY | O_CLOEXEC);
+        if (file < 0)
+            return;
+        std::string text;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(file, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(got));
+        ::close(file);
+        for (std::size_t start = 0;;) {
+            const std::size_t end = text.find('\n', start);
+            m_hiddenNames.insert(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+    }
+
+    DIR* m_dir;
+    int m_folder;
+    GObjectPtr<GFile> m_file;
+    DWORD m_flags;
+    bool m_bitsDecideWrites;
+    uid_t m_user;
+    std::unordered_set<std::string> m_hiddenNames;
+    std::vector<Name> m_names;
+    std::size_t m_next = 0;
+    bool m_ended = false;
+    int m_readError = 0;
 };
 
 // The desktop root (no file) or a folder of files (a directory's GFile).
@@ -737,12 +1028,19 @@ public:
             *enumerator = new ListEnumerator(std::move(locations));
             return S_OK;
         }
+        GCharPtr path(g_file_get_path(m_file.get()));
+        if (path) {
+            if (DIR* folder = ::opendir(path.get())) {
+                *enumerator = new LocalEnumerator(folder, RefFile(m_file.get()), flags);
+                return S_OK;
+            }
+            // GIO says why the folder cannot be read, as it always did.
+        }
         GErrorHolder error;
         GObjectPtr<GFileEnumerator> files(g_file_enumerate_children(m_file.get(), kEnumerationAttributes,
                                                                     G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, error.Out()));
         if (!files)
             return HresultFromGError(error.Get());
-        GCharPtr path(g_file_get_path(m_file.get()));
         *enumerator = new FileEnumerator(std::move(files), flags, path.get());
         return S_OK;
     }

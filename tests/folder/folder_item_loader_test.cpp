@@ -95,10 +95,10 @@ TEST_F(FolderItemLoaderTest, DecodesIntoTheJobsSizeAndQueuesTheThumbnail)
 
     EXPECT_TRUE(job->m_attempted);
     ASSERT_TRUE(job->m_imageLoaded);
-    ASSERT_EQ(item->m_image.Pages.size(), 1u);
-    EXPECT_EQ(item->m_image.Pages[0].GetWidth(), 100);
-    EXPECT_EQ(item->m_image.Pages[0].GetHeight(), 75);
-    EXPECT_EQ(item->m_image.LoaderName, L"TestPicture");
+    ASSERT_EQ(item->m_image->Pages.size(), 1u);
+    EXPECT_EQ(item->m_image->Pages[0].GetWidth(), 100);
+    EXPECT_EQ(item->m_image->Pages[0].GetHeight(), 75);
+    EXPECT_EQ(item->m_image->LoaderName, L"TestPicture");
     EXPECT_EQ(item->GetTypeText(), L"400x300x24");
     EXPECT_TRUE(item->IsImage());
     EXPECT_TRUE(item->IsLoaded());
@@ -109,7 +109,7 @@ TEST_F(FolderItemLoaderTest, DecodesIntoTheJobsSizeAndQueuesTheThumbnail)
     const auto queued = Queued();
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0].key, item->GetFilePath());
-    EXPECT_TRUE(queued[0].item->m_image.IsEqual(item->m_image));
+    EXPECT_TRUE(queued[0].item->m_image->IsEqual(item->m_image));
 }
 
 TEST_F(FolderItemLoaderTest, SecondJobFindsTheThumbnailInTheCache)
@@ -124,7 +124,7 @@ TEST_F(FolderItemLoaderTest, SecondJobFindsTheThumbnailInTheCache)
     const auto job = Run(*again);
     EXPECT_TRUE(job->m_imageLoaded);
     EXPECT_EQ(QV::Test::g_TestPictureReads, 1);
-    EXPECT_TRUE(again->m_image.IsEqual(first->m_image));
+    EXPECT_TRUE(again->m_image->IsEqual(first->m_image));
     EXPECT_EQ(job->m_item.m_cacheRow, 1);
     EXPECT_TRUE(Queued().empty());
 }
@@ -147,7 +147,7 @@ TEST_F(FolderItemLoaderTest, ForceReloadsALoadedItemPastTheCacheAndStoresIt)
     const auto job = Run(*item, DefaultThumbnailSize(), true);
     EXPECT_EQ(QV::Test::g_TestPictureReads, 2);
     ASSERT_TRUE(job->m_imageLoaded);
-    EXPECT_EQ(item->m_image.Pages[0].GetRow(0)[0], 0x99);
+    EXPECT_EQ(item->m_image->Pages[0].GetRow(0)[0], 0x99);
     EXPECT_EQ(Queued().size(), 1u);
 }
 
@@ -157,7 +157,7 @@ TEST_F(FolderItemLoaderTest, ThumbnailOfAnotherSizeNeverReachesTheCache)
     const RefPtr<FolderItem> item = ItemAt("photo.jpg");
     const auto job = Run(*item, SIZE{200, 200});
     ASSERT_TRUE(job->m_imageLoaded);
-    EXPECT_EQ(item->m_image.Pages[0].GetWidth(), 200);
+    EXPECT_EQ(item->m_image->Pages[0].GetWidth(), 200);
     EXPECT_TRUE(Queued().empty());
 }
 
@@ -215,19 +215,19 @@ TEST_F(FolderItemLoaderTest, AnimationBecomesFullFramesSinglePagesStayAsDecoded)
 
     const RefPtr<FolderItem> moving = ItemAt("moving.gif");
     Run(*moving);
-    ASSERT_EQ(moving->m_image.Pages.size(), 3u);
-    for (const Page& page : moving->m_image.Pages) {
+    ASSERT_EQ(moving->m_image->Pages.size(), 3u);
+    for (const Page& page : moving->m_image->Pages) {
         EXPECT_EQ(page.GetFormat(), PixelFormat32);
         EXPECT_EQ(page->FrameDelay, 100u);
     }
-    EXPECT_NE(moving->m_image.Flags & ImageFlagAnimated, 0u);
-    EXPECT_EQ(moving->m_image.LoaderName, L"TestPicture");
+    EXPECT_NE(moving->m_image->Flags & ImageFlagAnimated, 0u);
+    EXPECT_EQ(moving->m_image->LoaderName, L"TestPicture");
 
     for (const char* name : {"still.gif", "pages.tif"}) {
         const RefPtr<FolderItem> item = ItemAt(name);
         Run(*item);
-        ASSERT_FALSE(item->m_image.Pages.empty()) << name;
-        EXPECT_EQ(item->m_image.Pages[0].GetFormat(), PixelFormat24) << name;
+        ASSERT_FALSE(item->m_image->Pages.empty()) << name;
+        EXPECT_EQ(item->m_image->Pages[0].GetFormat(), PixelFormat24) << name;
     }
 }
 
@@ -257,11 +257,11 @@ TEST_F(FolderItemLoaderTest, FolderPreviewIsTheFirstImageThatDecodesAndCountsIma
     EXPECT_EQ(job->m_imageFileCount, 2);
     EXPECT_EQ(folder->GetTypeText(), L"2 Items");
     EXPECT_TRUE(folder->IsFolderPreview());
-    ASSERT_EQ(folder->m_image.Pages.size(), 1u);
-    EXPECT_EQ(folder->m_image.Pages[0].GetWidth(), 50);
-    EXPECT_EQ(folder->m_image.Pages[0].GetHeight(), 25);
+    ASSERT_EQ(folder->m_image->Pages.size(), 1u);
+    EXPECT_EQ(folder->m_image->Pages[0].GetWidth(), 50);
+    EXPECT_EQ(folder->m_image->Pages[0].GetHeight(), 25);
     // A shrunk page without alpha is 5-5-5: the shade's top five bits in each channel.
-    const Page& preview = folder->m_image.Pages[0];
+    const Page& preview = folder->m_image->Pages[0];
     ASSERT_EQ(preview.GetFormat(), PixelFormat555);
     EXPECT_EQ(preview.GetRow(0)[0] & 0x1F, firstShade >> 3);
     // Only one image was decoded; its own thumbnail went through the cache.
@@ -270,7 +270,7 @@ TEST_F(FolderItemLoaderTest, FolderPreviewIsTheFirstImageThatDecodesAndCountsIma
 
     // Loaded again, the preview is replaced rather than added to.
     const auto again = Run(*folder, DefaultThumbnailSize(), true);
-    EXPECT_EQ(folder->m_image.Pages.size(), 1u);
+    EXPECT_EQ(folder->m_image->Pages.size(), 1u);
 }
 
 TEST_F(FolderItemLoaderTest, FolderPreviewSkipsImagesThatDoNotDecodeButCountsThem)

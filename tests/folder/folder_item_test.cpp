@@ -66,13 +66,13 @@ TEST_F(FolderItemTest, BeginLoadCopiesAndMarksEndLoadTakesTheResult)
     job.m_imageLoaded = true;
     job.m_imageFileCount = 3;
     job.m_item.m_iconIndex = 12;
-    job.m_item.m_image.Create(16, 12, PixelFormat24);
+    job.m_item.m_image->Create(16, 12, PixelFormat24);
     EXPECT_TRUE(item->EndLoad(job));
     EXPECT_EQ(item->GetFlags(), FolderItem::Selected | FolderItem::Image | FolderItem::Loaded);
     EXPECT_EQ(item->m_iconIndex, 12);
     EXPECT_EQ(item->m_imageFileCount, 3);
-    ASSERT_EQ(item->m_image.Pages.size(), 1u);
-    EXPECT_TRUE(item->m_image.Pages[0].SharesRecordWith(job.m_item.m_image.Pages[0]));
+    ASSERT_EQ(item->m_image->Pages.size(), 1u);
+    EXPECT_TRUE(item->m_image->Pages[0].SharesRecordWith(job.m_item.m_image->Pages[0]));
 
     FolderItemLoader again(SIZE{160, 120});
     EXPECT_FALSE(item->BeginLoad(again));
@@ -85,14 +85,14 @@ TEST_F(FolderItemTest, CopiesKeepTheSerialNumberButNotTheParentList)
     item->m_parentId = item->m_relativeId;
     item->m_size = 4;
     item->m_cacheRow = 77;
-    item->m_image.Create(2, 2, PixelFormat24);
+    item->m_image->Create(2, 2, PixelFormat24);
     RefPtr<FolderItem> copy(new RefObj<FolderItem>(*item));
     EXPECT_EQ(copy->m_serialNumber, item->m_serialNumber);
     EXPECT_EQ(copy->RefCount(), 1);
     EXPECT_TRUE(copy->m_parentId.IsNull());
     EXPECT_EQ(copy->m_size, 4u);
     EXPECT_EQ(copy->m_cacheRow, 77);
-    EXPECT_TRUE(copy->m_image.Pages[0].SharesRecordWith(item->m_image.Pages[0]));
+    EXPECT_TRUE(copy->m_image->Pages[0].SharesRecordWith(item->m_image->Pages[0]));
     EXPECT_EQ(copy->GetFileName(), L"photo.jpg");
     EXPECT_NE(RefPtr<FolderItem>(new RefObj<FolderItem>())->m_serialNumber, item->m_serialNumber);
 }
@@ -163,7 +163,7 @@ TEST_F(FolderItemTest, PropertyTextsById)
         item->m_size = 1536;
         item->m_lastWriteTime = UnixTime(1709677800);  // 2024-03-05 22:30:00 UTC
         item->m_creationTime = UnixTime(1704067199);   // 2023-12-31 23:59:59 UTC
-        Image& image = item->m_image;
+        Image& image = *item->m_image;
         image.Statistics = L"JPEG, 24 bit";
         image.Title = L"Harbour";
         image.Description = L"Boats at dusk";
@@ -178,11 +178,11 @@ TEST_F(FolderItemTest, PropertyTextsById)
         image.Properties.DateTaken = UnixTime(1717236000);  // 2024-06-01 10:00:00 UTC
         return item;
     };
-    const ImageProperties camera = makeItem()->m_image.Properties;
+    const ImageProperties camera = makeItem()->m_image->Properties;
     using Setup = std::function<void(FolderItem&)>;
     const Setup orphan = [](FolderItem& item) {
         item.m_parentFolder = CShellFolder();
-        item.m_image.Statistics.clear();
+        item.m_image->Statistics.clear();
     };
     struct Case {
         const char* name;
@@ -213,11 +213,11 @@ TEST_F(FolderItemTest, PropertyTextsById)
         {"object name", 19, L"harbour-01", {}},
         {"an unknown id", 20, L"", {}},
         {"the high bits of an entry", 0x00070002, L"1.50 kb", {}},
-        {"depth of a 32-bit format", 10, L"8888", [](FolderItem& item) { item.m_image.Properties.OriginalBpp = 9; }},
-        {"depth of an unknown format", 10, L"8888", [](FolderItem& item) { item.m_image.Properties.OriginalBpp = 10; }},
-        {"title without one", 11, L"photo.jpg", [](FolderItem& item) { item.m_image.Title.clear(); }},
-        {"date taken without one", 17, L"01/01/24 01:59:59", [](FolderItem& item) { item.m_image.Properties.DateTaken = {0, 0}; }},
-        {"white balance 0", 14, L"", [](FolderItem& item) { item.m_image.Properties.WhiteBalance = 0; }},
+        {"depth of a 32-bit format", 10, L"8888", [](FolderItem& item) { item.m_image->Properties.OriginalBpp = 9; }},
+        {"depth of an unknown format", 10, L"8888", [](FolderItem& item) { item.m_image->Properties.OriginalBpp = 10; }},
+        {"title without one", 11, L"photo.jpg", [](FolderItem& item) { item.m_image->Title.clear(); }},
+        {"date taken without one", 17, L"01/01/24 01:59:59", [](FolderItem& item) { item.m_image->Properties.DateTaken = {0, 0}; }},
+        {"white balance 0", 14, L"", [](FolderItem& item) { item.m_image->Properties.WhiteBalance = 0; }},
         {"a folder's type before its preview", 1, L"0 Items", [](FolderItem& item) { item.m_shellAttributes = SFGAO_FOLDER; }},
         {"no name", 0, L"Unknown File Name", orphan},
         {"no type", 1, L"Unknown Type", orphan},
@@ -246,14 +246,14 @@ TEST_F(FolderItemTest, TheInfoTipOfAnImageWithoutDetailsHasFiveLines)
     item->m_size = 2048;
     item->m_creationTime = UnixTime(1704067199);
     item->m_lastWriteTime = UnixTime(1709677800);
-    item->m_image.Statistics = L"JPEG";
+    item->m_image->Statistics = L"JPEG";
     std::wstring tip;
     item->GetInfoTip(tip);
     auto line = [](int id, const std::wstring& text) { return g_Application.GetPropertyName(id) + L": " + text; };
     EXPECT_EQ(tip, line(11, L"photo.jpg") + L"\r\n" + line(1, L"JPEG") + L"\r\n" + line(17, L"01/01/24 01:59:59") +
                        L"\r\n" + line(3, L"03/06/24") + L"\r\n" + line(2, L"2.00 kb"));
 
-    item->m_image.Description = L"Boats";
+    item->m_image->Description = L"Boats";
     item->GetInfoTip(tip);
     EXPECT_TRUE(tip.ends_with(L"\r\nBoats")) << Platform::WideToUtf8(tip);
 
@@ -310,9 +310,9 @@ TEST_F(FolderItemTest, InitFromPathFindsTheFolderThatHoldsTheFile)
     EXPECT_EQ(documents->GetFilePath(), Platform::FileNameToWide(QV::Test::TemporaryHome::Documents().string()));
 
     EXPECT_TRUE(documents->IsImage());
-    ASSERT_EQ(documents->m_image.Pages.size(), 1u);
-    EXPECT_EQ(documents->m_image.Pages[0].GetWidth(), 10);
-    EXPECT_EQ(documents->m_image.Pages[0].GetFormat(), PixelFormat24);
+    ASSERT_EQ(documents->m_image->Pages.size(), 1u);
+    EXPECT_EQ(documents->m_image->Pages[0].GetWidth(), 10);
+    EXPECT_EQ(documents->m_image->Pages[0].GetFormat(), PixelFormat24);
 }
 
 TEST_F(FolderItemTest, LoadImageDecodesTheWholeFileOrLeavesTheImageEmpty)
@@ -362,8 +362,8 @@ TEST_F(FolderItemTest, IsWebFormatAsksTheFormatThatReadItElseItsExtension)
         const RefPtr<FolderItem> item = ItemFor(c.name);
         item->FillAttributes();
         if (c.loaderName != nullptr) {
-            item->m_image.Create(2, 2, PixelFormat24);
-            item->m_image.LoaderName = c.loaderName;
+            item->m_image->Create(2, 2, PixelFormat24);
+            item->m_image->LoaderName = c.loaderName;
         }
         EXPECT_EQ(item->IsWebFormat(registry), c.expected) << c.name;
     }

@@ -3,8 +3,12 @@
 #include "folder/folder.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <glib.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -287,7 +291,7 @@ TEST(Folder, RefreshMergesTheNewListingIntoTheList)
     const std::vector<RefPtr<FolderItem>> before = folder->CopyItems();
     for (const auto& item : before) {
         item->SetFlags(0, FolderItem::Loaded | FolderItem::Selected);
-        item->m_image.Create(2, 2, PixelFormat24);
+        item->m_image->Create(2, 2, PixelFormat24);
     }
 
     for (const Case& c : cases) {
@@ -335,7 +339,7 @@ TEST(Folder, RefreshMergesTheNewListingIntoTheList)
             continue;
         EXPECT_EQ(item->IsLoaded(), c.loaded);
         EXPECT_EQ(item->IsSelected(), c.selectedAndThumbnail);
-        EXPECT_EQ(item->m_image.Pages.size(), c.selectedAndThumbnail ? 1u : 0u);
+        EXPECT_EQ(item->m_image->Pages.size(), c.selectedAndThumbnail ? 1u : 0u);
         EXPECT_EQ(item->GetFlags() & FolderItem::Unseen, 0u);
         struct stat info {};
         ASSERT_EQ(::stat((folderPath / c.name).c_str(), &info), 0);
@@ -546,4 +550,64 @@ TEST(Folder, ListedItemsKeepWhatAskingEachFileGives)
     EXPECT_TRUE(item(L"listed-hidden.jpg")->IsGhosted());
     const FILETIME written = item(L"photo.jpg")->m_lastWriteTime;
     EXPECT_EQ(((uint64_t{written.dwHighDateTime} << 32) | written.dwLowDateTime) % 10, 7u);  // 100 ns steps are kept
+}
+
+namespace {
+
+// Sets or clears a file's immutable flag; false where the file system or our
+// rights do not allow it.
+bool SetImmutable(const fs::path& path, bool immutable)
+{
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(file, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(file, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(file);
+    return done;
+}
+
+} // namespace
+
+// Whether an item may be written is the kernel's own answer whichever way the
+// listing finds it: files of other owners, without write bits, immutable.
+TEST(Folder, ListedItemsMayBeWrittenExactlyWhenTheKernelSays)
+{
+    QV::Test::TempFolder temp;
+    const fs::path rights = temp.path / "rights";
+    fs::create_directories(rights / "closed");
+    fs::create_directories(rights / "open");
+    fs::permissions(rights / "closed", fs::perms::owner_read | fs::perms::owner_exec);
+    const char* const files[] = {"plain.jpg", "unwritable.jpg", "theirs.jpg", "theirs-unwritable.jpg", "frozen.jpg"};
+    for (const char* name : files)
+        QV::Test::WriteText(rights / name, "jpeg");
+    fs::permissions(rights / "unwritable.jpg", fs::perms::owner_read | fs::perms::group_read);
+    // Another owner only where we may give files away (as root); the kernel answers either way.
+    (void)::chown((rights / "theirs.jpg").c_str(), 4242, 4242);
+    (void)::chown((rights / "theirs-unwritable.jpg").c_str(), 4242, 4242);
+    fs::permissions(rights / "theirs-unwritable.jpg", fs::perms::owner_read);
+    const bool frozen = SetImmutable(rights / "frozen.jpg", true);
+    struct Thaw {
+        fs::path path;
+        bool frozen;
+        ~Thaw()
+        {
+            if (frozen)
+                SetImmutable(path, false);
+        }
+    } thaw{rights / "frozen.jpg", frozen};
+
+    const RefPtr<Folder> folder = QV::Test::OpenFolder(temp.Wide("rights"));
+    ASSERT_FALSE(folder.IsNull());
+    ASSERT_EQ(folder->GetCount(), 7);
+    for (const auto& item : folder->CopyItems()) {
+        const std::string name = Platform::WideToFileName(item->GetFileName());
+        SCOPED_TRACE(name);
+        const bool mayWrite = ::faccessat(AT_FDCWD, (rights / name).c_str(), W_OK, AT_EACCESS) == 0;
+        EXPECT_EQ(item->IsReadOnly(), !mayWrite);
+    }
+    if (frozen)
+        EXPECT_TRUE(QV::Test::ItemNamed(*folder, L"frozen.jpg")->IsReadOnly());
 }

@@ -66,8 +66,8 @@ protected:
             item->m_lastWriteTime = Seconds(v.modified);
             item->m_creationTime = Seconds(v.created);
             if (v.taken != 0)
-                item->m_image.Properties.DateTaken = Seconds(v.taken);
-            item->m_image.Properties.OriginalImageSize = {v.width, v.height};
+                item->m_image->Properties.DateTaken = Seconds(v.taken);
+            item->m_image->Properties.OriginalImageSize = {v.width, v.height};
         }
     }
 
@@ -145,7 +145,7 @@ TEST_F(FolderSort, WidthAndHeightPutUnreadImagesAtTheLowEnd)
     // Before any thumbnail was read every item reads 0: all are kept.
     for (int i = 0; i < folder->GetCount(); ++i) {
         CAutoLock lock(folder->GetLock());
-        folder->GetItem(i)->m_image.Properties.OriginalImageSize = {0, 0};
+        folder->GetItem(i)->m_image->Properties.OriginalImageSize = {0, 0};
     }
     std::vector<std::wstring> before = SortedNames(ArrangeByWidth, true);
     std::sort(before.begin(), before.end());

@@ -309,8 +309,8 @@ RefPtr<FolderItem> ImageItem(const std::wstring& tags = L"", const std::wstring&
 {
     RefPtr<FolderItem> item(new RefObj<FolderItem>());
     item->SetFlags(0, FolderItem::Image);
-    item->m_image.Tags = tags;
-    item->m_image.Flickr = photoId;
+    item->m_image->Tags = tags;
+    item->m_image->Flickr = photoId;
     return item;
 }
 
@@ -382,7 +382,7 @@ void FinishJob(Folder& folder, const RefPtr<FolderItem>& item, bool decoded)
     job.m_attempted = true;
     job.m_imageLoaded = decoded;
     if (decoded)
-        job.m_item.m_image.Create(4, 4, PixelFormat24);
+        job.m_item.m_image->Create(4, 4, PixelFormat24);
     folder.ItemLoaded(job, item);
 }
 
@@ -395,7 +395,7 @@ TEST(Folder, ItemLoadedCountsOnlyTheJobOfThatItem)
 
     FinishJob(*folder, items[0], true);
     EXPECT_EQ(folder->GetItemFlags(0), FolderItem::Loaded | FolderItem::Image | FolderItem::Changed);
-    EXPECT_EQ(items[0]->m_image.Pages.size(), 1u);
+    EXPECT_EQ(items[0]->m_image->Pages.size(), 1u);
     FinishJob(*folder, items[1], false);
     EXPECT_EQ(folder->GetItemFlags(1), FolderItem::Loaded | FolderItem::Changed);
     EXPECT_EQ(folder->GetLoadedCount(), 2);
@@ -436,13 +436,13 @@ TEST(Folder, AnimationStepsThroughThePagesByTheirDelays)
 {
     RefPtr<Folder> folder(new RefObj<Folder>());
     RefPtr<FolderItem> animated = ImageItem();
-    animated->m_image.Flags = ImageFlagAnimated;
+    animated->m_image->Flags = ImageFlagAnimated;
     for (const uint32_t delay : {100u, 250u, 80u})
-        animated->m_image.CreatePage(RECT{0, 0, 2, 2}, PixelFormat24)->FrameDelay = delay;
+        animated->m_image->CreatePage(RECT{0, 0, 2, 2}, PixelFormat24)->FrameDelay = delay;
     folder->AddItem(animated);
     RefPtr<FolderItem> still = ImageItem();
-    still->m_image.CreatePage(RECT{0, 0, 2, 2}, PixelFormat24);
-    still->m_image.CreatePage(RECT{0, 0, 2, 2}, PixelFormat24);
+    still->m_image->CreatePage(RECT{0, 0, 2, 2}, PixelFormat24);
+    still->m_image->CreatePage(RECT{0, 0, 2, 2}, PixelFormat24);
     folder->AddItem(still);
     folder->AddItem(ImageItem());
 

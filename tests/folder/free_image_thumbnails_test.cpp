@@ -70,7 +70,7 @@ TEST_F(DecodeThumbsThreadFreeImageTest, APassOverFilesThatCrashTheHelperEnds)
     for (const RefPtr<FolderItem>& item : opened->CopyItems()) {
         const std::string name = Platform::WideToUtf8(item->GetFileName());
         SCOPED_TRACE(name);
-        EXPECT_EQ(!item->m_image.Pages.empty(), files.at(name));
+        EXPECT_EQ(!item->m_image->Pages.empty(), files.at(name));
     }
 }
 

@@ -92,16 +92,16 @@ TEST_F(LegacyCacheTest, V13FileOfTheWantedSizeLoadsTheItems)
     const RefPtr<FolderItem> item = Item("a.jpg");
     EXPECT_EQ(item->GetFlags() & (FolderItem::Loaded | FolderItem::Image | FolderItem::Changed),
               DWORD{FolderItem::Loaded | FolderItem::Image | FolderItem::Changed});
-    ASSERT_EQ(item->m_image.Pages.size(), 1u);
-    EXPECT_EQ(item->m_image.Pages[0].GetWidth(), 6);
-    EXPECT_EQ(item->m_image.Pages[0].GetHeight(), 4);
-    EXPECT_EQ(item->m_image.Pages[0].GetRow(0)[0], 0x80);
+    ASSERT_EQ(item->m_image->Pages.size(), 1u);
+    EXPECT_EQ(item->m_image->Pages[0].GetWidth(), 6);
+    EXPECT_EQ(item->m_image->Pages[0].GetHeight(), 4);
+    EXPECT_EQ(item->m_image->Pages[0].GetRow(0)[0], 0x80);
     EXPECT_EQ(item->GetTypeText(), L"3000x2000x24 JPEG");
-    EXPECT_EQ(item->m_image.Properties.OriginalImageSize.cx, 3000);
-    EXPECT_EQ(item->m_image.Properties.OriginalBpp, PixelFormat24);
-    ASSERT_TRUE(item->m_image.HasMetaData(MetaDataIptc));
-    EXPECT_EQ(item->m_image.GetMetaData(MetaDataIptc).Data.Size(), 7u);
-    EXPECT_EQ(Item("b.jpg")->m_image.Pages[0].GetRow(0)[0], 0x40);
+    EXPECT_EQ(item->m_image->Properties.OriginalImageSize.cx, 3000);
+    EXPECT_EQ(item->m_image->Properties.OriginalBpp, PixelFormat24);
+    ASSERT_TRUE(item->m_image->HasMetaData(MetaDataIptc));
+    EXPECT_EQ(item->m_image->GetMetaData(MetaDataIptc).Data.Size(), 7u);
+    EXPECT_EQ(Item("b.jpg")->m_image->Pages[0].GetRow(0)[0], 0x40);
     EXPECT_FALSE(Item("c.jpg")->IsLoaded());
     EXPECT_TRUE(boxes.shown.empty());
 }
@@ -156,7 +156,7 @@ TEST_F(LegacyCacheTest, EntriesThatDoNotApplyAreConsumedAndSkipped)
 {
     // b.jpg shows a decoded thumbnail already.
     const RefPtr<FolderItem> decoded = Item("b.jpg");
-    decoded->m_image.Create(2, 2, PixelFormat24);
+    decoded->m_image->Create(2, 2, PixelFormat24);
     decoded->SetFlags(0, FolderItem::Image | FolderItem::Loaded);
 
     V13Entry stale = EntryFor("c.jpg");
@@ -170,11 +170,11 @@ TEST_F(LegacyCacheTest, EntriesThatDoNotApplyAreConsumedAndSkipped)
     file.WriteTo(temp.path / "thumbs.qv");
 
     EXPECT_EQ(Import(), 1);
-    EXPECT_EQ(decoded->m_image.Pages[0].GetWidth(), 2);
+    EXPECT_EQ(decoded->m_image->Pages[0].GetWidth(), 2);
     EXPECT_FALSE(Item("c.jpg")->IsLoaded());
-    EXPECT_TRUE(Item("c.jpg")->m_image.Pages.empty());
+    EXPECT_TRUE(Item("c.jpg")->m_image->Pages.empty());
     EXPECT_EQ(Item("c.jpg")->GetFlags() & FolderItem::Changed, 0u);
-    EXPECT_EQ(Item("a.jpg")->m_image.Pages[0].GetRow(0)[0], 0x22);
+    EXPECT_EQ(Item("a.jpg")->m_image->Pages[0].GetRow(0)[0], 0x22);
     EXPECT_TRUE(boxes.shown.empty());
 }
 
@@ -362,8 +362,8 @@ TEST_F(LegacyCacheTest, OldFileLoadsItemsByTheNamesInTheirIdLists)
     const RefPtr<FolderItem> a = Item("a.jpg");
     EXPECT_EQ(a->GetFlags() & (FolderItem::Loaded | FolderItem::Image | FolderItem::Changed),
               DWORD{FolderItem::Loaded | FolderItem::Image | FolderItem::Changed});
-    ASSERT_EQ(a->m_image.Pages.size(), 1u);
-    EXPECT_EQ(a->m_image.Pages[0].GetWidth(), 5);
+    ASSERT_EQ(a->m_image->Pages.size(), 1u);
+    EXPECT_EQ(a->m_image->Pages[0].GetWidth(), 5);
     // No thumbnail data: loaded and changed, but no image.
     const RefPtr<FolderItem> b = Item("b.jpg");
     EXPECT_TRUE(b->IsLoaded());

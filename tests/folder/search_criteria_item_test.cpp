@@ -196,8 +196,8 @@ std::map<std::wstring, FakeMetadata> g_fakeMetadata;
 void FakeLoad(CLoadAny&, FolderItem& item, ThumbnailCache*, SearchCriteria& options)
 {
     const FakeMetadata& found = g_fakeMetadata[item.GetFileName()];
-    item.m_image.Title = found.title;
-    item.m_image.Properties.DateTaken = found.taken;
+    item.m_image->Title = found.title;
+    item.m_image->Properties.DateTaken = found.taken;
     options.MatchImageInfo(found.taken, found.title, L"", L"");
     item.SetFlags(0, FolderItem::Image | FolderItem::Loaded);
 }
@@ -363,10 +363,10 @@ TEST_F(SearchCriteriaLoad, ATitleInTheFileIsFoundOnceTheSearchLoadsIt)
         // A photo the text rules out keeps no pixels and no title: its decode
         // stopped after the metadata.
         EXPECT_EQ(item->IsImage(), c.found) << c.name;
-        EXPECT_EQ(item->m_image.Title, c.title) << c.name;
+        EXPECT_EQ(item->m_image->Title, c.title) << c.name;
         if (c.found) {
-            ASSERT_EQ(item->m_image.Pages.size(), 1u) << c.name;
-            EXPECT_LE(item->m_image.Pages[0].GetWidth(), DefaultThumbnailSize().cx) << c.name;
+            ASSERT_EQ(item->m_image->Pages.size(), 1u) << c.name;
+            EXPECT_LE(item->m_image->Pages[0].GetWidth(), DefaultThumbnailSize().cx) << c.name;
             stored.insert(item->GetFilePath());
         }
     }

@@ -350,7 +350,7 @@ TEST_F(ThumbnailCacheTest, WithoutACacheFolderTheProgramRunsWithoutACache)
 TEST_F(ThumbnailCacheTest, StoredThumbnailComesBackInTheNextRun)
 {
     const RefPtr<FolderItem> item = Item(1000, 0x7F);
-    item->m_image.Flags = ImageFlagExif;
+    item->m_image->Flags = ImageFlagExif;
     {
         ThumbnailCache cache(DatabasePath());
         StoreAndWrite(cache, Key(1), *item);
@@ -359,7 +359,7 @@ TEST_F(ThumbnailCacheTest, StoredThumbnailComesBackInTheNextRun)
     ThumbnailCache cache(DatabasePath());
     const RefPtr<FolderItem> probe = Probe(1000);
     ASSERT_TRUE(cache.Lookup(Key(1), *probe));
-    EXPECT_TRUE(probe->m_image.IsEqual(item->m_image));
+    EXPECT_TRUE(probe->m_image->IsEqual(item->m_image));
     EXPECT_EQ(probe->GetFlags(), DWORD{FolderItem::Loaded | FolderItem::Changed | FolderItem::Image});
     EXPECT_EQ(probe->m_cacheRow, 1);
 
@@ -421,7 +421,7 @@ TEST_F(ThumbnailCacheTest, StaleRowMissesAndTheNextStoreUpdatesIt)
         const RefPtr<FolderItem> again = Probe(c.ticks, c.size);
         ASSERT_TRUE(cache.Lookup(Key(1), *again));
         EXPECT_EQ(again->m_cacheRow, 1);
-        EXPECT_TRUE(again->m_image.IsEqual(Thumbnail(0x90)));
+        EXPECT_TRUE(again->m_image->IsEqual(Thumbnail(0x90)));
         EXPECT_FALSE(cache.Lookup(Key(1), *Probe(1000, kSize)));
     }
 }
@@ -510,11 +510,11 @@ TEST_F(ThumbnailCacheTest, ThumbnailsWrittenInOnePassComeBackPixelForPixelBeside
         SCOPED_TRACE(i);
         const RefPtr<FolderItem> probe = Probe(1000 + i);
         ASSERT_TRUE(cache.Lookup(Key(static_cast<int>(i)), *probe));
-        EXPECT_TRUE(probe->m_image.IsEqual(images[i]));
+        EXPECT_TRUE(probe->m_image->IsEqual(images[i]));
     }
     const RefPtr<FolderItem> old = Probe(2000);
     ASSERT_TRUE(cache.Lookup(Key(99), *old));
-    EXPECT_TRUE(old->m_image.IsEqual(NoisyThumbnail(PixelFormat24, 100, 75, 9)));
+    EXPECT_TRUE(old->m_image->IsEqual(NoisyThumbnail(PixelFormat24, 100, 75, 9)));
     // A row written now is a whole zlib stream (zlib's own reader takes it)
     // holding the archive that the older rows' reader reads.
     const std::vector<uint8_t> row = RawDatabase(DatabaseFile()).ImageData(1);
@@ -537,7 +537,7 @@ TEST_F(ThumbnailCacheTest, QueuedThumbnailAnswersLookupsBeforeItIsWritten)
     cache.Store(Key(1), *Item(1000, 0x44));
     const RefPtr<FolderItem> probe = Probe(1000);
     ASSERT_TRUE(cache.Lookup(Key(1), *probe));
-    EXPECT_TRUE(probe->m_image.IsEqual(Thumbnail(0x44)));
+    EXPECT_TRUE(probe->m_image->IsEqual(Thumbnail(0x44)));
     EXPECT_EQ(probe->GetFlags(), DWORD{FolderItem::Loaded | FolderItem::Changed | FolderItem::Image});
     EXPECT_EQ(cache.GetCount(), 0);
     // A queued thumbnail of the file as it was answers nothing for the file as it is.
@@ -625,7 +625,7 @@ TEST_F(ThumbnailCacheTest, ClearEmptiesTheTableAndQueuedRowsAreWrittenAfter)
     EXPECT_EQ(cache.GetCount(), 2);
     const RefPtr<FolderItem> probe = Probe(2000);
     ASSERT_TRUE(cache.Lookup(Key(0), *probe));
-    EXPECT_TRUE(probe->m_image.IsEqual(Thumbnail(0x55)));
+    EXPECT_TRUE(probe->m_image->IsEqual(Thumbnail(0x55)));
 
     cache.Compact();
     EXPECT_EQ(cache.GetCount(), 2);
@@ -653,7 +653,7 @@ TEST_F(ThumbnailCacheTest, DamagedBlobIsAMissAndTheRowIsOverwritten)
     for (int n : {1, 2, 3}) {
         const RefPtr<FolderItem> probe = Probe(1000);
         EXPECT_FALSE(cache.Lookup(Key(n), *probe)) << n;
-        EXPECT_TRUE(probe->m_image.Pages.empty()) << n;
+        EXPECT_TRUE(probe->m_image->Pages.empty()) << n;
         EXPECT_EQ(probe->m_cacheRow, n);
         probe->m_image = Thumbnail(0x66);
         StoreAndWrite(cache, Key(n), *probe);
@@ -804,7 +804,7 @@ TEST_F(ThumbnailCacheTest, WriterKilledAtAnyMomentLeavesACacheThatStoresAndFinds
     StoreAndWrite(cache, Key(1), *Item(1000, 0x5A));
     const RefPtr<FolderItem> probe = Probe(1000);
     ASSERT_TRUE(cache.Lookup(Key(1), *probe));
-    EXPECT_TRUE(probe->m_image.IsEqual(Thumbnail(0x5A)));
+    EXPECT_TRUE(probe->m_image->IsEqual(Thumbnail(0x5A)));
 }
 
 TEST_F(ThumbnailCacheTest, DatabaseThatCannotBeOpenedLeavesAWorkingProgram)

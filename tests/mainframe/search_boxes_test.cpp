@@ -27,7 +27,7 @@ QV::RefPtr<QV::FolderItem> TaggedImage(const std::wstring& tags)
 {
     QV::RefPtr<QV::FolderItem> item(new QV::RefObj<QV::FolderItem>());
     item->SetFlags(0, QV::FolderItem::Image);
-    item->m_image.Tags = tags;
+    item->m_image->Tags = tags;
     return item;
 }
 
