@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <unordered_map>
 
 #include "base/process_globals.h"
 #include "base/status.h"
@@ -38,6 +40,17 @@ int CompareBytes(LPCITEMIDLIST a, LPCITEMIDLIST b)
 }
 
 } // namespace
+
+ItemIDBytes ItemIDBytes::Of(IShellFolder* folder, LPCITEMIDLIST list)
+{
+    const auto* bytes = reinterpret_cast<const char*>(list);
+    return {folder, list != nullptr ? std::string_view(bytes, Platform::ILGetSize(list)) : std::string_view()};
+}
+
+std::size_t ItemIDBytesHash::operator()(const ItemIDBytes& key) const
+{
+    return std::hash<std::string_view>()(key.bytes) ^ (std::hash<IShellFolder*>()(key.folder) << 1);
+}
 
 bool ItemIDLess::operator()(const ItemIDKey& a, const ItemIDKey& b) const
 {
@@ -122,7 +135,15 @@ HRESULT Folder::NextItem(CShellItemEnum& enumerator, const CShellFolder& folder,
     }
     if (hr != S_OK)
         return hr;
-    item = RefPtr<FolderItem>(new RefObj<FolderItem>());
+    if (item.IsNull()) {
+        item = RefPtr<FolderItem>(new RefObj<FolderItem>());
+    } else {
+        // What a listing reads is read afresh; a non-file-system item has none of it.
+        item->m_creationTime = FILETIME{0, 0};
+        item->m_lastWriteTime = FILETIME{0, 0};
+        item->m_fileAttributes = 0;
+        item->m_size = 0;
+    }
     item->m_relativeId.Attach(list);
     item->m_parentFolder = folder;
     // Most listings read every item's attributes with its name; the rest are
@@ -183,11 +204,30 @@ HRESULT Folder::Refresh()
         CAutoLock lock(m_lock);
         if (m_shellFolder.IsNull())
             return E_FAIL;
-        std::map<ItemIDKey, FolderItem*, ItemIDLess> known;
+        // Most entries are found again under the same bytes in the same
+        // folder, which is the same key: they are looked up by hashing. The
+        // shell's order is built only when an entry is not found that way.
+        std::unordered_map<ItemIDBytes, FolderItem*, ItemIDBytesHash> knownBytes;
+        knownBytes.reserve(m_items.size());
         for (const auto& item : m_items) {
             item->SetFlags(0, FolderItem::Unseen);
-            known.emplace(ItemIDKey{item->m_parentFolder.get(), item->m_relativeId.Get()}, item.get());
+            knownBytes.emplace(ItemIDBytes::Of(item->m_parentFolder.get(), item->m_relativeId.Get()), item.get());
         }
+        std::map<ItemIDKey, FolderItem*, ItemIDLess> known;
+        bool knownMade = false;
+        const auto find = [&](const FolderItem& listed) -> FolderItem* {
+            IShellFolder* parent = m_shellFolder.get();
+            const auto same = knownBytes.find(ItemIDBytes::Of(parent, listed.m_relativeId.Get()));
+            if (same != knownBytes.end())
+                return same->second;
+            if (!knownMade) {
+                for (const auto& item : m_items)
+                    known.emplace(ItemIDKey{item->m_parentFolder.get(), item->m_relativeId.Get()}, item.get());
+                knownMade = true;
+            }
+            const auto found = known.find(ItemIDKey{parent, listed.m_relativeId.Get()});
+            return found != known.end() ? found->second : nullptr;
+        };
         IEnumIDList* raw = nullptr;
         HRESULT hr = m_shellFolder->EnumObjects(EnumerationFlags(), &raw);
         if (FAILED(hr))
@@ -198,8 +238,10 @@ HRESULT Folder::Refresh()
         enumerator.AttachEnum(raw);
 
         std::vector<RefPtr<FolderItem>> added;
+        // An entry found again only hands its values over: one item serves
+        // them all, and only new entries become items.
+        RefPtr<FolderItem> item;
         for (;;) {
-            RefPtr<FolderItem> item;
             HRESULT filled = S_OK;
             hr = NextItem(enumerator, m_shellFolder, item, filled);
             if (FAILED(hr))
@@ -210,12 +252,13 @@ HRESULT Folder::Refresh()
             // counts as gone; the rest of the listing is merged all the same.
             if (FAILED(filled))
                 continue;
-            const auto found = known.find(ItemIDKey{m_shellFolder.get(), item->m_relativeId.Get()});
-            if (found == known.end()) {
+            FolderItem* const found = find(*item);
+            if (found == nullptr) {
                 added.push_back(std::move(item));
+                item = nullptr;
                 continue;
             }
-            FolderItem& existing = *found->second;
+            FolderItem& existing = *found;
             if (Platform::CompareFileTime(existing.m_lastWriteTime, item->m_lastWriteTime) != 0 ||
                 existing.m_size != item->m_size)
                 existing.ClearLoaded();
@@ -228,11 +271,11 @@ HRESULT Folder::Refresh()
         }
         std::vector<RefPtr<FolderItem>> merged;
         merged.reserve(m_items.size() + added.size());
-        for (const auto& item : m_items)
-            if ((item->GetFlags() & FolderItem::Unseen) == 0)
-                merged.push_back(item);
-        for (auto& item : added)
-            merged.push_back(std::move(item));
+        for (const auto& listed : m_items)
+            if ((listed->GetFlags() & FolderItem::Unseen) == 0)
+                merged.push_back(listed);
+        for (auto& listed : added)
+            merged.push_back(std::move(listed));
         m_items.swap(merged);
         m_remainingEstimate = kNoEstimate;
     }

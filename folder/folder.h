@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/referenced.h"
@@ -34,6 +35,21 @@ class IStatus;
 struct ItemIDKey {
     IShellFolder* folder;
     LPCITEMIDLIST list;
+};
+
+// The same key as its bytes: a parent folder and the bytes of a list that
+// live as long as the key. Equal bytes in the same folder are the same key
+// under ItemIDLess too; different bytes may still name the same object.
+struct ItemIDBytes {
+    IShellFolder* folder;
+    std::string_view bytes;
+
+    static ItemIDBytes Of(IShellFolder* folder, LPCITEMIDLIST list);
+    bool operator==(const ItemIDBytes&) const = default;
+};
+
+struct ItemIDBytesHash {
+    std::size_t operator()(const ItemIDBytes& key) const;
 };
 
 // Orders keys as the shell orders their lists: an empty list first, else by
@@ -77,7 +93,8 @@ public:
     // unchanged, when the folder cannot be listed.
     bool Enumerate(const CShellItem& location, const CShellFolder& folder);
     // The next item of a listing of `folder` with its attributes (`filled`: the
-    // result of reading them); S_FALSE at the end, an error when the listing fails.
+    // result of reading them), read into `item` (made when null); S_FALSE at
+    // the end, an error when the listing fails.
     static HRESULT NextItem(CShellItemEnum& enumerator, const CShellFolder& folder, RefPtr<FolderItem>& item, HRESULT& filled);
     // Merges a new listing into the list: new entries are appended, entries
     // gone from the disk leave, and the others keep their place, selection and
