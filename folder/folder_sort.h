@@ -71,6 +71,12 @@ void MergeSort(std::vector<T>& items, Before before)
             const std::size_t high = std::min(low + 2 * width, count);
             std::size_t left = low;
             std::size_t right = middle;
+            // Runs already in order are only copied: sorting a sorted list
+            // (a sort after a refresh, the same key twice) takes n comparisons.
+            if (middle < high && !before(from[middle], from[middle - 1])) {
+                std::move(from + low, from + high, to + low);
+                continue;
+            }
             std::size_t out = low;
             while (left < middle && right < high)
                 to[out++] = before(from[right], from[left]) ? std::move(from[right++]) : std::move(from[left++]);

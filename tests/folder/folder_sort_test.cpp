@@ -236,3 +236,32 @@ TEST(MergeSort, IsStable)
 }
 
 } // namespace
+
+namespace {
+
+// Lists already in order cost one comparison a merge; every other list comes
+// out as a stable sort leaves it.
+TEST(MergeSort, SortedRunsAreOnlyCopied)
+{
+    std::mt19937 random(11);
+    for (const std::size_t count : {std::size_t{2}, std::size_t{5}, std::size_t{64}, std::size_t{1000}, std::size_t{1025}}) {
+        std::vector<std::pair<int, int>> items;
+        for (std::size_t i = 0; i < count; ++i)
+            items.emplace_back(static_cast<int>(random() % 50), static_cast<int>(i));
+        std::vector<std::pair<int, int>> expected = items;
+        const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+        std::stable_sort(expected.begin(), expected.end(), byKey);
+        MergeSort(items, byKey);
+        EXPECT_EQ(items, expected) << count;
+
+        std::size_t comparisons = 0;
+        MergeSort(items, [&](const auto& a, const auto& b) {
+            ++comparisons;
+            return byKey(a, b);
+        });
+        EXPECT_EQ(items, expected) << count;
+        EXPECT_LT(comparisons, count) << count;
+    }
+}
+
+} // namespace
