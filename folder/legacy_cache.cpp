@@ -185,6 +185,22 @@ bool IsCacheFileName(const std::wstring& name)
     return true;
 }
 
+// Whether a path's last bytes are the cache files' suffix in any case.
+bool HasCacheFileSuffix(const std::string& path)
+{
+    const std::size_t suffix = std::wcslen(kCacheFileSuffix);
+    if (path.size() <= suffix)
+        return false;
+    for (std::size_t i = 0; i < suffix; ++i) {
+        char c = path[path.size() - suffix + i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (static_cast<wchar_t>(c) != kCacheFileSuffix[i])
+            return false;
+    }
+    return true;
+}
+
 // The box names what ended reading: the exception's text, else nothing more
 // ("None."), since a file that simply ends early leaves no system error.
 void ShowFault(const LegacyCacheFault& fault)
@@ -464,6 +480,10 @@ int Folder::ImportLegacyCache(SIZE wanted, const std::atomic<bool>& stop)
     std::error_code error;
     std::filesystem::directory_iterator entries(Platform::WideToFileName(folder), error);
     for (; !error && entries != std::filesystem::directory_iterator() && !stop.load(); entries.increment(error)) {
+        // The suffix is ASCII: a name whose bytes do not end in it is passed
+        // over before anything is made of it.
+        if (!HasCacheFileSuffix(entries->path().native()))
+            continue;
         const std::wstring name = Platform::FileNameToWide(entries->path().filename().native());
         std::error_code kindError;
         if (IsCacheFileName(name) && entries->is_regular_file(kindError))
