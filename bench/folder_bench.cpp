@@ -1,14 +1,19 @@
 // Opening and refreshing a folder of 10,000 files against a bare GIO listing
 // that reads the same attributes, against what `ls -l` does (opendir, then
 // fstatat per entry) and against `ls -l` itself, in the same run; the heap bytes one item costs before it
-// has a thumbnail (counter "bytes_per_item"); and the last case gives opening
-// over the `ls -l` listing in CPU seconds (the machine may be shared: CPU time
-// is what counts).
+// has a thumbnail (counter "bytes_per_item") and the page faults an open takes
+// ("page_faults"); and the last case gives opening over the `ls -l` listing in
+// CPU seconds (the machine may be shared: CPU time is what counts). Each open
+// here starts on pages the C library gave back when the previous folder went;
+// BM_FolderOpenHeapKept opens with freed pages kept, as a program that has
+// held a folder before has them, so that the two show what touching new
+// memory costs apart from the listing itself.
 #include <benchmark/benchmark.h>
 #include <gio/gio.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -34,6 +39,7 @@ const Bench::PhotoNamesFolder& TheTree()
 
 double g_listCpu = 0;
 double g_openCpu = 0;
+double g_openHeapKeptCpu = 0;
 double g_lsCpu = 0;
 
 // `ls -l` itself, its output thrown away (through sh for the redirection: a
@@ -99,28 +105,51 @@ void BM_BareEnumeration(benchmark::State& state)
 }
 BENCHMARK(BM_BareEnumeration)->Unit(benchmark::kMillisecond);
 
-void BM_FolderOpen(benchmark::State& state)
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Opens the folder every iteration; the CPU seconds of one open.
+double OpenFolders(benchmark::State& state)
 {
     const std::wstring path = QV::Platform::FileNameToWide(TheTree().root.string());
     double bytesPerItem = 0;
     double cpu = 0;
+    long faults = 0;
     for (auto _ : state) {
         const double start = Bench::CpuSeconds();
+        const long faultsBefore = MinorFaults();
         const std::size_t before = mallinfo2().uordblks;
         QV::RefPtr<QV::Folder> folder(new QV::RefObj<QV::Folder>());
         if (!folder->OpenPath(path) || folder->GetCount() != kFiles)
             state.SkipWithError("the folder did not open");
         bytesPerItem = static_cast<double>(mallinfo2().uordblks - before) / kFiles;
+        faults += MinorFaults() - faultsBefore;
         cpu += Bench::CpuSeconds() - start;
         state.PauseTiming();
         folder = nullptr;  // freeing the items is not part of opening
         state.ResumeTiming();
     }
-    g_openCpu = cpu / static_cast<double>(state.iterations());
     state.counters["bytes_per_item"] = bytesPerItem;
+    state.counters["page_faults"] = static_cast<double>(faults) / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * kFiles);
+    return cpu / static_cast<double>(state.iterations());
 }
+
+void BM_FolderOpen(benchmark::State& state) { g_openCpu = OpenFolders(state); }
 BENCHMARK(BM_FolderOpen)->Unit(benchmark::kMillisecond);
+
+void BM_FolderOpenHeapKept(benchmark::State& state)
+{
+    constexpr int kDefaultTrimThreshold = 128 * 1024;
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    g_openHeapKeptCpu = OpenFolders(state);
+    mallopt(M_TRIM_THRESHOLD, kDefaultTrimThreshold);
+}
+BENCHMARK(BM_FolderOpenHeapKept)->Unit(benchmark::kMillisecond);
 
 void BM_FolderRefresh(benchmark::State& state)
 {
@@ -144,6 +173,8 @@ void BM_Ratio(benchmark::State& state)
         return;
     }
     state.counters["open_cpu_over_opendir_fstatat"] = g_openCpu / g_listCpu;
+    if (g_openHeapKeptCpu > 0)
+        state.counters["open_heap_kept_cpu_over_opendir_fstatat"] = g_openHeapKeptCpu / g_listCpu;
     if (g_lsCpu > 0)
         state.counters["open_cpu_over_ls_l"] = g_openCpu / g_lsCpu;
 }

@@ -441,7 +441,11 @@ std::vector<int> Folder::TakeChangedItems()
 RECT Folder::GetItemBounds(int index)
 {
     CAutoLock lock(m_lock);
-    return IsIndexValid(index) ? m_items[index]->m_image->GetBoundingRect() : RECT{0, 0, 0, 0};
+    if (!IsIndexValid(index))
+        return RECT{0, 0, 0, 0};
+    // Read through a const item: asking makes no image for an item without one.
+    const FolderItem& item = *m_items[index];
+    return item.m_image->GetBoundingRect();
 }
 
 std::wstring Folder::GetItemInfoTip(int index)
