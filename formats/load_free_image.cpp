@@ -220,7 +220,9 @@ unsigned FreeImageStreamIo::WriteBytes(const void* buffer, unsigned size, unsign
     if (m_caught) {
         // A seek found the stream broken: this write cannot land either.
         m_writeFailed = true;
-        throw kWriteFailed;
+        if (m_throwFailedWrites)
+            throw kWriteFailed;
+        return 0;
     }
     const uint64_t wanted = uint64_t{size} * count;
     uint64_t done = 0;
@@ -239,7 +241,8 @@ unsigned FreeImageStreamIo::WriteBytes(const void* buffer, unsigned size, unsign
     m_position += static_cast<int64_t>(done);
     if (done < wanted) {
         m_writeFailed = true;
-        throw kWriteFailed;
+        if (m_throwFailedWrites)
+            throw kWriteFailed;
     }
     return static_cast<unsigned>(done / size);
 }
@@ -727,6 +730,8 @@ bool CLoadFreeImage::Write(const std::wstring&, QV::IStreamOut& stream, const QV
     if (!bitmap)
         return false;
     FreeImageStreamIo io(stream);
+    if (format == FIF_GIF || format == FIF_TARGA)
+        io.FinishFailedWrites();
     bool saved = false;
     try {
         saved = FreeImage_SaveToHandle(format, bitmap.get(), FreeImageStreamIo::Routines(), io.Handle(),

@@ -102,7 +102,8 @@ protected:
 // stopped by a thrown string, FreeImage's own kind of error. An exception a
 // stream throws is kept and stops the transfer; the caller rethrows it once
 // FreeImage has returned. A write the output does not take in full is
-// remembered, and thrown as a string as a read at the end is; every later
+// remembered, and thrown as a string as a read at the end is (unless the
+// writer is one that must run to its end, see FinishFailedWrites); every later
 // write writes nothing.
 class FreeImageStreamIo {
 public:
@@ -120,6 +121,11 @@ public:
     bool WriteFailed() const { return m_writeFailed; }
     // Throws what a stream threw during the transfer, if anything.
     void RethrowCaught();
+    // A failed write returns a short count instead of throwing: for writers
+    // that free what they hold only at their end (GIF's code table and TGA's
+    // row are lost when a throw passes through them) and that then go on
+    // writing nothing until their end.
+    void FinishFailedWrites() { m_throwFailedWrites = false; }
 
     unsigned ReadBytes(void* buffer, unsigned size, unsigned count);
     unsigned WriteBytes(const void* buffer, unsigned size, unsigned count);
@@ -138,5 +144,6 @@ private:
     bool m_pastEnd = false;
     int m_readsAtTheEnd = 0;
     bool m_writeFailed = false;
+    bool m_throwFailedWrites = true;
     std::exception_ptr m_caught;
 };
