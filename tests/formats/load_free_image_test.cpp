@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -168,6 +169,54 @@ TEST(FreeImageStreamIo, WritesAndSeeksWithinAnOutput)
     EXPECT_EQ(routines->read_proc(bytes, 1, 1, io.Handle()), 0u);  // an output gives nothing to read
     stream.Close(nullptr);
     EXPECT_EQ(Bytes(blob.Data(), blob.Data() + blob.Size()), (Bytes{1, 2, 9, 4, 5, 6, 9}));
+}
+
+// An output that takes only its first few bytes, as a full disk does.
+class ShortOutput : public QV::StreamBlob {
+public:
+    ShortOutput(QV::Blob* blob, DWORD room) : StreamBlob(blob), m_room(room) {}
+
+    bool Write(const void* buffer, DWORD count, DWORD* written) override
+    {
+        const DWORD part = std::min(count, m_room);
+        m_room -= part;
+        DWORD done = 0;
+        if (part > 0)
+            StreamBlob::Write(buffer, part, &done);
+        if (written != nullptr)
+            *written = done;
+        return part == count;
+    }
+
+private:
+    DWORD m_room;
+};
+
+// A write cut short stops the writer with FreeImage's string, unless the
+// writer must run to its end to free what it holds (GIF's, TGA's): then it
+// gets the short count, and every later write writes nothing.
+TEST(FreeImageStreamIo, AWriteCutShortThrowsOrReturnsWhatLanded)
+{
+    for (const bool finish : {false, true}) {
+        SCOPED_TRACE(finish ? "finishing" : "throwing");
+        QV::Blob blob;
+        ShortOutput stream(&blob, 5);
+        FreeImageStreamIo io(static_cast<QV::IStreamOut&>(stream));
+        if (finish)
+            io.FinishFailedWrites();
+        FreeImageIO* routines = FreeImageStreamIo::Routines();
+        uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        EXPECT_EQ(routines->write_proc(bytes, 2, 2, io.Handle()), 2u);
+        EXPECT_FALSE(io.WriteFailed());
+        if (finish) {
+            EXPECT_EQ(routines->write_proc(bytes, 2, 2, io.Handle()), 0u);
+            EXPECT_EQ(routines->write_proc(bytes, 1, 1, io.Handle()), 0u);
+        } else {
+            EXPECT_THROW(routines->write_proc(bytes, 2, 2, io.Handle()), const char*);
+        }
+        EXPECT_TRUE(io.WriteFailed());
+        EXPECT_EQ(routines->tell_proc(io.Handle()), 5);
+    }
 }
 
 // Positions beyond 4 GiB reach a file exactly (the file stays sparse).
