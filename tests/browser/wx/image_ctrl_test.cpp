@@ -312,11 +312,18 @@ TEST_F(CImageCtrlTest, TheHoveredButtonsTipIsTheSecondPartOfItsCommandString)
     };
     // The bar's buttons answer the tooltip walk with their commands.
     state.OpenImage(QV::Test::Landscape(400, 300), L"/pictures/lake.jpg");
-    PostMouse(wxEVT_MOTION, centre(*pane->bar.buttons.children[0]));
-    ASSERT_TRUE(PumpUntil([&] { return pane->IsToolTipActive(); }));
+    // The pointer is moved again at each look: the bar may still be laid out
+    // anew for the image, and on the display the tests share, another test's
+    // window appearing under the real pointer takes the hover away.
     FrameVisitorTooltip walk;
-    pane->VisitFrames(walk);
-    EXPECT_TRUE(walk.found);
+    ASSERT_TRUE(PumpUntil([&] {
+        walk = FrameVisitorTooltip();
+        pane->VisitFrames(walk);
+        if (pane->IsToolTipActive() && walk.found)
+            return true;
+        PostMouse(wxEVT_MOTION, centre(*pane->bar.buttons.children[0]));
+        return false;
+    }));
     EXPECT_EQ(walk.commandId, kImageCtrlButtons[0].commandId);
     state.ClearImage();
 
