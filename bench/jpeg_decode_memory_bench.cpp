@@ -1,7 +1,7 @@
 // The resident-set peak of a full decode of a 24-megapixel JPEG photograph,
 // each decode in a child process of its own: the program's way as the viewer
-// loads a file (CLoadAny::LoadImageFile, which keeps the file for lossless
-// turns and saves), the same decode into a sink that keeps no file, and
+// loads a file (CLoadAny::LoadImageFile, which keeps the file by reference for
+// lossless turns and saves), the same decode into a sink that keeps no file, and
 // libjpeg-turbo's tjDecompress2 into one buffer (the floor: the pixels and the
 // codec's own rows). Each child decodes a small file first, so that the code
 // it runs is resident before the peak is reset. The counters are the growth of the peak over the resident

@@ -550,13 +550,31 @@ bool ImageState::SaveTo(const std::wstring& path, const std::wstring& formatKey)
     if (factory != nullptr && hasMetaData && (factory->GetFlags() & QV::IImageLoaderFactory::FlagMetaData) == 0 &&
         QV::CMessageBox().Show(kNoMetaData, kQuestionStyle) != IDOK)
         return false;
-    if (!SaveImageToFile(m_image, path, formatKey)) {
+    if (!KeepKeptFilesBeforeReplacing(path) || !SaveImageToFile(m_image, path, formatKey)) {
         QV::CMessageBox().ShowFileError(kCannotWrite, path, m_saveError, kErrorStyle);
         return false;
     }
     m_edited = false;
     SetFilePath(path);
     UpdateStatusText();
+    return true;
+}
+
+bool ImageState::KeepKeptFilesBeforeReplacing(const std::wstring& path)
+{
+    // The image keeps the file it was read from by name: the save replaces that
+    // file, so its bytes are taken in first, and later turns and saves still
+    // have the file as it was read.
+    if (!m_image.KeepsFileAt(path))
+        return true;
+    errno = 0;
+    try {
+        m_image.ReadKeptFiles();
+    } catch (const QV::kept_file_changed& error) {
+        g_Application.Log(L"Saving " + path + L": " + QV::Platform::Utf8ToWide(error.what()));
+        m_saveError = errno;
+        return false;
+    }
     return true;
 }
 

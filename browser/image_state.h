@@ -161,6 +161,10 @@ public:
     void SetRandomSource(std::function<int()> random) { m_random = std::move(random); }
 
 private:
+    // Before a save to the path: when the image keeps by reference the file
+    // the path leads to, reads that file into the image. False, with
+    // GetSaveError set, when the file is no longer the one that was read.
+    bool KeepKeptFilesBeforeReplacing(const std::wstring& path);
     void SetFilePath(const std::wstring& path);
     // The tail of the user's own steps: the load under way and any result on
     // its way are dropped, the show stops playing.

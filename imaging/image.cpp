@@ -108,6 +108,7 @@ void Image::SetMetaData(const QV::MetaData& entry)
     for (QV::MetaData& existing : MetaData) {
         if (existing.Kind == entry.Kind) {
             existing.Data = entry.Data;
+            existing.File = entry.File;
             return;
         }
     }
@@ -122,12 +123,38 @@ bool Image::HasMetaData(int kind) const
 bool Image::SetMetaDataFromStream(IStreamIn& stream, int kind)
 {
     QV::MetaData entry(kind);
+    // The file is not held in memory beside the pixels: most images are only
+    // looked at, and the few lossless uses read it again.
+    if (RefPtr<KeptFile> file = KeptFile::OfStream(stream); !file.IsNull()) {
+        entry.File = file.get();
+        SetMetaData(entry);
+        return true;
+    }
     ULONGLONG size = 0;
     stream.GetSize(size);
     if (size > 0 && (stream.Seek(FILE_BEGIN, 0) != 0 || !entry.Data.Load(stream)))
         return false;
     SetMetaData(entry);
     return true;
+}
+
+bool Image::KeepsFileAt(const std::wstring& path) const
+{
+    return std::any_of(MetaData.begin(), MetaData.end(),
+                       [&path](const QV::MetaData& entry) { return !entry.File.IsNull() && entry.File->IsAt(path); });
+}
+
+void Image::ReadKeptFiles()
+{
+    std::vector<Blob> bytes;
+    for (const QV::MetaData& entry : MetaData)
+        bytes.push_back(entry.File.IsNull() ? Blob() : entry.File->Read());
+    for (std::size_t i = 0; i < MetaData.size(); ++i) {
+        if (!MetaData[i].File.IsNull()) {
+            MetaData[i].Data = std::move(bytes[i]);
+            MetaData[i].File = nullptr;
+        }
+    }
 }
 
 void Image::CopyExtraInfo(Image& destination) const
@@ -163,6 +190,13 @@ bool BlobsEqual(const Blob& a, const Blob& b)
     return a.Size() == b.Size() && (a.Size() == 0 || std::memcmp(a.Data(), b.Data(), a.Size()) == 0);
 }
 
+bool EntriesEqual(const QV::MetaData& a, const QV::MetaData& b)
+{
+    if (a.File.IsNull() != b.File.IsNull())
+        return false;
+    return BlobsEqual(a.Data, b.Data) && (a.File.IsNull() || a.File->IsSame(*b.File));
+}
+
 } // namespace
 
 bool Image::IsEqual(const Image& other) const
@@ -179,7 +213,7 @@ bool Image::IsEqual(const Image& other) const
         if (!PagesEqual(Pages[i], other.Pages[i]))
             return false;
     for (const QV::MetaData& entry : MetaData)
-        if (!BlobsEqual(entry.Data, other.GetMetaData(entry.Kind).Data))
+        if (!EntriesEqual(entry, other.GetMetaData(entry.Kind)))
             return false;
     return true;
 }

@@ -68,10 +68,19 @@ public:
     // Replaces the blob of the first entry of the entry's kind, or appends the entry.
     void SetMetaData(const QV::MetaData& entry);
     bool HasMetaData(int kind) const;
-    // The stream's whole content, read from its start, as the entry of that
-    // kind (an empty stream gives an entry without a blob). False, with the
-    // image unchanged, when the stream cannot be rewound or read in full.
+    // The stream's whole content as the entry of that kind. A stream over a
+    // regular file is kept by reference (KeptFile), to be read again when a
+    // lossless path needs it; any other stream is read from its start into
+    // the entry's blob (an empty stream gives an entry without a blob). False,
+    // with the image unchanged, when the stream cannot be rewound or read in full.
     bool SetMetaDataFromStream(IStreamIn& stream, int kind);
+    // Whether a file the image keeps by reference is the one the path leads
+    // to now (so that writing there replaces it).
+    bool KeepsFileAt(const std::wstring& path) const;
+    // Reads every file kept by reference into its entry's blob, so that the
+    // image no longer depends on the file. Throws kept_file_changed, the image
+    // unchanged, when one is no longer the file that was read.
+    void ReadKeptFiles();
 
     // Copies the texts (but the two extra texts), the properties and the
     // metadata but the kept files and loader records into the destination.
@@ -190,7 +199,8 @@ public:
     static void LoadFromResource(Image& result, ImageLoaderRegistry& registry);
 
     // Texts, flags, properties, pages (headers but the flags, then the bodies
-    // byte by byte) and metadata by kind, all equal.
+    // byte by byte) and metadata by kind (a file kept by reference by its path
+    // and identity), all equal.
     bool IsEqual(const Image& other) const;
 
     // One line of counts, resolution, texts and flags.

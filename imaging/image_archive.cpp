@@ -399,6 +399,24 @@ void ImageArchive::ReadPage(Page& page)
     page = std::move(record);
 }
 
+RefPtr<const KeptFile> ImageArchive::ReadKeptFile(const ImageArchiveNode& node)
+{
+    const auto path = node.Blobs.find(ArchiveKeyKeptFilePath);
+    if (path == node.Blobs.end() || path->second.Size() == 0)
+        return nullptr;
+    Platform::FileInformation identity;
+    identity.isRegularFile = true;
+    uint64_t writeTime = 0;
+    GetInt64(ArchiveKeyKeptFileDevice, node, identity.device);
+    GetInt64(ArchiveKeyKeptFileInode, node, identity.inode);
+    GetInt64(ArchiveKeyKeptFileSize, node, identity.size);
+    GetInt64(ArchiveKeyKeptFileWriteTime, node, writeTime);
+    identity.lastWriteTime.dwLowDateTime = static_cast<DWORD>(writeTime);
+    identity.lastWriteTime.dwHighDateTime = static_cast<DWORD>(writeTime >> 32);
+    const std::string_view bytes(reinterpret_cast<const char*>(path->second.Data()), path->second.Size());
+    return new RefObj<KeptFile>(Platform::FileNameToWide(bytes), identity);
+}
+
 void ImageArchive::ReadMetaData(Image& image)
 {
     image.MetaData.clear();
@@ -408,6 +426,7 @@ void ImageArchive::ReadMetaData(Image& image)
         MetaData entry;
         GetBlob(ArchiveKeyMetaDataBytes, *child, entry.Data);
         GetInt(ArchiveKeyMetaDataKind, *child, entry.Kind);
+        entry.File = ReadKeptFile(*child);
         image.MetaData.push_back(std::move(entry));
     }
 }
@@ -504,6 +523,18 @@ void Image::SerializeMetaData(ImageArchive& archive) const
         if (!entry.Data.IsEmpty())
             archive.SetBlob(ArchiveKeyMetaDataBytes, CopyToBlob(entry.Data.Data(), entry.Data.Size()));
         archive.SetInt(ArchiveKeyMetaDataKind, entry.Kind);
+        if (!entry.File.IsNull()) {
+            // The reference, not the file: an undo record must not take the
+            // file's bytes that the image itself does not hold.
+            const std::string path = Platform::WideToFileName(entry.File->GetPath());
+            const Platform::FileInformation& identity = entry.File->GetIdentity();
+            archive.SetBlob(ArchiveKeyKeptFilePath, CopyToBlob(path.data(), path.size()));
+            archive.SetInt64(ArchiveKeyKeptFileDevice, identity.device);
+            archive.SetInt64(ArchiveKeyKeptFileInode, identity.inode);
+            archive.SetInt64(ArchiveKeyKeptFileSize, identity.size);
+            archive.SetInt64(ArchiveKeyKeptFileWriteTime, uint64_t{identity.lastWriteTime.dwHighDateTime} << 32 |
+                                                              identity.lastWriteTime.dwLowDateTime);
+        }
         archive.EndNode();
     }
 }

@@ -14,6 +14,8 @@
 
 #include "base/blob.h"
 #include "base/compress_file.h"
+#include "base/referenced.h"
+#include "imaging/kept_file.h"
 #include "platform/win_types.h"
 
 namespace QV {
@@ -78,6 +80,14 @@ constexpr int32_t ArchiveKeyPageData = 10;
 // Keys of a metadata node.
 constexpr int32_t ArchiveKeyMetaDataBytes = 21;
 constexpr int32_t ArchiveKeyMetaDataKind = 22;
+// A file kept by reference instead of its bytes (undo records only; images
+// stored for the thumbnail cache keep no files): its path as the file
+// system's bytes, and its identity as 64-bit values.
+constexpr int32_t ArchiveKeyKeptFilePath = 23;
+constexpr int32_t ArchiveKeyKeptFileDevice = 24;
+constexpr int32_t ArchiveKeyKeptFileInode = 25;
+constexpr int32_t ArchiveKeyKeptFileSize = 26;
+constexpr int32_t ArchiveKeyKeptFileWriteTime = 27;
 
 // InflateRead that throws QV::invalid_file, carrying the detail, unless exactly
 // `count` bytes came.
@@ -178,6 +188,8 @@ private:
     void ReadProperties(Image& image);
     void ReadPages(Image& image);
     void ReadMetaData(Image& image);
+    // The file a metadata node keeps by reference; null when it keeps none.
+    static RefPtr<const KeptFile> ReadKeptFile(const ImageArchiveNode& node);
 
     ImageArchiveNode m_root;
     ImageArchiveNode* m_current = &m_root;

@@ -1,11 +1,14 @@
-// One metadata entry of an image: a counted blob and its kind. Loaders make
-// them, the property servers read and rewrite them, savers write them back.
+// One metadata entry of an image: a counted blob (or, for a whole file as read,
+// a reference to that file) and its kind. Loaders make them, the property
+// servers read and rewrite them, savers write them back.
 #pragma once
 
 #include <cstddef>
 #include <utility>
 
 #include "base/blob.h"
+#include "base/referenced.h"
+#include "imaging/kept_file.h"
 
 namespace QV {
 
@@ -26,8 +29,15 @@ struct MetaData {
     // std::bad_alloc when the blob cannot be made.
     MetaData(std::size_t size, int kind, const void* bytes) : Kind(kind) { Data.Assign(size, bytes); }
 
+    // The entry's bytes: its blob, or its kept file read afresh. Throws
+    // kept_file_changed when the kept file is no longer the one read.
+    Blob ReadBytes() const { return File.IsNull() ? Data : File->Read(); }
+
     Blob Data;  // may be empty
     int Kind = 0;
+    // Set instead of Data for a file kept by reference (the kinds that hold a
+    // whole file as read: 7 and 26).
+    RefPtr<const KeptFile> File;
 };
 
 } // namespace QV

@@ -146,17 +146,35 @@ bool PathExists(const std::wstring& path)
     return ::lstat(Native(path).c_str(), &info) == 0;
 }
 
-bool GetFileInformation(const std::wstring& path, FileInformation& information)
+namespace {
+
+void FillInformation(const struct stat& info, FileInformation& information)
 {
-    struct stat info {};
-    if (::stat(Native(path).c_str(), &info) != 0)
-        return false;
     information.isFolder = S_ISDIR(info.st_mode);
     information.isRegularFile = S_ISREG(info.st_mode);
     information.size = static_cast<ULONGLONG>(info.st_size);
     information.lastWriteTime = TimespecToFileTime(info.st_mtim);
     information.device = static_cast<ULONGLONG>(info.st_dev);
     information.inode = static_cast<ULONGLONG>(info.st_ino);
+}
+
+} // namespace
+
+bool GetFileInformation(const std::wstring& path, FileInformation& information)
+{
+    struct stat info {};
+    if (::stat(Native(path).c_str(), &info) != 0)
+        return false;
+    FillInformation(info, information);
+    return true;
+}
+
+bool GetFileInformation(FileHandle file, FileInformation& information)
+{
+    struct stat info {};
+    if (file == INVALID_HANDLE_VALUE || ::fstat(file, &info) != 0)
+        return false;
+    FillInformation(info, information);
     return true;
 }
 

@@ -54,6 +54,8 @@ struct FileInformation {
 };
 // False when nothing (or a dangling link) is there.
 bool GetFileInformation(const std::wstring& path, FileInformation& information);
+// The same of an open file; false for an invalid descriptor.
+bool GetFileInformation(FileHandle file, FileInformation& information);
 // One new folder; false with errno set when it cannot be made or something is there.
 bool CreateDirectory(const std::wstring& path);
 // Whether a new file renamed over `path` has the same effect as overwriting it:

@@ -494,7 +494,7 @@ bool CJpegTransformScope::TransformEntry(const QV::MetaData& entry)
     if (entry.Kind != QV::MetaDataJpegFile)
         return true;
     try {
-        TransformKept(entry.Data);
+        TransformKept(entry.ReadBytes());
     } catch (const std::exception& error) {
         m_status.SetItemError(QV::Platform::AnsiToWide(error.what()));
     }

@@ -554,8 +554,8 @@ bool CLoadPng::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Imag
 
 bool CLoadPng::Rewrite(const QV::Image& image, QV::IStreamOut& stream)
 {
-    const QV::MetaData kept = image.GetMetaData(QV::MetaDataPngFile);
-    QV::StreamConstBlob source(kept.Data);
+    const QV::Blob kept = image.GetMetaData(QV::MetaDataPngFile).ReadBytes();
+    QV::StreamConstBlob source(kept);
     QV::PngRead reader(source);
     QV::PngWrite writer(stream);
     png_structp in = reader.Png();

@@ -9,6 +9,12 @@
 #include <vector>
 
 #include "base/exceptions.h"
+#include "formats/image_loader_registry.h"
+#include "formats/jpeg/jpeg_transform.h"
+#include "formats/jpeg/load_jpg.h"
+#include "formats/jpeg_fixture.h"
+#include "formats/load_any.h"
+#include "imaging/image_stream.h"
 #include "platform/string_table.h"
 #include "tests/browser/image_state_fixture.h"
 #include "tests/imaging/heap_balance.h"
@@ -653,6 +659,42 @@ TEST_F(ImageStateSaveTest, AnUneditedImageIsReplacedWithoutAQuestion)
     EXPECT_TRUE(windows.questions.empty());
     EXPECT_EQ(state.GetFilePath(), coupling.itemPaths[1]);
     EXPECT_TRUE(state.QuerySaveChanges());
+}
+
+// The image keeps the JPEG it was read from by reference. A save over that
+// file replaces it: the image takes the file's bytes first, so that a second
+// save and a lossless turn still start from the file as it was read.
+TEST_F(ImageStateSaveTest, AJpegSavedOverItsOwnFileStaysLosslessForTheNextSaveAndTurn)
+{
+    InstallKeptJpegRewriter(RewriteKeptJpeg);
+    struct Uninstall {
+        ~Uninstall() { InstallKeptJpegRewriter(nullptr); }
+    } uninstall;
+    const ImageLoaderRegistry formats;
+    ImageState jpegState(coupling, formats);
+    const QV::Test::Bytes file = QV::Test::BuildJpeg({.width = 64, .height = 48});
+    QV::Test::WriteBytes(temp.path / "photo.jpg", file);
+    Image image;
+    {
+        CLoadAny loadAny(formats);
+        ASSERT_TRUE(loadAny.LoadImageFile(temp.Wide("photo.jpg"), image, g_NullStatus));
+    }
+    ASSERT_FALSE(image.GetMetaData(MetaDataJpegFile).File.IsNull());
+    jpegState.OpenImage(image, temp.Wide("photo.jpg"));
+
+    for (int save = 0; save < 2; ++save) {
+        SCOPED_TRACE(save);
+        ASSERT_TRUE(jpegState.SaveTo(temp.Wide("photo.jpg"), L"JointPhotographicExpertsGroupJFIF"));
+        EXPECT_TRUE(boxes.shown.empty());
+        EXPECT_TRUE(jpegState.GetImage().HasMetaData(MetaDataJpegFile));
+    }
+    Image turned;
+    {
+        ImageStream<IImageStream, 1> sink(turned);
+        EXPECT_TRUE(TransformKeptJpeg(jpegState.GetImage(), JpegTransformRotate90, sink, g_NullStatus));
+    }
+    ASSERT_EQ(turned.Pages.size(), 1u);
+    EXPECT_EQ(turned.GetFirstPage().GetWidth(), 48);
 }
 
 TEST_F(ImageStateSaveTest, SaveToRefusesBadNamesAsksBeforeLosingMetadataAndReportsFailures)

@@ -5,11 +5,14 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/file.h"
 #include "base/file_fixtures.h"
 #include "base/full_stream.h"
 #include "base/heap_counters.h"
@@ -734,6 +737,74 @@ TEST_F(JpegTransform, ADamagedKeptFileFailsWithTheLibrarysMessage)
         Turned(Backed(Bytes(file.begin(), file.end() - 200)), QV::JpegTransformRotate90, status);
     ASSERT_TRUE(cut.has_value());
     EXPECT_EQ(cut->Pages[0].GetWidth(), 48);
+}
+
+// The viewer's images keep their file by reference and read it again for a
+// lossless use: the results are those of the bytes in memory while the file
+// is the one read; a file changed or gone meanwhile fails with what happened,
+// and the turn filter falls back to turning the pixels.
+TEST_F(JpegTransform, AFileKeptByReferenceTurnsAndSavesAsItsBytesOrFailsWhenChanged)
+{
+    const ExifWithSize exif = MakeExif(1, 64, 48);
+    JpegFixture fixture = kWholeFile;
+    fixture.markers = {{JPEG_APP0 + 1, exif.block}};
+    const Bytes file = QV::Test::BuildJpeg(fixture);
+    const auto readFile = [&] {
+        QV::Test::WriteBytes(folder.path / "photo.jpg", file);
+        QV::CFile stream;
+        EXPECT_TRUE(stream.OpenRead(folder.Wide("photo.jpg")));
+        QV::Image image;
+        QV::ScopeObj<CLoadJpg> loader;
+        BackedSink sink(image);
+        EXPECT_TRUE(loader.Read(L"", stream, sink, QV::g_NullStatus));
+        return image;
+    };
+    const QV::Image inMemory = Backed(file);
+    const std::optional<QV::Image> turnedInMemory = Turned(inMemory, QV::JpegTransformRotate90, status);
+    ASSERT_TRUE(turnedInMemory.has_value());
+
+    const QV::Image kept = readFile();
+    ASSERT_FALSE(kept.GetMetaData(QV::MetaDataJpegFile).File.IsNull());
+    const std::optional<QV::Image> turned = Turned(kept, QV::JpegTransformRotate90, status);
+    ASSERT_TRUE(turned.has_value());
+    ExpectSamePixels(*turned, *turnedInMemory);
+    EXPECT_EQ(Kept(*turned), Kept(*turnedInMemory));
+    EXPECT_EQ(Save(kept), Save(inMemory));
+
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::string fault;
+    } changes[] = {
+        {"removed", [&] { std::filesystem::remove(folder.path / "photo.jpg"); }, "No such file or directory"},
+        {"replaced", [&] {
+             QV::Test::WriteBytes(folder.path / "other.jpg", QV::Test::BuildJpeg(kOddFile));
+             std::filesystem::rename(folder.path / "other.jpg", folder.path / "photo.jpg");
+         }, "the file has changed since it was read"},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        const QV::Image image = readFile();
+        c.change();
+        const std::wstring error = QV::Platform::FileNameToWide(folder.Native("photo.jpg") + ": " + c.fault);
+
+        status.calls.clear();
+        RecordingSink sink;
+        EXPECT_FALSE(QV::TransformKeptJpeg(image, QV::JpegTransformRotate90, sink, status));
+        EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{error});
+        EXPECT_TRUE(sink.pages.empty());
+
+        status.calls.clear();
+        EXPECT_TRUE(Save(image).empty());
+        EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{error});
+
+        QV::Image right;
+        ASSERT_TRUE(CFilterRotateRight().Apply(image, right, &status));
+        EXPECT_FALSE(right.HasMetaData(QV::MetaDataJpegFile)) << "the pixels were turned";
+        QV::Image pixels;
+        ASSERT_TRUE(QV::Image::RotateRight(image, pixels, QV::g_NullStatus));
+        ExpectSamePixels(right, pixels);
+    }
 }
 
 TEST_F(JpegTransform, CancellingFailsTheTransformation)

@@ -331,7 +331,7 @@ TEST_F(CLoadAnyTest, ImagesAreReadThroughASinkThatKeepsTheFile)
         EXPECT_TRUE(loadAny.LoadImageFile(folder.Wide("renamed.jpg"), image, status));
         ASSERT_EQ(image.Pages.size(), 1u);
         EXPECT_EQ(image.LoaderName, png.key);
-        EXPECT_EQ(image.GetMetaData(QV::MetaDataPngFile).Data.Size(), pngFile.size());
+        EXPECT_EQ(image.GetMetaData(QV::MetaDataPngFile).ReadBytes().Size(), pngFile.size());
         const QV::Page page = image.GetFirstPage();
         EXPECT_EQ(std::vector<uint8_t>(page.GetRow(0), page.GetRow(0) + 6),
                   (std::vector<uint8_t>{0x10, 0x20, 0x30, 0x40, 0x50, 0x60}));

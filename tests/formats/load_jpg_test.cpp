@@ -790,7 +790,10 @@ TEST_F(CLoadJpgTest, ReadsThroughTheFrontEnd)
         ASSERT_TRUE(loadAny.LoadImageFile(folder.Wide(name), image, status));
         EXPECT_EQ(image.LoaderName, kKey);
         EXPECT_EQ(image.GetFirstPage().GetWidth(), 800);
-        EXPECT_EQ(BlobBytes(image.GetMetaData(QV::MetaDataJpegFile).Data), file);
+        // Kept by reference, not in memory beside the pixels.
+        const QV::MetaData kept = image.GetMetaData(QV::MetaDataJpegFile);
+        EXPECT_TRUE(kept.Data.IsEmpty());
+        EXPECT_EQ(BlobBytes(kept.ReadBytes()), file);
     }
 
     QV::Image thumbnail;

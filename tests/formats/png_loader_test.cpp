@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/exceptions.h"
+#include "base/file.h"
 #include "base/file_fixtures.h"
 #include "base/full_stream.h"
 #include "base/heap_counters.h"
@@ -692,6 +693,39 @@ TEST_F(CLoadPngTest, RewritesAKeptFileChunkByChunk)
         ASSERT_NE(FindChunk(chunks, "quVa"), nullptr);
         EXPECT_EQ(FindChunk(chunks, "quVa")->data, safeToCopy);
         EXPECT_EQ(FindChunk(chunks, "quVA"), nullptr);
+    }
+}
+
+// The viewer's images keep their PNG file by reference: the re-write reads it
+// again and gives what the bytes in memory give, and fails naming the file
+// once it is no longer the one read.
+TEST_F(CLoadPngTest, AFileKeptByReferenceIsRewrittenOnlyWhileItIsTheOneRead)
+{
+    PngFixture fixture;
+    fixture.texts = {{"Comment", "a comment", false}};
+    const Bytes file = QV::Test::BuildPng(fixture);
+    QV::Test::WriteBytes(folder.path / "picture.png", file);
+    QV::Image image;
+    {
+        QV::CFile stream;
+        ASSERT_TRUE(stream.OpenRead(folder.Wide("picture.png")));
+        QV::ImageStream<QV::IImageStream, 1> sink(image);
+        ASSERT_TRUE(loader.Read(L"", stream, sink, QV::g_NullStatus));
+    }
+    ASSERT_FALSE(image.GetMetaData(QV::MetaDataPngFile).File.IsNull());
+    const std::string packet = "<x:xmpmeta xmlns:x='adobe:ns:meta/'>current</x:xmpmeta>";
+    const QV::MetaData xmp(packet.size(), QV::MetaDataXmp, packet.data());
+    image.SetMetaData(xmp);
+    QV::Image inMemory = ReadImage(file);
+    inMemory.SetMetaData(xmp);
+    EXPECT_EQ(Write(image), Write(inMemory));
+
+    QV::Test::WriteBytes(folder.path / "picture.png", QV::Test::BuildPng({}));
+    try {
+        Write(image);
+        ADD_FAILURE() << "a file other than the one read was re-written";
+    } catch (const QV::kept_file_changed& error) {
+        EXPECT_EQ(std::string(error.what()), folder.Native("picture.png") + ": the file has changed since it was read");
     }
 }
 
