@@ -89,7 +89,11 @@ bool EveryComponentHasAScan(std::span<const uint8_t> file)
     std::size_t at = 2;
     while (at + 4 <= file.size()) {
         if (file[at] != 0xFF) {
-            ++at;  // entropy-coded data
+            // Entropy-coded data, most of the file: straight on to its next 0xFF.
+            const void* next = std::memchr(&file[at], 0xFF, file.size() - at);
+            if (next == nullptr)
+                break;
+            at = static_cast<std::size_t>(static_cast<const uint8_t*>(next) - file.data());
             continue;
         }
         const uint8_t marker = file[at + 1];
