@@ -1,10 +1,15 @@
 #include "base/compress_file.h"
 
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <string>
 
 #include "base/exceptions.h"
+#include "platform/byte_order.h"
 
 namespace QV {
 namespace {
@@ -20,6 +25,23 @@ namespace {
 
 constexpr int kWindowBits = 15;
 constexpr int kMemoryLevel = 8;
+
+// The zlib format's fields that a stream of stored blocks reads with.
+constexpr std::size_t kZlibHeaderBytes = 2;
+constexpr std::size_t kZlibChecksumBytes = 4;
+constexpr std::size_t kStoredHeaderBytes = 5;  // the block type byte, LEN and NLEN
+constexpr uint8_t kZlibMethodDeflate = 8;
+constexpr uint8_t kZlibPresetDictionary = 0x20;
+constexpr unsigned kDeflateStoredBlock = 0;
+
+// A header that zlib's reader (with its default window) takes.
+bool IsZlibHeader(const uint8_t* header)
+{
+    const unsigned method = header[0] & 0x0F;
+    const unsigned windowBits = (header[0] >> 4) + 8;
+    return method == kZlibMethodDeflate && windowBits <= kWindowBits && (header[1] & kZlibPresetDictionary) == 0 &&
+           (unsigned{header[0]} << 8 | header[1]) % 31 == 0;
+}
 
 void BeginDeflate(z_stream& stream, Bytef* buffer, int level)
 {
@@ -342,6 +364,80 @@ void InflateEnd(InflateState& state)
         return;
     state.active = false;
     CheckEnd(state.stream, inflateEnd(&state.stream));
+}
+
+bool StoredZlibReader::Open(const void* data, std::size_t size)
+{
+    *this = StoredZlibReader();
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (bytes == nullptr || size < kZlibHeaderBytes || !IsZlibHeader(bytes))
+        return false;
+    // The whole stream is walked and its checksum compared before a byte is
+    // handed out: a damaged row must not become a wrong picture. libdeflate's
+    // Adler-32 is many times zlib's on this machine's vector units.
+    uint32_t checksum = 1;
+    std::size_t total = 0;
+    std::size_t at = kZlibHeaderBytes;
+    for (bool final = false; !final;) {
+        if (size - at < kStoredHeaderBytes)
+            return false;
+        // Bit 0 marks the final block, bits 1-2 its type; a stored block's
+        // other bits are padding up to the byte's end.
+        final = (bytes[at] & 1) != 0;
+        if (((bytes[at] >> 1) & 3) != kDeflateStoredBlock)
+            return false;
+        const unsigned length = LoadLE16(bytes + at + 1);
+        if ((length ^ LoadLE16(bytes + at + 3)) != 0xFFFFu)
+            return false;
+        at += kStoredHeaderBytes;
+        if (size - at < length)
+            return false;
+        checksum = libdeflate_adler32(checksum, bytes + at, length);
+        at += length;
+        total += length;
+    }
+    if (size - at < kZlibChecksumBytes || LoadBE32(bytes + at) != checksum)
+        return false;
+    m_next = bytes + kZlibHeaderBytes;
+    m_remaining = total;
+    return true;
+}
+
+bool StoredZlibReader::Read(void* destination, std::size_t count)
+{
+    if (count > m_remaining)
+        return false;
+    Take(static_cast<uint8_t*>(destination), count);
+    return true;
+}
+
+bool StoredZlibReader::Skip(std::size_t count)
+{
+    if (count > m_remaining)
+        return false;
+    Take(nullptr, count);
+    return true;
+}
+
+void StoredZlibReader::Take(uint8_t* destination, std::size_t count)
+{
+    m_remaining -= count;
+    while (count > 0) {
+        // Open checked every block: the next one lies whole within the stream.
+        while (m_blockLeft == 0) {
+            m_blockLeft = LoadLE16(m_next + 1);
+            m_at = m_next + kStoredHeaderBytes;
+            m_next = m_at + m_blockLeft;
+        }
+        const std::size_t piece = std::min(count, m_blockLeft);
+        if (destination != nullptr) {
+            std::memcpy(destination, m_at, piece);
+            destination += piece;
+        }
+        m_at += piece;
+        m_blockLeft -= piece;
+        count -= piece;
+    }
 }
 
 } // namespace QV

@@ -8,6 +8,8 @@
 
 #include <zlib.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -111,5 +113,34 @@ void InflateBeginMemory(const void* data, std::size_t size, InflateState& state)
 // input ends first.
 void InflateRead(InflateState& state, void* data, DWORD count, DWORD* read);
 void InflateEnd(InflateState& state);
+
+// A zlib stream in memory made of stored blocks only (what level 0 writes),
+// read where it lies: no zlib state and no copy but into the reader's own
+// buffers. Open takes such a stream only when it is whole and sound (its
+// header, every block's length against its complement, a final block, the
+// checksum over all its bytes, checked before anything is read); any other
+// stream (compressed blocks, a preset dictionary, damage, cut short) is
+// refused, for zlib to read or to report what is wrong with it. Bytes after
+// the stream are not looked at. The bytes must outlive the reads.
+class StoredZlibReader {
+public:
+    bool Open(const void* data, std::size_t size);
+    // The stream's bytes not read yet.
+    std::size_t Remaining() const { return m_remaining; }
+    // Copies the next `count` bytes, or, when fewer remain, none (false).
+    bool Read(void* destination, std::size_t count);
+    // Passes over the next `count` bytes; false, and none passed, when fewer remain.
+    bool Skip(std::size_t count);
+
+private:
+    // Moves `count` bytes on, copying them when `destination` is not null;
+    // the caller checked that they remain.
+    void Take(uint8_t* destination, std::size_t count);
+
+    const uint8_t* m_at = nullptr;     // the next byte of the current block
+    std::size_t m_blockLeft = 0;       // bytes left in the current block
+    const uint8_t* m_next = nullptr;   // the next block's header
+    std::size_t m_remaining = 0;
+};
 
 } // namespace QV

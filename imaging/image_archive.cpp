@@ -3,16 +3,20 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "base/compress_file.h"
 #include "base/exceptions.h"
 #include "base/referenced.h"
 #include "base/stream_blob.h"
 #include "imaging/image.h"
+#include "imaging/meta_data.h"
 #include "imaging/page.h"
 #include "platform/text.h"
 #include "platform/byte_order.h"
@@ -174,6 +178,273 @@ void VisitIntegerProperties(Properties& p, Visit visit)
     visit(ArchiveKeyOrientation, p.Orientation);
 }
 
+// The identity of a file a metadata node keeps by reference, as stored.
+struct KeptFileValues {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    uint64_t writeTime = 0;
+};
+
+RefPtr<const KeptFile> MakeKeptFile(std::string_view path, const KeptFileValues& values)
+{
+    Platform::FileInformation identity;
+    identity.isRegularFile = true;
+    identity.device = values.device;
+    identity.inode = values.inode;
+    identity.size = values.size;
+    identity.lastWriteTime.dwLowDateTime = static_cast<DWORD>(values.writeTime);
+    identity.lastWriteTime.dwHighDateTime = static_cast<DWORD>(values.writeTime >> 32);
+    return new RefObj<KeptFile>(Platform::FileNameToWide(path), identity);
+}
+
+// The image's texts, each under its key, in one list for storing and reading
+// back; `image` may be const (storing) or not (reading).
+template <typename Texts, typename Visit>
+void VisitTexts(Texts& image, Visit visit)
+{
+    visit(ArchiveKeyTitle, image.Title);
+    visit(ArchiveKeyTags, image.Tags);
+    visit(ArchiveKeyDescription, image.Description);
+    visit(ArchiveKeyFlickr, image.Flickr);
+    visit(ArchiveKeyObjectName, image.ObjectName);
+    visit(ArchiveKeyStatistics, image.Statistics);
+    visit(ArchiveKeyLoaderName, image.LoaderName);
+    visit(ArchiveKeyExtraText1, image.ExtraText1);
+    visit(ArchiveKeyExtraText2, image.ExtraText2);
+}
+
+// Reads an archive from a stream of stored blocks straight into the image,
+// with the result the tree reader (the reading constructor, then ReadImage)
+// gives for the same stream, faults included: the same values win, the same
+// streams are refused. It keeps no tree: values the image does not take are
+// passed over, and page bytes go once from the stream into their page record.
+// The stream's checksum was checked when the source opened, so the end tag
+// ends the reading.
+class InPlaceImageReader {
+public:
+    InPlaceImageReader(StoredZlibReader& source, Image& image) : m_source(source), m_image(image) {}
+
+    void Read();
+
+private:
+    // What the open child of the root is: only pages and metadata entries are read.
+    enum class Child { Other, Page, MetaData };
+
+    uint32_t ReadU32(const char* what);
+    void ReadString(int32_t key);
+    void ReadBlob(int32_t key);
+    void SetInt(int32_t key, int32_t value);
+    void SetInt64(int32_t key, uint64_t value);
+    void OpenChild(int32_t key);
+    void CloseChild();
+    void Finish();
+
+    StoredZlibReader& m_source;
+    Image& m_image;
+    int m_depth = 0;
+    Child m_child = Child::Other;
+    // The open page node: its record (null until its bytes come) and integers 1-9.
+    Page m_page;
+    std::array<int32_t, ArchiveKeyPageFormat + 1> m_pageInts{};
+    // The open metadata node: its entry and the file it may keep by reference
+    // (no path: none).
+    MetaData m_entry;
+    std::string m_keptPath;
+    KeptFileValues m_kept;
+    std::vector<Page> m_pages;
+    std::vector<MetaData> m_metaData;
+};
+
+void InPlaceImageReader::Read()
+{
+    for (;;) {
+        const uint32_t tag = ReadU32("the stream ends before its end tag");
+        const auto key = static_cast<int32_t>(tag & ArchiveTagKeyMask);
+        switch (tag & ArchiveTagTypeMask) {
+        case ArchiveTagOpenNode:
+            if (m_depth == kMaxNodeDepth)
+                Fail("nodes nested too deep");
+            if (m_depth++ == 0)
+                OpenChild(key);
+            break;
+        case ArchiveTagCloseNode:
+            if (m_depth == 0)
+                Fail("a close tag at the root");
+            if (--m_depth == 0)
+                CloseChild();
+            break;
+        case ArchiveTagString:
+            ReadString(key);
+            break;
+        case ArchiveTagInt:
+            SetInt(key, static_cast<int32_t>(ReadU32("an integer ends early")));
+            break;
+        case ArchiveTagBlob:
+            ReadBlob(key);
+            break;
+        case ArchiveTagInt64: {
+            const uint64_t low = ReadU32("a 64-bit integer ends early");
+            const uint64_t high = ReadU32("a 64-bit integer ends early");
+            SetInt64(key, low | high << 32);
+            break;
+        }
+        case ArchiveTagEnd:
+            Finish();
+            return;
+        default:
+            // Types this reader does not know carry no payload it could skip.
+            break;
+        }
+    }
+}
+
+uint32_t InPlaceImageReader::ReadU32(const char* what)
+{
+    uint8_t bytes[4];
+    if (!m_source.Read(bytes, sizeof(bytes)))
+        Fail(what);
+    return LoadLE32(bytes);
+}
+
+void InPlaceImageReader::ReadString(int32_t key)
+{
+    const uint32_t length = ReadU32("a string length ends early");
+    if (length > m_source.Remaining())
+        Fail("a string ends early");
+    std::wstring* field = nullptr;
+    if (m_depth == 0)
+        VisitTexts(m_image, [&](int32_t textKey, std::wstring& text) {
+            if (textKey == key)
+                field = &text;
+        });
+    if (field == nullptr) {
+        m_source.Skip(length);
+        return;
+    }
+    std::string text(length, '\0');
+    m_source.Read(text.data(), length);
+    // The value ends at its first zero byte, as a C string would.
+    const std::size_t zero = text.find('\0');
+    if (zero != std::string::npos)
+        text.resize(zero);
+    *field = Platform::AnsiToWide(text);
+}
+
+void InPlaceImageReader::ReadBlob(int32_t key)
+{
+    const uint32_t length = ReadU32("a blob length ends early");
+    if (length > m_source.Remaining())
+        Fail("a blob ends early");
+    // An empty blob is no value: an earlier one under the key stays.
+    if (length == 0)
+        return;
+    if (m_depth == 1 && m_child == Child::Page && key == ArchiveKeyPageData) {
+        m_page = Page::Allocate(length);
+        m_source.Read(m_page.GetBody(), length);
+    } else if (m_depth == 1 && m_child == Child::MetaData && key == ArchiveKeyMetaDataBytes) {
+        Blob bytes;
+        bytes.Allocate(length);
+        m_source.Read(bytes.Data(), length);
+        m_entry.Data = std::move(bytes);
+    } else if (m_depth == 1 && m_child == Child::MetaData && key == ArchiveKeyKeptFilePath) {
+        m_keptPath.resize(length);
+        m_source.Read(m_keptPath.data(), length);
+    } else {
+        m_source.Skip(length);
+    }
+}
+
+void InPlaceImageReader::SetInt(int32_t key, int32_t value)
+{
+    if (m_depth == 0) {
+        if (key == ArchiveKeyFlags)
+            m_image.Flags = static_cast<uint32_t>(value);
+        VisitIntegerProperties(m_image.Properties, [&](int32_t propertyKey, auto& field) {
+            if (propertyKey == key)
+                field = static_cast<std::remove_reference_t<decltype(field)>>(value);
+        });
+    } else if (m_depth == 1 && m_child == Child::Page) {
+        if (key >= ArchiveKeyPageFlags && key <= ArchiveKeyPageFormat)
+            m_pageInts[static_cast<std::size_t>(key)] = value;
+    } else if (m_depth == 1 && m_child == Child::MetaData && key == ArchiveKeyMetaDataKind) {
+        m_entry.Kind = value;
+    }
+}
+
+void InPlaceImageReader::SetInt64(int32_t key, uint64_t value)
+{
+    if (m_depth == 0 && key == ArchiveKeyDateTaken) {
+        m_image.Properties.DateTaken = {static_cast<DWORD>(value), static_cast<DWORD>(value >> 32)};
+    } else if (m_depth == 1 && m_child == Child::MetaData) {
+        switch (key) {
+        case ArchiveKeyKeptFileDevice:
+            m_kept.device = value;
+            break;
+        case ArchiveKeyKeptFileInode:
+            m_kept.inode = value;
+            break;
+        case ArchiveKeyKeptFileSize:
+            m_kept.size = value;
+            break;
+        case ArchiveKeyKeptFileWriteTime:
+            m_kept.writeTime = value;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void InPlaceImageReader::OpenChild(int32_t key)
+{
+    m_child = key == ArchiveKeyPage ? Child::Page : key == ArchiveKeyMetaData ? Child::MetaData : Child::Other;
+}
+
+void InPlaceImageReader::CloseChild()
+{
+    if (m_child == Child::Page) {
+        // A page without data bytes is an empty body; Finish checks whether
+        // its header allows that.
+        Page record = m_page.IsNull() ? Page::Allocate(0) : std::move(m_page);
+        const auto& ints = m_pageInts;
+        record->Flags = static_cast<uint32_t>(ints[ArchiveKeyPageFlags]);
+        record->FrameDelay = static_cast<uint32_t>(ints[ArchiveKeyPageFrameDelay]);
+        record->BackgroundColor = static_cast<COLORREF>(ints[ArchiveKeyPageBackgroundColor]);
+        record->TransparentColor = static_cast<COLORREF>(ints[ArchiveKeyPageTransparentColor]);
+        record->Left = ints[ArchiveKeyPageLeft];
+        record->Top = ints[ArchiveKeyPageTop];
+        record->Right = ints[ArchiveKeyPageRight];
+        record->Bottom = ints[ArchiveKeyPageBottom];
+        record->Format = static_cast<PixelFormat>(ints[ArchiveKeyPageFormat]);
+        m_pages.push_back(std::move(record));
+    } else if (m_child == Child::MetaData) {
+        if (!m_keptPath.empty())
+            m_entry.File = MakeKeptFile(m_keptPath, m_kept);
+        m_metaData.push_back(std::move(m_entry));
+    }
+    m_child = Child::Other;
+    m_page = Page();
+    m_pageInts = {};
+    m_entry = MetaData();
+    m_keptPath.clear();
+    m_kept = KeptFileValues();
+}
+
+void InPlaceImageReader::Finish()
+{
+    // A node still open at the end counts as the tree reader counts it: a child
+    // of the root all the same.
+    if (m_depth > 0)
+        CloseChild();
+    for (const Page& page : m_pages) {
+        if (!page.IsBodyConsistent())
+            Fail("a page's data does not fit its format and rectangle");
+    }
+    m_image.Pages = std::move(m_pages);
+    m_image.MetaData = std::move(m_metaData);
+}
+
 } // namespace
 
 void InflateReadExact(InflateState& state, DWORD count, void* destination, const char* detail)
@@ -323,15 +594,7 @@ void ImageArchive::ReadImage(Image& image)
 {
     m_current = &m_root;
     const ImageArchiveNode& root = m_root;
-    GetString(ArchiveKeyTitle, root, image.Title);
-    GetString(ArchiveKeyTags, root, image.Tags);
-    GetString(ArchiveKeyDescription, root, image.Description);
-    GetString(ArchiveKeyFlickr, root, image.Flickr);
-    GetString(ArchiveKeyObjectName, root, image.ObjectName);
-    GetString(ArchiveKeyStatistics, root, image.Statistics);
-    GetString(ArchiveKeyLoaderName, root, image.LoaderName);
-    GetString(ArchiveKeyExtraText1, root, image.ExtraText1);
-    GetString(ArchiveKeyExtraText2, root, image.ExtraText2);
+    VisitTexts(image, [&root](int32_t key, std::wstring& text) { GetString(key, root, text); });
     auto flags = static_cast<int32_t>(image.Flags);
     GetInt(ArchiveKeyFlags, root, flags);
     image.Flags = static_cast<uint32_t>(flags);
@@ -404,17 +667,13 @@ RefPtr<const KeptFile> ImageArchive::ReadKeptFile(const ImageArchiveNode& node)
     const auto path = node.Blobs.find(ArchiveKeyKeptFilePath);
     if (path == node.Blobs.end() || path->second.Size() == 0)
         return nullptr;
-    Platform::FileInformation identity;
-    identity.isRegularFile = true;
-    uint64_t writeTime = 0;
-    GetInt64(ArchiveKeyKeptFileDevice, node, identity.device);
-    GetInt64(ArchiveKeyKeptFileInode, node, identity.inode);
-    GetInt64(ArchiveKeyKeptFileSize, node, identity.size);
-    GetInt64(ArchiveKeyKeptFileWriteTime, node, writeTime);
-    identity.lastWriteTime.dwLowDateTime = static_cast<DWORD>(writeTime);
-    identity.lastWriteTime.dwHighDateTime = static_cast<DWORD>(writeTime >> 32);
-    const std::string_view bytes(reinterpret_cast<const char*>(path->second.Data()), path->second.Size());
-    return new RefObj<KeptFile>(Platform::FileNameToWide(bytes), identity);
+    KeptFileValues values;
+    GetInt64(ArchiveKeyKeptFileDevice, node, values.device);
+    GetInt64(ArchiveKeyKeptFileInode, node, values.inode);
+    GetInt64(ArchiveKeyKeptFileSize, node, values.size);
+    GetInt64(ArchiveKeyKeptFileWriteTime, node, values.writeTime);
+    return MakeKeptFile(std::string_view(reinterpret_cast<const char*>(path->second.Data()), path->second.Size()),
+                        values);
 }
 
 void ImageArchive::ReadMetaData(Image& image)
@@ -478,6 +737,11 @@ void ImageArchive::RestoreImage(const Blob& stored, Image& image)
 
 void ImageArchive::RestoreImage(const void* stored, std::size_t size, Image& image, InflateState& reused)
 {
+    StoredZlibReader source;
+    if (source.Open(stored, size)) {
+        InPlaceImageReader(source, image).Read();
+        return;
+    }
     InflateBeginMemory(stored, size, reused);
     ImageArchive archive(reused);
     archive.ReadImage(image);
@@ -487,15 +751,7 @@ void ImageArchive::RestoreImage(const void* stored, std::size_t size, Image& ima
 
 void Image::Serialize(ImageArchive& archive) const
 {
-    archive.SetString(ArchiveKeyTitle, Title);
-    archive.SetString(ArchiveKeyTags, Tags);
-    archive.SetString(ArchiveKeyDescription, Description);
-    archive.SetString(ArchiveKeyFlickr, Flickr);
-    archive.SetString(ArchiveKeyObjectName, ObjectName);
-    archive.SetString(ArchiveKeyStatistics, Statistics);
-    archive.SetString(ArchiveKeyLoaderName, LoaderName);
-    archive.SetString(ArchiveKeyExtraText1, ExtraText1);
-    archive.SetString(ArchiveKeyExtraText2, ExtraText2);
+    VisitTexts(*this, [&archive](int32_t key, const std::wstring& text) { archive.SetString(key, text); });
     archive.SetInt(ArchiveKeyFlags, static_cast<int32_t>(Flags));
 
     const ImageProperties& p = Properties;

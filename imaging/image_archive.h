@@ -180,7 +180,12 @@ public:
     // Reads a stored form back into the image; throws as the reading constructor.
     static void RestoreImage(const Blob& stored, Image& image);
     // The same straight from bytes in memory through a state the caller keeps
-    // for many images (left active for the next one).
+    // for many images (left active for the next one). A stream of stored
+    // blocks only (level 0) is read in place without zlib, its page bytes
+    // copied once into their records; it reads to what the tree reader would,
+    // and it is refused for the same faults (the texts and properties read
+    // until then may have been set; the page and metadata lists are set only
+    // at the end).
     static void RestoreImage(const void* stored, std::size_t size, Image& image, InflateState& reused);
 
 private:

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -288,6 +290,160 @@ TEST(CCompressFile, OpeningFailuresAreResults)
     EXPECT_FALSE(file.Read(&byte, 1, &read));
     EXPECT_EQ(read, 0u);
     EXPECT_TRUE(file.Close(nullptr));
+}
+
+// Level 0 through zlib itself, with a sync flush after every `piece` bytes
+// (0: none), so that small data already spans many blocks, empty ones among them.
+std::string StoredZlibStream(const std::string& data, std::size_t piece = 0)
+{
+    z_stream stream{};
+    EXPECT_EQ(deflateInit(&stream, 0), Z_OK);
+    std::string out(data.size() * 2 + 1024, '\0');
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    std::size_t at = 0;
+    do {
+        const std::size_t size = piece == 0 ? data.size() - at : std::min(piece, data.size() - at);
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + at));
+        stream.avail_in = static_cast<uInt>(size);
+        at += size;
+        EXPECT_EQ(deflate(&stream, at < data.size() ? Z_SYNC_FLUSH : Z_FINISH), at < data.size() ? Z_OK : Z_STREAM_END);
+    } while (at < data.size());
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// What zlib's one-call reader makes of a stream; nullopt when it refuses it.
+std::optional<std::string> ZlibReads(const std::string& stream, std::size_t size)
+{
+    std::string out(size + 1, '\0');
+    uLongf length = out.size();
+    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(stream.data()),
+                   stream.size()) != Z_OK)
+        return std::nullopt;
+    out.resize(length);
+    return out;
+}
+
+TEST(StoredZlibReader, ReadsStoredStreamsWhereTheyLieAcrossEveryBlock)
+{
+    const std::string sample = SampleData();
+    struct Case {
+        const char* name;
+        std::string data;
+        std::size_t flushEvery;
+    };
+    const Case cases[] = {
+        {"nothing", "", 0},
+        {"one byte", "x", 0},
+        {"one whole block", sample.substr(0, 65535), 0},
+        {"one byte into a second block", sample.substr(0, 65536), 0},
+        {"300 KB", sample, 0},
+        {"blocks of 7 bytes between empty ones", sample.substr(0, 1000), 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string stream = StoredZlibStream(c.data, c.flushEvery);
+        stream += "bytes after the stream";
+        QV::StoredZlibReader reader;
+        ASSERT_TRUE(reader.Open(stream.data(), stream.size()));
+        EXPECT_EQ(reader.Remaining(), c.data.size());
+        // Uneven reads and skips, so that they begin and end anywhere in a block.
+        std::string back;
+        std::size_t at = 0;
+        for (std::size_t piece = 1; at < c.data.size(); piece = piece * 5 % 9973 + 1) {
+            const std::size_t size = std::min(piece, c.data.size() - at);
+            if (piece % 3 == 0) {
+                ASSERT_TRUE(reader.Skip(size));
+                back.append(c.data, at, size);
+            } else {
+                std::string part(size, '\0');
+                ASSERT_TRUE(reader.Read(part.data(), size));
+                back += part;
+            }
+            at += size;
+            EXPECT_EQ(reader.Remaining(), c.data.size() - at);
+        }
+        EXPECT_EQ(back, c.data);
+        char byte = 'k';
+        EXPECT_FALSE(reader.Read(&byte, 1));
+        EXPECT_EQ(byte, 'k');
+        EXPECT_FALSE(reader.Skip(1));
+    }
+    // A read longer than what remains takes nothing.
+    const std::string stream = StoredZlibStream("abcdef", 2);
+    QV::StoredZlibReader reader;
+    ASSERT_TRUE(reader.Open(stream.data(), stream.size()));
+    std::string part(7, '-');
+    EXPECT_FALSE(reader.Read(part.data(), 7));
+    EXPECT_EQ(reader.Remaining(), 6u);
+    ASSERT_TRUE(reader.Read(part.data(), 6));
+    EXPECT_EQ(part, "abcdef-");
+}
+
+TEST(StoredZlibReader, TakesOnlyWholeSoundStoredStreamsAndReadsThemAsZlibDoes)
+{
+    const std::string data = SampleData().substr(0, 300);
+    const std::string stored = StoredZlibStream(data, 40);
+    std::string dictionary;
+    {
+        // A preset dictionary: zlib's reader needs it given, so the stream goes to zlib.
+        z_stream stream{};
+        deflateInit(&stream, 0);
+        deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>("dict"), 4);
+        dictionary.assign(deflateBound(&stream, data.size()), '\0');
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        stream.avail_in = static_cast<uInt>(data.size());
+        stream.next_out = reinterpret_cast<Bytef*>(dictionary.data());
+        stream.avail_out = static_cast<uInt>(dictionary.size());
+        EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+        dictionary.resize(stream.total_out);
+        deflateEnd(&stream);
+    }
+    std::string wideWindow = stored;
+    wideWindow[0] = static_cast<char>(0x88);  // a 64 KiB window, more than zlib's reader takes
+    wideWindow[1] = static_cast<char>(31 - (0x88 * 256) % 31);
+    const struct {
+        const char* name;
+        std::string stream;
+    } refused[] = {
+        {"compressed blocks", PlainZlibCompress(data)},
+        {"a preset dictionary", dictionary},
+        {"a window wider than 32 KiB", wideWindow},
+        {"no stream", ""},
+        {"not zlib", "\x1f\x8b\x08\x00"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        QV::StoredZlibReader reader;
+        EXPECT_FALSE(reader.Open(c.stream.data(), c.stream.size()));
+        EXPECT_EQ(reader.Remaining(), 0u);
+    }
+    // Every stream cut short, and every byte changed in three of its bits: the
+    // reader takes a stream only when zlib's reader gives the same bytes (a
+    // changed padding bit of a block header changes nothing), never other bytes.
+    for (std::size_t size = 0; size < stored.size(); ++size) {
+        QV::StoredZlibReader reader;
+        EXPECT_FALSE(reader.Open(stored.data(), size)) << "cut at " << size;
+    }
+    int taken = 0;
+    for (std::size_t at = 0; at < stored.size(); ++at) {
+        for (const uint8_t bit : {0x01, 0x08, 0x80}) {
+            std::string damaged = stored;
+            damaged[at] = static_cast<char>(damaged[at] ^ bit);
+            QV::StoredZlibReader reader;
+            if (!reader.Open(damaged.data(), damaged.size()))
+                continue;
+            ++taken;
+            std::string back(reader.Remaining(), '\0');
+            ASSERT_TRUE(reader.Read(back.data(), back.size()));
+            EXPECT_EQ(ZlibReads(damaged, data.size()), std::optional<std::string>(back))
+                << "byte " << at << " bit " << int{bit};
+            EXPECT_EQ(back, data) << "byte " << at << " bit " << int{bit};
+        }
+    }
+    EXPECT_GT(taken, 0) << "padding bits of block headers";
 }
 
 } // namespace

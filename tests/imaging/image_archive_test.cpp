@@ -58,6 +58,35 @@ Blob Compress(const Bytes& bytes)
     return ToBlob(out);
 }
 
+// The same at level 0: stored blocks, which the in-place reader takes.
+Bytes CompressStored(const Bytes& bytes)
+{
+    uLongf size = compressBound(bytes.size());
+    Bytes out(size);
+    EXPECT_EQ(compress2(out.data(), &size, bytes.data(), bytes.size(), 0), Z_OK);
+    out.resize(size);
+    return out;
+}
+
+// The two ways a stored form is read back: through zlib into the archive's
+// tree, and, for a stream of stored blocks, in place from the bytes.
+enum class Reader { Tree, InPlace };
+
+const char* Name(Reader reader) { return reader == Reader::Tree ? "tree reader" : "in-place reader"; }
+
+void Restore(Reader reader, const Bytes& archive, Image& image)
+{
+    if (reader == Reader::Tree) {
+        ImageArchive::RestoreImage(Compress(archive), image);
+        return;
+    }
+    const Bytes stored = CompressStored(archive);
+    StoredZlibReader probe;
+    ASSERT_TRUE(probe.Open(stored.data(), stored.size())) << "the stream goes in place";
+    InflateState state;
+    ImageArchive::RestoreImage(stored.data(), stored.size(), image, state);
+}
+
 Bytes Decompress(const Blob& blob)
 {
     z_stream stream{};
@@ -294,18 +323,99 @@ TEST_F(ImageArchiveTest, ReaderRules)
         {"a page of a negative width",
          StreamBuilder().Words({0x01000014, 0x08000005, 1, 0x08000009, 9, 0x1000000A, 4, 0, 0x02000014, end}).bytes,
          nullptr},
+        {"an empty blob leaves the bytes before it, the later of two wins",
+         StreamBuilder().Words({0x01000014, 0x08000007, 1, 0x08000008, 1, 0x08000009, 8, 0x1000000A, 4, 0x111111,
+                                0x1000000A, 4, 0x332211, 0x1000000A, 0, 0x02000014, end}).bytes,
+         [](const Image& image) {
+             ASSERT_EQ(image.Pages.size(), 1u);
+             ASSERT_EQ(image.Pages[0].GetBodySize(), 4u);
+             EXPECT_EQ(image.Pages[0].GetBody()[0], 0x11);
+             EXPECT_EQ(image.Pages[0].GetBody()[2], 0x33);
+         }},
+        {"values of a node inside a page are not the page's",
+         StreamBuilder().Words({0x01000014, 0x08000009, 8, 0x01000014, 0x08000007, 5, 0x08000008, 5, 0x1000000A, 4,
+                                1, 0x02000014, 0x02000014, end}).bytes,
+         [](const Image& image) {
+             ASSERT_EQ(image.Pages.size(), 1u);
+             EXPECT_EQ(image.Pages[0]->Right, 0);
+             EXPECT_EQ(image.Pages[0].GetBodySize(), 0u);
+         }},
+        {"a page or metadata node below another child is neither",
+         StreamBuilder().Words({0x01000063, 0x01000014, 0x08000009, 8, 0x02000014, 0x01000015, 0x08000016, 4,
+                                0x02000015, 0x02000063, 0x08000001, 2, end}).bytes,
+         [](const Image& image) {
+             EXPECT_TRUE(image.Pages.empty());
+             EXPECT_TRUE(image.MetaData.empty());
+             EXPECT_EQ(image.Flags, 2u);
+         }},
+        {"root values of a child's keys and child values of the root's are passed over",
+         StreamBuilder()
+             .Words({0x04000063, 3}).Raw("abc")
+             .Words({0x10000024, 2}).Raw("AB")
+             .Words({0x08000022, 7, 0x01000015, 0x04000024, 1}).Raw("x")
+             .Words({0x08000001, 6, 0x0800000B, 6, 0x20000022, 1, 2, 0x10000015, 2}).Raw("CD")
+             .Words({0x02000015, 0x20000022, 3, 4, 0x20000001, 5, 6, end})
+             .bytes,
+         [](const Image& image) {
+             EXPECT_EQ(image.Title, L"kept");
+             EXPECT_EQ(image.Flags, 0u);
+             EXPECT_EQ(image.Properties.XPelsPerMeter, 1);
+             EXPECT_EQ(image.Properties.DateTaken.dwLowDateTime, 3u);
+             EXPECT_EQ(image.Properties.DateTaken.dwHighDateTime, 4u);
+             ASSERT_EQ(image.MetaData.size(), 1u);
+             ASSERT_EQ(image.MetaData[0].Data.Size(), 2u);
+             EXPECT_EQ(image.MetaData[0].Data.Data()[0], 0x43);
+         }},
+        {"pages and metadata keep their order, each list apart",
+         StreamBuilder().Words({0x01000015, 0x08000016, 3, 0x02000015, 0x01000014, 0x08000009, 8, 0x08000001, 7,
+                                0x02000014, 0x01000015, 0x08000016, 4, 0x02000015, 0x01000014, 0x08000009, 6,
+                                0x08000001, 9, 0x02000014, end}).bytes,
+         [](const Image& image) {
+             ASSERT_EQ(image.Pages.size(), 2u);
+             EXPECT_EQ(image.Pages[0]->Flags, 7u);
+             EXPECT_EQ(image.Pages[1]->Flags, 9u);
+             ASSERT_EQ(image.MetaData.size(), 2u);
+             EXPECT_EQ(image.MetaData[0].Kind, 3);
+             EXPECT_EQ(image.MetaData[1].Kind, 4);
+         }},
+        {"a bad page refuses the stream also after a good one",
+         StreamBuilder().Words({0x01000014, 0x08000009, 8, 0x02000014, 0x01000014, 0x08000007, 1, 0x08000008, 1,
+                                0x08000009, 8, 0x02000014, end}).bytes,
+         nullptr},
+        {"a metadata node keeps a file by its path and identity, the later values winning",
+         StreamBuilder()
+             .Words({0x01000015, 0x08000016, 7, 0x10000017, 4}).Raw("/old")
+             .Words({0x10000017, 8}).Raw("/p/a.jpg")
+             .Words({0x10000017, 0, 0x20000018, 3, 0, 0x20000019, 4, 0, 0x2000001A, 5, 0, 0x2000001A, 1000, 1,
+                     0x2000001B, 6, 7, 0x02000015, 0x01000015, 0x08000016, 4, 0x02000015, end})
+             .bytes,
+         [](const Image& image) {
+             ASSERT_EQ(image.MetaData.size(), 2u);
+             ASSERT_FALSE(image.MetaData[0].File.IsNull());
+             EXPECT_EQ(image.MetaData[0].File->GetPath(), L"/p/a.jpg");
+             const Platform::FileInformation& identity = image.MetaData[0].File->GetIdentity();
+             EXPECT_EQ(identity.device, 3u);
+             EXPECT_EQ(identity.inode, 4u);
+             EXPECT_EQ(identity.size, (uint64_t{1} << 32) + 1000);
+             EXPECT_EQ(identity.lastWriteTime.dwLowDateTime, 6u);
+             EXPECT_EQ(identity.lastWriteTime.dwHighDateTime, 7u);
+             EXPECT_TRUE(image.MetaData[1].File.IsNull());
+         }},
+        {"a blob length beyond the data with bytes after it",
+         StreamBuilder().Words({0x01000014, 0x1000000A, 12, 1, 2, end}).bytes, nullptr},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Image image;
-        image.Title = L"kept";
-        image.Properties.XPelsPerMeter = 1;
-        const Blob stored = Compress(c.stream);
-        if (c.check) {
-            ASSERT_NO_THROW(ImageArchive::RestoreImage(stored, image));
-            c.check(image);
-        } else {
-            EXPECT_THROW(ImageArchive::RestoreImage(stored, image), invalid_file);
+    for (const Reader reader : {Reader::Tree, Reader::InPlace}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(Name(reader)) + ": " + c.name);
+            Image image;
+            image.Title = L"kept";
+            image.Properties.XPelsPerMeter = 1;
+            if (c.check) {
+                ASSERT_NO_THROW(Restore(reader, c.stream, image));
+                c.check(image);
+            } else {
+                EXPECT_THROW(Restore(reader, c.stream, image), invalid_file);
+            }
         }
     }
 }
@@ -385,6 +495,98 @@ TEST_F(ImageArchiveTest, GettersCopyPresentValuesOnly)
     EXPECT_EQ(std::memcmp(page.GetBody(), "data", 4), 0);
     ImageArchive::GetBlob(4, root, page);
     EXPECT_TRUE(page.IsNull());
+}
+
+TEST_F(ImageArchiveTest, InPlaceReaderBoundsNestingAt64LevelsToo)
+{
+    for (int depth : {64, 65}) {
+        StreamBuilder stream;
+        for (int i = 0; i < depth; ++i)
+            stream.Words({0x01000001});
+        stream.Words({0x80000000});
+        Image image;
+        if (depth == 64)
+            EXPECT_NO_THROW(Restore(Reader::InPlace, stream.bytes, image));
+        else
+            EXPECT_THROW(Restore(Reader::InPlace, stream.bytes, image), invalid_file);
+    }
+}
+
+// The outcome of reading a stored form: the image stored again (all it holds)
+// or the refusal.
+std::string Outcome(const std::function<void(Image&)>& read)
+{
+    Image image;
+    try {
+        read(image);
+    } catch (const invalid_file&) {
+        return "refused";
+    }
+    const Bytes bytes = ToBytes(ImageArchive::StoreImage(image));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(ImageArchiveTest, InPlaceReaderAndTreeReaderAgreeOnEveryCutAndEveryChangedByte)
+{
+    Image image = MakeRichImage();
+    Platform::FileInformation identity;
+    identity.isRegularFile = true;
+    identity.size = 1234;
+    identity.inode = 99;
+    MetaData kept(7);
+    kept.File = new RefObj<KeptFile>(L"/photos/kept.jpg", identity);
+    image.MetaData.push_back(kept);
+    DeflateState deflate;
+    const Blob blob = ImageArchive::StoreImage(image, deflate, kDeflateStoreLevel);
+    const Bytes stored = ToBytes(blob);
+    InflateState reused;
+    const auto compare = [&](const Bytes& bytes, const std::string& what) {
+        const std::string tree = Outcome([&](Image& back) { ImageArchive::RestoreImage(ToBlob(bytes), back); });
+        const std::string inPlace = Outcome(
+            [&](Image& back) { ImageArchive::RestoreImage(bytes.data(), bytes.size(), back, reused); });
+        EXPECT_EQ(inPlace == "refused", tree == "refused") << what;
+        EXPECT_TRUE(inPlace == tree) << what;
+        return tree != "refused";
+    };
+    ASSERT_TRUE(compare(stored, "whole"));
+    for (std::size_t size = 0; size < stored.size(); ++size)
+        EXPECT_FALSE(compare(Bytes(stored.begin(), stored.begin() + size), "cut at " + std::to_string(size)));
+    int read = 0;
+    for (std::size_t at = 0; at < stored.size(); ++at) {
+        for (const uint8_t bit : {0x01, 0x10, 0x80}) {
+            Bytes damaged = stored;
+            damaged[at] ^= bit;
+            read += compare(damaged, "byte " + std::to_string(at) + " bit " + std::to_string(bit)) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(read, 0) << "padding bits of block headers change nothing";
+}
+
+TEST_F(ImageArchiveTest, ThumbnailOfManyStoredBlocksReadsInPlacePixelForPixel)
+{
+    Image image;
+    const Page page = image.Create(320, 240, PixelFormat24);
+    uint32_t noise = 2463534242u;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < page.GetStride(); ++x) {
+            noise ^= noise << 13, noise ^= noise >> 17, noise ^= noise << 5;
+            page.GetRow(y)[x] = static_cast<uint8_t>(noise);
+        }
+    image.Statistics = L"4000x3000x24";
+    DeflateState deflate;
+    const Blob stored = ImageArchive::StoreImage(image, deflate, kDeflateStoreLevel);
+    ASSERT_GT(stored.Size(), 3u * 65535u) << "several stored blocks";
+    StoredZlibReader probe;
+    ASSERT_TRUE(probe.Open(stored.Data(), stored.Size()));
+    InflateState reused;
+    for (int pass = 0; pass < 2; ++pass) {
+        Image back;
+        ImageArchive::RestoreImage(stored.Data(), stored.Size(), back, reused);
+        EXPECT_TRUE(back.IsEqual(image));
+        ASSERT_EQ(back.Pages.size(), 1u);
+        EXPECT_EQ(back.Pages[0].RefCount(), 1);
+        EXPECT_EQ(back.Pages[0].GetBodySize(), page.GetBodySize());
+    }
 }
 
 // The archive's bytes inside a stored form, as plain zlib reads them.
