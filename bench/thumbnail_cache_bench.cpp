@@ -1,5 +1,6 @@
 // The thumbnail cache and folder item loading. Lookups per second in a cache
-// of 100,000 rows, hits (the thumbnail decompressed and read back) and misses;
+// of 100,000 rows, hits (the thumbnail read back) and misses, and the hit's
+// reading of a stored row alone (in place against through zlib);
 // batched writes per second (64 thumbnails compressed and written in one
 // transaction); and loading jobs on a folder of 12-megapixel JPEG photographs
 // at the default thumbnail size, decoded (forced past the cache) against
@@ -220,6 +221,29 @@ void BM_BareSelectHit(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// What a hit does past SQLite, on the stored form of the hit cases' rows:
+// read in place (stored blocks, the cache's path) and through zlib into the
+// archive's tree (the path of compressed rows, and of every row before).
+void DecodeStored(benchmark::State& state, bool inPlace)
+{
+    QV::DeflateState deflate;
+    const QV::Blob stored = QV::ImageArchive::StoreImage(Thumbnail(7), deflate, QV::kDeflateStoreLevel);
+    QV::InflateState reused;
+    for (auto _ : state) {
+        QV::Image image;
+        if (inPlace)
+            QV::ImageArchive::RestoreImage(stored.Data(), stored.Size(), image, reused);
+        else
+            QV::ImageArchive::RestoreImage(stored, image);
+        benchmark::DoNotOptimize(image.Pages.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_StoredThumbnailInPlace(benchmark::State& state) { DecodeStored(state, true); }
+
+void BM_StoredThumbnailThroughZlib(benchmark::State& state) { DecodeStored(state, false); }
+
 // 64 rows with the blobs the cache stores, in one transaction, through one
 // prepared insert.
 void BM_BareBatchedInserts(benchmark::State& state)
@@ -379,6 +403,8 @@ void BM_Ratios(benchmark::State& state)
 BENCHMARK(BM_CacheLookupHit);
 BENCHMARK(BM_BareSelectHit);
 BENCHMARK(BM_CacheLookupMiss);
+BENCHMARK(BM_StoredThumbnailInPlace);
+BENCHMARK(BM_StoredThumbnailThroughZlib);
 BENCHMARK(BM_CacheBatchedWrites)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareBatchedInserts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FolderItemLoaderDecoding)->Unit(benchmark::kMillisecond)->UseRealTime();
