@@ -47,8 +47,9 @@ RefPtr<KeptFile> KeptFile::OfStream(IStreamIn& stream)
     if (file == nullptr)
         return nullptr;
     Platform::FileInformation identity;
+    // A file no blob could hold is not kept either way (the caller's read fails).
     if (!Platform::GetFileInformation(file->GetPlainFile(), identity) || !identity.isRegularFile ||
-        identity.size == 0)
+        identity.size == 0 || identity.size > UINT32_MAX - Blob::kHeaderBytes)
         return nullptr;
     std::wstring path;
     stream.GetFileName(path);

@@ -30,7 +30,7 @@ public:
 
     // The file a stream reads, when the stream delivers exactly a regular
     // file's bytes and names its path; null for any other stream (memory, a
-    // compressed file) and for an empty file.
+    // compressed file), for an empty file and for one too large for a blob.
     static RefPtr<KeptFile> OfStream(IStreamIn& stream);
 
     const std::wstring& GetPath() const { return m_path; }
