@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -147,7 +148,6 @@ bool Application::IsSharedIconType(int32_t extensionKey)
 
 int32_t Application::GetExtensionKey(const std::wstring& fileName)
 {
-    QV::CAutoLock lock(m_lock);
     const auto slash = fileName.rfind(L'/');
     const std::size_t nameStart = slash == std::wstring::npos ? 0 : slash + 1;
     const auto dot = fileName.rfind(L'.');
@@ -159,6 +159,26 @@ int32_t Application::GetExtensionKey(const std::wstring& fileName)
         wchar_t c = fileName[i];
         if (c >= L'a' && c <= L'z')
             c = static_cast<wchar_t>(c - L'a' + L'A');
+        key = key * 256 + static_cast<int32_t>(c);
+    }
+    return key;
+}
+
+int32_t Application::GetExtensionKeyOfFileName(std::string_view fileName)
+{
+    const std::size_t dot = fileName.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return 0;
+    const std::string_view extension = fileName.substr(dot + 1, 2);
+    // An extension that starts with plain ASCII is its own text; anything
+    // else is decoded as the whole name would be.
+    const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    if (!std::all_of(extension.begin(), extension.end(), ascii))
+        return GetExtensionKey(QV::Platform::FileNameToWide(fileName));
+    int32_t key = 0;
+    for (char c : extension) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
         key = key * 256 + static_cast<int32_t>(c);
     }
     return key;

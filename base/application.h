@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "base/application_settings.h"
 #include "base/image_meta_data_client.h"
@@ -49,7 +50,10 @@ public:
     // The key of a file name's extension in the icon cache: its first two
     // characters after the dot, upper-cased ("a.jpeg" and "b.JPG" share a key);
     // 0 without an extension (".profile" has none).
-    int32_t GetExtensionKey(const std::wstring& fileName);
+    static int32_t GetExtensionKey(const std::wstring& fileName);
+    // The same key of an on-disk name given as its bytes (what the file
+    // system lists), without making text of the whole name.
+    static int32_t GetExtensionKeyOfFileName(std::string_view fileName);
 
     // Display name and column caption of an image property id (0 to 19);
     // empty for any other id.

@@ -170,6 +170,10 @@ bool Folder::Enumerate(const CShellItem& location, const CShellFolder& folder)
         enumerator.AttachEnum(raw);
 
         std::vector<RefPtr<FolderItem>> items;
+        // Files of one type come in runs: the last type's icon is asked once.
+        int32_t lastKey = 0;
+        int lastIcon = -1;
+        bool lastKnown = false;
         for (;;) {
             RefPtr<FolderItem> item;
             HRESULT filled = S_OK;
@@ -184,7 +188,12 @@ bool Folder::Enumerate(const CShellItem& location, const CShellFolder& folder)
                 continue;
             if (FAILED(filled))
                 return false;
-            const int icon = g_Application.FindTypeIcon(item->m_extensionKey);
+            if (!lastKnown || item->m_extensionKey != lastKey) {
+                lastKey = item->m_extensionKey;
+                lastIcon = g_Application.FindTypeIcon(lastKey);
+                lastKnown = true;
+            }
+            const int icon = lastIcon;
             if (icon != -1)
                 item->m_iconIndex = icon;
             items.push_back(std::move(item));

@@ -344,18 +344,25 @@ HRESULT FolderItem::FillAttributes()
     WIN32_FIND_DATAW data;
     const bool found = (attributes & SFGAO_FILESYSTEM) != 0 &&
                        SUCCEEDED(Platform::SHGetDataFromIDListW(m_parentFolder.get(), list, Platform::SHGDFIL_FINDDATA, &data));
-    KeepAttributes(attributes, found ? &data : nullptr, {});
+    KeepAttributes(attributes, found ? &data : nullptr);
+    m_extensionKey = Application::GetExtensionKey(GetFileName());
     return hr;
 }
 
 void FolderItem::FillAttributes(DWORD shellAttributes, const WIN32_FIND_DATAW& data)
 {
-    // The listing's name is the file name: the shell need not make it again.
-    KeepAttributes(shellAttributes & kKeptAttributes, (shellAttributes & SFGAO_FILESYSTEM) != 0 ? &data : nullptr,
-                   data.cFileName);
+    KeepAttributes(shellAttributes & kKeptAttributes, (shellAttributes & SFGAO_FILESYSTEM) != 0 ? &data : nullptr);
+    // A listed child's ID holds its on-disk name: the shell need not name it.
+    Platform::ItemIdKind kind{};
+    std::string_view name;
+    if (Platform::ILGetCount(m_relativeId.Get()) == 1 && Platform::ReadItemId(m_relativeId.Get(), kind, name) &&
+        kind == Platform::ItemIdKind::Name)
+        m_extensionKey = Application::GetExtensionKeyOfFileName(name);
+    else
+        m_extensionKey = Application::GetExtensionKey(GetFileName());
 }
 
-void FolderItem::KeepAttributes(DWORD shellAttributes, const WIN32_FIND_DATAW* data, const std::wstring& fileName)
+void FolderItem::KeepAttributes(DWORD shellAttributes, const WIN32_FIND_DATAW* data)
 {
     m_shellAttributes = shellAttributes;
     if (data != nullptr) {
@@ -364,7 +371,6 @@ void FolderItem::KeepAttributes(DWORD shellAttributes, const WIN32_FIND_DATAW* d
         m_fileAttributes = data->dwFileAttributes;
         m_size = (static_cast<uint64_t>(data->nFileSizeHigh) << 32) | data->nFileSizeLow;
     }
-    m_extensionKey = g_Application.GetExtensionKey(fileName.empty() ? GetFileName() : fileName);
 }
 
 bool FolderItem::Rename(const std::wstring& newName)

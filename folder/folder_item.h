@@ -197,7 +197,8 @@ public:
     // read. The result of the last attribute query.
     HRESULT FillAttributes();
     // The same from what the folder's listing read of the item (see
-    // IEnumIDList::NextWithData), asking the file nothing more.
+    // IEnumIDList::NextWithData), asking the file nothing more; the name is
+    // read from the item's ID, not from `data`.
     void FillAttributes(DWORD shellAttributes, const WIN32_FIND_DATAW& data);
     // Renames the item's file through the shell, never over an existing name.
     // False (nothing changed) on failure; otherwise the item keeps its times,
@@ -262,8 +263,8 @@ protected:
 
 private:
     // Keeps the shell attributes and, when given, the file's times, attributes
-    // and size; the extension key from `fileName` (empty: asked of the shell).
-    void KeepAttributes(DWORD shellAttributes, const WIN32_FIND_DATAW* data, const std::wstring& fileName);
+    // and size.
+    void KeepAttributes(DWORD shellAttributes, const WIN32_FIND_DATAW* data);
     std::wstring GetPropertyText(int id) const;
 };
 

@@ -147,7 +147,7 @@ LPITEMIDLIST MakeItemId(ItemIdKind kind, std::string_view payload)
     return list;
 }
 
-bool ReadItemId(LPCITEMIDLIST id, ItemIdKind& kind, std::string& payload)
+bool ReadItemId(LPCITEMIDLIST id, ItemIdKind& kind, std::string_view& payload)
 {
     const std::size_t size = ILIsEmpty(id) ? 0 : ILIdSize(id);
     if (size < kCountBytes + 1)
@@ -157,7 +157,16 @@ bool ReadItemId(LPCITEMIDLIST id, ItemIdKind& kind, std::string& payload)
     if (kindByte != static_cast<BYTE>(ItemIdKind::Location) && kindByte != static_cast<BYTE>(ItemIdKind::Name))
         return false;
     kind = static_cast<ItemIdKind>(kindByte);
-    payload.assign(reinterpret_cast<const char*>(bytes + kCountBytes + 1), size - kCountBytes - 1);
+    payload = std::string_view(reinterpret_cast<const char*>(bytes + kCountBytes + 1), size - kCountBytes - 1);
+    return true;
+}
+
+bool ReadItemId(LPCITEMIDLIST id, ItemIdKind& kind, std::string& payload)
+{
+    std::string_view view;
+    if (!ReadItemId(id, kind, view))
+        return false;
+    payload.assign(view);
     return true;
 }
 

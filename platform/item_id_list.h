@@ -76,5 +76,7 @@ enum class ItemIdKind : BYTE {
 LPITEMIDLIST MakeItemId(ItemIdKind kind, std::string_view payload);
 // False when the ID does not have the program's form.
 bool ReadItemId(LPCITEMIDLIST id, ItemIdKind& kind, std::string& payload);
+// The same with the payload as a view into the ID, valid as long as the list.
+bool ReadItemId(LPCITEMIDLIST id, ItemIdKind& kind, std::string_view& payload);
 
 } // namespace QV::Platform

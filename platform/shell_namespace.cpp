@@ -519,8 +519,8 @@ FILETIME InfoTimeNsec(GFileInfo* info, const char* seconds, const char* nanoseco
 }
 
 // What FindDataOfPath reads, from what a listing read of a local file;
-// `followed` as for KindAttributes.
-void FindDataOfListed(GFileInfo* info, GFileInfo* followed, WIN32_FIND_DATAW& data)
+// `followed` as for KindAttributes; `dotName`: the name begins with a dot.
+void FindDataOfListed(GFileInfo* info, GFileInfo* followed, bool dotName, WIN32_FIND_DATAW& data)
 {
     const bool link = g_file_info_get_is_symlink(info);
     GFileInfo* target = link && followed != nullptr ? followed : info;
@@ -530,7 +530,7 @@ void FindDataOfListed(GFileInfo* info, GFileInfo* followed, WIN32_FIND_DATAW& da
         attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
     if (folder)
         attributes |= FILE_ATTRIBUTE_DIRECTORY;
-    if (data.cFileName.starts_with(L'.'))
+    if (dotName)
         attributes |= FILE_ATTRIBUTE_HIDDEN;
     // A link that leads nowhere cannot be asked whether it may be written.
     if ((!link || followed != nullptr) && !InfoFlag(target, G_FILE_ATTRIBUTE_ACCESS_CAN_WRITE, true))
@@ -621,9 +621,8 @@ HRESULT AnswerOfListed(GFile* child, bool native, bool mayWrite, ListedInfo& lis
     }
     *attributes = KindAttributes(g_str_has_suffix(name, ".desktop") ? child : nullptr, native, info, listed.followed.get());
     WIN32_FIND_DATAW found;
-    found.cFileName = FileNameToWide(name);
     if (native)
-        FindDataOfListed(info, listed.followed.get(), found);
+        FindDataOfListed(info, listed.followed.get(), name[0] == '.', found);
     *list = MakeItemId(ItemIdKind::Name, name);
     if (*list == nullptr)
         return E_OUTOFMEMORY;
@@ -883,7 +882,6 @@ private:
             data->ftLastAccessTime = FileTimeOf(found.stx_atime);
             data->ftCreationTime = (found.stx_mask & STATX_BTIME) != 0 ? FileTimeOf(found.stx_btime) : data->ftLastWriteTime;
             SetFileSize(*data, folder ? 0 : found.stx_size);
-            data->cFileName = FileNameToWide(name);
             return S_OK;
         }
     }

@@ -63,7 +63,8 @@ public:
     // The next list (the caller frees it) with what the one read of the folder
     // told of it: the SFGAO_* bits GetAttributesOf gives, save the access
     // rights other than SFGAO_READONLY and SFGAO_DROPTARGET, and, for a
-    // file-system item, what SHGetDataFromIDListW gives. S_FALSE at the end;
+    // file-system item, what SHGetDataFromIDListW gives but the name (the
+    // list holds it; `cFileName` is left empty). S_FALSE at the end;
     // E_NOTIMPL where the enumerator reads names only.
     virtual HRESULT NextWithData(LPITEMIDLIST* list, DWORD* attributes, WIN32_FIND_DATAW* data)
     {

@@ -146,6 +146,21 @@ TEST_F(ApplicationTest, ExtensionKeyUsesTwoUpperCaseCharacters)
     EXPECT_EQ(app.GetExtensionKey(L".hidden.png"), app.GetExtensionKey(L"a.png"));
 }
 
+TEST_F(ApplicationTest, ExtensionKeyOfNameBytesIsTheKeyOfTheNameAsText)
+{
+    // On-disk names as a listing reads them: plain, upper case, no extension,
+    // a leading dot, a trailing dot, accented and CJK extensions, bytes that
+    // are not UTF-8 before and after the dot.
+    const std::string names[] = {
+        "IMG_0001.jpg", "x.JPEG", "x.c", "README", ".profile", ".hidden.png", "trailing.", "a.b.tif",
+        "caf\xC3\xA9.\xC3\xA9t\xC3\xA9", "\xE5\x86\x99\xE7\x9C\x9F.\xE5\x86\x99\xE7\x9C\x9F",
+        "bad\xFF.jpg", "bad.\xFFjpg", "bad.j\xFF", "bad.\xC3", "x.\xF0\x9F\x93\xB7"};
+    for (const std::string& name : names)
+        EXPECT_EQ(Application::GetExtensionKeyOfFileName(name),
+                  app.GetExtensionKey(QV::Platform::FileNameToWide(name)))
+            << name;
+}
+
 TEST_F(ApplicationTest, IconsOfProgramsAndLinksAreNotShared)
 {
     const struct {
