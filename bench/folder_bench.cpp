@@ -19,6 +19,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
+#include "base/fixed_block_pool.h"
 #include "folder/folder.h"
 #include "platform/text.h"
 
@@ -112,6 +113,13 @@ long MinorFaults()
     return usage.ru_minflt;
 }
 
+// The bytes in use on the heap and in the items' own pool.
+std::size_t HeapBytes()
+{
+    QV::FixedBlockPool& items = QV::FolderItem::Pool();
+    return mallinfo2().uordblks + items.BlocksInUse() * items.BlockBytes();
+}
+
 // Opens the folder every iteration; the CPU seconds of one open.
 double OpenFolders(benchmark::State& state)
 {
@@ -122,11 +130,11 @@ double OpenFolders(benchmark::State& state)
     for (auto _ : state) {
         const double start = Bench::CpuSeconds();
         const long faultsBefore = MinorFaults();
-        const std::size_t before = mallinfo2().uordblks;
+        const std::size_t before = HeapBytes();
         QV::RefPtr<QV::Folder> folder(new QV::RefObj<QV::Folder>());
         if (!folder->OpenPath(path) || folder->GetCount() != kFiles)
             state.SkipWithError("the folder did not open");
-        bytesPerItem = static_cast<double>(mallinfo2().uordblks - before) / kFiles;
+        bytesPerItem = static_cast<double>(HeapBytes() - before) / kFiles;
         faults += MinorFaults() - faultsBefore;
         cpu += Bench::CpuSeconds() - start;
         state.PauseTiming();

@@ -4,6 +4,7 @@
 #include <cwctype>
 
 #include "base/exceptions.h"
+#include "base/fixed_block_pool.h"
 #include "base/path_helpers.h"
 #include "base/process_globals.h"
 #include "base/text_format.h"
@@ -87,6 +88,26 @@ std::wstring LocalTime(const FILETIME& utc) { return FormatTime(ToLocal(utc), kL
 bool IsZero(const FILETIME& time) { return time.dwLowDateTime == 0 && time.dwHighDateTime == 0; }
 
 } // namespace
+
+FixedBlockPool& FolderItem::Pool()
+{
+    // Never destroyed: items may still be released while static objects go.
+    static FixedBlockPool* const pool = new FixedBlockPool(sizeof(FolderItem));
+    return *pool;
+}
+
+void* FolderItem::operator new(std::size_t bytes)
+{
+    return bytes <= Pool().BlockBytes() ? Pool().Allocate() : ::operator new(bytes);
+}
+
+void FolderItem::operator delete(void* block, std::size_t bytes)
+{
+    if (bytes <= Pool().BlockBytes())
+        Pool().Free(block);
+    else
+        ::operator delete(block);
+}
 
 FolderItem::FolderItem() : m_serialNumber(NextSerialNumber()) {}
 

@@ -23,6 +23,7 @@ class ImageLoaderRegistry;
 
 namespace QV {
 
+class FixedBlockPool;
 class Folder;
 class FolderItemLoader;
 class IStatus;
@@ -124,6 +125,12 @@ public:
     // thumbnail's pages are shared.
     FolderItem(const FolderItem& other);
     FolderItem& operator=(const FolderItem&) = delete;
+
+    // A listing makes thousands of items at once: they come from a pool of
+    // their own (base/fixed_block_pool.h), not one heap block each.
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* block, std::size_t bytes);
+    static FixedBlockPool& Pool();
 
     // The copy into an existing item; its parent ID list stays.
     void CopyValues(const FolderItem& source);

@@ -1,0 +1,33 @@
+#include "platform/memory_pages.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+
+namespace QV::Platform {
+
+void* MapAlignedSlab(std::size_t bytes)
+{
+    // Twice the size, then the unaligned head and tail are given back.
+    const std::size_t mapped = bytes * 2;
+    void* raw = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + bytes - 1) & ~(std::uintptr_t{bytes} - 1);
+    if (aligned > start)
+        ::munmap(raw, aligned - start);
+    if (const std::uintptr_t tail = start + mapped - (aligned + bytes); tail > 0)
+        ::munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+    // Only a hint: without large pages the slab is mapped page by page as it is used.
+    ::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void UnmapSlab(void* slab, std::size_t bytes)
+{
+    if (slab != nullptr)
+        ::munmap(slab, bytes);
+}
+
+} // namespace QV::Platform
