@@ -65,7 +65,7 @@ bool FolderState::OpenFolder(const CShellItem& location)
     RefPtr<Folder> folder = MakeFolder();
     if (!folder->Open(location))
         return false;
-    SetFolder(std::move(folder));
+    InstallFolder(std::move(folder), false);
     return true;
 }
 
@@ -85,7 +85,7 @@ bool FolderState::OpenParentFolder()
     RefPtr<Folder> folder = MakeFolder();
     if (!folder->Open(parent))
         return false;
-    SetFolder(std::move(folder));
+    InstallFolder(std::move(folder), false);
     return true;
 }
 
@@ -120,17 +120,20 @@ void FolderState::OpenFocusItem()
         return;
     RefPtr<Folder> opened = item->OpenAsFolder(g_Application.Settings().Hidden);
     if (!opened.IsNull())
-        SetFolder(std::move(opened));
+        InstallFolder(std::move(opened), false);
     else
         OpenSelection(focus);
 }
 
-void FolderState::SetFolder(RefPtr<Folder> folder)
+void FolderState::SetFolder(RefPtr<Folder> folder) { InstallFolder(std::move(folder), true); }
+
+void FolderState::InstallFolder(RefPtr<Folder> folder, bool listAgain)
 {
     if (folder.IsNull())
         return;
     StopLoading();
-    folder->Refresh();
+    if (listAgain)
+        folder->Refresh();
     folder->Sort(arrangeBy, ascending);
     folder->ResetLoadProgress();
     RefPtr<Folder> old;

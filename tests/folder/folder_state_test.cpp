@@ -99,6 +99,20 @@ TEST_F(FolderStateTest, OpeningInstallsANewSortedFolderAndWakesTheWorkers)
               (std::vector<std::string>{"StopDecodeThumbs", "WakeDecodeThumbs", "WakeFolderWatch"}));
 }
 
+TEST_F(FolderStateTest, AFolderOpenedEarlierIsListedAgainWhenItIsInstalled)
+{
+    RefPtr<Folder> folder(new RefObj<Folder>());
+    ASSERT_TRUE(folder->OpenPath(temp.Wide("photos")));
+    WriteText(temp.path / "photos" / "0.jpg", "new");
+    std::filesystem::remove(temp.path / "photos" / "b.jpg");
+
+    state.SetFolder(folder);
+    ASSERT_EQ(state.GetItemCount(), 3);
+    EXPECT_EQ(NameAt(0), L"0.jpg");
+    EXPECT_EQ(NameAt(1), L"a.jpg");
+    EXPECT_EQ(NameAt(2), L"c.jpg");
+}
+
 TEST_F(FolderStateTest, APathThatDoesNotOpenLeavesTheFolderAndItsSelection)
 {
     OpenPhotos();
