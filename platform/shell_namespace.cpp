@@ -850,7 +850,8 @@ private:
                     continue;
                 return hr;
             }
-            const bool hidden = name[0] == '.' || m_hiddenNames.contains(name);
+            // Most folders have no ".hidden" list: no name is hashed for nothing.
+            const bool hidden = name[0] == '.' || (!m_hiddenNames.empty() && m_hiddenNames.contains(name));
             const bool folder = S_ISDIR(found.stx_mode);
             if (!ListingWants(m_flags, hidden, folder))
                 continue;
