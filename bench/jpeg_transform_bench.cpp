@@ -3,7 +3,8 @@
 // TransformLossless over file streams, with the loaded image's metadata
 // written into the result) against jpegtran -copy all -rotate 90 on the same
 // file, alternately in the same run, with the ratios of ours to jpegtran's
-// time (goal: at most 1.05 of its CPU time); the library's transform alone,
+// time (goal: at most 1.05 of its CPU time; also the median of each
+// iteration's ratio, steadier on a loaded machine); the library's transform alone,
 // memory to memory, shows what is ours. The file is made by the benchmark, in
 // a temporary folder.
 #include <benchmark/benchmark.h>
@@ -170,6 +171,9 @@ void BM_QuarterTurnAgainstJpegtran(benchmark::State& state)
         file.resize(read);
     }
     double oursWall = 0, oursCpu = 0, libraryWall = 0, libraryCpu = 0, theirsWall = 0, theirsCpu = 0;
+    // Each iteration's ratio of CPU times: their median is less moved by a
+    // burst of load on a shared machine than the ratio of the sums.
+    std::vector<double> pairRatios;
     for (auto _ : state) {
         double wall = Bench::WallSeconds();
         double cpu = Bench::CpuSeconds();
@@ -178,7 +182,8 @@ void BM_QuarterTurnAgainstJpegtran(benchmark::State& state)
             return;
         }
         oursWall += Bench::WallSeconds() - wall;
-        oursCpu += Bench::CpuSeconds() - cpu;
+        const double oursThisCpu = Bench::CpuSeconds() - cpu;
+        oursCpu += oursThisCpu;
 
         wall = Bench::WallSeconds();
         cpu = Bench::CpuSeconds();
@@ -196,7 +201,10 @@ void BM_QuarterTurnAgainstJpegtran(benchmark::State& state)
             return;
         }
         theirsWall += Bench::WallSeconds() - wall;
-        theirsCpu += Bench::ChildCpuSeconds() - cpu;
+        const double theirsThisCpu = Bench::ChildCpuSeconds() - cpu;
+        theirsCpu += theirsThisCpu;
+        if (theirsThisCpu > 0)
+            pairRatios.push_back(oursThisCpu / theirsThisCpu);
     }
     const double turns = static_cast<double>(state.iterations());
     state.counters["ours_ms"] = 1e3 * oursWall / turns;
@@ -205,6 +213,12 @@ void BM_QuarterTurnAgainstJpegtran(benchmark::State& state)
     state.counters["jpegtran_cpu_ms"] = 1e3 * theirsCpu / turns;
     state.counters["ours_over_jpegtran"] = oursWall / theirsWall;
     state.counters["ours_over_jpegtran_cpu"] = oursCpu / theirsCpu;
+    if (!pairRatios.empty()) {
+        std::sort(pairRatios.begin(), pairRatios.end());
+        const std::size_t middle = pairRatios.size() / 2;
+        state.counters["ours_over_jpegtran_cpu_median"] =
+            pairRatios.size() % 2 == 1 ? pairRatios[middle] : (pairRatios[middle - 1] + pairRatios[middle]) / 2;
+    }
     state.counters["library_alone_ms"] = 1e3 * libraryWall / turns;
     state.counters["library_alone_over_jpegtran"] = libraryWall / theirsWall;
     state.counters["library_alone_over_jpegtran_cpu"] = libraryCpu / theirsCpu;
