@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <unordered_map>
 
 #include "base/process_globals.h"
 #include "base/status.h"
@@ -38,6 +37,46 @@ int CompareBytes(LPCITEMIDLIST a, LPCITEMIDLIST b)
     const int order = std::memcmp(a, b, std::min(sizeA, sizeB));
     return order != 0 ? order : (sizeA < sizeB ? -1 : (sizeA > sizeB ? 1 : 0));
 }
+
+ItemIDBytes KeyOf(const FolderItem& item) { return ItemIDBytes::Of(item.m_parentFolder.get(), item.m_relativeId.Get()); }
+
+// Items by the bytes of their keys, in one open-addressed block; the first
+// item added under a key is the one found.
+class KnownItems {
+public:
+    explicit KnownItems(std::size_t count)
+    {
+        std::size_t slots = 16;
+        while (slots < count * 2)
+            slots *= 2;
+        m_slots.resize(slots);
+    }
+
+    void Add(FolderItem* item)
+    {
+        const std::size_t hash = ItemIDBytesHash()(KeyOf(*item));
+        std::size_t at = hash & (m_slots.size() - 1);
+        while (m_slots[at].item != nullptr)
+            at = (at + 1) & (m_slots.size() - 1);
+        m_slots[at] = {hash, item};
+    }
+
+    FolderItem* Find(const ItemIDBytes& key) const
+    {
+        const std::size_t hash = ItemIDBytesHash()(key);
+        for (std::size_t at = hash & (m_slots.size() - 1); m_slots[at].item != nullptr; at = (at + 1) & (m_slots.size() - 1))
+            if (m_slots[at].hash == hash && KeyOf(*m_slots[at].item) == key)
+                return m_slots[at].item;
+        return nullptr;
+    }
+
+private:
+    struct Slot {
+        std::size_t hash = 0;
+        FolderItem* item = nullptr;
+    };
+    std::vector<Slot> m_slots;
+};
 
 } // namespace
 
@@ -214,21 +253,20 @@ HRESULT Folder::Refresh()
         if (m_shellFolder.IsNull())
             return E_FAIL;
         // Most entries are found again under the same bytes in the same
-        // folder, which is the same key: they are looked up by hashing. The
-        // shell's order is built only when an entry is not found that way.
-        std::unordered_map<ItemIDBytes, FolderItem*, ItemIDBytesHash> knownBytes;
-        knownBytes.reserve(m_items.size());
+        // folder, which is the same key: they are looked up by hashing, in a
+        // table of one block (no heap node per item). The shell's order is
+        // built only when an entry is not found that way.
+        KnownItems knownBytes(m_items.size());
         for (const auto& item : m_items) {
             item->SetFlags(0, FolderItem::Unseen);
-            knownBytes.emplace(ItemIDBytes::Of(item->m_parentFolder.get(), item->m_relativeId.Get()), item.get());
+            knownBytes.Add(item.get());
         }
         std::map<ItemIDKey, FolderItem*, ItemIDLess> known;
         bool knownMade = false;
         const auto find = [&](const FolderItem& listed) -> FolderItem* {
             IShellFolder* parent = m_shellFolder.get();
-            const auto same = knownBytes.find(ItemIDBytes::Of(parent, listed.m_relativeId.Get()));
-            if (same != knownBytes.end())
-                return same->second;
+            if (FolderItem* same = knownBytes.Find(ItemIDBytes::Of(parent, listed.m_relativeId.Get())))
+                return same;
             if (!knownMade) {
                 for (const auto& item : m_items)
                     known.emplace(ItemIDKey{item->m_parentFolder.get(), item->m_relativeId.Get()}, item.get());
