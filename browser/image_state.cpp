@@ -550,7 +550,8 @@ bool ImageState::SaveTo(const std::wstring& path, const std::wstring& formatKey)
     if (factory != nullptr && hasMetaData && (factory->GetFlags() & QV::IImageLoaderFactory::FlagMetaData) == 0 &&
         QV::CMessageBox().Show(kNoMetaData, kQuestionStyle) != IDOK)
         return false;
-    if (!KeepKeptFilesBeforeReplacing(path) || !SaveImageToFile(m_image, path, formatKey)) {
+    KeepKeptFilesBeforeReplacing(path);
+    if (!SaveImageToFile(m_image, path, formatKey)) {
         QV::CMessageBox().ShowFileError(kCannotWrite, path, m_saveError, kErrorStyle);
         return false;
     }
@@ -560,22 +561,20 @@ bool ImageState::SaveTo(const std::wstring& path, const std::wstring& formatKey)
     return true;
 }
 
-bool ImageState::KeepKeptFilesBeforeReplacing(const std::wstring& path)
+void ImageState::KeepKeptFilesBeforeReplacing(const std::wstring& path)
 {
     // The image keeps the file it was read from by name: the save replaces that
     // file, so its bytes are taken in first, and later turns and saves still
     // have the file as it was read.
     if (!m_image.KeepsFileAt(path))
-        return true;
-    errno = 0;
+        return;
     try {
         m_image.ReadKeptFiles();
     } catch (const QV::kept_file_changed& error) {
-        g_Application.Log(L"Saving " + path + L": " + QV::Platform::Utf8ToWide(error.what()));
-        m_saveError = errno;
-        return false;
+        // The file is no longer the one read: the writer encodes the pixels.
+        g_Application.Log(L"Saving " + path + L": " + QV::Platform::Utf8ToWide(error.what()) +
+                          L"; the pixels are encoded instead");
     }
-    return true;
 }
 
 bool ImageState::SaveImageToFile(const QV::Image& image, const std::wstring& path, const std::wstring& formatKey)

@@ -162,9 +162,10 @@ public:
 
 private:
     // Before a save to the path: when the image keeps by reference the file
-    // the path leads to, reads that file into the image. False, with
-    // GetSaveError set, when the file is no longer the one that was read.
-    bool KeepKeptFilesBeforeReplacing(const std::wstring& path);
+    // the path leads to, reads that file into the image. When the file is no
+    // longer the one that was read, the image keeps the reference, which the
+    // writers then pass over for the pixels.
+    void KeepKeptFilesBeforeReplacing(const std::wstring& path);
     void SetFilePath(const std::wstring& path);
     // The tail of the user's own steps: the load under way and any result on
     // its way are dropped, the show stops playing.

@@ -102,6 +102,12 @@ Blob KeptFile::Read() const
     return bytes;
 }
 
+bool KeptFile::IsUnchanged() const
+{
+    Platform::FileInformation now;
+    return Platform::GetFileInformation(m_path, now) && Matches(now);
+}
+
 bool KeptFile::IsAt(const std::wstring& path) const
 {
     Platform::FileInformation there;

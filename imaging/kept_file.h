@@ -42,6 +42,10 @@ public:
     // byte came.
     Blob Read() const;
 
+    // Whether the path still leads to the file that was read, unchanged (a
+    // look at the file, not a read: Read checks again).
+    bool IsUnchanged() const;
+
     // Whether the path leads to this file now (the same device and inode), as
     // a file written there would replace it.
     bool IsAt(const std::wstring& path) const;

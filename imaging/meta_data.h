@@ -32,6 +32,9 @@ struct MetaData {
     // The entry's bytes: its blob, or its kept file read afresh. Throws
     // kept_file_changed when the kept file is no longer the one read.
     Blob ReadBytes() const { return File.IsNull() ? Data : File->Read(); }
+    // Whether ReadBytes can give the entry's bytes: always for a blob, for a
+    // kept file while it is still the one read.
+    bool IsReadable() const { return File.IsNull() || File->IsUnchanged(); }
 
     Blob Data;  // may be empty
     int Kind = 0;

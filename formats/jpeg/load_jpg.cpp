@@ -346,7 +346,11 @@ bool CLoadJpg::DeliverPixels(QV::IImageStream& sink, QV::IStatus& status)
 bool CLoadJpg::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status)
 {
     status.SetStatusText(QV::Platform::FormatString(g_Application.GetString(kEncodingText), GetTitle()));
-    if (!image.Pages.empty() && image.HasMetaData(QV::MetaDataJpegFile)) {
+    // A kept file changed or gone since it was read cannot be rewritten without
+    // loss; the pixels, which are still the image's, are encoded instead, so
+    // that the save is not refused.
+    if (!image.Pages.empty() && image.HasMetaData(QV::MetaDataJpegFile) &&
+        image.GetMetaData(QV::MetaDataJpegFile).IsReadable()) {
         if (const QV::KeptJpegRewriter rewrite = QV::g_keptJpegRewriter.Get(); rewrite != nullptr)
             return rewrite(stream, image, status);
     }

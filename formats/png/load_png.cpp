@@ -450,7 +450,9 @@ bool CLoadPng::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
 bool CLoadPng::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status)
 {
     status.SetStatusText(QV::FormatResourceString(kEncodingId, GetTitle()));
-    if (image.HasMetaData(QV::MetaDataPngFile))
+    // A kept file changed or gone since it was read is not rewritten: the
+    // pixels, which are still the image's, are encoded instead.
+    if (image.HasMetaData(QV::MetaDataPngFile) && image.GetMetaData(QV::MetaDataPngFile).IsReadable())
         return Rewrite(image, stream);
     if (image.Pages.empty())
         return false;

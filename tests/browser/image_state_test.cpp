@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -695,6 +696,47 @@ TEST_F(ImageStateSaveTest, AJpegSavedOverItsOwnFileStaysLosslessForTheNextSaveAn
     }
     ASSERT_EQ(turned.Pages.size(), 1u);
     EXPECT_EQ(turned.GetFirstPage().GetWidth(), 48);
+}
+
+// A JPEG whose file was replaced or removed since it was read has no lossless
+// source left: the save still goes through, with the image's own pixels, over
+// its path and elsewhere.
+TEST_F(ImageStateSaveTest, AJpegWhoseFileChangedSinceItWasReadSavesItsPixels)
+{
+    InstallKeptJpegRewriter(RewriteKeptJpeg);
+    struct Uninstall {
+        ~Uninstall() { InstallKeptJpegRewriter(nullptr); }
+    } uninstall;
+    const ImageLoaderRegistry formats;
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        {"replaced", [&] { QV::Test::WriteBytes(temp.path / "photo.jpg", QV::Test::BuildJpeg({.width = 16, .height = 8})); }},
+        {"removed", [&] { std::filesystem::remove(temp.path / "photo.jpg"); }},
+    };
+    for (const auto& c : changes) {
+        for (const char* target : {"photo.jpg", "copy.jpg"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + target);
+            QV::Test::WriteBytes(temp.path / "photo.jpg", QV::Test::BuildJpeg({.width = 64, .height = 48}));
+            Image image;
+            {
+                CLoadAny loadAny(formats);
+                ASSERT_TRUE(loadAny.LoadImageFile(temp.Wide("photo.jpg"), image, g_NullStatus));
+            }
+            ImageState jpegState(coupling, formats);
+            jpegState.OpenImage(image, temp.Wide("photo.jpg"));
+            c.change();
+
+            EXPECT_TRUE(jpegState.SaveTo(temp.Wide(target), L"JointPhotographicExpertsGroupJFIF"));
+            EXPECT_TRUE(boxes.shown.empty());
+            Image saved;
+            CLoadAny loadAny(formats);
+            ASSERT_TRUE(loadAny.LoadImageFile(temp.Wide(target), saved, g_NullStatus));
+            EXPECT_EQ(saved.GetFirstPage().GetWidth(), 64);
+            EXPECT_EQ(saved.GetFirstPage().GetHeight(), 48);
+        }
+    }
 }
 
 TEST_F(ImageStateSaveTest, SaveToRefusesBadNamesAsksBeforeLosingMetadataAndReportsFailures)

@@ -741,9 +741,10 @@ TEST_F(JpegTransform, ADamagedKeptFileFailsWithTheLibrarysMessage)
 
 // The viewer's images keep their file by reference and read it again for a
 // lossless use: the results are those of the bytes in memory while the file
-// is the one read; a file changed or gone meanwhile fails with what happened,
-// and the turn filter falls back to turning the pixels.
-TEST_F(JpegTransform, AFileKeptByReferenceTurnsAndSavesAsItsBytesOrFailsWhenChanged)
+// is the one read; a file changed or gone meanwhile fails the turn with what
+// happened (the turn filter falls back to turning the pixels), and a save
+// encodes the pixels.
+TEST_F(JpegTransform, AFileKeptByReferenceTurnsAndSavesAsItsBytesUntilItChanges)
 {
     const ExifWithSize exif = MakeExif(1, 64, 48);
     JpegFixture fixture = kWholeFile;
@@ -794,9 +795,15 @@ TEST_F(JpegTransform, AFileKeptByReferenceTurnsAndSavesAsItsBytesOrFailsWhenChan
         EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{error});
         EXPECT_TRUE(sink.pages.empty());
 
+        // The save is not refused: the image's own pixels are encoded.
         status.calls.clear();
-        EXPECT_TRUE(Save(image).empty());
-        EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{error});
+        const Bytes saved = Save(image);
+        EXPECT_TRUE(status.Of(L"SetItemError").empty());
+        ASSERT_FALSE(saved.empty());
+        const QV::Image reread = Backed(saved);
+        ASSERT_EQ(reread.Pages.size(), 1u);
+        EXPECT_EQ(reread.Pages[0].GetWidth(), 64);
+        EXPECT_EQ(reread.Pages[0].GetHeight(), 48);
 
         QV::Image right;
         ASSERT_TRUE(CFilterRotateRight().Apply(image, right, &status));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -697,8 +699,8 @@ TEST_F(CLoadPngTest, RewritesAKeptFileChunkByChunk)
 }
 
 // The viewer's images keep their PNG file by reference: the re-write reads it
-// again and gives what the bytes in memory give, and fails naming the file
-// once it is no longer the one read.
+// again and gives what the bytes in memory give; once it is no longer the one
+// read, the image's pixels are encoded instead.
 TEST_F(CLoadPngTest, AFileKeptByReferenceIsRewrittenOnlyWhileItIsTheOneRead)
 {
     PngFixture fixture;
@@ -720,13 +722,18 @@ TEST_F(CLoadPngTest, AFileKeptByReferenceIsRewrittenOnlyWhileItIsTheOneRead)
     inMemory.SetMetaData(xmp);
     EXPECT_EQ(Write(image), Write(inMemory));
 
-    QV::Test::WriteBytes(folder.path / "picture.png", QV::Test::BuildPng({}));
-    try {
-        Write(image);
-        ADD_FAILURE() << "a file other than the one read was re-written";
-    } catch (const QV::kept_file_changed& error) {
-        EXPECT_EQ(std::string(error.what()), folder.Native("picture.png") + ": the file has changed since it was read");
-    }
+    // Another file in its place: the image's own pixels are written, not the
+    // other file re-written (nor the save refused).
+    QV::Test::WriteBytes(folder.path / "picture.png", QV::Test::BuildPng({.width = 3, .height = 2}));
+    const QV::Image saved = ReadImage(Write(image));
+    EXPECT_TRUE(written);
+    const QV::Page before = image.GetFirstPage();
+    const QV::Page after = saved.GetFirstPage();
+    ASSERT_EQ(after.GetWidth(), before.GetWidth());
+    ASSERT_EQ(after.GetHeight(), before.GetHeight());
+    ASSERT_EQ(after.GetFormat(), before.GetFormat());
+    for (int y = 0; y < before.GetHeight(); ++y)
+        EXPECT_EQ(std::memcmp(after.GetRow(y), before.GetRow(y), static_cast<std::size_t>(before.GetStride())), 0) << y;
 }
 
 // The body of a chunk after its type: the profile's name, then the profile
