@@ -65,7 +65,7 @@ bool FolderState::OpenFolder(const CShellItem& location)
     RefPtr<Folder> folder = MakeFolder();
     if (!folder->Open(location))
         return false;
-    InstallFolder(std::move(folder), false);
+    SetFolder(std::move(folder));
     return true;
 }
 
@@ -85,7 +85,7 @@ bool FolderState::OpenParentFolder()
     RefPtr<Folder> folder = MakeFolder();
     if (!folder->Open(parent))
         return false;
-    InstallFolder(std::move(folder), false);
+    SetFolder(std::move(folder));
     return true;
 }
 
@@ -120,20 +120,17 @@ void FolderState::OpenFocusItem()
         return;
     RefPtr<Folder> opened = item->OpenAsFolder(g_Application.Settings().Hidden);
     if (!opened.IsNull())
-        InstallFolder(std::move(opened), false);
+        SetFolder(std::move(opened));
     else
         OpenSelection(focus);
 }
 
-void FolderState::SetFolder(RefPtr<Folder> folder) { InstallFolder(std::move(folder), true); }
-
-void FolderState::InstallFolder(RefPtr<Folder> folder, bool listAgain)
+void FolderState::SetFolder(RefPtr<Folder> folder)
 {
     if (folder.IsNull())
         return;
     StopLoading();
-    if (listAgain)
-        folder->Refresh();
+    folder->Refresh();
     folder->Sort(arrangeBy, ascending);
     folder->ResetLoadProgress();
     RefPtr<Folder> old;

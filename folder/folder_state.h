@@ -147,9 +147,6 @@ public:
 private:
     DWORD Now() const { return m_tickSource(); }
     QV::RefPtr<QV::Folder> MakeFolder() const;
-    // SetFolder for a folder this document has just listed: the listing reads
-    // the file system itself, so a second one moments later would read the same.
-    void InstallFolder(QV::RefPtr<QV::Folder> folder, bool listAgain);
 
     Coupling* m_owner;
     // Guards m_folder, m_refreshDue and the calls into the owner.
