@@ -662,24 +662,33 @@ TEST_F(ImageStateSaveTest, AnUneditedImageIsReplacedWithoutAQuestion)
     EXPECT_TRUE(state.QuerySaveChanges());
 }
 
+// Saves of JPEG images read as the program reads them (the file kept by
+// reference), with the lossless rewriter in place.
+class ImageStateKeptJpegSaveTest : public ImageStateSaveTest {
+protected:
+    void SetUp() override { InstallKeptJpegRewriter(RewriteKeptJpeg); }
+    void TearDown() override { InstallKeptJpegRewriter(nullptr); }
+
+    Image Load(const char* name)
+    {
+        Image image;
+        CLoadAny loadAny(formats);
+        EXPECT_TRUE(loadAny.LoadImageFile(temp.Wide(name), image, g_NullStatus));
+        return image;
+    }
+
+    const ImageLoaderRegistry formats;
+};
+
 // The image keeps the JPEG it was read from by reference. A save over that
 // file replaces it: the image takes the file's bytes first, so that a second
 // save and a lossless turn still start from the file as it was read.
-TEST_F(ImageStateSaveTest, AJpegSavedOverItsOwnFileStaysLosslessForTheNextSaveAndTurn)
+TEST_F(ImageStateKeptJpegSaveTest, SavedOverItsOwnFileItStaysLosslessForTheNextSaveAndTurn)
 {
-    InstallKeptJpegRewriter(RewriteKeptJpeg);
-    struct Uninstall {
-        ~Uninstall() { InstallKeptJpegRewriter(nullptr); }
-    } uninstall;
-    const ImageLoaderRegistry formats;
     ImageState jpegState(coupling, formats);
     const QV::Test::Bytes file = QV::Test::BuildJpeg({.width = 64, .height = 48});
     QV::Test::WriteBytes(temp.path / "photo.jpg", file);
-    Image image;
-    {
-        CLoadAny loadAny(formats);
-        ASSERT_TRUE(loadAny.LoadImageFile(temp.Wide("photo.jpg"), image, g_NullStatus));
-    }
+    const Image image = Load("photo.jpg");
     ASSERT_FALSE(image.GetMetaData(MetaDataJpegFile).File.IsNull());
     jpegState.OpenImage(image, temp.Wide("photo.jpg"));
 
@@ -701,13 +710,8 @@ TEST_F(ImageStateSaveTest, AJpegSavedOverItsOwnFileStaysLosslessForTheNextSaveAn
 // A JPEG whose file was replaced or removed since it was read has no lossless
 // source left: the save still goes through, with the image's own pixels, over
 // its path and elsewhere.
-TEST_F(ImageStateSaveTest, AJpegWhoseFileChangedSinceItWasReadSavesItsPixels)
+TEST_F(ImageStateKeptJpegSaveTest, AFileChangedSinceItWasReadGivesASaveOfThePixels)
 {
-    InstallKeptJpegRewriter(RewriteKeptJpeg);
-    struct Uninstall {
-        ~Uninstall() { InstallKeptJpegRewriter(nullptr); }
-    } uninstall;
-    const ImageLoaderRegistry formats;
     const struct {
         const char* name;
         std::function<void()> change;
@@ -719,20 +723,14 @@ TEST_F(ImageStateSaveTest, AJpegWhoseFileChangedSinceItWasReadSavesItsPixels)
         for (const char* target : {"photo.jpg", "copy.jpg"}) {
             SCOPED_TRACE(std::string(c.name) + " " + target);
             QV::Test::WriteBytes(temp.path / "photo.jpg", QV::Test::BuildJpeg({.width = 64, .height = 48}));
-            Image image;
-            {
-                CLoadAny loadAny(formats);
-                ASSERT_TRUE(loadAny.LoadImageFile(temp.Wide("photo.jpg"), image, g_NullStatus));
-            }
             ImageState jpegState(coupling, formats);
-            jpegState.OpenImage(image, temp.Wide("photo.jpg"));
+            jpegState.OpenImage(Load("photo.jpg"), temp.Wide("photo.jpg"));
             c.change();
 
             EXPECT_TRUE(jpegState.SaveTo(temp.Wide(target), L"JointPhotographicExpertsGroupJFIF"));
             EXPECT_TRUE(boxes.shown.empty());
-            Image saved;
-            CLoadAny loadAny(formats);
-            ASSERT_TRUE(loadAny.LoadImageFile(temp.Wide(target), saved, g_NullStatus));
+            const Image saved = Load(target);
+            ASSERT_EQ(saved.Pages.size(), 1u);
             EXPECT_EQ(saved.GetFirstPage().GetWidth(), 64);
             EXPECT_EQ(saved.GetFirstPage().GetHeight(), 48);
         }
