@@ -118,7 +118,27 @@ TEST_F(FrameWindowEventsTest, APressAndReleaseOverAButtonQueuesItsCommand)
     EXPECT_TRUE(window->host->HasCapture());
     QV::Test::SaveScreenshot(*window->host, "frame_host_button_pressed.png");
 
+    // On the display the tests share, a window of another test can take the
+    // pointer between the press and the release: the press then ends, as it
+    // should, and the release sends nothing. The click is made again until a
+    // release finds the button pressed. Bound after the frames' handlers, this
+    // one sees the release first.
+    int releases = 0;
+    bool pressedAtRelease = false;
+    window->host->Bind(wxEVT_LEFT_UP, [&](wxMouseEvent& event) {
+        ++releases;
+        pressedAtRelease = Button(1).pressed;
+        event.Skip();
+    });
     Post(wxEVT_LEFT_UP, centre);
+    ASSERT_TRUE(PumpUntil([&] { return releases == 1; }));
+    for (int attempt = 1; !pressedAtRelease && attempt < 10; ++attempt) {
+        Post(wxEVT_MOTION, centre);
+        Post(wxEVT_LEFT_DOWN, centre);
+        Post(wxEVT_LEFT_UP, centre);
+        ASSERT_TRUE(PumpUntil([&] { return releases == attempt + 1; }));
+    }
+    ASSERT_TRUE(pressedAtRelease);
     ASSERT_TRUE(PumpUntil([&] { return !window->commands.empty(); }));
     EXPECT_EQ(window->commands, std::vector<int>{kDelete});
     EXPECT_FALSE(Button(1).pressed);
