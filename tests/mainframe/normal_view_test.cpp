@@ -44,6 +44,7 @@
 #include "folder/location_list.h"
 #include "ui/wx/folder_dialog_steps.h"
 #include "ui/wx/sort_dlg.h"
+#include "tests/base/wx/shared_clipboard.h"
 
 namespace {
 
@@ -413,6 +414,7 @@ TEST_F(NormalViewCommandsTest, TheSelectionAndFocusCommandsAreEnabledOnlyWithASe
 
 TEST_F(NormalViewCommandsTest, CopyThenPasteMakesTheFileInAnotherFolder)
 {
+    const QV::Test::SharedClipboardLock clipboardLock;
     fs::create_directories(temp.path / "other");
     Show();
     Open("photos");

@@ -30,6 +30,7 @@
 #include "platform/xmp_toolkit.h"
 #include "tests/base/wx/save_screenshot.h"
 #include "tests/base/wx/wait_for.h"
+#include "tests/base/wx/shared_clipboard.h"
 
 namespace {
 
@@ -502,6 +503,7 @@ TEST_F(CFolderCtrlTest, ADropThroughTheTargetCopiesIntoTheFolderUnderTheIconAndR
 
 TEST_F(CFolderCtrlTest, CutAndPasteMovesTheFilesThroughTheDesktopsClipboard)
 {
+    const QV::Test::SharedClipboardLock clipboardLock;
     std::filesystem::create_directories(temp.path / "from");
     std::filesystem::create_directories(temp.path / "to");
     QV::Test::WriteText(temp.path / "from" / "a.txt", "a");
@@ -540,6 +542,7 @@ TEST_F(CFolderCtrlTest, CutAndPasteMovesTheFilesThroughTheDesktopsClipboard)
 
 TEST_F(CFolderCtrlTest, APictureOnTheDesktopsClipboardIsPastedAsANewImageAndSelected)
 {
+    const QV::Test::SharedClipboardLock clipboardLock;
     std::filesystem::create_directories(temp.path / "paste");
     Open("paste");
     const ImageLoaderRegistry registry;

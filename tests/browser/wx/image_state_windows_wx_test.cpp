@@ -18,6 +18,7 @@
 #include "imaging/wx/fade_in.h"
 #include "formats/wx/image_file_dialog.h"
 #include "tests/browser/image_state_fixture.h"
+#include "tests/base/wx/shared_clipboard.h"
 
 namespace {
 
@@ -117,6 +118,7 @@ TEST_F(ImageStateWindowsWxTest, SavingAnImageWithoutAFormatOpensTheSaveDialog)
 
 TEST_F(ImageStateWindowsWxTest, CopyPutsTheImageOnTheClipboard)
 {
+    const QV::Test::SharedClipboardLock clipboardLock;
     Image picture;
     picture.CreatePage(RECT{0, 0, 3, 2}, PixelFormat24);
     state.OpenImage(picture, L"/pictures/p.jpg");

@@ -13,6 +13,7 @@
 #include <wx/mstream.h>
 
 #include "imaging/image_surface_lock.h"
+#include "tests/base/wx/shared_clipboard.h"
 
 namespace {
 
@@ -147,6 +148,7 @@ TEST(ImageDataObjectWx, FilesTravelAsUrisWithTheirDropEffect)
 
 TEST(ImageDataObjectWx, TheClipboardGivesThePictureBack)
 {
+    const QV::Test::SharedClipboardLock clipboardLock;
     wxClipboardLocker clipboard;
     ASSERT_TRUE(!!clipboard);
     CImageDataObject* object = PictureObject();
