@@ -29,7 +29,7 @@ constexpr std::size_t RoundUp(std::size_t bytes) { return (bytes + kAlignment - 
 void GiveBack(void* slab)
 {
     ASAN_UNPOISON_MEMORY_REGION(slab, FixedBlockPool::kSlabBytes);
-    Platform::UnmapSlab(slab, FixedBlockPool::kSlabBytes);
+    Platform::UnmapPages(slab, FixedBlockPool::kSlabBytes);
 }
 
 } // namespace

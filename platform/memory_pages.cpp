@@ -6,15 +6,18 @@
 
 namespace QV::Platform {
 
-void* MapAlignedSlab(std::size_t bytes)
+namespace {
+
+// `bytes` bytes aligned to `alignment` (a power of two), marked for large pages.
+void* MapAligned(std::size_t bytes, std::size_t alignment)
 {
-    // Twice the size, then the unaligned head and tail are given back.
-    const std::size_t mapped = bytes * 2;
+    // The size and the alignment, then the unaligned head and tail are given back.
+    const std::size_t mapped = bytes + alignment;
     void* raw = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED)
         return nullptr;
     const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = (start + bytes - 1) & ~(std::uintptr_t{bytes} - 1);
+    const std::uintptr_t aligned = (start + alignment - 1) & ~(std::uintptr_t{alignment} - 1);
     if (aligned > start)
         ::munmap(raw, aligned - start);
     if (const std::uintptr_t tail = start + mapped - (aligned + bytes); tail > 0)
@@ -24,10 +27,22 @@ void* MapAlignedSlab(std::size_t bytes)
     return reinterpret_cast<void*>(aligned);
 }
 
-void UnmapSlab(void* slab, std::size_t bytes)
+} // namespace
+
+void* MapAlignedSlab(std::size_t bytes)
 {
-    if (slab != nullptr)
-        ::munmap(slab, bytes);
+    return MapAligned(bytes, bytes);
+}
+
+void* MapLargePages(std::size_t bytes)
+{
+    return MapAligned(bytes, kLargePageBytes);
+}
+
+void UnmapPages(void* pages, std::size_t bytes)
+{
+    if (pages != nullptr)
+        ::munmap(pages, bytes);
 }
 
 } // namespace QV::Platform

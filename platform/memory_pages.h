@@ -1,7 +1,8 @@
-// Memory taken from the system in whole pages, for pools that make objects by
-// the thousand: a slab aligned to its own size (so that a block finds its slab
-// by its address) that the system may back by large pages, where one page
-// fault maps what takes hundreds of faults in small pages.
+// Memory taken from the system in whole pages that the system may back by
+// large pages, where one page fault maps what takes hundreds of faults in
+// small pages: slabs aligned to their own size for pools that make objects by
+// the thousand (a block finds its slab by its address), and single large
+// buffers.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +16,13 @@ constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
 // and marked to be backed by large pages where the system offers them; null
 // when the system refuses.
 void* MapAlignedSlab(std::size_t bytes);
-// Gives a slab of MapAlignedSlab back.
-void UnmapSlab(void* slab, std::size_t bytes);
+
+// `bytes` bytes (a multiple of kLargePageBytes) aligned to kLargePageBytes,
+// zeroed, marked to be backed by large pages where the system offers them;
+// null when the system refuses.
+void* MapLargePages(std::size_t bytes);
+
+// Gives the pages of MapAlignedSlab or MapLargePages back.
+void UnmapPages(void* pages, std::size_t bytes);
 
 } // namespace QV::Platform
