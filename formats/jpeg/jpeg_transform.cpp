@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "formats/jpeg/jpeg_stream_source.h"
 #include "imaging/pixel_budget.h"
 #include "platform/format.h"
+#include "platform/large_page_buffer.h"
 #include "platform/text.h"
 #include "platform/byte_order.h"
 
@@ -192,30 +194,98 @@ private:
     tjhandle m_handle;
 };
 
-// The library's output buffer, counted in QV::TempBufferBytes while it lives.
-class TurboBytes {
+// The largest file the library may write for a transform of the source: its
+// worst case for any chroma subsampling, either way round (a crop is smaller);
+// 0 when that is more than one buffer may hold.
+std::size_t WorstCaseBytes(const JpegHeader& source)
+{
+    unsigned long worst = 0;
+    for (int subsampling = 0; subsampling < TJ_NUMSAMP; ++subsampling) {
+        for (const unsigned long bytes :
+             {tjBufSize(source.width, source.height, subsampling), tjBufSize(source.height, source.width, subsampling)}) {
+            if (bytes == static_cast<unsigned long>(-1) || bytes > static_cast<unsigned long>(INT_MAX))
+                return 0;
+            worst = std::max(worst, bytes);
+        }
+    }
+    return worst;
+}
+
+// The transformed file the library writes, counted in QV::TempBufferBytes
+// while it lives.
+class TransformedFile {
 public:
-    TurboBytes() = default;
-    ~TurboBytes()
+    TransformedFile() = default;
+    ~TransformedFile()
     {
-        QV::TempBufferBytes -= m_counted;
-        tjFree(data);
+        QV::TempBufferBytes -= static_cast<int64_t>(m_size);
+        tjFree(m_libraryData);
     }
-    TurboBytes(const TurboBytes&) = delete;
-    TurboBytes& operator=(const TurboBytes&) = delete;
+    TransformedFile(const TransformedFile&) = delete;
+    TransformedFile& operator=(const TransformedFile&) = delete;
 
-    void Count()
+    // Transforms `input` into room for the largest file the transform may
+    // give, of which the system maps only the pages written to, in large
+    // pages where it can (a turned photograph of megabytes costs a handful of
+    // page faults instead of thousands). Should that fail, the library's own
+    // way, which grows its buffer as it goes, has the last word: it also
+    // takes files that outgrow the worst case, which the library does not
+    // promise never to meet.
+    void Transform(tjhandle transformer, std::span<const uint8_t> input, tjtransform& transform,
+                   const JpegHeader& source)
     {
-        m_counted = static_cast<int64_t>(size);
-        QV::TempBufferBytes += m_counted;
+        if (const std::size_t worst = WorstCaseBytes(source); worst > 0 && MakeRoom(worst)) {
+            unsigned char* data = m_room.Data();
+            unsigned long size = static_cast<unsigned long>(m_room.Size());
+            if (Succeeded(transformer, tjTransform(transformer, input.data(), static_cast<unsigned long>(input.size()),
+                                                  1, &data, &size, &transform, TJFLAG_NOREALLOC),
+                          data, size)) {
+                Keep(data, size);
+                return;
+            }
+            m_room = QV::Platform::LargePageBuffer();
+        }
+        unsigned long size = 0;
+        const int result = tjTransform(transformer, input.data(), static_cast<unsigned long>(input.size()), 1,
+                                       &m_libraryData, &size, &transform, 0);
+        if (!Succeeded(transformer, result, m_libraryData, size))
+            throw std::runtime_error(tjGetErrorStr2(transformer));
+        Keep(m_libraryData, size);
     }
-    std::span<const uint8_t> Bytes() const { return {data, static_cast<std::size_t>(size)}; }
 
-    unsigned char* data = nullptr;
-    unsigned long size = 0;
+    std::span<const uint8_t> Bytes() const { return {m_data, m_size}; }
 
 private:
-    int64_t m_counted = 0;
+    // A warning (a file cut short, say) still leaves a whole new file, as the
+    // decoder still delivers every row of such a file.
+    static bool Succeeded(tjhandle transformer, int result, const unsigned char* data, unsigned long size)
+    {
+        return result == 0 || (tjGetErrorCode(transformer) == TJERR_WARNING && data != nullptr && size > 0);
+    }
+
+    // False when the system will not reserve that much at once; the
+    // library's own way asks for less.
+    bool MakeRoom(std::size_t bytes)
+    {
+        try {
+            m_room = QV::Platform::LargePageBuffer(bytes);
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+
+    void Keep(const unsigned char* data, unsigned long size)
+    {
+        m_data = data;
+        m_size = static_cast<std::size_t>(size);
+        QV::TempBufferBytes += static_cast<int64_t>(m_size);
+    }
+
+    QV::Platform::LargePageBuffer m_room;
+    unsigned char* m_libraryData = nullptr;
+    const unsigned char* m_data = nullptr;
+    std::size_t m_size = 0;
 };
 
 // Collects the image's metadata segments as bytes, to go into the new file
@@ -332,39 +402,37 @@ std::size_t ReadInto(QV::IStreamIn& input, uint8_t* data, std::size_t size)
 }
 
 // The rest of the stream, from where it stands. When the stream tells its
-// size, the bytes go straight into one block of that size, so a file is
+// size, the bytes go straight into one buffer of that size, so a file is
 // neither copied through a buffer nor grown on the way; a stream that
-// delivers more than it said grows a copy, one that delivers less gives what
-// it had.
-std::span<const uint8_t> ReadRest(QV::IStreamIn& input, QV::Blob& whole)
+// delivers more than it said grows a copy in `grown`, one that delivers less
+// gives what it had.
+std::span<const uint8_t> ReadRest(QV::IStreamIn& input, QV::Platform::LargePageBuffer& exact, QV::Blob& grown)
 {
     ULONGLONG size = 0;
     input.GetSize(size);
     const ULONGLONG position = input.Seek(FILE_CURRENT, 0);
     std::size_t done = 0;
     if (position < size && size - position <= static_cast<ULONGLONG>(INT32_MAX)) {
-        whole.Allocate(static_cast<std::size_t>(size - position));
-        done = ReadInto(input, whole.Data(), whole.Size());
-        if (done < whole.Size())
-            return {whole.Data(), done};
+        exact = QV::Platform::LargePageBuffer(static_cast<std::size_t>(size - position));
+        done = ReadInto(input, exact.Data(), exact.Size());
+        if (done < exact.Size())
+            return {exact.Data(), done};
     }
     const QV::CountedBytes buffer(QV::AllocByteBuffer(QV::kJpegStreamBufferBytes));
     std::size_t more = ReadInto(input, buffer.get(), QV::kJpegStreamBufferBytes);
     if (more == 0)
-        return {whole.Data(), done};
-    QV::Blob grown;
+        return {exact.Data(), done};
     QV::StreamBlob copy(&grown);
     DWORD written = 0;
     if (done > 0)
-        copy.Write(whole.Data(), static_cast<DWORD>(done), &written);
-    whole.Free();
+        copy.Write(exact.Data(), static_cast<DWORD>(done), &written);
+    exact = QV::Platform::LargePageBuffer();
     while (more > 0) {
         copy.Write(buffer.get(), static_cast<DWORD>(more), &written);
         more = ReadInto(input, buffer.get(), QV::kJpegStreamBufferBytes);
     }
     copy.Close(nullptr);
-    whole = std::move(grown);
-    return {whole.Data(), whole.Size()};
+    return {grown.Data(), grown.Size()};
 }
 
 } // namespace
@@ -372,11 +440,12 @@ std::span<const uint8_t> ReadRest(QV::IStreamIn& input, QV::Blob& whole)
 bool CLoadJpg::TransformLossless(QV::IStreamOut& output, QV::IStreamIn& input, const QV::Image& image,
                                  QV::IStatus& status)
 {
-    QV::Blob whole;
+    QV::Platform::LargePageBuffer exact;
+    QV::Blob grown;
     std::span<const uint8_t> bytes;
     try {
         // The library's transformer works on the whole stream in memory.
-        bytes = ReadRest(input, whole);
+        bytes = ReadRest(input, exact, grown);
     } catch (const std::exception& error) {
         status.SetItemError(QV::Platform::AnsiToWide(error.what()));
         return false;
@@ -428,23 +497,8 @@ void CLoadJpg::Transform(QV::IStreamOut& output, std::span<const uint8_t> input,
 
     status.SetStatusText(g_Application.GetString(kTransformText));
     const TurboTransformer transformer;
-    TurboBytes file;
-    // Room for the largest result at the outset, so that the library need not
-    // grow and copy its output as it goes; it still grows it should the room
-    // not do. Only the pages written to are taken from the system.
-    const unsigned long room = tjBufSize(source.width, source.height, TJSAMP_444);
-    if (room != static_cast<unsigned long>(-1) && room <= static_cast<unsigned long>(INT_MAX)) {
-        file.data = tjAlloc(static_cast<int>(room));
-        file.size = file.data != nullptr ? room : 0;
-    }
-    if (tjTransform(transformer, input.data(), static_cast<unsigned long>(input.size()), 1, &file.data, &file.size,
-                    &transform, 0) != 0) {
-        // A warning (a file cut short, say) still leaves a whole new file,
-        // as the decoder still delivers every row of such a file.
-        if (tjGetErrorCode(transformer) != TJERR_WARNING || file.data == nullptr || file.size == 0)
-            throw std::runtime_error(tjGetErrorStr2(transformer));
-    }
-    file.Count();
+    TransformedFile file;
+    file.Transform(transformer, input, transform, source);
     const std::span<const uint8_t> bytes = file.Bytes();
     const JpegHeader result = ReadHeader(d, bytes);
     const std::size_t headerEnd = EndOfCodecHeader(bytes);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <glib.h>
+#include <turbojpeg.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -94,6 +95,57 @@ void ExpectSameCoefficients(const Bytes& ours, const Bytes& theirs)
     EXPECT_EQ(a.width, b.width);
     EXPECT_EQ(a.height, b.height);
     EXPECT_TRUE(a.components == b.components) << "the coefficients differ";
+}
+
+// A 4:4:4 colour file whose every coefficient is as large as a baseline file
+// holds, coded with the standard tables: some 26 bits a coefficient, more than
+// the library's own worst case for a file of its size.
+Bytes LargestCoefficients(int width, int height)
+{
+    struct Compressor {
+        jpeg_compress_struct codec{};
+        jpeg_error_mgr errors{};
+        unsigned char* output = nullptr;
+        unsigned long size = 0;
+        Compressor()
+        {
+            codec.err = jpeg_std_error(&errors);
+            errors.error_exit = QV::Test::ThrowJpegLibraryError;
+            jpeg_create_compress(&codec);
+        }
+        ~Compressor()
+        {
+            jpeg_destroy_compress(&codec);
+            std::free(output);
+        }
+    } c;
+    jpeg_mem_dest(&c.codec, &c.output, &c.size);
+    c.codec.image_width = static_cast<JDIMENSION>(width);
+    c.codec.image_height = static_cast<JDIMENSION>(height);
+    c.codec.input_components = 3;
+    c.codec.in_color_space = JCS_YCbCr;
+    jpeg_set_defaults(&c.codec);
+    jpeg_set_quality(&c.codec, 100, TRUE);
+    const auto common = reinterpret_cast<j_common_ptr>(&c.codec);
+    jvirt_barray_ptr arrays[3];
+    for (int i = 0; i < 3; ++i) {
+        c.codec.comp_info[i].h_samp_factor = 1;
+        c.codec.comp_info[i].v_samp_factor = 1;
+        arrays[i] = (*c.codec.mem->request_virt_barray)(common, JPOOL_IMAGE, TRUE,
+                                                          static_cast<JDIMENSION>(width / DCTSIZE),
+                                                          static_cast<JDIMENSION>(height / DCTSIZE), 1);
+    }
+    jpeg_write_coefficients(&c.codec, arrays);
+    for (jvirt_barray_ptr array : arrays) {
+        for (int row = 0; row < height / DCTSIZE; ++row) {
+            JBLOCKARRAY line = (*c.codec.mem->access_virt_barray)(common, array, static_cast<JDIMENSION>(row), 1, TRUE);
+            for (int x = 0; x < width / DCTSIZE; ++x)
+                for (int k = 0; k < DCTSIZE2; ++k)
+                    line[0][x][k] = static_cast<JCOEF>((x + row + k) % 2 == 0 ? 1023 : -1023);
+        }
+    }
+    jpeg_finish_compress(&c.codec);
+    return Bytes(c.output, c.output + c.size);
 }
 
 // The segments in front of the first scan: marker and body.
@@ -879,6 +931,24 @@ TEST_F(JpegTransform, AFileDeclaringASizeOverTheBudgetIsRefusedBeforeTheLibraryA
     EXPECT_FALSE(QV::TransformKeptJpeg(image, QV::JpegTransformRotate90, sink, failed));
     EXPECT_EQ(failed.Of(L"SetItemError"), std::vector<std::wstring>{L"60000x60000 pixels: too large to open"});
     EXPECT_TRUE(sink.pages.empty());
+}
+
+TEST_F(JpegTransform, ATurnThatOutgrowsTheLibrarysWorstCaseStillTurns)
+{
+    const Bytes file = LargestCoefficients(64, 64);
+    ASSERT_GT(file.size(), tjBufSize(64, 64, TJSAMP_444)) << "the file is not past the library's worst case";
+    const std::optional<Bytes> theirs = Jpegtran(folder, file, {"-copy", "none", "-trim", "-rotate", "90"});
+    if (!theirs)
+        GTEST_SKIP() << "jpegtran is not installed";
+    RecordingSink unused;
+    const QV::Image none;
+    QV::ScopeObj<CJpegTransformScope> scope(QV::JpegTransformRotate90, unused, none, status);
+    QV::Blob result;
+    QV::StreamBlob out(&result);
+    ASSERT_TRUE(scope.TransformLossless(out, std::span<const uint8_t>(file.data(), file.size()), none, status));
+    out.Close(nullptr);
+    ExpectSameCoefficients(BlobBytes(result), *theirs);
+    EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{});
 }
 
 // A file whose only scan holds one of its three components (the others' scans
