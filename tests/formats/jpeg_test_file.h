@@ -31,29 +31,37 @@ constexpr int kTestJpegHeight = 8;
     throw std::runtime_error(text);
 }
 
+// libjpeg's compressor writing into memory, its errors thrown with the
+// library's message; the file is in `output` once compression finishes.
+struct MemoryJpegCompressor {
+    jpeg_compress_struct codec{};
+    jpeg_error_mgr errors{};
+    unsigned char* output = nullptr;
+    unsigned long size = 0;
+    MemoryJpegCompressor()
+    {
+        codec.err = jpeg_std_error(&errors);
+        errors.error_exit = ThrowJpegLibraryError;
+        jpeg_create_compress(&codec);
+        jpeg_mem_dest(&codec, &output, &size);
+    }
+    ~MemoryJpegCompressor()
+    {
+        jpeg_destroy_compress(&codec);
+        std::free(output);
+    }
+    MemoryJpegCompressor(const MemoryJpegCompressor&) = delete;
+    MemoryJpegCompressor& operator=(const MemoryJpegCompressor&) = delete;
+
+    std::vector<uint8_t> Bytes() const { return std::vector<uint8_t>(output, output + size); }
+};
+
 // The picture in memory with the entries written after the codec's header
 // (EXIF with that orientation), and anything else `extra` writes.
 inline std::vector<uint8_t> WriteTestJpeg(const std::vector<MetaData>& entries, int orientation,
                                           const std::function<void(IJpegMarkerWriter&)>& extra = {})
 {
-    struct Compressor {
-        jpeg_compress_struct codec{};
-        jpeg_error_mgr errors{};
-        unsigned char* output = nullptr;
-        unsigned long size = 0;
-        Compressor()
-        {
-            codec.err = jpeg_std_error(&errors);
-            errors.error_exit = ThrowJpegLibraryError;
-            jpeg_create_compress(&codec);
-            jpeg_mem_dest(&codec, &output, &size);
-        }
-        ~Compressor()
-        {
-            jpeg_destroy_compress(&codec);
-            std::free(output);
-        }
-    } c;
+    MemoryJpegCompressor c;
     c.codec.image_width = kTestJpegWidth;
     c.codec.image_height = kTestJpegHeight;
     c.codec.input_components = 3;
@@ -70,7 +78,7 @@ inline std::vector<uint8_t> WriteTestJpeg(const std::vector<MetaData>& entries, 
     while (c.codec.next_scanline < c.codec.image_height)
         jpeg_write_scanlines(&c.codec, rows, 1);
     jpeg_finish_compress(&c.codec);
-    return std::vector<uint8_t>(c.output, c.output + c.size);
+    return c.Bytes();
 }
 
 inline bool ExifToolInstalled()

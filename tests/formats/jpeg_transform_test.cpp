@@ -102,24 +102,7 @@ void ExpectSameCoefficients(const Bytes& ours, const Bytes& theirs)
 // the library's own worst case for a file of its size.
 Bytes LargestCoefficients(int width, int height)
 {
-    struct Compressor {
-        jpeg_compress_struct codec{};
-        jpeg_error_mgr errors{};
-        unsigned char* output = nullptr;
-        unsigned long size = 0;
-        Compressor()
-        {
-            codec.err = jpeg_std_error(&errors);
-            errors.error_exit = QV::Test::ThrowJpegLibraryError;
-            jpeg_create_compress(&codec);
-        }
-        ~Compressor()
-        {
-            jpeg_destroy_compress(&codec);
-            std::free(output);
-        }
-    } c;
-    jpeg_mem_dest(&c.codec, &c.output, &c.size);
+    QV::Test::MemoryJpegCompressor c;
     c.codec.image_width = static_cast<JDIMENSION>(width);
     c.codec.image_height = static_cast<JDIMENSION>(height);
     c.codec.input_components = 3;
@@ -145,7 +128,7 @@ Bytes LargestCoefficients(int width, int height)
         }
     }
     jpeg_finish_compress(&c.codec);
-    return Bytes(c.output, c.output + c.size);
+    return c.Bytes();
 }
 
 // The segments in front of the first scan: marker and body.

@@ -28,14 +28,14 @@ struct PngFixture {
     int colorType = PNG_COLOR_TYPE_RGB;
     int bitDepth = 8;
     bool interlaced = false;
-    std::vector<png_color> palette;  // PNG_COLOR_TYPE_PALETTE
-    Bytes transparency;              // tRNS: alpha per palette entry
+    std::vector<png_color> palette{};  // PNG_COLOR_TYPE_PALETTE
+    Bytes transparency{};              // tRNS: alpha per palette entry
     // tRNS of a grey or colour image: its one transparent value.
-    std::optional<png_color_16> transparentColor;
-    std::vector<PngText> texts;
+    std::optional<png_color_16> transparentColor{};
+    std::vector<PngText> texts{};
     // Top-down rows exactly as PNG stores them (packed, 16-bit samples big-endian);
     // empty: the pattern, masked to the bit depth (and to the palette's size).
-    Bytes rows;
+    Bytes rows{};
 };
 
 namespace Detail {
