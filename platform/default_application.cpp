@@ -67,6 +67,13 @@ bool IsWebAddress(const std::string& target)
     return scheme && (g_ascii_strcasecmp(scheme.get(), "http") == 0 || g_ascii_strcasecmp(scheme.get(), "https") == 0);
 }
 
+// What a message may say of a web address: its query and fragment can carry
+// credentials (a signed request, a token), so they are left out.
+std::string ShownAddress(const std::string& target)
+{
+    return IsWebAddress(target) ? target.substr(0, target.find_first_of("?#")) : target;
+}
+
 } // namespace
 
 OpenTarget ClassifyOpenTarget(std::wstring_view target)
@@ -97,7 +104,7 @@ bool OpenWithDefaultApplication(std::wstring_view target)
     }
     GErrorHolder error;
     if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, error.Out())) {
-        g_message("Cannot open %s: %s", uri.c_str(), error.Message("no application").c_str());
+        g_message("Cannot open %s: %s", ShownAddress(uri).c_str(), error.Message("no application").c_str());
         return false;
     }
     return true;

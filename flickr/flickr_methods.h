@@ -1,0 +1,53 @@
+// The calls the program makes to the photo service, each a signed GET whose
+// answer is parsed on the calling thread, and the user's authorisation in the
+// browser (a frob, the user's consent on the service's web site, then a
+// token). The signed-in user is the application's FlickrAccount: every call
+// reads a copy of it, and only a successful authorisation replaces it, all
+// four values at once. The calls made on the user-interface thread show the
+// wait cursor while they run; GetInterestingList runs on a worker thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/shell_open.h"
+#include "flickr/response.h"
+
+// Opens an address in the user's browser; true when it was opened.
+using OpenInBrowser = bool (*)(std::wstring_view address);
+
+// flickr.auth.getFrob.
+FrobResponse GetFrob();
+// flickr.auth.getToken for a frob the user has authorised.
+TokenResponse GetToken(const std::wstring& frob);
+
+// Explains the authorisation, opens the service's authorisation page, asks the
+// user to confirm once done there, then fetches the token and makes it and
+// the user's id and names the application's account. The new token, or empty
+// when the user cancelled or a step failed (a refused call shows an error box;
+// a browser that cannot be opened ends it silently).
+std::wstring AuthorizeUser(OpenInBrowser openInBrowser = QV::ShellOpen);
+// Whether the stored token is valid; without one the user is asked to
+// authorise first. A refused token shows an error box and stays stored.
+bool CheckToken(OpenInBrowser openInBrowser = QV::ShellOpen);
+// The account's upload allowance for the upload dialogs: user, remaining
+// monthly bandwidth (in percent, -1 without a limit, and as a size) and the
+// largest file. An error box and false when the call is refused.
+bool GetUploadStatus(std::wstring& text);
+// Adds an uploaded photo to a set; the answer is not examined.
+void AddPhotoToSet(const std::wstring& setId, const std::wstring& photoId);
+// The account's photo sets; a failed call leaves the list empty, silently.
+void GetPhotoSets(PhotoSetResponse& answer);
+// Up to 64 interesting photos with their original format, as the signed-in
+// user sees them (as anyone does without a token). No message on failure.
+void GetInterestingList(InterestingImageResponse& answer);
+// Opens the photo's page on the service (the "photopage" address of its
+// information) in the browser; nothing opens when the call fails or the
+// address is not a web address.
+void OpenFlickrPhotoPage(const std::wstring& photoId, OpenInBrowser openInBrowser = QV::ShellOpen);
+
+// The error box of a refused call: "Request to Flicker server failed. " and
+// the service's message (nothing when it sent none).
+void ShowRequestError(const Response& response);
+// A question box with OK and Cancel; true for OK.
+bool ConfirmBox(const std::wstring& text);

@@ -1,0 +1,53 @@
+#include "flickr/flickr_service_settings.h"
+
+#include <mutex>
+
+#include "base/application.h"
+#include "base/property_archive_registry.h"
+
+namespace {
+
+std::mutex g_lock;
+FlickrServiceSettings g_settings;
+
+void ReadAddress(QV::IPropertyArchive& archive, std::wstring_view name, std::wstring& address)
+{
+    if (archive.ReadString(name, address))
+        while (!address.empty() && address.back() == L'/')
+            address.pop_back();
+}
+
+} // namespace
+
+void FlickrServiceSettings::Read(QV::IPropertyArchive& archive)
+{
+    if (!archive.StartReadSection(L"FlickrService"))
+        return;
+    archive.ReadString(L"ApiKey", ApiKey);
+    archive.ReadString(L"SharedSecret", SharedSecret);
+    ReadAddress(archive, L"ApiAddress", ApiAddress);
+    ReadAddress(archive, L"WebAddress", WebAddress);
+    ReadAddress(archive, L"FarmAddress", FarmAddress);
+    archive.EndReadSection();
+}
+
+FlickrServiceSettings FlickrServiceSettings::Load()
+{
+    FlickrServiceSettings settings;
+    CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
+    if (archive.IsOpen())
+        settings.Read(archive);
+    return settings;
+}
+
+void SetFlickrServiceSettings(const FlickrServiceSettings& settings)
+{
+    std::lock_guard lock(g_lock);
+    g_settings = settings;
+}
+
+FlickrServiceSettings GetFlickrServiceSettings()
+{
+    std::lock_guard lock(g_lock);
+    return g_settings;
+}

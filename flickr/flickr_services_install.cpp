@@ -1,0 +1,17 @@
+#include "flickr/flickr_services_install.h"
+
+#include "flickr/flickr_methods.h"
+#include "flickr/flickr_service_settings.h"
+#include "ui/flickr_services.h"
+
+namespace QV {
+
+void InstallFlickrClient()
+{
+    SetFlickrServiceSettings(FlickrServiceSettings::Load());
+    FlickrServices services;
+    services.OpenFlickrPhotoPage = [](const std::wstring& photoId) { ::OpenFlickrPhotoPage(photoId); };
+    InstallFlickrServices(services);
+}
+
+} // namespace QV

@@ -1,0 +1,107 @@
+#include "flickr/internet_stream.h"
+
+#include <array>
+
+#include "base/process_globals.h"
+#include "flickr/xml_parser.h"
+
+namespace {
+
+constexpr DWORD kBodyBlock = 1024;
+
+} // namespace
+
+InternetStream::InternetStream() = default;
+
+InternetStream::~InternetStream() = default;
+
+bool InternetStream::Read(void* buffer, DWORD count, DWORD* read)
+{
+    DWORD local = 0;
+    DWORD& delivered = read != nullptr ? *read : local;
+    delivered = 0;
+    if (count == 0)
+        return true;
+    if (!m_request)
+        return false;
+    std::size_t got = 0;
+    const bool ok = m_request->Read(buffer, count, got);
+    delivered = static_cast<DWORD>(got);
+    return ok;
+}
+
+ULONGLONG InternetStream::Seek(int, LONGLONG) { return static_cast<ULONGLONG>(-1); }
+
+ULONGLONG InternetStream::GetSize(ULONGLONG& size) { return size = m_request ? m_request->GetContentLength() : 0; }
+
+bool InternetStream::Close(QV::IStatus*)
+{
+    m_request.reset();
+    return true;
+}
+
+bool InternetStreamIn::Open(const std::wstring& address)
+{
+    m_name = address;
+    m_request = std::make_unique<QV::Platform::InternetRequest>();
+    if (m_request->OpenUrl(address))
+        return true;
+    Close(nullptr);
+    return false;
+}
+
+bool InternetUpload::Connect(const std::wstring& endpoint)
+{
+    m_name = endpoint;
+    return QV::Platform::IsPermittedInternetAddress(endpoint);
+}
+
+bool InternetUpload::Post(const std::wstring& path, UploadResponse& answer, QV::IStreamIn& body,
+                          const std::wstring& header, QV::IStatus& status)
+{
+    m_request = std::make_unique<QV::Platform::InternetRequest>();
+    // A failed send leaves no answer to read, which the parse turns into a
+    // refusal: the caller learns it from the answer, as from the service.
+    SendBody(m_name + path, header, body, status);
+    XmlParser<UploadResponse>(answer).Parse(*this);
+    m_request.reset();
+    return true;
+}
+
+bool InternetUpload::SendBody(const std::wstring& address, const std::wstring& header, QV::IStreamIn& body,
+                              QV::IStatus& status)
+{
+    ULONGLONG size = 0;
+    body.GetSize(size);
+    if (!m_request->SendRequest(address, header, size))
+        return false;
+    std::array<char, kBodyBlock> block;
+    DWORD read = 0;
+    int sent = 0;
+    bool more = body.Read(block.data(), kBodyBlock, &read);
+    while (more && read > 0) {
+        if (status.IsCancelled() || !m_request->Write(block.data(), read))
+            break;
+        sent += static_cast<int>(read);
+        status.Progress(sent, static_cast<int>(size));
+        more = body.Read(block.data(), kBodyBlock, &read);
+    }
+    return m_request->EndRequest();
+}
+
+const std::wstring& UploadBoundary() { return g_MultipartBoundary; }
+
+std::wstring UploadHeader() { return L"Content-Type: multipart/form-data; boundary=" + UploadBoundary() + L"\n"; }
+
+void AppendFormField(std::wstring& body, std::wstring_view name, std::wstring_view value)
+{
+    body += L"--";
+    body += UploadBoundary();
+    body += L"\r\n";
+    body += L"Content-Type: text/plain; charset=\"utf-8\"\r\n";
+    body += L"Content-Disposition: form-data; name=\"";
+    body += name;
+    body += L"\"\r\n\r\n";
+    body += value;
+    body += L"\r\n";
+}

@@ -1,0 +1,61 @@
+// Reads one photo-service answer with expat into its response object while
+// the document streams past; no tree is kept. A parser serves one request on
+// one thread: made, Fetch or Parse once, read through its target, destroyed.
+#pragma once
+
+#include <exception>
+#include <string>
+#include <type_traits>
+
+#include "base/stream.h"
+#include "flickr/response.h"
+
+struct XML_ParserStruct;
+
+class XmlParserBase {
+public:
+    XmlParserBase(const XmlParserBase&) = delete;
+    XmlParserBase& operator=(const XmlParserBase&) = delete;
+    virtual ~XmlParserBase();
+
+    // Parses the whole stream into the target, in reads of 65,536 bytes. True
+    // when the document was well formed to its end; else false with the error
+    // text "Parse error at line %d, column %d\n". Whether the service granted
+    // the call is the target's ok flag.
+    bool Parse(QV::IStreamIn& stream);
+    // Stays with the parser; never shown to the user.
+    const std::wstring& GetErrorText() const { return m_errorText; }
+
+protected:
+    explicit XmlParserBase(Response& target);
+    // Opens the address and parses its answer; false when it cannot be opened.
+    bool FetchInto(const std::wstring& address);
+
+private:
+    static void OnStartElement(void* user, const char* name, const char** attributes);
+    static void OnEndElement(void* user, const char* name);
+    static void OnCharacterData(void* user, const char* text, int length);
+    // Runs a handler of the target; an exception stops the parser and is
+    // thrown again once the parser has returned.
+    template <class Call>
+    void Forward(Call call);
+    bool Fail();
+
+    XML_ParserStruct* m_parser;
+    std::wstring m_errorText;
+    Response& m_target;
+    std::exception_ptr m_exception;
+};
+
+template <class T>
+class XmlParser final : public XmlParserBase {
+public:
+    explicit XmlParser(T& target) : XmlParserBase(target) {}
+
+    // The answer of a GET. The upload's answer is parsed from its own request.
+    bool Fetch(const std::wstring& address)
+        requires(!std::is_same_v<T, UploadResponse>)
+    {
+        return FetchInto(address);
+    }
+};

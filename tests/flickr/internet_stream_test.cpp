@@ -1,0 +1,210 @@
+#include "flickr/internet_stream.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "base/process_globals.h"
+#include "flickr/response.h"
+#include "platform/text.h"
+#include "tests/base/recording_status.h"
+#include "tests/flickr/loopback_server.h"
+#include "tests/flickr/piece_stream.h"
+
+namespace {
+
+using QV::Platform::Utf8ToWide;
+using QV::Platform::WideToUtf8;
+using QV::Test::HttpReply;
+using QV::Test::HttpRequest;
+using QV::Test::LoopbackServer;
+
+// Bytes that differ from block to block, so that a lost or repeated block shows.
+std::string Pattern(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+std::string ReadAll(QV::IStreamIn& stream, DWORD piece)
+{
+    std::string all;
+    std::vector<char> buffer(piece);
+    DWORD read = 0;
+    while (stream.Read(buffer.data(), piece, &read) && read > 0)
+        all.append(buffer.data(), read);
+    return all;
+}
+
+// An address on this computer where nothing listens.
+std::wstring ClosedAddress()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(s);
+    return L"http://127.0.0.1:" + std::to_wstring(ntohs(address.sin_port));
+}
+
+TEST(InternetStreamIn, ReadsTheWholeAnswerWithItsSizeAndCannotSeek)
+{
+    const std::string image = Pattern(300 * 1024 + 17);
+    LoopbackServer server([&](const HttpRequest&) { return HttpReply{200, image}; });
+    const std::wstring address = server.Address() + L"/1/2_3.jpg";
+    InternetStreamIn stream;
+    ASSERT_TRUE(stream.Open(address));
+    ULONGLONG size = 0;
+    EXPECT_EQ(stream.GetSize(size), image.size());
+    std::wstring name;
+    stream.GetFileName(name);
+    EXPECT_EQ(name, address);
+
+    char first[10];
+    DWORD read = 0;
+    ASSERT_TRUE(stream.Read(first, sizeof first, &read));
+    ASSERT_EQ(read, sizeof first);
+    EXPECT_EQ(stream.Seek(FILE_BEGIN, 0), static_cast<ULONGLONG>(-1));
+    EXPECT_TRUE(stream.Read(nullptr, 0, nullptr));
+    EXPECT_EQ(std::string(first, sizeof first) + ReadAll(stream, 65536), image);
+    EXPECT_TRUE(stream.Read(first, sizeof first, &read));
+    EXPECT_EQ(read, 0u);
+
+    const auto connections = server.WaitForConnections(1);
+    EXPECT_EQ(connections[0].request.method, "GET");
+    EXPECT_EQ(connections[0].request.target, "/1/2_3.jpg");
+    EXPECT_EQ(connections[0].request.headers.at("user-agent"), "Quorvandale");
+}
+
+TEST(InternetStreamIn, AnAnswerWithoutContentLengthHasSizeZeroAndIsReadToItsEnd)
+{
+    const std::string body = Pattern(70 * 1024);
+    LoopbackServer server([&](const HttpRequest&) { return HttpReply{200, body, false}; });
+    InternetStreamIn stream;
+    ASSERT_TRUE(stream.Open(server.Address() + L"/services/rest/?a=b"));
+    ULONGLONG size = 99;
+    EXPECT_EQ(stream.GetSize(size), 0u);
+    EXPECT_EQ(ReadAll(stream, 1000), body);
+}
+
+TEST(InternetStreamIn, AddressesThatCannotBeOpenedCloseTheStream)
+{
+    LoopbackServer server([](const HttpRequest&) { return HttpReply{404, "<html>gone</html>"}; });
+    const struct {
+        const char* name;
+        std::wstring address;
+    } cases[] = {
+        {"an HTTP error", server.Address() + L"/missing.jpg"},
+        {"nothing listens", ClosedAddress() + L"/x"},
+        {"plain http off this computer", L"http://192.0.2.1/services/rest/"},
+        {"another scheme", L"file:///etc/passwd"},
+        {"no address", L""},
+    };
+    for (const auto& c : cases) {
+        InternetStreamIn stream;
+        EXPECT_FALSE(stream.Open(c.address)) << c.name;
+        char byte;
+        DWORD read = 7;
+        EXPECT_FALSE(stream.Read(&byte, 1, &read)) << c.name;
+        EXPECT_EQ(read, 0u) << c.name;
+        ULONGLONG size = 5;
+        EXPECT_EQ(stream.GetSize(size), 0u) << c.name;
+    }
+    EXPECT_EQ(server.Connections().size(), 1u) << "only the loopback server was asked";
+}
+
+TEST(AppendFormField, WritesTheDelimiterTheTwoHeadersAndTheValue)
+{
+    std::wstring body = L"start\r\n";
+    AppendFormField(body, L"title", L"Dune & sea \"1\"");
+    EXPECT_EQ(body, L"start\r\n--" + g_MultipartBoundary +
+                        L"\r\nContent-Type: text/plain; charset=\"utf-8\"\r\n"
+                        L"Content-Disposition: form-data; name=\"title\"\r\n\r\nDune & sea \"1\"\r\n");
+    EXPECT_EQ(UploadBoundary().size(), 43u);
+    EXPECT_EQ(UploadBoundary().substr(0, 2), L"--");
+    EXPECT_EQ(UploadHeader(), L"Content-Type: multipart/form-data; boundary=" + g_MultipartBoundary + L"\n");
+}
+
+const char kUploaded[] = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<rsp stat=\"ok\">\n<photoid>1234</photoid>\n</rsp>\n";
+
+TEST(InternetUpload, PostsTheBodyInBlocksWithProgressAndReadsTheAnswer)
+{
+    const std::string body = Pattern(5000);
+    LoopbackServer server([](const HttpRequest&) { return HttpReply{200, kUploaded}; });
+    InternetUpload upload;
+    ASSERT_TRUE(upload.Connect(server.Address()));
+    QV::Test::PieceStream stream(body);
+    QV::Test::RecordingStatus status;
+    UploadResponse answer;
+    EXPECT_TRUE(upload.Post(L"/services/upload/", answer, stream, UploadHeader(), status));
+    EXPECT_TRUE(answer.ok);
+    EXPECT_EQ(answer.photoid, L"1234");
+    EXPECT_EQ(status.Of(L"Progress"),
+              (std::vector<std::wstring>{L"1024/5000", L"2048/5000", L"3072/5000", L"4096/5000", L"5000/5000"}));
+
+    const auto connections = server.WaitForConnections(1);
+    const HttpRequest& request = connections[0].request;
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.target, "/services/upload/");
+    EXPECT_EQ(request.headers.at("content-type"), "multipart/form-data; boundary=" + WideToUtf8(g_MultipartBoundary));
+    EXPECT_EQ(request.headers.at("content-length"), "5000");
+    EXPECT_EQ(request.body, body);
+}
+
+TEST(InternetUpload, ACancelStopsTheBodyBetweenBlocksAndStillEndsTheRequest)
+{
+    const std::string body = Pattern(200 * 1024);
+    LoopbackServer server([](const HttpRequest&) { return HttpReply{200, kUploaded}; });
+    InternetUpload upload;
+    ASSERT_TRUE(upload.Connect(server.Address()));
+    QV::Test::PieceStream stream(body);
+    QV::Test::RecordingStatus status;
+    status.cancelAfterPolls = 5;
+    UploadResponse answer;
+    EXPECT_TRUE(upload.Post(L"/services/upload/", answer, stream, UploadHeader(), status));
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(status.polls, 6) << "no block is offered after the cancel";
+    EXPECT_EQ(status.Of(L"Progress").size(), 5u);
+    EXPECT_EQ(stream.reads, 6) << "the block read before the cancel is the last";
+
+    const auto connections = server.WaitForConnections(1);
+    EXPECT_FALSE(connections[0].complete);
+    EXPECT_LE(connections[0].bodyBytes, 5u * 1024);
+}
+
+TEST(InternetUpload, AFailedSendStillClosesAndFailsThroughTheAnswer)
+{
+    const std::string body = Pattern(3000);
+    const struct {
+        const char* name;
+        std::wstring endpoint;
+        bool connects;
+    } cases[] = {
+        {"nothing listens", ClosedAddress(), true},
+        {"plain http off this computer", L"http://192.0.2.1", false},
+    };
+    for (const auto& c : cases) {
+        InternetUpload upload;
+        EXPECT_EQ(upload.Connect(c.endpoint), c.connects) << c.name;
+        QV::Test::PieceStream stream(body);
+        QV::Test::RecordingStatus status;
+        UploadResponse answer;
+        EXPECT_TRUE(upload.Post(L"/services/upload/", answer, stream, UploadHeader(), status)) << c.name;
+        EXPECT_FALSE(answer.ok) << c.name;
+        EXPECT_TRUE(status.Of(L"Progress").empty()) << c.name;
+        char byte;
+        DWORD read = 0;
+        EXPECT_FALSE(upload.Read(&byte, 1, &read)) << c.name << ": the request is closed";
+    }
+}
+
+} // namespace
