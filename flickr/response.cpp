@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <initializer_list>
 
 #include "flickr/flickr_params.h"
 #include "flickr/flickr_service_settings.h"
@@ -70,6 +71,27 @@ void ForEachAttribute(XmlAttributes attributes, Take take)
         take(std::string_view(a[0]), std::string_view(a[1]));
 }
 
+// Where the value of an attribute of that name goes.
+template <class T>
+struct AttributeTarget {
+    std::string_view name;
+    T* target;
+};
+
+// Texts as they are; numbers as their leading decimal number.
+void Store(std::wstring& target, std::string_view value) { target = Wide(value); }
+void Store(int& target, std::string_view value) { target = LeadingNumber(value); }
+
+template <class T>
+void ReadAttributes(XmlAttributes attributes, std::initializer_list<AttributeTarget<T>> targets)
+{
+    ForEachAttribute(attributes, [targets](std::string_view attribute, std::string_view value) {
+        for (const AttributeTarget<T>& target : targets)
+            if (NameIs(attribute, target.name))
+                Store(*target.target, value);
+    });
+}
+
 bool IsNumber(const std::wstring& text)
 {
     return !text.empty() && text.find_first_not_of(L"0123456789") == std::wstring::npos;
@@ -91,12 +113,8 @@ void Response::ReadStatus(std::string_view name, XmlAttributes attributes)
                 ok = NameIs(value, "ok");
         });
     } else if (NameIs(name, "err")) {
-        ForEachAttribute(attributes, [this](std::string_view attribute, std::string_view value) {
-            if (NameIs(attribute, "code"))
-                code = LeadingNumber(value);
-            else if (NameIs(attribute, "msg"))
-                message = Wide(value);
-        });
+        ReadAttributes<int>(attributes, {{"code", &code}});
+        ReadAttributes<std::wstring>(attributes, {{"msg", &message}});
     }
 }
 
@@ -121,14 +139,7 @@ void TokenResponse::OnStartElement(std::string_view name, XmlAttributes attribut
         m_textState = kPerms;
     } else if (NameIs(name, "user")) {
         m_textState = kUser;
-        ForEachAttribute(attributes, [this](std::string_view attribute, std::string_view value) {
-            if (NameIs(attribute, "nsid"))
-                nsid = Wide(value);
-            else if (NameIs(attribute, "username"))
-                username = Wide(value);
-            else if (NameIs(attribute, "fullname"))
-                fullname = Wide(value);
-        });
+        ReadAttributes<std::wstring>(attributes, {{"nsid", &nsid}, {"username", &username}, {"fullname", &fullname}});
     }
     ReadStatus(name, attributes);
 }
@@ -147,18 +158,10 @@ void UploadStatusResponse::OnStartElement(std::string_view name, XmlAttributes a
         m_textState = kUserName;
     } else if (NameIs(name, "bandwidth")) {
         m_textState = kBandwidth;
-        ForEachAttribute(attributes, [this](std::string_view attribute, std::string_view value) {
-            if (NameIs(attribute, "used"))
-                bandwidthUsed = LeadingNumber(value);
-            else if (NameIs(attribute, "max"))
-                bandwidthMax = LeadingNumber(value);
-        });
+        ReadAttributes<int>(attributes, {{"used", &bandwidthUsed}, {"max", &bandwidthMax}});
     } else if (NameIs(name, "filesize")) {
         m_textState = kFileSize;
-        ForEachAttribute(attributes, [this](std::string_view attribute, std::string_view value) {
-            if (NameIs(attribute, "max"))
-                filesizeMax = LeadingNumber(value);
-        });
+        ReadAttributes<int>(attributes, {{"max", &filesizeMax}});
     }
     ReadStatus(name, attributes);
 }
@@ -190,28 +193,20 @@ void InterestingImageResponse::OnStartElement(std::string_view name, XmlAttribut
 {
     if (NameIs(name, "photo")) {
         FlickrPhoto photo;
-        ForEachAttribute(attributes, [&photo](std::string_view attribute, std::string_view value) {
-            if (NameIs(attribute, "id"))
-                photo.id = Wide(value);
-            else if (NameIs(attribute, "owner"))
-                photo.owner = Wide(value);
-            else if (NameIs(attribute, "secret"))
-                photo.secret = Wide(value);
-            else if (NameIs(attribute, "server"))
-                photo.server = Wide(value);
-            else if (NameIs(attribute, "title"))
-                photo.title = Wide(value);
-            else if (NameIs(attribute, "farm"))
-                photo.farm = Wide(value);
-            else if (NameIs(attribute, "originalformat"))
-                photo.originalformat = Wide(value);
-            else if (NameIs(attribute, "ispublic"))
-                photo.ispublic = LeadingNumber(value) > 0;
-            else if (NameIs(attribute, "isfriend"))
-                photo.isfriend = LeadingNumber(value) > 0;
-            else if (NameIs(attribute, "isfamily"))
-                photo.isfamily = LeadingNumber(value) > 0;
-        });
+        ReadAttributes<std::wstring>(attributes, {{"id", &photo.id},
+                                                  {"owner", &photo.owner},
+                                                  {"secret", &photo.secret},
+                                                  {"server", &photo.server},
+                                                  {"title", &photo.title},
+                                                  {"farm", &photo.farm},
+                                                  {"originalformat", &photo.originalformat}});
+        int ispublic = 0;
+        int isfriend = 0;
+        int isfamily = 0;
+        ReadAttributes<int>(attributes, {{"ispublic", &ispublic}, {"isfriend", &isfriend}, {"isfamily", &isfamily}});
+        photo.ispublic = ispublic > 0;
+        photo.isfriend = isfriend > 0;
+        photo.isfamily = isfamily > 0;
         photos.push_back(photo);
     }
     ReadStatus(name, attributes);
@@ -222,18 +217,11 @@ void PhotoSetResponse::OnStartElement(std::string_view name, XmlAttributes attri
     if (NameIs(name, "photoset")) {
         m_set.title.clear();
         m_set.description.clear();
-        ForEachAttribute(attributes, [this](std::string_view attribute, std::string_view value) {
-            if (NameIs(attribute, "id"))
-                m_set.id = Wide(value);
-            else if (NameIs(attribute, "primary"))
-                m_set.primary = Wide(value);
-            else if (NameIs(attribute, "secret"))
-                m_set.secret = Wide(value);
-            else if (NameIs(attribute, "server"))
-                m_set.server = Wide(value);
-            else if (NameIs(attribute, "photos"))
-                m_set.photos = Wide(value);
-        });
+        ReadAttributes<std::wstring>(attributes, {{"id", &m_set.id},
+                                                  {"primary", &m_set.primary},
+                                                  {"secret", &m_set.secret},
+                                                  {"server", &m_set.server},
+                                                  {"photos", &m_set.photos}});
     } else if (NameIs(name, "description")) {
         m_textState = kDescription;
     } else if (NameIs(name, "title")) {
@@ -260,18 +248,11 @@ void PhotoSetResponse::OnCharacterData(std::string_view text)
 void PhotoInfoResponse::OnStartElement(std::string_view name, XmlAttributes attributes)
 {
     if (NameIs(name, "photo")) {
-        ForEachAttribute(attributes, [this](std::string_view attribute, std::string_view value) {
-            if (NameIs(attribute, "id"))
-                id = Wide(value);
-            else if (NameIs(attribute, "secret"))
-                secret = Wide(value);
-            else if (NameIs(attribute, "server"))
-                server = Wide(value);
-            else if (NameIs(attribute, "farm"))
-                farm = Wide(value);
-            else if (NameIs(attribute, "originalsecret"))
-                originalsecret = Wide(value);
-        });
+        ReadAttributes<std::wstring>(attributes, {{"id", &id},
+                                                  {"secret", &secret},
+                                                  {"server", &server},
+                                                  {"farm", &farm},
+                                                  {"originalsecret", &originalsecret}});
     } else if (NameIs(name, "description")) {
         m_textState = kDescription;
     } else if (NameIs(name, "tag")) {
