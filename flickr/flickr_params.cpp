@@ -23,14 +23,14 @@ bool IsUnreserved(unsigned char c)
            c == '_' || c == '~';
 }
 
-} // namespace
-
-std::wstring PercentEncode(const std::wstring& text)
+// The UTF-8 bytes of `text`, each that `keep` refuses as "%XX".
+template <class Keep>
+std::wstring EncodeBytes(const std::wstring& text, Keep keep)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::wstring encoded;
     for (const unsigned char c : QV::Platform::WideToUtf8(text)) {
-        if (IsUnreserved(c)) {
+        if (keep(c)) {
             encoded += static_cast<wchar_t>(c);
         } else {
             encoded += L'%';
@@ -39,6 +39,15 @@ std::wstring PercentEncode(const std::wstring& text)
         }
     }
     return encoded;
+}
+
+} // namespace
+
+std::wstring PercentEncode(const std::wstring& text) { return EncodeBytes(text, IsUnreserved); }
+
+std::wstring PercentEncodePathSegment(const std::wstring& text)
+{
+    return EncodeBytes(text, [](unsigned char c) { return IsUnreserved(c) || c == '@' || c == ':'; });
 }
 
 namespace {

@@ -34,6 +34,9 @@ std::wstring SignParams(const FlickrParams& params);
 
 // The UTF-8 bytes of `text`, each but letters, digits and "-._~" as "%XX".
 std::wstring PercentEncode(const std::wstring& text);
+// The same for one segment of a path, where '@' and ':' also stand as they
+// are; '/', '?' and '#' never do, so a segment cannot change the path.
+std::wstring PercentEncodePathSegment(const std::wstring& text);
 
 // The pairs "name=value" joined by '&', names and values percent-encoded, so
 // that a value holding

@@ -289,10 +289,11 @@ void PhotoInfoResponse::OnCharacterData(std::string_view text)
 
 std::wstring PhotoInfoResponse::GetImageUrl() const
 {
-    const std::wstring start = GetFarmAddress(farm) + L"/" + PercentEncode(server) + L"/" + PercentEncode(id) + L"_";
+    const std::wstring start =
+        GetFarmAddress(farm) + L"/" + PercentEncodePathSegment(server) + L"/" + PercentEncodePathSegment(id) + L"_";
     if (!originalsecret.empty())
-        return start + PercentEncode(originalsecret) + L"_o.jpg";
-    return start + PercentEncode(secret) + L".jpg";
+        return start + PercentEncodePathSegment(originalsecret) + L"_o.jpg";
+    return start + PercentEncodePathSegment(secret) + L".jpg";
 }
 
 std::wstring GetFarmAddress(const std::wstring& farm)
@@ -308,6 +309,12 @@ std::wstring GetFarmAddress(const std::wstring& farm)
 
 std::wstring GetThumbnailUrl(const FlickrPhoto& photo)
 {
-    return GetFarmAddress(photo.farm) + L"/" + PercentEncode(photo.server) + L"/" + PercentEncode(photo.id) + L"_" +
-           PercentEncode(photo.secret) + L"_t.jpg";
+    return GetFarmAddress(photo.farm) + L"/" + PercentEncodePathSegment(photo.server) + L"/" +
+           PercentEncodePathSegment(photo.id) + L"_" + PercentEncodePathSegment(photo.secret) + L"_t.jpg";
+}
+
+std::wstring GetPhotoPageAddress(const FlickrPhoto& photo)
+{
+    return GetFlickrServiceSettings().WebAddress + L"/photos/" + PercentEncodePathSegment(photo.owner) + L"/" +
+           PercentEncodePathSegment(photo.id);
 }

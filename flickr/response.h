@@ -154,3 +154,5 @@ std::wstring GetFarmAddress(const std::wstring& farm);
 // A listed photo's thumbnail: the farm's image host, "/", server, "/", id,
 // "_", secret, "_t.jpg".
 std::wstring GetThumbnailUrl(const FlickrPhoto& photo);
+// A listed photo's page on the service's web site: "/photos/<owner>/<id>".
+std::wstring GetPhotoPageAddress(const FlickrPhoto& photo);

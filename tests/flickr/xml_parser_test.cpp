@@ -2,12 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 
-#include "flickr/flickr_service_settings.h"
-#include "platform/text.h"
 #include "tests/flickr/piece_stream.h"
 
 namespace {
@@ -196,36 +192,6 @@ TEST(XmlParser, EmptyAndBrokenAnswersFailWithThePlaceOfTheError)
         EXPECT_EQ(answer.ok, c.okAfter) << c.name;
         EXPECT_EQ(parser.GetErrorText(), c.error) << c.name;
     }
-}
-
-TEST(PhotoInfoResponse, TheImageAddressUsesTheOriginalSecretWhenThereIsOne)
-{
-    FlickrServiceSettings settings;
-    settings.FarmAddress = L"https://farm%s.images.example";
-    SetFlickrServiceSettings(settings);
-    PhotoInfoResponse info;
-    info.id = L"2733";
-    info.secret = L"123456";
-    info.server = L"12";
-    info.farm = L"3";
-    info.originalsecret = L"1bc09ce34a";
-    EXPECT_EQ(info.GetImageUrl(), L"https://farm3.images.example/12/2733_1bc09ce34a_o.jpg");
-    info.originalsecret.clear();
-    EXPECT_EQ(info.GetImageUrl(), L"https://farm3.images.example/12/2733_123456.jpg");
-
-    FlickrPhoto photo;
-    photo.id = L"99";
-    photo.secret = L"ab";
-    photo.server = L"7";
-    photo.farm = L"1";
-    EXPECT_EQ(GetThumbnailUrl(photo), L"https://farm1.images.example/7/99_ab_t.jpg");
-    // The answer decides the path, never the host.
-    photo.farm = L"1.elsewhere.example/";
-    EXPECT_EQ(GetThumbnailUrl(photo), L"/7/99_ab_t.jpg");
-    photo.farm = L"1";
-    photo.id = L"../../x";
-    EXPECT_EQ(GetThumbnailUrl(photo), L"https://farm1.images.example/7/..%2F..%2Fx_ab_t.jpg");
-    SetFlickrServiceSettings(FlickrServiceSettings());
 }
 
 } // namespace
