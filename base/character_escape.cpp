@@ -18,4 +18,12 @@ std::wstring EscapeCharacters(std::wstring_view text, std::span<const CharacterE
     return escaped;
 }
 
+void ReplaceAll(std::wstring& text, std::wstring_view from, std::wstring_view to)
+{
+    if (from.empty())
+        return;
+    for (std::size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
 } // namespace QV

@@ -87,6 +87,14 @@ bool SameCode(std::wstring_view text, std::wstring_view code)
     return true;
 }
 
+// The characters that web servers and FTP clients may refuse in a name.
+void ReplaceWebUnsafe(std::wstring& path, std::size_t start)
+{
+    for (std::size_t i = start; i < path.size(); ++i)
+        if (std::wstring_view(L" \"&'?").find(path[i]) != std::wstring_view::npos)
+            path[i] = L'_';
+}
+
 } // namespace
 
 std::wstring PathCombine(std::wstring_view folder, std::wstring_view name)
@@ -193,13 +201,9 @@ bool CreateFolderPath(std::wstring_view path)
     return errno == EEXIST && Information(path, information) && information.isFolder;
 }
 
-void MakeWebSafeFileName(std::wstring& path)
-{
-    const std::size_t nameStart = Split(path).folder.size();
-    for (std::size_t i = nameStart; i < path.size(); ++i)
-        if (std::wstring_view(L" \"&'?").find(path[i]) != std::wstring_view::npos)
-            path[i] = L'_';
-}
+void MakeWebSafeFileName(std::wstring& path) { ReplaceWebUnsafe(path, Split(path).folder.size()); }
+
+void MakeWebSafePath(std::wstring& path) { ReplaceWebUnsafe(path, 0); }
 
 std::wstring PathToUrl(std::wstring_view path) { return EscapeCharacters(path, kUrlEscapes); }
 

@@ -51,6 +51,8 @@ bool CreateFolderPath(std::wstring_view path);
 // In the name and extension, each space, double quote, ampersand, apostrophe and
 // question mark becomes '_'.
 void MakeWebSafeFileName(std::wstring& path);
+// The same in every part of the path, its folders included.
+void MakeWebSafePath(std::wstring& path);
 
 // The path as the path part of an address: '%', space, '&', apostrophe, double
 // quote, '#', '?' and '\' escaped as %XX; UrlToPath decodes exactly those, so every

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/application.h"
+#include "base/character_escape.h"
 #include "base/coupling.h"
 #include "base/message_box.h"
 #include "base/path_helpers.h"
@@ -57,12 +58,6 @@ std::function<int()> DefaultRandom()
 {
     auto engine = std::make_shared<std::minstd_rand>(std::random_device{}());
     return [engine] { return std::uniform_int_distribution<int>(0, ImageState::kRandomMax)(*engine); };
-}
-
-void ReplaceAll(std::wstring& text, std::wstring_view from, std::wstring_view to)
-{
-    for (std::size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
 }
 
 } // namespace
@@ -635,9 +630,9 @@ std::wstring ImageState::GetTitle() const
 std::wstring ImageState::GetDescription() const
 {
     std::wstring text = m_image.Description;
-    ReplaceAll(text, L"\r\n", L"\r");
-    ReplaceAll(text, L"\n", L"\r");
-    ReplaceAll(text, L"\r", L"\r\n");
+    QV::ReplaceAll(text, L"\r\n", L"\r");
+    QV::ReplaceAll(text, L"\n", L"\r");
+    QV::ReplaceAll(text, L"\r", L"\r\n");
     return text;
 }
 

@@ -1277,6 +1277,13 @@ HRESULT SHGetDataFromIDListW(IShellFolder* folder, LPCITEMIDLIST list, int forma
     return hr;
 }
 
+std::wstring FileUriOf(const std::wstring& path)
+{
+    if (path.empty() || path.front() != L'/')
+        return {};
+    return Utf8ToWide(PathToUri(WideToFileName(path).c_str()));
+}
+
 std::string UriListOf(const std::vector<std::wstring>& names)
 {
     std::string list;

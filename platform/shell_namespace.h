@@ -118,6 +118,9 @@ HRESULT SHGetDataFromIDListW(IShellFolder* folder, LPCITEMIDLIST list, int forma
 // of every absolute path or URI in `names`, each followed by CR LF; names that
 // are neither are left out.
 std::string UriListOf(const std::vector<std::wstring>& names);
+// The "file:" URI of an absolute path, every byte that needs it escaped (so a
+// '#', '%' or blank in a name reaches the file); empty for any other path.
+std::wstring FileUriOf(const std::wstring& path);
 // The reverse: the names of the URIs of a list (one a line, CR LF or LF;
 // comment lines start with '#'), local files as absolute paths, others as URIs.
 std::vector<std::wstring> NamesOfUriList(const std::string& list);

@@ -204,6 +204,15 @@ std::wstring FoldCase(std::wstring_view wide)
     return Utf8ToWide(folded.get());
 }
 
+std::wstring LowerCase(std::wstring_view wide)
+{
+    std::wstring lower(wide);
+    for (wchar_t& c : lower)
+        if (!IsSurrogate(static_cast<uint32_t>(c)))
+            c = static_cast<wchar_t>(g_unichar_tolower(static_cast<gunichar>(c)));
+    return lower;
+}
+
 std::wstring_view TrimWhiteSpace(std::wstring_view text)
 {
     constexpr std::wstring_view kWhite = L" \t\r\n";

@@ -45,6 +45,10 @@ std::size_t Utf16Length(std::wstring_view wide);
 // The text with case differences removed (Unicode case folding), for comparing
 // texts without case; not for display.
 std::wstring FoldCase(std::wstring_view wide);
+// The text in lower case, character by character (Unicode's simple mapping,
+// whatever the locale), so that its length and any name bytes kept as escapes
+// stay as they are: for names that must be written in lower case.
+std::wstring LowerCase(std::wstring_view wide);
 
 // The text without the blanks, tabs and line ends at either end.
 std::wstring_view TrimWhiteSpace(std::wstring_view text);

@@ -24,6 +24,7 @@ struct PartCase {
     std::wstring folder;      // StripFileName
     std::wstring asPng;       // ChangeExtension(path, "png")
     std::wstring webSafe;     // MakeWebSafeFileName
+    std::wstring webSafePath; // MakeWebSafePath
     std::wstring extension;   // PathFindExtension
 };
 
@@ -31,28 +32,31 @@ TEST(PathHelpers, TakeAPathApart)
 {
     const PartCase cases[] = {
         {L"/photos/beach.jpg", L"beach", L"beach.jpg", L"/photos/", L"/photos/beach.png", L"/photos/beach.jpg",
-         L".jpg"},
+         L"/photos/beach.jpg", L".jpg"},
         {L"/photos/archive.tar.gz", L"archive.tar", L"archive.tar.gz", L"/photos/", L"/photos/archive.tar.png",
-         L"/photos/archive.tar.gz", L".gz"},
+         L"/photos/archive.tar.gz", L"/photos/archive.tar.gz", L".gz"},
         {L"/home/u/.profile", L".profile", L".profile", L"/home/u/", L"/home/u/.profile.png", L"/home/u/.profile",
-         L""},
+         L"/home/u/.profile", L""},
         {L"/my docs/a b&c'd\"e?.j p", L"a b&c'd\"e?", L"a b&c'd\"e?.j p", L"/my docs/", L"/my docs/a b&c'd\"e?.png",
-         L"/my docs/a_b_c_d_e_.j_p", L".j p"},
-        {L"plain", L"plain", L"plain", L"", L"plain.png", L"plain", L""},
-        {L"/folder.d/", L"", L"", L"/folder.d/", L"/folder.d/.png", L"/folder.d/", L""},
+         L"/my docs/a_b_c_d_e_.j_p", L"/my_docs/a_b_c_d_e_.j_p", L".j p"},
+        {L"plain", L"plain", L"plain", L"", L"plain.png", L"plain", L"plain", L""},
+        {L"/folder.d/", L"", L"", L"/folder.d/", L"/folder.d/.png", L"/folder.d/", L"/folder.d/", L""},
     };
     for (const auto& c : cases) {
-        std::wstring title = c.path, fileName = c.path, folder = c.path, asPng = c.path, webSafe = c.path;
+        std::wstring title = c.path, fileName = c.path, folder = c.path, asPng = c.path, webSafe = c.path,
+                     webSafePath = c.path;
         GetFileTitle(title);
         StripToFileName(fileName);
         StripFileName(folder);
         ChangeExtension(asPng, L"png");
         MakeWebSafeFileName(webSafe);
+        MakeWebSafePath(webSafePath);
         EXPECT_EQ(title, c.title) << c.path;
         EXPECT_EQ(fileName, c.fileName) << c.path;
         EXPECT_EQ(folder, c.folder) << c.path;
         EXPECT_EQ(asPng, c.asPng) << c.path;
         EXPECT_EQ(webSafe, c.webSafe) << c.path;
+        EXPECT_EQ(webSafePath, c.webSafePath) << c.path;
         EXPECT_EQ(PathFindExtension(c.path), c.extension) << c.path;
     }
     std::wstring dotted = L"/a/b.jpg";

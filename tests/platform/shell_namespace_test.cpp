@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/text.h"
+
 namespace {
 
 using namespace QV::Platform;
@@ -35,6 +37,14 @@ TEST(UriList, NamesComeBackFromTheListTheyMade)
     EXPECT_EQ(NamesOfUriList("# a comment\nfile:///tmp/a%20b\n\nfile:///tmp/c\n"),
               (std::vector<std::wstring>{L"/tmp/a b", L"/tmp/c"}));
     EXPECT_TRUE(NamesOfUriList("").empty());
+}
+
+TEST(UriList, FileUrisEscapeWhatANameHolds)
+{
+    EXPECT_EQ(FileUriOf(L"/p/My Photos/a #1 100%.jpg"), L"file:///p/My%20Photos/a%20%231%20100%25.jpg");
+    EXPECT_EQ(FileUriOf(L"/p/caf\u00e9.jpg"), L"file:///p/caf%C3%A9.jpg");
+    EXPECT_EQ(NamesOfUriList(WideToUtf8(FileUriOf(L"/p/a&b?'c'.jpg"))), (std::vector<std::wstring>{L"/p/a&b?'c'.jpg"}));
+    EXPECT_EQ(FileUriOf(L"relative/a.jpg"), L"");
 }
 
 TEST(UriList, CopiedFilesTellACutFromACopy)

@@ -85,4 +85,13 @@ TEST(TextConversion, Utf16LengthCountsCodeUnits)
     EXPECT_EQ(Utf16Length(L"a\U0001F600"), 3u);
 }
 
+TEST(TextConversion, LowerCaseKeepsEveryCharacterInPlace)
+{
+    EXPECT_EQ(LowerCase(L"My Photo.JPG"), L"my photo.jpg");
+    EXPECT_EQ(LowerCase(L"\u00C9T\u00C9 \u0130\u03A3"), L"\u00E9t\u00E9 i\u03C3");
+    // A name byte kept as an escape stays that byte.
+    const std::wstring escaped = FileNameToWide("A\xE9" "B");
+    EXPECT_EQ(WideToFileName(LowerCase(escaped)), "a\xE9" "b");
+}
+
 } // namespace

@@ -100,9 +100,9 @@ TEST_F(CWebOptionsSheetTest, OkStoresTypedValuesAndTextThatIsNoNumberAsZero)
     EXPECT_EQ(web.Delay, -300);
     EXPECT_FALSE(web.BreadCrumbs);
     EXPECT_EQ(application.WebHeader, L"Gallery") << "the gallery's header is the application's";
-    // No template list yet: nothing chosen keeps the stored positions.
-    EXPECT_EQ(web.TemplateSelection, 0);
-    EXPECT_EQ(web.StyleSheetSelection, 0);
+    // The test program has no templates folder: nothing chosen keeps the stored positions.
+    EXPECT_EQ(web.TemplateSelection, CWebSettings().TemplateSelection);
+    EXPECT_EQ(web.StyleSheetSelection, CWebSettings().StyleSheetSelection);
     EXPECT_EQ(application.WebOptionsPage, static_cast<DWORD>(kTemplate));
 }
 

@@ -1,0 +1,212 @@
+#include "web/gallery_address_policy.h"
+
+#include <algorithm>
+
+#include "base/character_escape.h"
+#include "base/path_helpers.h"
+#include "base/process_globals.h"
+#include "base/xml_escape.h"
+#include "folder/folder.h"
+#include "folder/folder_item_loader.h"
+#include "formats/image_loader_registry.h"
+#include "platform/string_table.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr UINT kHomeStringId = 184;
+constexpr UINT kRightClickDisabledStringId = 544;
+// The longest title of the entry page a name is made from.
+constexpr std::size_t kMaximumTitle = 260;
+
+// Stops right clicks on the pictures; the alert's text is filled in afterwards.
+constexpr const wchar_t* kRightClickScript =
+    L"<script language=\"JavaScript\">\n"
+    L"function disable_right_click(e)\n"
+    L"{\n"
+    L"    var browser = navigator.appName.substring(0, 9);\n"
+    L"    var button = 0;\n"
+    L"    if (browser == \"Microsoft\")\n"
+    L"        button = event.button;\n"
+    L"    else if (browser == \"Netscape\")\n"
+    L"        button = e.which;\n"
+    L"    if (button == 2 || button == 3) {\n"
+    L"        alert(\"{{RightMouseClickIsDisabled}}\");\n"
+    L"        return false;\n"
+    L"    }\n"
+    L"    return true;\n"
+    L"}\n"
+    L"function trap_images_mouse_events()\n"
+    L"{\n"
+    L"    for (var i = 0; i < document.images.length; i++)\n"
+    L"        document.images[i].onmousedown = disable_right_click;\n"
+    L"}\n"
+    L"window.onload = trap_images_mouse_events;\n"
+    L"</script>";
+
+std::wstring Repeated(const std::wstring& text, int count)
+{
+    std::wstring result;
+    for (int i = 0; i < count; ++i)
+        result += text;
+    return result;
+}
+
+std::wstring FileNameOf(const std::wstring& path)
+{
+    std::wstring name = path;
+    QV::StripToFileName(name);
+    return name;
+}
+
+} // namespace
+
+CAddressPolicyGallery::CAddressPolicyGallery(const CWebSettings& settings, const ImageLoaderRegistry& registry,
+                                             QV::ThumbnailCache* cache)
+    : m_webSettings(settings), m_registry(registry), m_cache(cache)
+{
+}
+
+std::wstring CAddressPolicyGallery::AuxiliaryFolderName() const
+{
+    std::wstring title = OutputFile;
+    QV::GetFileTitle(title);
+    return title;
+}
+
+std::wstring CAddressPolicyGallery::IndexFileName(int page) const
+{
+    std::wstring name = AuxiliaryFolderName().substr(0, kMaximumTitle);
+    if (page >= 1 || (m_hasFrameHost && page >= 0))
+        name += std::to_wstring(page + 1);
+    if (!FileExt.empty() && FileExt.front() != L'.')
+        name += L'.';
+    name += FileExt;
+    if (LowerCase)
+        name = QV::Platform::LowerCase(name);
+    if (RemoveIllegal)
+        QV::MakeWebSafeFileName(name);
+    return name;
+}
+
+std::wstring CAddressPolicyGallery::FinishAddress(std::wstring address) const
+{
+    if (LowerCase)
+        address = QV::Platform::LowerCase(address);
+    if (RemoveIllegal)
+        QV::MakeWebSafeFileName(address);
+    return QV::PathToUrl(address);
+}
+
+std::wstring CAddressPolicyGallery::Up(bool fromIndex) const { return AuxFolder && !fromIndex ? L"../" : L""; }
+
+std::wstring CAddressPolicyGallery::InAuxiliaryFolder(bool fromIndex) const
+{
+    return AuxFolder && fromIndex ? AuxiliaryFolderName() + L"/" : L"";
+}
+
+std::wstring CAddressPolicyGallery::RootPrefix(bool fromIndex) const
+{
+    const int levels = static_cast<int>(RelativeFolderPath().size());
+    std::wstring prefix = Repeated(L"../", std::max(levels - 1, 0));
+    if (AuxFolder)
+        prefix += (fromIndex ? L"" : L"../") + AuxiliaryFolderName() + L"/";
+    return prefix;
+}
+
+std::wstring CAddressPolicyGallery::IndexPage(const std::wstring&, int page, bool fromIndex)
+{
+    return FinishAddress(Up(fromIndex) + IndexFileName(page));
+}
+
+std::wstring CAddressPolicyGallery::ImagePage(const std::wstring&, const std::wstring& fileName, bool fromIndex)
+{
+    std::wstring name = FileNameOf(fileName);
+    QV::ChangeExtension(name, FileExt);
+    return FinishAddress(InAuxiliaryFolder(fromIndex) + name);
+}
+
+std::wstring CAddressPolicyGallery::FolderPage(const std::wstring&, const std::wstring& subFolder, bool fromIndex)
+{
+    std::wstring address = Up(fromIndex) + subFolder + L"/" + IndexFileName(-1);
+    if (LowerCase)
+        address = QV::Platform::LowerCase(address);
+    if (RemoveIllegal)
+        QV::MakeWebSafePath(address);
+    return QV::PathToUrl(address);
+}
+
+std::wstring CAddressPolicyGallery::Thumbnail(const std::wstring&, const std::wstring& fileName, COLORREF, bool fromIndex)
+{
+    std::wstring name = L"_" + FileNameOf(fileName);
+    QV::ChangeExtension(name, Type);
+    return FinishAddress(InAuxiliaryFolder(fromIndex) + name);
+}
+
+std::wstring CAddressPolicyGallery::RootFile(const std::wstring&, const std::wstring& fileName, bool fromIndex)
+{
+    return FinishAddress(RootPrefix(fromIndex) + fileName);
+}
+
+std::wstring CAddressPolicyGallery::File(const std::wstring&, const std::wstring& fileName, bool fromIndex)
+{
+    return FinishAddress(Up(fromIndex) + fileName);
+}
+
+std::wstring CAddressPolicyGallery::AuxiliaryFile(const std::wstring& fileName, bool fromIndex)
+{
+    return FinishAddress(RootPrefix(fromIndex) + FileNameOf(fileName));
+}
+
+std::wstring CAddressPolicyGallery::BreadCrumbs(const std::wstring&, bool fromIndex)
+{
+    std::wstring trail = L"<a Target='_top' href='" + QV::XmlEscape(HomeLink()) + L"'>" +
+                         QV::XmlEscape(QV::Platform::LoadString(kHomeStringId)) + L"</a>";
+    const std::vector<std::wstring>& levels = RelativeFolderPath();
+    const int count = static_cast<int>(levels.size());
+    for (int i = 0; i < count; ++i) {
+        const std::wstring address = FinishAddress(Repeated(L"../", count - i - 1) + Up(fromIndex) + IndexFileName(-1));
+        trail += L"&nbsp;&gt;&nbsp;<a Target='_top' href='" + QV::XmlEscape(address) + L"'>" +
+                 QV::XmlEscape(levels[static_cast<std::size_t>(i)]) + L"</a>";
+    }
+    return trail;
+}
+
+std::wstring CAddressPolicyGallery::HomeLink() { return Home; }
+
+SIZE CAddressPolicyGallery::ThumbnailSize(QV::FolderItem& item, CLoadAny& loader)
+{
+    const auto recorded = m_thumbnailSizes.find(item.GetFilePath());
+    if (recorded != m_thumbnailSizes.end())
+        return recorded->second;
+    // The item may hold a thumbnail of another size: a copy is made at ours.
+    QV::RefPtr<QV::FolderItem> copy(new QV::RefObj<QV::FolderItem>(item));
+    copy->SetFlags(QV::FolderItem::Loaded | QV::FolderItem::LoadPending, 0);
+    QV::LoadUnlistedItem(loader, *copy, m_cache, {ThumbCX, ThumbCY}, g_EmptySearchCriteria, false);
+    return QV::GalleryPictureSize(*copy);
+}
+
+std::vector<QV::RefPtr<QV::FolderItem>> CAddressPolicyGallery::Items(QV::Folder& folder, bool cannotRecurse)
+{
+    std::vector<QV::RefPtr<QV::FolderItem>> items = folder.CopyItems();
+    const bool subFolders = !cannotRecurse && Recurse();
+    const bool selectedOnly = SelectedOnly() && m_subFolderDepth == 0;
+    {
+        QV::CAutoLock lock(folder.GetLock());
+        std::erase_if(items, [&](const QV::RefPtr<QV::FolderItem>& item) {
+            if (item->IsFolder() ? !subFolders : m_webSettings.Image && !item->IsWebFormat(m_registry))
+                return true;
+            return selectedOnly && !item->IsSelected();
+        });
+    }
+    folder.Sort(items, static_cast<int>(SortOrder), Assending);
+    return items;
+}
+
+void CAddressPolicyGallery::DecoratePage(std::wstring& page)
+{
+    if (!DisableRightClick)
+        return;
+    QV::ReplaceAll(page, L"</head>", std::wstring(kRightClickScript) + L"</head>\n");
+    QV::ReplaceAll(page, L"{{RightMouseClickIsDisabled}}", QV::Platform::LoadString(kRightClickDisabledStringId));
+}

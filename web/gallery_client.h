@@ -1,0 +1,36 @@
+// What the gallery writer does with the results of the folder-writing loop
+// (CWebPage::WriteGallery): each page, thumbnail and file is handed to it
+// through this interface, which the gallery writer implements. The loop does
+// not look at the answers; each operation reports its own failures to the status.
+#pragma once
+
+#include <string>
+
+#include "platform/win_types.h"
+
+class CLoadAny;
+
+namespace QV {
+class IStatus;
+}
+
+class CGalleryClient {
+public:
+    // A folder's writing begins; whether its template set has a frame host.
+    virtual bool BeginFolder(bool hasFrameHost) = 0;
+    // Writes the sub-folder `name` of the folder, walking it the same way.
+    virtual bool EnterFolder(const std::wstring& folderPath, const std::wstring& name, QV::IStatus& status) = 0;
+    // A file the gallery needs (a style sheet, a script, a picture they name);
+    // the flag is not used.
+    virtual bool CopyFile(const std::wstring& source, int flag) = 0;
+    virtual bool WriteFrameHost(const std::wstring& folderPath, const std::wstring& page, QV::IStatus& status) = 0;
+    virtual bool WriteIndexPage(const std::wstring& folderPath, int pageNumber, const std::wstring& page,
+                                QV::IStatus& status) = 0;
+    virtual bool WriteImagePage(const std::wstring& folderPath, const std::wstring& name, bool isFolder,
+                                const std::wstring& page, QV::IStatus& status) = 0;
+    virtual bool WriteThumbnail(CLoadAny& loader, const std::wstring& folderPath, const std::wstring& name,
+                                COLORREF background, QV::IStatus& status) = 0;
+
+protected:
+    ~CGalleryClient() = default;
+};
