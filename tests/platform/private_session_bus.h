@@ -12,10 +12,16 @@
 
 namespace QV::Test {
 
-// A private session bus for one test, made the process's session bus.
+// A private session bus for one test, made the process's session bus. With a
+// service folder, the bus starts the services its .service files name.
 class PrivateSessionBus {
 public:
-    PrivateSessionBus() : m_bus(g_test_dbus_new(G_TEST_DBUS_NONE)) { g_test_dbus_up(m_bus); }
+    explicit PrivateSessionBus(const std::string& serviceFolder = {}) : m_bus(g_test_dbus_new(G_TEST_DBUS_NONE))
+    {
+        if (!serviceFolder.empty())
+            g_test_dbus_add_service_dir(m_bus, serviceFolder.c_str());
+        g_test_dbus_up(m_bus);
+    }
     ~PrivateSessionBus()
     {
         g_test_dbus_stop(m_bus);
