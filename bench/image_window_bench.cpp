@@ -23,9 +23,9 @@
 #include "imaging/render.h"
 #include "tests/base/recording_coupling.h"
 #include "ui/flickr_services.h"
-#include "ui/frame_group.h"
-#include "ui/frame_visitor.h"
-#include "ui/frame_window_impl.h"
+#include "ui/frames/frame_group.h"
+#include "ui/frames/frame_visitor.h"
+#include "ui/frames/frame_window_impl.h"
 
 namespace {
 

@@ -13,14 +13,14 @@
 #include "base/text_format.h"
 #include "browser/new_folder.h"
 #include "browser/shell_drop_target.h"
+#include "formats/image_loader_registry.h"
 #include "imaging/image_data_object.h"
 #include "imaging/uri_list_data_object.h"
 #include "platform/file_handle.h"
 #include "platform/file_manager.h"
 #include "platform/shell_namespace.h"
 #include "platform/string_table.h"
-#include "formats/image_loader_registry.h"
-#include "ui/image_loader_choice.h"
+#include "ui/dialogs/image_loader_choice.h"
 
 namespace QV {
 

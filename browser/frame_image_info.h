@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "ui/frame_group.h"
-#include "ui/frame_image.h"
-#include "ui/frame_text.h"
+#include "ui/frames/frame_group.h"
+#include "ui/frames/frame_image.h"
+#include "ui/frames/frame_text.h"
 
 class ImageState;
 

@@ -6,7 +6,7 @@
 #include "imaging/draw_target.h"
 #include "imaging/offscreen_dc.h"
 #include "imaging/render.h"
-#include "ui/frame_visitor.h"
+#include "ui/frames/frame_visitor.h"
 
 namespace {
 

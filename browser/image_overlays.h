@@ -7,13 +7,13 @@
 #pragma once
 
 #include "browser/image_window.h"
-#include "ui/frame.h"
-#include "ui/frame_button_bar.h"
-#include "ui/frame_delay.h"
-#include "ui/frame_group.h"
-#include "ui/frame_hover.h"
-#include "ui/frame_slider.h"
-#include "ui/frame_text.h"
+#include "ui/frames/frame.h"
+#include "ui/frames/frame_button_bar.h"
+#include "ui/frames/frame_delay.h"
+#include "ui/frames/frame_group.h"
+#include "ui/frames/frame_hover.h"
+#include "ui/frames/frame_slider.h"
+#include "ui/frames/frame_text.h"
 
 // The commands of the overlays.
 namespace OverlayCommand {

@@ -9,7 +9,7 @@
 #include "folder/folder_state.h"
 #include "imaging/render.h"
 #include "platform/file_time.h"
-#include "ui/frame_visitor.h"
+#include "ui/frames/frame_visitor.h"
 #include "ui/virtual_keys.h"
 
 ImageWindowFlags g_ImageWindowFlags;

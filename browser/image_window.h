@@ -15,7 +15,7 @@
 #include "browser/image_scale.h"
 #include "imaging/image.h"
 #include "platform/win_types.h"
-#include "ui/frame.h"
+#include "ui/frames/frame.h"
 
 class FolderState;
 class FrameImageNavigate;

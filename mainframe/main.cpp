@@ -19,11 +19,11 @@
 #include "base/process_globals.h"
 #include "base/wx/report_dlg.h"
 #include "base/wx/toolkit_globals.h"
-#include "mainframe/command_line.h"
-#include "mainframe/main_frame.h"
-#include "mainframe/program_start.h"
-#include "mainframe/server_module.h"
-#include "mainframe/start_services.h"
+#include "mainframe/app/command_line.h"
+#include "mainframe/app/program_start.h"
+#include "mainframe/app/server_module.h"
+#include "mainframe/app/start_services.h"
+#include "mainframe/frame/main_frame.h"
 #include "platform/text.h"
 
 namespace {

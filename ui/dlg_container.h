@@ -1,7 +1,7 @@
 // The decisions of the dialog container, apart from its window: the pages in
 // the order added, the current page, and what changing it asks of the window
 // (the parent's consent, hiding and showing, where the focus goes) and tells
-// the parent. Used by CDlgContainerCtrl (ui/wx/dlg_container_ctrl.h).
+// the parent. Used by CDlgContainerCtrl (ui/wx/controls/dlg_container_ctrl.h).
 #pragma once
 
 #include "platform/win_types.h"

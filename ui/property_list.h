@@ -2,7 +2,7 @@
 // rows it owns in list order, the selection, the divider and its drag, the
 // collapsing and expanding of categories, the actions sent to rows, the
 // notifications to the parent and the painting of one row. The window
-// (ui/wx/property_list_ctrl.h) feeds it its events and fills the host.
+// (ui/wx/controls/property_list_ctrl.h) feeds it its events and fills the host.
 #pragma once
 
 #include <memory>

@@ -1,7 +1,7 @@
 // The decisions of the spell-checking edit, apart from its window: how the
 // text is cut into words and trimmed, which visible words get a mark, the
 // word under the caret and its corrections, and what a chosen menu command
-// does. The window (ui/wx/spell_edit.h) answers the host's questions.
+// does. The window (ui/wx/controls/spell_edit.h) answers the host's questions.
 #pragma once
 
 #include <string>

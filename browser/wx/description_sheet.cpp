@@ -21,9 +21,9 @@
 #include "platform/font.h"
 #include "platform/string_table.h"
 #include "ui/property.h"
-#include "ui/wx/dialog_tab_ctrl.h"
-#include "ui/wx/property_list_ctrl.h"
-#include "ui/wx/spell_edit.h"
+#include "ui/wx/controls/dialog_tab_ctrl.h"
+#include "ui/wx/controls/property_list_ctrl.h"
+#include "ui/wx/controls/spell_edit.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "browser/wx/folder_clipboard_wx.h"
 #include "folder/folder_item.h"
 #include "folder/folder_state.h"
-#include "ui/frame_window_impl.h"
+#include "ui/frames/frame_window_impl.h"
 #include "ui/wx/frame_parent.h"
 #include "ui/wx/menu_resource_wx.h"
 #include "ui/wx/tool_tip_window_impl.h"

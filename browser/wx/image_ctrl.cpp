@@ -6,13 +6,13 @@
 
 #include <wx/dataobj.h>
 
+#include "base/delegate.h"
 #include "base/process_globals.h"
 #include "browser/command_tool_tip.h"
 #include "browser/image_state.h"
-#include "base/delegate.h"
 #include "formats/dropped_image.h"
 #include "platform/internet_state.h"
-#include "ui/frame_visitor.h"
+#include "ui/frames/frame_visitor.h"
 
 ImageDropTarget::ImageDropTarget() : m_data(new wxDataObjectComposite())
 {

@@ -17,8 +17,8 @@
 #include "browser/image_overlays.h"
 #include "browser/image_window.h"
 #include "browser/wx/image_window_wx.h"
-#include "ui/frame_group.h"
-#include "ui/frame_window_impl.h"
+#include "ui/frames/frame_group.h"
+#include "ui/frames/frame_window_impl.h"
 #include "ui/wx/frame_parent.h"
 #include "ui/wx/tool_tip_window_impl.h"
 

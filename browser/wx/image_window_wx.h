@@ -23,8 +23,8 @@
 #include "imaging/render.h"
 #include "imaging/render_colors.h"
 #include "imaging/wx/wx_draw_target.h"
-#include "ui/frame_visitor.h"
-#include "ui/wx/hot_key_ctrl.h"
+#include "ui/frames/frame_visitor.h"
+#include "ui/wx/controls/hot_key_ctrl.h"
 #include "ui/wx/menu_command_id.h"
 #include "ui/wx/tool_button_rects.h"
 

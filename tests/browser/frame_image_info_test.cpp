@@ -9,9 +9,9 @@
 #include "browser/image_state.h"
 #include "tests/browser/image_state_fixture.h"
 #include "tests/browser/image_window_fixture.h"
-#include "tests/ui/fake_frame_parent.h"
-#include "tests/ui/frame_paint.h"
-#include "ui/frame_visitor.h"
+#include "tests/ui/frames/fake_frame_parent.h"
+#include "tests/ui/frames/frame_paint.h"
+#include "ui/frames/frame_visitor.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "browser/image_state.h"
 #include "browser/image_window.h"
 #include "tests/browser/image_state_fixture.h"
-#include "tests/ui/fake_frame_parent.h"
-#include "ui/frame_window_impl.h"
+#include "tests/ui/frames/fake_frame_parent.h"
+#include "ui/frames/frame_window_impl.h"
 
 namespace QV::Test {
 

@@ -12,14 +12,14 @@
 
 #include "base/process_globals.h"
 #include "browser/image_state.h"
-#include "tests/browser/image_window_fixture.h"
 #include "folder/folder_state.h"
-#include "tests/browser/image_state_fixture.h"
-#include "tests/ui/fake_frame_parent.h"
-#include "ui/frame_visitor.h"
-#include "ui/frame_window_impl.h"
 #include "imaging/draw_target.h"
 #include "imaging/render.h"
+#include "tests/browser/image_state_fixture.h"
+#include "tests/browser/image_window_fixture.h"
+#include "tests/ui/frames/fake_frame_parent.h"
+#include "ui/frames/frame_visitor.h"
+#include "ui/frames/frame_window_impl.h"
 #include "ui/virtual_keys.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/referenced.h"
-#include "mainframe/command.h"
-#include "mainframe/view_base.h"
+#include "mainframe/commands/command.h"
+#include "mainframe/views/view_base.h"
 
 namespace QV::Test {
 

@@ -6,10 +6,10 @@
 
 #include <wx/weakref.h>
 
-#include "formats/image_loader_registry.h"
-#include "mainframe/application_state.h"
-#include "mainframe/main_frame.h"
 #include "base/wx/wait_for.h"
+#include "formats/image_loader_registry.h"
+#include "mainframe/app/application_state.h"
+#include "mainframe/frame/main_frame.h"
 
 namespace QV::Test {
 

@@ -7,7 +7,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "ui/wx/number_combo.h"
+#include "ui/wx/controls/number_combo.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "tools/print_folder.h"
-#include "ui/wx/property_choice_page.h"
+#include "ui/wx/dialogs/property_choice_page.h"
 
 class wxCheckBox;
 class wxChoice;

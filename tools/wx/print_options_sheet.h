@@ -5,7 +5,7 @@
 
 #include "base/application_settings.h"
 #include "tools/print_folder.h"
-#include "ui/wx/options_sheet.h"
+#include "ui/wx/dialogs/options_sheet.h"
 
 class CPrintOptionsSheet : public QV::COptionsSheet {
 public:

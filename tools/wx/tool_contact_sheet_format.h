@@ -6,7 +6,7 @@
 #include <wx/panel.h>
 
 #include "formats/image_loader_registry.h"
-#include "ui/wx/image_loader_dlg_impl.h"
+#include "ui/wx/dialogs/image_loader_dlg_impl.h"
 
 class CToolContactSheetFormat : public wxPanel, public QV::CImageLoaderDlgImpl<CToolContactSheetFormat> {
 public:

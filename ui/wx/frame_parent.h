@@ -9,7 +9,7 @@
 
 #include <wx/window.h>
 
-#include "ui/frame.h"
+#include "ui/frames/frame.h"
 
 // Everything of FrameParent<T> that is the same for every host.
 class WxFrameParent : public IFrameParent {

@@ -13,7 +13,7 @@
 #include <wx/window.h>
 
 #include "platform/string_table.h"
-#include "ui/frame_visitor.h"
+#include "ui/frames/frame_visitor.h"
 
 template <class T>
 void BindFrameWindowEvents(T& host)

@@ -7,8 +7,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "ui/dialog_item_int.h"
-#include "ui/wx/number_combo.h"
+#include "ui/dialogs/dialog_item_int.h"
+#include "ui/wx/controls/number_combo.h"
 #include "web/wx/template_set_combo.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/application_settings.h"
-#include "ui/wx/property_choice_page.h"
+#include "ui/wx/dialogs/property_choice_page.h"
 #include "web/web_settings.h"
 
 class wxCheckBox;

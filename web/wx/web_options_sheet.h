@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/application_settings.h"
-#include "ui/wx/options_sheet.h"
+#include "ui/wx/dialogs/options_sheet.h"
 #include "web/web_settings.h"
 
 class CWebOptionsSheet : public QV::COptionsSheet {

@@ -27,8 +27,8 @@
 #include "platform/xmp_toolkit.h"
 #include "tests/browser/image_state_fixture.h"
 #include "ui/property.h"
-#include "ui/wx/dialog_tab_ctrl.h"
-#include "ui/wx/property_list_ctrl.h"
+#include "ui/wx/controls/dialog_tab_ctrl.h"
+#include "ui/wx/controls/property_list_ctrl.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <wx/imagpng.h>
 #include <wx/mstream.h>
 
+#include "base/delegate.h"
 #include "base/file_fixtures.h"
 #include "base/process_globals.h"
 #include "base/recording_message_box_host.h"
@@ -21,13 +22,12 @@
 #include "base/wx/toolkit_globals.h"
 #include "browser/image_state.h"
 #include "browser/wx/image_navigation_wx.h"
-#include "base/delegate.h"
 #include "imaging/render.h"
 #include "platform/xmp_toolkit.h"
 #include "tests/browser/image_state_fixture.h"
 #include "tests/browser/landscape_image.h"
 #include "ui/flickr_services.h"
-#include "ui/frame_button_bar.h"
+#include "ui/frames/frame_button_bar.h"
 #include "ui/wx/frame_test_host.h"
 #include "ui/wx/menu_command_id.h"
 

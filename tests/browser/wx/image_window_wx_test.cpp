@@ -1,5 +1,5 @@
-#include "browser/wx/image_window_wx.h"
 #include "browser/wx/image_navigation_wx.h"
+#include "browser/wx/image_window_wx.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
@@ -16,7 +16,7 @@
 #include "tests/base/wx/save_screenshot.h"
 #include "tests/browser/image_state_fixture.h"
 #include "tests/browser/landscape_image.h"
-#include "ui/frame_window_impl.h"
+#include "ui/frames/frame_window_impl.h"
 #include "ui/wx/frame_parent.h"
 #include "ui/wx/menu_command_id.h"
 #include "ui/wx/tool_button_rects.h"

@@ -10,7 +10,7 @@
 #include "base/file_fixtures.h"
 #include "base/scoped_env.h"
 #include "base/wx/save_screenshot.h"
-#include "ui/wx/options_sheet_steps.h"
+#include "tests/ui/wx/dialogs/options_sheet_steps.h"
 #include "tools/wx/print_options_pages.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include "base/wx/save_screenshot.h"
 #include "base/wx/toolkit_globals.h"
 #include "imaging/wx/system_appearance.h"
-#include "ui/frame_array.h"
-#include "ui/frame_button_bar.h"
-#include "ui/frame_check_box.h"
-#include "ui/frame_delay.h"
-#include "ui/frame_text.h"
+#include "ui/frames/frame_array.h"
+#include "ui/frames/frame_button_bar.h"
+#include "ui/frames/frame_check_box.h"
+#include "ui/frames/frame_delay.h"
+#include "ui/frames/frame_text.h"
 #include "ui/wx/frame_test_host.h"
 
 namespace {

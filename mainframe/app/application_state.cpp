@@ -1,0 +1,28 @@
+#include "mainframe/app/application_state.h"
+
+#include <utility>
+
+#include "formats/image_loader_registry.h"
+
+ApplicationState* g_ApplicationState = nullptr;
+
+ApplicationState::ApplicationState(Coupling& owner)
+    : ApplicationState(owner, std::make_unique<ImageLoaderRegistry>(), QV::ThumbnailCache::GetDatabasePath())
+{
+}
+
+ApplicationState::ApplicationState(Coupling& owner, std::unique_ptr<ImageLoaderRegistry> registry,
+                                   const std::wstring& cachePath)
+    : m_workerShared(std::make_shared<WorkerShared>(owner)),
+      m_folder(owner, std::move(registry), cachePath,
+               std::shared_ptr<IWorkerPosts>(m_workerShared, &m_workerShared->relay)),
+      m_imageState(owner, m_folder.GetImageLoaderRegistry()),
+      m_locationList(owner)
+{
+}
+
+std::shared_ptr<const void> ApplicationState::GetWorkerKeepAlive() const
+{
+    using Both = std::pair<std::shared_ptr<const void>, std::shared_ptr<const void>>;
+    return std::make_shared<Both>(m_workerShared, m_folder.GetKeepAlive());
+}

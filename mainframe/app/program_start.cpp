@@ -1,0 +1,96 @@
+#include "mainframe/app/program_start.h"
+
+#include <wx/display.h>
+
+#include "base/application.h"
+#include "base/exceptions.h"
+#include "base/process_globals.h"
+#include "base/property_archive_registry.h"
+#include "base/text_format.h"
+#include "mainframe/app/server_module.h"
+#include "mainframe/frame/main_frame.h"
+#include "platform/seam.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr unsigned kCannotStartId = 491;
+constexpr unsigned kReinstallHintId = 492;
+constexpr unsigned kSeriousErrorId = 496;
+constexpr unsigned kWindowCreatedId = 589;
+constexpr std::size_t kErrorTextLimit = 256;
+
+QV::Seam<RegistrationHook> g_registerServer{"RegisterServer"};
+QV::Seam<RegistrationHook> g_unregisterServer{"UnregisterServer"};
+
+bool DesktopIgnoresPositions()
+{
+    return wxGetDisplayInfo().type == wxDisplayType::wxDisplayWayland;
+}
+
+// Unfilled, the seam writes its trace line and the switch fails.
+int RunHook(const QV::Seam<RegistrationHook>& seam)
+{
+    const RegistrationHook hook = seam.Get();
+    return hook ? hook() : 1;
+}
+
+} // namespace
+
+std::optional<WindowPlacement> ReadStartPlacement(int displayWidth, int displayHeight)
+{
+    CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
+    if (!archive.IsOpen())
+        return std::nullopt;
+    WindowPlacement::Record record{};
+    DWORD size = static_cast<DWORD>(record.size());
+    if (!archive.ReadBinary(L"WindowRect", record.data(), size))
+        return std::nullopt;
+    std::optional<WindowPlacement> placement = WindowPlacement::FromRecord(record.data(), size);
+    if (placement)
+        placement->AdjustForStart(displayWidth, displayHeight);
+    return placement;
+}
+
+bool CreateMainWindow(CMainFrame& frame, ServerModule& module)
+{
+    const wxRect display = wxDisplay(0U).GetGeometry();
+    std::optional<WindowPlacement> placement = ReadStartPlacement(display.width, display.height);
+    if (placement && placement->HasNormalPosition() && DesktopIgnoresPositions()) {
+        RECT& r = placement->normalPosition;
+        r = RECT{0, 0, r.right - r.left, r.bottom - r.top};
+    }
+    if (!frame.CreateMainWindow(placement ? &*placement : nullptr))
+        throw startup_exception("Failed to start up");
+    if (placement && placement->HasNormalPosition() && DesktopIgnoresPositions())
+        frame.CentreOnScreen();
+    module.Lock();
+    frame.SetOnDestroyed([&module] { module.ReleaseWindowLock(); });
+    g_Application.Log(g_Application.GetString(kWindowCreatedId));
+    frame.OpenCommandLinePath();
+    return true;
+}
+
+std::wstring StartupFailureText(const std::exception& error)
+{
+    return std::wstring(g_Application.GetString(kCannotStartId)) + L"\r\n\r\n" + QV::Platform::Utf8ToWide(error.what()) +
+           L"\r\n\r\n" + g_Application.GetString(kReinstallHintId);
+}
+
+std::wstring SeriousErrorText(const std::exception& error)
+{
+    std::wstring what = QV::Platform::Utf8ToWide(error.what());
+    if (what.size() > kErrorTextLimit)
+        what.resize(kErrorTextLimit);
+    return QV::Format(g_Application.GetString(kSeriousErrorId), what, std::wstring(), 0);
+}
+
+void InstallRegistrationHooks(RegistrationHook registerServer, RegistrationHook unregisterServer)
+{
+    g_registerServer.Install(std::move(registerServer));
+    g_unregisterServer.Install(std::move(unregisterServer));
+}
+
+int RunRegisterServer() { return RunHook(g_registerServer); }
+
+int RunUnregisterServer() { return RunHook(g_unregisterServer); }

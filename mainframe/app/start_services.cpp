@@ -1,0 +1,32 @@
+#include "mainframe/app/start_services.h"
+
+#include "base/application.h"
+#include "base/message_box.h"
+#include "base/process_globals.h"
+#include "base/wx/busy_cursor.h"
+#include "base/wx/message_box_dialog.h"
+#include "browser/wx/image_state_windows_wx.h"
+#include "formats/format_services_install.h"
+#include "formats/wx/load_jpg_page.h"
+#include "imaging/render.h"
+#include "imaging/wx/display_device_caps.h"
+#include "imaging/wx/filter_settings_dialogs_wx.h"
+#include "imaging/wx/system_appearance.h"
+
+void InstallProgramServices()
+{
+    QV::SetMessageBoxHelp([](DWORD contextId) { g_Application.ShowHelp(contextId); });
+    Application::SetTextHeightMeasure(QV::MeasureStartupTextHeight);
+    QV::InstallFormatServices();
+}
+
+void InstallToolkitServices()
+{
+    QV::InstallWxMessageBoxHost();
+    QV::InstallBusyCursor();
+    QV::InstallDisplayDeviceCaps();
+    QV::InstallWxFilterSettingsDialogs();
+    QV::InstallLoadJpgPage();
+    InstallWxImageStateWindows();
+    QV::RefreshRenderColors();
+}

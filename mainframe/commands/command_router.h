@@ -1,0 +1,43 @@
+// The frame's side of the commands, without windows: the frame's command map,
+// the dispatch of a command id (the active view's map first, then the
+// frame's), the update-UI state recomputed from the same two maps, and the
+// name table of menu texts. The frame's window part (menu bar, toolbars,
+// popups) applies what this decides. UI thread only.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "mainframe/commands/command_map.h"
+#include "mainframe/commands/command_name_table.h"
+#include "mainframe/commands/update_ui_state.h"
+
+class CommandRouter {
+public:
+    // `activeViewMap` answers the active view's command map (null while no
+    // view is active).
+    explicit CommandRouter(std::function<CommandMap*()> activeViewMap);
+
+    CommandMap& GetFrameCommands() { return m_frameCommands; }
+    // The command that serves `id` now, or null.
+    QV::ICommand* FindCommand(UINT id) const;
+    // Invokes the command of a command event's id (the low word of its first
+    // parameter, whatever the notification code in its high word); true when
+    // a command was found and invoked.
+    bool DispatchCommand(DWORD commandParam);
+    // The same look-up and invoke for a plain id; a missing id does nothing.
+    void ExecuteCommand(UINT id);
+
+    UpdateUIState& GetUpdateUI() { return m_updateUI; }
+    // Recomputes every state of the update-UI map.
+    void UpdateCommandStates();
+    void MarkAllCommandStates() { m_updateUI.MarkAllCommandStates(); }
+
+    CommandNameTable& GetNameTable() { return m_names; }
+
+private:
+    std::function<CommandMap*()> m_activeViewMap;
+    CommandMap m_frameCommands;
+    UpdateUIState m_updateUI;
+    CommandNameTable m_names;
+};

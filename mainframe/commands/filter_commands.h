@@ -1,0 +1,119 @@
+// The "Filter" menu's commands of the image-showing views (the browser view's
+// image pane and the slide show): one CommandFilter per filter and view. A
+// command stops loading and the show, then runs the filter over the view's
+// image (browser/filter_command.h) with the view as its window host: the wait
+// cursor, the progress dialog over the main window, the view laid out anew and
+// the status text. A view V gives GetState() (the application state) and
+// SetScale(bool); FilterImageWindow(V&) names its image window (null before it
+// exists). UI thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/status.h"
+#include "browser/filter_command.h"
+#include "imaging/filters/filters.h"
+#include "mainframe/app/application_state.h"
+#include "mainframe/commands/command.h"
+#include "mainframe/commands/command_map.h"
+#include "platform/win_types.h"
+
+class CImageWindowBase;
+class CProgressDlg;
+class NormalView;
+class SlideShowView;
+class ViewBase;
+
+namespace FilterCommand {
+constexpr UINT Blur = 40437;
+constexpr UINT ColorAdjust = 40438;
+constexpr UINT ContrastStretch = 40439;
+constexpr UINT Crop = 40440;
+constexpr UINT Dither = 40441;
+constexpr UINT Edge = 40442;
+constexpr UINT Embos = 40443;
+constexpr UINT Frame = 40444;
+constexpr UINT GreyScale = 40445;
+constexpr UINT Negate = 40446;
+constexpr UINT Quantize = 40447;
+constexpr UINT RedEye = 40448;
+constexpr UINT Resize = 40456;
+constexpr UINT Rotate = 40451;
+constexpr UINT RotateLeft = 40452;
+constexpr UINT RotateRight = 40453;
+constexpr UINT Sharpen = 40454;
+constexpr UINT Soften = 40455;
+} // namespace FilterCommand
+
+// The image window a filter of the view acts in.
+CImageWindowBase* FilterImageWindow(NormalView& view);
+CImageWindowBase* FilterImageWindow(SlideShowView& view);
+
+// The rectangle a filter acts on: the window's selection when there is one,
+// else the bounds of the shown image (also without a window).
+RECT FilterActionRect(const CImageWindowBase* window, const ImageState& state);
+
+// The windows of one filter run in a view: the busy cursor, the progress
+// dialog over the view's main window (disabled while it shows), the view
+// laid out for the new image, the status text from the image state.
+class ViewFilterHost final : public IFilterCommandHost {
+public:
+    ViewFilterHost(ViewBase& view, ImageState& state);
+    ~ViewFilterHost();
+    ViewFilterHost(const ViewFilterHost&) = delete;
+    ViewFilterHost& operator=(const ViewFilterHost&) = delete;
+
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+    QV::IStatus& OpenProgress(const std::wstring& title) override;
+    void CloseProgress() override;
+    void RefreshView() override;
+    void UpdateStatusText() override;
+
+private:
+    ViewBase& m_view;
+    ImageState& m_state;
+    std::unique_ptr<CProgressDlg> m_progress;
+};
+
+template <class View, class Filter>
+class CommandFilter : public CommandBase<View> {
+public:
+    using CommandBase<View>::CommandBase;
+
+    void Invoke() override
+    {
+        ImageState& state = this->m_owner.GetState().GetImageState();
+        // The load under way and any late result are dropped, the show stops.
+        state.StopPlaying();
+        ViewFilterHost host(this->m_owner, state);
+        RunFilterCommand<Filter>(state, host, FilterActionRect(FilterImageWindow(this->m_owner), state));
+    }
+    bool IsEnabled() override { return !this->m_owner.GetState().GetImageState().GetImage().Pages.empty(); }
+};
+
+// The eighteen filter commands of the view, in the menu's order.
+template <class View>
+void RegisterFilterCommands(CommandMap& map, View& view)
+{
+    namespace id = FilterCommand;
+    map.Register<CommandFilter<View, CFilterBlur>>(id::Blur, view);
+    map.Register<CommandFilter<View, CFilterColorAdjust>>(id::ColorAdjust, view);
+    map.Register<CommandFilter<View, CFilterContrastStretch>>(id::ContrastStretch, view);
+    map.Register<CommandFilter<View, CFilterCrop>>(id::Crop, view);
+    map.Register<CommandFilter<View, CFilterDither>>(id::Dither, view);
+    map.Register<CommandFilter<View, CFilterEdge>>(id::Edge, view);
+    map.Register<CommandFilter<View, CFilterEmbos>>(id::Embos, view);
+    map.Register<CommandFilter<View, CFilterFrame>>(id::Frame, view);
+    map.Register<CommandFilter<View, CFilterGreyScale>>(id::GreyScale, view);
+    map.Register<CommandFilter<View, CFilterNegate>>(id::Negate, view);
+    map.Register<CommandFilter<View, CFilterQuantize>>(id::Quantize, view);
+    map.Register<CommandFilter<View, CFilterRedEye>>(id::RedEye, view);
+    map.Register<CommandFilter<View, CFilterResize>>(id::Resize, view);
+    map.Register<CommandFilter<View, CFilterRotate>>(id::Rotate, view);
+    map.Register<CommandFilter<View, CFilterRotateLeft>>(id::RotateLeft, view);
+    map.Register<CommandFilter<View, CFilterRotateRight>>(id::RotateRight, view);
+    map.Register<CommandFilter<View, CFilterSharpen>>(id::Sharpen, view);
+    map.Register<CommandFilter<View, CFilterSoften>>(id::Soften, view);
+}

@@ -1,0 +1,23 @@
+// The command tables of the views: which command object serves which id in
+// which view. Each view's map is filled once while the main window is made,
+// before any view has a window, in the order browser view, slide show, web
+// view, print view (NormalView::RegisterCommands, SlideShowView::
+// RegisterCommands). The web and print views' commands come with the gallery
+// and printing; until then their maps stay empty and their ids fall to the
+// frame. The test view registers nothing. UI thread only.
+#pragma once
+
+#include "mainframe/commands/command_map.h"
+
+class NormalView;
+class SlideShowView;
+
+// The commands both image views carry, with the view as their owner: the
+// image commands proper (slide-show options, copy, description, wallpaper,
+// unload, scales, undo, saving, the location menus), delete, move and copy of
+// the viewed files, and the filters.
+template <class View>
+void RegisterImageCommandImpl(CommandMap& map, View& view);
+
+extern template void RegisterImageCommandImpl<NormalView>(CommandMap&, NormalView&);
+extern template void RegisterImageCommandImpl<SlideShowView>(CommandMap&, SlideShowView&);

@@ -1,0 +1,1014 @@
+#include "mainframe/frame/main_frame.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+#include <wx/app.h>
+#include <wx/bmpcbox.h>
+#include <wx/log.h>
+#include <wx/panel.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/utils.h>
+#include <wx/wupdlock.h>
+
+#include "base/application.h"
+#include "base/heap_counters.h"
+#include "base/process_globals.h"
+#include "base/property_archive_registry.h"
+#include "base/search_criteria.h"
+#include "base/text_format.h"
+#include "browser/decode_and_scale_thread.h"
+#include "browser/image_window.h"
+#include "browser/wx/folder_ctrl.h"
+#include "folder/folder.h"
+#include "folder/folder_history.h"
+#include "folder/folder_item.h"
+#include "folder/shell_menu.h"
+#include "imaging/wx/system_appearance.h"
+#include "mainframe/bars/command_toolbar.h"
+#include "mainframe/bars/rebar_bands.h"
+#include "mainframe/bars/search_boxes.h"
+#include "mainframe/bars/toolbar_customize_dlg.h"
+#include "mainframe/bars/toolbar_drop_down.h"
+#include "mainframe/commands/frame_commands.h"
+#include "mainframe/commands/view_file_commands.h"
+#include "mainframe/views/normal_view.h"
+#include "mainframe/views/panel_view.h"
+#include "mainframe/views/slide_show_view.h"
+#include "platform/string_table.h"
+#include "ui/wx/controls/logo_window.h"
+#include "ui/wx/controls/skined_status_bar_ctrl.h"
+#include "ui/wx/dialogs/accelerator_list_dlg.h"
+#include "ui/wx/dialogs/association_dlg.h"
+#include "ui/wx/dialogs/view_options.h"
+#include "ui/wx/menu_command_id.h"
+#include "ui/wx/shell_menu_popup.h"
+
+CMainFrame* g_MainFrame = nullptr;
+
+namespace {
+
+constexpr UINT kProductNameId = 100;
+constexpr UINT kAddressLabelId = 110;
+// The address bar's least width.
+constexpr int kAddressBarWidth = 200;
+constexpr UINT kReadyId = 497;
+constexpr UINT kSearchingFolderId = 505;
+constexpr UINT kOpenedFolderId = 506;
+// The logo band's fixed size.
+constexpr int kLogoWidth = 50;
+constexpr int kLogoHeight = 20;
+
+const wchar_t* const kSplitterPosValue = L"SplitterPos";
+const wchar_t* const kWindowRectValue = L"WindowRect";
+const wchar_t* const kDefaultsSection = L"Defaults";
+
+// A frame command that calls one of the frame's operations.
+class CommandCall : public QV::ICommand {
+public:
+    explicit CommandCall(std::function<void()> call) : m_call(std::move(call)) {}
+    void Invoke() override { m_call(); }
+
+private:
+    std::function<void()> m_call;
+};
+
+// The process-wide mark that the main window shows a context menu (the
+// image windows keep the mouse cursor then), for the life of one menu.
+class ContextMenuShownScope {
+public:
+    ContextMenuShownScope() { g_ImageWindowFlags.contextMenuShown = true; }
+    ~ContextMenuShownScope() { g_ImageWindowFlags.contextMenuShown = false; }
+    ContextMenuShownScope(const ContextMenuShownScope&) = delete;
+    ContextMenuShownScope& operator=(const ContextMenuShownScope&) = delete;
+};
+
+} // namespace
+
+CMainFrame::CMainFrame(std::wstring commandLine, bool autoRun, StateFactory makeState, ContentFactory makeContent)
+    : m_commandLine(std::move(commandLine)), m_autoRun(autoRun), m_makeContent(std::move(makeContent)), m_timer(this)
+{
+    m_state = makeState ? makeState(*this) : std::make_unique<ApplicationState>(*this);
+    m_decodeAndScale = new QV::RefObj<DecodeAndScaleThread>(*this, m_state->GetWorkerPosts(),
+                                                            m_state->GetImageLoaderRegistry(),
+                                                            m_state->GetImageLoadingFlag(), m_state->GetWorkerKeepAlive());
+    MakeViews();
+    RegisterFrameCommands(GetFrameCommandMap(), *this, *m_normalView, *m_webView, *m_testView, *m_printView);
+    GetFrameCommandMap().Register<CommandViewSearch>(FrameCommand::SearchAdvanced, m_state->GetFolderState());
+    GetFrameCommandMap().Register<CommandCall>(kKeyboardShortcutsCommand, [this] { RunKeyboardShortcuts(); });
+    GetFrameCommandMap().Register<CommandCall>(kCustomizeToolbarCommand, [this] { RunToolbarCustomize(); });
+    g_ApplicationState = m_state.get();
+}
+
+void CMainFrame::MakeViews()
+{
+    const auto bands = [](std::initializer_list<UINT> shown) {
+        return [set = std::vector<UINT>(shown)](UINT band) { return std::find(set.begin(), set.end(), band) != set.end(); };
+    };
+    QV::RefPtr<SlideShowView> slideShow = new QV::RefObj<SlideShowView>(*m_state);
+    m_slideShowView = slideShow.get();
+    m_printView = new QV::RefObj<PanelView>(bands({Band::MenuBar, Band::Logo, Band::PrintToolbar}));
+    m_webView = new QV::RefObj<PanelView>(bands({Band::MenuBar, Band::Logo, Band::WebToolbar}));
+    m_testView = new QV::RefObj<PanelView>(bands({Band::MenuBar, Band::Logo}));
+    if (!m_makeContent) {
+        // The program's own content: the browser view with its image pane and
+        // thumbnail control beside the folder tree.
+        auto* normal = new QV::RefObj<NormalView>(*this, *m_state);
+        m_normalView = normal;
+        m_browserView = normal;
+        m_makeContent = [normal](Coupling&, ApplicationState& state) { return MakeNormalViewContent(state, *normal); };
+    } else {
+        // A content of the caller's choice: the normal view shows its view pane.
+        m_normalView = new QV::RefObj<PanelView>(&NormalView::ShowsBrowserBand,
+                                                 [this](wxWindow* parent) { return m_content->CreateViewPane(parent); });
+    }
+    // The views' command tables, filled once before any view has a window.
+    if (m_browserView != nullptr)
+        m_browserView->RegisterCommands();
+    slideShow->RegisterCommands();
+}
+
+CMainFrame::~CMainFrame()
+{
+    // The slide-show view is its own window among the children: released
+    // first, its window leaves the splitter with it.
+    m_slideShowView = nullptr;
+    // The child windows (thumbnail control, folder tree) leave the documents'
+    // events as they go: they go first, while the application state stands.
+    DestroyChildren();
+    // A frame whose window never stood still stops what it started.
+    StopWorkers();
+    m_state->GetFolderState().FolderChanged.Remove(this);
+    m_state->GetFolderState().SelectionChanged.Remove(this);
+    if (g_ApplicationState == m_state.get())
+        g_ApplicationState = nullptr;
+}
+
+bool CMainFrame::CreateMainWindow(const WindowPlacement* placement)
+{
+    wxPoint position = wxDefaultPosition;
+    wxSize size = wxDefaultSize;
+    if (placement != nullptr && placement->HasNormalPosition()) {
+        const RECT& r = placement->normalPosition;
+        position = wxPoint(r.left, r.top);
+        size = wxSize(r.right - r.left, r.bottom - r.top);
+    }
+    // The settings come first: "BlackSkin" decides how the window is made.
+    LoadSettings();
+    if (!Create(nullptr, wxID_ANY, g_Application.GetString(kProductNameId), position, size,
+                SkinFrameStyle(wxDEFAULT_FRAME_STYLE)))
+        return false;
+    AttachSkin();
+    if (size == wxDefaultSize)
+        SetSize(FromDIP(wxSize(1024, 720)));
+    CreateParts();
+    if (placement != nullptr && placement->HasNormalPosition() && placement->IsMaximized())
+        Maximize(true);
+    RememberNormalRect();
+    Show();
+    ApplySplitterPos();
+    StartWorkers();
+    return true;
+}
+
+void CMainFrame::CreateParts()
+{
+    m_statusBar = new CSkinedStatusBarCtrl(this, QV::MenuIdOfCommand(kStatusBarId));
+    m_statusBar->SetState(&m_state->GetFolderState());
+    // Under the skinned caption the status bar is laid out with the rest,
+    // inside the borders; the toolkit's own place for it is below them.
+    if (!IsSkinned())
+        SetStatusBar(m_statusBar);
+    const ToolbarButton statusButtons[] = {
+        {40300, 59, CommandTableRow::DropDown::None, 0},
+        {40255, 57, CommandTableRow::DropDown::None, 0},
+        {40256, 58, CommandTableRow::DropDown::None, 0},
+        {40164, 2, CommandTableRow::DropDown::Arrow, 0},
+    };
+    m_statusToolbar = new CommandToolbar(m_statusBar, kStatusToolbarId, statusButtons);
+    // No sizer places it: it takes the size its buttons need.
+    m_statusToolbar->SetSize(m_statusToolbar->GetBestSize());
+    m_statusBar->SetMinHeight(m_statusToolbar->GetSize().y);
+    AddUpdateToolbar(*m_statusToolbar);
+    m_statusToolbar->onDestroy = [this](CommandToolbar& gone) { RemoveUpdateToolbar(gone); };
+    UpdateStatusLayout();
+    SetStatusText(g_Application.GetString(kReadyId));
+
+    // The bar area: the menu bar's band; the frame's window commands are
+    // registered before it.
+    m_bands = new RebarBands(this);
+    RegisterFrameWindowCommands(GetFrameCommandMap(), *this);
+    m_bands->AddBand(Band::MenuBar, CreateCommandBar(m_bands));
+    m_logo = new CLogoWindow(m_bands, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(kLogoWidth, kLogoHeight)));
+    m_bands->AddBandBeside(Band::Logo, m_logo);
+    {
+        CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
+        LoadShortcuts(archive.IsOpen() ? &archive : nullptr);
+        m_bands->AddBand(Band::MainToolbar, CreateToolbar(kMainToolbarId, archive));
+        m_bands->AddBand(Band::AddressBar, g_Application.GetString(kAddressLabelId), [this](wxWindow* band) {
+            wxWindow* address = CreateAddressBar(band);
+            address->SetMinSize(wxSize(FromDIP(kAddressBarWidth), -1));
+            return address;
+        });
+        CreateBoxBands();
+        m_bands->AddBand(Band::WebToolbar, CreateToolbar(kWebToolbarId, archive));
+        m_bands->AddBand(Band::PrintToolbar, CreateToolbar(kPrintToolbarId, archive));
+    }
+    BindCommandEvents();
+
+    m_content = m_makeContent(*this, *m_state);
+    m_splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                      wxSP_LIVE_UPDATE | wxSP_3DSASH | wxCLIP_CHILDREN);
+    m_splitter->SetMinimumPaneSize(1);
+    m_treePane = m_content->CreateTreePane(m_splitter);
+    if (m_treePane == nullptr) {
+        // No tree yet: the pane shows the workspace colour.
+        m_treePane = new wxPanel(m_splitter);
+        m_treePane->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_APPWORKSPACE));
+    }
+    m_splitter->Initialize(m_treePane);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_bands, 0, wxEXPAND);
+    sizer->Add(m_splitter, 1, wxEXPAND);
+    if (IsSkinned())
+        sizer->Add(m_statusBar, 0, wxEXPAND);
+    SetSizer(SkinSizer(sizer));
+    ActivateView(*m_normalView);
+
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); }, m_timer.GetId());
+    Bind(wxEVT_SIZE, &CMainFrame::OnSize, this);
+    Bind(wxEVT_MOVE, &CMainFrame::OnMove, this);
+    Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
+    Bind(wxEVT_CONTEXT_MENU, &CMainFrame::OnContextMenu, this);
+    Bind(wxEVT_TOOL_DROPDOWN, &CMainFrame::OnToolDropDown, this);
+    Bind(wxEVT_MENU, &CMainFrame::OnFolderMenuCommand, this, static_cast<int>(FolderHistory::kBackFirstId),
+         static_cast<int>(kLastFolderMenuCommand));
+    Bind(wxEVT_SYS_COLOUR_CHANGED, &CMainFrame::OnSysColourChanged, this);
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        event.Skip();
+        if (IsShown())
+            UpdateCommandStates();
+    });
+    m_splitter->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, &CMainFrame::OnSashChanged, this);
+
+    m_timer.Start(kTimerMilliseconds);
+
+    m_state->GetFolderState().FolderChanged.Add(this, &CMainFrame::OnFolderOpened);
+    m_state->GetFolderState().SelectionChanged.Add(this, &CMainFrame::OnSelectionChanged);
+}
+
+CommandToolbar* CMainFrame::CreateToolbar(UINT toolbarId, CPropertyArchiveRegistry& archive)
+{
+    const std::span<const WORD> defaults = GetDefaultToolbarButtons(toolbarId);
+    const std::vector<WORD> ids = archive.IsOpen() ? ReadToolbarButtons(archive, toolbarId, defaults)
+                                                   : std::vector<WORD>(defaults.begin(), defaults.end());
+    auto* toolbar = new CommandToolbar(m_bands, toolbarId, MakeToolbarButtons(ids));
+    AddUpdateToolbar(*toolbar);
+    toolbar->onDestroy = [this](CommandToolbar& gone) { RemoveUpdateToolbar(gone); };
+    return toolbar;
+}
+
+void CMainFrame::CreateBoxBands()
+{
+    m_searchBoxes = std::make_unique<SearchBoxes>(m_bands, m_state->GetFolderState(), g_Application.Settings());
+    const struct {
+        UINT band;
+        CommandToolbar* toolbar;
+        UINT label;
+    } bands[] = {
+        {Band::SearchBox, m_searchBoxes->GetSearchToolbar(), SearchBoxes::kSearchLabelId},
+        {Band::DateBoxes, m_searchBoxes->GetDateToolbar(), SearchBoxes::kSearchLabelId},
+        {Band::TagBox, m_searchBoxes->GetTagToolbar(), SearchBoxes::kTagLabelId},
+    };
+    // The boxes share the address bar's row; without one they start a row,
+    // so that the main toolbar keeps its own.
+    if (m_bands->GetBand(Band::AddressBar) == nullptr)
+        m_bands->EndRow();
+    for (const auto& [band, toolbar, label] : bands) {
+        m_bands->AddBandBeside(band, toolbar, QV::Platform::LoadString(label));
+        AddUpdateToolbar(*toolbar);
+        toolbar->onDestroy = [this](CommandToolbar& gone) { RemoveUpdateToolbar(gone); };
+    }
+}
+
+void CMainFrame::RunKeyboardShortcuts()
+{
+    CAcceleratorListDlg dialog;
+    dialog.m_table = GetShortcuts();
+    for (const auto& [name, id] : GetNameTable().GetNames()) {
+        const CommandTableRow* row = FindCommandRow(id);
+        dialog.m_commands[static_cast<int>(id)] = {name, row != nullptr ? row->image : -1, static_cast<int>(id)};
+    }
+    if (dialog.DoModal(this) != CAcceleratorListDlg::IDOK)
+        return;
+    {
+        CPropertyArchiveRegistry archive(Application::GetSettingsKey(), true);
+        if (!dialog.m_table.WriteKeys(archive, [this](WORD id) { return GetCommandText(id); }))
+            wxLogError("The keyboard shortcuts could not be stored in the settings.");
+    }
+    SetShortcuts(dialog.m_table);
+}
+
+void CMainFrame::OnToolDropDown(wxCommandEvent& event)
+{
+    // The menu opens below the button's left edge, else at the pointer.
+    const UINT command = QV::CommandOfMenuId(event.GetId()) & 0xFFFF;
+    wxPoint at = wxGetMousePosition();
+    if (const auto* toolbar = dynamic_cast<const CommandToolbar*>(event.GetEventObject()))
+        if (const std::optional<wxRect> button = toolbar->GetButtonScreenRect(command))
+            at = button->GetBottomLeft() + wxPoint(0, 1);
+    if (!ShowToolDropDown(command, at))
+        event.Skip();
+}
+
+void CMainFrame::OnFolderMenuCommand(wxCommandEvent& event)
+{
+    if (!RunFolderMenuCommand(QV::CommandOfMenuId(event.GetId())))
+        event.Skip();
+}
+
+bool CMainFrame::RunFolderMenuCommand(UINT id)
+{
+    // Each kind of entry has a block of a hundred ids, the entry's index (or
+    // step) added to the block's first.
+    constexpr UINT kBlock = 100;
+    const auto in = [id](UINT first) { return id >= first && id < first + kBlock; };
+    const int offset = static_cast<int>(id % kBlock);
+    if (in(FolderHistory::kBackFirstId) || in(FolderHistory::kForwardFirstId)) {
+        if (m_browserView != nullptr)
+            m_browserView->BrowseHistory(in(FolderHistory::kBackFirstId) ? -offset : offset);
+        return true;
+    }
+    if (in(LocationList::kGoToFirstId)) {
+        if (m_browserView != nullptr)
+            m_browserView->GoToLocation(offset);
+        return true;
+    }
+    const bool copy = in(LocationList::kCopyToFirstId);
+    if (!copy && !in(LocationList::kMoveToFirstId))
+        return false;
+    // The active view's files: the browser view's selection, the slide
+    // show's image.
+    ViewBase* view = GetActiveView();
+    if (view == nullptr)
+        return true;
+    const std::vector<std::wstring> files = view->GetDescription();
+    if (files.empty())
+        return true;
+    IFileOperationHost& host = view == m_slideShowView.get() ? static_cast<SlideShowView&>(*m_slideShowView).GetFileOperationHost()
+                               : m_browserView != nullptr    ? m_browserView->GetFileOperationHost()
+                                                             : DefaultFileOperationHost();
+    LocationList& locations = m_state->GetLocationList();
+    if (copy)
+        locations.CopyTo(offset, files, host);
+    else
+        locations.MoveTo(offset, files, host);
+    return true;
+}
+
+bool CMainFrame::ShowToolDropDown(UINT command, const wxPoint& at)
+{
+    QV::CShellMenu folders;
+    if (BuildFolderDropDown(command, m_state->GetFolderHistory(), m_state->GetLocationList(), folders)) {
+        if (!folders.IsEmpty()) {
+            QV::ShellMenuPopup popup(folders);
+            popup.Track(*this, at.x, at.y);
+        }
+        return true;
+    }
+    const std::optional<int> index = OptionsDropDownIndex(command);
+    if (!index)
+        return false;
+    const QV::Platform::MenuResource options = QV::Platform::LoadMenuResource(kDropDownOptionsMenu);
+    if (*index < static_cast<int>(options.size()) && options[static_cast<std::size_t>(*index)].IsPopup()) {
+        std::unique_ptr<wxMenu> menu = QV::MakeMenu(options[static_cast<std::size_t>(*index)].items, IsCheckableCommand);
+        TrackPopupMenuWithStates(menu.get(), 0, at.x, at.y);
+    }
+    return true;
+}
+
+void CMainFrame::RunToolbarCustomize()
+{
+    const std::pair<UINT, UINT> toolbars[] = {
+        {Band::MainToolbar, kMainToolbarId}, {Band::WebToolbar, kWebToolbarId}, {Band::PrintToolbar, kPrintToolbarId}};
+    for (const auto& [band, toolbarId] : toolbars) {
+        CommandToolbar* toolbar = GetToolbar(toolbarId);
+        if (toolbar == nullptr || !m_bands->IsBandShown(band))
+            continue;
+        ToolbarCustomizeDlg dialog(this, *toolbar, [this](UINT id) { return GetCommandText(id); },
+                                   [this] { MarkAllCommandStates(); });
+        dialog.ShowModal();
+        Layout();
+        return;
+    }
+}
+
+CommandToolbar* CMainFrame::GetToolbar(UINT toolbarId)
+{
+    for (UINT band : {Band::MainToolbar, Band::WebToolbar, Band::PrintToolbar})
+        if (auto* toolbar = dynamic_cast<CommandToolbar*>(m_bands != nullptr ? m_bands->GetBand(band) : nullptr))
+            if (toolbar->GetToolbarId() == toolbarId)
+                return toolbar;
+    return nullptr;
+}
+
+void CMainFrame::StartWorkers()
+{
+    if (m_workersStarted)
+        return;
+    m_workersStarted = true;
+    m_decodeAndScale->Start();
+    m_state->GetFolderWorkers().StartWorkers();
+}
+
+bool CMainFrame::StopWorkers()
+{
+    if (!m_workersStarted)
+        return true;
+    m_workersStarted = false;
+    g_StopEvent.Set();
+    m_decodeAndScale->Stop();
+    const bool imageWorkerEnded = m_decodeAndScale->WaitForEnd(m_decodeAndScaleWait);
+    const bool folderWorkersEnded = m_state->GetFolderWorkers().StopWorkers(m_folderWorkerWait);
+    // A worker that overran its wait reaches nothing of the window when it ends.
+    m_state->DetachWorkers();
+    return imageWorkerEnded && folderWorkersEnded;
+}
+
+void CMainFrame::OpenCommandLinePath()
+{
+    FolderState& folder = m_state->GetFolderState();
+    bool opened = false;
+    if (!m_commandLine.empty()) {
+        std::wstring path = m_commandLine;
+        if (path.front() == L'"')
+            path.erase(std::remove(path.begin(), path.end(), L'"'), path.end());
+        std::error_code error;
+        const std::filesystem::path native(path);
+        if (std::filesystem::is_directory(native, error)) {
+            opened = folder.OpenFolderPath(path);
+        } else {
+            const std::wstring name = native.filename().wstring();
+            const std::wstring parent = native.parent_path().wstring();
+            if (!parent.empty() && folder.OpenFolderPath(parent)) {
+                opened = true;
+                folder.SelectItemByName(name);
+            }
+        }
+    }
+    if (!opened)
+        folder.OpenDefaultFolder();
+}
+
+void CMainFrame::LoadSettings()
+{
+    CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
+    if (!archive.IsOpen()) {
+        m_state->GetLocationList().AddSpecialFolders();
+    } else {
+        int position = m_splitterPos;
+        if (archive.ReadInt(kSplitterPosValue, position))
+            m_splitterPos = position;
+        m_state->GetLocationList().Load(&archive);
+        if (m_browserView != nullptr)
+            m_browserView->LoadSettings(&archive);
+        if (archive.StartReadSection(kDefaultsSection))
+            g_Application.Settings().Read(&archive);
+    }
+    QV::RefreshRenderColors();
+}
+
+void CMainFrame::SaveSettings()
+{
+    CPropertyArchiveRegistry archive(Application::GetSettingsKey(), true);
+    archive.WriteInt(kSplitterPosValue, GetSplitterPos());
+    m_state->GetFolderState().SaveDefaultFolder(&archive);
+    m_state->GetLocationList().Save(&archive);
+    if (m_browserView != nullptr)
+        m_browserView->SaveSettings(&archive);
+    const WindowPlacement::Record record = GetPlacement().ToRecord();
+    archive.WriteBinary(kWindowRectValue, record.data(), static_cast<DWORD>(record.size()));
+    if (archive.StartWriteSection(kDefaultsSection))
+        g_Application.Settings().Write(&archive);
+}
+
+int CMainFrame::GetSplitterPos() const
+{
+    if (m_splitter == nullptr || !m_splitter->IsSplit())
+        return m_splitterPos;
+    return ProportionalPosition(m_splitter->GetSashPosition(), m_splitter->GetClientSize().x);
+}
+
+int CMainFrame::ProportionalPosition(int sash, int width)
+{
+    if (width <= 0)
+        return kFallbackSplitterPos;
+    const int position = static_cast<int>(static_cast<long long>(sash) * kSplitterScale / width);
+    return position <= 0 ? kFallbackSplitterPos : position;
+}
+
+void CMainFrame::ApplySplitterPos()
+{
+    if (m_splitter == nullptr || !m_splitter->IsSplit())
+        return;
+    const int width = m_splitter->GetClientSize().x;
+    if (width > 0)
+        m_splitter->SetSashPosition(static_cast<int>(static_cast<long long>(width) * m_splitterPos / kSplitterScale));
+    m_splitter->SetSashGravity(static_cast<double>(m_splitterPos) / kSplitterScale);
+}
+
+void CMainFrame::OnSashChanged(wxSplitterEvent& event)
+{
+    event.Skip();
+    const int width = m_splitter->GetClientSize().x;
+    if (width > 0 && event.GetSashPosition() > 0) {
+        m_splitterPos = static_cast<int>(static_cast<long long>(event.GetSashPosition()) * kSplitterScale / width);
+        m_splitter->SetSashGravity(static_cast<double>(m_splitterPos) / kSplitterScale);
+    }
+}
+
+WindowPlacement CMainFrame::GetPlacement() const
+{
+    WindowPlacement placement;
+    placement.showCmd = IsIconized()   ? WindowPlacement::kShowMinimized
+                        : IsMaximized() ? WindowPlacement::kShowMaximized
+                                        : WindowPlacement::kShowNormal;
+    placement.normalPosition = m_normalRect;
+    return placement;
+}
+
+void CMainFrame::RememberNormalRect()
+{
+    if (IsIconized() || IsMaximized() || IsFullScreen() || m_fullScreen)
+        return;
+    const wxRect rect = GetRect();
+    m_normalRect = RECT{rect.x, rect.y, rect.GetRight() + 1, rect.GetBottom() + 1};
+}
+
+void CMainFrame::SetTitle(const std::wstring& displayName)
+{
+    wxFrame::SetTitle(QV::Format(L"%s - %s", displayName, std::wstring(g_Application.GetString(kProductNameId))));
+    RedrawNonClient();
+}
+
+void CMainFrame::UpdateStatusLayout()
+{
+    if (m_statusBar == nullptr)
+        return;
+    // Parts end at b - 360 (texts), b - 300 (memory) and b (thumbnailing and
+    // progress); the last holds the status bar's toolbar.
+    const int w = m_statusBar->GetClientSize().x;
+    const int toolbarRight = m_statusToolbar != nullptr ? m_statusToolbar->GetSize().x : 0;
+    const int b = std::max(w - toolbarRight - 20, 360);
+    const int widths[4] = {b - 360, 60, 300, std::max(w - b, 20)};
+    m_statusBar->SetFieldsCount(4, widths);
+    wxRect part;
+    if (m_statusToolbar != nullptr && m_statusBar->GetFieldRect(3, part))
+        m_statusToolbar->Move(part.x + 2, part.y + (part.height - m_statusToolbar->GetSize().y) / 2);
+}
+
+std::wstring CMainFrame::GetStatusText() const { return m_statusText; }
+
+void CMainFrame::SetStatusText(const std::wstring& text)
+{
+    m_statusText = text;
+    if (m_statusBar == nullptr)
+        return;
+    m_statusBar->SetStatusText(text, 0);
+    UpdateMemoryPart();
+}
+
+void CMainFrame::UpdateMemoryPart()
+{
+    if (m_statusBar == nullptr)
+        return;
+    const int64_t bytes = QV::ImageHeapBytes.load() + QV::TempBufferBytes.load();
+    m_statusBar->SetStatusText(QV::FormatFileSize(static_cast<uint64_t>(std::max<int64_t>(bytes, 0))), 1);
+}
+
+void CMainFrame::RefreshThumbnails()
+{
+    if (CFolderCtrl* control = m_content ? m_content->GetFolderCtrl() : nullptr) {
+        control->RedrawLoadedThumbnails();
+        control->UpdateScrollBars();
+    }
+}
+
+void CMainFrame::RefreshStatusBar()
+{
+    if (m_statusBar == nullptr)
+        return;
+    m_statusBar->UpdateText();
+    m_statusBar->Refresh();
+    UpdateMemoryPart();
+}
+
+void CMainFrame::OnCouplingMessage(UINT message, const std::wstring& path)
+{
+    switch (message) {
+    case CouplingMessage::ThumbnailProgress:
+    case CouplingMessage::SearchProgress:
+        if (m_logo != nullptr)
+            m_logo->ThumbnailingStarted();
+        if (m_statusBar != nullptr)
+            m_statusBar->SetBusy(true);
+        RefreshThumbnails();
+        RefreshStatusBar();
+        break;
+    case CouplingMessage::ThumbnailsEnded:
+    case CouplingMessage::SearchEnded:
+        if (m_logo != nullptr)
+            m_logo->ThumbnailingEnded();
+        if (m_statusBar != nullptr)
+            m_statusBar->SetBusy(false);
+        RefreshThumbnails();
+        RefreshStatusBar();
+        if (message == CouplingMessage::SearchEnded)
+            SetStatusText(g_Application.GetString(kReadyId));
+        break;
+    case CouplingMessage::StatusItem:
+        RefreshThumbnails();
+        SetStatusText(path.empty() ? std::wstring(g_Application.GetString(kReadyId))
+                                   : QV::Format(g_Application.GetString(kSearchingFolderId), path));
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::OnImageLoaded(CImageLoad* request)
+{
+    if (request != nullptr)
+        m_state->GetImageState().OnImageLoaded(*request);
+}
+
+void CMainFrame::PostMessage(UINT message, std::wstring path)
+{
+    CallAfter([this, message, path = std::move(path)] { OnCouplingMessage(message, path); });
+}
+
+void CMainFrame::OnFolderOpened()
+{
+    QV::RefPtr<QV::Folder> folder = m_state->GetFolderState().GetFolder();
+    if (!folder)
+        return;
+    std::wstring path = m_state->GetFolderState().GetFolderPath();
+    const std::wstring name = folder->GetName();
+    if (path.empty())
+        path = name;
+    SetStatusText(QV::Format(g_Application.GetString(kOpenedFolderId), path));
+    SetTitle(name);
+    SetCurrent(path, QV::GetLocationIcon(m_state->GetFolderState().GetFolderItem()));
+    m_state->GetFolderHistory().Add(m_state->GetFolderState().GetFolderItem());
+    // A list of the last folder's images has no place in this one.
+    m_state->GetImageState().ResetShowList();
+    RefreshStatusBar();
+}
+
+void CMainFrame::OnSelectionChanged() { RefreshStatusBar(); }
+
+void CMainFrame::OnClose(wxCloseEvent& event)
+{
+    if (event.CanVeto() && !m_state->GetImageState().QuerySaveChanges()) {
+        event.Veto();
+        return;
+    }
+    Shutdown();
+    Destroy();
+}
+
+void CMainFrame::Shutdown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    m_timer.Stop();
+    StopWorkers();
+    SaveSettings();
+    if (m_onDestroyed)
+        m_onDestroyed();
+}
+
+void CMainFrame::Tick()
+{
+    if (!IsShown())
+        return;
+    // The Control key as the image windows see it.
+    const bool controlDown = wxGetKeyState(WXK_CONTROL);
+    if (controlDown != g_ImageWindowFlags.controlDown) {
+        g_ImageWindowFlags.controlDown = controlDown;
+        m_state->m_changeEvent.Invoke();
+    }
+    if (m_logo != nullptr)
+        m_logo->Animate();
+    m_content->OnIdle();
+    if (ViewBase* view = GetActiveView())
+        view->OnIdle();
+}
+
+void CMainFrame::OnSize(wxSizeEvent& event)
+{
+    event.Skip();
+    RememberNormalRect();
+    UpdateStatusLayout();
+}
+
+void CMainFrame::OnMove(wxMoveEvent& event)
+{
+    event.Skip();
+    RememberNormalRect();
+}
+
+void CMainFrame::OnCharHook(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() == WXK_ESCAPE && m_fullScreen) {
+        if (GetActiveView() == m_slideShowView.get())
+            ActivateView(*m_normalView);
+        SetFullScreen(false);
+        return;
+    }
+    event.Skip();
+}
+
+void CMainFrame::OnContextMenu(wxContextMenuEvent& event)
+{
+    const QuorvandaleCommandBarCtrl* menuBar = GetCommandBar();
+    auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+    const UINT menuId = menuBar != nullptr && !menuBar->IsMenuActive() ? ContextMenuOf(window) : 0;
+    if (menuId == 0) {
+        event.Skip();
+        return;
+    }
+    const QV::Platform::MenuResource resource = QV::Platform::LoadMenuResource(menuId);
+    if (resource.empty() || !resource.front().IsPopup()) {
+        event.Skip();
+        return;
+    }
+    wxPoint at = event.GetPosition();
+    if (at == wxDefaultPosition) {
+        const wxSize size = window->GetClientSize();
+        at = window->ClientToScreen(wxPoint(size.x / 2, size.y / 2));
+    }
+    const std::unique_ptr<wxMenu> menu = QV::MakeMenu(resource.front().items, IsCheckableCommand);
+    const ContextMenuShownScope shown;
+    TrackPopupMenu(menu.get(), TPM_RIGHTBUTTON, at.x, at.y);
+}
+
+UINT CMainFrame::ContextMenuOf(wxWindow* window)
+{
+    // The window the toolkit reports the request in is the window under the
+    // point (and the only one known where positions are not global).
+    const auto within = [window](wxWindow* area) { return window != nullptr && area != nullptr && area->IsDescendant(window); };
+    if (within(m_normalView->GetWindow()))
+        return kImagePaneMenu;
+    if (within(m_slideShowView->GetWindow()))
+        return kSlideShowMenu;
+    if (within(m_content ? m_content->GetFolderCtrl() : nullptr))
+        return CFolderCtrl::kItemMenuResource;
+    if (within(m_bands))
+        return kBarsMenu;
+    return 0;
+}
+
+void CMainFrame::OnSysColourChanged(wxSysColourChangedEvent& event)
+{
+    event.Skip();
+    OnSettingChange();
+}
+
+void CMainFrame::OnSettingChange()
+{
+    QV::RefreshRenderColors();
+    m_normalView->Refresh();
+    RefreshViewsWithWindows({m_slideShowView.get(), m_printView.get(), m_webView.get(), m_testView.get()});
+    Refresh();
+}
+
+int CMainFrame::RunViewOptions()
+{
+    CViewOptions sheet(g_Application.Settings(), m_state->GetThumbnailCache(), m_state->GetImageLoaderRegistry());
+    return sheet.Run(this);
+}
+
+void CMainFrame::RunFileAssociation()
+{
+    CAssociationDlg dialog(m_state->GetImageLoaderRegistry());
+    wxWindow* active = wxGetActiveWindow();
+    dialog.DoModal(active != nullptr ? active : this);
+}
+
+void CMainFrame::PostClose()
+{
+    CallAfter([this] { Close(); });
+}
+
+void CMainFrame::BeginWaitCursor() { wxBeginBusyCursor(); }
+
+void CMainFrame::EndWaitCursor() { wxEndBusyCursor(); }
+
+void CMainFrame::PlaceViewWindow(wxWindow* viewWindow)
+{
+    wxWindow* previous = m_viewPane;
+    m_viewPane = viewWindow;
+    if (previous != nullptr && (m_splitter->GetWindow1() == previous || m_splitter->GetWindow2() == previous)) {
+        m_splitter->ReplaceWindow(previous, viewWindow);
+    } else {
+        m_splitter->SplitVertically(m_treePane, viewWindow);
+        ApplySplitterPos();
+    }
+    m_splitter->UpdateSize();
+}
+
+std::vector<UINT> CMainFrame::GetBandIds() { return m_bands != nullptr ? m_bands->GetBandIds() : std::vector<UINT>(); }
+
+void CMainFrame::ShowBand(UINT bandId, bool show)
+{
+    if (m_bands != nullptr)
+        m_bands->ShowBand(bandId, show);
+}
+
+void CMainFrame::ShowStatusBar(bool show)
+{
+    if (m_statusBar != nullptr)
+        m_statusBar->Show(show);
+}
+
+void CMainFrame::ShowFolderPane(bool show)
+{
+    if (m_splitter == nullptr || m_viewPane == nullptr)
+        return;
+    if (show && !m_splitter->IsSplit()) {
+        m_treePane->Show();
+        m_splitter->SplitVertically(m_treePane, m_viewPane);
+        ApplySplitterPos();
+    } else if (!show && m_splitter->IsSplit()) {
+        m_splitter->Unsplit(m_treePane);
+    }
+}
+
+void CMainFrame::UpdateLayout(bool)
+{
+    if (m_bands != nullptr)
+        m_bands->Layout();
+    Layout();
+    UpdateStatusLayout();
+}
+
+// Coupling
+
+std::wstring CMainFrame::GetItemPath(int index)
+{
+    QV::RefPtr<QV::Folder> folder = m_state->GetFolderState().GetFolder();
+    return folder ? folder->GetItemPath(index) : std::wstring();
+}
+
+std::wstring CMainFrame::GetTagText() { return m_searchBoxes != nullptr ? m_searchBoxes->GetTagText() : std::wstring(); }
+
+wxWindow* CMainFrame::GetViewWindow()
+{
+    ViewBase* view = GetActiveView();
+    wxWindow* window = view != nullptr ? view->GetWindow() : nullptr;
+    return window != nullptr ? window : this;
+}
+
+std::vector<QV::RefPtr<QV::FolderItem>>& CMainFrame::CopyFolderList(std::vector<QV::RefPtr<QV::FolderItem>>& list)
+{
+    if (QV::RefPtr<QV::Folder> folder = m_state->GetFolderState().GetFolder())
+        list = folder->CopyItems();
+    return list;
+}
+
+QV::SearchCriteria CMainFrame::GetSearchFilter()
+{
+    return m_searchBoxes != nullptr ? m_searchBoxes->GetSearchFilter() : QV::SearchCriteria(std::wstring());
+}
+
+bool CMainFrame::HasFilterText() { return m_searchBoxes != nullptr && m_searchBoxes->HasFilterText(); }
+
+bool CMainFrame::IsItemFolder(int index)
+{
+    QV::RefPtr<QV::Folder> folder = m_state->GetFolderState().GetFolder();
+    if (!folder)
+        return false;
+    QV::CAutoLock lock(folder->GetLock());
+    QV::RefPtr<QV::FolderItem> item = folder->GetItem(index);
+    return item && item->IsFolder();
+}
+
+bool CMainFrame::SelectItem(const std::wstring& name) { return m_state->GetFolderState().SelectItemByName(name); }
+
+bool CMainFrame::SetFullScreen(bool fullScreen)
+{
+    const bool previous = m_fullScreen;
+    if (fullScreen == previous)
+        return previous;
+    wxWindowUpdateLocker lock(this);
+    m_fullScreen = fullScreen;
+    // The skinned caption and borders, like a system frame, are not part of a full screen.
+    SetSkinFullScreen(fullScreen);
+    ShowFullScreen(fullScreen, wxFULLSCREEN_ALL);
+    UpdateBands();
+    return previous;
+}
+
+int CMainFrame::GetFocusItem()
+{
+    QV::RefPtr<QV::Folder> folder = m_state->GetFolderState().GetFolder();
+    return folder ? folder->GetFocus() : -1;
+}
+
+int CMainFrame::GetItemCount() { return m_state->GetFolderState().GetItemCount(); }
+
+void CMainFrame::RefreshView(bool filesMoved)
+{
+    if (ViewBase* view = GetActiveView())
+        view->RefreshFolder(filesMoved);
+}
+
+void CMainFrame::ExecuteCommand(UINT id) { GetCommandRouter().ExecuteCommand(id); }
+
+void CMainFrame::ScaleViews(bool scale)
+{
+    m_normalView->SetScale(scale);
+    m_slideShowView->SetScale(scale);
+}
+
+void CMainFrame::UpdateViewOverlays(bool playing)
+{
+    m_normalView->UpdateOverlay(playing);
+    m_slideShowView->UpdateOverlay(playing);
+}
+
+void CMainFrame::WakeDecodeThumbs() { m_state->GetFolderWorkers().WakeDecodeThumbs(); }
+
+void CMainFrame::WakeFolderWatch() { m_state->GetFolderWorkers().WakeFolderWatch(); }
+
+void CMainFrame::SetFocusItem(int index, bool notify) { m_state->GetFolderState().Select(index, 0, notify); }
+
+void CMainFrame::SetPendingFlag() { m_decodeAndScale->SetPendingFlag(); }
+
+void CMainFrame::DecodeAndScale(CImageLoad* request) { m_decodeAndScale->Request(request); }
+
+void CMainFrame::ShowSlideShowView() { ActivateView(*m_slideShowView); }
+
+void CMainFrame::PostImageLoaded(CImageLoad* request)
+{
+    // The message owns the poster's reference: released after the handler,
+    // or with the message when the window went first.
+    QV::RefPtr<CImageLoad> held = QV::RefPtr<CImageLoad>::Attach(request);
+    CallAfter([this, held = std::move(held)] { OnImageLoaded(held.get()); });
+}
+
+void CMainFrame::PostSearchProgress() { PostMessage(CouplingMessage::SearchProgress); }
+
+void CMainFrame::PostSearchEnded() { PostMessage(CouplingMessage::SearchEnded); }
+
+void CMainFrame::PostStatusItem(const std::wstring& path) { PostMessage(CouplingMessage::StatusItem, path); }
+
+void CMainFrame::PostThumbnailProgress() { PostMessage(CouplingMessage::ThumbnailProgress); }
+
+void CMainFrame::PostThumbnailsEnded() { PostMessage(CouplingMessage::ThumbnailsEnded); }
+
+void CMainFrame::ShowSlideShow(bool fullScreenOnly)
+{
+    ShowSlideShowView();
+    // A show already playing goes on as it is.
+    if (!fullScreenOnly)
+        m_state->GetImageState().StartSlideShow();
+}
+
+void CMainFrame::SetProgress(int)
+{
+    if (m_statusBar != nullptr) {
+        m_statusBar->UpdateText();
+        m_statusBar->Refresh();
+    }
+    UpdateMemoryPart();
+}
+
+void CMainFrame::StartDecodeThumbs(DWORD flags, const QV::SearchCriteria& criteria)
+{
+    m_state->GetFolderWorkers().StartDecodeThumbs(flags, criteria);
+}
+
+void CMainFrame::InvalidateFolderCtrl()
+{
+    // A new search starts the list afresh: scrolled back, laid out again, repainted.
+    if (CFolderCtrl* control = m_content ? m_content->GetFolderCtrl() : nullptr)
+        control->Reset();
+}
+
+void CMainFrame::StopDecodeThumbs() { m_state->GetFolderWorkers().StopDecodeThumbs(); }
+
+int CMainFrame::TrackPopupMenu(wxMenu* menu, UINT flags, int x, int y)
+{
+    return TrackPopupMenuWithStates(menu, flags, x, y);
+}
+
+void CMainFrame::UpdateStatus() { m_state->GetImageState().UpdateStatusText(); }
+
+void CMainFrame::UpdateBands() { m_viewSwitch.UpdateBands(); }

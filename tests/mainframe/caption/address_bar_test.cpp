@@ -1,0 +1,171 @@
+#include "mainframe/caption/address_bar.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <wx/bmpcbox.h>
+#include <wx/frame.h>
+
+#include "base/file_fixtures.h"
+#include "base/recording_coupling.h"
+#include "base/scoped_env.h"
+#include "base/wx/toolkit_globals.h"
+#include "folder/folder_state.h"
+#include "platform/text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CAddressBarTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(temp.path / "photos" / "summer");
+        fs::create_directories(temp.path / "other");
+        QV::Test::WriteText(temp.path / "photos" / "notes.txt", "text");
+        ASSERT_TRUE(state.OpenFolderPath(temp.Wide("photos")));
+        frame = new wxFrame(nullptr, wxID_ANY, "address");
+        combo = bar.CreateAddressBar(frame, state);
+        bar.SetAddressBeep([this] { ++beeps; });
+        bar.SetCurrent(state.GetFolderPath(), 0);
+        frame->Show();
+    }
+    void TearDown() override { frame->Destroy(); }
+
+    std::wstring Root() const { return QV::Platform::FileNameToWide(temp.path.string()); }
+    // A key as the toolkit hands it to the focused combo box first.
+    void Press(int keyCode)
+    {
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = keyCode;
+        key.SetEventObject(combo);
+        combo->GetEventHandler()->ProcessEvent(key);
+    }
+    void Type(const std::wstring& text, int keyCode = WXK_RETURN)
+    {
+        combo->ChangeValue(text);
+        Press(keyCode);
+    }
+
+    QV::Test::TempFolder temp;
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
+    QV::Test::RecordingCoupling coupling;
+    FolderState state{&coupling};
+    ToolkitGlobalsScope globals;
+    CAddressBarImpl bar;
+    wxFrame* frame = nullptr;
+    wxBitmapComboBox* combo = nullptr;
+    int beeps = 0;
+};
+
+TEST_F(CAddressBarTest, EnterOpensWhatTheTextNamesAndANameThatIsNoLocationBeeps)
+{
+    const struct {
+        const char* name;
+        std::wstring text;
+        std::wstring opened;
+        int beeps;
+    } cases[] = {
+        {"the parent", L"..", Root(), 0},
+        {"a sub-folder's name", L"summer", temp.Wide("photos/summer"), 0},
+        {"a path inside the open folder", L"../other", temp.Wide("other"), 0},
+        {"a full path", temp.Wide("other"), temp.Wide("other"), 0},
+        {"a name that is nowhere", L"winter", temp.Wide("photos"), 1},
+        {"a file, which is no location", L"notes.txt", temp.Wide("photos"), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(state.OpenFolderPath(temp.Wide("photos")));
+        beeps = 0;
+        Type(c.text);
+        EXPECT_EQ(state.GetFolderPath(), c.opened);
+        EXPECT_EQ(beeps, c.beeps);
+    }
+}
+
+TEST_F(CAddressBarTest, DotDotAtTheDesktopBeepsAndAPathStillOpensFromThere)
+{
+    ASSERT_TRUE(state.OpenFolder(QV::CShellDesktopItem()));
+    ASSERT_TRUE(state.GetFolderPath().empty());
+    Type(L"..");
+    EXPECT_EQ(beeps, 1);
+    // The desktop has no path to put a name into: the text counts as typed.
+    Type(temp.Wide("other"));
+    EXPECT_EQ(state.GetFolderPath(), temp.Wide("other"));
+    EXPECT_EQ(beeps, 1);
+}
+
+TEST_F(CAddressBarTest, EscapeRestoresTheShownLocationAndOtherKeysGoOn)
+{
+    Type(L"half-typed", WXK_ESCAPE);
+    EXPECT_EQ(combo->GetValue().ToStdWstring(), temp.Wide("photos"));
+    EXPECT_EQ(state.GetFolderPath(), temp.Wide("photos"));
+    EXPECT_EQ(beeps, 0);
+
+    wxKeyEvent other(wxEVT_CHAR_HOOK);
+    other.m_keyCode = 'A';
+    other.SetEventObject(combo);
+    combo->GetEventHandler()->ProcessEvent(other);
+    EXPECT_TRUE(other.GetSkipped());
+}
+
+TEST_F(CAddressBarTest, TheListIsTheTreeAroundTheOpenFolderWhichIsSelected)
+{
+    ASSERT_TRUE(state.OpenFolderPath(temp.Wide("photos/summer")));
+    bar.FillList();
+    const auto& entries = bar.GetAddressList().GetEntries();
+    ASSERT_EQ(combo->GetCount(), entries.size());
+    ASSERT_FALSE(entries.empty());
+    EXPECT_TRUE(entries[0].item.IsEmpty()) << "the desktop comes first";
+    EXPECT_EQ(entries[0].indent, 0);
+
+    // The open folder and every ancestor once each, parents before children,
+    // each indented by its depth.
+    QV::CShellItem ancestor = state.GetFolderItem();
+    const int open = combo->GetSelection();
+    ASSERT_GE(open, 0);
+    EXPECT_EQ(entries[static_cast<std::size_t>(open)].item.Compare(ancestor), 0);
+    EXPECT_EQ(combo->GetValue().ToStdWstring(), L"summer");
+    int below = open + 1;
+    while (ancestor.GetIdCount() > 0) {
+        SCOPED_TRACE(::testing::Message() << "depth " << ancestor.GetIdCount());
+        int found = -1;
+        int count = 0;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].item.Compare(ancestor) == 0) {
+                found = static_cast<int>(i);
+                ++count;
+            }
+        ASSERT_EQ(count, 1);
+        EXPECT_LT(found, below);
+        below = found;
+        ancestor.RemoveLastId();
+    }
+    const auto& summer = entries[static_cast<std::size_t>(open)];
+    EXPECT_EQ(summer.indent, static_cast<int>(state.GetFolderItem().GetIdCount()));
+    EXPECT_GE(summer.icon, 0);
+    EXPECT_TRUE(combo->GetItemBitmap(static_cast<unsigned>(open)).IsOk());
+}
+
+TEST_F(CAddressBarTest, PickingAnEntryOpensIt)
+{
+    bar.FillList();
+    const auto& entries = bar.GetAddressList().GetEntries();
+    QV::CShellItem parent = state.GetFolderItem();
+    ASSERT_TRUE(parent.RemoveLastId());
+    int index = -1;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].item.Compare(parent) == 0)
+            index = static_cast<int>(i);
+    ASSERT_GE(index, 0);
+    combo->SetSelection(index);
+    wxCommandEvent picked(wxEVT_COMBOBOX, CAddressBarImpl::kAddressBarId);
+    picked.SetInt(index);
+    picked.SetEventObject(combo);
+    combo->GetEventHandler()->ProcessEvent(picked);
+    EXPECT_EQ(state.GetFolderPath(), Root());
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+#include "mainframe/commands/command_router.h"
+
+#include <gtest/gtest.h>
+
+#include "mainframe/command_fakes.h"
+
+namespace {
+
+using QV::Test::RecordingCommand;
+
+constexpr UINT kNormalOnly = 40047;  // an image command only the normal view maps
+constexpr UINT kShared = 40033;      // mapped by the normal view and the frame
+constexpr UINT kFrameOnly = 40157;
+
+class CommandRouterTest : public ::testing::Test {
+protected:
+    CommandRouterTest()
+    {
+        normalOnly = &normal.Register<RecordingCommand>(kNormalOnly);
+        normalShared = &normal.Register<RecordingCommand>(kShared);
+        frameShared = &router.GetFrameCommands().Register<RecordingCommand>(kShared);
+        frameOnly = &router.GetFrameCommands().Register<RecordingCommand>(kFrameOnly);
+        router.GetUpdateUI().SetMap({{kNormalOnly, UPDUI_MENUPOPUP | UPDUI_TOOLBAR},
+                                     {kShared, UPDUI_MENUPOPUP | UPDUI_TOOLBAR},
+                                     {kFrameOnly, UPDUI_MENUPOPUP | UPDUI_TOOLBAR}});
+    }
+
+    CommandMap normal;
+    CommandMap web;
+    CommandMap* active = &normal;
+    CommandRouter router{[this] { return active; }};
+    RecordingCommand* normalOnly = nullptr;
+    RecordingCommand* normalShared = nullptr;
+    RecordingCommand* frameShared = nullptr;
+    RecordingCommand* frameOnly = nullptr;
+};
+
+TEST_F(CommandRouterTest, AMappedIdInvokesAndShowsEnabled)
+{
+    EXPECT_TRUE(router.DispatchCommand(kFrameOnly));
+    EXPECT_EQ(frameOnly->invoked, 1);
+    router.UpdateCommandStates();
+    EXPECT_TRUE(router.GetUpdateUI().IsEnabled(kFrameOnly));
+}
+
+TEST_F(CommandRouterTest, TheActiveViewsCommandWinsOverTheFrames)
+{
+    EXPECT_TRUE(router.DispatchCommand(kShared));
+    EXPECT_EQ(normalShared->invoked, 1);
+    EXPECT_EQ(frameShared->invoked, 0);
+
+    active = &web;
+    router.ExecuteCommand(kShared);
+    EXPECT_EQ(frameShared->invoked, 1);
+}
+
+TEST_F(CommandRouterTest, AnIdOnlyTheNormalViewMapsIsDisabledAndInertInTheWebView)
+{
+    router.UpdateCommandStates();
+    EXPECT_TRUE(router.GetUpdateUI().IsEnabled(kNormalOnly));
+
+    active = &web;
+    router.UpdateCommandStates();
+    EXPECT_FALSE(router.GetUpdateUI().IsEnabled(kNormalOnly));
+    EXPECT_FALSE(router.DispatchCommand(kNormalOnly));
+    router.ExecuteCommand(kNormalOnly);
+    EXPECT_EQ(normalOnly->invoked, 0);
+}
+
+TEST_F(CommandRouterTest, ACommandParameterWithANotificationCodeStillInvokes)
+{
+    // The high word carries a control's notification code (a button click,
+    // an edit change); only the low word names the command.
+    for (DWORD code : {0u, 1u, 0x0300u, 0xFFFFu}) {
+        SCOPED_TRACE(code);
+        const int before = frameOnly->invoked;
+        EXPECT_TRUE(router.DispatchCommand(code << 16 | kFrameOnly));
+        EXPECT_EQ(frameOnly->invoked, before + 1);
+    }
+}
+
+TEST_F(CommandRouterTest, NoViewAskesOnlyTheFrame)
+{
+    active = nullptr;
+    EXPECT_TRUE(router.DispatchCommand(kShared));
+    EXPECT_EQ(frameShared->invoked, 1);
+    EXPECT_FALSE(router.DispatchCommand(kNormalOnly));
+}
+
+} // namespace

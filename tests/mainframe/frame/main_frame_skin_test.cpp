@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <wx/display.h>
+#include <wx/weakref.h>
+
+#include "base/application.h"
+#include "base/file_fixtures.h"
+#include "base/process_globals.h"
+#include "base/scoped_env.h"
+#include "base/wx/save_screenshot.h"
+#include "base/wx/toolkit_globals.h"
+#include "base/wx/wait_for.h"
+#include "base/wx/window_picture.h"
+#include "formats/image_loader_registry.h"
+#include "imaging/draw_target.h"
+#include "mainframe/bars/rebar_bands.h"
+#include "mainframe/frame/main_frame.h"
+#include "ui/wx/controls/skined_status_bar_ctrl.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace QV::Skin;
+
+class PlainContent final : public FrameContent {
+public:
+    wxWindow* CreateTreePane(wxWindow*) override { return nullptr; }
+    wxWindow* CreateViewPane(wxWindow* parent) override { return new wxWindow(parent, wxID_ANY); }
+    CFolderCtrl* GetFolderCtrl() override { return nullptr; }
+    void OnIdle() override {}
+};
+
+class CMainFrameSkinTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(temp.path / "photos");
+        g_StopEvent.Reset();
+    }
+    void TearDown() override
+    {
+        if (frame) {
+            frame->Close(true);
+            QV::Test::WaitFor([&] { return !frame; });
+        }
+        g_StopEvent.Reset();
+        g_Application.Settings().BlackSkin = m_blackSkin;
+    }
+
+    void MakeFrame(bool blackSkin)
+    {
+        g_Application.Settings().BlackSkin = blackSkin;
+        const std::wstring cache = temp.Wide("cache.DB3");
+        auto* made = new CMainFrame(
+            std::wstring(), false,
+            [cache](Coupling& owner) {
+                return std::make_unique<ApplicationState>(
+                    owner, std::make_unique<ImageLoaderRegistry>(ImageLoaderRegistry::Contents::Empty), cache);
+            },
+            [](Coupling&, ApplicationState&) { return std::make_unique<PlainContent>(); });
+        frame = made;
+        ASSERT_TRUE(made->CreateMainWindow(nullptr));
+        ASSERT_TRUE(QV::Test::WaitFor([&] { return made->IsShownOnScreen() && made->GetSplitter()->GetClientSize().x > 0; }));
+    }
+
+    // A mouse event at a point of the frame, handled as the toolkit hands it over.
+    void Mouse(wxEventType type, wxPoint at, bool leftDown)
+    {
+        wxMouseEvent event(type);
+        event.SetPosition(at);
+        event.SetLeftDown(leftDown);
+        event.SetEventObject(frame.get());
+        frame->GetEventHandler()->ProcessEvent(event);
+    }
+
+    wxPoint CloseButtonCentre()
+    {
+        frame->GetCaption().LayoutButtons(frame->GetSkinWindowState());
+        const RECT r = frame->GetCaption().GetButtons()[kCloseButton].rect;
+        return wxPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+
+    // Lets posted calls (a button's command) run.
+    void Settle()
+    {
+        bool ran = false;
+        wxTheApp->CallAfter([&] { ran = true; });
+        ASSERT_TRUE(QV::Test::WaitFor([&] { return ran; }));
+    }
+
+    QV::Test::TempFolder temp;
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
+    QV::Test::ScopedEnv home{"HOME", temp.Native("photos")};
+    ToolkitGlobalsScope globals;
+    wxWeakRef<CMainFrame> frame;
+
+private:
+    bool m_blackSkin = g_Application.Settings().BlackSkin;
+};
+
+TEST_F(CMainFrameSkinTest, BlackSkinMakesAnUndecoratedFrameWithTheContentInsideCaptionAndBorders)
+{
+    MakeFrame(true);
+    EXPECT_TRUE(frame->IsSkinned());
+    EXPECT_FALSE(frame->HasFlag(wxCAPTION));
+    EXPECT_FALSE(gtk_window_get_decorated(GTK_WINDOW(frame->GetHandle())));
+    const int border = frame->GetCaption().GetBorder();
+    EXPECT_EQ(frame->GetBands()->GetPosition(), wxPoint(border, kCaptionHeight));
+    const wxSize client = frame->GetClientSize();
+    const wxRect status = frame->GetStatusBarCtrl()->GetRect();
+    EXPECT_EQ(status.x, border);
+    EXPECT_EQ(status.GetRight() + 1, client.x - border);
+    EXPECT_EQ(status.GetBottom() + 1, client.y - border);
+    // The caption's rule for a maximised window: the work area and a border more.
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    EXPECT_EQ(frame->GetMaxSize(), wxSize(area.width + border, area.height + border));
+
+    // Full screen has neither caption nor borders nor the limit; leaving it brings them back.
+    frame->SetFullScreen(true);
+    EXPECT_EQ(frame->GetBands()->GetPosition(), wxPoint(0, 0));
+    EXPECT_EQ(frame->GetMaxSize(), wxDefaultSize);
+    frame->SetFullScreen(false);
+    EXPECT_EQ(frame->GetBands()->GetPosition(), wxPoint(border, kCaptionHeight));
+}
+
+TEST_F(CMainFrameSkinTest, WithoutBlackSkinTheFrameKeepsTheSystemDecorations)
+{
+    MakeFrame(false);
+    EXPECT_FALSE(frame->IsSkinned());
+    EXPECT_TRUE(frame->HasFlag(wxCAPTION));
+    EXPECT_TRUE(gtk_window_get_decorated(GTK_WINDOW(frame->GetHandle())));
+    EXPECT_EQ(frame->GetBands()->GetPosition(), wxPoint(0, 0));
+    EXPECT_EQ(frame->GetStatusBar(), frame->GetStatusBarCtrl());
+    EXPECT_EQ(frame->GetMaxSize(), wxDefaultSize);
+    // The frame's mouse is not the caption's.
+    Mouse(wxEVT_LEFT_DOWN, wxPoint(2, 2), true);
+    EXPECT_EQ(frame->GetCaption().GetPressed(), kNoButton);
+}
+
+TEST_F(CMainFrameSkinTest, TheTitleSetForAFolderIsDrawnInTheCaption)
+{
+    MakeFrame(true);
+    frame->SetTitle(L"photos");
+    ASSERT_EQ(frame->GetTitle(), "photos - Quorvandale");
+    const int width = frame->GetClientSize().x;
+    std::vector<uint32_t> shown(static_cast<std::size_t>(width) * kCaptionHeight, 0);
+    ASSERT_TRUE(QV::Test::WaitFor([&] {
+        return QV::PrintWindowClient(*frame, shown.data(), width, kCaptionHeight, width);
+    }));
+
+    // What the caption paints for a title, over the frame's own state.
+    const auto painted = [&](const std::wstring& title) {
+        QV::MemoryDrawTarget target(width, kCaptionHeight);
+        QV::CRender render;
+        EXPECT_TRUE(render.Create(RECT{0, 0, width, kCaptionHeight}, &target));
+        frame->GetCaption().Paint(render, frame->GetSkinWindowState(), frame->GetCaptionBackground(), title);
+        render.BlitToTarget();
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < kCaptionHeight; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels.push_back(target.GetPixel(x, y) & 0xFFFFFF);
+        return pixels;
+    };
+    for (uint32_t& pixel : shown)
+        pixel &= 0xFFFFFF;
+    const std::vector<uint32_t> expected = painted(L"photos - Quorvandale");
+    EXPECT_NE(expected, painted(L""));
+    EXPECT_EQ(shown, expected);
+    QV::Test::SaveScreenshot(*frame, "skinned_caption");
+}
+
+TEST_F(CMainFrameSkinTest, PressingCloseMovingOffAndReleasingDoesNothing)
+{
+    MakeFrame(true);
+    const wxPoint close = CloseButtonCentre();
+    Mouse(wxEVT_MOTION, close, false);
+    Mouse(wxEVT_LEFT_DOWN, close, true);
+    EXPECT_EQ(frame->GetCaption().GetPressed(), kCloseButton);
+    Mouse(wxEVT_MOTION, wxPoint(close.x - 200, 12), true);
+    Mouse(wxEVT_LEFT_UP, wxPoint(close.x - 200, 12), false);
+    Settle();
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_EQ(frame->GetCaption().GetPressed(), kNoButton);
+
+    // Leaving the frame with the button held forgets the press too.
+    Mouse(wxEVT_MOTION, close, false);
+    Mouse(wxEVT_LEFT_DOWN, close, true);
+    Mouse(wxEVT_LEAVE_WINDOW, wxPoint(-5, -5), true);
+    Mouse(wxEVT_MOTION, close, true);
+    Mouse(wxEVT_LEFT_UP, close, false);
+    Settle();
+    ASSERT_TRUE(frame);
+}
+
+TEST_F(CMainFrameSkinTest, PressingCloseMovingOffAndBackBeforeReleasingCloses)
+{
+    MakeFrame(true);
+    const wxPoint close = CloseButtonCentre();
+    Mouse(wxEVT_MOTION, close, false);
+    Mouse(wxEVT_LEFT_DOWN, close, true);
+    Mouse(wxEVT_MOTION, wxPoint(close.x - 200, 12), true);
+    EXPECT_EQ(frame->GetCaption().GetHover(), kNoButton);
+    Mouse(wxEVT_MOTION, close, true);
+    EXPECT_EQ(frame->GetCaption().GetHover(), kCloseButton);
+    Mouse(wxEVT_LEFT_UP, close, false);
+    EXPECT_TRUE(QV::Test::WaitFor([&] { return !frame; }));
+}
+
+} // namespace

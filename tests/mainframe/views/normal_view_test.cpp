@@ -1,0 +1,726 @@
+// The browser view over a temporary folder of pictures, under the toolkit.
+#include "mainframe/views/normal_view.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include <gtk/gtk.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/splitter.h>
+
+#include "base/application.h"
+#include "base/file_fixtures.h"
+#include "base/process_globals.h"
+#include "base/property_archive_registry.h"
+#include "base/recording_coupling.h"
+#include "base/recording_message_box_host.h"
+#include "base/scoped_env.h"
+#include "base/search_criteria.h"
+#include "base/wx/toolkit_globals.h"
+#include "base/wx/wait_for.h"
+#include "base/wx/when_shown.h"
+#include "base/zip_reader.h"
+#include "browser/image_load.h"
+#include "browser/image_scale.h"
+#include "browser/wx/folder_ctrl.h"
+#include "browser/wx/image_ctrl.h"
+#include "folder/folder.h"
+#include "folder/folder_item.h"
+#include "folder/location_list.h"
+#include "formats/image_loader_registry.h"
+#include "imaging/image.h"
+#include "mainframe/app/application_state.h"
+#include "tests/base/wx/shared_clipboard.h"
+#include "tests/browser/image_state_fixture.h"
+#include "tests/browser/landscape_image.h"
+#include "tests/ui/wx/dialogs/folder_dialog_steps.h"
+#include "ui/wx/dialogs/rename_dlg.h"
+#include "ui/wx/dialogs/rename_selected_dlg.h"
+#include "ui/wx/dialogs/sort_dlg.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A main window whose folder questions go to the open folder and which keeps
+// the path of every image load asked of it.
+class ViewCoupling : public QV::Test::RecordingCoupling {
+public:
+    std::wstring GetItemPath(int index) override { return state->GetFolderState().GetFolder()->GetItemPath(index); }
+    void DecodeAndScale(CImageLoad* request) override { loads.push_back(request->m_path); }
+
+    ApplicationState* state = nullptr;
+    std::vector<std::wstring> loads;
+};
+
+void WritePicture(const fs::path& path)
+{
+    wxImage picture(40, 30);
+    picture.SetRGB(wxRect(0, 0, 40, 30), 200, 100, 50);
+    ASSERT_TRUE(picture.SaveFile(wxString(path.string()), wxBITMAP_TYPE_PNG));
+}
+
+class NormalViewTest : public ::testing::Test {
+protected:
+    NormalViewTest()
+    {
+        wxInitAllImageHandlers();
+        fs::create_directories(temp.path / "photos");
+        for (const char* name : {"a.png", "b.png", "c.png"})
+            WritePicture(temp.path / "photos" / name);
+        state = std::make_unique<ApplicationState>(
+            coupling, std::make_unique<ImageLoaderRegistry>(ImageLoaderRegistry::Contents::Empty), temp.Wide("cache.DB3"));
+        coupling.state = state.get();
+        view = new QV::RefObj<NormalView>(coupling, *state);
+        view->RegisterCommands();
+        view->SetBeep([this] { ++beeps; });
+    }
+    ~NormalViewTest() override
+    {
+        if (frame != nullptr)
+            frame->Destroy();
+        wxTheApp->Yield(true);
+    }
+
+    void Show()
+    {
+        frame = new wxFrame(nullptr, wxID_ANY, "view", wxDefaultPosition, wxSize(800, 500));
+        wxWindow* window = view->Activate(frame);
+        window->SetSize(frame->GetClientSize());
+        frame->Show();
+        ASSERT_TRUE(QV::Test::WaitFor([&] { return window->IsShownOnScreen(); }));
+    }
+    void Open(const char* folder) { ASSERT_TRUE(state->GetFolderState().OpenFolderPath(temp.Wide(folder))); }
+    int IndexOf(const std::wstring& name) { return state->GetFolderState().GetFolder()->FindItem(name); }
+    void Click(const std::wstring& name) { state->GetFolderState().Select(IndexOf(name), 0, true); }
+    // The thumbnail worker marks decoded pictures; the tests mark them themselves.
+    void MarkImages()
+    {
+        QV::RefPtr<QV::Folder> folder = state->GetFolderState().GetFolder();
+        for (int i = 0; i < folder->GetCount(); ++i)
+            if (!folder->GetItem(i)->IsFolder())
+                folder->SetItemFlags(i, 0, QV::FolderItem::Image);
+    }
+    std::wstring Path(const char* name) { return temp.Wide(name); }
+
+    QV::Test::TempFolder temp;
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
+    ToolkitGlobalsScope globals;
+    QV::Test::FakeImageStateWindows windows;
+    ViewCoupling coupling;
+    std::unique_ptr<ApplicationState> state;
+    QV::RefPtr<NormalView> view;
+    wxFrame* frame = nullptr;
+    int beeps = 0;
+};
+
+TEST_F(NormalViewTest, AClickLoadsTheImageUnlessItIsPinned)
+{
+    Show();
+    Open("photos");
+    Click(L"b.png");
+    EXPECT_EQ(coupling.loads, std::vector<std::wstring>{Path("photos/b.png")});
+
+    view->SetPinned(true);
+    Click(L"c.png");
+    Click(L"a.png");
+    EXPECT_EQ(coupling.loads.size(), 1u) << "pinned: nothing more loads";
+    // Turning the pin off loads the item that has the focus now.
+    view->SetPinned(false);
+    EXPECT_EQ(coupling.loads.back(), Path("photos/a.png"));
+    EXPECT_EQ(coupling.loads.size(), 2u);
+}
+
+TEST_F(NormalViewTest, TheOpenImageIsNotLoadedAgainButANameDifferingInCaseIs)
+{
+    WritePicture(temp.path / "photos" / "B.png");
+    Show();
+    Open("photos");
+    state->GetImageState().OpenImage(QV::Test::Landscape(40, 30), Path("photos/b.png"));
+    Click(L"b.png");
+    EXPECT_TRUE(coupling.loads.empty()) << "the image already open";
+    // On Linux "B.png" is another file.
+    Click(L"B.png");
+    EXPECT_EQ(coupling.loads, std::vector<std::wstring>{Path("photos/B.png")});
+}
+
+TEST_F(NormalViewTest, NextImageSkipsFoldersWrapsAndDoesNothingWithoutImages)
+{
+    fs::create_directories(temp.path / "folders" / "one");
+    fs::create_directories(temp.path / "folders" / "two");
+    Open("folders");
+    state->GetFolderState().Select(0, 0, true);
+    view->FocusNextImage(+1);
+    EXPECT_EQ(state->GetFolderState().GetFolder()->GetFocus(), 0) << "a folder of folders";
+
+    fs::create_directories(temp.path / "photos" / "sub");
+    Open("photos");
+    MarkImages();
+    Click(L"c.png");
+    view->FocusNextImage(+1);  // wraps past the end, over the folder "sub"
+    const QV::RefPtr<QV::Folder> folder = state->GetFolderState().GetFolder();
+    EXPECT_EQ(folder->GetItemName(folder->GetFocus()), L"a.png");
+    EXPECT_EQ(folder->GetSelectedCount(), 1);
+    view->FocusNextImage(-1);
+    EXPECT_EQ(folder->GetItemName(folder->GetFocus()), L"c.png");
+}
+
+TEST_F(NormalViewTest, TheHistoryBeepsAtEitherEndAndStays)
+{
+    fs::create_directories(temp.path / "photos" / "sub");
+    // The main window records each folder opened.
+    FolderHistory& history = state->GetFolderHistory();
+    for (const char* folder : {"photos", "photos/sub"}) {
+        Open(folder);
+        history.Add(state->GetFolderState().GetFolderItem());
+    }
+    ASSERT_GE(history.GetCount(), 2);
+    const int newest = history.GetCurrent();
+
+    view->BrowseHistory(+1);
+    EXPECT_EQ(beeps, 1);
+    view->BrowseHistory(-newest);
+    EXPECT_EQ(history.GetCurrent(), 0);
+    const std::wstring oldest = state->GetFolderState().GetFolderPath();
+    view->BrowseHistory(-1);
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(history.GetCurrent(), 0);
+    EXPECT_EQ(state->GetFolderState().GetFolderPath(), oldest);
+}
+
+TEST_F(NormalViewTest, SettingsRoundTripAndAnUnparsableScaleKeepsThePanesScale)
+{
+    // Nothing stored: the defaults stay.
+    {
+        CPropertyArchiveRegistry empty(Application::GetSettingsKey(), true);
+        view->LoadSettings(&empty);
+    }
+    EXPECT_EQ(view->GetScaleText(), L"Fit");
+    EXPECT_EQ(view->GetSplitPos(), NormalView::kDefaultSplitPos);
+    EXPECT_EQ(view->GetFolderLayout(), NormalView::kDefaultFolderLayout);
+
+    {
+        CPropertyArchiveRegistry archive(Application::GetSettingsKey(), true);
+        ASSERT_TRUE(archive.StartWriteSection(NormalView::kSection));
+        archive.WriteString(L"Scale", L"Huge");
+        archive.WriteInt(L"SplitterPos", 3000);
+        archive.WriteInt(L"FolderView", 1);
+        archive.EndWriteSection();
+    }
+    {
+        CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
+        view->LoadSettings(&archive);
+    }
+    Show();
+    // The pane is built at 100 %.
+    const std::wstring built = ImageScale(ImageScale::Percent, 100).ToString();
+    EXPECT_EQ(view->GetScaleText(), built) << "the pane's scale as built";
+    EXPECT_EQ(view->GetFolderLayout(), 1);
+    EXPECT_NEAR(view->GetSplitPos(), 3000, 50);
+
+    {
+        CPropertyArchiveRegistry archive(Application::GetSettingsKey(), true);
+        view->SaveSettings(&archive);
+    }
+    CPropertyArchiveRegistry saved(Application::GetSettingsKey(), false);
+    ASSERT_TRUE(saved.StartReadSection(NormalView::kSection));
+    int split = 0, layout = 0;
+    std::wstring scale;
+    EXPECT_TRUE(saved.ReadInt(L"SplitterPos", split));
+    EXPECT_TRUE(saved.ReadInt(L"FolderView", layout));
+    EXPECT_TRUE(saved.ReadString(L"Scale", scale));
+    EXPECT_NEAR(split, 3000, 50);
+    EXPECT_EQ(layout, 1);
+    EXPECT_EQ(scale, built);
+}
+
+TEST(NormalViewAcquiredFile, TheNextFreeNewImageName)
+{
+    const struct {
+        std::vector<std::wstring> names;
+        const wchar_t* expected;
+    } cases[] = {
+        {{}, L"/f/New Image.jpg"},
+        {{L"other.jpg"}, L"/f/New Image.jpg"},
+        {{L"New Image.jpg"}, L"/f/New Image 1.jpg"},
+        {{L"New Image.jpg", L"New Image 7.tif", L"New Image 3.jpg"}, L"/f/New Image 8.jpg"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NormalView::AcquiredFileName(L"/f", L"New Image", c.names, L".jpg"), c.expected);
+}
+
+TEST_F(NormalViewTest, AnAcquiredFileIsMovedIntoTheOpenFolderUnderTheNextName)
+{
+    WritePicture(temp.path / "photos" / "New Image 7.png");
+    WritePicture(temp.path / "scan.png");
+    Open("photos");
+    EXPECT_TRUE(view->NameAcquiredFile(Path("scan.png")));
+    EXPECT_TRUE(fs::exists(temp.path / "photos" / "New Image 8.png"));
+    EXPECT_FALSE(fs::exists(temp.path / "scan.png"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NormalViewTest, TheSortCommandReversesOnTheSameKeyAndTheLayoutCommandsAreChecked)
+{
+    Show();
+    Open("photos");
+    FolderState& folder = state->GetFolderState();
+    QV::ICommand* byName = view->GetCommandMap().Find(40303);
+    QV::ICommand* bySize = view->GetCommandMap().Find(40304);
+    ASSERT_NE(byName, nullptr);
+    ASSERT_NE(bySize, nullptr);
+    bySize->Invoke();
+    EXPECT_EQ(folder.arrangeBy.load(), 2);
+    const bool ascending = folder.ascending.load();
+    bySize->Invoke();
+    EXPECT_EQ(folder.ascending.load(), !ascending) << "the same key again reverses";
+    byName->Invoke();
+    EXPECT_EQ(folder.arrangeBy.load(), 0);
+
+    QV::ICommand* detail = view->GetCommandMap().Find(40256);
+    QV::ICommand* matrix = view->GetCommandMap().Find(40300);
+    detail->Invoke();
+    EXPECT_TRUE(detail->IsChecked());
+    EXPECT_FALSE(matrix->IsChecked());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NormalViewTest, RenameAsksForOneNameOrAPatternForSeveral)
+{
+    Show();
+    Open("photos");
+    const struct {
+        std::vector<const wchar_t*> selected;
+        bool batch;
+    } cases[] = {{{L"b.png"}, false}, {{L"a.png", L"c.png"}, true}};
+    for (const auto& c : cases) {
+        FolderState& folder = state->GetFolderState();
+        bool first = true;
+        for (const wchar_t* name : c.selected) {
+            folder.Select(IndexOf(name), first ? 0 : MK_CONTROL, true);
+            first = false;
+        }
+        std::string shown;
+        QV::Test::WhenShown step([&] {
+            for (auto* top : wxTopLevelWindows)
+                if (auto* dialog = dynamic_cast<wxDialog*>(top); dialog != nullptr && dialog->IsModal()) {
+                    shown = dynamic_cast<CRenameSelectedDlg*>(dialog) != nullptr ? "batch"
+                            : dynamic_cast<CRenameDlg*>(dialog) != nullptr           ? "one"
+                                                                                      : "other";
+                    dialog->EndModal(wxID_CANCEL);
+                }
+        });
+        QV::ICommand* rename = view->GetCommandMap().Find(40013);
+        ASSERT_TRUE(rename->IsEnabled());
+        rename->Invoke();
+        EXPECT_EQ(shown, c.batch ? "batch" : "one") << c.selected.size() << " selected";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Toggles a shared setting back when the test ends.
+class SettingRestore {
+public:
+    explicit SettingRestore(bool ApplicationSettings::*setting)
+        : m_setting(setting), m_value(g_Application.SettingValue(setting))
+    {
+    }
+    ~SettingRestore()
+    {
+        g_Application.ChangeSettings([this](ApplicationSettings& settings) { settings.*m_setting = m_value; });
+    }
+    SettingRestore(const SettingRestore&) = delete;
+    SettingRestore& operator=(const SettingRestore&) = delete;
+
+private:
+    bool ApplicationSettings::*m_setting;
+    bool m_value;
+};
+
+struct ChangeCounter {
+    void Changed() { ++count; }
+    int count = 0;
+};
+
+class NormalViewCommandsTest : public NormalViewTest {
+protected:
+    QV::ICommand& Command(UINT id)
+    {
+        QV::ICommand* command = view->GetCommandMap().Find(id);
+        if (command == nullptr)
+            throw std::runtime_error("no command " + std::to_string(id));
+        return *command;
+    }
+    void Run(UINT id)
+    {
+        ASSERT_TRUE(Command(id).IsEnabled()) << id;
+        Command(id).Invoke();
+    }
+    void SelectOnly(const wchar_t* name) { state->GetFolderState().Select(IndexOf(name), 0, true); }
+    // The coupling's calls made since `before` were made.
+    std::vector<std::string> CallsSince(std::size_t before)
+    {
+        const std::vector<std::string> calls = coupling.Calls();
+        return {calls.begin() + static_cast<std::ptrdiff_t>(std::min(before, calls.size())), calls.end()};
+    }
+    bool HasItem(const wchar_t* name)
+    {
+        state->GetFolderState().RefreshFolder(true);
+        return IndexOf(name) != -1;
+    }
+};
+
+TEST_F(NormalViewCommandsTest, TheSelectionAndFocusCommandsAreEnabledOnlyWithASelectionOrFocus)
+{
+    Show();
+    Open("photos");
+    const UINT needSelection[] = {57634, 57635, 40248};
+    const UINT needFocus[] = {40384, 40336};
+    for (UINT id : needSelection)
+        EXPECT_FALSE(Command(id).IsEnabled()) << id << " without a selection";
+    for (UINT id : needFocus)
+        EXPECT_FALSE(Command(id).IsEnabled()) << id << " without a focus";
+    SelectOnly(L"b.png");
+    for (UINT id : needSelection)
+        EXPECT_TRUE(Command(id).IsEnabled()) << id << " with a selection";
+    for (UINT id : needFocus)
+        EXPECT_TRUE(Command(id).IsEnabled()) << id << " with a focus";
+
+    // The searches need text in the search box.
+    for (UINT id : {40339u, 40340u}) {
+        coupling.hasFilterText = false;
+        EXPECT_FALSE(Command(id).IsEnabled()) << id;
+        coupling.hasFilterText = true;
+        EXPECT_TRUE(Command(id).IsEnabled()) << id;
+    }
+}
+
+TEST_F(NormalViewCommandsTest, CopyThenPasteMakesTheFileInAnotherFolder)
+{
+    const QV::Test::SharedClipboardLock clipboardLock;
+    fs::create_directories(temp.path / "other");
+    Show();
+    Open("photos");
+    SelectOnly(L"a.png");
+    Run(57634);
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return Command(57637).IsEnabled(); })) << "a copied file offered";
+    // Text on the clipboard is nothing to paste into a folder.
+    {
+        wxClipboardLocker locker;
+        ASSERT_TRUE(!!locker);
+        wxTheClipboard->SetData(new wxTextDataObject("some text"));
+    }
+    EXPECT_TRUE(QV::Test::WaitFor([&] { return !Command(57637).IsEnabled(); })) << "text offered";
+    SelectOnly(L"b.png");
+    Run(57634);
+    Open("other");
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return Command(57637).IsEnabled(); })) << "the copied file offered";
+    Run(57637);
+    EXPECT_TRUE(fs::exists(temp.path / "other" / "b.png"));
+    EXPECT_FALSE(fs::exists(temp.path / "other" / "a.png")) << "the clipboard's latest files";
+    EXPECT_TRUE(fs::exists(temp.path / "photos" / "b.png")) << "copied, not moved";
+}
+
+TEST_F(NormalViewCommandsTest, NewFolderAppearsInTheOpenFolder)
+{
+    Show();
+    Open("photos");
+    Run(40010);
+    EXPECT_TRUE(fs::is_directory(temp.path / "photos" / "New Folder"));
+    EXPECT_TRUE(HasItem(L"New Folder"));
+    Run(40010);
+    EXPECT_TRUE(fs::is_directory(temp.path / "photos" / "New Folder 1")) << "the next free name";
+}
+
+TEST_F(NormalViewCommandsTest, MoreSortsByTheKeyAndDirectionChosenInTheDialog)
+{
+    Show();
+    Open("photos");
+    FolderState& folder = state->GetFolderState();
+    ASSERT_TRUE(folder.ascending.load());
+    QV::Test::WhenShown step([&] {
+        for (auto* top : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<CSortDlg*>(top); dialog != nullptr && dialog->IsModal()) {
+                auto& choice = QV::Test::ControlOf<wxChoice>(*dialog, CSortDlg::IDC_SORT_BY);
+                choice.SetStringSelection("File Size");
+                QV::Test::Toggle(*dialog, CSortDlg::IDC_ASCENDING);
+                QV::Test::Press(*dialog, CSortDlg::IDOK);
+            }
+    });
+    Run(40307);
+    EXPECT_TRUE(step.HasRun());
+    EXPECT_EQ(folder.arrangeBy.load(), 2);
+    EXPECT_FALSE(folder.ascending.load());
+}
+
+TEST_F(NormalViewCommandsTest, TheToggleCommandsFlipTheirSettings)
+{
+    Show();
+    ChangeCounter changes;
+    state->m_changeEvent.Add(&changes, &ChangeCounter::Changed);
+    const struct {
+        UINT id;
+        bool ApplicationSettings::*setting;
+        bool firesChange;  // the panels' tasks tell every observer
+    } cases[] = {
+        {40431, &ApplicationSettings::ShowDescriptions, false}, {40432, &ApplicationSettings::Hidden, false},
+        {40433, &ApplicationSettings::Markers, false},          {40434, &ApplicationSettings::ToolTips, false},
+        {40435, &ApplicationSettings::ShortDates, false},       {40436, &ApplicationSettings::ZoomThumbnails, false},
+        {40354, &ApplicationSettings::AutoSelectTaggedImages, false},
+        {40168, &ApplicationSettings::ShowDescription, true},   {40402, &ApplicationSettings::ShowAdvancedImageDetails, true},
+    };
+    for (const auto& c : cases) {
+        SettingRestore restore(c.setting);
+        const bool before = g_Application.SettingValue(c.setting);
+        const int changesBefore = changes.count;
+        Run(c.id);
+        EXPECT_EQ(g_Application.SettingValue(c.setting), !before) << c.id;
+        EXPECT_EQ(Command(c.id).IsChecked(), !before) << c.id;
+        EXPECT_EQ(changes.count - changesBefore, c.firesChange ? 1 : 0) << c.id;
+        Run(c.id);
+        EXPECT_EQ(g_Application.SettingValue(c.setting), before) << c.id;
+    }
+    state->m_changeEvent.Remove(&changes);
+
+    // Search by date or by text: set, not toggled, and the bars change.
+    SettingRestore restore(&ApplicationSettings::SearchByDate);
+    for (const auto& [id, byDate] : {std::pair<UINT, bool>{40350, true}, {40350, true}, {40352, false}}) {
+        const std::size_t before = coupling.Calls().size();
+        Run(id);
+        EXPECT_EQ(g_Application.SettingValue(&ApplicationSettings::SearchByDate), byDate) << id;
+        EXPECT_TRUE(Command(id).IsChecked()) << id;
+        EXPECT_FALSE(Command(id == 40350 ? 40352 : 40350).IsChecked()) << id;
+        EXPECT_EQ(CallsSince(before), std::vector<std::string>{"UpdateBands"}) << id;
+    }
+}
+
+TEST_F(NormalViewCommandsTest, TheSearchesHandTheirCriteriaToTheWorker)
+{
+    Show();
+    Open("photos");
+    coupling.hasFilterText = true;
+    coupling.searchFilter = QV::SearchCriteria(L"cat");
+    const struct {
+        UINT id;
+        const char* started;
+    } cases[] = {
+        {40340, "StartDecodeThumbs 0 cat"},  // the open folder
+        {40339, "StartDecodeThumbs 1 cat"},  // the pictures folder
+        {40419, "StartDecodeThumbs 0 "},     // images in sub-folders: no text
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = coupling.Calls().size();
+        Run(c.id);
+        const std::vector<std::string> calls = CallsSince(before);
+        EXPECT_NE(std::find(calls.begin(), calls.end(), c.started), calls.end()) << c.id;
+    }
+}
+
+TEST_F(NormalViewCommandsTest, GoToNewLocationOpensAndRecordsThePickedFolder)
+{
+    fs::create_directories(temp.path / "photos" / "sub");
+    Open("photos");
+    std::vector<std::wstring> startedAt;
+    std::optional<std::wstring> answer = Path("photos/sub");
+    view->SetFolderPicker([&](const std::wstring& initial) {
+        startedAt.push_back(initial);
+        return answer;
+    });
+    Run(40075);
+    EXPECT_EQ(state->GetFolderState().GetFolderPath(), Path("photos/sub"));
+    LocationList& locations = state->GetLocationList();
+    ASSERT_EQ(locations.GetCount(), 1);
+    std::wstring recorded;
+    EXPECT_TRUE(locations.GetMostRecent().GetPath(recorded));
+    EXPECT_EQ(recorded, Path("photos/sub"));
+
+    // Cancelled: nothing opened or recorded; the picker started at the most recent location.
+    Open("photos");
+    answer.reset();
+    Run(40075);
+    EXPECT_EQ(state->GetFolderState().GetFolderPath(), Path("photos"));
+    EXPECT_EQ(locations.GetCount(), 1);
+    ASSERT_EQ(startedAt.size(), 2u);
+    EXPECT_FALSE(startedAt[0].empty()) << "the documents folder";
+    EXPECT_EQ(startedAt[1], Path("photos/sub"));
+}
+
+TEST_F(NormalViewCommandsTest, OpenContainingFolderAndOpenWithTakeTheFocusedItem)
+{
+    fs::create_directories(temp.path / "photos" / "sub");
+    WritePicture(temp.path / "photos" / "sub" / "deep.png");
+    Open("photos/sub");
+    SelectOnly(L"deep.png");
+    std::vector<std::wstring> asked;
+    view->SetApplicationChooser([&](wxWindow*, const std::wstring& path) {
+        asked.push_back(path);
+        return std::optional<std::string>();
+    });
+    Run(40384);
+    EXPECT_EQ(asked, std::vector<std::wstring>{Path("photos/sub/deep.png")});
+
+    // A search lists items of sub-folders in the searched folder.
+    QV::RefPtr<QV::Folder> sub = new QV::RefObj<QV::Folder>();
+    ASSERT_TRUE(sub->OpenPath(Path("photos/sub")));
+    Open("photos");
+    QV::RefPtr<QV::FolderItem> found;
+    {
+        QV::CAutoLock lock(sub->GetLock());
+        found = sub->GetItem(sub->FindItem(L"deep.png"));
+    }
+    state->GetFolderState().GetFolder()->AddItem(found);
+    SelectOnly(L"deep.png");
+    Run(40336);
+    EXPECT_EQ(state->GetFolderState().GetFolderPath(), Path("photos/sub")) << "the folder that holds the item";
+}
+
+TEST_F(NormalViewCommandsTest, ZipPutsTheSelectionIntoTheNamedArchiveAndReportsWhatCouldNotGoIn)
+{
+    QV::Test::RecordingMessageBoxHost boxes;
+    fs::create_directories(temp.path / "photos" / "sub");
+    WritePicture(temp.path / "photos" / "sub" / "deep.png");
+    Show();
+    Open("photos");
+    SelectOnly(L"a.png");
+    state->GetFolderState().Select(IndexOf(L"sub"), MK_CONTROL, true);
+    std::vector<std::wstring> offered;
+    view->SetArchivePathChooser([&](const std::wstring& name) {
+        offered.push_back(name);
+        return std::optional<std::wstring>(Path("out"));
+    });
+    Run(40248);
+    EXPECT_EQ(offered, std::vector<std::wstring>{L"photos"}) << "two selected: the folder's name";
+    std::vector<std::string> names;
+    for (const QV::Test::ZipEntry& entry : QV::Test::ReadZip(temp.Native("out.zip")))
+        names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.png", "sub/deep.png"}));
+    EXPECT_TRUE(boxes.shown.empty());
+
+    // A selected file gone from the disk: string 139.
+    SelectOnly(L"b.png");
+    fs::remove(temp.path / "photos" / "b.png");
+    Run(40248);
+    EXPECT_EQ(offered.back(), L"b") << "one selected: its name";
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, L"Failed to zip all files");
+}
+
+// Answers the desktop's save dialog once it shows `folder`: reads the offered
+// name and accepts it. One that never shows the folder is cancelled after the
+// wait limit, so that the test reports instead of hanging.
+struct SaveDialogAnswer {
+    std::string folder;
+    std::chrono::steady_clock::time_point end = std::chrono::steady_clock::now() + QV::Test::kWaitLimit;
+    std::string offered;
+    bool accepted = false;
+    bool answered = false;
+
+    static gboolean Look(gpointer self)
+    {
+        auto& answer = *static_cast<SaveDialogAnswer*>(self);
+        GList* windows = gtk_window_list_toplevels();
+        bool done = false;
+        for (GList* window = windows; window != nullptr && !done; window = window->next) {
+            if (!GTK_IS_FILE_CHOOSER_DIALOG(window->data) || !gtk_widget_get_mapped(GTK_WIDGET(window->data)))
+                continue;
+            GtkFileChooser* chooser = GTK_FILE_CHOOSER(window->data);
+            gchar* current = gtk_file_chooser_get_current_folder(chooser);
+            // The chooser sets its folder asynchronously and ignores an earlier accept.
+            if (current != nullptr && answer.folder == current) {
+                gchar* name = gtk_file_chooser_get_current_name(chooser);
+                answer.offered = name != nullptr ? name : "";
+                g_free(name);
+                answer.accepted = true;
+                gtk_dialog_response(GTK_DIALOG(window->data), GTK_RESPONSE_ACCEPT);
+                done = true;
+            } else if (std::chrono::steady_clock::now() > answer.end) {
+                gtk_dialog_response(GTK_DIALOG(window->data), GTK_RESPONSE_CANCEL);
+                done = true;
+            }
+            g_free(current);
+        }
+        g_list_free(windows);
+        answer.answered = done;
+        return done ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+    }
+};
+
+TEST_F(NormalViewCommandsTest, TheArchivesSaveDialogOffersTheItemsNameInTheOpenFolder)
+{
+    Show();
+    Open("photos");
+    SelectOnly(L"a.png");
+    SaveDialogAnswer answer{temp.Native("photos")};
+    const guint source = g_timeout_add(10, SaveDialogAnswer::Look, &answer);
+    Run(40248);
+    if (!answer.answered)
+        g_source_remove(source);
+    ASSERT_TRUE(answer.accepted) << "the dialog never showed the open folder";
+    EXPECT_EQ(answer.offered, "a.zip");
+    const std::vector<QV::Test::ZipEntry> entries = QV::Test::ReadZip(temp.Native("photos/a.zip"));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "a.png");
+}
+
+TEST_F(NormalViewCommandsTest, CaptureAndScanningGoToTheirHooksAndTheWindowsEndStopsTheCapture)
+{
+    std::vector<std::string> calls;
+    auto& start = NormalView::StartScreenCaptureHook();
+    auto& stop = NormalView::StopScreenCaptureHook();
+    auto& acquire = NormalView::AcquireHook();
+    bool armed = false;
+    start = [&](NormalView&) {
+        calls.push_back("start");
+        return armed;
+    };
+    stop = [&](NormalView&) { calls.push_back("stop"); };
+    acquire = [&](NormalView&) { calls.push_back("acquire"); };
+    Show();
+    Run(40050);
+    // A refused start leaves no capture running.
+    Run(40016);
+    EXPECT_FALSE(view->IsCaptureArmed());
+    armed = true;
+    Run(40016);
+    EXPECT_TRUE(view->IsCaptureArmed());
+    EXPECT_FALSE(Command(40016).IsEnabled());
+    EXPECT_TRUE(Command(40015).IsEnabled());
+    Run(40015);
+    EXPECT_FALSE(Command(40015).IsEnabled());
+    Run(40016);
+    frame->Destroy();
+    frame = nullptr;
+    wxTheApp->Yield(true);
+    EXPECT_EQ(calls, (std::vector<std::string>{"acquire", "start", "start", "stop", "start", "stop"}));
+    EXPECT_FALSE(view->IsCaptureArmed());
+    start = nullptr;
+    stop = nullptr;
+    acquire = nullptr;
+}
+
+TEST_F(NormalViewCommandsTest, PlaySlideShowAsksTheFrameToShowAndPlay)
+{
+    const std::size_t before = coupling.Calls().size();
+    Run(40145);
+    EXPECT_EQ(CallsSince(before), std::vector<std::string>{"ShowSlideShow 0"});
+}
+
+} // namespace

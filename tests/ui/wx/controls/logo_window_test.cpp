@@ -1,0 +1,128 @@
+#include "ui/wx/controls/logo_window.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+
+#include "base/wx/save_screenshot.h"
+#include "base/wx/toolkit_globals.h"
+#include "base/wx/wait_for.h"
+#include "imaging/render.h"
+
+namespace {
+
+class CLogoWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QV::CRender::RefreshColors();
+        frame = new wxFrame(nullptr, wxID_ANY, "logo", wxPoint(40, 40), wxSize(200, 120));
+        logo = new CLogoWindow(frame, wxID_ANY, wxPoint(0, 0), wxSize(64, 40), animation);
+        frame->Show();
+        ASSERT_TRUE(QV::Test::WaitFor([&] { return logo->IsShownOnScreen(); }));
+    }
+    void TearDown() override { frame->Destroy(); }
+
+    void Mouse(wxEventType type)
+    {
+        wxMouseEvent event(type);
+        event.SetPosition(wxPoint(10, 10));
+        logo->GetEventHandler()->ProcessEvent(event);
+    }
+    // Animates until the fade stands still; the number of steps.
+    int FadeToRest()
+    {
+        int steps = 0;
+        while (logo->GetFadeSpeed() != 0 && steps < 100) {
+            logo->Animate();
+            ++steps;
+        }
+        return steps;
+    }
+
+    ToolkitGlobalsScope globals;
+    QV::LogoAnimation animation;
+    wxFrame* frame = nullptr;
+    CLogoWindow* logo = nullptr;
+};
+
+TEST_F(CLogoWindowTest, IsMadeGreyForItsClientSize)
+{
+    const QV::Page page = logo->GetLogo().GetFirstPage();
+    EXPECT_EQ(page.GetFormat(), QV::PixelFormat8);
+    // The size it was made with (the frame has stretched it since).
+    EXPECT_EQ(page.GetWidth(), 64);
+    EXPECT_EQ(page.GetHeight(), 40);
+    EXPECT_EQ(page.GetPalette()[9], QV::LogoAnimation::PaletteEntry(9, 0));
+    EXPECT_EQ(animation.GetPhases(), (std::array<uint8_t, 4>{1, 254, 3, 252}));
+}
+
+TEST_F(CLogoWindowTest, TheMouseFadesToColourInTenStepsAndBackToGreyInTwenty)
+{
+    Mouse(wxEVT_MOTION);
+    EXPECT_TRUE(logo->IsTracking());
+    EXPECT_EQ(logo->GetFadeSpeed(), CLogoWindow::kFadeIn);
+    EXPECT_EQ(FadeToRest(), 10);
+    EXPECT_EQ(animation.GetLevel(), 20);
+    EXPECT_EQ(logo->GetLogo().GetFirstPage().GetPalette()[9], QV::LogoAnimation::PaletteEntry(9, 20));
+
+    // A second move without leaving starts nothing again.
+    Mouse(wxEVT_MOTION);
+    EXPECT_EQ(logo->GetFadeSpeed(), 0);
+
+    Mouse(wxEVT_LEAVE_WINDOW);
+    EXPECT_FALSE(logo->IsTracking());
+    EXPECT_EQ(logo->GetFadeSpeed(), CLogoWindow::kFadeOut);
+    EXPECT_EQ(FadeToRest(), 20);
+    EXPECT_EQ(animation.GetLevel(), 0);
+}
+
+TEST_F(CLogoWindowTest, LeavingWhileThumbnailsAreMadeKeepsTheColourUntilTheyEnd)
+{
+    logo->ThumbnailingStarted();
+    EXPECT_TRUE(logo->IsBusy());
+    EXPECT_EQ(logo->GetFadeSpeed(), CLogoWindow::kFadeIn);
+    Mouse(wxEVT_MOTION);
+    Mouse(wxEVT_LEAVE_WINDOW);
+    EXPECT_EQ(logo->GetFadeSpeed(), CLogoWindow::kFadeIn);
+    FadeToRest();
+    EXPECT_EQ(animation.GetLevel(), 20);
+    // A second start while busy changes nothing.
+    logo->ThumbnailingStarted();
+    EXPECT_EQ(logo->GetFadeSpeed(), 0);
+
+    logo->ThumbnailingEnded();
+    EXPECT_FALSE(logo->IsBusy());
+    EXPECT_EQ(logo->GetFadeSpeed(), CLogoWindow::kFadeOut);
+
+    // Ending while the mouse is over the logo keeps fading in.
+    logo->ThumbnailingStarted();
+    Mouse(wxEVT_MOTION);
+    logo->ThumbnailingEnded();
+    EXPECT_EQ(logo->GetFadeSpeed(), CLogoWindow::kFadeIn);
+}
+
+TEST_F(CLogoWindowTest, AHiddenLogoDoesNotMove)
+{
+    Mouse(wxEVT_MOTION);
+    logo->Animate();
+    const auto phases = animation.GetPhases();
+    const int level = animation.GetLevel();
+    frame->Hide();
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return !logo->IsShownOnScreen(); }));
+    for (int i = 0; i < 3; ++i)
+        logo->Animate();
+    EXPECT_EQ(animation.GetPhases(), phases);
+    EXPECT_EQ(animation.GetLevel(), level);
+    EXPECT_EQ(logo->GetFadeSpeed(), CLogoWindow::kFadeIn);
+}
+
+TEST_F(CLogoWindowTest, Screenshot)
+{
+    Mouse(wxEVT_MOTION);
+    for (int i = 0; i < 6; ++i)
+        logo->Animate();
+    QV::Test::SaveScreenshot(*logo, "logo.png");
+}
+
+} // namespace

@@ -1,0 +1,140 @@
+#include "ui/wx/controls/skined_status_bar_ctrl.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+
+#include "base/file_fixtures.h"
+#include "base/recording_coupling.h"
+#include "base/wx/save_screenshot.h"
+#include "base/wx/toolkit_globals.h"
+#include "base/wx/wait_for.h"
+#include "folder/folder.h"
+#include "folder/folder_item.h"
+#include "folder/folder_state.h"
+#include "imaging/render.h"
+#include "imaging/wx/wx_draw_target.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CSkinedStatusBarCtrlTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QV::CRender::RefreshColors();
+        fs::create_directories(temp.path / "photos");
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            QV::Test::WriteText(temp.path / "photos" / name, "text");
+        state = std::make_unique<FolderState>(&owner);
+        ASSERT_TRUE(state->OpenFolderPath(temp.Wide("photos")));
+
+        frame = new wxFrame(nullptr, wxID_ANY, "status", wxPoint(40, 40), wxSize(640, 120));
+        bar = new CSkinedStatusBarCtrl(frame);
+        frame->SetStatusBar(bar);
+        const int widths[] = {-1, 80, 320};
+        bar->SetFieldsCount(3, widths);
+        bar->SetStatusText("Ready...", 0);
+        bar->SetState(state.get());
+        frame->Show();
+        ASSERT_TRUE(QV::Test::WaitFor([&] { return bar->IsShownOnScreen() && bar->GetClientSize().x > 0; }));
+    }
+    void TearDown() override { frame->Destroy(); }
+
+    // The bar's picture as it paints it.
+    std::vector<uint32_t> Picture()
+    {
+        const wxSize size = bar->GetClientSize();
+        std::vector<uint32_t> pixels(static_cast<std::size_t>(size.x) * size.y);
+        QV::CRender render;
+        EXPECT_TRUE(render.Create(RECT{0, 0, size.x, size.y}, nullptr));
+        bar->Paint(render);
+        const uint32_t* bits = render.GetSurface().GetBits();
+        std::copy(bits, bits + pixels.size(), pixels.begin());
+        return pixels;
+    }
+
+    QV::Test::TempFolder temp;
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
+    QV::Test::RecordingCoupling owner;
+    std::unique_ptr<FolderState> state;
+    ToolkitGlobalsScope globals;
+    wxFrame* frame = nullptr;
+    CSkinedStatusBarCtrl* bar = nullptr;
+};
+
+TEST_F(CSkinedStatusBarCtrlTest, UpdateTextSummarisesTheOpenFolderAndTwoSelected)
+{
+    bar->SetArrangeProperty(0);
+    bar->UpdateText();
+    EXPECT_EQ(bar->GetSummaryText(), L"0 Images, 3 Files by File Name");
+
+    QV::RefPtr<QV::Folder> folder = state->GetFolder();
+    folder->Select(0, 0);
+    bar->UpdateText();
+    EXPECT_EQ(bar->GetSummaryText(), L"0 Images, 3 Files by File Name");
+    folder->Select(1, MK_CONTROL);
+    bar->UpdateText();
+    EXPECT_EQ(bar->GetSummaryText().rfind(L"Selected 0 Images, 2 Files or Folders, ", 0), 0u) << bar->GetSummaryText();
+
+    state->searching = true;
+    bar->UpdateText();
+    EXPECT_EQ(bar->GetSummaryText(), L"Found 0 Images, 3 Files");
+    state->searching = false;
+}
+
+TEST_F(CSkinedStatusBarCtrlTest, SimpleModePaintsOnlyTheWindowText)
+{
+    bar->UpdateText();
+    const std::vector<uint32_t> panes = Picture();
+    bar->SetSimple(true);
+    const std::vector<uint32_t> empty = Picture();
+    bar->SetWindowText(L"Searching Folder photos");
+    const std::vector<uint32_t> simple = Picture();
+    EXPECT_NE(panes, empty);
+    EXPECT_NE(simple, empty);
+    // Only the gradient without a window text: the same on every column of a row.
+    const int width = bar->GetClientSize().x;
+    for (int y = 0; y < bar->GetClientSize().y; ++y)
+        for (int x = 1; x < width; ++x)
+            ASSERT_EQ(empty[static_cast<std::size_t>(y) * width + x], empty[static_cast<std::size_t>(y) * width]) << x << "," << y;
+}
+
+TEST_F(CSkinedStatusBarCtrlTest, ProgressShowsWhileBusyButNotWhileSearching)
+{
+    QV::RefPtr<QV::Folder> folder = state->GetFolder();
+    std::vector<QV::RefPtr<QV::FolderItem>> items = folder->CopyItems();
+    items[0]->SetFlags(0, QV::FolderItem::Loaded);
+    items[1]->SetFlags(0, QV::FolderItem::Loaded);
+    folder->ResetLoadProgress();
+    ASSERT_EQ(folder->GetLoadedPercent(), 67);
+    bar->UpdateText();
+    const std::vector<uint32_t> idle = Picture();
+    bar->SetBusy(true);
+    const std::vector<uint32_t> busy = Picture();
+    state->searching = true;
+    const std::vector<uint32_t> searching = Picture();
+    state->searching = false;
+    EXPECT_EQ(searching, idle);
+    // Two thirds of the summary pane, on a row the centred text leaves alone.
+    wxRect pane;
+    ASSERT_TRUE(bar->GetFieldRect(2, pane));
+    const int width = bar->GetClientSize().x;
+    const auto at = [&](const std::vector<uint32_t>& picture, int x) {
+        return picture[static_cast<std::size_t>(pane.GetTop() + 1) * width + pane.GetLeft() + x];
+    };
+    EXPECT_NE(at(busy, pane.GetWidth() / 2), at(idle, pane.GetWidth() / 2));
+    EXPECT_NE(at(busy, pane.GetWidth() * 60 / 100), at(idle, pane.GetWidth() * 60 / 100));
+    EXPECT_EQ(at(busy, pane.GetWidth() * 75 / 100), at(idle, pane.GetWidth() * 75 / 100));
+}
+
+TEST_F(CSkinedStatusBarCtrlTest, Screenshot)
+{
+    bar->SetArrangeProperty(0);
+    bar->UpdateText();
+    bar->Refresh();
+    QV::Test::SaveScreenshot(*bar, "status_bar.png");
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+#include "ui/wx/dialogs/email_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include "base/fake_mail_client.h"
+#include "base/recording_message_box_host.h"
+#include "base/wx/save_screenshot.h"
+#include "base/wx/when_shown.h"
+#include "formats/image_loader_registry.h"
+#include "tests/ui/wx/dialogs/folder_dialog_steps.h"
+#include "ui/dialogs/email.h"
+#include "ui/selected_folder_fixture.h"
+
+namespace {
+
+namespace fx = QV::Test;
+
+class CEmailDlgTest : public fx::SettingsFixture {
+protected:
+    struct Shown {
+        std::vector<std::string> sizes;
+        std::string selected;
+        bool zip = false, shrink = false, sizeEnabled = false;
+    };
+
+    Shown Run(const std::function<void(CEmailDlg&)>& edit, int answer, int* result = nullptr)
+    {
+        CEmailDlg dialog;
+        Shown shown;
+        fx::WhenShown step(dialog, [&] {
+            auto& size = fx::ControlOf<wxChoice>(dialog, CEmailDlg::IDC_SIZE);
+            for (const auto& entry : size.GetStrings())
+                shown.sizes.push_back(entry.ToStdString());
+            shown.selected = size.GetStringSelection().ToStdString();
+            shown.zip = fx::ControlOf<wxCheckBox>(dialog, CEmailDlg::IDC_ZIP).GetValue();
+            shown.shrink = fx::ControlOf<wxCheckBox>(dialog, CEmailDlg::IDC_SHRINK).GetValue();
+            shown.sizeEnabled = size.IsEnabled();
+            fx::SaveScreenshot(dialog, "email_dlg.png");
+            edit(dialog);
+            fx::Press(dialog, answer);
+        });
+        const int ended = dialog.DoModal(nullptr);
+        if (result != nullptr)
+            *result = ended;
+        return shown;
+    }
+};
+
+TEST_F(CEmailDlgTest, DefaultsWithoutStoredSettings)
+{
+    const Shown shown = Run([](CEmailDlg&) {}, CEmailDlg::IDCANCEL);
+    EXPECT_EQ(shown.sizes, (std::vector<std::string>{" 800", "1024", "1280", "1600", "2048"}));
+    EXPECT_EQ(shown.selected, "1024");
+    EXPECT_FALSE(shown.zip);
+    EXPECT_FALSE(shown.shrink);
+    EXPECT_FALSE(shown.sizeEnabled);
+}
+
+TEST_F(CEmailDlgTest, AStoredSizeIsAddedAndSelected)
+{
+    QV::EmailSettings{900, true, true}.Store();
+    const Shown shown = Run([](CEmailDlg&) {}, CEmailDlg::IDOK);
+    EXPECT_EQ(shown.sizes, (std::vector<std::string>{" 800", "1024", "1280", "1600", "2048", " 900"}));
+    EXPECT_EQ(shown.selected, " 900");
+    EXPECT_TRUE(shown.zip && shown.shrink && shown.sizeEnabled);
+}
+
+TEST_F(CEmailDlgTest, CancelStillStoresTheOptions)
+{
+    int result = 0;
+    Run(
+        [](CEmailDlg& dialog) {
+            fx::Toggle(dialog, CEmailDlg::IDC_SHRINK);
+            EXPECT_TRUE(fx::ControlOf<wxChoice>(dialog, CEmailDlg::IDC_SIZE).IsEnabled());
+            fx::ControlOf<wxChoice>(dialog, CEmailDlg::IDC_SIZE).SetSelection(3);
+            fx::Toggle(dialog, CEmailDlg::IDC_ZIP);
+        },
+        CEmailDlg::IDCANCEL, &result);
+    EXPECT_EQ(result, CEmailDlg::IDCANCEL);
+    QV::EmailSettings stored;
+    stored.Load();
+    EXPECT_EQ(stored.Size, 1600);
+    EXPECT_TRUE(stored.Zip);
+    EXPECT_TRUE(stored.Shrink);
+}
+
+} // namespace
+
+namespace {
+
+class EmailSelectedFilesTest : public QV::Test::SelectedFolderFixture {
+protected:
+    // Runs the command with the dialog answered `answer`.
+    bool Run(int answer)
+    {
+        fx::WhenShown step([&] {
+            for (auto* top : wxTopLevelWindows)
+                if (auto* dialog = dynamic_cast<CEmailDlg*>(top); dialog != nullptr && dialog->IsModal())
+                    fx::Press(*dialog, answer);
+        });
+        QV::RefPtr<QV::Folder> folder = Open({"a.jpg"});
+        return EmailSelectedFiles(registry, *folder, nullptr);
+    }
+
+    void SetUp() override { fx::WriteText(files.path / "a.jpg", "a"); }
+
+    const ImageLoaderRegistry registry;
+    fx::RecordingMessageBoxHost boxes;
+    fx::SentMail sent;
+};
+
+TEST_F(EmailSelectedFilesTest, HandsTheSelectionToTheMailClient)
+{
+    fx::FakeMailState client(sent, QV::Platform::MailResult::HandedOver);
+    EXPECT_TRUE(Run(CEmailDlg::IDOK));
+    ASSERT_EQ(sent.messages.size(), 1u);
+    ASSERT_EQ(sent.messages[0].attachments.size(), 1u);
+    EXPECT_EQ(sent.messages[0].attachments[0].shownName, L"a.jpg");
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(EmailSelectedFilesTest, CancelInTheDialogPreparesNoMail)
+{
+    fx::FakeMailState client(sent, QV::Platform::MailResult::HandedOver);
+    EXPECT_FALSE(Run(CEmailDlg::IDCANCEL));
+    EXPECT_TRUE(sent.messages.empty());
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(EmailSelectedFilesTest, AFailedHandOverIsReported)
+{
+    fx::FakeMailState client(sent, QV::Platform::MailResult::Failed);
+    EXPECT_FALSE(Run(CEmailDlg::IDOK));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, L"Mapi Send Failed");
+}
+
+} // namespace

@@ -1,0 +1,233 @@
+#include "ui/dialogs/email.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+
+#include "base/application.h"
+#include "base/file.h"
+#include "base/path_helpers.h"
+#include "base/process_globals.h"
+#include "base/property_archive_registry.h"
+#include "base/status.h"
+#include "folder/folder.h"
+#include "folder/folder_item.h"
+#include "formats/load_any.h"
+#include "imaging/image.h"
+#include "platform/file_handle.h"
+#include "platform/string_table.h"
+#include "platform/text.h"
+#include "ui/selected_items.h"
+
+namespace QV {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const wchar_t* kSection = L"Email";
+constexpr const char* kFolderPrefix = "qvemail-";
+constexpr unsigned kSent = 40249;
+
+// Removes the private folders of mailing processes that have ended.
+void RemoveStaleFolders(const fs::path& temp)
+{
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(temp, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kFolderPrefix, 0) != 0 || !entry.is_directory(error) || entry.is_symlink(error))
+            continue;
+        const std::string rest = name.substr(std::string_view(kFolderPrefix).size());
+        const pid_t pid = static_cast<pid_t>(std::atoi(rest.c_str()));
+        if (pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH)
+            fs::remove_all(entry.path(), error);
+    }
+}
+
+class PrivateFolder {
+public:
+    ~PrivateFolder()
+    {
+        std::error_code error;
+        if (!path.empty())
+            fs::remove_all(path, error);
+    }
+    fs::path path;
+};
+
+} // namespace
+
+std::wstring EmailTempFolder()
+{
+    static PrivateFolder folder;
+    if (folder.path.empty()) {
+        const fs::path temp(Platform::WideToFileName(Platform::GetTempPath()));
+        RemoveStaleFolders(temp);
+        std::string pattern = (temp / (kFolderPrefix + std::to_string(::getpid()) + "-XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            return {};
+        folder.path = pattern;
+    }
+    return Platform::FileNameToWide(folder.path.string());
+}
+
+void EmailSettings::Load()
+{
+    CPropertyArchiveRegistry archive(Application::GetSettingsKey(), true);
+    if (!archive.IsOpen() || !archive.StartReadSection(kSection))
+        return;
+    DWORD size = static_cast<DWORD>(Size);
+    if (archive.ReadDword(L"Size", size))
+        Size = static_cast<int>(size);
+    archive.ReadBool(L"Zip", Zip);
+    archive.ReadBool(L"Shrink", Shrink);
+    archive.EndReadSection();
+}
+
+void EmailSettings::Store() const
+{
+    CPropertyArchiveRegistry archive(Application::GetSettingsKey(), true);
+    if (!archive.IsOpen() || !archive.StartWriteSection(kSection))
+        return;
+    archive.WriteDword(L"Size", static_cast<DWORD>(Size));
+    archive.WriteBool(L"Zip", Zip);
+    archive.WriteBool(L"Shrink", Shrink);
+    archive.EndWriteSection();
+}
+
+CEmail::CEmail(const ImageLoaderRegistry& registry, bool zip, bool shrink, int size)
+    : m_registry(registry), m_isZip(zip), m_shrink(shrink), m_size(size)
+{
+}
+
+// The files stay for the mail client (see the header); only the archive is closed.
+CEmail::~CEmail() { m_zip.Close(); }
+
+std::wstring CEmail::CreateTempFile(const std::wstring& name)
+{
+    if (m_tempFolder.empty())
+        m_tempFolder = EmailTempFolder();
+    if (m_tempFolder.empty())
+        return {};
+    std::wstring extension = PathFindExtension(name);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring path = m_tempFolder + L"/" + std::to_wstring(m_tempFiles.size() + attempt) + extension;
+        const int fd = ::open(Platform::WideToFileName(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            m_tempFiles.push_back(path);
+            return path;
+        }
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
+
+bool CEmail::OpenZip()
+{
+    if (!m_isZip)
+        return true;
+    m_zipPath = CreateTempFile(L"Files.zip");
+    return !m_zipPath.empty() && m_zip.Open(m_zipPath);
+}
+
+std::wstring CEmail::ShrinkFile(const std::wstring& name, const std::wstring& path, IStatus& status)
+{
+    g_Application.SetLastOperation(name, L"Loading Image");
+    CLoadAny loader(m_registry);
+    Image image;
+    if (!loader.LoadImageFile(path, image, status) || image.Pages.empty())
+        return path;
+    const RECT bounds = image.GetBoundingRect();
+    if (m_size >= bounds.right - bounds.left && m_size >= bounds.bottom - bounds.top)
+        return path;
+    const Image scaled = Image::CreateThumbnail(image, m_size, m_size);
+    const std::wstring copy = CreateTempFile(name);
+    if (copy.empty())
+        return path;
+    CFile file;
+    if (!file.OpenWrite(copy))
+        return path;
+    const bool written = loader.Write(PathFindExtension(name), file, scaled, status);
+    const bool closed = file.Close(&status);
+    return written && closed ? copy : path;
+}
+
+bool CEmail::AddFile(FolderItem& item, IStatus& status) { return AddItem(item, status); }
+
+bool CEmail::AddItem(FolderItem& item, IStatus& status)
+{
+    const std::wstring name = item.GetFileName();
+    std::wstring source = item.GetFilePath();
+    if (m_shrink)
+        source = ShrinkFile(name, source, status);
+    if (m_isZip) {
+        m_zip.AddFile(source, name, item.m_lastWriteTime);
+    } else if (!AddAttachment(name, source)) {
+        return false;
+    }
+    status.SetItemText(Platform::LoadString(kSent));
+    return true;
+}
+
+bool CEmail::AddFolder(Folder& folder, IStatus& status)
+{
+    const std::wstring name = folder.GetName();
+    // Inside the archive the entries go under the folders entered; a folder
+    // reached again through a link is left out.
+    if (m_isZip && !m_zip.PushFolder(name, folder.GetPath()))
+        return true;
+    m_folderStack.push_back(name);
+    std::vector<RefPtr<FolderItem>> items;
+    {
+        CAutoLock lock(folder.GetLock());
+        for (int i = 0, count = folder.GetCount(); i < count; ++i)
+            if (RefPtr<FolderItem> item = folder.GetItem(i); item != nullptr)
+                items.push_back(item);
+    }
+    status.SetStatusText(L"Processing Folder " + name);
+    for (const auto& item : items) {
+        if (status.IsCancelled())
+            break;
+        if (item->IsFolder()) {
+            if (RefPtr<Folder> inner = item->OpenAsFolder(folder.ShowsHidden()); inner != nullptr)
+                AddFolder(*inner, status);
+        } else {
+            AddItem(*item, status);
+        }
+    }
+    m_folderStack.pop_back();
+    if (m_isZip)
+        m_zip.PopFolder();
+    return true;
+}
+
+bool CEmail::AttachZip()
+{
+    if (!m_isZip)
+        return true;
+    if (m_zip.IsOpen())
+        m_zip.Close();
+    if (!m_zipPath.empty())
+        AddAttachment(L"Files.zip", m_zipPath);
+    return true;
+}
+
+bool CEmail::Send(const std::string& owner) { return SendDocuments(owner); }
+
+bool RunEmailJob(CEmail& email, Folder& folder, IStatus& status)
+{
+    return RunSelectionJob(folder, status, [&](FolderItem& item) {
+        if (!item.IsFolder())
+            email.AddFile(item, status);
+        else if (RefPtr<Folder> inner = item.OpenAsFolder(folder.ShowsHidden()); inner != nullptr)
+            email.AddFolder(*inner, status);
+    });
+}
+
+} // namespace QV

@@ -1,0 +1,122 @@
+#include "ui/dialogs/rename_settings.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "base/application.h"
+#include "base/path_helpers.h"
+#include "base/property_archive_registry.h"
+#include "base/status.h"
+#include "folder/folder.h"
+#include "platform/string_table.h"
+#include "ui/selected_items.h"
+
+namespace QV {
+namespace {
+
+constexpr const wchar_t* kSection = L"Rename";
+constexpr std::size_t kMaxPart = 255;
+constexpr std::size_t kMaxPath = 259;
+constexpr unsigned kFailedToRename = 462;
+constexpr unsigned kReadOnly = 575;
+
+} // namespace
+
+void SplitFileName(std::wstring_view name, std::wstring& base, std::wstring& extension)
+{
+    const std::size_t slash = name.find_last_of(L'/');
+    if (slash != std::wstring_view::npos)
+        name.remove_prefix(slash + 1);
+    const std::size_t dot = name.rfind(L'.');
+    if (dot == std::wstring_view::npos) {
+        base = std::wstring(name);
+        extension.clear();
+    } else {
+        base = std::wstring(name.substr(0, dot));
+        extension = std::wstring(name.substr(dot));
+    }
+    base = base.substr(0, kMaxPart);
+    extension = extension.substr(0, kMaxPart);
+}
+
+std::wstring JoinFileName(const std::wstring& base, const std::wstring& extension)
+{
+    std::wstring name = base;
+    if (!extension.empty() && extension.front() != L'.')
+        name += L'.';
+    name += extension;
+    return name.substr(0, kMaxPath);
+}
+
+std::wstring NameFromTemplate(std::wstring_view pattern, std::wstring_view oldBase, uint32_t number)
+{
+    std::wstring name(pattern);
+    for (std::size_t i = name.size(); i-- > 0;) {
+        if (name[i] == L'#') {
+            name[i] = static_cast<wchar_t>(L'0' + number % 10);
+            number /= 10;
+        } else if (name[i] == L'?') {
+            name[i] = i < oldBase.size() ? oldBase[i] : L' ';
+        }
+    }
+    return name;
+}
+
+RenameSettings::RenameSettings()
+{
+    CPropertyArchiveRegistry archive(Application::GetSettingsKey(), true);
+    if (!archive.IsOpen() || !archive.StartReadSection(kSection))
+        return;
+    archive.ReadString(L"Template", Template);
+    DWORD position = static_cast<DWORD>(Position);
+    if (archive.ReadDword(L"Position", position) && position <= 0x7FFFFFFFu)
+        Position = static_cast<int32_t>(position);
+    archive.EndReadSection();
+}
+
+RenameSettings::~RenameSettings()
+{
+    CPropertyArchiveRegistry archive(Application::GetSettingsKey(), true);
+    if (!archive.IsOpen() || !archive.StartWriteSection(kSection))
+        return;
+    archive.WriteString(L"Template", Template);
+    archive.WriteDword(L"Position", static_cast<DWORD>(Position));
+    archive.EndWriteSection();
+}
+
+bool RenameItemFromTemplate(RenameSettings& settings, FolderItem& item, IStatus& status)
+{
+    if (!item.CanRename()) {
+        status.SetItemError(Platform::LoadString(kFailedToRename));
+        return true;
+    }
+    if (item.IsReadOnly()) {
+        status.SetItemError(Platform::LoadString(kReadOnly));
+        return true;
+    }
+    const std::wstring path = item.GetFilePath();
+    std::wstring base, extension;
+    SplitFileName(path, base, extension);
+    const std::wstring newBase =
+        NameFromTemplate(settings.Template, base, static_cast<uint32_t>(std::max(settings.Position, 0)));
+    const std::wstring newName = newBase + extension;
+    const std::size_t folderLength = path.size() - std::min(path.size(), (base + extension).size());
+    // The template must never move the file out of its folder.
+    if (newBase.empty() || newBase.size() > kMaxPart || newName.find(L'/') != std::wstring::npos ||
+        !IsValidFileName(newName) || folderLength + newName.size() > kMaxPath || !item.Rename(newName)) {
+        status.SetItemError(Platform::LoadString(kFailedToRename));
+        return false;
+    }
+    ++settings.Position;
+    return true;
+}
+
+bool StartRenameJob(Folder& folder, RenameSettings& settings, IStatus& status)
+{
+    return RunSelectionJob(folder, status, [&](FolderItem& item) {
+        if (!item.IsFolder())
+            RenameItemFromTemplate(settings, item, status);
+    });
+}
+
+} // namespace QV

@@ -1,0 +1,90 @@
+#include "ui/wx/dialogs/about_dlg.h"
+
+#include <wx/artprov.h>
+#include <wx/button.h>
+#include <wx/hyperlink.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+#include "base/shell_open.h"
+#include "base/text_format.h"
+#include "base/version.h"
+
+namespace {
+
+constexpr const wchar_t* kSecondLine = L"Image viewer, browser and organiser";
+constexpr const char* kDescription = "View, search and manage the pictures on your computer.";
+constexpr int kIconSize = 48;
+
+// The desktop theme's picture of the program: its viewer icon, else a picture's.
+wxBitmap ProgramIcon()
+{
+    for (const char* name : {"image-viewer", "image-x-generic"}) {
+        const wxBitmap icon = wxArtProvider::GetBitmap(name, wxART_OTHER, wxSize(kIconSize, kIconSize));
+        if (icon.IsOk())
+            return icon;
+    }
+    return wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX);
+}
+
+} // namespace
+
+std::wstring CAboutDlg::GetVersionText()
+{
+    return QV::Format(L"Quorvandale v%d.%d.%d\n%s", QV::kVersionMajor, QV::kVersionMinor, QV::kVersionBuild,
+                      kSecondLine);
+}
+
+int CAboutDlg::DoModal(wxWindow* parent)
+{
+    if (!Create(parent, wxID_ANY, "About Quorvandale"))
+        return IDCANCEL;
+    CreateControls();
+    OnInitDialog();
+    return ShowModal();
+}
+
+void CAboutDlg::CreateControls()
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* group = new wxStaticBoxSizer(wxHORIZONTAL, this);
+    group->Add(new wxStaticBitmap(group->GetStaticBox(), wxID_ANY, ProgramIcon()), 0, wxALL | wxALIGN_TOP, 8);
+    auto* texts = new wxBoxSizer(wxVERTICAL);
+    texts->Add(new wxStaticText(group->GetStaticBox(), IDC_VERSION, wxEmptyString), 0, wxBOTTOM, 8);
+    // The link's text and address are set when the dialog opens.
+    texts->Add(new wxHyperlinkCtrl(group->GetStaticBox(), IDC_LINK, " ", " "), 0);
+    group->Add(texts, 1, wxALL, 8);
+    sizer->Add(group, 0, wxEXPAND | wxALL, 10);
+    sizer->Add(new wxStaticText(this, wxID_ANY, kDescription, wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL),
+               0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    auto* ok = new wxButton(this, IDOK, "OK");
+    ok->SetDefault();
+    sizer->Add(ok, 0, wxALIGN_CENTRE | wxALL, 10);
+    SetSizerAndFit(sizer);
+
+    SetAffirmativeId(IDOK);
+    SetEscapeId(IDCANCEL);
+    Bind(wxEVT_BUTTON, &CAboutDlg::OnOK, this, IDOK);
+    Bind(wxEVT_BUTTON, &CAboutDlg::OnCancel, this, IDCANCEL);
+    Bind(wxEVT_HYPERLINK, &CAboutDlg::OnLink, this, IDC_LINK);
+}
+
+void CAboutDlg::OnInitDialog()
+{
+    CentreOnParent();
+    FindWindow(IDC_VERSION)->SetLabel(GetVersionText());
+    auto* link = static_cast<wxHyperlinkCtrl*>(FindWindow(IDC_LINK));
+    link->SetLabel(QV::kWebSite);
+    link->SetURL(QV::kWebSite);
+    Fit();
+}
+
+void CAboutDlg::OnOK(wxCommandEvent&) { EndModal(IDOK); }
+
+void CAboutDlg::OnCancel(wxCommandEvent&) { EndModal(IDCANCEL); }
+
+// Not skipped: the control would open the address itself, past the program's
+// own check of what may be opened.
+void CAboutDlg::OnLink(wxHyperlinkEvent& event) { QV::ShellOpen(event.GetURL().ToStdWstring()); }

@@ -1,0 +1,71 @@
+#include "ui/wx/dialogs/rename_dlg.h"
+
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "base/message_box.h"
+#include "base/path_helpers.h"
+#include "folder/folder.h"
+#include "ui/dialogs/rename_settings.h"
+#include "ui/wx/dialogs/dialog_buttons.h"
+
+CRenameDlg::CRenameDlg(const std::wstring& fileName) { QV::SplitFileName(fileName, Name, Extension); }
+
+std::wstring CRenameDlg::GetNewName() const { return QV::JoinFileName(Name, Extension); }
+
+int CRenameDlg::DoModal(wxWindow* parent)
+{
+    if (!Create(parent, wxID_ANY, "Rename File"))
+        return IDCANCEL;
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* fields = new wxFlexGridSizer(2, 6, 8);
+    fields->AddGrowableCol(0, 3);
+    fields->AddGrowableCol(1, 1);
+    fields->Add(new wxStaticText(this, wxID_ANY, "Name"));
+    fields->Add(new wxStaticText(this, wxID_ANY, "Extension"));
+    m_name = new wxTextCtrl(this, IDC_NAME, Name, wxDefaultPosition, wxSize(260, -1));
+    m_extension = new wxTextCtrl(this, IDC_EXTENSION, Extension, wxDefaultPosition, wxSize(80, -1));
+    m_name->SetMaxLength(255);
+    m_extension->SetMaxLength(255);
+    fields->Add(m_name, 1, wxEXPAND);
+    fields->Add(m_extension, 1, wxEXPAND);
+    sizer->Add(fields, 1, wxEXPAND | wxALL, 10);
+    sizer->Add(QV::MakeOkCancelRow(*this, IDOK, IDCANCEL), 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    SetSizerAndFit(sizer);
+    Bind(wxEVT_BUTTON, &CRenameDlg::OnEnd, this, IDOK);
+    Bind(wxEVT_BUTTON, &CRenameDlg::OnEnd, this, IDCANCEL);
+    CentreOnParent();
+    return ShowModal();
+}
+
+void CRenameDlg::OnEnd(wxCommandEvent& event)
+{
+    Name = m_name->GetValue().ToStdWstring();
+    Extension = m_extension->GetValue().ToStdWstring();
+    EndModal(event.GetId());
+}
+
+bool RenameFocusedItem(QV::Folder& folder, wxWindow* parent)
+{
+    QV::RefPtr<QV::FolderItem> item;
+    {
+        QV::CAutoLock lock(folder.GetLock());
+        item = folder.GetItem(folder.GetFocus());
+    }
+    if (item == nullptr)
+        return false;
+    CRenameDlg dialog(item->GetFileName());
+    if (dialog.DoModal(parent) != CRenameDlg::IDOK)
+        return false;
+    const std::wstring newName = dialog.GetNewName();
+    bool renamed = false;
+    if (!newName.empty() && newName.find(L'/') == std::wstring::npos && QV::IsValidFileName(newName)) {
+        QV::CAutoLock lock(folder.GetLock());
+        renamed = item->Rename(newName);
+    }
+    if (!renamed)
+        QV::CMessageBox().Show(462, 0x4010);
+    folder.UpdateAnySelected();
+    return renamed;
+}

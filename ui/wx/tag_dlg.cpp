@@ -1,7 +1,0 @@
-#include "ui/wx/tag_dlg.h"
-
-CTagDlg::CTagDlg()
-    : CRememberedTextsDlg(IDD, L"Tag Selected Images", L"Tags", {{IDC_TAGS, L"Tags: (Use ';' to separate)", L"Tags", &Tags}},
-                          {{IDOK, L"OK"}, {IDCANCEL, L"Cancel"}})
-{
-}
