@@ -13,7 +13,6 @@
 #include "folder/thumbnail_cache.h"
 #include "formats/image_loader_registry.h"
 #include "formats/load_any.h"
-#include "platform/file_handle.h"
 #include "platform/shell_namespace.h"
 #include "platform/text.h"
 #include "platform/tick_count.h"
@@ -248,7 +247,7 @@ void DecodeThumbsThread::SearchPass(Folder& folder, CLoadAny& loader, DWORD mode
 {
     if (m_owner != nullptr)
         m_owner->PostSearchProgress();
-    m_visited.clear();
+    m_visited.Clear();
     try {
         if (mode == FolderState::SearchOpenFolder) {
             const CShellFolder shellFolder = folder.GetShellFolder();
@@ -278,17 +277,6 @@ bool DecodeThumbsThread::SearchGoesOn() const
     return m_folderState.searchActive && !IsStopRequested() && IsCurrentPass();
 }
 
-bool DecodeThumbsThread::Visit(const CShellItem& absolute)
-{
-    std::wstring path;
-    Platform::FileInformation information;
-    // Locations outside the file system have no identity to compare; links
-    // are never followed into them, so they cannot loop either.
-    if (!absolute.GetPath(path) || !Platform::GetFileInformation(path, information))
-        return true;
-    return m_visited.emplace(information.device, information.inode).second;
-}
-
 bool DecodeThumbsThread::SearchFolder(Folder& destination, CLoadAny& loader, const CShellItem& absolute,
                                       const CShellFolder& folder, LPCITEMIDLIST relative)
 {
@@ -297,7 +285,7 @@ bool DecodeThumbsThread::SearchFolder(Folder& destination, CLoadAny& loader, con
         m_owner->PostStatusItem(desktop.GetDisplayNameOf(absolute.Get(), SHGDN_FORPARSING));
     // The same folder reached twice (a bind mount, a folder given twice) would
     // list its matches twice, and a loop would never end.
-    if (!Visit(absolute))
+    if (!m_visited.Visit(absolute))
         return true;
 
     ThumbnailCache& cache = m_cache;

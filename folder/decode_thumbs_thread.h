@@ -11,13 +11,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <set>
-#include <utility>
 
 #include "base/coupling.h"
 #include "base/search_criteria.h"
 #include "base/shell_item.h"
 #include "base/thread.h"
+#include "folder/folder_visits.h"
 #include "platform/event.h"
 #include "platform/win_types.h"
 
@@ -97,8 +96,6 @@ private:
     void SearchPass(QV::Folder& folder, CLoadAny& loader, DWORD mode);
     // The search goes on: wanted, not cancelled, not stopping.
     bool SearchGoesOn() const;
-    // Marks the folder as seen in this pass; false when it was seen before.
-    bool Visit(const QV::CShellItem& absolute);
     // The first call once the progress interval has passed since the last post.
     bool ProgressDue();
 
@@ -129,6 +126,6 @@ private:
     // The running search pass's copy of the criteria, whose working flags
     // change with every item.
     QV::SearchCriteria m_searchCriteria;
-    // Device and inode of the folders the running search pass has entered.
-    std::set<std::pair<ULONGLONG, ULONGLONG>> m_visited;
+    // The folders the running search pass has entered.
+    QV::FolderVisits m_visited;
 };

@@ -17,8 +17,6 @@
 namespace QV {
 namespace {
 
-constexpr unsigned kCanceledId = 121;
-constexpr unsigned kProcessingFolderId = 559;
 // What every selected item must allow for the selection's commands.
 constexpr DWORD kSelectionAttributes =
     SFGAO_CANCOPY | SFGAO_CANMOVE | SFGAO_CANRENAME | SFGAO_CANDELETE | SFGAO_HASPROPSHEET | SFGAO_READONLY;
@@ -579,43 +577,9 @@ HRESULT Folder::CreateViewObject(CShellItem& dropTarget)
     return S_OK;
 }
 
-bool Folder::ZipContents(CSimpleZip& zip, IStatus& status) { return ZipItems(zip, status, false); }
+bool Folder::ZipContents(CSimpleZip& zip, IStatus& status) { return AddFolderItems(zip, *this, false, status); }
 
-bool Folder::ZipSelected(CSimpleZip& zip, IStatus& status) { return ZipItems(zip, status, true); }
-
-bool Folder::ZipItems(CSimpleZip& zip, IStatus& status, bool selectedOnly)
-{
-    std::vector<RefPtr<FolderItem>> items;
-    {
-        CAutoLock lock(m_lock);
-        status.SetMessageText(Platform::FormatString(Platform::LoadString(kProcessingFolderId), GetName()));
-        for (const RefPtr<FolderItem>& item : m_items)
-            if (!selectedOnly || item->IsSelected())
-                items.push_back(item);
-    }
-    const int count = static_cast<int>(items.size());
-    for (int i = 0; i < count; ++i) {
-        if (!ZipItem(*items[i], zip, status))
-            return false;
-        status.ItemProgress(i, count);
-        if (status.IsCancelled()) {
-            status.SetItemError(Platform::LoadString(kCanceledId));
-            return false;
-        }
-    }
-    return true;
-}
-
-bool Folder::ZipItem(const FolderItem& item, CSimpleZip& zip, IStatus& status)
-{
-    if (item.IsFolder()) {
-        // A subfolder that cannot be opened would be missing from the archive.
-        const RefPtr<Folder> folder = item.OpenAsFolder(m_showHidden);
-        return !folder.IsNull() && AddFolder(zip, *folder, status);
-    }
-    status.AddItem(item.GetFileName());
-    return AddFolderItem(zip, item, status);
-}
+bool Folder::ZipSelected(CSimpleZip& zip, IStatus& status) { return AddFolderItems(zip, *this, true, status); }
 
 void Folder::Select(int index, DWORD keys)
 {

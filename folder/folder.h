@@ -163,8 +163,7 @@ public:
     // with progress to the status. False when something could not be added or
     // the status cancelled.
     bool ZipContents(CSimpleZip& zip, IStatus& status);
-    // The same for the selected items only. Throws std::runtime_error when a
-    // selected file cannot be opened.
+    // The same for the selected items only.
     bool ZipSelected(CSimpleZip& zip, IStatus& status);
 
     // A click on item `index` with the mouse-key bits MK_SHIFT and MK_CONTROL:
@@ -257,9 +256,6 @@ protected:
     ~Folder() override;
 
 private:
-    bool ZipItems(CSimpleZip& zip, IStatus& status, bool selectedOnly);
-    // One item of ZipContents; false when it could not be added.
-    bool ZipItem(const FolderItem& item, CSimpleZip& zip, IStatus& status);
     bool IsIndexValid(int index) const { return index >= 0 && index < static_cast<int>(m_items.size()); }
     DWORD EnumerationFlags() const;
     // Sets each item's selected flag to what `selected` answers for it.

@@ -15,11 +15,15 @@ namespace QV {
 bool AddFolderItem(CSimpleZip& zip, const FolderItem& item, IStatus& status);
 
 // Adds the folder's contents under its name, subfolders included, with
-// progress and cancelling through the status. False when something could not
-// be added (a file that cannot be opened is reported to the status as the
-// item's error) or the status cancelled; entries added before stay. A folder
-// reached again through a link while it is being added is left out (its files
-// are in the archive already).
+// progress and cancelling through the status (the item walk of
+// folder/item_walk.h). False when something could not be added (a file that
+// cannot be opened is reported to the status as the item's error, and the
+// rest is added all the same) or the status cancelled; entries added before
+// stay. Links to folders are not followed, and a folder reached again while
+// it is being added is left out (its files are in the archive already).
 bool AddFolder(CSimpleZip& zip, Folder& folder, IStatus& status);
+// The same for the folder's items (all, or the selected ones) at the top of
+// the archive.
+bool AddFolderItems(CSimpleZip& zip, Folder& folder, bool selectedOnly, IStatus& status);
 
 } // namespace QV

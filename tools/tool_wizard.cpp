@@ -1,0 +1,141 @@
+#include "tools/tool_wizard.h"
+
+#include <cerrno>
+
+#include "base/message_box.h"
+#include "base/path_helpers.h"
+#include "folder/folder_state.h"
+#include "platform/format.h"
+
+namespace QV {
+namespace {
+
+constexpr unsigned kFolderCannotBeMadeId = 124;
+
+// position of total as a bar position; 0 for an empty total.
+int BarPosition(int position, int total)
+{
+    return MulDiv(position, CToolWizardBase::kBarMaximum, total);
+}
+
+} // namespace
+
+CToolWizardBase::CToolWizardBase(FolderState& folderState, const ImageLoaderRegistry& registry)
+    : m_folderState(folderState), m_registry(registry)
+{
+    if (const RefPtr<Folder> folder = GetOpenFolder(); folder != nullptr) {
+        m_selectedCount = folder->GetSelectedCount();
+        FolderOut = folder->GetPath();
+    }
+}
+
+RefPtr<Folder> CToolWizardBase::GetOpenFolder() const { return m_folderState.GetFolder(); }
+
+std::wstring CToolWizardBase::GetOutputFolder() const
+{
+    std::wstring folder = FolderOut;
+    for (const std::wstring& name : m_relativePath)
+        AppendPath(folder, name);
+    return folder;
+}
+
+std::wstring CToolWizardBase::PercentText(int position)
+{
+    return Platform::FormatString(L"%d%%", (position - kBarMinimum) * 100 / (kBarMaximum - kBarMinimum));
+}
+
+void CToolWizardBase::SetItemText(const std::wstring& text)
+{
+    if (!m_items.empty())
+        m_items.back()->message = text;
+}
+
+void CToolWizardBase::SetItemError(const std::wstring& text)
+{
+    if (m_items.empty())
+        return;
+    m_items.back()->message = text;
+    m_items.back()->failed = true;
+}
+
+void CToolWizardBase::SetStatusText(const std::wstring& text)
+{
+    if (m_view != nullptr)
+        m_view->SetStatusLine(text);
+}
+
+void CToolWizardBase::AddItem(const std::wstring& name) { m_items.push_back(new RefObj<CToolItem>(name)); }
+
+void CToolWizardBase::Progress(int position, int total)
+{
+    if (m_view == nullptr)
+        return;
+    m_view->SetProgressBar(BarPosition(position, total));
+    m_view->PumpMessages();
+}
+
+void CToolWizardBase::ItemProgress(int position, int total)
+{
+    if (m_view == nullptr)
+        return;
+    const int value = BarPosition(position, total);
+    m_view->SetItemBar(value);
+    if (std::wstring percent = PercentText(value); percent != m_percentShown) {
+        m_view->SetPercentText(percent);
+        m_percentShown = std::move(percent);
+    }
+    m_view->PumpMessages();
+}
+
+void CToolWizardBase::SetMessageText(const std::wstring& text)
+{
+    if (m_view != nullptr)
+        m_view->SetMessageLine(text);
+}
+
+void CToolWizardBase::ResetItemProgress()
+{
+    m_percentShown = PercentText(kBarMinimum);
+    if (m_view == nullptr)
+        return;
+    m_view->SetItemBar(kBarMinimum);
+    m_view->SetPercentText(m_percentShown);
+}
+
+CToolFolderScope::CToolFolderScope(std::vector<std::wstring>& relativePath, Folder& folder)
+    : m_relativePath(relativePath)
+{
+    m_relativePath.push_back(folder.GetName());
+}
+
+FilesInputStart GetFilesInputStart(int selectedCount, bool batchOneForAll)
+{
+    if (selectedCount == 0)
+        return {false, false};
+    return {true, !(batchOneForAll && selectedCount < 2)};
+}
+
+std::wstring GetBrowseStartPath(const std::wstring& text)
+{
+    if (text.empty() || text.back() != L'/')
+        return text + L'/';
+    return text;
+}
+
+bool MakeOutputFolder(const std::wstring& folder, int& error)
+{
+    errno = 0;
+    if (CreateFolderPath(folder))
+        return true;
+    // Something other than a folder in the way leaves no error of its own.
+    error = errno != 0 && errno != EEXIST ? errno : ENOTDIR;
+    return false;
+}
+
+bool ContinueWithoutOutputFolder(const std::wstring& folder, int error)
+{
+    return CMessageBox().ShowFileError(kFolderCannotBeMadeId, folder, error, MB_OKCANCEL | MB_ICONHAND | MB_HELP) !=
+           IDCANCEL;
+}
+
+} // namespace QV

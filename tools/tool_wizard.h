@@ -1,0 +1,266 @@
+// What every batch tool's wizard shares apart from its windows: the run's
+// options (which files, recursion, where output goes), the result rows that
+// the Complete page lists, the cancel flag, the QV::IStatus that the tool's
+// work reports to (shown on the Progress page's controls), and the walk over
+// the open folder that hands each file and sub-folder to the tool.
+//
+// A tool T derives from CToolWizard<T> and supplies
+//   static constexpr unsigned kTitleId, kDescriptionId, kIntroId, kAboutId,
+//       kCompleteId;                     // its texts in the string table
+//   static constexpr DWORD kHelpContextId;
+//   static std::wstring GetSection();   // its key at the top of the settings store
+//   void Read(IPropertyArchive&), Write(IPropertyArchive&);
+//   void Process(IStatus&);             // the whole run
+//   bool ProcessFile(FolderItem&, IStatus&);   // one file (the answer is not used)
+//   bool ProcessFolder(Folder&, IStatus&);     // one sub-folder; false stops the run
+// A tool whose text is composed (the about text of the contact sheet and the
+// web gallery, the web gallery's "Show Output") hides the hook of the text.
+// Its pages and the sheet are in tools/wx/tool_wizard_sheet.h.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/property_archive_registry.h"
+#include "base/referenced.h"
+#include "base/status.h"
+#include "folder/folder.h"
+#include "folder/folder_item.h"
+#include "folder/folder_visits.h"
+#include "folder/item_walk.h"
+#include "platform/string_table.h"
+#include "platform/win_types.h"
+
+class FolderState;
+class ImageLoaderRegistry;
+
+namespace QV {
+
+// One row of the Complete page: a file handled by the run.
+class CToolItem : public Referenced {
+public:
+    explicit CToolItem(std::wstring name) : name(std::move(name)) {}
+
+    std::wstring name;     // the file's name as the walk added it
+    std::wstring message;  // what the tool reported last
+    bool failed = false;
+};
+
+// The Progress page's controls as the wizard's status writes them. Bars run
+// from CToolWizardBase::kBarMinimum to kBarMaximum.
+class IToolProgressView {
+public:
+    virtual void SetMessageLine(const std::wstring& text) = 0;  // the top line
+    virtual void SetStatusLine(const std::wstring& text) = 0;   // the line above the lower bar
+    virtual void SetItemBar(int position) = 0;                  // the upper bar
+    virtual void SetPercentText(const std::wstring& text) = 0;  // beside the upper bar
+    virtual void SetProgressBar(int position) = 0;              // the lower bar
+    // Handles the events waiting, so that the sheet repaints and its Cancel
+    // button works while the run goes on.
+    virtual void PumpMessages() = 0;
+
+protected:
+    ~IToolProgressView() = default;
+};
+
+class CToolWizardBase : public IStatus {
+public:
+    static constexpr int kBarMinimum = 0;
+    static constexpr int kBarMaximum = 10000;
+
+    // Takes the open folder's selection count and path (the first output
+    // folder) from the folder document. Both outlive the wizard.
+    CToolWizardBase(FolderState& folderState, const ImageLoaderRegistry& registry);
+    CToolWizardBase(const CToolWizardBase&) = delete;
+    CToolWizardBase& operator=(const CToolWizardBase&) = delete;
+    virtual ~CToolWizardBase() = default;
+
+    FolderState& GetFolderState() const { return m_folderState; }
+    const ImageLoaderRegistry& GetRegistry() const { return m_registry; }
+    // The open folder now (null when there is none).
+    RefPtr<Folder> GetOpenFolder() const;
+    int GetSelectedCount() const { return m_selectedCount; }
+
+    // The rows in the order the walk added them.
+    const std::vector<RefPtr<CToolItem>>& GetItems() const { return m_items; }
+    void SetCancelled(bool cancelled) { m_cancelled = cancelled; }
+    bool GetShowOutput() const { return m_showOutput; }
+    void SetShowOutput(bool show) { m_showOutput = show; }
+
+    // The names of the sub-folders the run is inside, outermost first.
+    std::vector<std::wstring>& GetRelativePath() { return m_relativePath; }
+    // FolderOut with the relative path appended: where the outputs of the
+    // files of the current folder go.
+    std::wstring GetOutputFolder() const;
+
+    // The page whose controls show the run; null shows nothing.
+    void SetProgressView(IToolProgressView* view) { m_view = view; }
+    // "%d%%" of the bar position within the bar's range.
+    static std::wstring PercentText(int position);
+
+    // QV::IStatus. The item texts act on the last row; before the first row
+    // is added they change nothing.
+    void SetItemText(const std::wstring& text) override;
+    void SetItemName(const std::wstring& text) override { SetItemText(text); }
+    // ItemDone: the last row's message, and the row failed.
+    void SetItemError(const std::wstring& text) override;
+    void SetStatusText(const std::wstring& text) override;
+    void AddItem(const std::wstring& name) override;
+    void Progress(int position, int total) override;
+    bool IsCancelled() override { return m_cancelled; }
+    // Reported with the index of the item just handled; the upper bar and its
+    // percentage (written only when it changes).
+    void ItemProgress(int position, int total) override;
+    void SetMessageText(const std::wstring& text) override;
+    void ItemDone(const std::wstring& text) { SetItemError(text); }
+
+    // The end of a run: the upper bar back to 0 and the percentage to "0%".
+    void ResetItemProgress();
+
+    // The run's options. Folder (the alternate output folder chosen) is named
+    // WriteToFolder here, apart from the folder class.
+    bool Overwrite = false;    // write results next to the sources, over them
+    bool WriteToFolder = true; // write results into FolderOut
+    std::wstring FolderOut;    // the alternate output folder
+    bool Recurse = false;      // descend into sub-folders
+    bool SelectedOnly = false; // only the selected items of the open folder; not kept
+
+protected:
+    // The folders the run has entered: none is entered twice.
+    FolderVisits m_visits;
+
+private:
+    FolderState& m_folderState;
+    const ImageLoaderRegistry& m_registry;
+    std::vector<std::wstring> m_relativePath;
+    std::vector<RefPtr<CToolItem>> m_items;
+    bool m_cancelled = false;
+    bool m_showOutput = false;
+    int m_selectedCount = 0;
+    IToolProgressView* m_view = nullptr;
+    std::wstring m_percentShown = L"0%";
+};
+
+// Pushes the folder's name on the wizard's relative path for its lifetime.
+class CToolFolderScope {
+public:
+    CToolFolderScope(std::vector<std::wstring>& relativePath, Folder& folder);
+    ~CToolFolderScope() { m_relativePath.pop_back(); }
+    CToolFolderScope(const CToolFolderScope&) = delete;
+    CToolFolderScope& operator=(const CToolFolderScope&) = delete;
+
+private:
+    std::vector<std::wstring>& m_relativePath;
+};
+
+// Makes the folder with its missing parents; false with the system's error
+// number when it cannot be made.
+bool MakeOutputFolder(const std::wstring& folder, int& error);
+// Asks the user what to do about an output folder that cannot be made: the
+// file-error box with string 124, OK and Cancel. True for OK (the folder is
+// passed over), false for Cancel (the run stops).
+bool ContinueWithoutOutputFolder(const std::wstring& folder, int error);
+
+// How the Files Input page starts for the open folder's selection.
+struct FilesInputStart {
+    bool selectedEnabled;  // "Selected Files Only" can be chosen
+    bool selectedChecked;  // ... and is; else "All Files in this folder"
+};
+// With one item selected and "BatchOneForAll" on, all files; with a selection
+// otherwise the selection; with none, all files.
+FilesInputStart GetFilesInputStart(int selectedCount, bool batchOneForAll);
+
+// Where the folder picker of the Output page starts from the edit's text: the
+// text as a folder (a '/' added when it ends in none); "/" for an empty text.
+std::wstring GetBrowseStartPath(const std::wstring& text);
+
+template <typename T>
+class CToolWizard : public CToolWizardBase {
+public:
+    using CToolWizardBase::CToolWizardBase;
+
+    // The sheet's caption and every page's header title.
+    static std::wstring GetTitle() { return Platform::LoadString(T::kTitleId); }
+    // Every page's header subtitle.
+    static std::wstring GetDescription() { return Platform::LoadString(T::kDescriptionId); }
+    static std::wstring GetIntroText() { return Platform::LoadString(T::kIntroId); }
+    static std::wstring GetCompleteText() { return Platform::LoadString(T::kCompleteId); }
+    // The label of the Complete page's "Show Output" box; empty hides the box.
+    static std::wstring GetShowOutputText() { return {}; }
+    std::wstring GetAboutText() const { return Platform::LoadString(T::kAboutId); }
+
+    // The items of the open folder, the selected ones when the input page
+    // chose so, walked by the tool's hooks.
+    bool ProcessFolderItems(IStatus& status)
+    {
+        const RefPtr<Folder> folder = GetOpenFolder();
+        if (folder == nullptr)
+            return true;
+        m_visits.Clear();
+        m_visits.Visit(folder->GetPath());
+        return SelectedOnly ? QV::ProcessSelectedItems(*folder, Tool(), status)
+                            : QV::ProcessAllItems(*folder, Tool(), status);
+    }
+
+    // Every item of a sub-folder; a folder the run has been in already (a
+    // bind mount leading back up) is passed over.
+    bool ProcessAllItems(Folder& folder, IStatus& status)
+    {
+        if (!m_visits.Visit(folder.GetPath()))
+            return true;
+        return QV::ProcessAllItems(folder, Tool(), status);
+    }
+
+    // A sub-folder that cannot be listed has nothing to process.
+    bool FolderNotOpened(FolderItem&, IStatus&) { return true; }
+
+    // After the wizard was finished (not cancelled), before its settings are
+    // written; a tool that keeps more than its section hides this.
+    void OnWizardFinished() {}
+
+protected:
+    // The sub-folder step of the tools that write outputs: nothing unless
+    // recursing; else the folder's name joins the relative path, the output
+    // folder of that path is made when `makeOutputFolder` (the user decides
+    // whether to go on when it cannot be made), and the folder's items are
+    // walked.
+    bool ProcessSubFolder(Folder& folder, IStatus& status, bool makeOutputFolder)
+    {
+        if (!Recurse)
+            return true;
+        const CToolFolderScope scope(GetRelativePath(), folder);
+        if (makeOutputFolder) {
+            const std::wstring target = GetOutputFolder();
+            if (int error = 0; !MakeOutputFolder(target, error))
+                return ContinueWithoutOutputFolder(target, error);
+        }
+        ProcessAllItems(folder, status);
+        return true;
+    }
+
+private:
+    T& Tool() { return static_cast<T&>(*this); }
+};
+
+// A tool's run from its launcher: its section (a key at the top of the
+// settings store) is read when it exists, `showSheet` runs the wizard (its
+// result: 1 Finish, else cancelled), a finished tool stores what it keeps
+// besides, and the section is written in any case. The sheet's result.
+template <typename T, typename ShowSheet>
+int RunToolWizard(T& tool, ShowSheet showSheet)
+{
+    {
+        CPropertyArchiveRegistry archive(T::GetSection(), false);
+        if (archive.IsOpen())
+            tool.Read(archive);
+    }
+    const int result = showSheet();
+    if (result == 1)
+        tool.OnWizardFinished();
+    CPropertyArchiveRegistry archive(T::GetSection(), true);
+    if (archive.IsOpen())
+        tool.Write(archive);
+    return result;
+}
+
+} // namespace QV
