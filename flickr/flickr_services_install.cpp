@@ -2,6 +2,7 @@
 
 #include "flickr/flickr_methods.h"
 #include "flickr/flickr_service_settings.h"
+#include "flickr/response.h"
 #include "ui/flickr_services.h"
 
 namespace QV {
@@ -11,6 +12,7 @@ void InstallFlickrClient()
     SetFlickrServiceSettings(FlickrServiceSettings::Load());
     FlickrServices services;
     services.OpenFlickrPhotoPage = [](const std::wstring& photoId) { ::OpenFlickrPhotoPage(photoId); };
+    services.PhotoPageAddress = &GetPhotoPageAddress;
     InstallFlickrServices(services);
 }
 

@@ -55,4 +55,10 @@ bool DownloadFlickrPhoto(const std::wstring& photoId)
     return true;
 }
 
+std::wstring FlickrPhotoPageAddress(const FlickrPhoto& photo)
+{
+    const FlickrServices services = g_services.Get();
+    return services.PhotoPageAddress != nullptr ? services.PhotoPageAddress(photo) : std::wstring();
+}
+
 } // namespace QV

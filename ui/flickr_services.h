@@ -1,8 +1,9 @@
 // What the panels, dialogs and image commands use of the photo-service client,
 // which sits above them: the photo record, the picture of interest with its
-// change event, and two operations on a photo id that the client installs
-// when it starts (InstallFlickrServices). Until it does, the operations tell
-// the user that the photo service is not available.
+// change event, two operations on a photo id and the address of a photo's
+// page, which the client installs when it starts (InstallFlickrServices).
+// Until it does, the operations tell the user that the photo service is not
+// available, and a photo has no page.
 #pragma once
 
 #include <mutex>
@@ -53,8 +54,10 @@ struct FlickrServices {
     // Downloads the photo into the open folder under a progress dialog; the
     // client reports its own failures.
     void (*DownloadFlickrPhoto)(const std::wstring& photoId) = nullptr;
+    // The web address of the photo's page on the service.
+    std::wstring (*PhotoPageAddress)(const FlickrPhoto& photo) = nullptr;
 
-    bool IsEmpty() const { return !OpenFlickrPhotoPage && !DownloadFlickrPhoto; }
+    bool IsEmpty() const { return !OpenFlickrPhotoPage && !DownloadFlickrPhoto && !PhotoPageAddress; }
 };
 
 // A default-made record removes them.
@@ -64,5 +67,7 @@ void InstallFlickrServices(const FlickrServices& services);
 // service is not available, and the result is false.
 bool OpenFlickrPhotoPage(const std::wstring& photoId);
 bool DownloadFlickrPhoto(const std::wstring& photoId);
+// Empty without the client.
+std::wstring FlickrPhotoPageAddress(const FlickrPhoto& photo);
 
 } // namespace QV

@@ -6,6 +6,7 @@
 #include "base/wx/busy_cursor.h"
 #include "base/wx/message_box_dialog.h"
 #include "browser/wx/image_state_windows_wx.h"
+#include "flickr/flickr_services_install.h"
 #include "formats/format_services_install.h"
 #include "formats/wx/load_jpg_page.h"
 #include "imaging/render.h"
@@ -18,6 +19,7 @@ void InstallProgramServices()
     QV::SetMessageBoxHelp([](DWORD contextId) { g_Application.ShowHelp(contextId); });
     Application::SetTextHeightMeasure(QV::MeasureStartupTextHeight);
     QV::InstallFormatServices();
+    QV::InstallFlickrClient();
 }
 
 void InstallToolkitServices()

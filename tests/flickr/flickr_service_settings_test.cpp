@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "base/application.h"
+#include "base/file_fixtures.h"
 #include "base/property_archive_registry.h"
+#include "base/scoped_env.h"
 
 namespace {
 
 TEST(FlickrServiceSettings, AreEmptyUntilInstalledThenReadFromTheirSection)
 {
+    QV::Test::TempFolder folder;
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", folder.path.string()};
     EXPECT_EQ(FlickrServiceSettings::Load(), FlickrServiceSettings());
     {
         CPropertyArchiveRegistry archive(Application::GetSettingsKey(), true);

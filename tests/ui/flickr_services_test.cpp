@@ -19,13 +19,19 @@ TEST(FlickrServicesTest, UntilTheClientInstallsThemTheUserHearsTheServiceIsNotAv
     EXPECT_FALSE(QV::DownloadFlickrPhoto(L"123"));
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[0].text, L"The photo service is not available.");
+    FlickrPhoto photo;
+    photo.owner = L"o";
+    photo.id = L"9";
+    EXPECT_EQ(QV::FlickrPhotoPageAddress(photo), L"") << "no page without the client";
 
     QV::FlickrServices services;
     services.OpenFlickrPhotoPage = [](const std::wstring& id) { g_opened.push_back(id); };
     services.DownloadFlickrPhoto = [](const std::wstring& id) { g_downloaded.push_back(id); };
+    services.PhotoPageAddress = [](const FlickrPhoto& photo) { return L"page of " + photo.id; };
     QV::InstallFlickrServices(services);
     EXPECT_TRUE(QV::OpenFlickrPhotoPage(L"7"));
     EXPECT_TRUE(QV::DownloadFlickrPhoto(L"8"));
+    EXPECT_EQ(QV::FlickrPhotoPageAddress(photo), L"page of 9");
     QV::InstallFlickrServices(QV::FlickrServices{});
     EXPECT_EQ(g_opened, (std::vector<std::wstring>{L"7"}));
     EXPECT_EQ(g_downloaded, (std::vector<std::wstring>{L"8"}));

@@ -221,7 +221,7 @@ void FrameFlickr::Update()
 {
     const FlickrPhoto record = owner.GetPhoto();
     text->text = record.title;
-    photo->url = std::wstring(kServiceAddress) + L"/photos/" + record.owner + L"/" + record.id;
+    photo->url = QV::FlickrPhotoPageAddress(record);
     photo->image = owner.GetPicture();
     linkBar.DeleteAll();
     linkBar.AddTextCommand(L"Close", PanelCommand::kCloseFlickr);

@@ -147,8 +147,6 @@ public:
 class FrameFlickr : public FrameGroup {
 public:
     static constexpr int kWidth = 200;
-    // The photo service's web address; the photo's page is under it.
-    static constexpr const wchar_t* kServiceAddress = L"https://www.flickr.com";
 
     // The record outlives the panel; the panel follows its change event.
     FrameFlickr(IFrameParent* parent, PictureOfInterest& owner);

@@ -229,6 +229,12 @@ TEST_F(FrameGroupTest, TheMoodSliderAndTheBlackCheckBoxesChangeTheSharedColours)
 
 TEST_F(FrameGroupTest, ThePictureOfInterestFollowsItsEventAndOffersDownloadForJpegOnly)
 {
+    // The photo-service client knows where a photo's page is.
+    QV::FlickrServices services;
+    services.PhotoPageAddress = [](const FlickrPhoto& photo) {
+        return L"https://www.example/photos/" + photo.owner + L"/" + photo.id;
+    };
+    QV::InstallFlickrServices(services);
     PictureOfInterest record;
     struct Case {
         const char* format;
@@ -260,9 +266,10 @@ TEST_F(FrameGroupTest, ThePictureOfInterestFollowsItsEventAndOffersDownloadForJp
             links.push_back(static_cast<FrameTextCommand*>(link)->text);
         EXPECT_EQ(links, c.links);
         EXPECT_EQ(panel.text->text, L"Sunset");
-        EXPECT_EQ(panel.photo->url, L"https://www.flickr.com/photos/owner@N00/123");
+        EXPECT_EQ(panel.photo->url, L"https://www.example/photos/owner@N00/123");
         EXPECT_FALSE(panel.photo->image.Pages.empty());
     }
+    QV::InstallFlickrServices(QV::FlickrServices{});
 }
 
 TEST_F(FrameGroupTest, ThePictureOfInterestStandsFourPixelsAboveTheClientBottom)

@@ -1,0 +1,41 @@
+#include "flickr/flickr_services_install.h"
+
+#include <gtest/gtest.h>
+
+#include "base/application.h"
+#include "base/file_fixtures.h"
+#include "base/property_archive_registry.h"
+#include "base/scoped_env.h"
+#include "flickr/flickr_service_settings.h"
+#include "tests/base/recording_message_box_host.h"
+#include "ui/flickr_services.h"
+
+namespace {
+
+TEST(InstallFlickrClient, TakesTheServiceSettingsAndFillsTheClientsOperations)
+{
+    QV::Test::TempFolder folder;
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", folder.path.string()};
+    {
+        CPropertyArchiveRegistry archive(Application::GetSettingsKey(), true);
+        ASSERT_TRUE(archive.StartWriteSection(L"FlickrService"));
+        archive.WriteString(L"WebAddress", L"https://www.example");
+        archive.WriteString(L"ApiAddress", L"http://192.0.2.1");  // never asked: plain http off this computer
+        archive.EndWriteSection();
+    }
+    QV::Test::RecordingMessageBoxHost boxes;
+    QV::InstallFlickrClient();
+    EXPECT_EQ(GetFlickrServiceSettings().WebAddress, L"https://www.example");
+
+    FlickrPhoto photo;
+    photo.owner = L"me";
+    photo.id = L"5";
+    EXPECT_EQ(QV::FlickrPhotoPageAddress(photo), L"https://www.example/photos/me/5");
+    EXPECT_TRUE(QV::OpenFlickrPhotoPage(L"5"));
+    EXPECT_TRUE(boxes.shown.empty()) << "the client's own call, which finds no page to open";
+
+    QV::InstallFlickrServices(QV::FlickrServices{});
+    SetFlickrServiceSettings(FlickrServiceSettings());
+}
+
+} // namespace
