@@ -21,18 +21,6 @@ constexpr UINT kDecodingText = 431;  // "Decoding %s"
 constexpr UINT kUnsupportedText = 443;  // "Failed to load, posibly not an image or unsupported image type"
 constexpr const wchar_t* kLoaderSection = L"Loader";
 
-// What went wrong, as the item's error: the text, and an undecodable file's
-// detail after it unless the text is the detail already (the helper's
-// failures).
-std::wstring FailureText(const std::exception& error)
-{
-    std::string text = error.what();
-    if (const auto* invalid = dynamic_cast<const QV::invalid_file*>(&error);
-        invalid && !invalid->detail().empty() && invalid->detail() != text)
-        text += ": " + invalid->detail();
-    return QV::Platform::Utf8ToWide(text);
-}
-
 // Takes what a loader writes as its settings, each value with its kind, and
 // writes those that differ from another record into an archive.
 class SettingsRecorder final : public QV::IPropertyArchive {
@@ -126,6 +114,15 @@ private:
 
 } // namespace
 
+std::wstring LoaderFailureText(const std::exception& error)
+{
+    std::string text = error.what();
+    if (const auto* invalid = dynamic_cast<const QV::invalid_file*>(&error);
+        invalid && !invalid->detail().empty() && invalid->detail() != text)
+        text += ": " + invalid->detail();
+    return QV::Platform::Utf8ToWide(text);
+}
+
 CLoadAny::CLoadAny(const ImageLoaderRegistry& registry) : m_registry(&registry) {}
 
 CLoadAny::~CLoadAny()
@@ -197,7 +194,7 @@ bool CLoadAny::Read(const std::wstring& name, QV::IStreamIn& stream, QV::IImageS
         return ReadWith(*loader, name, stream, sink, status);
     } catch (const std::exception& error) {
         // The loaders throw what went wrong; here it becomes the item's error.
-        status.SetItemError(FailureText(error));
+        status.SetItemError(LoaderFailureText(error));
         return false;
     }
 }
@@ -225,7 +222,7 @@ bool CLoadAny::Write(const std::wstring& name, QV::IStreamOut& stream, const QV:
         QV::RefPtr<QV::IImageLoader> loader = GetFactoryLoader(*factory);
         return loader->Write(name, stream, image, status);
     } catch (const std::exception& error) {
-        status.SetItemError(FailureText(error));
+        status.SetItemError(LoaderFailureText(error));
         return false;
     }
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <string>
 #include <string_view>
@@ -100,6 +101,11 @@ private:
     std::vector<QV::IImageLoaderFactory*> m_filterFormats;
     wchar_t* m_filterText = nullptr;
 };
+
+// What a loader's exception says went wrong, as an item's error: its text, and
+// an undecodable file's detail after it unless the text is the detail already
+// (the helper's failures).
+std::wstring LoaderFailureText(const std::exception& error);
 
 // The stream's first two bytes as a little-endian number (the first byte low; a
 // byte the stream lacks counts as 0). Reads from the start and leaves the

@@ -5,6 +5,7 @@
 #include "mainframe/commands/image_commands.h"
 #include "mainframe/commands/show_task_command.h"
 #include "mainframe/commands/slide_show_commands.h"
+#include "mainframe/commands/tool_commands.h"
 #include "mainframe/commands/view_file_commands.h"
 #include "mainframe/views/normal_view.h"
 #include "mainframe/views/slide_show_view.h"
@@ -26,6 +27,8 @@ void NormalView::RegisterCommands()
     // capture and scanning.
     RegisterBrowserCommands(m_commands, *this);
     RegisterImageCommandImpl(m_commands, *this);
+    // The batch tools.
+    RegisterToolCommands(m_commands, *this);
 }
 
 void SlideShowView::RegisterCommands()

@@ -92,12 +92,19 @@ void ImageLoaderChoice::ShowFormatOptions(int index)
 bool ImageLoaderChoice::SaveLoaderChoice(int index)
 {
     EnsureLoader(index);
+    return WriteLoaderChoice(true);
+}
+
+bool ImageLoaderChoice::SaveLoaderOptions() const { return WriteLoaderChoice(false); }
+
+bool ImageLoaderChoice::WriteLoaderChoice(bool withKey) const
+{
     if (!m_loader)
         return false;
     CPropertyArchiveRegistry archive(Application::GetSettingsKey(), true);
     if (!archive.IsOpen() || !archive.StartWriteSection(m_section))
         return false;
-    bool written = archive.WriteString(kLoaderValue, m_factory->GetKey());
+    bool written = !withKey || archive.WriteString(kLoaderValue, m_factory->GetKey());
     if (archive.StartWriteSection(m_factory->GetKey())) {
         m_loader->WriteSettings(&archive);
         archive.EndWriteSection();

@@ -60,8 +60,14 @@ public:
     // Stores "Loader" = the format's key and the loader's options in the
     // section; false when the list is empty or the settings cannot be written.
     bool SaveLoaderChoice(int index);
+    // Stores only the current loader's options in the section's subsection of
+    // its format; false without a loader or when they cannot be written.
+    bool SaveLoaderOptions() const;
 
 private:
+    // The loader's options, and the format's key as "Loader" when `withKey`.
+    bool WriteLoaderChoice(bool withKey) const;
+
     const ImageLoaderRegistry& m_registry;
     std::wstring m_section;
     std::wstring m_savedKey;

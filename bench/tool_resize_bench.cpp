@@ -1,0 +1,121 @@
+// The resize tool's run over a folder of 200 12-megapixel JPEG photographs,
+// each made to fit 1024 x 1024 and written as JPEG into another folder (the
+// tool's whole walk: load, scale with its default method, write through a
+// temporary file), against vipsthumbnail -s 1024x1024 and ImageMagick's
+// convert -resize 1024x1024 (one process a file) on the same files in the
+// same run, with the ratios of ours to theirs, wall and CPU time. The files
+// are made by the benchmark in a temporary folder; QV_BENCH_FILES sets
+// another number of them.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "folder/folder_state.h"
+#include "formats/image_loader_registry.h"
+#include "platform/text.h"
+#include "tools/tool_resize.h"
+
+#include "bench/bench_support.h"
+
+namespace {
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+constexpr int kBox = 1024;
+
+int FileCount()
+{
+    const char* count = std::getenv("QV_BENCH_FILES");
+    return count != nullptr && std::atoi(count) > 0 ? std::atoi(count) : 200;
+}
+
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+void BM_ResizeToolAgainstVipsAndImageMagick(benchmark::State& state)
+{
+    Bench::TempFolder temp;
+    const auto input = temp.root / "in";
+    std::filesystem::create_directories(input);
+    std::vector<std::string> files;
+    for (int i = 0; i < FileCount(); ++i) {
+        files.push_back((input / ("IMG_" + std::to_string(10000 + i) + ".jpg")).string());
+        Bench::WritePhoto(files.back(), kWidth, kHeight, i);
+    }
+    const ImageLoaderRegistry registry;
+    FolderState folderState(nullptr);
+    if (!folderState.OpenFolderPath(QV::Platform::FileNameToWide(input.string()))) {
+        state.SkipWithError("the folder of photographs cannot be opened");
+        return;
+    }
+
+    Timing ours, vips, magick;
+    bool peersRan = true;
+    for (auto _ : state) {
+        const auto oursOut = temp.root / "ours";
+        const auto vipsOut = temp.root / "vips";
+        const auto magickOut = temp.root / "magick";
+        for (const auto& folder : {oursOut, vipsOut, magickOut}) {
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directories(folder);
+        }
+
+        CToolResize tool(folderState, registry);
+        tool.GetOptions().Width = kBox;
+        tool.GetOptions().Height = kBox;
+        tool.FolderOut = QV::Platform::FileNameToWide(oursOut.string());
+        double wall = Bench::WallSeconds();
+        double cpu = Bench::CpuSeconds();
+        tool.Process(tool);
+        ours.wall += Bench::WallSeconds() - wall;
+        ours.cpu += Bench::CpuSeconds() - cpu;
+        if (tool.GetItems().size() != files.size() || tool.GetItems().front()->failed) {
+            state.SkipWithError("the resize tool did not resize every file");
+            return;
+        }
+
+        std::vector<std::string> arguments = {"vipsthumbnail", "-s", std::to_string(kBox) + "x" + std::to_string(kBox),
+                                              "-o", (vipsOut / "%s.jpg").string()};
+        arguments.insert(arguments.end(), files.begin(), files.end());
+        wall = Bench::WallSeconds();
+        cpu = Bench::ChildCpuSeconds();
+        peersRan = Bench::RunTool(arguments) == Bench::ToolRun::Succeeded && peersRan;
+        vips.wall += Bench::WallSeconds() - wall;
+        vips.cpu += Bench::ChildCpuSeconds() - cpu;
+
+        wall = Bench::WallSeconds();
+        cpu = Bench::ChildCpuSeconds();
+        for (const std::string& file : files)
+            peersRan = Bench::RunTool({"convert", file, "-resize", std::to_string(kBox) + "x" + std::to_string(kBox),
+                                       (magickOut / std::filesystem::path(file).filename()).string()}) ==
+                           Bench::ToolRun::Succeeded &&
+                       peersRan;
+        magick.wall += Bench::WallSeconds() - wall;
+        magick.cpu += Bench::ChildCpuSeconds() - cpu;
+    }
+    if (!peersRan) {
+        state.SkipWithError("vipsthumbnail or convert is missing or failed (scripts/install-deps --bench)");
+        return;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["files"] = static_cast<double>(files.size());
+    state.counters["ours_s"] = ours.wall / runs;
+    state.counters["ours_cpu_s"] = ours.cpu / runs;
+    state.counters["vips_s"] = vips.wall / runs;
+    state.counters["vips_cpu_s"] = vips.cpu / runs;
+    state.counters["convert_s"] = magick.wall / runs;
+    state.counters["convert_cpu_s"] = magick.cpu / runs;
+    state.counters["ours_over_vips"] = ours.wall / vips.wall;
+    state.counters["ours_over_vips_cpu"] = ours.cpu / vips.cpu;
+    state.counters["ours_over_convert"] = ours.wall / magick.wall;
+    state.counters["ours_over_convert_cpu"] = ours.cpu / magick.cpu;
+}
+
+BENCHMARK(BM_ResizeToolAgainstVipsAndImageMagick)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+} // namespace

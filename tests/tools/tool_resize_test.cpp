@@ -1,0 +1,236 @@
+#include "tools/tool_resize.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/tool_output.h"
+#include "formats/bmp_fixture.h"
+#include "formats/jpeg_fixture.h"
+#include "formats/psd_fixture.h"
+#include "platform/registry.h"
+#include "tools/tool_folder_fixture.h"
+
+namespace {
+
+using namespace QV;
+namespace fx = QV::Test;
+
+// A format of animations: "ANIM" reads as an 8 x 6 first frame and a second
+// frame that covers only 4 x 2 of it; a write records what it was given.
+struct AnimationFormat {
+    std::vector<std::wstring> writtenPages;  // "<width>x<height>" of each page written
+};
+
+class AnimationLoader : public CLoadBase {
+public:
+    explicit AnimationLoader(AnimationFormat& format) : m_format(format) {}
+
+    bool Read(const std::wstring&, IStreamIn& stream, IImageStream& sink, IStatus&) override
+    {
+        char magic[4] = {};
+        DWORD read = 0;
+        if (!stream.Read(magic, 4, &read) || read != 4 || std::string(magic, 4) != "ANIM")
+            return false;
+        sink.SetLoaderName(L"anim");
+        sink.AddImageFlags(ImageFlagAnimated);
+        const std::vector<uint8_t> row(4 * 8, 0x80);
+        sink.CreatePage({0, 0, 8, 6}, PixelFormat32, true);
+        for (int y = 0; y < 6; ++y)
+            sink.SetLine(y, row.data());
+        sink.CreatePage({2, 2, 6, 4}, PixelFormat32, true);
+        for (int y = 0; y < 2; ++y)
+            sink.SetLine(y, row.data());
+        return true;
+    }
+    bool Write(const std::wstring&, IStreamOut& stream, const Image& image, IStatus&) override
+    {
+        for (const Page& page : image.Pages)
+            m_format.writtenPages.push_back(std::to_wstring(page.GetWidth()) + L"x" + std::to_wstring(page.GetHeight()));
+        DWORD written = 0;
+        return stream.Write("ANIM", 4, &written);
+    }
+    std::wstring GetTitle() override { return L"Animation"; }
+
+private:
+    AnimationFormat& m_format;
+};
+
+class AnimationFactory final : public IImageLoaderFactory {
+public:
+    explicit AnimationFactory(AnimationFormat& format) : m_format(format) {}
+    std::wstring GetKey() const override { return L"anim"; }
+    std::wstring GetTitle() const override { return L"Animation"; }
+    std::wstring GetSection() const override { return kImageLoaderSection; }
+    std::wstring GetDescription() const override { return L"Animation"; }
+    std::wstring GetMimeType() const override { return L"image/x-anim"; }
+    uint32_t GetFlags() const override { return FlagCanWrite; }
+    int GetFreeImageFormat() const override { return -1; }
+    IImageLoader* CreateLoader() const override { return new RefObj<AnimationLoader>(m_format); }
+    std::wstring GetDefaultExtension() const override { return L"ANIM"; }
+    std::wstring GetExtensions() const override { return L"ANIM"; }
+
+private:
+    AnimationFormat& m_format;
+};
+
+class CToolResizeTest : public fx::ToolFolderFixture {
+protected:
+    // Resizes to `width` x `height` pixels, proportions kept.
+    static void SizeTo(CToolResize& tool, int width, int height)
+    {
+        tool.GetOptions().Width = width;
+        tool.GetOptions().Height = height;
+        tool.GetOptions().Type = CFilterResize::kPixels;
+    }
+
+    static std::string Identify(const std::filesystem::path& path)
+    {
+        return fx::ToolOutput("identify -format '%m %wx%h' '" + path.string() + "'").value_or("ImageMagick is missing");
+    }
+
+};
+
+TEST_F(CToolResizeTest, AnAnimationIsResizedAsItsFullFrames)
+{
+    AnimationFormat format;
+    ImageLoaderRegistry registry(ImageLoaderRegistry::Contents::Empty);
+    registry.Register(std::make_unique<AnimationFactory>(format));
+    fx::WriteText(files.path / "moving.anim", "ANIM");
+    std::filesystem::create_directory(files.path / "out");
+    OpenFiles();
+    CToolResize tool(state, registry);
+    SizeTo(tool, 4, 3);
+    tool.FolderOut = files.Wide("out");
+    tool.Process(tool);
+
+    EXPECT_EQ(Rows(tool), (std::vector<std::wstring>{L"moving.anim: "}));
+    EXPECT_EQ(format.writtenPages, (std::vector<std::wstring>{L"4x3", L"4x3"}));
+    EXPECT_TRUE(std::filesystem::exists(files.path / "out" / "moving.anim"));
+}
+
+TEST_F(CToolResizeTest, AFormatThatCannotBeWrittenIsLeftAsItIs)
+{
+    const fx::Bytes psd = fx::BuildPsd({});
+    Write("layers.psd", psd);
+    OpenFiles();
+    CToolResize tool(state, fx::BuiltInFormats());
+    SizeTo(tool, 2, 2);
+    tool.Overwrite = true;
+    tool.Process(tool);
+    EXPECT_EQ(Rows(tool), (std::vector<std::wstring>{L"layers.psd: Saving of this image type is not supported (failed)"}));
+    EXPECT_EQ(fx::ReadText(files.path / "layers.psd"), std::string(psd.begin(), psd.end()));
+}
+
+TEST_F(CToolResizeTest, OverwriteWithRecurseRewritesEachFileInPlaceAndMakesNoFolder)
+{
+    fx::BmpFixture bmp;
+    bmp.width = 40;
+    bmp.height = 30;
+    Write("a.bmp", fx::BuildBmp(bmp));
+    Write("sub/b.bmp", fx::BuildBmp(bmp));
+    OpenFiles();
+    CToolResize tool(state, fx::BuiltInFormats());
+    SizeTo(tool, 20, 20);
+    tool.Overwrite = true;
+    tool.Recurse = true;
+    tool.FolderOut = files.Wide("never");
+    tool.Process(tool);
+
+    EXPECT_EQ(Rows(tool), (std::vector<std::wstring>{L"a.bmp: ", L"b.bmp: "}));
+    EXPECT_EQ(FilesBelow(files.path), (std::vector<std::string>{"a.bmp", "sub/b.bmp"}));
+    EXPECT_FALSE(std::filesystem::exists(files.path / "never"));
+    EXPECT_EQ(Identify(files.path / "a.bmp"), "BMP3 20x15");
+    EXPECT_EQ(Identify(files.path / "sub" / "b.bmp"), "BMP3 20x15");
+}
+
+TEST_F(CToolResizeTest, TheAlternateFolderGetsTheSameNamesAndFormats)
+{
+    fx::JpegFixture photo;
+    photo.width = 64;
+    photo.height = 48;
+    Write("photo.jpg", fx::BuildJpeg(photo));
+    fx::BmpFixture small;  // 5 x 3: "only down" leaves it at its size
+    Write("small.bmp", fx::BuildBmp(small));
+    Write("sub/inner.bmp", fx::BuildBmp(small));
+    const fx::TempFolder output;
+    OpenFiles();
+    CToolResize tool(state, fx::BuiltInFormats());
+    SizeTo(tool, 32, 32);
+    tool.GetOptions().ScaleDown = true;
+    tool.Recurse = true;
+    tool.FolderOut = output.Wide("");
+    tool.Process(tool);
+
+    EXPECT_EQ(Rows(tool), (std::vector<std::wstring>{L"photo.jpg: ", L"small.bmp: ", L"inner.bmp: "}));
+    EXPECT_EQ(FilesBelow(output.path), (std::vector<std::string>{"photo.jpg", "small.bmp", "sub/inner.bmp"}));
+    EXPECT_EQ(Identify(output.path / "photo.jpg"), "JPEG 32x24");
+    EXPECT_EQ(Identify(output.path / "small.bmp"), "BMP3 5x3");
+    EXPECT_EQ(Identify(files.path / "photo.jpg"), "JPEG 64x48") << "the source stays";
+}
+
+TEST_F(CToolResizeTest, OnlyDownLeavesASmallImageUntouchedWhenOverwriting)
+{
+    const fx::Bytes small = fx::BuildBmp({});
+    Write("small.bmp", small);
+    OpenFiles();
+    CToolResize tool(state, fx::BuiltInFormats());
+    SizeTo(tool, 640, 480);
+    tool.GetOptions().ScaleDown = true;
+    tool.Overwrite = true;
+    tool.Process(tool);
+    EXPECT_EQ(Rows(tool), (std::vector<std::wstring>{L"small.bmp: "}));
+    EXPECT_EQ(fx::ReadText(files.path / "small.bmp"), std::string(small.begin(), small.end()));
+}
+
+TEST_F(CToolResizeTest, AWriteThatFailsReplacesNothingAndSaysWhere)
+{
+    Write("a.bmp", fx::BuildBmp({}));
+    const fx::TempFolder output;
+    std::filesystem::create_directory(output.path / "a.bmp");  // in the way of the output
+    OpenFiles();
+    CToolResize tool(state, fx::BuiltInFormats());
+    SizeTo(tool, 2, 2);
+    tool.FolderOut = output.Wide("");
+    tool.Process(tool);
+    EXPECT_EQ(Rows(tool), (std::vector<std::wstring>{L"a.bmp: The destination file '" + output.Wide("a.bmp") +
+                                                     L"' cannot be opened or created. (failed)"}));
+    EXPECT_TRUE(std::filesystem::is_directory(output.path / "a.bmp"));
+    EXPECT_EQ(Identify(files.path / "a.bmp"), "BMP3 5x3");
+}
+
+TEST_F(CToolResizeTest, TheSectionHoldsOnlyTheEightResizeValues)
+{
+    OpenFiles();
+    {
+        CToolResize tool(state, fx::BuiltInFormats());
+        RunToolWizard(tool, [&] {
+            SizeTo(tool, 1000, 750);
+            tool.Recurse = true;
+            tool.Overwrite = true;
+            tool.FolderOut = L"/elsewhere";
+            return 1;
+        });
+    }
+    const Platform::RegistryKey key = Platform::RegistryKey::CurrentUser().OpenSubKey(L"ResizeWizard");
+    ASSERT_TRUE(key.IsOpen());
+    std::vector<std::wstring> names = key.EnumValues();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"Filter", L"Height", L"KeepAspect", L"ScaleDown", L"Type", L"Width",
+                                                L"XPelsPerMeter", L"YPelsPerMeter"}));
+
+    CToolResize again(state, fx::BuiltInFormats());
+    RunToolWizard(again, [&] {
+        EXPECT_EQ(again.GetOptions().Width, 1000);
+        EXPECT_FALSE(again.Recurse);
+        EXPECT_FALSE(again.Overwrite);
+        EXPECT_EQ(again.FolderOut, Platform::FileNameToWide(files.path.string()));
+        return 2;
+    });
+}
+
+} // namespace

@@ -1,0 +1,48 @@
+// The resize tool: many image files scaled with the resize filter's settings
+// and written in the format each was read in, over the source or into an
+// alternate folder. Its settings are exactly the filter's eight values, in the
+// key "ResizeWizard" at the top of the settings store; the input, recursion
+// and output choices start afresh on every run. Its page is
+// tools/wx/tool_resize_page.h.
+#pragma once
+
+#include <string>
+
+#include "base/property_archive.h"
+#include "formats/load_any.h"
+#include "imaging/filters/filter_resize.h"
+#include "tools/tool_wizard.h"
+
+class CToolResize : public QV::CToolWizard<CToolResize> {
+public:
+    static constexpr unsigned kTitleId = 463;
+    static constexpr unsigned kDescriptionId = 464;
+    static constexpr unsigned kIntroId = 465;
+    static constexpr unsigned kAboutId = 466;
+    static constexpr unsigned kCompleteId = 467;
+    static constexpr DWORD kHelpContextId = 131253;
+
+    // The folder document and the registry outlive the tool. The options
+    // start as the filter's, with the program's default resolution.
+    CToolResize(FolderState& folderState, const ImageLoaderRegistry& registry);
+
+    static std::wstring GetSection() { return L"ResizeWizard"; }
+
+    void Read(QV::IPropertyArchive& archive) { m_options.Read(archive); }
+    void Write(QV::IPropertyArchive& archive) const { m_options.Write(archive); }
+
+    // What the page edits and the run uses.
+    CFilterResize& GetOptions() { return m_options; }
+
+    void Process(QV::IStatus& status) { ProcessFolderItems(status); }
+    // Results over the sources make no folders.
+    bool ProcessFolder(QV::Folder& folder, QV::IStatus& status) { return ProcessSubFolder(folder, status, !Overwrite); }
+    bool ProcessFile(QV::FolderItem& item, QV::IStatus& status);
+
+private:
+    // The image is no larger than the options' size for it.
+    bool FitsAlready(const QV::Image& image) const;
+
+    CLoadAny m_loadAny;
+    CFilterResize m_options;
+};
