@@ -1,6 +1,6 @@
 #include "mainframe/commands/tool_commands.h"
 
-#include <wx/window.h>
+#include <wx/splitter.h>
 
 #include "mainframe/app/application_state.h"
 #include "mainframe/commands/command.h"
