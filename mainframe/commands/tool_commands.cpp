@@ -10,16 +10,20 @@
 
 namespace {
 
-// One tool's wizard: `RunWizard` shows it with the tool's settings.
-template <class Tool, int (*RunWizard)(Tool&, wxWindow*)>
-class CommandTool : public CommandBase<NormalView> {
+// Each tool's wizard with its own pages.
+int RunWizard(CToolConvert& tool, wxWindow* parent) { return DoModalConvert(tool, parent); }
+int RunWizard(CToolResize& tool, wxWindow* parent) { return DoModalResize(tool, parent); }
+
+// A tool built over the open folder for one run of its wizard.
+template <class View, class Tool>
+class CommandTool : public CommandBase<View> {
 public:
-    using CommandBase::CommandBase;
+    using CommandBase<View>::CommandBase;
     void Invoke() override
     {
-        ApplicationState& state = m_owner.GetState();
+        ApplicationState& state = this->m_owner.GetState();
         Tool tool(state.GetFolderState(), state.GetImageLoaderRegistry());
-        RunWizard(tool, wxGetTopLevelParent(m_owner.GetSplitter()));
+        RunWizard(tool, wxGetTopLevelParent(this->m_owner.GetSplitter()));
     }
 };
 
@@ -27,6 +31,6 @@ public:
 
 void RegisterToolCommands(CommandMap& map, NormalView& view)
 {
-    map.Register<CommandTool<CToolConvert, DoModalConvert>>(ToolCommand::Convert, view);
-    map.Register<CommandTool<CToolResize, DoModalResize>>(ToolCommand::Resize, view);
+    map.Register<CommandTool<NormalView, CToolConvert>>(ToolCommand::Convert, view);
+    map.Register<CommandTool<NormalView, CToolResize>>(ToolCommand::Resize, view);
 }
