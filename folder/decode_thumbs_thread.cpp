@@ -11,6 +11,7 @@
 #include "folder/folder_item_loader.h"
 #include "folder/folder_state.h"
 #include "folder/thumbnail_cache.h"
+#include "folder/thumbnail_decoders.h"
 #include "formats/image_loader_registry.h"
 #include "formats/load_any.h"
 #include "platform/shell_namespace.h"
@@ -82,12 +83,27 @@ private:
 
 std::wstring ExceptionText(const std::exception& e) { return Platform::Utf8ToWide(e.what()); }
 
+// What ended a thumbnail pass: a standard exception goes to the log; the first
+// of any other kind is kept, to end the worker once the pass is over.
+void NoteFailure(const std::exception_ptr& failure, std::exception_ptr& escaped)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        g_Application.Log(L"Thumbnail pass ended: " + ExceptionText(e));
+    } catch (...) {
+        if (!escaped)
+            escaped = std::current_exception();
+    }
+}
+
 } // namespace
 
 DecodeThumbsThread::DecodeThumbsThread(IWorkerPosts* owner, FolderState& folderState,
                                        const ImageLoaderRegistry& registry, ThumbnailCache& cache,
                                        std::shared_ptr<const void> keepAlive)
-    : m_owner(owner),
+    : m_decoderCount(ThumbnailDecoders::DefaultCount()),
+      m_owner(owner),
       m_keepAlive(std::move(keepAlive)),
       m_folderState(folderState),
       m_registry(registry),
@@ -166,6 +182,7 @@ void DecodeThumbsThread::Run()
     FolderState& document = m_folderState;
     // Lives as long as the thread; its end saves the loaders' settings.
     CLoadAny loader(m_registry);
+    ThumbnailDecoders decoders(m_registry, m_decoderCount.load());
     // The first pass needs no wake.
     uint32_t generation = m_generation.load();
     while (!IsStopRequested()) {
@@ -174,7 +191,7 @@ void DecodeThumbsThread::Run()
         DWORD mode = 0;
         uint32_t jobGeneration = 0;
         if (!document.searchActive) {
-            ThumbnailPass(*folder, loader);
+            ThumbnailPass(*folder, decoders);
         } else if (TakeJob(mode, jobGeneration)) {
             // A wake that reached the worker while it was turning to its next
             // pass already brought this job: a search found again would list
@@ -196,51 +213,99 @@ void DecodeThumbsThread::Run()
     }
 }
 
-void DecodeThumbsThread::ThumbnailPass(Folder& folder, CLoadAny& loader)
+void DecodeThumbsThread::ThumbnailPass(Folder& folder, ThumbnailDecoders& decoders)
 {
     FolderState& document = m_folderState;
-    ThumbnailCache& cache = m_cache;
     document.thumbnailing = true;
     if (m_owner != nullptr)
         m_owner->PostThumbnailProgress();
     const SIZE size = DefaultThumbnailSize();
     WorkerStatus status(*this);
     // Whatever a pass lets out (a folder read failing on a network mount, no
-    // memory for a legacy cache or a store) ends the pass, never the program.
+    // memory for a legacy cache or a store) ends the pass, never the program;
+    // what is not even a standard exception ends the worker, as it would have
+    // had the worker decoded itself. Either way the decodes under way are
+    // taken back first: their jobs hold the pass's items.
+    std::exception_ptr escaped;
     try {
         folder.ImportLegacyCache(size, m_cancel);
-        while (!m_cancel && !IsStopRequested()) {
-            m_heldByPause = m_paused.load();
-            if (m_heldByPause) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(kPausePoll));
-                continue;
-            }
-            RefPtr<FolderItem> item = folder.GetNextItemToLoad();
-            if (item.IsNull())
-                break;
-            FolderItemLoader job(cache, size);
-            job.m_status = &status;
-            bool begun = false;
-            {
-                CAutoLock lock(folder.GetLock());
-                begun = item->BeginLoad(job);
-            }
-            // Decoding runs on the job's copy, without any lock.
-            if (begun) {
-                job.Load(&loader, g_EmptySearchCriteria, false);
-                ComposeLoadedPages(job);
-            }
-            folder.ItemLoaded(job, item);
-            if (ProgressDue() && m_owner != nullptr)
-                m_owner->PostThumbnailProgress();
-        }
-    } catch (const std::exception& e) {
-        g_Application.Log(L"Thumbnail pass ended: " + ExceptionText(e));
+        LoadItems(folder, decoders, status, size);
+    } catch (...) {
+        NoteFailure(std::current_exception(), escaped);
     }
+    TakeBackEveryDecode(folder, decoders, escaped);
     m_heldByPause = false;
     if (m_owner != nullptr)
         m_owner->PostThumbnailsEnded();
     document.thumbnailing = false;
+    if (escaped)
+        std::rethrow_exception(escaped);
+}
+
+void DecodeThumbsThread::LoadItems(Folder& folder, ThumbnailDecoders& decoders, IStatus& status, SIZE size)
+{
+    for (;;) {
+        const bool goOn = !m_cancel && !IsStopRequested();
+        const bool paused = m_paused.load();
+        // Held once the decodes begun before the pause are handed back.
+        m_heldByPause = goOn && paused && decoders.GetBusy() == 0;
+        if (goOn && !paused) {
+            // Every free decoder gets the next item in the folder's order.
+            while (decoders.HasFreeDecoder()) {
+                RefPtr<FolderItem> item = folder.GetNextItemToLoad();
+                if (item.IsNull())
+                    break;
+                auto job = std::make_unique<ThumbnailJob>(item, m_cache, size);
+                job->job.m_status = &status;
+                bool begun = false;
+                {
+                    CAutoLock lock(folder.GetLock());
+                    begun = item->BeginLoad(job->job);
+                }
+                if (begun)
+                    decoders.Decode(std::move(job));
+                else
+                    folder.ItemLoaded(job->job, item);
+            }
+        }
+        // Nothing left to load, or the pass was left, and nothing decoding.
+        if (decoders.GetBusy() == 0 && (!goOn || !paused))
+            return;
+        // A paused pass looks every so often whether it may go on.
+        for (const std::unique_ptr<ThumbnailJob>& done : decoders.TakeDone(kPausePoll))
+            HandBack(folder, *done);
+    }
+}
+
+void DecodeThumbsThread::HandBack(Folder& folder, const ThumbnailJob& done)
+{
+    if (done.error)
+        std::rethrow_exception(done.error);
+    // A decode that the cancel cut short made nothing: its item is no longer
+    // pending, so that the next pass loads it again instead of leaving its
+    // icon for good.
+    if (!done.job.m_imageLoaded && !done.job.m_previewMade && m_cancel) {
+        CAutoLock lock(folder.GetLock());
+        if (done.job.m_item.m_serialNumber == done.item->m_serialNumber)
+            done.item->SetFlags(FolderItem::LoadPending, 0);
+    } else {
+        folder.ItemLoaded(done.job, done.item);
+    }
+    if (ProgressDue() && m_owner != nullptr)
+        m_owner->PostThumbnailProgress();
+}
+
+void DecodeThumbsThread::TakeBackEveryDecode(Folder& folder, ThumbnailDecoders& decoders,
+                                             std::exception_ptr& escaped)
+{
+    while (decoders.GetBusy() > 0) {
+        for (const std::unique_ptr<ThumbnailJob>& done : decoders.TakeDone(kPausePoll)) {
+            if (done->error)
+                NoteFailure(done->error, escaped);
+            else
+                HandBack(folder, *done);
+        }
+    }
 }
 
 void DecodeThumbsThread::SearchPass(Folder& folder, CLoadAny& loader, DWORD mode)

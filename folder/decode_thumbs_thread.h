@@ -1,6 +1,8 @@
-// The thumbnail worker. A thumbnail pass loads the items of the open folder one
-// by one, the focused item first, from the thumbnail cache or from the file, and
-// hands each back to the folder; a search pass walks a folder tree and adds the
+// The thumbnail worker. A thumbnail pass loads the items of the open folder in
+// the folder's order, the focused item first, from the thumbnail cache or from
+// the file, and hands each back to the folder: the worker picks and begins each
+// item and hands it back, while its decoders (one per core) load several at
+// once; a search pass walks a folder tree and adds the
 // entries that match the search criteria to the open folder. Woken by the folder
 // document after every location change and refresh and by a new search; ends on
 // its stop flag or the process's stop event. Talks to the user-interface thread
@@ -9,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -26,8 +29,11 @@ class ImageLoaderRegistry;
 
 namespace QV {
 class Folder;
+class IStatus;
 class ThumbnailCache;
-}
+class ThumbnailDecoders;
+struct ThumbnailJob;
+} // namespace QV
 
 class DecodeThumbsThread : public QV::Thread {
 public:
@@ -58,11 +64,16 @@ public:
     void Cancel();
     // The running pass was cancelled (or belongs to an older job generation).
     bool IsCancelled() const { return m_cancel; }
-    // While paused, a thumbnail pass waits where it is.
+    // While paused, a thumbnail pass waits where it is: it begins no further
+    // item, and the decodes under way end and are handed back.
     void SetPaused(bool paused) { m_paused = paused; }
     bool IsPaused() const { return m_paused; }
-    // True while a pass waits where it is because the worker is paused.
+    // True while a pass waits where it is because the worker is paused, with
+    // nothing decoding.
     bool IsHeldByPause() const { return m_heldByPause; }
+    // How many items a thumbnail pass decodes at once (at least 1); taken when
+    // the thread starts. ThumbnailDecoders::DefaultCount until set.
+    void SetDecoderCount(int count) { m_decoderCount = count; }
     // True while the worker waits for its next wake, and how many times it
     // has begun to: what a wake has led to is done once the count has grown
     // and the worker waits again.
@@ -82,7 +93,17 @@ protected:
     void Run() override;
 
 private:
-    void ThumbnailPass(QV::Folder& folder, CLoadAny& loader);
+    void ThumbnailPass(QV::Folder& folder, QV::ThumbnailDecoders& decoders);
+    // The pass's loop: gives each free decoder the folder's next item and
+    // hands back what they have done, until nothing is left to load or the
+    // pass is left.
+    void LoadItems(QV::Folder& folder, QV::ThumbnailDecoders& decoders, QV::IStatus& status, SIZE size);
+    // A finished job goes back to the folder; what its decode let out is
+    // raised here.
+    void HandBack(QV::Folder& folder, const QV::ThumbnailJob& done);
+    // Waits for the decodes under way and hands them back; what they let out
+    // is noted as failures of the pass.
+    void TakeBackEveryDecode(QV::Folder& folder, QV::ThumbnailDecoders& decoders, std::exception_ptr& escaped);
     // Starts a pass of the job generation `generation`: cancelled at once when
     // a cancel or another job came after it.
     void BeginPass(uint32_t generation);
@@ -112,6 +133,7 @@ private:
     std::atomic<uint32_t> m_wakeGeneration{0};
     uint32_t m_jobGeneration = 0;
     uint32_t m_passGeneration = 0;
+    std::atomic<int> m_decoderCount;
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_heldByPause{false};
     std::atomic<bool> m_waitingForWake{false};

@@ -1,5 +1,10 @@
 #include "platform/processor.h"
 
+#include <sched.h>
+
+#include <algorithm>
+#include <thread>
+
 namespace QV::Platform {
 
 bool ProcessorHasMmx()
@@ -20,6 +25,15 @@ bool ProcessorHasAvx2()
 #else
     return false;
 #endif
+}
+
+int UsableProcessorCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 } // namespace QV::Platform

@@ -1,4 +1,5 @@
-// What the processor offers to the pixel loops: asked once and cached.
+// What the processor offers: the instructions the pixel loops use (asked once
+// and cached) and the cores this process may run on.
 #pragma once
 
 namespace QV::Platform {
@@ -7,5 +8,8 @@ namespace QV::Platform {
 bool ProcessorHasMmx();
 // True when the processor has AVX2, which the resampler's row loops use.
 bool ProcessorHasAvx2();
+// The processors this process may run on now (its affinity: a process pinned
+// to two cores gets 2), at least 1.
+int UsableProcessorCount();
 
 } // namespace QV::Platform

@@ -10,11 +10,15 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/application.h"
 #include "folder/folder_workers_fixture.h"
+#include "formats/image_loader.h"
+#include "formats/jpeg/load_jpg.h"
+#include "formats/jpeg_fixture.h"
 #include "platform/text.h"
 
 namespace {
@@ -72,23 +76,6 @@ TEST_F(DecodeThumbsThreadTest, ThumbnailPassLoadsEveryItemAndReportsItsStartAndE
     EXPECT_TRUE(WaitUntil([this] { return state->GetThumbnailCache().GetCount() == 12; }));
 }
 
-TEST_F(DecodeThumbsThreadTest, AnotherFolderMidPassStopsAfterTheItemItIsOn)
-{
-    WritePictures(temp.path / "photos", 20);
-    WritePictures(temp.path / "other", 3);
-    g_DecodeGate.Close();
-    StartIn("photos");
-    const RefPtr<Folder> first = Open();
-    ASSERT_TRUE(WaitUntil([] { return g_DecodeGate.Started() == 1; }));
-
-    ASSERT_TRUE(Document().OpenFolderPath(temp.Wide("other")));
-    const RefPtr<Folder> second = Open();
-    g_DecodeGate.Open();
-    ASSERT_TRUE(WaitUntil([&] { return CountLoaded(*second) == 3; }));
-    EXPECT_EQ(CountLoaded(*first), 1);
-    EXPECT_EQ(g_DecodeGate.Started(), 4);
-}
-
 TEST_F(DecodeThumbsThreadTest, PausedPassWaitsInPlace)
 {
     WritePictures(temp.path / "photos", 5);
@@ -104,17 +91,6 @@ TEST_F(DecodeThumbsThreadTest, PausedPassWaitsInPlace)
     EXPECT_TRUE(WaitUntil([&] { return CountLoaded(*folder) == 5; }));
 }
 
-TEST_F(DecodeThumbsThreadTest, StopReachesADecodeUnderWay)
-{
-    TestPicture{}.WriteTo(temp.path / "photos" / "slow.jpg");
-    StartIn("photos");
-    ASSERT_TRUE(WaitUntil([] { return g_DecodeGate.Started() == 1; }));
-    // The decode leaves on its status, so the worker ends within its wait
-    // (the decode alone would outlast it).
-    EXPECT_TRUE(state->StopWorkers());
-    EXPECT_TRUE(QV::Test::g_SlowDecodeSawCancel);
-}
-
 TEST_F(DecodeThumbsThreadTest, AnotherFolderReachesADecodeUnderWay)
 {
     TestPicture{}.WriteTo(temp.path / "photos" / "slow.jpg");
@@ -124,22 +100,113 @@ TEST_F(DecodeThumbsThreadTest, AnotherFolderReachesADecodeUnderWay)
     ASSERT_TRUE(Document().OpenFolderPath(temp.Wide("other")));
     const RefPtr<Folder> other = Open();
     EXPECT_TRUE(WaitUntil([&] { return CountLoaded(*other) == 2; }, 60));
-    EXPECT_TRUE(QV::Test::g_SlowDecodeSawCancel);
+    EXPECT_EQ(QV::Test::g_SlowDecodesSawCancel, 1);
 }
 
-TEST_F(DecodeThumbsThreadTest, WorkerThatMissesItsWaitKeepsWhatItUsesUntilItEnds)
+// The worker over one decoder and over several: whatever a pass is asked
+// (another folder, a pause, a stop), each decoder ends within the item it is on.
+class DecodeThumbsDecodersTest : public DecodeThumbsThreadTest, public ::testing::WithParamInterface<int> {
+protected:
+    DecodeThumbsDecodersTest() { state->GetDecodeThumbsThread().SetDecoderCount(Decoders()); }
+
+    static int Decoders() { return GetParam(); }
+
+    // The names of the items begun and not handed back yet.
+    static std::set<std::string> PendingNames(Folder& folder)
+    {
+        CAutoLock lock(folder.GetLock());
+        std::set<std::string> names;
+        for (const RefPtr<FolderItem>& item : folder.CopyItems())
+            if ((item->GetFlags() & FolderItem::LoadPending) != 0)
+                names.insert(std::filesystem::path(Platform::WideToFileName(item->GetFilePath())).filename());
+        return names;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(OneAndSeveral, DecodeThumbsDecodersTest, ::testing::Values(1, 3));
+
+TEST_P(DecodeThumbsDecodersTest, AnotherFolderMidPassStopsAfterTheItemsUnderWay)
 {
-    WritePictures(temp.path / "photos", 3);
+    WritePictures(temp.path / "photos", 20);
+    WritePictures(temp.path / "other", 3);
     g_DecodeGate.Close();
     StartIn("photos");
-    ASSERT_TRUE(WaitUntil([] { return g_DecodeGate.Started() == 1; }));
-    // A decode that does not ask its status holds the worker past its wait;
+    const RefPtr<Folder> first = Open();
+    ASSERT_TRUE(WaitUntil([] { return g_DecodeGate.Started() == Decoders(); }));
+
+    ASSERT_TRUE(Document().OpenFolderPath(temp.Wide("other")));
+    const RefPtr<Folder> second = Open();
+    g_DecodeGate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return CountLoaded(*second) == 3; }));
+    EXPECT_EQ(CountLoaded(*first), Decoders());
+    EXPECT_EQ(g_DecodeGate.Started(), Decoders() + 3);
+}
+
+TEST_P(DecodeThumbsDecodersTest, PauseHoldsThePassOnceTheItemsUnderWayAreHandedBack)
+{
+    WritePictures(temp.path / "photos", 10);
+    g_DecodeGate.Close();
+    StartIn("photos");
+    const RefPtr<Folder> folder = Open();
+    ASSERT_TRUE(WaitUntil([] { return g_DecodeGate.Started() == Decoders(); }));
+    DecodeThumbsThread& worker = state->GetDecodeThumbsThread();
+    worker.SetPaused(true);
+    // Not held while decodes are under way.
+    EXPECT_FALSE(worker.IsHeldByPause());
+    g_DecodeGate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return worker.IsHeldByPause(); }));
+    EXPECT_EQ(CountLoaded(*folder), Decoders());
+    EXPECT_EQ(g_DecodeGate.Started(), Decoders());
+    EXPECT_TRUE(Document().thumbnailing);
+    worker.SetPaused(false);
+    EXPECT_TRUE(WaitUntil([&] { return CountLoaded(*folder) == 10 && !Document().thumbnailing; }));
+    EXPECT_EQ(g_DecodeGate.Started(), 10);
+}
+
+TEST_P(DecodeThumbsDecodersTest, StopReachesEveryDecodeUnderWay)
+{
+    for (int i = 0; i < Decoders(); ++i)
+        TestPicture{}.WriteTo(temp.path / "photos" / ("slow" + std::to_string(i) + ".jpg"));
+    StartIn("photos");
+    ASSERT_TRUE(WaitUntil([] { return g_DecodeGate.Started() == Decoders(); }));
+    // The decodes leave on their status, so the worker ends within its wait
+    // (any one decode alone would outlast it).
+    EXPECT_TRUE(state->StopWorkers());
+    EXPECT_EQ(QV::Test::g_SlowDecodesSawCancel, Decoders());
+}
+
+// The focused item first, then the scan on from it (the view sets the scan
+// position to its first visible item): the decoders take the items that the
+// worker would have taken one by one.
+TEST_P(DecodeThumbsDecodersTest, TheFirstItemsDecodedAreTheWorkersFirst)
+{
+    WritePictures(temp.path / "photos", 12);
+    g_DecodeGate.Close();
+    ASSERT_TRUE(Document().OpenFolderPath(temp.Wide("photos")));
+    const RefPtr<Folder> folder = Open();
+    folder->SetScanPosition(4);
+    folder->SetFocus(9);
+    state->StartWorkers();
+    ASSERT_TRUE(WaitUntil([] { return g_DecodeGate.Started() == Decoders(); }));
+    const std::vector<std::string> order = {"p109.jpg", "p110.jpg", "p111.jpg"};
+    EXPECT_EQ(PendingNames(*folder), std::set<std::string>(order.begin(), order.begin() + Decoders()));
+    g_DecodeGate.Open();
+    EXPECT_TRUE(WaitUntil([&] { return CountLoaded(*folder) == 12; }));
+}
+
+TEST_P(DecodeThumbsDecodersTest, WorkerThatMissesItsWaitKeepsWhatItUsesUntilItEnds)
+{
+    WritePictures(temp.path / "photos", 5);
+    g_DecodeGate.Close();
+    StartIn("photos");
+    ASSERT_TRUE(WaitUntil([] { return g_DecodeGate.Started() == Decoders(); }));
+    // Decodes that do not ask their status hold the worker past its wait;
     // the application state goes while the worker still runs.
     const RefPtr<DecodeThumbsThread> worker(&state->GetDecodeThumbsThread());
     EXPECT_FALSE(state->StopWorkers(0));
     state.reset();
-    // The worker then hands its item to the folder and its thumbnail to the
-    // cache, which are still there for it.
+    // The worker then hands its items to the folder and their thumbnails to
+    // the cache, which are still there for it.
     g_DecodeGate.Open();
     EXPECT_TRUE(worker->WaitForEnd(60000));
 }
@@ -150,8 +217,8 @@ TEST_F(DecodeThumbsThreadTest, ThumbnailOfASizeChangedMeanwhileIsNotCached)
     WritePictures(temp.path / "photos", 2);
     g_DecodeGate.Close();
     StartIn("photos");
-    ASSERT_TRUE(WaitUntil([] { return g_DecodeGate.Started() == 1; }));
-    // The user changes the size while the first thumbnail decodes at the old one.
+    ASSERT_TRUE(WaitUntil([] { return g_DecodeGate.Started() >= 1; }));
+    // The user changes the size while the first thumbnails decode at the old one.
     g_Application.ChangeSettings([](ApplicationSettings& settings) { settings.ThumbCX += 20; });
     g_DecodeGate.Open();
     const RefPtr<Folder> folder = Open();
@@ -440,6 +507,72 @@ TEST_F(DecodeThumbsThreadTest, BothWorkersStopWithinTheirWaitsEvenWhenPaused)
     ASSERT_TRUE(WaitUntil([this] { return state->GetDecodeThumbsThread().IsHeldByPause(); }));
     EXPECT_TRUE(state->StopWorkers());
     EXPECT_TRUE(state->StopWorkers());  // a second stop does nothing
+}
+
+} // namespace
+
+namespace {
+
+// Real photographs' thumbnails: colour, grey, CMYK and progressive JPEGs of
+// sizes that the decoder reduces by 8, 4, 2 and 1.
+class DecodeThumbsJpegTest : public QV::Test::FolderWorkersTest {
+protected:
+    // Each file's thumbnail after a pass over the folder with `decoders`
+    // decoders and a cache of its own: its pages' sizes, formats and bytes.
+    std::map<std::string, std::vector<std::vector<uint8_t>>> Thumbnails(int decoders)
+    {
+        auto registry = std::make_unique<ImageLoaderRegistry>(ImageLoaderRegistry::Contents::Empty);
+        registry->Register(std::make_unique<ImageLoaderFactory<CLoadJpg>>());
+        state.reset();
+        g_StopEvent.Reset();
+        const std::wstring cache = temp.Wide("cache" + std::to_string(decoders) + ".DB3");
+        state = std::make_unique<FolderWorkers>(coupling, std::move(registry), cache);
+        coupling.state = state.get();
+        state->GetDecodeThumbsThread().SetDecoderCount(decoders);
+        StartIn("photos");
+        const RefPtr<Folder> folder = Open();
+        EXPECT_TRUE(WaitUntil([&] { return CountLoaded(*folder) == folder->GetCount() && !Document().thumbnailing; }));
+        std::map<std::string, std::vector<std::vector<uint8_t>>> thumbnails;
+        CAutoLock lock(folder->GetLock());
+        for (const RefPtr<FolderItem>& item : folder->CopyItems()) {
+            auto& pages = thumbnails[std::filesystem::path(Platform::WideToFileName(item->GetFilePath())).filename()];
+            for (const Page& page : item->m_image->Pages) {
+                std::vector<uint8_t> described = {static_cast<uint8_t>(page.GetWidth()),
+                                                  static_cast<uint8_t>(page.GetHeight()),
+                                                  static_cast<uint8_t>(page.GetFormat())};
+                described.insert(described.end(), page.GetBits(), page.GetBits() + page.GetStride() * page.GetHeight());
+                pages.push_back(std::move(described));
+            }
+        }
+        return thumbnails;
+    }
+};
+
+TEST_F(DecodeThumbsJpegTest, ThumbnailsMadeOnSeveralThreadsEqualThoseMadeOnOne)
+{
+    struct File {
+        int width, height, components;
+        bool progressive;
+    };
+    const std::vector<File> files = {{1600, 1200, 3, false}, {1200, 1600, 3, true}, {900, 700, 1, false},
+                                     {640, 480, 4, false},   {333, 251, 3, false},  {120, 90, 3, true},
+                                     {2000, 300, 3, false},  {48, 48, 1, false},    {801, 601, 3, true}};
+    int n = 0;
+    for (const File& file : files) {
+        QV::Test::JpegFixture fixture;
+        fixture.width = file.width;
+        fixture.height = file.height;
+        fixture.components = file.components;
+        fixture.progressive = file.progressive;
+        const QV::Test::Bytes bytes = QV::Test::BuildJpeg(fixture);
+        QV::Test::WriteText(temp.path / "photos" / ("j" + std::to_string(10 + n++) + ".jpg"),
+                            std::string(bytes.begin(), bytes.end()));
+    }
+    const auto one = Thumbnails(1);
+    ASSERT_EQ(one.size(), files.size());
+    for (const auto& [name, pages] : one)
+        EXPECT_EQ(pages.size(), 1u) << name;
+    EXPECT_EQ(Thumbnails(4), one);
 }
 
 } // namespace

@@ -99,7 +99,8 @@ inline DecodeGate g_DecodeGate;
 
 // A decode that never ends by itself: it runs until its status says cancelled
 // (or, should that never come, for two minutes, far past every stop's wait).
-inline std::atomic<bool> g_SlowDecodeSawCancel{false};
+// Counts the slow decodes that saw their cancel.
+inline std::atomic<int> g_SlowDecodesSawCancel{0};
 
 // Files named "slow..." decode slowly; files named "throws..." throw what no
 // decode handles (not a standard exception).
@@ -120,7 +121,7 @@ public:
                     return false;
                 std::this_thread::yield();
             }
-            g_SlowDecodeSawCancel = true;
+            ++g_SlowDecodesSawCancel;
             return false;
         }
         return TestPictureLoader::Read(name, stream, sink, status);
@@ -147,7 +148,7 @@ protected:
     FolderWorkersTest()
     {
         g_DecodeGate.Reset();
-        g_SlowDecodeSawCancel = false;
+        g_SlowDecodesSawCancel = 0;
         auto registry = std::make_unique<ImageLoaderRegistry>(ImageLoaderRegistry::Contents::Empty);
         registry->Register(std::make_unique<GatedPictureFactory>());
         state = std::make_unique<FolderWorkers>(coupling, std::move(registry), temp.Wide("cache.DB3"));
