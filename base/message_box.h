@@ -8,9 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/dialog_ids.h"
 #include "platform/win_types.h"
 
-// Box styles and answers, numbered as Windows numbers them.
+// Box styles, numbered as Windows numbers them; the answers are the dialog ids.
 constexpr UINT MB_OK = 0x0;
 constexpr UINT MB_OKCANCEL = 0x1;
 constexpr UINT MB_ABORTRETRYIGNORE = 0x2;
@@ -28,13 +29,6 @@ constexpr UINT MB_DEFBUTTON3 = 0x200;
 constexpr UINT MB_DEFMASK = 0xF00;
 constexpr UINT MB_HELP = 0x4000;
 
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
-constexpr int IDABORT = 3;
-constexpr int IDRETRY = 4;
-constexpr int IDIGNORE = 5;
-constexpr int IDYES = 6;
-constexpr int IDNO = 7;
 
 namespace QV {
 

@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 
 #include "base/text_format.h"
+#include "base/wx/dialog_buttons.h"
 #include "platform/string_table.h"
 
 namespace {
@@ -42,6 +43,8 @@ CProgressDlg::~CProgressDlg()
 bool CProgressDlg::Create(wxWindow* parent, const std::wstring& title)
 {
     m_owner = parent;
+    // Not the base's Create: a progress window is given its owner, which it
+    // disables while it shows, and one without an owner stays ownerless.
     if (!wxDialog::Create(parent, wxID_ANY, "Dialog", wxDefaultPosition, wxDefaultSize,
                           wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU)) {
         if (m_parentDisabled && m_owner != nullptr)
@@ -80,28 +83,27 @@ void CProgressDlg::CreateControls()
         return new wxStaticText(this, id, text, wxDefaultPosition, wxDefaultSize,
                                 wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_MIDDLE);
     };
-    all->Add(centred(IDC_STATUS, wxEmptyString), 0, wxEXPAND | wxBOTTOM, 8);
+    all->Add(centred(IDC_STATUS, wxEmptyString), 0, wxEXPAND | wxBOTTOM, Gap(QV::Spacing::Related));
     auto* bar = new wxBoxSizer(wxHORIZONTAL);
     m_progress = new wxGauge(this, IDC_PROGRESS, kBarRange);
     bar->Add(m_progress, 1, wxALIGN_CENTRE_VERTICAL);
     auto* percent = new wxStaticText(this, IDC_PERCENT, " 0 %", wxDefaultPosition, wxDefaultSize, wxALIGN_RIGHT);
     percent->SetMinSize(wxSize(GetTextExtent("100%").GetWidth() + 4, -1));
-    bar->Add(percent, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 8);
-    all->Add(bar, 0, wxEXPAND | wxBOTTOM, 12);
+    bar->Add(percent, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, Gap(QV::Spacing::Related));
+    all->Add(bar, 0, wxEXPAND | wxBOTTOM, Gap(QV::Spacing::Unrelated));
     if (full) {
-        all->Add(centred(IDC_MESSAGE, wxEmptyString), 0, wxEXPAND | wxBOTTOM, 8);
+        all->Add(centred(IDC_MESSAGE, wxEmptyString), 0, wxEXPAND | wxBOTTOM, Gap(QV::Spacing::Related));
         m_itemProgress = new wxGauge(this, IDC_ITEM_PROGRESS, kBarRange);
-        all->Add(m_itemProgress, 0, wxEXPAND | wxBOTTOM, 12);
+        all->Add(m_itemProgress, 0, wxEXPAND | wxBOTTOM, Gap(QV::Spacing::Unrelated));
     }
-    auto* cancel = new wxButton(this, IDC_CANCEL, wxGetStockLabel(wxID_CANCEL));
-    if (!full)
-        cancel->SetDefault();
-    SetEscapeId(IDC_CANCEL);
     all->AddStretchSpacer();
-    all->Add(cancel, 0, wxALIGN_RIGHT);
+    all->Add(QV::MakeButtonRow(*this, {.closing = {{IDC_CANCEL, L"&Cancel"}},
+                                       .defaultId = full ? 0 : static_cast<int>(IDC_CANCEL),
+                                       .escapeId = IDC_CANCEL}),
+             0, wxEXPAND);
 
     auto* outer = new wxBoxSizer(wxVERTICAL);
-    outer->Add(all, 1, wxEXPAND | wxALL, 12);
+    outer->Add(all, 1, wxEXPAND | wxALL, Gap(QV::Spacing::Margin));
     SetSizer(outer);
     const wxSize size = ConvertDialogToPixels(full ? kFullSize : kShortSize);
     wxSize best = outer->ComputeFittingClientSize(this);

@@ -8,8 +8,7 @@
 
 #include <string>
 
-#include <wx/dialog.h>
-
+#include "base/wx/dialog.h"
 #include "base/status.h"
 
 class wxGauge;
@@ -19,7 +18,7 @@ class wxStaticText;
 // an event loop made by one of those events stays for that loop to see.
 void PumpMessages(wxWindow* window);
 
-class CProgressDlg : public wxDialog, public QV::IStatus {
+class CProgressDlg : public QV::CDialog, public QV::IStatus {
 public:
     // The two layouts: with the item's bar and message line, and without.
     enum { IDD_PROGRESS = 192, IDD_PROGRESS_SHORT = 1256 };
@@ -29,7 +28,7 @@ public:
         IDC_ITEM_PROGRESS = 1133,
         IDC_STATUS = 1134,
         IDC_MESSAGE = 1135,
-        IDC_CANCEL = 2,
+        IDC_CANCEL = ::IDCANCEL,
     };
 
     // No window until Create.

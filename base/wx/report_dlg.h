@@ -3,9 +3,9 @@
 // start after a crash, never inside the failing process.
 #pragma once
 
-#include <wx/dialog.h>
+#include "base/wx/dialog.h"
 
-class CReportDlg : public wxDialog {
+class CReportDlg : public QV::CDialog {
 public:
     enum { IDD = 129, IDC_TEXT = 130, IDC_HYPERLINK = 1218, IDC_SEND = 1, IDC_EXIT = 2 };
 

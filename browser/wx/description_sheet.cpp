@@ -14,6 +14,7 @@
 #include <wx/weakref.h>
 
 #include "base/message_box.h"
+#include "base/wx/dialog_buttons.h"
 #include "browser/description_lists.h"
 #include "browser/image_state.h"
 #include "browser/wx/preview_paint.h"
@@ -32,7 +33,8 @@ constexpr int kWidthDialogUnits = 431;
 constexpr int kHeightDialogUnits = 334;
 constexpr int kPreviewWidthDialogUnits = 130;
 constexpr int kResolutionWidthDialogUnits = 36;
-constexpr int kGap = 6;
+// The gap between related controls of a page or the sheet.
+int RelatedGap(const wxWindow* window) { return QV::SpacingPixels(*window, QV::Spacing::Related); }
 
 // String-table ids of the units, in the list's order.
 constexpr unsigned kUnitNames[] = {370, 371};
@@ -82,9 +84,9 @@ CDescriptionMainPage<TSheet>::CDescriptionMainPage(TSheet* sheet, wxWindow* pare
     using Page = DescriptionSheetModel::MainPage;
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     const auto addEdit = [&](int id, const wchar_t* label, std::wstring Page::*field, long style, int proportion) {
-        sizer->Add(Label(this, label), 0, wxLEFT | wxRIGHT | wxTOP, kGap);
+        sizer->Add(Label(this, label), 0, wxLEFT | wxRIGHT | wxTOP, RelatedGap(this));
         auto* edit = new wxTextCtrl(this, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, style);
-        sizer->Add(edit, proportion, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, kGap);
+        sizer->Add(edit, proportion, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, RelatedGap(this));
         m_edits.emplace_back(edit, field);
     };
     addEdit(IDC_HEADLINE, L"File Title/Headline:", &Page::Headline, 0, 0);
@@ -93,15 +95,15 @@ CDescriptionMainPage<TSheet>::CDescriptionMainPage(TSheet* sheet, wxWindow* pare
 
     auto* resolution = new wxBoxSizer(wxHORIZONTAL);
     const wxSize numberSize(ConvertDialogToPixels(wxSize(kResolutionWidthDialogUnits, 0)).GetWidth(), -1);
-    resolution->Add(Label(this, L"Resolution:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, kGap);
+    resolution->Add(Label(this, L"Resolution:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, RelatedGap(this));
     auto* x = new wxTextCtrl(this, IDC_X_RESOLUTION, wxEmptyString, wxDefaultPosition, numberSize);
     resolution->Add(x, 0, wxALIGN_CENTER_VERTICAL);
-    resolution->Add(Label(this, L"X"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, kGap);
+    resolution->Add(Label(this, L"X"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, RelatedGap(this));
     auto* y = new wxTextCtrl(this, IDC_Y_RESOLUTION, wxEmptyString, wxDefaultPosition, numberSize);
-    resolution->Add(y, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, kGap);
+    resolution->Add(y, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, RelatedGap(this));
     m_unit = new wxChoice(this, IDC_UNIT);
     resolution->Add(m_unit, 1, wxALIGN_CENTER_VERTICAL);
-    sizer->Add(resolution, 0, wxEXPAND | wxALL, kGap);
+    sizer->Add(resolution, 0, wxEXPAND | wxALL, RelatedGap(this));
     m_edits.emplace_back(x, &Page::XResolution);
     m_edits.emplace_back(y, &Page::YResolution);
     SetSizer(sizer);
@@ -187,7 +189,7 @@ CDescriptionDetailsPage<TSheet>::CDescriptionDetailsPage(TSheet* sheet, wxWindow
     : wxPanel(parent, IDD), m_sheet(sheet)
 {
     // A label and an edit a row, in the table's order.
-    auto* grid = new wxFlexGridSizer(2, kGap / 2, kGap);
+    auto* grid = new wxFlexGridSizer(2, RelatedGap(this) / 2, RelatedGap(this));
     grid->AddGrowableCol(1, 1);
     for (std::size_t i = 0; i < kDescriptionDetailsCount; ++i) {
         const DescriptionDetailsField& field = kDescriptionDetailsFields[i];
@@ -197,7 +199,7 @@ CDescriptionDetailsPage<TSheet>::CDescriptionDetailsPage(TSheet* sheet, wxWindow
         m_edits.push_back(edit);
         if (i == kDescriptionDateCreated) {
             auto* row = new wxBoxSizer(wxHORIZONTAL);
-            row->Add(edit, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, kGap);
+            row->Add(edit, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, RelatedGap(this));
             auto* today = new wxButton(this, IDC_TODAY, "<- Today", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
             today->Bind(wxEVT_BUTTON, &CDescriptionDetailsPage::OnToday, this);
             row->Add(today, 0, wxALIGN_CENTER_VERTICAL);
@@ -207,7 +209,7 @@ CDescriptionDetailsPage<TSheet>::CDescriptionDetailsPage(TSheet* sheet, wxWindow
         }
     }
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(grid, 0, wxEXPAND | wxALL, kGap);
+    sizer->Add(grid, 0, wxEXPAND | wxALL, RelatedGap(this));
     SetSizer(sizer);
 }
 
@@ -252,10 +254,10 @@ CDescriptionListPage::CDescriptionListPage(wxWindow* parent) : wxPanel(parent, w
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     auto* heading = new wxGenericStaticText(this, IDC_READONLY, L"Readonly");
     heading->SetFont(HeadingFont());
-    sizer->Add(heading, 0, wxALL, kGap);
+    sizer->Add(heading, 0, wxALL, RelatedGap(this));
     m_list = new QV::CPropertyListCtrl(this, IDC_LIST);
     m_list->SetListStyle(QV::PLS_CATEGORIZED);
-    sizer->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, kGap);
+    sizer->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, RelatedGap(this));
     SetSizer(sizer);
 }
 
@@ -287,8 +289,8 @@ CDescriptionExifPage<TSheet>::CDescriptionExifPage(TSheet* sheet, wxWindow* pare
                                      wxSize(-1, 3 * GetCharHeight()), wxST_NO_AUTORESIZE);
     // Both labels take the page's width, so that a new text needs no new
     // layout (a layout resizes the list, which tells its selection again).
-    GetSizer()->Add(m_property, 0, wxEXPAND | wxLEFT | wxRIGHT, kGap);
-    GetSizer()->Add(m_description, 0, wxEXPAND | wxALL, kGap);
+    GetSizer()->Add(m_property, 0, wxEXPAND | wxLEFT | wxRIGHT, RelatedGap(this));
+    GetSizer()->Add(m_description, 0, wxEXPAND | wxALL, RelatedGap(this));
     m_list->Bind(QV::EVT_PROPERTY_LIST_NOTIFY, &CDescriptionExifPage::OnListNotify, this);
 }
 
@@ -327,8 +329,6 @@ CDescriptionSheet::~CDescriptionSheet() = default;
 
 int CDescriptionSheet::DoModal(wxWindow* parent)
 {
-    if (parent == nullptr)
-        parent = wxGetActiveWindow();
     if (!Create(parent, IDD, "Edit description", wxDefaultPosition, wxDefaultSize,
                 wxDEFAULT_DIALOG_STYLE))
         return -1;
@@ -346,29 +346,22 @@ void CDescriptionSheet::BuildControls()
                                     wxBORDER_NONE);
     m_previewControl->SetBackgroundStyle(wxBG_STYLE_PAINT);
     m_previewControl->Bind(wxEVT_PAINT, &CDescriptionSheet::OnDrawItem, this);
-    top->Add(m_previewControl, 0, wxEXPAND | wxRIGHT, kGap);
+    top->Add(m_previewControl, 0, wxEXPAND | wxRIGHT, RelatedGap(this));
     m_tabs = new QV::CDialogTabCtrl(this, IDC_TABS);
     top->Add(m_tabs, 1, wxEXPAND);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(this, IDC_SAVE_PREVIOUS, "Save and &Previous"), 0, wxRIGHT, kGap);
-    buttons->Add(new wxButton(this, IDC_SAVE_NEXT, "Save and &Next"), 0, wxRIGHT, kGap);
-    buttons->AddStretchSpacer();
-    auto* ok = new wxButton(this, IDOK, "OK");
-    ok->SetDefault();
-    buttons->Add(ok, 0, wxRIGHT, kGap);
-    buttons->Add(new wxButton(this, IDCANCEL, "&Cancel"));
+    // The close box and Escape press Cancel, which remembers the tab.
+    auto* buttons = QV::MakeButtonRow(
+        *this, {.extra = {{IDC_SAVE_PREVIOUS, L"Save and &Previous"}, {IDC_SAVE_NEXT, L"Save and &Next"}},
+                .closing = {QV::kOkButton, {IDCANCEL, L"&Cancel"}}});
 
     auto* all = new wxBoxSizer(wxVERTICAL);
-    all->Add(top, 1, wxEXPAND | wxALL, 2 * kGap);
-    all->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 2 * kGap);
+    all->Add(top, 1, wxEXPAND | wxALL, Gap(QV::Spacing::Margin));
+    all->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, Gap(QV::Spacing::Margin));
     SetSizer(all);
     SetSize(size);
     Layout();
 
-    SetAffirmativeId(IDOK);
-    // The close box and Escape press Cancel, which remembers the tab.
-    SetEscapeId(IDCANCEL);
     Bind(wxEVT_BUTTON, &CDescriptionSheet::OnOK, this, IDOK);
     Bind(wxEVT_BUTTON, &CDescriptionSheet::OnCancel, this, IDCANCEL);
     Bind(wxEVT_BUTTON, &CDescriptionSheet::OnSaveNext, this, IDC_SAVE_NEXT);

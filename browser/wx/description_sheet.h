@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include <wx/dialog.h>
+#include "base/wx/dialog.h"
 #include <wx/panel.h>
 
 #include "browser/description_sheet_model.h"
@@ -156,12 +156,12 @@ private:
     wxStaticText* m_description = nullptr;
 };
 
-class CDescriptionSheet : public wxDialog {
+class CDescriptionSheet : public QV::CDialog {
 public:
     enum {
         IDD = 193,
-        IDOK = 1,
-        IDCANCEL = 2,
+        IDOK = ::IDOK,
+        IDCANCEL = ::IDCANCEL,
         IDC_SAVE_NEXT = 3,
         IDC_SAVE_PREVIOUS = 4,
         IDC_TABS = 1090,

@@ -4,6 +4,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "base/wx/dialog_buttons.h"
 #include "browser/wx/preview_paint.h"
 
 namespace {
@@ -26,8 +27,6 @@ CYesNoDlg::CYesNoDlg(const QV::Image* image, const std::wstring* text) : m_image
 
 int CYesNoDlg::DoModal(wxWindow* parent)
 {
-    if (parent == nullptr)
-        parent = wxGetActiveWindow();
     if (!Create(parent, IDD, "Save Changes", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE))
         return -1;
     BuildControls();
@@ -43,21 +42,22 @@ void CYesNoDlg::BuildControls()
     auto* question = new wxStaticText(this, IDC_TEXT, wxEmptyString);
 
     auto* top = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(m_previewControl, 0, wxRIGHT, 12);
+    top->Add(m_previewControl, 0, wxRIGHT, Gap(QV::Spacing::Margin));
     top->Add(question, 1, wxEXPAND);
 
     auto* all = new wxBoxSizer(wxVERTICAL);
-    all->Add(top, 1, wxEXPAND | wxALL, 12);
-    auto* yes = new wxButton(this, IDC_YES, "&Yes: Save changes");
-    for (wxButton* button :
-         {yes, new wxButton(this, IDC_NO, "&No: Discard unsaved changes"), new wxButton(this, IDC_CANCEL, "&Cancel")})
-        all->Add(button, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
-    yes->SetDefault();
+    all->Add(top, 1, wxEXPAND | wxALL, Gap(QV::Spacing::Margin));
     // The close box and Escape press Cancel.
-    SetEscapeId(IDC_CANCEL);
+    const QV::ButtonRow answers{.closing = {{IDC_YES, L"&Yes: Save changes"},
+                                            {IDC_NO, L"&No: Discard unsaved changes"},
+                                            {IDC_CANCEL, L"&Cancel"}},
+                                .defaultId = IDC_YES,
+                                .escapeId = IDC_CANCEL,
+                                .orientation = wxVERTICAL};
+    all->Add(QV::MakeButtonRow(*this, answers), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, Gap(QV::Spacing::Margin));
 
     const wxSize size = ConvertDialogToPixels(wxSize(kWidthDialogUnits, kHeightDialogUnits));
-    question->Wrap(size.GetWidth() - previewSize.GetWidth() - 36);
+    question->Wrap(size.GetWidth() - previewSize.GetWidth() - 3 * Gap(QV::Spacing::Margin));
     SetSizerAndFit(all);
     wxSize best = GetBestSize();
     best.IncTo(size);

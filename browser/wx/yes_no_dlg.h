@@ -7,17 +7,16 @@
 
 #include <string>
 
-#include <wx/dialog.h>
-
+#include "base/wx/dialog.h"
 #include "imaging/image.h"
 
-class CYesNoDlg : public wxDialog {
+class CYesNoDlg : public QV::CDialog {
 public:
     enum {
         IDD = 195,
-        IDC_YES = 6,      // IDYES
-        IDC_NO = 7,       // IDNO
-        IDC_CANCEL = 2,   // IDCANCEL
+        IDC_YES = ::IDYES,
+        IDC_NO = ::IDNO,
+        IDC_CANCEL = ::IDCANCEL,
         IDC_PREVIEW = 1130,
         IDC_TEXT = 1091,
     };

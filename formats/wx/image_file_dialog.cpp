@@ -10,18 +10,13 @@
 #include "base/message_box.h"
 #include "base/path_helpers.h"
 #include "base/process_globals.h"
+#include "base/wx/dialog.h"
 #include "formats/wx/file_chooser.h"
 
 namespace {
 
 // The description box: a few lines, the rest scrolls.
 const wxSize kDescriptionSize(420, 90);
-
-wxWindow* ActiveWindow()
-{
-    wxWindow* active = wxGetActiveWindow();
-    return active != nullptr ? wxGetTopLevelParent(active) : nullptr;
-}
 
 } // namespace
 
@@ -33,7 +28,7 @@ CImageFileDialog::CImageFileDialog(const ImageLoaderRegistry& registry, const st
     // below the file list is made through the extra-control creator: the
     // newer customize hook has no multi-line read-only text, which the
     // description (paragraphs long) needs, and its controls have no ids.
-    Create(parent != nullptr ? parent : ActiveWindow(), "Save As", wxEmptyString, wxEmptyString,
+    Create(QV::DialogParent(parent), "Save As", wxEmptyString, wxEmptyString,
            m_model.GetWildcard(), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     SetFilterIndex(m_model.GetFilterPosition() - 1);
     SetExtraControlCreator(&CImageFileDialog::CreatePanel);

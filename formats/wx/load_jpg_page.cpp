@@ -143,7 +143,7 @@ bool ShowLoadJpgPage(CLoadJpg& loader, const Image& preview)
 {
     const JpegOptions before = JpegOptions::From(loader);
     CLoadJpgPage page(preview, loader);
-    const bool confirmed = page.DoModal(wxGetActiveWindow()) == IDOK;
+    const bool confirmed = page.DoModal(nullptr) == IDOK;
     // The page edits the loader as the controls move; only OK keeps that.
     if (!confirmed)
         before.ApplyTo(loader);

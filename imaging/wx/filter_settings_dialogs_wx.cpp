@@ -16,7 +16,7 @@ template <typename Page, typename Filter>
 bool Show(Filter& filter, const Image& image)
 {
     Page page(image, filter);
-    return page.DoModal(wxGetActiveWindow()) == IDOK;
+    return page.DoModal(nullptr) == IDOK;
 }
 
 } // namespace

@@ -29,12 +29,12 @@
 
 #include <wx/button.h>
 #include <wx/dcclient.h>
-#include <wx/dialog.h>
 #include <wx/statbox.h>
 #include <wx/window.h>
 #include <wx/wupdlock.h>
 
-#include "base/message_box.h"  // IDOK, IDCANCEL
+#include "base/dialog_ids.h"
+#include "base/wx/dialog.h"
 #include "base/referenced.h"
 #include "imaging/dialog_resizer.h"
 #include "imaging/image.h"
@@ -47,16 +47,16 @@ namespace QV {
 
 // Ids every settings dialog shares.
 enum : int {
-    IDC_SETTINGS_OK = 1,
-    IDC_SETTINGS_CANCEL = 2,
-    IDC_SETTINGS_HELP = 9,
+    IDC_SETTINGS_OK = ::IDOK,
+    IDC_SETTINGS_CANCEL = ::IDCANCEL,
+    IDC_SETTINGS_HELP = ::IDHELP,
     IDC_PREVIEW = 1130,
     IDC_PREVIEW_GROUP = 1319,
     IDC_RESET = 1320,
 };
 
 template <typename T>
-class CSettingsDialogImpl : public wxDialog, public CDialogResizer<T> {
+class CSettingsDialogImpl : public QV::CDialog, public CDialogResizer<T> {
 public:
     // A copy of the image (pages shared); no window until DoModal.
     explicit CSettingsDialogImpl(const Image& image) : m_worker(nullptr), m_image(image) {}
@@ -77,8 +77,9 @@ public:
     // dialog modally. IDOK or IDCANCEL; 0 when the window cannot be made.
     int DoModal(wxWindow* parent, const wxString& title, const wxSize& dialogUnits)
     {
-        // The active window here is the control with the focus: the dialog
-        // belongs to, and centres on, the window around it.
+        // A parent given may be the control with the focus: the dialog
+        // belongs to, and centres on, the window around it (without one, the
+        // active window's).
         wxWindow* owner = parent != nullptr ? wxGetTopLevelParent(parent) : nullptr;
         if (!Create(owner, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
                     wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER))

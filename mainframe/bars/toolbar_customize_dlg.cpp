@@ -18,10 +18,10 @@ constexpr const wchar_t* kSeparatorText = L"Separator";
 
 ToolbarCustomizeDlg::ToolbarCustomizeDlg(wxWindow* parent, CommandToolbar& toolbar,
                                          std::function<std::wstring(UINT)> textOf, std::function<void()> changed)
-    : wxDialog(parent, wxID_ANY, "Customize Toolbar", wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      m_toolbar(toolbar), m_textOf(std::move(textOf)), m_changed(std::move(changed))
+    : m_toolbar(toolbar), m_textOf(std::move(textOf)), m_changed(std::move(changed))
 {
+    Create(parent, wxID_ANY, "Customize Toolbar", wxDefaultPosition, wxDefaultSize,
+           wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
     m_customization.Begin(toolbar.GetToolbarId(), toolbar.GetButtons());
     m_availableButtons.push_back({});
     for (const ToolbarButton& button : GetCustomizableButtons(m_textOf))

@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
-#include <wx/dialog.h>
-
+#include "base/wx/dialog.h"
 #include "mainframe/bars/toolbar_buttons.h"
 
 class CommandToolbar;
 class wxListBox;
 
-class ToolbarCustomizeDlg : public wxDialog {
+class ToolbarCustomizeDlg : public QV::CDialog {
 public:
     enum { IDC_AVAILABLE = 1001, IDC_CURRENT, IDC_ADD, IDC_REMOVE, IDC_UP, IDC_DOWN, IDC_RESET };
 

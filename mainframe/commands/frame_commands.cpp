@@ -10,7 +10,7 @@
 void CommandAppAbout::Invoke()
 {
     CAboutDlg dialog;
-    dialog.DoModal(wxGetActiveWindow());
+    dialog.DoModal(nullptr);
 }
 
 void CommandHelpQuorvandaleHomePage::Invoke()
@@ -20,5 +20,5 @@ void CommandHelpQuorvandaleHomePage::Invoke()
 
 void CommandViewSearch::Invoke()
 {
-    CSearchDlg::Run(wxGetActiveWindow(), m_folders);
+    CSearchDlg::Run(nullptr, m_folders);
 }

@@ -20,6 +20,7 @@
 #include "base/property_archive_registry.h"
 #include "base/search_criteria.h"
 #include "base/text_format.h"
+#include "base/wx/dialog.h"
 #include "browser/decode_and_scale_thread.h"
 #include "browser/image_window.h"
 #include "browser/wx/folder_ctrl.h"
@@ -797,8 +798,9 @@ int CMainFrame::RunViewOptions()
 void CMainFrame::RunFileAssociation()
 {
     CAssociationDlg dialog(m_state->GetImageLoaderRegistry());
-    wxWindow* active = wxGetActiveWindow();
-    dialog.DoModal(active != nullptr ? active : this);
+    // Over the window the user works in (a dialog of the frame's), else the frame.
+    wxWindow* parent = QV::DialogParent(nullptr);
+    dialog.DoModal(parent != nullptr ? parent : this);
 }
 
 void CMainFrame::PostClose()

@@ -264,7 +264,7 @@ TEST_F(CMainFrameCommandsTest, EscapeInFullScreenLeavesTheSlideShowForTheNormalV
 TEST_F(CMainFrameCommandsTest, TheOptionsSheetRunsOverTheFrameForEitherAnswer)
 {
     g_Application.Settings().ShowFolders = false;
-    for (int answer : {wxID_CANCEL, wxID_OK}) {
+    for (int answer : {IDCANCEL, IDOK}) {
         SCOPED_TRACE(answer);
         QV::Test::WhenShown shown([&] {
             CViewOptions* sheet = ShownModal<CViewOptions>();

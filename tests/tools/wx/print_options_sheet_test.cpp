@@ -67,7 +67,7 @@ TEST_F(CPrintOptionsSheetTest, EveryPageOpensOnTheStoredValues)
         fx::SaveScreenshot(sheet, "print_options_layout.png");
         sheet.SetActivePage(kAnnotations);
         EXPECT_EQ(dynamic_cast<CPrintOptionsAnnotations*>(sheet.GetPage(kAnnotations))->GetRows(), (CArrayDWORD{2}));
-        fx::PressButton(sheet, wxID_CANCEL);
+        fx::PressButton(sheet, IDCANCEL);
     });
 }
 
@@ -80,7 +80,7 @@ TEST_F(CPrintOptionsSheetTest, OkStoresThePrintHeaderInThePrintSettings)
         fx::PageControl<wxChoice>(sheet, kLayout, CPrintOptionsLayout::IDC_ROTATE)->SetSelection(2);
         fx::PageControl<wxComboBox>(sheet, kLayout, CPrintOptionsLayout::IDC_COLUMNS)->SetValue("x");
         fx::PageControl<wxCheckBox>(sheet, kLayout, CPrintOptionsLayout::IDC_ONE_PER_PAGE)->SetValue(true);
-        fx::PressButton(sheet, wxID_OK);
+        fx::PressButton(sheet, IDOK);
     });
     EXPECT_EQ(print.Header, L"Proofs");
     EXPECT_EQ(application.WebHeader, webHeader);
@@ -97,7 +97,7 @@ TEST_F(CPrintOptionsSheetTest, CancelKeepsEveryField)
         fx::PageControl<wxTextCtrl>(sheet, kHeaders, CPrintOptionsHeader::IDC_FOOTER)->SetValue("changed");
         fx::PageControl<wxComboBox>(sheet, kLayout, CPrintOptionsLayout::IDC_ROWS)->SetValue("  12");
         fx::PageControl<wxCheckBox>(sheet, kLayout, CPrintOptionsLayout::IDC_SELECTED)->SetValue(true);
-        fx::PressButton(sheet, wxID_CANCEL);
+        fx::PressButton(sheet, IDCANCEL);
     });
     EXPECT_EQ(print, before);
 }

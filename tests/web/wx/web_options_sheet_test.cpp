@@ -79,7 +79,7 @@ TEST_F(CWebOptionsSheetTest, EveryPageOpensOnTheStoredValues)
         ASSERT_NE(annotations, nullptr);
         EXPECT_EQ(annotations->GetRows(), (CArrayDWORD{1, 0}));
         EXPECT_EQ(annotations->GetHelpContext(), 0x2000Bu);
-        fx::PressButton(sheet, wxID_CANCEL);
+        fx::PressButton(sheet, IDCANCEL);
     });
 }
 
@@ -92,7 +92,7 @@ TEST_F(CWebOptionsSheetTest, OkStoresTypedValuesAndTextThatIsNoNumberAsZero)
         fx::PageControl<wxComboBox>(sheet, kAdvanced, CWebOptionsAdvanced::IDC_BORDER)->SetValue("abc");
         fx::PageControl<wxTextCtrl>(sheet, kAdvanced, CWebOptionsAdvanced::IDC_DELAY)->SetValue("-300");
         fx::PageControl<wxCheckBox>(sheet, kTemplate, CWebOptionsTemplate::IDC_BREADCRUMBS)->SetValue(false);
-        fx::PressButton(sheet, wxID_OK);
+        fx::PressButton(sheet, IDOK);
     });
     EXPECT_EQ(web.ImageColumns, 12);
     EXPECT_EQ(web.ImageRows, 9);
@@ -120,7 +120,7 @@ TEST_F(CWebOptionsSheetTest, CancelKeepsEveryFieldTheHeaderAndFooterIncluded)
         sheet.SetActivePage(kAnnotations);
         dynamic_cast<CWebOptionsAnnotations*>(sheet.GetPage(kAnnotations))->GetList()->Select(0);
         dynamic_cast<CWebOptionsAnnotations*>(sheet.GetPage(kAnnotations))->OnRemove();
-        fx::PressButton(sheet, wxID_CANCEL);
+        fx::PressButton(sheet, IDCANCEL);
     });
     EXPECT_EQ(web, before);
     EXPECT_EQ(application.WebHeader, header);

@@ -11,6 +11,7 @@
 #include "base/shell_open.h"
 #include "base/text_format.h"
 #include "base/version.h"
+#include "base/wx/dialog_buttons.h"
 
 namespace {
 
@@ -50,22 +51,22 @@ void CAboutDlg::CreateControls()
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     auto* group = new wxStaticBoxSizer(wxHORIZONTAL, this);
-    group->Add(new wxStaticBitmap(group->GetStaticBox(), wxID_ANY, ProgramIcon()), 0, wxALL | wxALIGN_TOP, 8);
+    group->Add(new wxStaticBitmap(group->GetStaticBox(), wxID_ANY, ProgramIcon()), 0, wxALL | wxALIGN_TOP,
+               Gap(QV::Spacing::Related));
     auto* texts = new wxBoxSizer(wxVERTICAL);
-    texts->Add(new wxStaticText(group->GetStaticBox(), IDC_VERSION, wxEmptyString), 0, wxBOTTOM, 8);
+    texts->Add(new wxStaticText(group->GetStaticBox(), IDC_VERSION, wxEmptyString), 0, wxBOTTOM,
+               Gap(QV::Spacing::Related));
     // The link's text and address are set when the dialog opens.
     texts->Add(new wxHyperlinkCtrl(group->GetStaticBox(), IDC_LINK, " ", " "), 0);
-    group->Add(texts, 1, wxALL, 8);
-    sizer->Add(group, 0, wxEXPAND | wxALL, 10);
+    group->Add(texts, 1, wxALL, Gap(QV::Spacing::Related));
+    sizer->Add(group, 0, wxEXPAND | wxALL, Gap(QV::Spacing::Margin));
     sizer->Add(new wxStaticText(this, wxID_ANY, kDescription, wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL),
                0, wxEXPAND | wxLEFT | wxRIGHT, 10);
-    auto* ok = new wxButton(this, IDOK, "OK");
-    ok->SetDefault();
-    sizer->Add(ok, 0, wxALIGN_CENTRE | wxALL, 10);
+    // Only OK; Escape and the close box still answer Cancel.
+    sizer->Add(QV::MakeButtonRow(*this, {.closing = {QV::kOkButton}}), 0, wxALIGN_CENTRE | wxALL,
+               Gap(QV::Spacing::Margin));
     SetSizerAndFit(sizer);
 
-    SetAffirmativeId(IDOK);
-    SetEscapeId(IDCANCEL);
     Bind(wxEVT_BUTTON, &CAboutDlg::OnOK, this, IDOK);
     Bind(wxEVT_BUTTON, &CAboutDlg::OnCancel, this, IDCANCEL);
     Bind(wxEVT_HYPERLINK, &CAboutDlg::OnLink, this, IDC_LINK);

@@ -5,17 +5,17 @@
 
 #include <string>
 
-#include <wx/dialog.h>
+#include "base/wx/dialog.h"
 
 class wxCommandEvent;
 class wxHyperlinkEvent;
 
-class CAboutDlg : public wxDialog {
+class CAboutDlg : public QV::CDialog {
 public:
     enum {
         IDD = 1222,
-        IDOK = 1,
-        IDCANCEL = 2,
+        IDOK = ::IDOK,
+        IDCANCEL = ::IDCANCEL,
         IDC_VERSION = 1214,
         IDC_LINK = 1218,
     };

@@ -7,7 +7,7 @@
 
 #include "base/wx/command_image_list.h"
 #include "ui/wx/controls/hot_key_ctrl.h"
-#include "ui/wx/dialogs/dialog_buttons.h"
+#include "base/wx/dialog_buttons.h"
 
 int CAcceleratorEditDlg::DoModal(wxWindow* parent)
 {
@@ -21,14 +21,14 @@ int CAcceleratorEditDlg::DoModal(wxWindow* parent)
 void CAcceleratorEditDlg::CreateControls()
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(this, wxID_ANY, "Command:"), 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    sizer->Add(new wxStaticText(this, wxID_ANY, "Command:"), 0, wxLEFT | wxRIGHT | wxTOP, Gap(QV::Spacing::Margin));
     m_combo = new wxBitmapComboBox(this, IDC_COMMAND, wxEmptyString, wxDefaultPosition, wxSize(260, -1), 0, nullptr,
                                    wxCB_READONLY);
-    sizer->Add(m_combo, 0, wxEXPAND | wxALL, 10);
-    sizer->Add(new wxStaticText(this, wxID_ANY, "Accelerator Hot Key:"), 0, wxLEFT | wxRIGHT, 10);
+    sizer->Add(m_combo, 0, wxEXPAND | wxALL, Gap(QV::Spacing::Margin));
+    sizer->Add(new wxStaticText(this, wxID_ANY, "Accelerator Hot Key:"), 0, wxLEFT | wxRIGHT, Gap(QV::Spacing::Margin));
     m_hotKey = new QV::CHotKeyCtrl(this, IDC_HOTKEY);
-    sizer->Add(m_hotKey, 0, wxEXPAND | wxALL, 10);
-    sizer->Add(QV::MakeOkCancelRow(*this, IDOK, IDCANCEL), 0, wxALIGN_RIGHT | wxALL, 10);
+    sizer->Add(m_hotKey, 0, wxEXPAND | wxALL, Gap(QV::Spacing::Margin));
+    sizer->Add(QV::MakeOkCancelRow(*this), 0, wxALIGN_RIGHT | wxALL, Gap(QV::Spacing::Margin));
     SetSizerAndFit(sizer);
 
     Bind(wxEVT_BUTTON, &CAcceleratorEditDlg::OnOK, this, IDOK);

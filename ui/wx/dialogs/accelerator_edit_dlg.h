@@ -5,8 +5,7 @@
 
 #include <vector>
 
-#include <wx/dialog.h>
-
+#include "base/wx/dialog.h"
 #include "platform/win_types.h"
 #include "ui/dialogs/accelerator_list.h"
 
@@ -17,12 +16,12 @@ namespace QV {
 class CHotKeyCtrl;
 }
 
-class CAcceleratorEditDlg : public wxDialog {
+class CAcceleratorEditDlg : public QV::CDialog {
 public:
     enum {
         IDD = 1223,
-        IDOK = 1,
-        IDCANCEL = 2,
+        IDOK = ::IDOK,
+        IDCANCEL = ::IDCANCEL,
         IDC_COMMAND = 1056,
         IDC_HOTKEY = 1099,
     };

@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 
 #include "base/wx/command_image_list.h"
+#include "base/wx/dialog_buttons.h"
 #include "platform/string_table.h"
 #include "ui/wx/dialogs/accelerator_edit_dlg.h"
 
@@ -32,17 +33,12 @@ void CAcceleratorListDlg::CreateControls()
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     m_listCtrl = new wxListCtrl(this, IDC_LIST, wxDefaultPosition, wxSize(2 * kColumnWidth + 70, 300),
                                 wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_NO_HEADER);
-    sizer->Add(m_listCtrl, 1, wxEXPAND | wxALL, 10);
-    auto* buttons = new wxBoxSizer(wxVERTICAL);
-    for (const auto& [id, text] : {std::pair{IDC_ADD, "Add..."}, std::pair{IDC_REMOVE, "Remove"},
-                                   std::pair{IDC_EDIT, "Edit..."}, std::pair{IDOK, "OK"},
-                                   std::pair{IDCANCEL, "Cancel"}})
-        buttons->Add(new wxButton(this, id, text), 0, wxEXPAND | wxBOTTOM, 6);
-    sizer->Add(buttons, 0, wxTOP | wxRIGHT | wxBOTTOM, 10);
+    sizer->Add(m_listCtrl, 1, wxEXPAND | wxALL, Gap(QV::Spacing::Margin));
+    const QV::ButtonRow column{.extra = {{IDC_ADD, L"Add..."}, {IDC_REMOVE, L"Remove"}, {IDC_EDIT, L"Edit..."}},
+                               .orientation = wxVERTICAL};
+    sizer->Add(QV::MakeButtonRow(*this, column), 0, wxTOP | wxRIGHT | wxBOTTOM, Gap(QV::Spacing::Margin));
     SetSizerAndFit(sizer);
 
-    SetAffirmativeId(IDOK);
-    SetEscapeId(IDCANCEL);
     Bind(wxEVT_BUTTON, &CAcceleratorListDlg::OnAdd, this, IDC_ADD);
     Bind(wxEVT_BUTTON, &CAcceleratorListDlg::OnEdit, this, IDC_EDIT);
     Bind(wxEVT_BUTTON, &CAcceleratorListDlg::OnRemove, this, IDC_REMOVE);

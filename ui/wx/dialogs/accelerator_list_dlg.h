@@ -7,20 +7,19 @@
 
 #include <optional>
 
-#include <wx/dialog.h>
-
+#include "base/wx/dialog.h"
 #include "ui/accelerator_table.h"
 #include "ui/dialogs/accelerator_list.h"
 
 class wxCommandEvent;
 class wxListCtrl;
 
-class CAcceleratorListDlg : public wxDialog {
+class CAcceleratorListDlg : public QV::CDialog {
 public:
     enum {
         IDD = 1224,
-        IDOK = 1,
-        IDCANCEL = 2,
+        IDOK = ::IDOK,
+        IDCANCEL = ::IDCANCEL,
         IDC_LIST = 1111,
         IDC_ADD = 1035,
         IDC_EDIT = 1072,

@@ -5,6 +5,6 @@ CAddCopyrightDlg::CAddCopyrightDlg()
                           {{IDC_CREDIT, L"Credit:", L"Credit", &Credit},
                            {IDC_SOURCE, L"Source:", L"Source", &Source},
                            {IDC_COPYRIGHT, L"Copyright:", L"Copyright", &Copyright}},
-                          {{IDOK, L"OK"}, {IDCANCEL, L"Cancel"}})
+                          {QV::kOkButton, QV::kCancelButton})
 {
 }

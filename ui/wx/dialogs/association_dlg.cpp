@@ -5,7 +5,7 @@
 #include <wx/stattext.h>
 
 #include "platform/string_table.h"
-#include "ui/wx/dialogs/dialog_buttons.h"
+#include "base/wx/dialog_buttons.h"
 
 namespace {
 
@@ -48,8 +48,8 @@ void CAssociationDlg::CreateControls()
                0, wxALL, 10);
     m_listCtrl = new wxListCtrl(this, IDC_LIST, wxDefaultPosition, wxSize(kExtensionColumnWidth + 340, 300),
                                 wxLC_REPORT | wxLC_SINGLE_SEL);
-    sizer->Add(m_listCtrl, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
-    sizer->Add(QV::MakeOkCancelRow(*this, IDOK, IDCANCEL), 0, wxALIGN_RIGHT | wxALL, 10);
+    sizer->Add(m_listCtrl, 1, wxEXPAND | wxLEFT | wxRIGHT, Gap(QV::Spacing::Margin));
+    sizer->Add(QV::MakeOkCancelRow(*this), 0, wxALIGN_RIGHT | wxALL, Gap(QV::Spacing::Margin));
     SetSizerAndFit(sizer);
 
     Bind(wxEVT_BUTTON, &CAssociationDlg::OnOK, this, IDOK);

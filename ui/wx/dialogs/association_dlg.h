@@ -7,8 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include <wx/dialog.h>
-
+#include "base/wx/dialog.h"
 #include "ui/dialogs/association_list.h"
 
 class ImageLoaderRegistry;
@@ -16,12 +15,12 @@ class ImageLoaderRegistry;
 class wxCommandEvent;
 class wxListCtrl;
 
-class CAssociationDlg : public wxDialog {
+class CAssociationDlg : public QV::CDialog {
 public:
     enum {
         IDD = 1227,
-        IDOK = 1,
-        IDCANCEL = 2,
+        IDOK = ::IDOK,
+        IDCANCEL = ::IDCANCEL,
         IDC_LIST = 1112,
     };
 

@@ -11,7 +11,7 @@
 #include "base/property_archive_registry.h"
 #include "ui/dialogs/accelerator_list.h"
 #include "ui/wx/controls/hot_key_ctrl.h"
-#include "ui/wx/dialogs/dialog_buttons.h"
+#include "base/wx/dialog_buttons.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ int CCaptureDlg::DoModal(wxWindow* parent)
 void CCaptureDlg::CreateControls()
 {
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    auto* grid = new wxFlexGridSizer(2, 8, 8);
+    auto* grid = new wxFlexGridSizer(2, Gap(QV::Spacing::Related), Gap(QV::Spacing::Related));
     grid->AddGrowableCol(1);
     grid->Add(new wxStaticText(this, wxID_ANY, "Hot Key"), 0, wxALIGN_CENTER_VERTICAL);
     m_hotKey = new QV::CHotKeyCtrl(this, IDC_HOT_KEY);
@@ -47,9 +47,9 @@ void CCaptureDlg::CreateControls()
     grid->Add(m_cursor);
     grid->Add(new wxStaticText(this, wxID_ANY, "Save As"), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(CreateLoaderControls(this), 0, wxEXPAND);
-    sizer->Add(grid, 1, wxALL, 10);
+    sizer->Add(grid, 1, wxALL, Gap(QV::Spacing::Margin));
 
-    sizer->Add(MakeOkCancelHelpColumn(*this, IDOK, IDCANCEL, IDC_HELP), 0, wxTOP | wxRIGHT | wxBOTTOM, 10);
+    sizer->Add(MakeOkCancelHelpColumn(*this), 0, wxTOP | wxRIGHT | wxBOTTOM, Gap(QV::Spacing::Unrelated));
     SetSizerAndFit(sizer);
 
     Bind(wxEVT_BUTTON, &CCaptureDlg::OnOK, this, IDOK);

@@ -5,8 +5,7 @@
 // stores the record and the format choice; Cancel stores neither.
 #pragma once
 
-#include <wx/dialog.h>
-
+#include "base/wx/dialog.h"
 #include "formats/image_loader_registry.h"
 #include "ui/dialogs/capture_dlg_persist.h"
 #include "ui/wx/dialogs/image_loader_dlg_impl.h"
@@ -19,13 +18,13 @@ namespace QV {
 class CHotKeyCtrl;
 }
 
-class CCaptureDlg : public wxDialog, public QV::CImageLoaderDlgImpl<CCaptureDlg>, public QV::CCaptureDlgPersist {
+class CCaptureDlg : public QV::CDialog, public QV::CImageLoaderDlgImpl<CCaptureDlg>, public QV::CCaptureDlgPersist {
 public:
     enum {
         IDD = 1228,
-        IDOK = 1,
-        IDCANCEL = 2,
-        IDC_HELP = 9,
+        IDOK = ::IDOK,
+        IDCANCEL = ::IDCANCEL,
+        IDC_HELP = ::IDHELP,
         IDC_HOT_KEY = 1099,
         IDC_WHAT_TO_CAPTURE = 1116,
         IDC_INCLUDE_CURSOR = 1217,

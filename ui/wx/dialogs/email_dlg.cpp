@@ -11,7 +11,7 @@
 #include "base/wx/progress_dlg.h"
 #include "ui/dialogs/dialog_item_int.h"
 #include "ui/dialogs/email.h"
-#include "ui/wx/dialogs/dialog_buttons.h"
+#include "base/wx/dialog_buttons.h"
 
 int CEmailDlg::DoModal(wxWindow* parent)
 {
@@ -26,12 +26,13 @@ int CEmailDlg::DoModal(wxWindow* parent)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_zip = new wxCheckBox(this, IDC_ZIP, "Zip files, makes the overall email smaller");
     m_shrink = new wxCheckBox(this, IDC_SHRINK, "Shrink images, makes individual images smaller");
-    sizer->Add(m_zip, 0, wxLEFT | wxRIGHT | wxTOP, 10);
-    sizer->Add(m_shrink, 0, wxLEFT | wxRIGHT | wxTOP, 10);
-    sizer->Add(new wxStaticText(this, wxID_ANY, "Resize the longest side to:"), 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    sizer->Add(m_zip, 0, wxLEFT | wxRIGHT | wxTOP, Gap(QV::Spacing::Margin));
+    sizer->Add(m_shrink, 0, wxLEFT | wxRIGHT | wxTOP, Gap(QV::Spacing::Margin));
+    sizer->Add(new wxStaticText(this, wxID_ANY, "Resize the longest side to:"), 0, wxLEFT | wxRIGHT | wxTOP,
+               Gap(QV::Spacing::Margin));
     m_size = new wxChoice(this, IDC_SIZE);
-    sizer->Add(m_size, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
-    sizer->Add(QV::MakeOkCancelRow(*this, IDOK, IDCANCEL), 0, wxALIGN_RIGHT | wxALL, 10);
+    sizer->Add(m_size, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, Gap(QV::Spacing::Margin));
+    sizer->Add(QV::MakeOkCancelRow(*this), 0, wxALIGN_RIGHT | wxALL, Gap(QV::Spacing::Margin));
     SetSizerAndFit(sizer);
 
     QV::ComboFillNumbers(QV::kEmailSizes, m_size, Size);

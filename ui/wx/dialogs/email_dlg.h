@@ -3,15 +3,15 @@
 // The e-mail command runs it, then mails the selection with CEmail.
 #pragma once
 
-#include <wx/dialog.h>
+#include "base/wx/dialog.h"
 
 class wxCheckBox;
 class wxChoice;
 class wxCommandEvent;
 
-class CEmailDlg : public wxDialog {
+class CEmailDlg : public QV::CDialog {
 public:
-    enum { IDD = 2007, IDOK = 1, IDCANCEL = 2, IDC_SIZE = 1042, IDC_ZIP = 1333, IDC_SHRINK = 1334 };
+    enum { IDD = 2007, IDOK = ::IDOK, IDCANCEL = ::IDCANCEL, IDC_SIZE = 1042, IDC_ZIP = 1333, IDC_SHRINK = 1334 };
 
     // IDOK or IDCANCEL; both read and store the options.
     int DoModal(wxWindow* parent);

@@ -6,6 +6,7 @@
 #include <wx/sizer.h>
 
 #include "base/wx/command_image_list.h"
+#include "base/wx/dialog.h"
 
 namespace QV {
 
@@ -19,7 +20,7 @@ wxSizer* CImageLoaderDlgBase::CreateLoaderControls(wxWindow* parent)
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     m_combo = new wxBitmapComboBox(parent, IDC_LOADER, wxEmptyString, wxDefaultPosition, wxSize(260, -1), 0, nullptr,
                                    wxCB_READONLY);
-    row->Add(m_combo, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    row->Add(m_combo, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, QV::SpacingPixels(*parent, QV::Spacing::Related));
     m_options = new wxButton(parent, IDC_FORMAT_OPTIONS, "Format Options...");
     row->Add(m_options, 0, wxALIGN_CENTER_VERTICAL);
     parent->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnLoaderChanged(); }, IDC_LOADER);

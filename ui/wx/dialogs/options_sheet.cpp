@@ -6,6 +6,7 @@
 
 #include "base/application.h"
 #include "base/process_globals.h"
+#include "base/wx/dialog_buttons.h"
 
 namespace QV {
 
@@ -28,7 +29,7 @@ void COptionsPage::EnsureInitialised()
 void COptionsPage::SetPageContent(wxSizer* content)
 {
     auto* outer = new wxBoxSizer(wxVERTICAL);
-    outer->Add(content, 1, wxEXPAND | wxALL, 12);
+    outer->Add(content, 1, wxEXPAND | wxALL, Gap(Spacing::Margin));
     SetSizer(outer);
 }
 
@@ -38,7 +39,8 @@ int COptionsSheet::DoModal(wxWindow* parent)
 {
     if (!Create(parent, wxID_ANY, m_title))
         return IDCANCEL;
-    CreateButtons(wxOK | wxCANCEL | wxHELP);
+    GetInnerSizer()->Add(MakeButtonRow(*this, {.closing = {kOkButton, kCancelButton, kHelpButton}}),
+                         wxSizerFlags().Expand().Border(wxALL, Gap(Spacing::Related)));
     BuildPages();
     // Wide enough for every tab to show without scrolling.
     int tabs = 0;
@@ -47,9 +49,9 @@ int COptionsSheet::DoModal(wxWindow* parent)
     GetBookCtrl()->SetMinSize(wxSize(tabs, -1));
     LayoutDialog();
     Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, &COptionsSheet::OnPageChanged, this);
-    Bind(wxEVT_BUTTON, &COptionsSheet::OnOK, this, wxID_OK);
-    Bind(wxEVT_BUTTON, &COptionsSheet::OnCancel, this, wxID_CANCEL);
-    Bind(wxEVT_BUTTON, &COptionsSheet::OnHelp, this, wxID_HELP);
+    Bind(wxEVT_BUTTON, &COptionsSheet::OnOK, this, IDOK);
+    Bind(wxEVT_BUTTON, &COptionsSheet::OnCancel, this, IDCANCEL);
+    Bind(wxEVT_BUTTON, &COptionsSheet::OnHelp, this, IDHELP);
     // A stored page beyond the sheet's (a damaged setting) opens the first.
     SetActivePage(m_startPage < static_cast<DWORD>(GetPageCount()) ? static_cast<int>(m_startPage) : 0);
     CentreOnParent();

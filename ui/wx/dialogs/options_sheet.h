@@ -9,6 +9,7 @@
 #include <wx/panel.h>
 #include <wx/propdlg.h>
 
+#include "base/wx/dialog.h"
 #include "platform/win_types.h"
 
 class wxBookCtrlEvent;
@@ -37,6 +38,8 @@ public:
     void SetModified(bool modified = true) { m_modified = modified; }
     bool IsModified() const { return m_modified; }
 
+    int Gap(Spacing spacing) const { return SpacingPixels(*this, spacing); }
+
 protected:
     virtual void CreateControls() = 0;
     virtual void OnInitDialog() = 0;
@@ -50,10 +53,10 @@ private:
     bool m_modified = false;
 };
 
-class COptionsSheet : public wxPropertySheetDialog {
+class COptionsSheet : public CDialogBase<wxPropertySheetDialog> {
 public:
-    static constexpr int IDOK = 1;
-    static constexpr int IDCANCEL = 2;
+    static constexpr int IDOK = ::IDOK;
+    static constexpr int IDCANCEL = ::IDCANCEL;
 
     // `startPage` is the setting that keeps the page shown last; it must
     // outlive the sheet.

@@ -7,7 +7,7 @@
 #include "base/application.h"
 #include "base/process_globals.h"
 #include "base/wx/command_image_list.h"
-#include "ui/wx/dialogs/dialog_buttons.h"
+#include "base/wx/dialog_buttons.h"
 
 namespace QV {
 
@@ -25,8 +25,8 @@ void CPropertyAddDlgBase::CreateControls()
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_combo = new wxBitmapComboBox(this, IDC_PROPERTY, wxEmptyString, wxDefaultPosition, wxSize(280, -1), 0, nullptr,
                                    wxCB_READONLY);
-    sizer->Add(m_combo, 0, wxEXPAND | wxALL, 10);
-    sizer->Add(MakeOkCancelRow(*this, IDOK, IDCANCEL), 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    sizer->Add(m_combo, 0, wxEXPAND | wxALL, Gap(QV::Spacing::Margin));
+    sizer->Add(QV::MakeOkCancelRow(*this), 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, Gap(QV::Spacing::Margin));
     SetSizerAndFit(sizer);
     Bind(wxEVT_BUTTON, &CPropertyAddDlgBase::OnClose, this, IDOK);
     Bind(wxEVT_BUTTON, &CPropertyAddDlgBase::OnClose, this, IDCANCEL);

@@ -5,8 +5,7 @@
 // selected, OK answers as Cancel does.
 #pragma once
 
-#include <wx/dialog.h>
-
+#include "base/wx/dialog.h"
 #include "base/image_meta_data_client.h"
 #include "platform/win_types.h"
 
@@ -15,9 +14,9 @@ class wxCommandEvent;
 
 namespace QV {
 
-class CPropertyAddDlgBase : public wxDialog, public IImageMetaDataClient {
+class CPropertyAddDlgBase : public QV::CDialog, public IImageMetaDataClient {
 public:
-    enum { IDOK = 1, IDCANCEL = 2, IDC_PROPERTY = 1137 };
+    enum { IDOK = ::IDOK, IDCANCEL = ::IDCANCEL, IDC_PROPERTY = 1137 };
     static constexpr int kPropertyImage = 68;
 
     // `id` is preselected; after the dialog it is the chosen one.

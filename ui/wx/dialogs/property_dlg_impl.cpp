@@ -8,6 +8,7 @@
 #include "base/application.h"
 #include "base/process_globals.h"
 #include "base/wx/command_image_list.h"
+#include "base/wx/dialog.h"
 #include "ui/wx/dialogs/property_add_dlg.h"
 
 namespace QV {
@@ -15,10 +16,10 @@ namespace QV {
 wxSizer* CPropertyDlgImpl::CreatePropertyControls(wxWindow* parent, const wxString& label)
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxBOTTOM, 6);
+    sizer->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxBOTTOM, SpacingPixels(*parent, Spacing::Related));
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     m_list = new wxListView(parent, IDC_LIST, wxDefaultPosition, wxSize(240, 220), wxLC_LIST | wxBORDER_SUNKEN);
-    row->Add(m_list, 1, wxEXPAND | wxRIGHT, 8);
+    row->Add(m_list, 1, wxEXPAND | wxRIGHT, SpacingPixels(*parent, Spacing::Related));
     auto* buttons = new wxBoxSizer(wxVERTICAL);
     const struct {
         int id;
@@ -31,7 +32,8 @@ wxSizer* CPropertyDlgImpl::CreatePropertyControls(wxWindow* parent, const wxStri
         {IDC_MOVE_DOWN, "Move Down", &CPropertyDlgImpl::OnMoveDown},
     };
     for (const auto& button : kButtons) {
-        buttons->Add(new wxButton(parent, button.id, button.text), 0, wxEXPAND | wxBOTTOM, 6);
+        buttons->Add(new wxButton(parent, button.id, button.text), 0, wxEXPAND | wxBOTTOM,
+                     SpacingPixels(*parent, Spacing::Related));
         parent->Bind(wxEVT_BUTTON, [this, handler = button.handler](wxCommandEvent&) { (this->*handler)(); },
                      button.id);
     }

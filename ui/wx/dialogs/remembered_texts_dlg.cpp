@@ -14,12 +14,11 @@ namespace {
 
 // The width of the edits, in dialog units.
 constexpr int kEditWidthDialogUnits = 180;
-constexpr int kGap = 8;
 
 } // namespace
 
 CRememberedTextsDlg::CRememberedTextsDlg(int templateId, const wchar_t* title, const wchar_t* section,
-                                         std::vector<Field> fields, std::vector<Button> buttons)
+                                         std::vector<Field> fields, std::vector<DialogButton> buttons)
     : m_templateId(templateId), m_title(title), m_section(section), m_fields(std::move(fields)),
       m_buttons(std::move(buttons))
 {
@@ -27,8 +26,6 @@ CRememberedTextsDlg::CRememberedTextsDlg(int templateId, const wchar_t* title, c
 
 int CRememberedTextsDlg::DoModal(wxWindow* parent)
 {
-    if (parent == nullptr)
-        parent = wxGetActiveWindow();
     if (!Create(parent, m_templateId, m_title))
         return -1;
     BuildControls();
@@ -38,7 +35,7 @@ int CRememberedTextsDlg::DoModal(wxWindow* parent)
 
 void CRememberedTextsDlg::BuildControls()
 {
-    auto* grid = new wxFlexGridSizer(2, kGap, kGap);
+    auto* grid = new wxFlexGridSizer(2, Gap(Spacing::Related), Gap(Spacing::Related));
     grid->AddGrowableCol(1, 1);
     const wxSize editSize(ConvertDialogToPixels(wxSize(kEditWidthDialogUnits, 0)).GetWidth(), -1);
     for (const Field& field : m_fields) {
@@ -47,22 +44,14 @@ void CRememberedTextsDlg::BuildControls()
         grid->Add(edit, 1, wxEXPAND | wxALIGN_CENTER_VERTICAL);
         m_edits.push_back(edit);
     }
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->AddStretchSpacer();
-    for (const Button& button : m_buttons) {
-        auto* made = new wxButton(this, button.Id, button.Label);
-        row->Add(made, 0, wxLEFT, kGap);
-        if (button.Id == IDOK)
-            made->SetDefault();
-        if (button.Id == IDOK || button.Id == IDCANCEL)
-            Bind(wxEVT_BUTTON, &CRememberedTextsDlg::OnCloseCommand, this, button.Id);
-    }
-    SetAffirmativeId(IDOK);
-    SetEscapeId(IDCANCEL);
+    auto* row = MakeButtonRow(*this, {.closing = m_buttons});
+    for (const DialogButton& button : m_buttons)
+        if (button.id == IDOK || button.id == IDCANCEL)
+            Bind(wxEVT_BUTTON, &CRememberedTextsDlg::OnCloseCommand, this, button.id);
 
     auto* all = new wxBoxSizer(wxVERTICAL);
-    all->Add(grid, 1, wxEXPAND | wxALL, 2 * kGap);
-    all->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 2 * kGap);
+    all->Add(grid, 1, wxEXPAND | wxALL, Gap(Spacing::Margin));
+    all->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, Gap(Spacing::Margin));
     SetSizerAndFit(all);
 }
 

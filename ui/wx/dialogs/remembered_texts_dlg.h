@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include <wx/dialog.h>
+#include "base/wx/dialog.h"
+#include "base/wx/dialog_buttons.h"
 
 #include "ui/dialogs/remembered_texts.h"
 
@@ -15,9 +16,9 @@ class wxTextCtrl;
 
 namespace QV {
 
-class CRememberedTextsDlg : public wxDialog {
+class CRememberedTextsDlg : public QV::CDialog {
 public:
-    enum { IDOK = 1, IDCANCEL = 2 };
+    enum { IDOK = ::IDOK, IDCANCEL = ::IDCANCEL };
 
     // Runs modally over `parent` (the active window when null): the id of the
     // button that ended it; -1 when the window cannot be made.
@@ -40,16 +41,12 @@ protected:
         const wchar_t* Value;  // its name in the section
         std::wstring* Text;
     };
-    struct Button {
-        int Id;
-        const wchar_t* Label;
-    };
 
     // The texts and the dialog's window outlive nothing: the fields point
     // into the derived dialog. Buttons in order; the one with IDOK is the
     // default, the one with IDCANCEL answers Escape and the close box.
     CRememberedTextsDlg(int templateId, const wchar_t* title, const wchar_t* section, std::vector<Field> fields,
-                        std::vector<Button> buttons);
+                        std::vector<DialogButton> buttons);
 
     // The edits into the texts.
     void ReadEdits();
@@ -62,7 +59,7 @@ private:
     const wchar_t* m_title;
     const wchar_t* m_section;
     std::vector<Field> m_fields;
-    std::vector<Button> m_buttons;
+    std::vector<DialogButton> m_buttons;
     std::vector<wxTextCtrl*> m_edits;
 };
 

@@ -8,7 +8,7 @@
 #include "base/path_helpers.h"
 #include "folder/folder.h"
 #include "ui/dialogs/rename_settings.h"
-#include "ui/wx/dialogs/dialog_buttons.h"
+#include "base/wx/dialog_buttons.h"
 
 CRenameDlg::CRenameDlg(const std::wstring& fileName) { QV::SplitFileName(fileName, Name, Extension); }
 
@@ -19,7 +19,7 @@ int CRenameDlg::DoModal(wxWindow* parent)
     if (!Create(parent, wxID_ANY, "Rename File"))
         return IDCANCEL;
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    auto* fields = new wxFlexGridSizer(2, 6, 8);
+    auto* fields = new wxFlexGridSizer(2, Gap(QV::Spacing::Related), Gap(QV::Spacing::Related));
     fields->AddGrowableCol(0, 3);
     fields->AddGrowableCol(1, 1);
     fields->Add(new wxStaticText(this, wxID_ANY, "Name"));
@@ -30,8 +30,8 @@ int CRenameDlg::DoModal(wxWindow* parent)
     m_extension->SetMaxLength(255);
     fields->Add(m_name, 1, wxEXPAND);
     fields->Add(m_extension, 1, wxEXPAND);
-    sizer->Add(fields, 1, wxEXPAND | wxALL, 10);
-    sizer->Add(QV::MakeOkCancelRow(*this, IDOK, IDCANCEL), 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    sizer->Add(fields, 1, wxEXPAND | wxALL, Gap(QV::Spacing::Margin));
+    sizer->Add(QV::MakeOkCancelRow(*this), 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, Gap(QV::Spacing::Margin));
     SetSizerAndFit(sizer);
     Bind(wxEVT_BUTTON, &CRenameDlg::OnEnd, this, IDOK);
     Bind(wxEVT_BUTTON, &CRenameDlg::OnEnd, this, IDCANCEL);

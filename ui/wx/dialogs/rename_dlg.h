@@ -3,14 +3,14 @@
 
 #include <string>
 
-#include <wx/dialog.h>
+#include "base/wx/dialog.h"
 
 class wxCommandEvent;
 class wxTextCtrl;
 
-class CRenameDlg : public wxDialog {
+class CRenameDlg : public QV::CDialog {
 public:
-    enum { IDD = 2023, IDOK = 1, IDCANCEL = 2, IDC_EXTENSION = 1088, IDC_NAME = 1094 };
+    enum { IDD = 2023, IDOK = ::IDOK, IDCANCEL = ::IDCANCEL, IDC_EXTENSION = 1088, IDC_NAME = 1094 };
 
     explicit CRenameDlg(const std::wstring& fileName);
 

@@ -14,7 +14,7 @@
 #include "base/wx/progress_dlg.h"
 #include "ui/dialogs/dialog_item_int.h"
 #include "ui/dialogs/rename_settings.h"
-#include "ui/wx/dialogs/dialog_buttons.h"
+#include "base/wx/dialog_buttons.h"
 
 int CRenameSelectedDlg::DoModal(wxWindow* parent)
 {
@@ -24,7 +24,7 @@ int CRenameSelectedDlg::DoModal(wxWindow* parent)
     sizer->Add(new wxStaticText(this, wxID_ANY,
                                 "Specify a template to use for renaming files.\nExample 'My Image ###'"),
                0, wxALL, 10);
-    auto* fields = new wxFlexGridSizer(2, 6, 8);
+    auto* fields = new wxFlexGridSizer(2, Gap(QV::Spacing::Related), Gap(QV::Spacing::Related));
     fields->AddGrowableCol(1);
     fields->Add(new wxStaticText(this, wxID_ANY, "&Template:"), 0, wxALIGN_CENTER_VERTICAL);
     m_template = new wxTextCtrl(this, IDC_TEMPLATE, Template, wxDefaultPosition, wxSize(240, -1));
@@ -40,14 +40,13 @@ int CRenameSelectedDlg::DoModal(wxWindow* parent)
     startRow->Add(m_start, 1, wxEXPAND);
     startRow->Add(m_spin, 0, wxEXPAND);
     fields->Add(startRow, 1, wxEXPAND);
-    sizer->Add(fields, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    sizer->Add(fields, 0, wxEXPAND | wxLEFT | wxRIGHT, Gap(QV::Spacing::Margin));
     sizer->Add(new wxStaticText(this, wxID_ANY,
                                 "* Use #'s to specify positions used by numeric enumerator.\n"
                                 "* Use ? to insert original filename in pattern."),
                0, wxALL, 10);
-    auto* buttons = QV::MakeOkCancelRow(*this, IDOK, IDCANCEL);
-    buttons->Add(new wxButton(this, IDC_HELP, "&Help"), 0, wxLEFT, 8);
-    sizer->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    auto* buttons = QV::MakeOkCancelRow(*this, {QV::kHelpButton});
+    sizer->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, Gap(QV::Spacing::Margin));
     SetSizerAndFit(sizer);
     Bind(wxEVT_BUTTON, &CRenameSelectedDlg::OnEnd, this, IDOK);
     Bind(wxEVT_BUTTON, &CRenameSelectedDlg::OnEnd, this, IDCANCEL);

@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include <wx/dialog.h>
-
+#include "base/wx/dialog.h"
 #include "platform/win_types.h"
 
 class wxCommandEvent;
@@ -18,9 +17,17 @@ class Folder;
 class RenameSettings;
 } // namespace QV
 
-class CRenameSelectedDlg : public wxDialog {
+class CRenameSelectedDlg : public QV::CDialog {
 public:
-    enum { IDD = 2027, IDOK = 1, IDCANCEL = 2, IDC_HELP = 9, IDC_START = 1208, IDC_SPIN = 1209, IDC_TEMPLATE = 1213 };
+    enum {
+        IDD = 2027,
+        IDOK = ::IDOK,
+        IDCANCEL = ::IDCANCEL,
+        IDC_HELP = ::IDHELP,
+        IDC_START = 1208,
+        IDC_SPIN = 1209,
+        IDC_TEMPLATE = 1213,
+    };
     static constexpr DWORD kHelpContext = 0x200B2;
 
     CRenameSelectedDlg(const std::wstring& pattern, int start) : Template(pattern), Start(start) {}

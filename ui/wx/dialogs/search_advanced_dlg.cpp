@@ -7,7 +7,7 @@
 #include <wx/textctrl.h>
 
 #include "base/process_globals.h"
-#include "ui/wx/dialogs/dialog_buttons.h"
+#include "base/wx/dialog_buttons.h"
 
 int CSearchAdvancedDlg::DoModal(wxWindow* parent)
 {
@@ -19,7 +19,7 @@ int CSearchAdvancedDlg::DoModal(wxWindow* parent)
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     auto* group = new wxStaticBoxSizer(wxVERTICAL, this, "Find results ");
-    auto* fields = new wxFlexGridSizer(2, 6, 8);
+    auto* fields = new wxFlexGridSizer(2, Gap(QV::Spacing::Related), Gap(QV::Spacing::Related));
     fields->AddGrowableCol(1);
     const auto addField = [&](const char* label, int id, const std::wstring& text) {
         fields->Add(new wxStaticText(group->GetStaticBox(), wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
@@ -30,11 +30,10 @@ int CSearchAdvancedDlg::DoModal(wxWindow* parent)
     m_all = addField("with all of the words", IDC_ALL, all);
     m_any = addField("with at least one of the words", IDC_ANY, any);
     m_none = addField("without the words", IDC_NONE, none);
-    group->Add(fields, 1, wxEXPAND | wxALL, 6);
-    sizer->Add(group, 1, wxEXPAND | wxALL, 10);
-    auto* buttons = QV::MakeOkCancelRow(*this, IDOK, IDCANCEL);
-    buttons->Add(new wxButton(this, IDC_HELP, "&Help"), 0, wxLEFT, 8);
-    sizer->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    group->Add(fields, 1, wxEXPAND | wxALL, Gap(QV::Spacing::Related));
+    sizer->Add(group, 1, wxEXPAND | wxALL, Gap(QV::Spacing::Margin));
+    auto* buttons = QV::MakeOkCancelRow(*this, {QV::kHelpButton});
+    sizer->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, Gap(QV::Spacing::Margin));
     SetSizerAndFit(sizer);
     Bind(wxEVT_BUTTON, &CSearchAdvancedDlg::OnEnd, this, IDOK);
     Bind(wxEVT_BUTTON, &CSearchAdvancedDlg::OnEnd, this, IDCANCEL);

@@ -4,17 +4,24 @@
 
 #include <string>
 
-#include <wx/dialog.h>
-
+#include "base/wx/dialog.h"
 #include "base/search_node_list.h"
 #include "platform/win_types.h"
 
 class wxCommandEvent;
 class wxTextCtrl;
 
-class CSearchAdvancedDlg : public wxDialog {
+class CSearchAdvancedDlg : public QV::CDialog {
 public:
-    enum { IDD = 1265, IDOK = 1, IDCANCEL = 2, IDC_HELP = 9, IDC_ALL = 1037, IDC_NONE = 1122, IDC_ANY = 1127 };
+    enum {
+        IDD = 1265,
+        IDOK = ::IDOK,
+        IDCANCEL = ::IDCANCEL,
+        IDC_HELP = ::IDHELP,
+        IDC_ALL = 1037,
+        IDC_NONE = 1122,
+        IDC_ANY = 1127,
+    };
     static constexpr DWORD kHelpContext = 0x20016;
 
     explicit CSearchAdvancedDlg(std::wstring query) : m_query(std::move(query)) {}

@@ -9,6 +9,7 @@
 #include <wx/textctrl.h>
 
 #include "base/process_globals.h"
+#include "base/wx/dialog_buttons.h"
 #include "folder/folder_state.h"
 #include "platform/string_table.h"
 #include "ui/dialogs/dialog_item_int.h"
@@ -30,12 +31,12 @@ int CSearchDlg::DoModal(wxWindow* parent)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     auto* textGroup = new wxStaticBoxSizer(wxHORIZONTAL, this, "Containing text of keyword");
     m_text = new wxTextCtrl(textGroup->GetStaticBox(), IDC_TEXT, wxEmptyString, wxDefaultPosition, wxSize(280, -1));
-    textGroup->Add(m_text, 1, wxEXPAND | wxALL, 4);
+    textGroup->Add(m_text, 1, wxEXPAND | wxALL, Gap(QV::Spacing::Related));
     textGroup->Add(new wxButton(textGroup->GetStaticBox(), IDC_ADVANCED, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT), 0,
                    wxALL, 4);
-    sizer->Add(textGroup, 0, wxEXPAND | wxALL, 10);
+    sizer->Add(textGroup, 0, wxEXPAND | wxALL, Gap(QV::Spacing::Margin));
 
-    auto* grid = new wxFlexGridSizer(3, 6, 8);
+    auto* grid = new wxFlexGridSizer(3, Gap(QV::Spacing::Related), Gap(QV::Spacing::Related));
     m_onlyImages = new wxCheckBox(this, IDC_ONLY_IMAGES, "Only show images");
     grid->Add(m_onlyImages);
     grid->AddSpacer(0);
@@ -47,7 +48,7 @@ int CSearchDlg::DoModal(wxWindow* parent)
     auto* kb = new wxBoxSizer(wxHORIZONTAL);
     m_sizeKB = new wxTextCtrl(this, IDC_SIZE_KB, wxEmptyString, wxDefaultPosition, wxSize(70, -1));
     kb->Add(m_sizeKB);
-    kb->Add(new wxStaticText(this, wxID_ANY, "KB"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
+    kb->Add(new wxStaticText(this, wxID_ANY, "KB"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, Gap(QV::Spacing::Related));
     grid->Add(m_size, 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_sizeOption);
     grid->Add(kb);
@@ -55,7 +56,7 @@ int CSearchDlg::DoModal(wxWindow* parent)
     auto* days = new wxBoxSizer(wxHORIZONTAL);
     m_days = new wxTextCtrl(this, IDC_DAYS, wxEmptyString, wxDefaultPosition, wxSize(70, -1));
     days->Add(m_days);
-    days->Add(new wxStaticText(this, wxID_ANY, "Days"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
+    days->Add(new wxStaticText(this, wxID_ANY, "Days"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, Gap(QV::Spacing::Related));
     grid->Add(m_dateModified, 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(days);
     grid->AddSpacer(0);
@@ -65,18 +66,15 @@ int CSearchDlg::DoModal(wxWindow* parent)
     grid->Add(m_dateTaken, 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_month);
     grid->Add(m_year);
-    sizer->Add(grid, 0, wxLEFT | wxRIGHT, 10);
+    sizer->Add(grid, 0, wxLEFT | wxRIGHT, Gap(QV::Spacing::Margin));
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* myPictures = new wxButton(this, IDC_SEARCH_MY_PICTURES, "Search My Pictures");
-    myPictures->SetDefault();
-    buttons->Add(myPictures, 0, wxRIGHT, 8);
-    buttons->Add(new wxButton(this, IDC_SEARCH_CURRENT, "Search Current Folder"), 0, wxRIGHT, 8);
-    buttons->Add(new wxButton(this, IDCANCEL, "Cancel"), 0, wxRIGHT, 8);
-    buttons->Add(new wxButton(this, IDC_HELP, "&Help"));
-    sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    const QV::ButtonRow buttons{.closing = {{IDC_SEARCH_MY_PICTURES, L"Search My Pictures"},
+                                            {IDC_SEARCH_CURRENT, L"Search Current Folder"},
+                                            QV::kCancelButton,
+                                            QV::kHelpButton},
+                                .defaultId = IDC_SEARCH_MY_PICTURES};
+    sizer->Add(QV::MakeButtonRow(*this, buttons), 0, wxALIGN_RIGHT | wxALL, Gap(QV::Spacing::Margin));
     SetSizerAndFit(sizer);
-    SetEscapeId(IDCANCEL);
 
     QV::SearchDlgSettings settings;
     settings.Load();

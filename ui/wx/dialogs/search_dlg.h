@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include <wx/dialog.h>
-
+#include "base/wx/dialog.h"
 #include "base/search_criteria.h"
 #include "platform/win_types.h"
 
@@ -24,14 +23,14 @@ class wxTextCtrl;
 // year in UTC and the nine before it, each with the year as its data.
 void FillMonthYearCombos(wxItemContainer* months, wxItemContainer* years);
 
-class CSearchDlg : public wxDialog {
+class CSearchDlg : public QV::CDialog {
 public:
     enum {
         IDD = 1266,
-        IDOK = 1,
-        IDCANCEL = 2,
+        IDOK = ::IDOK,
+        IDCANCEL = ::IDCANCEL,
         IDC_SEARCH_MY_PICTURES = 3,
-        IDC_HELP = 9,
+        IDC_HELP = ::IDHELP,
         IDC_SEARCH_CURRENT = 1085,
         IDC_DAYS = 1169,
         IDC_DATE_MODIFIED = 1167,

@@ -7,7 +7,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "ui/wx/dialogs/dialog_buttons.h"
+#include "base/wx/dialog_buttons.h"
 
 int CSortDlg::DoModal(wxWindow* parent)
 {
@@ -15,7 +15,8 @@ int CSortDlg::DoModal(wxWindow* parent)
         return IDCANCEL;
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, wxID_ANY, "Sort by:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    row->Add(new wxStaticText(this, wxID_ANY, "Sort by:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
+             Gap(QV::Spacing::Related));
     m_sortBy = new wxChoice(this, IDC_SORT_BY);
     m_entries = QV::SortChoiceEntries();
     for (const auto& entry : m_entries)
@@ -23,11 +24,11 @@ int CSortDlg::DoModal(wxWindow* parent)
     const int current = QV::FindSortChoice(m_entries, Key);
     m_sortBy->SetSelection(current < 0 ? wxNOT_FOUND : current);
     row->Add(m_sortBy, 1, wxEXPAND);
-    sizer->Add(row, 0, wxEXPAND | wxALL, 10);
+    sizer->Add(row, 0, wxEXPAND | wxALL, Gap(QV::Spacing::Margin));
     m_ascending = new wxCheckBox(this, IDC_ASCENDING, "Sort ascending. ");
     m_ascending->SetValue(Ascending);
-    sizer->Add(m_ascending, 0, wxLEFT | wxRIGHT, 10);
-    sizer->Add(QV::MakeOkCancelRow(*this, IDOK, IDCANCEL), 0, wxALIGN_RIGHT | wxALL, 10);
+    sizer->Add(m_ascending, 0, wxLEFT | wxRIGHT, Gap(QV::Spacing::Margin));
+    sizer->Add(QV::MakeOkCancelRow(*this), 0, wxALIGN_RIGHT | wxALL, Gap(QV::Spacing::Margin));
     SetSizerAndFit(sizer);
     Bind(wxEVT_BUTTON, &CSortDlg::OnEnd, this, IDOK);
     Bind(wxEVT_BUTTON, &CSortDlg::OnEnd, this, IDCANCEL);

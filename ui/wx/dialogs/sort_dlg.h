@@ -7,17 +7,16 @@
 #include <cstdint>
 #include <vector>
 
-#include <wx/dialog.h>
-
+#include "base/wx/dialog.h"
 #include "ui/dialogs/sort_choice.h"
 
 class wxCheckBox;
 class wxChoice;
 class wxCommandEvent;
 
-class CSortDlg : public wxDialog {
+class CSortDlg : public QV::CDialog {
 public:
-    enum { IDD = 1268, IDOK = 1, IDCANCEL = 2, IDC_ASCENDING = 1039, IDC_SORT_BY = 1205 };
+    enum { IDD = 1268, IDOK = ::IDOK, IDCANCEL = ::IDCANCEL, IDC_ASCENDING = 1039, IDC_SORT_BY = 1205 };
 
     CSortDlg(int32_t key, bool ascending) : Key(key), Ascending(ascending) {}
 

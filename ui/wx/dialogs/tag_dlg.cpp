@@ -2,6 +2,6 @@
 
 CTagDlg::CTagDlg()
     : CRememberedTextsDlg(IDD, L"Tag Selected Images", L"Tags", {{IDC_TAGS, L"Tags: (Use ';' to separate)", L"Tags", &Tags}},
-                          {{IDOK, L"OK"}, {IDCANCEL, L"Cancel"}})
+                          {QV::kOkButton, QV::kCancelButton})
 {
 }

@@ -38,7 +38,7 @@ CViewOptionsThumbnails::CViewOptionsThumbnails(ApplicationSettings& settings, QV
 
 void CViewOptionsThumbnails::CreateControls()
 {
-    auto* grid = new wxFlexGridSizer(2, 8, 8);
+    auto* grid = new wxFlexGridSizer(2, Gap(QV::Spacing::Related), Gap(QV::Spacing::Related));
     grid->Add(new wxStaticText(this, wxID_ANY, "Width"), 0, wxALIGN_CENTER_VERTICAL);
     m_width = QV::CreateNumberCombo(this, IDC_WIDTH);
     grid->Add(m_width);
@@ -128,10 +128,12 @@ CViewOptionsSlideShow::CViewOptionsSlideShow(ApplicationSettings& settings)
 void CViewOptionsSlideShow::CreateControls()
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxCheckBox(this, IDC_REPEAT, "Repeat images"), 0, wxBOTTOM, 6);
-    sizer->Add(new wxCheckBox(this, IDC_SHUFFLE, "Shuffle images into a random order"), 0, wxBOTTOM, 6);
-    sizer->Add(new wxCheckBox(this, IDC_SUBFOLDERS, "Display images in subfolders"), 0, wxBOTTOM, 6);
-    sizer->Add(new wxCheckBox(this, IDC_TOOLBAR, "Show buttons"), 0, wxBOTTOM, 12);
+    sizer->Add(new wxCheckBox(this, IDC_REPEAT, "Repeat images"), 0, wxBOTTOM, Gap(QV::Spacing::Related));
+    sizer->Add(new wxCheckBox(this, IDC_SHUFFLE, "Shuffle images into a random order"), 0, wxBOTTOM,
+               Gap(QV::Spacing::Related));
+    sizer->Add(new wxCheckBox(this, IDC_SUBFOLDERS, "Display images in subfolders"), 0, wxBOTTOM,
+               Gap(QV::Spacing::Related));
+    sizer->Add(new wxCheckBox(this, IDC_TOOLBAR, "Show buttons"), 0, wxBOTTOM, Gap(QV::Spacing::Unrelated));
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(this, wxID_ANY, "Time delay between displaying images"), 0,
              wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
@@ -198,13 +200,13 @@ CViewOptionsCache::CViewOptionsCache(QV::ThumbnailCache& cache)
 void CViewOptionsCache::CreateControls()
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(this, wxID_ANY, "Thumbnail Cache File:"), 0, wxBOTTOM, 4);
+    sizer->Add(new wxStaticText(this, wxID_ANY, "Thumbnail Cache File:"), 0, wxBOTTOM, Gap(QV::Spacing::Related));
     m_path = new wxTextCtrl(this, IDC_PATH, wxEmptyString, wxDefaultPosition, wxSize(420, -1), wxTE_READONLY);
-    sizer->Add(m_path, 0, wxEXPAND | wxBOTTOM, 10);
+    sizer->Add(m_path, 0, wxEXPAND | wxBOTTOM, Gap(QV::Spacing::Unrelated));
     m_status = new wxStaticText(this, IDC_STATUS, wxEmptyString);
-    sizer->Add(m_status, 0, wxEXPAND | wxBOTTOM, 10);
+    sizer->Add(m_status, 0, wxEXPAND | wxBOTTOM, Gap(QV::Spacing::Unrelated));
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(this, IDC_CLEAR, "Clear"), 0, wxRIGHT, 8);
+    buttons->Add(new wxButton(this, IDC_CLEAR, "Clear"), 0, wxRIGHT, Gap(QV::Spacing::Related));
     buttons->Add(new wxButton(this, IDC_COMPACT, "Compact"));
     sizer->Add(buttons);
     SetPageContent(sizer);

@@ -14,7 +14,7 @@
 #include "imaging/wx/wx_draw_target.h"
 #include "platform/desktop_background.h"
 #include "ui/dialogs/wall_paper.h"
-#include "ui/wx/dialogs/dialog_buttons.h"
+#include "base/wx/dialog_buttons.h"
 
 namespace {
 
@@ -54,13 +54,13 @@ void CWallPaperDlg::CreateControls()
     auto* left = new wxBoxSizer(wxVERTICAL);
     m_preview = new wxWindow(this, IDC_PREVIEW, wxDefaultPosition, previewSize, wxBORDER_SUNKEN);
     m_preview->SetBackgroundStyle(wxBG_STYLE_PAINT);
-    left->Add(m_preview, 0, wxBOTTOM, 10);
+    left->Add(m_preview, 0, wxBOTTOM, Gap(QV::Spacing::Unrelated));
     m_scale = new wxCheckBox(this, IDC_SCALE, "Resize to fit Desktop");
-    left->Add(m_scale, 0, wxBOTTOM, 6);
+    left->Add(m_scale, 0, wxBOTTOM, Gap(QV::Spacing::Related));
     m_keepAspect = new wxCheckBox(this, IDC_KEEP_ASPECT, "Keep Aspect Ratio");
     left->Add(m_keepAspect);
-    sizer->Add(left, 1, wxALL, 10);
-    sizer->Add(QV::MakeOkCancelHelpColumn(*this, IDOK, IDCANCEL, IDC_HELP), 0, wxTOP | wxRIGHT | wxBOTTOM, 10);
+    sizer->Add(left, 1, wxALL, Gap(QV::Spacing::Margin));
+    sizer->Add(QV::MakeOkCancelHelpColumn(*this), 0, wxTOP | wxRIGHT | wxBOTTOM, Gap(QV::Spacing::Unrelated));
     SetSizerAndFit(sizer);
 
     Bind(wxEVT_CHECKBOX, &CWallPaperDlg::OnScale, this, IDC_SCALE);

@@ -4,8 +4,7 @@
 // to GetWallpaperSize before it writes and sets the wallpaper.
 #pragma once
 
-#include <wx/dialog.h>
-
+#include "base/wx/dialog.h"
 #include "imaging/image.h"
 #include "platform/win_types.h"
 
@@ -13,13 +12,13 @@ class wxCheckBox;
 class wxCommandEvent;
 class wxPaintEvent;
 
-class CWallPaperDlg : public wxDialog {
+class CWallPaperDlg : public QV::CDialog {
 public:
     enum {
         IDD = 1277,
-        IDOK = 1,
-        IDCANCEL = 2,
-        IDC_HELP = 9,
+        IDOK = ::IDOK,
+        IDCANCEL = ::IDCANCEL,
+        IDC_HELP = ::IDHELP,
         IDC_KEEP_ASPECT = 1038,
         IDC_PREVIEW = 1130,
         IDC_SCALE = 1165,

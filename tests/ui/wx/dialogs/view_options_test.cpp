@@ -86,7 +86,7 @@ TEST_F(CViewOptionsTest, AnUnchangedThumbnailSizeAsksNothingAndLeavesTheCache)
                   EXPECT_EQ(sheet.GetPageCount(), 7);
                   EXPECT_EQ(sheet.GetActivePage(), kThumbnails);
                   fx::SaveScreenshot(sheet, "view_options_thumbnails.png");
-                  fx::PressButton(sheet, wxID_OK);
+                  fx::PressButton(sheet, IDOK);
               }),
               COptionsSheet::IDOK);
     EXPECT_TRUE(boxes.shown.empty());
@@ -105,13 +105,13 @@ TEST_F(CViewOptionsTest, ANewThumbnailSizeIsStoredOnlyAfterTheQuestionAndEmpties
                   auto& page = PageOf<CViewOptionsThumbnails>(sheet, kThumbnails);
                   page.GetWidth()->SetValue(" 128");
                   sheet.SetActivePage(kBehaviour);
-                  fx::PressButton(sheet, wxID_OK);
+                  fx::PressButton(sheet, IDOK);
                   // Refused: the sheet stays open on the page that refused.
                   EXPECT_TRUE(sheet.IsModal());
                   EXPECT_EQ(sheet.GetActivePage(), kThumbnails);
                   EXPECT_EQ(settings.ThumbCX, 100);
                   boxes.answer = IDOK;
-                  fx::PressButton(sheet, wxID_OK);
+                  fx::PressButton(sheet, IDOK);
               }),
               COptionsSheet::IDOK);
     ASSERT_EQ(boxes.shown.size(), 2u);
@@ -143,7 +143,7 @@ TEST_F(CViewOptionsTest, ASizeThatIsNoNumberKeepsTheStoredOne)
             auto& page = PageOf<CViewOptionsThumbnails>(sheet, kThumbnails);
             page.GetWidth()->SetValue(c.width);
             page.GetHeight()->SetValue(c.height);
-            fx::PressButton(sheet, wxID_OK);
+            fx::PressButton(sheet, IDOK);
         });
         EXPECT_EQ(settings.ThumbCX, c.cx) << c.width;
         EXPECT_EQ(settings.ThumbCY, c.cy) << c.height;
@@ -161,14 +161,14 @@ TEST_F(CViewOptionsTest, AStoredSizeOutsideTheListTakesItsPlaceInNumberOrder)
         EXPECT_EQ(page.GetWidth()->GetValue(), "  90");
         EXPECT_EQ(Entries(page.GetHeight()), (std::vector<wxString>{"  64", "  80", " 100", " 128", " 160", "1000"}));
         EXPECT_EQ(page.GetHeight()->GetValue(), "1000");
-        fx::PressButton(sheet, wxID_CANCEL);
+        fx::PressButton(sheet, IDCANCEL);
     });
 }
 
 TEST_F(CViewOptionsTest, TheSheetReopensOnThePageShownLast)
 {
-    for (int answer : {wxID_CANCEL, wxID_OK}) {
-        const int page = answer == wxID_OK ? kSlideShow : kCache;
+    for (int answer : {IDCANCEL, IDOK}) {
+        const int page = answer == IDOK ? kSlideShow : kCache;
         Run([&](CViewOptions& sheet) {
             sheet.GetBookCtrl()->SetSelection(static_cast<size_t>(page));
             EXPECT_TRUE(sheet.GetPage(page)->IsInitialised());
@@ -179,13 +179,13 @@ TEST_F(CViewOptionsTest, TheSheetReopensOnThePageShownLast)
             EXPECT_EQ(sheet.GetActivePage(), page);
             EXPECT_TRUE(sheet.GetPage(page)->IsInitialised());
             EXPECT_FALSE(sheet.GetPage(kThumbnails)->IsInitialised()) << "pages are filled when first shown";
-            fx::PressButton(sheet, wxID_CANCEL);
+            fx::PressButton(sheet, IDCANCEL);
         });
     }
     settings.Page = 99;
     Run([](CViewOptions& sheet) {
         EXPECT_EQ(sheet.GetActivePage(), kThumbnails);
-        fx::PressButton(sheet, wxID_CANCEL);
+        fx::PressButton(sheet, IDCANCEL);
     });
 }
 
@@ -211,7 +211,7 @@ TEST_F(CViewOptionsTest, BehaviourListsSixteenOptionsInTextOrderAndStoresTheirCh
         fx::SaveScreenshot(sheet, "view_options_behaviour.png");
         list->Check(mmx, true);
         list->Check(hidden, false);
-        fx::PressButton(sheet, wxID_OK);
+        fx::PressButton(sheet, IDOK);
     });
     EXPECT_TRUE(settings.MMX);
     EXPECT_FALSE(settings.Hidden);
@@ -236,7 +236,7 @@ TEST_F(CViewOptionsTest, SlideShowShowsAndStoresItsOptions)
         box(CViewOptionsSlideShow::IDC_REPEAT)->SetValue(true);
         box(CViewOptionsSlideShow::IDC_TOOLBAR)->SetValue(false);
         delay->SetValue("abc");
-        fx::PressButton(sheet, wxID_OK);
+        fx::PressButton(sheet, IDOK);
     });
     EXPECT_TRUE(settings.Repeat);
     EXPECT_TRUE(settings.Shuffle);
@@ -256,7 +256,7 @@ TEST_F(CViewOptionsTest, CancelStoresNothingOfAnyPage)
         PageOf<CViewOptionsBehaviour>(sheet, kBehaviour).GetList()->Check(0, false);
         auto& capture = PageOf<CViewOptionsCapture>(sheet, kCapture);
         capture.GetLoaderCombo()->SetSelection(1);
-        fx::PressButton(sheet, wxID_CANCEL);
+        fx::PressButton(sheet, IDCANCEL);
     });
     settings.Page = before.Page;
     EXPECT_EQ(settings, before);
@@ -267,7 +267,7 @@ TEST_F(CViewOptionsTest, CancelStoresNothingOfAnyPage)
 
 TEST_F(CViewOptionsTest, TheCapturePageStoresTheFormatWhenShown)
 {
-    Run([](CViewOptions& sheet) { fx::PressButton(sheet, wxID_OK); });
+    Run([](CViewOptions& sheet) { fx::PressButton(sheet, IDOK); });
     {
         CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
         EXPECT_FALSE(archive.IsOpen() && archive.StartReadSection(L"Capture")) << "a page never shown stores nothing";
@@ -280,7 +280,7 @@ TEST_F(CViewOptionsTest, TheCapturePageStoresTheFormatWhenShown)
         page.OnLoaderChanged();
         EXPECT_FALSE(page.GetFormatOptionsButton()->IsEnabled());
         fx::SaveScreenshot(sheet, "view_options_capture.png");
-        fx::PressButton(sheet, wxID_OK);
+        fx::PressButton(sheet, IDOK);
     });
     CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
     ASSERT_TRUE(archive.IsOpen() && archive.StartReadSection(L"Capture"));
@@ -302,7 +302,7 @@ TEST_F(CViewOptionsTest, TheCachePageShowsTheFileAndCountsAgainAfterClear)
         EXPECT_EQ(cache.GetCount(), 0) << "at once, not on OK";
         page.OnCompact();
         EXPECT_TRUE(page.GetStatusText().StartsWith("Status: 0 cached thumbnails (")) << page.GetStatusText();
-        fx::PressButton(sheet, wxID_CANCEL);
+        fx::PressButton(sheet, IDCANCEL);
     });
     EXPECT_EQ(cache.GetCount(), 0);
 }
