@@ -10,24 +10,8 @@
 #include "folder/thumbnail_cache.h"
 #include "formats/image_loader_registry.h"
 #include "platform/shell_namespace.h"
+#include "web/gallery_picture.h"
 #include "web/url_properties.h"
-
-namespace QV {
-
-SIZE GalleryPictureSize(const FolderItem& item)
-{
-    if (item.IsImage()) {
-        const RECT bounds = item.m_image->GetBoundingRect();
-        return {bounds.right - bounds.left, bounds.bottom - bounds.top};
-    }
-    if (item.IsFolderPreview() && !item.m_image->Pages.empty()) {
-        const RECT bounds = item.m_image->GetBoundingRect();
-        return {std::max<LONG>(bounds.right - bounds.left + 20, 52), std::max<LONG>(bounds.bottom - bounds.top + 8, 40)};
-    }
-    return {32, 32};
-}
-
-} // namespace QV
 
 const wchar_t* const CAddressPolicyPreview::kHomeLink = QV::kWebSite;
 

@@ -55,16 +55,6 @@ public:
     virtual void DecoratePage(std::wstring& page) = 0;
 };
 
-namespace QV {
-
-// The size of an item's picture in a gallery once its thumbnail is loaded: the
-// thumbnail's bounding size when it has one and is not a folder; else the drawn
-// picture's, 32 × 32 for an icon, or for a folder preview its width + 20 (at
-// least 52) by its height + 8 (at least 40).
-SIZE GalleryPictureSize(const FolderItem& item);
-
-} // namespace QV
-
 // The preview's policy: every address is one of the program's URL scheme
 // carrying the request's gallery settings in its query ("QV231:///Index?...").
 // Belongs to one request and runs on its thread.

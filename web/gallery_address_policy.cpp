@@ -11,6 +11,7 @@
 #include "formats/image_loader_registry.h"
 #include "platform/string_table.h"
 #include "platform/text.h"
+#include "web/gallery_picture.h"
 
 namespace {
 

@@ -79,6 +79,16 @@ bool CURLProperties::ReadString(std::wstring_view name, std::wstring& text)
     return true;
 }
 
+template <class T, class Convert>
+bool CURLProperties::ReadNumber(std::wstring_view name, T& value, Convert convert)
+{
+    std::wstring text;
+    if (!ReadString(name, text))
+        return false;
+    value = convert(text);
+    return true;
+}
+
 bool CURLProperties::ReadBool(std::wstring_view name, bool& value)
 {
     std::wstring text;
@@ -88,32 +98,11 @@ bool CURLProperties::ReadBool(std::wstring_view name, bool& value)
     return true;
 }
 
-bool CURLProperties::ReadLong(std::wstring_view name, LONG& value)
-{
-    std::wstring text;
-    if (!ReadString(name, text))
-        return false;
-    value = SignedValue(text);
-    return true;
-}
+bool CURLProperties::ReadLong(std::wstring_view name, LONG& value) { return ReadNumber(name, value, SignedValue); }
 
-bool CURLProperties::ReadInt(std::wstring_view name, int& value)
-{
-    std::wstring text;
-    if (!ReadString(name, text))
-        return false;
-    value = SignedValue(text);
-    return true;
-}
+bool CURLProperties::ReadInt(std::wstring_view name, int& value) { return ReadNumber(name, value, SignedValue); }
 
-bool CURLProperties::ReadDword(std::wstring_view name, DWORD& value)
-{
-    std::wstring text;
-    if (!ReadString(name, text))
-        return false;
-    value = UnsignedValue(text);
-    return true;
-}
+bool CURLProperties::ReadDword(std::wstring_view name, DWORD& value) { return ReadNumber(name, value, UnsignedValue); }
 
 bool CURLProperties::StartWriteSection(std::wstring_view) { return false; }
 bool CURLProperties::StartReadSection(std::wstring_view) { return false; }

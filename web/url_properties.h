@@ -57,5 +57,9 @@ public:
     std::wstring ToString() override;
 
 private:
+    // The value's number as `convert` reads it; false, the value untouched, when absent.
+    template <class T, class Convert>
+    bool ReadNumber(std::wstring_view name, T& value, Convert convert);
+
     std::map<std::wstring, std::wstring, QV::Utf16Less> m_values;
 };

@@ -1,11 +1,29 @@
 #include "web/web_page.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 
+#include "base/application.h"
+#include "base/character_escape.h"
 #include "base/path_helpers.h"
-#include "base/referenced.h"
+#include "base/process_globals.h"
+#include "base/status.h"
+#include "base/text_format.h"
+#include "base/xml_escape.h"
+#include "folder/folder.h"
+#include "folder/folder_item_loader.h"
+#include "formats/load_any.h"
+#include "imaging/image.h"
 #include "imaging/pixel_format.h"
+#include "platform/file_time.h"
+#include "platform/string_table.h"
+#include "platform/system_time.h"
+#include "platform/text.h"
+#include "web/address_policy.h"
 #include "web/gallery_client.h"
+#include "web/gallery_picture.h"
 #include "web/profile_file.h"
 
 namespace {
@@ -79,6 +97,128 @@ std::vector<std::wstring> FindBackgroundImages(std::wstring_view sheet)
         names.emplace_back(sheet.substr(start, end - start));
     }
     return names;
+}
+
+// Texts of the string table.
+constexpr UINT kCanceledStringId = 121;
+constexpr UINT kPageNotFoundStringId = 333;
+constexpr UINT kProcessingFolderStringId = 559;
+
+// The page of a set that cannot build pages.
+constexpr const wchar_t* kEmptyPage = L"<HTML><BODY></BODY></HTML>";
+// The grid of index pages whose settings give none (fewer than one column or row).
+constexpr LONG kFallbackGrid = 4;
+
+// Property ids of the item texts the pages show.
+constexpr DWORD kFileSizeProperty = 2;
+constexpr DWORD kModifiedDateProperty = 3;
+constexpr DWORD kModifiedTimeProperty = 6;
+constexpr DWORD kImageWidthProperty = 8;
+constexpr DWORD kImageHeightProperty = 9;
+constexpr DWORD kImageDepthProperty = 10;
+
+// A text of a folder or a file as HTML that shows it as it is. Braces are
+// escaped too, so that a name holding "{{Date}}" is not taken for a token by
+// the replacements that follow.
+std::wstring Html(std::wstring_view text)
+{
+    std::wstring html = QV::XmlEscape(text);
+    QV::ReplaceAll(html, L"{", L"&#123;");
+    return html;
+}
+
+// A multi-line text as HTML: line breaks become "<br>", double quotes
+// apostrophes (so the text may also stand in a quoted attribute).
+std::wstring HtmlLines(std::wstring_view text)
+{
+    std::wstring html = Html(text);
+    QV::ReplaceAll(html, L"&#13;&#10;", L"<br>");
+    QV::ReplaceAll(html, L"&quot;", L"&#39;");
+    return html;
+}
+
+std::wstring HeaderText() { return g_Application.SettingValue(&ApplicationSettings::WebHeader); }
+std::wstring FooterText() { return g_Application.SettingValue(&ApplicationSettings::WebFooter); }
+
+// What the pages show of an item, read under its folder's lock.
+struct ItemTexts {
+    std::wstring name;
+    bool isFolder = false;
+    bool isWebFormat = false;
+    // The escaped title, else display name.
+    std::wstring heading;
+    // The escaped description, else the heading.
+    std::wstring alternative;
+    std::wstring tags;
+    std::wstring description;
+    std::wstring information;
+    // Property texts by the ids above.
+    std::vector<std::wstring> properties;
+};
+
+ItemTexts ReadItemTexts(QV::Folder& folder, const QV::FolderItem& item, const ImageLoaderRegistry& registry)
+{
+    QV::CAutoLock lock(folder.GetLock());
+    ItemTexts texts;
+    texts.name = item.GetFileName();
+    texts.isFolder = item.IsFolder();
+    texts.isWebFormat = item.IsWebFormat(registry);
+    const std::wstring title = item.m_image->GetTitle();
+    texts.heading = Html(title.empty() ? item.GetInFolderName() : title);
+    const std::wstring description = item.m_image->GetDescription();
+    texts.alternative = description.empty() ? texts.heading : Html(description);
+    texts.tags = Html(item.m_image->GetTags());
+    texts.description = HtmlLines(description);
+    texts.information = Html(item.GetTypeText());
+    item.GetPropertyTexts({kFileSizeProperty, kModifiedDateProperty, kModifiedTimeProperty, kImageWidthProperty,
+                           kImageHeightProperty, kImageDepthProperty},
+                          texts.properties);
+    for (std::wstring& text : texts.properties)
+        text = Html(text);
+    return texts;
+}
+
+std::wstring PropertyText(const ItemTexts& texts, DWORD id)
+{
+    constexpr DWORD kOrder[] = {kFileSizeProperty,   kModifiedDateProperty, kModifiedTimeProperty,
+                                kImageWidthProperty, kImageHeightProperty,  kImageDepthProperty};
+    const auto at = std::find(std::begin(kOrder), std::end(kOrder), id) - std::begin(kOrder);
+    return texts.properties.at(static_cast<std::size_t>(at));
+}
+
+// Items per index page and the number of pages for n items.
+struct PageGrid {
+    LONG columns;
+    int64_t pageSize;
+    int64_t pageCount;
+};
+
+PageGrid GridOf(const CWebPage::TemplateSet& set, std::size_t itemCount)
+{
+    PageGrid grid;
+    grid.columns = set.settings.ImageColumns >= 1 ? set.settings.ImageColumns : kFallbackGrid;
+    const LONG rows = set.settings.ImageRows >= 1 ? set.settings.ImageRows : kFallbackGrid;
+    grid.pageSize = int64_t{grid.columns} * rows;
+    const auto n = static_cast<int64_t>(itemCount);
+    grid.pageCount = (n + grid.pageSize - 1) / grid.pageSize;
+    return grid;
+}
+
+// A picture's pages with their own records, so that marking them does not
+// touch the thumbnail they were copied from.
+QV::Image CopyPages(const QV::Image& source)
+{
+    QV::Image copy = source;
+    copy.Pages.clear();
+    for (const QV::Page& page : source.Pages) {
+        QV::Page own = copy.CreatePageLike(page);
+        std::memcpy(own.GetBody(), page.GetBody(), std::min(own.GetBodySize(), page.GetBodySize()));
+        own->Flags = page->Flags;
+        own->FrameDelay = page->FrameDelay;
+        own->BackgroundColor = page->BackgroundColor;
+        own->TransparentColor = page->TransparentColor;
+    }
+    return copy;
 }
 
 } // namespace
@@ -209,4 +349,374 @@ void CWebPage::CollectStyleSheetFiles(CGalleryClient& client) const
                 client.CopyFile(m_templatesFolder + *name, 1);
     }
     client.CopyFile(styleSheetPath, 1);
+}
+
+void CWebPage::SetThumbnailSize(SIZE size)
+{
+    QV::CAutoLock lock(m_lock);
+    m_thumbnailSize = size;
+}
+
+QV::RefPtr<QV::Folder> CWebPage::OpenFolder(const std::wstring& folderPath)
+{
+    QV::RefPtr<QV::Folder> folder(new QV::RefObj<QV::Folder>());
+    return folder->OpenPath(folderPath) ? folder : nullptr;
+}
+
+void CWebPage::LoadThumbnail(QV::Folder& folder, const QV::RefPtr<QV::FolderItem>& item, CLoadAny& loader) const
+{
+    SIZE size;
+    {
+        QV::CAutoLock lock(m_lock);
+        size = m_thumbnailSize;
+    }
+    if (size.cx <= 0 || size.cy <= 0)
+        size = QV::DefaultThumbnailSize();
+    const std::unique_ptr<QV::FolderItemLoader> job = m_cache != nullptr
+                                                          ? std::make_unique<QV::FolderItemLoader>(*m_cache, size)
+                                                          : std::make_unique<QV::FolderItemLoader>(size);
+    {
+        QV::CAutoLock lock(folder.GetLock());
+        if (!item->BeginLoad(*job))
+            return;
+    }
+    job->Load(&loader, g_EmptySearchCriteria, false);
+    QV::ComposeLoadedPages(*job);
+    folder.ItemLoaded(*job, item);
+}
+
+void CWebPage::ReplaceCommonTokens(const Items& items, std::wstring& text, CAddressPolicy& policy,
+                                   const std::wstring& folderPath, bool fromIndex)
+{
+    const TemplateSet set = GetTemplateSet();
+    QV::ReplaceAll(text, L"{{Footer}}", FooterText());
+    QV::ReplaceAll(text, L"{{MainHeader}}", HeaderText());
+    QV::ReplaceAll(text, L"{{Home}}", Html(policy.HomeLink()));
+    QV::ReplaceAll(text, L"{{Template}}", Html(policy.IndexPage(folderPath, 0, fromIndex)));
+    QV::ReplaceAll(text, L"{{ImageTemplate}}", Html(set.imageTemplateName));
+    QV::ReplaceAll(text, L"{{FrameHost}}", Html(set.frameHostName));
+    std::wstring styleSheet = set.styleSheetPath;
+    QV::StripToFileName(styleSheet);
+    QV::ReplaceAll(text, L"{{StyleSheet}}", Html(policy.AuxiliaryFile(styleSheet, fromIndex)));
+    QV::ReplaceAll(text, L"{{Scripts}}", Html(policy.AuxiliaryFile(kScriptFile, fromIndex)));
+    QV::ReplaceAll(text, L"{{ImageBorderWidth}}", std::to_wstring(set.settings.ImageBorderWidth));
+    QV::ReplaceAll(text, L"{{Delay}}", std::to_wstring(set.settings.Delay));
+    FILETIME now{};
+    QV::Platform::FileTimeToLocalFileTime(QV::Platform::GetSystemTimeAsFileTime(), now);
+    QV::ReplaceAll(text, L"{{Date}}",
+                   QV::FormatDate(now, QV::kLanguageId, g_Application.SettingValue(&ApplicationSettings::ShortDates)));
+    QV::ReplaceAll(text, L"{{Time}}", QV::FormatTime(now, QV::kLanguageId));
+    QV::ReplaceAll(text, L"{{Thumb Width}}", L"150");
+    for (const std::wstring& name : set.requiredFiles)
+        QV::ReplaceAll(text, name, Html(policy.AuxiliaryFile(name, fromIndex)));
+    if (!items.empty())
+        QV::ReplaceAll(text, L"{{First}}", Html(policy.ImagePage(folderPath, items.front()->GetFileName(), fromIndex)));
+    policy.DecoratePage(text);
+}
+
+bool CWebPage::BuildIndexPage(QV::Folder& folder, const Items& items, CAddressPolicy& policy, int page,
+                              std::wstring& text)
+{
+    const TemplateSet set = GetTemplateSet();
+    const std::wstring folderPath = folder.GetPath();
+    CLoadAny loader(m_registry);
+    if (!set.usable)
+        text = kEmptyPage;
+    if (page < 0) {
+        std::wstring frameHost;
+        if (set.hasFrameHost && QV::ReadTextFile(set.frameHostPath, frameHost)) {
+            text = std::move(frameHost);
+            QV::ReplaceAll(text, L"{{Header}}", HeaderText());
+            ReplaceCommonTokens(items, text, policy, folderPath, true);
+            return true;
+        }
+        page = 0;
+    }
+
+    const PageGrid grid = GridOf(set, items.size());
+    const std::wstring cellWidth = QV::Format(L"%d%%", 100 / grid.columns);
+    std::wstring body = L"<TABLE width=100% height=100% border=0 cellspacing=0 cellpadding=4 class=Payload>\n";
+    const auto count = static_cast<int64_t>(items.size());
+    // A page number from an address may lie far past the last page.
+    const int64_t first = page < grid.pageCount ? page * grid.pageSize : count;
+    const int64_t end = std::min(first + grid.pageSize, count);
+    bool rowOpen = false;
+    for (int64_t i = first; i < end; ++i) {
+        const QV::RefPtr<QV::FolderItem>& item = items[static_cast<std::size_t>(i)];
+        LoadThumbnail(folder, item, loader);
+        if (i % grid.columns == 0) {
+            body += L"<TR>\n";
+            rowOpen = true;
+        }
+        const ItemTexts texts = ReadItemTexts(folder, *item, m_registry);
+        std::wstring cell = texts.isFolder ? set.folderEntry : set.tableEntry;
+        std::wstring lines;
+        {
+            QV::CAutoLock lock(folder.GetLock());
+            item->GetPropertyLines(set.settings.Annotations, lines);
+        }
+        QV::ReplaceAll(cell, L"{{ThumbText}}", HtmlLines(lines));
+        std::wstring link;
+        if (texts.isFolder)
+            link = policy.FolderPage(folderPath, texts.name, true);
+        else if (texts.isWebFormat && set.hasImageTemplate)
+            link = policy.ImagePage(folderPath, texts.name, true);
+        else
+            link = policy.File(folderPath, texts.name, true);
+        QV::ReplaceAll(cell, L"{{Image}}", Html(link));
+        QV::ReplaceAll(cell, L"{{ThumbFile}}", Html(policy.Thumbnail(folderPath, texts.name, set.pictureBackground, true)));
+        const SIZE size = policy.ThumbnailSize(*item, loader);
+        QV::ReplaceAll(cell, L"{{ThumbWidth}}", std::to_wstring(size.cx));
+        QV::ReplaceAll(cell, L"{{ThumbHeight}}", std::to_wstring(size.cy));
+        QV::ReplaceAll(cell, L"{{PercWidth}}", cellWidth);
+        QV::ReplaceAll(cell, L"{{ThumbAlt}}", texts.alternative);
+        QV::ReplaceAll(cell, L"{{ThumbTitle}}", Html(texts.name));
+        QV::ReplaceAll(cell, L"{{ImageWidth}}", PropertyText(texts, kImageWidthProperty));
+        QV::ReplaceAll(cell, L"{{ImageHeight}}", PropertyText(texts, kImageHeightProperty));
+        QV::ReplaceAll(cell, L"{{ImageDepth}}", PropertyText(texts, kImageDepthProperty));
+        body += cell + L"\n";
+        if (i % grid.columns == grid.columns - 1) {
+            body += L"</TR>";
+            rowOpen = false;
+        }
+    }
+    if (rowOpen)
+        body += L"</TR>";
+    body += L"</TABLE>\n";
+
+    if (!QV::ReadTextFile(set.indexTemplatePath, text))
+        return false;
+
+    std::wstring navigation;
+    const auto link = [&](const std::wstring& address, const std::wstring& label) {
+        return L"<a href=\"" + Html(address) + L"\" target=\"_self\">" + label + L"</a>";
+    };
+    const auto indexPage = [&](int64_t number) { return policy.IndexPage(folderPath, static_cast<int>(number), true); };
+    std::wstring back;
+    if (page >= 1) {
+        back = indexPage(page - 1);
+        navigation += link(back, L"[&lt;&lt; Prev]") + L"&nbsp;\n";
+    } else {
+        back = indexPage(grid.pageCount - 1);
+    }
+    QV::ReplaceAll(text, L"{{Back}}", Html(back));
+    for (int64_t k = 0; k < grid.pageCount; ++k) {
+        if (k == page)
+            navigation += L"<b>" + std::to_wstring(k + 1) + L"</b>&nbsp;";
+        else
+            navigation += link(indexPage(k), std::to_wstring(k + 1)) + L"\n";
+    }
+    std::wstring next;
+    if (page < grid.pageCount - 1) {
+        next = indexPage(page + 1);
+        navigation += link(next, L"[Next &gt;&gt;]") + L"\n";
+    } else {
+        next = indexPage(0);
+    }
+    QV::ReplaceAll(text, L"{{Next}}", Html(next));
+
+    const std::wstring header = HeaderText();
+    QV::ReplaceAll(text, L"{{Header}}", header);
+    QV::ReplaceAll(text, L"{{Body}}", body);
+    QV::ReplaceAll(text, L"{{Navigation}}", grid.pageCount >= 2 ? navigation : std::wstring());
+    QV::ReplaceAll(text, L"{{Context}}", set.settings.BreadCrumbs ? policy.BreadCrumbs(folderPath, true) : std::wstring());
+    QV::ReplaceAll(text, L"{{KeyWords}}", header);
+    QV::ReplaceAll(text, L"{{Description}}", header);
+    ReplaceCommonTokens(items, text, policy, folderPath, true);
+    return true;
+}
+
+bool CWebPage::BuildImagePage(QV::Folder& folder, const Items& items, CAddressPolicy& policy,
+                              const std::wstring& fileName, int page, std::wstring& text)
+{
+    const TemplateSet set = GetTemplateSet();
+    const std::wstring folderPath = folder.GetPath();
+    if (items.empty()) {
+        text = QV::Format(QV::Platform::LoadString(kPageNotFoundStringId), Html(folderPath));
+        return false;
+    }
+    if (!set.usable)
+        text = kEmptyPage;
+    std::wstring imageTemplate;
+    if (QV::ReadTextFile(set.imageTemplatePath, imageTemplate))
+        text = std::move(imageTemplate);
+
+    std::size_t index = items.size();
+    {
+        QV::CAutoLock lock(folder.GetLock());
+        const std::wstring wanted = QV::Platform::FoldCase(fileName);
+        for (std::size_t i = 0; i < items.size() && index == items.size(); ++i)
+            if (QV::Platform::FoldCase(items[i]->GetFileName()) == wanted)
+                index = i;
+    }
+    if (index == items.size())
+        return false;
+    CLoadAny loader(m_registry);
+    // The page shows the picture's texts, which its thumbnail carries.
+    LoadThumbnail(folder, items[index], loader);
+    const ItemTexts texts = ReadItemTexts(folder, *items[index], m_registry);
+
+    QV::ReplaceAll(text, L"{{Header}}", texts.heading);
+    QV::ReplaceAll(text, L"{{KeyWords}}", texts.tags);
+    QV::ReplaceAll(text, L"{{Information}}", texts.information);
+    QV::ReplaceAll(text, L"{{Description}}", texts.description);
+    QV::ReplaceAll(text, L"{{Size}}", PropertyText(texts, kFileSizeProperty));
+    QV::ReplaceAll(text, L"{{ModifiedDate}}", PropertyText(texts, kModifiedDateProperty));
+    QV::ReplaceAll(text, L"{{ModifiedTime}}", PropertyText(texts, kModifiedTimeProperty));
+    QV::ReplaceAll(text, L"{{ImageWidth}}", PropertyText(texts, kImageWidthProperty));
+    QV::ReplaceAll(text, L"{{ImageHeight}}", PropertyText(texts, kImageHeightProperty));
+    QV::ReplaceAll(text, L"{{ImageDepth}}", PropertyText(texts, kImageDepthProperty));
+    QV::ReplaceAll(text, L"{{ThumbAlt}}", texts.alternative);
+    QV::ReplaceAll(text, L"{{Context}}",
+                   set.settings.BreadCrumbs ? policy.BreadCrumbs(folderPath, false) + L"&nbsp;&gt;&nbsp;" + Html(texts.name)
+                                            : std::wstring());
+
+    const std::wstring address = texts.isWebFormat && set.hasImageTemplate
+                                     ? policy.File(folderPath, texts.name, false)
+                                     : policy.Thumbnail(folderPath, texts.name, set.pictureBackground, false);
+    std::wstring title = address;
+    QV::GetFileTitle(title);
+    QV::ReplaceAll(text, L"{{Image}}", L"<img border=0 src=\"" + Html(address) + L"\">");
+    QV::ReplaceAll(text, L"{{ImageFile}}", Html(address));
+    QV::ReplaceAll(text, L"{{ImageAlt}}", texts.alternative);
+    QV::ReplaceAll(text, L"{{ImageTitle}}", Html(title));
+
+    // The neighbours among the web pictures, the list seen as a ring.
+    std::wstring previous = texts.name;
+    std::wstring next = texts.name;
+    {
+        QV::CAutoLock lock(folder.GetLock());
+        const std::size_t n = items.size();
+        for (std::size_t step = 1; step < n; ++step)
+            if (const auto& item = items[(index + step) % n]; item->IsWebFormat(m_registry)) {
+                next = item->GetFileName();
+                break;
+            }
+        for (std::size_t step = 1; step < n; ++step)
+            if (const auto& item = items[(index + n - step) % n]; item->IsWebFormat(m_registry)) {
+                previous = item->GetFileName();
+                break;
+            }
+    }
+    const auto neighbour = [&](const std::wstring& name, const wchar_t* alternative) {
+        return QV::Format(L"<IMG border=%d src=\"%s\" ALT=\"%s\">", set.settings.ImageBorderWidth,
+                          Html(policy.Thumbnail(folderPath, name, set.pictureBackground, false)), alternative);
+    };
+    QV::ReplaceAll(text, L"{{Back}}", Html(policy.ImagePage(folderPath, previous, false)));
+    QV::ReplaceAll(text, L"{{BackThumbnail}}", neighbour(previous, L"Back"));
+    QV::ReplaceAll(text, L"{{Next}}", Html(policy.ImagePage(folderPath, next, false)));
+    QV::ReplaceAll(text, L"{{NextThumbnail}}", neighbour(next, L"Next"));
+    QV::ReplaceAll(text, L"{{Up}}", Html(policy.IndexPage(folderPath, page, false)));
+    ReplaceCommonTokens(items, text, policy, folderPath, false);
+    return true;
+}
+
+bool CWebPage::RenderIndexPage(CAddressPolicy& policy, const std::wstring& folderPath, int page, std::wstring& text)
+{
+    const QV::RefPtr<QV::Folder> folder = OpenFolder(folderPath);
+    if (folder == nullptr) {
+        text = L"<HTML><BODY>Page " + Html(folderPath) + L" not found.</BODY></HTML>";
+        return false;
+    }
+    const Items items = policy.Items(*folder, GetTemplateSet().cannotRecurse);
+    return BuildIndexPage(*folder, items, policy, page, text);
+}
+
+bool CWebPage::RenderImagePage(CAddressPolicy& policy, const std::wstring& folderPath, const std::wstring& fileName,
+                               int page, std::wstring& text)
+{
+    const QV::RefPtr<QV::Folder> folder = OpenFolder(folderPath);
+    if (folder == nullptr) {
+        text = L"<HTML><BODY>Page " + Html(folderPath) + L" not found.</BODY></HTML>";
+        return false;
+    }
+    const Items items = policy.Items(*folder, GetTemplateSet().cannotRecurse);
+    return BuildImagePage(*folder, items, policy, fileName, page, text);
+}
+
+bool CWebPage::RenderTemplatePage(std::wstring& text, const std::wstring& folderPath, CAddressPolicy& policy)
+{
+    const QV::RefPtr<QV::Folder> folder = OpenFolder(folderPath);
+    if (folder == nullptr)
+        return false;
+    const Items items = policy.Items(*folder, GetTemplateSet().cannotRecurse);
+    ReplaceCommonTokens(items, text, policy, folderPath, true);
+    return true;
+}
+
+bool CWebPage::MakeThumbnail(CLoadAny& loader, const std::wstring& folderPath, const std::wstring& fileName,
+                             QV::Image& picture, COLORREF background)
+{
+    const QV::RefPtr<QV::Folder> folder = OpenFolder(folderPath);
+    if (folder == nullptr)
+        return false;
+    QV::RefPtr<QV::FolderItem> item;
+    {
+        QV::CAutoLock lock(folder->GetLock());
+        item = folder->GetItem(folder->FindItem(fileName));
+    }
+    if (item == nullptr)
+        return false;
+    LoadThumbnail(*folder, item, loader);
+    {
+        QV::CAutoLock lock(folder->GetLock());
+        picture = item->IsImage() ? CopyPages(*item->m_image) : QV::DrawGalleryPicture(*item, background);
+    }
+    for (QV::Page& page : picture.Pages) {
+        page->BackgroundColor = background;
+        page->Flags |= QV::PageFlagBackgroundColor;
+    }
+    return true;
+}
+
+bool CWebPage::WriteGallery(QV::Folder& folder, CGalleryClient& client, CAddressPolicy& policy, QV::IStatus& status)
+{
+    const TemplateSet set = GetTemplateSet();
+    const std::wstring folderPath = folder.GetPath();
+    status.SetMessageText(QV::Format(QV::Platform::LoadString(kProcessingFolderStringId), folderPath));
+    CLoadAny loader(m_registry);
+    const Items items = policy.Items(folder, set.cannotRecurse);
+    const PageGrid grid = GridOf(set, items.size());
+    const auto count = static_cast<int64_t>(items.size());
+
+    client.BeginFolder(set.hasFrameHost);
+    if (set.hasFrameHost) {
+        std::wstring frameHost;
+        BuildIndexPage(folder, items, policy, -1, frameHost);
+        client.WriteFrameHost(folderPath, frameHost, status);
+    }
+    for (int64_t page = 0; page < grid.pageCount; ++page) {
+        const int64_t end = std::min((page + 1) * grid.pageSize, count);
+        for (int64_t i = page * grid.pageSize; i < end; ++i) {
+            const QV::RefPtr<QV::FolderItem>& item = items[static_cast<std::size_t>(i)];
+            status.ItemProgress(static_cast<int>(i), static_cast<int>(count));
+            LoadThumbnail(folder, item, loader);
+            std::wstring name;
+            bool isFolder = false;
+            {
+                QV::CAutoLock lock(folder.GetLock());
+                name = item->GetFileName();
+                isFolder = item->IsFolder();
+            }
+            status.AddItem(name);
+            if (!set.noThumbnails)
+                client.WriteThumbnail(loader, folderPath, name, set.pictureBackground, status);
+            std::wstring imagePage;
+            BuildImagePage(folder, items, policy, name, static_cast<int>(page), imagePage);
+            client.WriteImagePage(folderPath, name, isFolder, imagePage, status);
+            if (isFolder)
+                client.EnterFolder(folderPath, name, status);
+            if (status.IsCancelled()) {
+                status.SetItemError(QV::Platform::LoadString(kCanceledStringId));
+                return false;
+            }
+        }
+        std::wstring indexPage;
+        if (!BuildIndexPage(folder, items, policy, static_cast<int>(page), indexPage))
+            return false;
+        client.WriteIndexPage(folderPath, static_cast<int>(page), indexPage, status);
+    }
+    CollectRequiredFiles(client);
+    CollectStyleSheetFiles(client);
+    return true;
 }

@@ -1,26 +1,37 @@
 // A gallery's template set and style sheet, and the pages built from them. The
 // object lists the sets (".ini") and style sheets (".css") of the templates
-// folder, loads the pair a CWebSettings chooses, hands the files a written
-// gallery needs to a CGalleryClient, and builds pages. Each preview request
-// makes its own; the gallery writer keeps one. Every operation holds the
-// object's lock while it reads or changes it, so one object may serve several
-// threads.
+// folder, loads the pair a CWebSettings chooses, and builds pages by replacing
+// the tokens in double braces ("{{Body}}") of the set's templates, every
+// address from an address policy, so the same pages serve the preview and the
+// written gallery. Every name and text of a folder reaches a page escaped, so
+// it stays text. WriteGallery walks a folder for the gallery writer, handing
+// it each page, thumbnail and file through a CGalleryClient. Each preview
+// request makes its own object; the gallery writer keeps one. Every operation
+// holds the object's lock while it reads or changes it and works on copies
+// afterwards, so one object may serve several threads.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "base/referenced.h"
 #include "platform/critical_section.h"
 #include "platform/win_types.h"
 #include "web/template_sets.h"
 #include "web/web_settings.h"
 
+class CAddressPolicy;
 class CGalleryClient;
+class CLoadAny;
 class ImageLoaderRegistry;
 
 namespace QV {
+class Folder;
+class FolderItem;
+class Image;
+class IStatus;
 class ThumbnailCache;
-}
+} // namespace QV
 
 class CWebPage {
 public:
@@ -91,9 +102,63 @@ public:
     // would leave the templates folder are skipped.
     void CollectStyleSheetFiles(CGalleryClient& client) const;
 
+    using Items = std::vector<QV::RefPtr<QV::FolderItem>>;
+
+    // The largest size of the thumbnails loaded for the pages; until it is set,
+    // the size of the thumbnail cache (the settings' thumbnail size).
+    void SetThumbnailSize(SIZE size);
+
+    // Opens the folder and builds an index page (BuildIndexPage) of the items
+    // the policy shows. A folder that cannot be opened gives the page
+    // "<HTML><BODY>Page <folder> not found.</BODY></HTML>" and false.
+    bool RenderIndexPage(CAddressPolicy& policy, const std::wstring& folderPath, int page, std::wstring& text);
+    // The same for the image page of a file (BuildImagePage).
+    bool RenderImagePage(CAddressPolicy& policy, const std::wstring& folderPath, const std::wstring& fileName,
+                         int page, std::wstring& text);
+    // Replaces the common tokens of a template page of the folder (as from an
+    // index page); false when the folder cannot be opened.
+    bool RenderTemplatePage(std::wstring& text, const std::wstring& folderPath, CAddressPolicy& policy);
+    // The picture that a gallery shows of the file: a copy of its thumbnail,
+    // or for a folder or a file without one its drawn picture
+    // (web/gallery_picture.h); every page carries the background colour. False
+    // when the folder cannot be opened or holds no such file.
+    bool MakeThumbnail(CLoadAny& loader, const std::wstring& folderPath, const std::wstring& fileName,
+                       QV::Image& picture, COLORREF background);
+    // Writes one folder of a gallery through the client: its frame host page
+    // (when the set has one), then for each index page the thumbnails, image
+    // pages and sub-folders of its items and the page itself, then the files
+    // every gallery of the set needs. Progress and cancel go through the
+    // status; a cancel ("Canceled!") or an index page that cannot be built
+    // ends the folder with false, and a cancel inside a sub-folder ends every
+    // folder around it.
+    bool WriteGallery(QV::Folder& folder, CGalleryClient& client, CAddressPolicy& policy, QV::IStatus& status);
+
+    // Index page `page` of the items of an open folder: a table of thumbnail
+    // cells (the set's grid; a page past the last holds an empty table), the
+    // links to the other pages, the breadcrumb trail and the common tokens.
+    // Page -1 is the frame host when the set has one that reads, else page 0.
+    // False when the index template cannot be read.
+    bool BuildIndexPage(QV::Folder& folder, const Items& items, CAddressPolicy& policy, int page, std::wstring& text);
+    // The image page of one of the items (found by name in any case): its
+    // picture, texts, neighbours among the web pictures, "{{Up}}" to index
+    // page `page`, and the common tokens. With no items the page is string 333
+    // and false; false when no item has that name. A template that cannot be
+    // read leaves the text as it was.
+    bool BuildImagePage(QV::Folder& folder, const Items& items, CAddressPolicy& policy, const std::wstring& fileName,
+                        int page, std::wstring& text);
+    // The tokens of every page: header and footer, home, the set's files, the
+    // border and delay, the date and time, the required files' names and
+    // "{{First}}"; then the policy decorates the page.
+    void ReplaceCommonTokens(const Items& items, std::wstring& text, CAddressPolicy& policy,
+                             const std::wstring& folderPath, bool fromIndex);
+
 private:
     // A template's path: an absolute name as it stands, else in the templates folder.
     std::wstring ResolveTemplate(const std::wstring& name) const;
+    // Loads a listed item's thumbnail through the cache, at the pages' size.
+    void LoadThumbnail(QV::Folder& folder, const QV::RefPtr<QV::FolderItem>& item, CLoadAny& loader) const;
+    // The open folder of a path, or null.
+    static QV::RefPtr<QV::Folder> OpenFolder(const std::wstring& folderPath);
 
     const ImageLoaderRegistry& m_registry;
     QV::ThumbnailCache* m_cache;
@@ -102,4 +167,6 @@ private:
     const std::vector<std::wstring> m_templateFiles;
     const std::vector<std::wstring> m_styleSheetFiles;
     TemplateSet m_set;
+    // {0, 0}: the thumbnail cache's size.
+    SIZE m_thumbnailSize{0, 0};
 };

@@ -28,7 +28,13 @@ void DrawImageListImage(const wxImageList& list, int index, CRender& render, int
     const wxBitmap bitmap = list.GetBitmap(index);
     if (!bitmap.IsOk())
         return;
-    const wxImage image = bitmap.ConvertToImage();
+    DrawListPicture(bitmap.ConvertToImage(), render, x, y, state);
+}
+
+void DrawListPicture(const wxImage& image, CRender& render, int x, int y, DWORD state)
+{
+    if (!image.IsOk())
+        return;
     RenderSurface& surface = render.GetSurface();
     if (!surface.HasPixels())
         return;

@@ -6,6 +6,7 @@
 
 #include "platform/win_types.h"
 
+class wxImage;
 class wxImageList;
 
 namespace QV {
@@ -21,5 +22,8 @@ constexpr DWORD ILS_SATURATE = 0x4;  // the picture without colour
 // index the list does not have.
 void DrawImageListImage(const wxImageList& list, int index, CRender& render, int x, int y,
                         DWORD state = ILS_NORMAL);
+// The same for a picture taken out of a list already (by alpha, or by its mask).
+// Needs no toolkit: a thread that owns the picture alone may draw it.
+void DrawListPicture(const wxImage& picture, CRender& render, int x, int y, DWORD state = ILS_NORMAL);
 
 } // namespace QV

@@ -13,6 +13,7 @@
 #include "imaging/wx/display_device_caps.h"
 #include "imaging/wx/filter_settings_dialogs_wx.h"
 #include "imaging/wx/system_appearance.h"
+#include "web/wx/gallery_icon_drawer.h"
 
 void InstallProgramServices()
 {
@@ -30,5 +31,6 @@ void InstallToolkitServices()
     QV::InstallWxFilterSettingsDialogs();
     QV::InstallLoadJpgPage();
     InstallWxImageStateWindows();
+    QV::InstallWxGalleryIconDrawer();
     QV::RefreshRenderColors();
 }

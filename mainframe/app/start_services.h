@@ -13,5 +13,6 @@
 void InstallProgramServices();
 // The toolkit's hosts and dialogs: message boxes (asked on workers too), the
 // busy cursor, the display's resolution, the filters' settings dialogs, the
-// JPEG load page and the image viewer's windows; then the drawing colours.
+// JPEG load page, the image viewer's windows and the web gallery's type icons;
+// then the drawing colours.
 void InstallToolkitServices();

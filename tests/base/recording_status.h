@@ -9,6 +9,17 @@
 
 namespace QV::Test {
 
+// The recorded calls ("Operation: text") of one operation, without its name.
+inline std::vector<std::wstring> CallsOf(const std::vector<std::wstring>& calls, const std::wstring& operation)
+{
+    std::vector<std::wstring> result;
+    const std::wstring prefix = operation + L": ";
+    for (const auto& call : calls)
+        if (call.rfind(prefix, 0) == 0)
+            result.push_back(call.substr(prefix.size()));
+    return result;
+}
+
 class RecordingStatus : public IStatus {
 public:
     std::vector<std::wstring> calls;
@@ -33,15 +44,7 @@ public:
     void SetMessageText(const std::wstring& text) override { Record(L"SetMessageText", text); }
 
     // The recorded calls of one operation, e.g. Of(L"AddItem").
-    std::vector<std::wstring> Of(const std::wstring& operation) const
-    {
-        std::vector<std::wstring> result;
-        const std::wstring prefix = operation + L": ";
-        for (const auto& call : calls)
-            if (call.rfind(prefix, 0) == 0)
-                result.push_back(call.substr(prefix.size()));
-        return result;
-    }
+    std::vector<std::wstring> Of(const std::wstring& operation) const { return CallsOf(calls, operation); }
 
 private:
     void Record(const wchar_t* operation, const std::wstring& text) { calls.push_back(std::wstring(operation) + L": " + text); }

@@ -10,26 +10,14 @@
 #include "folder/test_picture_format.h"
 #include "formats/load_any.h"
 #include "platform/text.h"
+#include "web/test_gallery_policy.h"
 
 namespace {
 
 namespace fx = QV::Test;
 using QV::Platform::WideToUtf8;
 
-// The writer's policy with the wizard's answers as plain fields.
-class TestGalleryPolicy : public CAddressPolicyGallery {
-public:
-    using CAddressPolicyGallery::CAddressPolicyGallery;
-
-    std::vector<std::wstring> relativePath{L"Photos"};
-    bool recurse = true;
-    bool selectedOnly = false;
-
-protected:
-    const std::vector<std::wstring>& RelativeFolderPath() const override { return relativePath; }
-    bool Recurse() const override { return recurse; }
-    bool SelectedOnly() const override { return selectedOnly; }
-};
+using fx::TestGalleryPolicy;
 
 class CAddressPolicyGalleryTest : public ::testing::Test {
 protected:

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/recording_status.h"
 #include "base/status.h"
 #include "web/gallery_client.h"
 
@@ -63,15 +64,7 @@ public:
     }
 
     // The recorded calls of one operation, without its name.
-    std::vector<std::wstring> Of(const std::wstring& operation) const
-    {
-        std::vector<std::wstring> result;
-        const std::wstring prefix = operation + L": ";
-        for (const auto& call : calls)
-            if (call.rfind(prefix, 0) == 0)
-                result.push_back(call.substr(prefix.size()));
-        return result;
-    }
+    std::vector<std::wstring> Of(const std::wstring& operation) const { return CallsOf(calls, operation); }
 };
 
 } // namespace QV::Test

@@ -45,6 +45,7 @@ TEST(StartServices, AfterStartUpEverySeamIsFilled)
                              "TextHeightMeasure", "LosslessJpegTransformer", "LosslessJpegCropper",
                              "ImageDescriptionReader", "ReadImageFunction", "LoadImageFileFunction", "MetaFilePlayer",
                              "FilterSettingsDialogs", "KeptJpegRewriter", "JpegOptionsPage", "ImageStateWindows",
+                             "GalleryIconDrawer",
                              "FlickrServices", "RegisterServer", "UnregisterServer"})
         EXPECT_EQ(names.count(name), 1u) << name << " is not listed";
 
