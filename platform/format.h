@@ -6,17 +6,21 @@
 #pragma once
 
 #include <fmt/printf.h>
-#include <fmt/xchar.h>
 
 #include <string>
 #include <string_view>
 
 namespace QV::Platform {
 
+// The formatting itself, compiled once (platform/format.cpp): the printf
+// machinery is a large template that would otherwise be instantiated again in
+// every unit that formats a text.
+std::wstring FormatStringWithArgs(std::wstring_view format, fmt::wprintf_args args);
+
 template <typename... Args>
 std::wstring FormatString(std::wstring_view format, const Args&... args)
 {
-    return fmt::sprintf(fmt::basic_string_view<wchar_t>(format.data(), format.size()), args...);
+    return FormatStringWithArgs(format, fmt::make_wprintf_args(args...));
 }
 
 } // namespace QV::Platform
