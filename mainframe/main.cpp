@@ -76,7 +76,7 @@ bool QuorvandaleApp::Start()
     std::vector<std::wstring> args;
     for (int i = 1; i < argc; ++i)
         args.push_back(argv[i].ToStdWstring());
-    const CommandLine line = ParseCommandLine(args);
+    const CommandLine line = ParseCommandLine(args, CurrentWorkingFolder());
 
     InstallProgramServices();
     g_Application.Startup();

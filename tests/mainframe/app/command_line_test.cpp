@@ -47,4 +47,25 @@ TEST(CommandLine, TheTextIsTheArgumentsJoinedAsTheFrameReceivesThem)
     EXPECT_EQ(launched.startSwitch, StartSwitch::Automation);
 }
 
+TEST(CommandLine, RelativePathsAreTakenFromTheWorkingFolder)
+{
+    const struct {
+        std::wstring arg;
+        std::wstring text;
+    } cases[] = {
+        {L".", L"/home/ann/pics"},
+        {L"./", L"/home/ann/pics"},
+        {L"photo.jpg", L"/home/ann/pics/photo.jpg"},
+        {L"sub/photo.jpg", L"/home/ann/pics/sub/photo.jpg"},
+        {L"../other", L"/home/ann/other"},
+        {L"/abs/photo.jpg", L"/abs/photo.jpg"},
+        {L"smb://server/share/photo.jpg", L"smb://server/share/photo.jpg"},
+        {L"-AutoRun", L"-AutoRun"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseCommandLine({c.arg}, L"/home/ann/pics").text, c.text) << c.arg;
+    }
+    EXPECT_EQ(ParseCommandLine({L"photo.jpg"}).text, L"photo.jpg") << "without a working folder";
+}
+
 } // namespace
