@@ -56,6 +56,9 @@ void DecodeAndScaleThread::Request(CImageLoad* request)
 void DecodeAndScaleThread::Stop()
 {
     RequestStop();
+    // A load under way or a slide show's delay gives up at once: the closing
+    // window waits for the worker.
+    m_cancel = true;
     m_wake.Set();
 }
 
@@ -107,7 +110,8 @@ void DecodeAndScaleThread::WaitForDelay(DWORD taken)
 {
     const LONG seconds = g_Application.Settings().Delay;
     const DWORD delay = seconds > 0 ? static_cast<DWORD>(seconds) * 1000 : 0;
-    // Unsigned difference: right across the tick count's wrap.
-    while (!m_cancel && m_clock->Now() - taken < delay)
+    // Unsigned difference: right across the tick count's wrap. The process's
+    // stop ends the wait as a cancel does.
+    while (!m_cancel && !g_StopEvent.Wait(0) && m_clock->Now() - taken < delay)
         m_clock->Sleep(kDelayPoll);
 }

@@ -78,7 +78,8 @@ public:
     void Request(CImageLoad* request);
     // Any thread: the load under way, or the slide-show wait, gives up.
     void SetPendingFlag() { m_cancel = true; }
-    // The worker ends once the request it is on (if any) is posted.
+    // The worker ends once the request it is on (if any) is posted; that
+    // request's load and delay give up as on SetPendingFlag.
     void Stop();
     // The waiting request with a reference for the caller, leaving none waiting.
     QV::RefPtr<CImageLoad> TakeRequest();
@@ -91,8 +92,8 @@ protected:
 
 private:
     void Process(CImageLoad& request, CLoadAny& loader, DWORD taken);
-    // Waits until the slide-show delay has passed since `taken`; returns at
-    // once on a cancel.
+    // Waits until the slide-show delay has passed since `taken`; returns
+    // within one poll on a cancel, a Stop or the process's stop event.
     void WaitForDelay(DWORD taken);
 
     QV::Platform::Event m_wake{false, false};

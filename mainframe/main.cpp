@@ -49,6 +49,7 @@ private:
 
     ServerModule m_module;
     std::unique_ptr<ToolkitGlobalsScope> m_globals;
+    std::unique_ptr<CMainFrame> m_windowlessFrame;
 };
 
 bool QuorvandaleApp::OnInit()
@@ -63,10 +64,6 @@ bool QuorvandaleApp::OnInit()
         ShowStartupFailure(StartupFailureText(error));
     } catch (const std::exception& error) {
         ShowStartupFailure(SeriousErrorText(error));
-    }
-    if (g_MainFrame != nullptr && !g_MainFrame->IsShown()) {
-        delete g_MainFrame;
-        g_MainFrame = nullptr;
     }
     return false;
 }
@@ -97,32 +94,37 @@ bool QuorvandaleApp::Start()
     m_globals = std::make_unique<ToolkitGlobalsScope>();
     InstallToolkitServices();
 
-    auto* frame = new CMainFrame(line.text, line.startSwitch == StartSwitch::AutoRun);
-    g_MainFrame = frame;
+    auto frame = std::make_unique<CMainFrame>(line.text, line.startSwitch == StartSwitch::AutoRun);
     m_module.StartMonitor([] {
         if (wxTheApp != nullptr)
             wxTheApp->CallAfter([] { wxTheApp->ExitMainLoop(); });
     });
-    if (line.startSwitch != StartSwitch::Automation) {
-        CreateMainWindow(*frame, m_module);
-        CrashReport::OfferPendingReport(frame);
+    if (line.startSwitch == StartSwitch::Automation) {
+        // Started for a client: the frame has no window, so the toolkit does
+        // not own it; it goes at exit.
+        m_windowlessFrame = std::move(frame);
+        return true;
     }
+    // A window that failed half-way goes with the frame here.
+    CreateMainWindow(*frame, m_module);
+    // From now on the toolkit owns the frame and deletes it once it is closed.
+    CMainFrame* shown = frame.release();
+    CrashReport::OfferPendingReport(shown);
     return true;
 }
 
 int QuorvandaleApp::OnExit()
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(m_module.GetPause()));
-    // A frame that never had a window (started for a client) is not a
-    // top-level window yet, so the toolkit does not delete it.
-    if (g_MainFrame != nullptr && !g_MainFrame->GetHandle()) {
-        delete g_MainFrame;
-    }
-    g_MainFrame = nullptr;
+    // A frame with a window is the toolkit's (and may be gone already): only
+    // a windowless one is ours.
+    m_windowlessFrame.reset();
     m_globals.reset();
     return wxApp::OnExit();
 }
 
+// Commands catch their own failures; one that escapes elsewhere ends the
+// program, after the user's edit and the run's settings are kept.
 bool QuorvandaleApp::OnExceptionInMainLoop()
 {
     try {

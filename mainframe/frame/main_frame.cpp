@@ -102,6 +102,7 @@ CMainFrame::CMainFrame(std::wstring commandLine, bool autoRun, StateFactory make
     GetFrameCommandMap().Register<CommandCall>(kKeyboardShortcutsCommand, [this] { RunKeyboardShortcuts(); });
     GetFrameCommandMap().Register<CommandCall>(kCustomizeToolbarCommand, [this] { RunToolbarCustomize(); });
     g_ApplicationState = m_state.get();
+    g_MainFrame = this;
 }
 
 void CMainFrame::MakeViews()
@@ -134,6 +135,10 @@ void CMainFrame::MakeViews()
 
 CMainFrame::~CMainFrame()
 {
+    // Whoever asks from now on finds no frame: the toolkit may delete the
+    // window before the application's exit runs.
+    if (g_MainFrame == this)
+        g_MainFrame = nullptr;
     // The slide-show view is its own window among the children: released
     // first, its window leaves the splitter with it.
     m_slideShowView = nullptr;

@@ -65,7 +65,8 @@ public:
     using ContentFactory = std::function<std::unique_ptr<FrameContent>(Coupling&, ApplicationState&)>;
 
     // Builds the application state (publishing it in g_ApplicationState) and
-    // the "Decode And Scale" worker; no window yet. The factories default to
+    // the "Decode And Scale" worker, and publishes itself in g_MainFrame; no
+    // window yet. The factories default to
     // the program's state and content.
     CMainFrame(std::wstring commandLine, bool autoRun, StateFactory makeState = {}, ContentFactory makeContent = {});
     ~CMainFrame() override;
@@ -295,5 +296,6 @@ private:
     std::function<void()> m_onDestroyed;
 };
 
-// The main frame while it exists, else null. UI thread only.
+// The main frame while it exists, else null: published by its constructor,
+// cleared by its destructor. UI thread only.
 extern CMainFrame* g_MainFrame;

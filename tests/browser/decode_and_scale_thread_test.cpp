@@ -217,32 +217,48 @@ TEST_F(DecodeAndScaleThreadTest, ASlideShowResultIsHeldBackUntilTheDelayHasPasse
     }
 }
 
-TEST_F(DecodeAndScaleThreadTest, ACancelDuringTheDelayIsSeenWithinOnePoll)
+TEST_F(DecodeAndScaleThreadTest, ACancelOrAStopDuringTheDelayIsSeenWithinOnePoll)
 {
-    g_Application.Settings().Delay = 5;
-    FakeClock clock(0);
-    // The worker stops before the clock it reads goes, however the test ends.
-    struct AtEnd {
-        std::function<void()> run;
-        ~AtEnd() { run(); }
-    } stopFirst{[this] { StopWorker(); }};
-    coupling.clock = [&clock] { return clock.Now(); };
-    DWORD cancelledAt = 0;
-    clock.onSleep = [&](DWORD now) {
-        // The user stops the show 3 s into the wait, between two polls.
-        if (cancelledAt == 0 && now >= 3050) {
-            cancelledAt = now;
-            worker->SetPendingFlag();
-        }
+    // The user stops the show, the window closes, or the process stops: each
+    // ends the wait, which otherwise keeps a closing window up for the delay.
+    const struct {
+        const char* name;
+        std::function<void(DecodeAndScaleThread&)> stop;
+    } cases[] = {
+        {"pending flag", [](DecodeAndScaleThread& w) { w.SetPendingFlag(); }},
+        {"worker stop", [](DecodeAndScaleThread& w) { w.Stop(); }},
+        {"process stop event", [](DecodeAndScaleThread&) { g_StopEvent.Set(); }},
     };
-    StartWorker(&clock);
-    Request(AddPicture("slide.jpg"), true);
-    ASSERT_TRUE(coupling.WaitForPosts(1));
-    const auto results = coupling.TakePosted();
-    EXPECT_TRUE(results[0]->m_cancelled);
-    const DWORD posted = coupling.PostTimes().back();
-    EXPECT_GE(posted, cancelledAt);
-    EXPECT_LE(posted - cancelledAt, DecodeAndScaleThread::kDelayPoll);
+    g_Application.Settings().Delay = 5;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock(0);
+        // The worker stops before the clock it reads goes, however the test ends.
+        struct AtEnd {
+            std::function<void()> run;
+            ~AtEnd() { run(); }
+        } stopFirst{[this] {
+            StopWorker();
+            g_StopEvent.Reset();
+        }};
+        coupling.clock = [&clock] { return clock.Now(); };
+        DWORD stoppedAt = 0;
+        clock.onSleep = [&](DWORD now) {
+            // 3 s into the wait, between two polls.
+            if (stoppedAt == 0 && now >= 3050) {
+                stoppedAt = now;
+                c.stop(*worker);
+            }
+        };
+        StartWorker(&clock);
+        Request(AddPicture("slide.jpg"), true);
+        ASSERT_TRUE(coupling.WaitForPosts(1));
+        const auto results = coupling.TakePosted();
+        EXPECT_EQ(results[0]->m_cancelled, c.name != std::string("process stop event"));
+        const DWORD posted = coupling.PostTimes().back();
+        EXPECT_GE(posted, stoppedAt);
+        EXPECT_LE(posted - stoppedAt, DecodeAndScaleThread::kDelayPoll);
+    }
 }
 
 TEST_F(DecodeAndScaleThreadTest, StoppingTheShowDuringALoadDropsItsResult)
