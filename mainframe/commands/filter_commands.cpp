@@ -37,9 +37,11 @@ void ViewFilterHost::EndWaitCursor() { wxEndBusyCursor(); }
 
 QV::IStatus& ViewFilterHost::OpenProgress(const std::wstring& title)
 {
-    // Over the main window the view stands in; no owner before there is one.
+    // Over the main window the view stands in; no owner before the frame has
+    // a window.
     wxWindow* window = m_view.GetWindow();
-    wxWindow* owner = window != nullptr ? wxGetTopLevelParent(window) : static_cast<wxWindow*>(g_MainFrame);
+    wxWindow* frame = g_MainFrame != nullptr && g_MainFrame->GetHandle() != nullptr ? g_MainFrame : nullptr;
+    wxWindow* owner = window != nullptr ? wxGetTopLevelParent(window) : frame;
     m_progress = std::make_unique<CProgressDlg>(CProgressDlg::IDD_PROGRESS_SHORT);
     if (!m_progress->Create(owner, title)) {
         // The filter runs without a visible dialog.
