@@ -76,6 +76,7 @@ TEST_F(CMainFrameShutdownTest, AWorkerThatOverrunsItsWaitEndsAfterTheWindowWitho
         return std::make_unique<ApplicationState>(owner, MakeHeldRegistry(), cache);
     });
     ASSERT_TRUE(frame->CreateMainWindow(nullptr));
+    EXPECT_EQ(g_MainFrame, frame.get());
     std::weak_ptr<const void> workerShared = frame->GetState().GetWorkerKeepAlive();
 
     QV::RefPtr<CImageLoad> request(
@@ -88,6 +89,8 @@ TEST_F(CMainFrameShutdownTest, AWorkerThatOverrunsItsWaitEndsAfterTheWindowWitho
     frame->SetStopWaits(0, CMainFrame::kFolderWorkerStopWait);
     ASSERT_TRUE(QV::Test::CloseFrame(frame));
     EXPECT_EQ(g_ApplicationState, nullptr);
+    // The application's exit finds no frame to read once the toolkit deleted it.
+    EXPECT_EQ(g_MainFrame, nullptr);
 
     // Now the read ends: the worker clears the loading flag and posts the
     // finished load, which reaches no window and is released.
