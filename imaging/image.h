@@ -134,7 +134,8 @@ public:
                             long double sine, IStatus& status);
     // The frames of an animation as full 32-bit pages of the bounding
     // rectangle, each showing everything drawn so far; a frame with disposal
-    // method 2 starts from a cleared canvas. Frame delays are carried.
+    // method 2 starts from a cleared canvas. Frame delays are carried. False,
+    // with nothing made, when the composed frames exceed the pixel budget.
     static bool CoalesceFrames(const Image& src, Image& dst);
     // Every page in another pixel format; the image keeps only the pages (its
     // texts, flags, properties and metadata start afresh).

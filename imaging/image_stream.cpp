@@ -1,5 +1,6 @@
 #include "imaging/image_stream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -155,6 +156,19 @@ template <typename Interface, int Instance>
 void ImageStream<Interface, Instance>::CreatePage(const RECT& rect, PixelFormat format, bool)
 {
     CheckPixelBudget(int64_t{rect.right} - rect.left, int64_t{rect.bottom} - rect.top, kMostImagePixels);
+    // The frames of an animation are shown composed, each on the union of
+    // their places: their count times that canvas is checked before each
+    // frame is made, however small the frames themselves.
+    if (m_target.Pages.empty()) {
+        m_canvas = rect;
+    } else {
+        const RECT before = m_page.IsNull() ? m_target.GetBoundingRect() : m_canvas;
+        m_canvas = RECT{std::min(before.left, rect.left), std::min(before.top, rect.top),
+                        std::max(before.right, rect.right), std::max(before.bottom, rect.bottom)};
+    }
+    if ((m_target.Flags & ImageFlagAnimated) != 0)
+        CheckAnimationBudget(int64_t{m_canvas.right} - m_canvas.left, int64_t{m_canvas.bottom} - m_canvas.top,
+                             static_cast<int64_t>(m_target.Pages.size()) + 1, kMostImagePixels);
     m_page = m_target.CreatePage(rect, format);
 }
 

@@ -99,6 +99,7 @@ public:
 private:
     Image& m_target;
     Page m_page;  // the page being written; empty until the first CreatePage
+    RECT m_canvas{};  // the union of the target's pages, once it has some
 };
 
 extern template class ImageStream<IImageStream, 0>;

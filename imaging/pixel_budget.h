@@ -27,6 +27,9 @@ constexpr int64_t kMostThumbnailPixels = int64_t{1} << 26;
 class image_too_large : public invalid_file {
 public:
     image_too_large(int64_t width, int64_t height);
+    // An animation whose frames, each composed on the canvas, are too many
+    // together: "8001x8001 pixels x 4 frames: too large to open".
+    image_too_large(int64_t width, int64_t height, int64_t frames);
     const char* what() const noexcept override { return detail().c_str(); }
     std::wstring Message() const;
 };
@@ -40,5 +43,13 @@ inline void CheckPixelBudget(int64_t width, int64_t height, IImageStream& sink)
 {
     CheckPixelBudget(width, height, PixelBudgetOf(sink));
 }
+// An animation is shown as its frames composed, each on the whole canvas (the
+// union of the frames' places): the composed frames together stay within the
+// budget, however small the frames a file places far apart.
+bool AnimationFitsBudget(int64_t canvasWidth, int64_t canvasHeight, int64_t frames,
+                         int64_t budget = kMostImagePixels);
+// Throws image_too_large when the animation does not fit.
+void CheckAnimationBudget(int64_t canvasWidth, int64_t canvasHeight, int64_t frames,
+                          int64_t budget = kMostImagePixels);
 
 } // namespace QV

@@ -10,6 +10,7 @@
 #include "imaging/draw_target.h"
 #include "imaging/image.h"
 #include "imaging/image_surface_lock.h"
+#include "imaging/pixel_budget.h"
 
 namespace QV {
 namespace {
@@ -438,6 +439,11 @@ bool Image::CoalesceFrames(const Image& src, Image& dst)
     const RECT bounds = src.GetBoundingRect();
     const int w = bounds.right - bounds.left;
     const int h = bounds.bottom - bounds.top;
+    // Frames placed far apart make a canvas far larger than themselves; the
+    // sinks refuse such files, and an image made otherwise is left uncomposed.
+    if (!AnimationFitsBudget(int64_t{bounds.right} - bounds.left, int64_t{bounds.bottom} - bounds.top,
+                             static_cast<int64_t>(src.Pages.size())))
+        return false;
     const std::size_t pixels = static_cast<std::size_t>(std::max(w, 0)) * static_cast<std::size_t>(std::max(h, 0));
     const CountedBuffer canvas(std::max<std::size_t>(pixels, 1));
     std::memset(canvas.get(), 0, 4 * pixels);

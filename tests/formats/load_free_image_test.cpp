@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "base/exceptions.h"
 #include "base/file.h"
 #include "base/file_fixtures.h"
+#include "base/heap_counters.h"
 #include "base/recording_status.h"
 #include "base/stream_blob.h"
 #include "formats/freeimage_fixture.h"
@@ -695,4 +697,56 @@ TEST_F(CLoadFreeImageTest, ReadsEveryFrameOfAnAnimatedGif)
     ASSERT_EQ(sink.pages.size(), 1u);
     EXPECT_EQ(sink.pages[0].Width(), 8);
     EXPECT_EQ(sink.imageFlags & QV::ImageFlagAnimated, 0u);
+}
+
+namespace {
+
+// A crafted animation: 1 x 1 frames at the given places on a 1 x 1 screen.
+Bytes FramesAt(std::initializer_list<POINT> places)
+{
+    Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+    for (const POINT& at : places) {
+        const auto x = static_cast<uint8_t>(at.x), xHigh = static_cast<uint8_t>(at.x >> 8);
+        const auto y = static_cast<uint8_t>(at.y), yHigh = static_cast<uint8_t>(at.y >> 8);
+        // The image descriptor, then one pixel of LZW data (minimum code size 2).
+        gif.insert(gif.end(), {0x2C, x, xHigh, y, yHigh, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0});
+    }
+    gif.push_back(0x3B);
+    return gif;
+}
+
+} // namespace
+
+// A few bytes of frames placed far apart would compose into gigabytes: the
+// file is refused with the budget's text while the frames are read, in the
+// helper as in the process, and nothing of the canvas's size is made.
+TEST_F(CLoadFreeImageTest, AnAnimationOfFramesFarApartIsRefusedBeforeItIsComposed)
+{
+    const struct {
+        const char* name;
+        Bytes gif;
+        const char* error;
+    } cases[] = {
+        {"four frames at the corners of 8001 x 8001", FramesAt({{0, 0}, {8000, 0}, {0, 8000}, {8000, 8000}}),
+         "8001x8001 pixels x 3 frames: too large to open"},
+        {"two frames at the corners of 65535 x 65535", FramesAt({{0, 0}, {65534, 65534}}),
+         "65535x65535 pixels: too large to open"},
+    };
+    for (const auto& c : cases) {
+        for (const CLoadFreeImage::Decoding decoding : {CLoadFreeImage::InHelper, CLoadFreeImage::InProcess}) {
+            SCOPED_TRACE(std::string(c.name) + (decoding == CLoadFreeImage::InHelper ? ", helper" : ", in process"));
+            const QV::Blob blob = QV::Test::ToBlob(c.gif);
+            const int64_t before = QV::ImageHeapBytes.load();
+            QV::Image image;
+            {
+                CLoadFreeImage loader(FIF_GIF, decoding);
+                QV::ImageStream<QV::IImageStream, 0> sink(image);
+                QV::StreamConstBlob stream(blob);
+                EXPECT_EQ(QV::Test::InvalidFileDetail([&] { loader.Read(L"", stream, sink, QV::g_NullStatus); }),
+                          c.error);
+            }
+            EXPECT_LT(QV::ImageHeapBytes.load() - before, 1 << 20);
+            EXPECT_EQ(image.Flags & QV::ImageFlagAnimated, QV::ImageFlagAnimated);
+        }
+    }
 }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/heap_counters.h"
 #include "base/referenced.h"
 #include "base/status.h"
 #include "imaging/image.h"
@@ -319,6 +320,22 @@ TEST_F(PixelOperationsTest, CoalescedFramesAccumulateUnlessTheBackgroundIsRestor
         EXPECT_EQ(fx::PixelAt(frames.Pages[1], 7, 7) & 0xFFFFFF, 0xBBBBBBu);
         EXPECT_EQ(fx::PixelAt(frames.Pages[1], 2, 2) & 0xFFFFFF, disposal == 2 ? 0u : 0xAAAAAAu) << disposal;
     }
+}
+
+// Frames an animation places far apart would make each composed frame the
+// size of the whole canvas: no frame is made when together they exceed the
+// pixel budget.
+TEST_F(PixelOperationsTest, FramesWhoseCompositionExceedsThePixelBudgetAreNotComposed)
+{
+    Image image;
+    image.Flags = ImageFlagAnimated;
+    for (const POINT at : {POINT{0, 0}, POINT{8000, 0}, POINT{0, 8000}, POINT{8000, 8000}})
+        fx::AddPage(image, RECT{at.x, at.y, at.x + 1, at.y + 1}, PixelFormat24, {0xAAAAAA});
+    const int64_t before = ImageHeapBytes.load();
+    Image frames;
+    EXPECT_FALSE(Image::CoalesceFrames(image, frames));
+    EXPECT_TRUE(frames.Pages.empty());
+    EXPECT_EQ(ImageHeapBytes.load(), before);
 }
 
 TEST_F(PixelOperationsTest, CoalescedFramesShowThroughAlphaAndTransparentColours)
