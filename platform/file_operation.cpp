@@ -1,5 +1,10 @@
 #include "platform/file_operation.h"
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
 #include "platform/gio_support.h"
 #include "platform/text.h"
 
@@ -19,6 +24,64 @@ GObjectPtr<GFile> ChildOf(GFile* folder, GFile* source)
 bool IsRealDirectory(GFile* file)
 {
     return g_file_query_file_type(file, G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr) == G_FILE_TYPE_DIRECTORY;
+}
+
+bool SameObject(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The path of the folder that holds `path` ("/a/b" -> "/a", "/a" -> "/").
+std::string ParentPath(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+}
+
+// Whether `target` lies in `folder` or is that folder, by where things really
+// are: a link in the target's path (or a bind mount) can lead into the folder
+// under a path that does not start with the folder's. The deepest part of the
+// target's path that exists is resolved through its links, then it and every
+// folder above it are compared with the folder by device and inode.
+bool IsInsideFolder(GFile* target, GFile* folder)
+{
+    const GCharPtr folderPath(g_file_get_path(folder));
+    const GCharPtr targetPath(g_file_get_path(target));
+    if (!folderPath || !targetPath)
+        return g_file_equal(target, folder) || g_file_has_prefix(target, folder);
+    struct stat source {};
+    if (lstat(folderPath.get(), &source) != 0)
+        return g_file_has_prefix(target, folder);
+    std::string existing = targetPath.get();
+    std::string real;
+    for (;;) {
+        if (char* resolved = realpath(existing.c_str(), nullptr)) {
+            real = resolved;
+            free(resolved);
+            break;
+        }
+        if (existing == "/")
+            return false;
+        existing = ParentPath(existing);
+    }
+    for (;;) {
+        struct stat above {};
+        if (stat(real.c_str(), &above) == 0 && SameObject(above, source))
+            return true;
+        if (real == "/")
+            return false;
+        real = ParentPath(real);
+    }
+}
+
+// Whether copying `source` to `target` would copy a file onto itself: the same
+// path, or another name of the same file (a hard link, a link to it).
+bool IsSameFile(GFile* source, GFile* target)
+{
+    if (g_file_equal(source, target))
+        return true;
+    const GCharPtr sourcePath(g_file_get_path(source));
+    const GCharPtr targetPath(g_file_get_path(target));
+    struct stat a {}, b {};
+    return sourcePath && targetPath && lstat(sourcePath.get(), &a) == 0 && stat(targetPath.get(), &b) == 0 &&
+           SameObject(a, b);
 }
 
 class FileOperation {
@@ -78,13 +141,25 @@ private:
             return;
         }
         bool intoFolder = g_file_query_file_type(destination.get(), G_FILE_QUERY_INFO_NONE, nullptr) == G_FILE_TYPE_DIRECTORY;
-        if (!intoFolder && m_op.pFrom.size() > 1) {
+        // Several items go into the destination, made when missing.
+        const bool makeFolder = !intoFolder && m_op.pFrom.size() > 1;
+        intoFolder = intoFolder || makeFolder;
+        // Nothing is made, not even the destination folder, when a folder
+        // would go into itself.
+        for (const std::wstring& path : m_op.pFrom) {
+            GObjectPtr<GFile> source = FileFromPath(path);
+            if (!source)
+                continue;
+            GObjectPtr<GFile> target = intoFolder ? ChildOf(destination.get(), source.get()) : RefTarget(destination.get());
+            if (RefuseIntoItself(source.get(), target.get()))
+                return;
+        }
+        if (makeFolder) {
             GErrorHolder error;
             if (!g_file_make_directory_with_parents(destination.get(), nullptr, error.Out())) {
                 Fail(destination.get(), error);
                 return;
             }
-            intoFolder = true;
         }
         for (const std::wstring& path : m_op.pFrom) {
             GObjectPtr<GFile> source = Source(path);
@@ -97,6 +172,16 @@ private:
         }
     }
 
+    // True, with the error reported, when the source is a folder and the
+    // target lies inside it: the copy would go on copying itself.
+    bool RefuseIntoItself(GFile* source, GFile* target)
+    {
+        if (!IsRealDirectory(source) || g_file_equal(source, target) || !IsInsideFolder(target, source))
+            return false;
+        FailWith(FileParseName(source), DE_DESTSUBTREE, L"The destination folder is inside the source folder.");
+        return true;
+    }
+
     void Rename()
     {
         GObjectPtr<GFile> target = FileFromPath(m_op.pTo);
@@ -104,7 +189,7 @@ private:
             m_result = ERROR_INVALID_PARAMETER;
             return;
         }
-        if (GObjectPtr<GFile> source = Source(m_op.pFrom.front()))
+        if (GObjectPtr<GFile> source = Source(m_op.pFrom.front()); source && !RefuseIntoItself(source.get(), target.get()))
             Transfer(source.get(), target.get(), true);
     }
 
@@ -121,13 +206,12 @@ private:
     // One item, file or folder, to `target`.
     void Transfer(GFile* source, GFile* target, bool move)
     {
-        if (g_file_equal(source, target)) {
+        // A move to another name of the same file is the file system's to
+        // judge (a rename that changes only case on a file system that
+        // ignores it); a copy onto itself would empty the file first.
+        if (move ? g_file_equal(source, target) : IsSameFile(source, target)) {
             if (!move)
                 FailWith(FileParseName(source), DE_SAMEFILE, L"The source and destination are the same file.");
-            return;
-        }
-        if (g_file_has_prefix(target, source)) {
-            FailWith(FileParseName(source), DE_DESTSUBTREE, L"The destination folder is inside the source folder.");
             return;
         }
         if (!IsRealDirectory(source)) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "base/file_fixtures.h"
 #include "platform/shell_namespace.h"
@@ -166,6 +169,97 @@ TEST_F(ShellFileOperationTest, FailuresAreReportedAndReturned)
     }
     EXPECT_FALSE(fs::exists(root / "src" / "tree" / "deep" / "tree"));
     EXPECT_EQ(Read(root / "src" / "one.jpg"), "new one");
+}
+
+// A folder copied into a link that leads inside it would be copied into
+// itself, level after level: whichever way the operation comes, it is refused
+// before anything is made.
+TEST_F(ShellFileOperationTest, AFolderIsNeverCopiedIntoItselfThroughALink)
+{
+    const fs::path folder = root / "A";
+    fs::create_directories(folder / "sub");
+    Write(folder / "photo.jpg", "photo");
+    fs::create_directory_symlink(folder / "sub", root / "L");
+    const struct {
+        const char* name;
+        UINT func;
+        std::vector<fs::path> sources;
+        fs::path to;
+    } cases[] = {
+        {"copy into the link", FO_COPY, {folder}, root / "L"},
+        {"move into the link", FO_MOVE, {folder}, root / "L"},
+        {"rename into the link", FO_RENAME, {folder}, root / "L" / "A"},
+        {"copy after another item", FO_COPY, {root / "src" / "one.jpg", folder}, root / "L"},
+        {"copy to a missing folder beyond the link", FO_COPY, {folder}, root / "L" / "new" / "deeper"},
+        {"several items to a missing folder beyond the link", FO_COPY, {root / "src" / "one.jpg", folder},
+         root / "L" / "new"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host = RecordingHost();
+        EXPECT_EQ(Run(c.func, c.sources, c.to), DE_DESTSUBTREE);
+        ASSERT_EQ(host.errors, std::vector<std::wstring>{W(folder)});
+        EXPECT_TRUE(fs::is_empty(folder / "sub"));
+        EXPECT_EQ(Read(folder / "photo.jpg"), "photo");
+    }
+    // Next to the link, the folder goes as before.
+    EXPECT_EQ(Run(FO_COPY, {folder}, root / "dst"), 0);
+    EXPECT_EQ(Read(root / "dst" / "A" / "photo.jpg"), "photo");
+}
+
+// A copy onto another name of the same file would empty it before reading it.
+TEST_F(ShellFileOperationTest, AFileIsNeverCopiedOntoAnotherNameOfItself)
+{
+    fs::create_hard_link(root / "src" / "one.jpg", root / "dst" / "hard.jpg");
+    fs::create_symlink(root / "src" / "one.jpg", root / "dst" / "soft.jpg");
+    host.overwriteAnswer = OverwriteAnswer::Yes;
+    for (const char* name : {"hard.jpg", "soft.jpg"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Run(FO_COPY, {root / "src" / "one.jpg"}, root / "dst" / name), DE_SAMEFILE);
+        EXPECT_EQ(Read(root / "src" / "one.jpg"), "new one");
+    }
+    EXPECT_TRUE(host.overwriteAsked.empty());
+}
+
+// Where the test may make a mount namespace of its own, the folder is also
+// bind-mounted elsewhere: a copy into that path is refused as well. The
+// operation runs in a new process of this program inside the namespace.
+TEST_F(ShellFileOperationTest, AFolderIsNeverCopiedIntoItselfThroughABindMount)
+{
+    const fs::path folder = root / "A";
+    const fs::path mount = root / "M";
+    fs::create_directories(folder / "sub");
+    fs::create_directories(mount);
+    Write(folder / "photo.jpg", "photo");
+    if (std::system("unshare --user --map-root-user --mount true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no mount namespace can be made here";
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string command = "QV_TEST_BIND_MOUNT='" + folder.string() + "|" + mount.string() +
+                                "' unshare --user --map-root-user --mount sh -c 'mount --bind \"$1\" \"$2\" && "
+                                "exec \"$3\" --gtest_filter=ShellFileOperationBindMount.CopyIntoTheMountedFolder' sh '" +
+                                folder.string() + "' '" + mount.string() + "' '" + self + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(fs::is_empty(folder / "sub"));
+    EXPECT_TRUE(fs::is_empty(mount));
+}
+
+// Run by the test above inside its mount namespace, where the second path of
+// QV_TEST_BIND_MOUNT shows the first.
+TEST(ShellFileOperationBindMount, CopyIntoTheMountedFolder)
+{
+    const char* paths = std::getenv("QV_TEST_BIND_MOUNT");
+    if (paths == nullptr)
+        GTEST_SKIP() << "run by AFolderIsNeverCopiedIntoItselfThroughABindMount";
+    const std::string both = paths;
+    const fs::path folder = both.substr(0, both.find('|'));
+    const fs::path mount = both.substr(both.find('|') + 1);
+    ASSERT_TRUE(fs::exists(mount / "photo.jpg"));
+    RecordingHost host;
+    ShellFileOperation operation({Platform::Utf8ToWide(folder.string())});
+    operation.m_fileOp.wFunc = FO_COPY;
+    operation.m_fileOp.pTo = Platform::Utf8ToWide((mount / "sub").string());
+    EXPECT_EQ(operation.Run(host), DE_DESTSUBTREE);
+    EXPECT_TRUE(fs::is_empty(folder / "sub"));
 }
 
 TEST_F(ShellFileOperationTest, DeleteIsConfirmedAndNeverFollowsLinks)
