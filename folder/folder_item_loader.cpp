@@ -186,7 +186,7 @@ void FolderItemLoader::BuildFolderPreview(CLoadAny& loader, bool force)
             {
                 ImageStreamThumbnail<IImageStream> sink(*m_item.m_image, g_EmptySearchCriteria, m_thumbnailSize.cx / 2,
                                                         m_thumbnailSize.cy / 2);
-                CopyImageToSink(*temporary->m_image, sink);
+                CopyImageToSink(*temporary->m_image, sink, g_NullStatus);
             }
             m_previewMade = !m_item.m_image->Pages.empty();
         }

@@ -79,7 +79,13 @@ void AssignLoaderRef(QV::IImageLoader*& slot, QV::IImageLoader* loader)
     slot = loader;
 }
 
-void CopyImageToSink(const QV::Image& image, QV::IImageStream& sink)
+namespace {
+constexpr UINT kCanceledText = 121;  // "Canceled!"
+}
+
+void ReportCancelled(QV::IStatus& status) { status.SetItemError(g_Application.GetString(kCanceledText)); }
+
+bool CopyImageToSink(const QV::Image& image, QV::IImageStream& sink, QV::IStatus& status)
 {
     for (const QV::Page& page : image.Pages) {
         sink.CreatePage(page.GetRect(), page.GetFormat(), true);
@@ -94,10 +100,16 @@ void CopyImageToSink(const QV::Image& image, QV::IImageStream& sink)
             sink.SetFrameDelay(static_cast<int>(page->FrameDelay));
         sink.SetDisposalMethod(static_cast<int>((flags & QV::PageFlagDisposalMask) >> QV::PageFlagDisposalShift));
         const int height = page.GetHeight();
-        for (int y = 0; y < height; ++y)
+        for (int y = 0; y < height; ++y) {
+            if (status.IsCancelled()) {
+                ReportCancelled(status);
+                return false;
+            }
             sink.SetLine(y, page.GetRow(y));
+        }
         sink.Finish();
     }
+    return true;
 }
 
 bool CLoadBase::RoundTrip(const QV::Image& source, QV::Image& target, QV::IStatus& status)

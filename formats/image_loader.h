@@ -195,5 +195,19 @@ void AssignLoaderRef(QV::IImageLoader*& slot, QV::IImageLoader* loader);
 
 // Delivers every page of the image into the sink, in list order: the page, its
 // palette, its colours, frame delay and disposal, its rows from the top, and
-// Finish after each page. An image without pages makes no call.
-void CopyImageToSink(const QV::Image& image, QV::IImageStream& sink);
+// Finish after each page. An image without pages makes no call. False, with
+// the cancel reported, when the status says cancelled between rows.
+bool CopyImageToSink(const QV::Image& image, QV::IImageStream& sink, QV::IStatus& status);
+
+// A loader's answer to a cancel it sees between rows: the item's error is
+// "Canceled!", and the loader returns false.
+void ReportCancelled(QV::IStatus& status);
+// Thrown from deep in a loader's decoding when the status says cancelled, and
+// caught by that loader's Read, which reports it and returns false. Not a
+// std::exception: the loaders' handlers of damaged data must not take it.
+struct load_cancelled {};
+inline void ThrowIfCancelled(QV::IStatus& status)
+{
+    if (status.IsCancelled())
+        throw load_cancelled{};
+}

@@ -96,7 +96,7 @@ void AddAlpha(QV::Image& image, const QV::DibParts& dib, uint32_t mask)
 
 } // namespace
 
-bool CLoadBmp::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus&)
+bool CLoadBmp::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status)
 {
     // Bytes that do not start with the signature are another format's.
     uint8_t signature[2] = {};
@@ -150,13 +150,18 @@ bool CLoadBmp::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
     dib.Bits = bytes + bitsStart;
     dib.BitsBytes = size - bitsStart;
 
+    if (status.IsCancelled()) {
+        ReportCancelled(status);
+        return false;
+    }
     QV::Image image;
     if (!QV::Image::CopyFromDib(dib, image))
         throw QV::invalid_file("BMP: a bitmap of " + std::to_string(dib.Header.biBitCount) + " bits, compression " +
                                std::to_string(dib.Header.biCompression) + ", cannot be decoded");
     if (dib.Header.biBitCount == 32 && headerBytes >= kV3HeaderBytes)
         AddAlpha(image, dib, LoadLE32(bytes + kFileHeaderBytes + kAlphaMaskOffset));
-    CopyImageToSink(image, sink);
+    if (!CopyImageToSink(image, sink, status))
+        return false;
 
     QV::ImageProperties properties;
     properties.XPelsPerMeter = dib.Header.biXPelsPerMeter;

@@ -83,7 +83,8 @@ bool CLoadCompoundDoc::Read(const std::wstring&, QV::IStreamIn& stream, QV::IIma
     const auto* data = static_cast<const uint8_t*>(gsf_blob_peek_data(clipboard.get()));
 
     QV::ScopeObj<CLoadMetaFile> player;
-    if (!player.PlayMetaFileBytes(std::span<const uint8_t>(data + kMetaFileOffset, size - kMetaFileOffset), sink))
+    if (!player.PlayMetaFileBytes(std::span<const uint8_t>(data + kMetaFileOffset, size - kMetaFileOffset), sink,
+                                  status))
         return false;
     sink.SetStatistics(GetTitle());
     sink.SetLoaderName(kFormat.Key);

@@ -39,7 +39,6 @@ void InstallJpegOptionsPage(JpegOptionsPage page) { g_jpegOptionsPage.Install(pa
 
 namespace {
 
-constexpr UINT kCanceledText = 121;  // "Canceled!"
 constexpr UINT kEncodingText = 432;  // "Encoding %s"
 
 // Rows decoded per call of the library.
@@ -335,7 +334,7 @@ bool CLoadJpg::DeliverPixels(QV::IImageStream& sink, QV::IStatus& status)
             sink.SetLine(first + i, row);
         }
         if (status.IsCancelled()) {
-            status.SetItemError(g_Application.GetString(kCanceledText));
+            ReportCancelled(status);
             return false;
         }
         status.Progress(static_cast<int>(d.output_scanline), height);
@@ -403,7 +402,7 @@ bool CLoadJpg::Encode(QV::IStreamOut& stream, const QV::Image& image, QV::IStatu
         }
         jpeg_write_scanlines(&c, &row, 1);
         if (status.IsCancelled()) {
-            status.SetItemError(g_Application.GetString(kCanceledText));
+            ReportCancelled(status);
             return false;
         }
         status.Progress(y, height);

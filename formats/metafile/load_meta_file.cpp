@@ -31,8 +31,12 @@ int MulDivWide(int64_t a, int64_t b, int64_t c)
 // Plays the metafile onto a white surface of the size and delivers it as the
 // image's page; false when the surface or the page cannot be made.
 template <typename Draw>
-bool DrawIntoSink(int width, int height, QV::IImageStream& sink, Draw draw)
+bool DrawIntoSink(int width, int height, QV::IImageStream& sink, QV::IStatus& status, Draw draw)
 {
+    if (status.IsCancelled()) {
+        ReportCancelled(status);
+        return false;
+    }
     QV::CRender render;
     if (!render.Create(RECT{0, 0, width, height}, nullptr))
         return false;
@@ -40,8 +44,7 @@ bool DrawIntoSink(int width, int height, QV::IImageStream& sink, Draw draw)
     QV::Image image;
     if (!render.CopyToImage(image))
         return false;
-    CopyImageToSink(image, sink);
-    return true;
+    return CopyImageToSink(image, sink, status);
 }
 
 QV::ImageProperties MetaFileProperties(int width, int height)
@@ -53,15 +56,15 @@ QV::ImageProperties MetaFileProperties(int width, int height)
 
 } // namespace
 
-bool CLoadMetaFile::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus&)
+bool CLoadMetaFile::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status)
 {
     QV::Blob blob;
     if (!blob.Load(stream))
         return false;
-    return PlayMetaFileBytes(std::span<const uint8_t>(blob.Data(), blob.Size()), sink);
+    return PlayMetaFileBytes(std::span<const uint8_t>(blob.Data(), blob.Size()), sink, status);
 }
 
-bool CLoadMetaFile::PlayMetaFileBytes(std::span<const uint8_t> bytes, QV::IImageStream& sink)
+bool CLoadMetaFile::PlayMetaFileBytes(std::span<const uint8_t> bytes, QV::IImageStream& sink, QV::IStatus& status)
 {
     const QV::Platform::DeviceCaps screen = QV::Platform::GetScreenDeviceCaps();
     switch (QV::GetMetaFileKind(bytes)) {
@@ -78,7 +81,7 @@ bool CLoadMetaFile::PlayMetaFileBytes(std::span<const uint8_t> bytes, QV::IImage
         sink.SetStatistics(QV::Platform::FormatString(LoadFormatString(kStringEnhancedStatistics), width, height));
         sink.SetLoaderName(kFormat.Key);
         sink.SetProperties(MetaFileProperties(width, height));
-        return DrawIntoSink(width, height, sink, [&](QV::CRender& render) { render.DrawEnhMetaFile(bytes); });
+        return DrawIntoSink(width, height, sink, status, [&](QV::CRender& render) { render.DrawEnhMetaFile(bytes); });
     }
     case QV::MetaFileKind::Placeable: {
         const QV::PlaceableMetaFileHeader header = *QV::ReadPlaceableHeader(bytes);
@@ -92,7 +95,7 @@ bool CLoadMetaFile::PlayMetaFileBytes(std::span<const uint8_t> bytes, QV::IImage
         sink.SetStatistics(QV::Platform::FormatString(LoadFormatString(kStringPlaceableStatistics), width, height));
         sink.SetLoaderName(kFormat.Key);
         sink.SetProperties(MetaFileProperties(width, height));
-        return DrawIntoSink(std::min(width, kMaxDrawingSize), std::min(height, kMaxDrawingSize), sink,
+        return DrawIntoSink(std::min(width, kMaxDrawingSize), std::min(height, kMaxDrawingSize), sink, status,
                             [&](QV::CRender& render) {
                                 render.DrawMetaFile(bytes.subspan(QV::kPlaceableHeaderSize), x, y);
                             });
@@ -100,7 +103,7 @@ bool CLoadMetaFile::PlayMetaFileBytes(std::span<const uint8_t> bytes, QV::IImage
     case QV::MetaFileKind::Windows:
         sink.SetStatistics(GetTitle());
         sink.SetLoaderName(kFormat.Key);
-        return DrawIntoSink(kPlainDrawingSize.cx, kPlainDrawingSize.cy, sink, [&](QV::CRender& render) {
+        return DrawIntoSink(kPlainDrawingSize.cx, kPlainDrawingSize.cy, sink, status, [&](QV::CRender& render) {
             render.DrawMetaFile(bytes, kPlainDrawingSize.cx, kPlainDrawingSize.cy);
         });
     case QV::MetaFileKind::None:

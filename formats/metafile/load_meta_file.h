@@ -21,8 +21,7 @@ public:
     // The size of a plain metafile, which states none.
     static constexpr SIZE kPlainDrawingSize{640, 480};
 
-    // The whole stream, played by PlayMetaFileBytes. The name and the status
-    // are not used.
+    // The whole stream, played by PlayMetaFileBytes. The name is not used.
     bool Read(const std::wstring& name, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status) override;
     bool Write(const std::wstring&, QV::IStreamOut&, const QV::Image&, QV::IStatus&) override { return false; }
 
@@ -33,6 +32,7 @@ public:
     // statistics and properties give it uncapped) through the screen's pixels
     // per millimetre (QV::Platform::GetScreenDeviceCaps); 640 × 480 for a plain
     // one. False for bytes that are no metafile, a drawing of no size, or a
-    // surface or page that cannot be made; true once the page is delivered.
-    bool PlayMetaFileBytes(std::span<const uint8_t> bytes, QV::IImageStream& sink);
+    // surface or page that cannot be made, or a cancel the status gives
+    // before the drawing or between its rows; true once the page is delivered.
+    bool PlayMetaFileBytes(std::span<const uint8_t> bytes, QV::IImageStream& sink, QV::IStatus& status);
 };

@@ -226,7 +226,7 @@ Header ReadHeader(ByteReader& in)
 // Decodes the channels the layout uses, one after another over the whole
 // image, into the page (and the black plane of CMYK).
 void DecodeChannels(ByteReader& in, const Header& header, const Layout& layout, uint16_t compression,
-                    QV::Page& page, CountedByteBuffer* blackPlane)
+                    QV::Page& page, CountedByteBuffer* blackPlane, QV::IStatus& status)
 {
     const std::size_t width = header.width;
     const std::size_t height = header.height;
@@ -238,6 +238,7 @@ void DecodeChannels(ByteReader& in, const Header& header, const Layout& layout, 
     for (int channel = 0; channel < layout.decoded; ++channel) {
         const int target = layout.target[static_cast<std::size_t>(channel)];
         for (std::size_t y = 0; y < height; ++y) {
+            ThrowIfCancelled(status);
             if (compression == kCompressionRle)
                 UnpackRow(in, row.data(), rowBytes);
             else
@@ -300,7 +301,7 @@ void ConvertCmyk(const Header& header, const Layout& layout, QV::Page& page, con
     }
 }
 
-bool ReadPsd(QV::IStreamIn& stream, QV::IImageStream& sink)
+bool ReadPsd(QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status)
 {
     ByteReader in(stream, "PSD");
     const Header header = ReadHeader(in);
@@ -385,7 +386,7 @@ bool ReadPsd(QV::IStreamIn& stream, QV::IImageStream& sink)
         blackPlane = std::make_unique<CountedByteBuffer>(std::size_t{header.width} * header.height);
         std::memset(blackPlane->data(), 255, blackPlane->size());
     }
-    DecodeChannels(in, header, layout, compression, page, blackPlane.get());
+    DecodeChannels(in, header, layout, compression, page, blackPlane.get(), status);
     if (header.mode == ModeCmyk)
         ConvertCmyk(header, layout, page, *blackPlane);
     else if (header.mode == ModeLab)
@@ -393,7 +394,8 @@ bool ReadPsd(QV::IStreamIn& stream, QV::IImageStream& sink)
     if (header.mode == ModeRgb && mergedAlpha && layout.format == QV::PixelFormat32Alpha)
         UnmatteFromWhite(page);
 
-    CopyImageToSink(image, sink);
+    if (!CopyImageToSink(image, sink, status))
+        return false;
     sink.SetStatistics(QV::FormatResourceString(kStatisticsText, static_cast<int>(header.width),
                                                 static_cast<int>(header.height), QV::GetBitsPerPixel(layout.format),
                                                 compression == kCompressionRle ? L" RLE" : L" ",
@@ -412,12 +414,17 @@ bool ReadPsd(QV::IStreamIn& stream, QV::IImageStream& sink)
 
 } // namespace
 
-bool CLoadPsd::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus&)
+bool CLoadPsd::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status)
 {
     // Bytes without the signature are another format's.
     uint8_t signature[sizeof kSignature] = {};
     if (PeekStreamBytes(stream, signature, sizeof signature) != sizeof signature ||
         std::memcmp(signature, kSignature, sizeof signature) != 0)
         return false;
-    return ReadPsd(stream, sink);
+    try {
+        return ReadPsd(stream, sink, status);
+    } catch (const load_cancelled&) {
+        ReportCancelled(status);
+        return false;
+    }
 }

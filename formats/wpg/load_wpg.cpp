@@ -96,11 +96,13 @@ bool FormatOfDepth(int bits, QV::PixelFormat& format)
 // The rows of one bitmap as its decoder makes them: bytes fill the row from
 // the left; a full row goes to the sink (24-bit rows turned from R, G, B to
 // B, G, R) and stays in the buffer as the previous row. Nothing beyond the
-// last row reaches the sink.
+// last row reaches the sink. A cancel the status gives before a row throws
+// load_cancelled.
 class RowAssembler {
 public:
-    RowAssembler(QV::IImageStream& sink, int width, int height, int bits)
+    RowAssembler(QV::IImageStream& sink, QV::IStatus& status, int width, int height, int bits)
         : m_sink(sink),
+          m_status(status),
           m_height(height),
           m_bits(bits),
           m_rowBytes((static_cast<std::size_t>(bits) * static_cast<std::size_t>(width) + 7) / 8),
@@ -140,6 +142,7 @@ public:
 private:
     void Emit()
     {
+        ThrowIfCancelled(m_status);
         if (m_bits != 24) {
             m_sink.SetLine(m_y++, m_row.data());
             return;
@@ -153,6 +156,7 @@ private:
     }
 
     QV::IImageStream& m_sink;
+    QV::IStatus& m_status;
     const int m_height;
     const int m_bits;
     const std::size_t m_rowBytes;
@@ -164,7 +168,11 @@ private:
 
 class WpgReader {
 public:
-    WpgReader(QV::IStreamIn& stream, QV::IImageStream& sink) : m_in(stream), m_sink(sink) { ResetPalette(); }
+    WpgReader(QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status)
+        : m_in(stream), m_sink(sink), m_status(status)
+    {
+        ResetPalette();
+    }
 
     int Pages() const { return m_pages; }
 
@@ -336,7 +344,7 @@ private:
         if (width == 0 || height == 0 || !FormatOfDepth(bits, format))
             return nullptr;
         QV::CheckPixelBudget(width, height, m_sink);
-        m_rows = std::make_unique<RowAssembler>(m_sink, width, height, bits);
+        m_rows = std::make_unique<RowAssembler>(m_sink, m_status, width, height, bits);
         m_sink.CreatePage(RECT{0, 0, width, height}, format, false);
         ++m_pages;
         if (bits < 24) {
@@ -448,6 +456,7 @@ private:
 
     ByteReader m_in;
     QV::IImageStream& m_sink;
+    QV::IStatus& m_status;
     uint64_t m_end = 0;  // where the current record ends
     std::array<uint32_t, 256> m_palette{};
     bool m_paletteSet = false;  // a palette record has set entries since the last reset
@@ -457,11 +466,11 @@ private:
 
 } // namespace
 
-bool CLoadWpg::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus&)
+bool CLoadWpg::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status)
 {
     int pages = 0;
     try {
-        WpgReader reader(stream, sink);
+        WpgReader reader(stream, sink, status);
         try {
             reader.Run();
         } catch (const QV::image_too_large&) {
@@ -475,6 +484,9 @@ bool CLoadWpg::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
         throw;
     } catch (const std::exception&) {
         // The reader could not even be made.
+    } catch (const load_cancelled&) {
+        ReportCancelled(status);
+        return false;
     }
     return pages > 0;
 }

@@ -11,6 +11,10 @@
 #include "formats/fake_loader.h"
 #include "formats/fixture_bytes.h"
 #include "formats/recording_sink.h"
+#include "formats/bmp_fixture.h"
+#include "formats/psd_fixture.h"
+#include "formats/wpg_fixture.h"
+#include "base/recording_status.h"
 
 namespace {
 
@@ -231,6 +235,47 @@ TEST(ImageLoaderRegistry, EveryFormatKeepsTheContract)
             }
         }
     });
+}
+
+// A newer request cancels a slow read: each loader of the program's own looks
+// at the status between rows and ends with "Canceled!" and false, with the
+// rest of the rows never delivered.
+TEST(ImageLoaderRegistry, TheProgramsOwnLoadersStopBetweenRowsWhenCancelled)
+{
+    const ImageLoaderRegistry registry;
+    QV::Test::PsdFixture psd;
+    psd.width = 64;
+    psd.height = 48;
+    QV::Test::BmpFixture bmp;
+    bmp.width = 64;
+    bmp.height = 48;
+    std::vector<QV::Test::Bytes> wpgRows(48, QV::Test::Bytes(64, 7));
+    const struct {
+        const wchar_t* extension;
+        QV::Test::Bytes file;
+    } cases[] = {
+        {L"psd", QV::Test::BuildPsd(psd)},
+        {L"bmp", QV::Test::BuildBmp(bmp)},
+        {L"wpg", QV::Test::WpgFile(1).Bitmap1(64, 48, 8, QV::Test::EncodeWpg1(wpgRows))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.extension)));
+        const IImageLoaderFactory* factory = registry.FindByKey(c.extension);
+        ASSERT_NE(factory, nullptr);
+        QV::RefPtr<QV::IImageLoader> loader(factory->CreateLoader());
+        const QV::Blob blob = QV::Test::ToBlob(c.file);
+        QV::StreamConstBlob stream(blob);
+        QV::Test::RecordingSink sink;
+        QV::Test::RecordingStatus status;
+        status.cancelAfterPolls = 1;
+        EXPECT_FALSE(loader->Read(c.extension, stream, sink, status));
+        EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{L"Canceled!"});
+        std::size_t delivered = 0;
+        for (const auto& page : sink.pages)
+            delivered += static_cast<std::size_t>(std::count_if(page.rows.begin(), page.rows.end(),
+                                                                [](const auto& row) { return !row.empty(); }));
+        EXPECT_LE(delivered, 1u);
+    }
 }
 
 } // namespace

@@ -146,7 +146,7 @@ using CopyImageToSinkTest = QV::Test::HeapBalanced;
 TEST_F(CopyImageToSinkTest, AnImageWithoutPagesMakesNoCall)
 {
     QV::Test::RecordingSink sink;
-    CopyImageToSink(QV::Image(), sink);
+    CopyImageToSink(QV::Image(), sink, QV::g_NullStatus);
     EXPECT_TRUE(sink.calls.empty());
 }
 
@@ -182,7 +182,7 @@ TEST_F(CopyImageToSinkTest, DeliversEachPageWithItsPaletteColoursAndRows)
             std::memset(page.GetRow(y), 0x11 * (y + 1), static_cast<std::size_t>(page.GetStride()));
 
         QV::Test::RecordingSink sink;
-        CopyImageToSink(image, sink);
+        CopyImageToSink(image, sink, QV::g_NullStatus);
 
         std::vector<std::wstring> withoutRows;
         for (const auto& call : sink.calls)
@@ -208,7 +208,7 @@ TEST_F(CopyImageToSinkTest, PagesArriveInListOrderEachFinished)
     image.CreatePage({0, 0, 2, 2}, QV::PixelFormat32);
     image.CreatePage({3, 4, 7, 5}, QV::PixelFormat4);
     QV::Test::RecordingSink sink;
-    CopyImageToSink(image, sink);
+    CopyImageToSink(image, sink, QV::g_NullStatus);
     EXPECT_EQ(sink.Of(L"CreatePage"), (std::vector<std::wstring>{L"0,0,2,2 format 9", L"3,4,7,5 format 2"}));
     EXPECT_EQ(sink.finishes, 2);
     EXPECT_EQ(sink.calls.back(), L"Finish");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -217,6 +219,24 @@ TEST_F(CLoadMetaFileTest, TheShapesAreDrawnWhereTheFilePutsThem)
 }
 
 // The system would answer true and leave the image without a page.
+// A cancel before the drawing, or between the drawing's rows, ends the read.
+TEST_F(CLoadMetaFileTest, ACancelEndsTheReadBeforeOrWhileThePageIsDelivered)
+{
+    const Bytes wmf = WmfWriter().NullPen().SolidBrush(kRedRef).Rectangle(0, 0, 100, 100).Build();
+    for (const int polls : {0, 1}) {
+        SCOPED_TRACE(polls);
+        const QV::Blob blob = QV::Test::ToBlob(wmf);
+        QV::StreamConstBlob stream(blob);
+        QV::Test::RecordingStatus status;
+        status.cancelAfterPolls = polls;
+        RecordingSink sink;
+        EXPECT_FALSE(loader.Read(L"picture.wmf", stream, sink, status));
+        EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{L"Canceled!"});
+        for (const auto& page : sink.pages)
+            EXPECT_TRUE(std::all_of(page.rows.begin(), page.rows.end(), [](const auto& row) { return row.empty(); }));
+    }
+}
+
 TEST_F(CLoadMetaFileTest, ASurfaceThatCannotBeMadeIsAFailure)
 {
 #if defined(__SANITIZE_ADDRESS__)

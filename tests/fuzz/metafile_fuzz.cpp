@@ -36,6 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     QV::ScopeObj<CLoadMetaFile> loader;
     QV::Test::RecordingSink sink;
-    loader.PlayMetaFileBytes(bytes, sink);
+    loader.PlayMetaFileBytes(bytes, sink, QV::g_NullStatus);
     return 0;
 }
