@@ -18,7 +18,9 @@
 #include "base/referenced.h"
 #include "base/status.h"
 #include "base/stream_blob.h"
+#include "formats/image_loader.h"
 #include "formats/load_free_image.h"
+#include "imaging/pixel_budget.h"
 #include "platform/child_process.h"
 #include "platform/freeimage.h"
 #include "platform/shared_memory.h"
@@ -37,6 +39,8 @@ constexpr std::size_t kMostIdleHelpers = 4;
 constexpr std::size_t kChannelBufferBytes = 256 * 1024;
 // A helper that closed its end is given this long to end before it is killed.
 constexpr auto kEndingWait = std::chrono::seconds(5);
+// How often a wait for the helper's answer looks whether the read was cancelled.
+constexpr auto kCancelLook = std::chrono::milliseconds(50);
 
 // Idle helpers whose area grew beyond this are ended rather than kept, so that
 // one large picture does not hold its memory while nothing is decoded.
@@ -98,10 +102,12 @@ std::string DefaultHelperPath()
 }
 
 // The channel to one helper for one request, every transfer bounded by the
-// request's deadline.
+// request's deadline. While it waits for the helper's answer it looks at the
+// status now and then: a cancel ends the wait (and the helper with it).
 class ChildChannel final : public HelperInput, public HelperOutput {
 public:
-    ChildChannel(ChildProcess& child, ChildProcess::Clock::time_point deadline) : m_child(child), m_deadline(deadline)
+    ChildChannel(ChildProcess& child, ChildProcess::Clock::time_point deadline, IStatus& status)
+        : m_child(child), m_deadline(deadline), m_status(status)
     {
         m_out.reserve(kChannelBufferBytes);
         m_in.resize(kChannelBufferBytes);
@@ -111,13 +117,16 @@ public:
     {
         auto* bytes = static_cast<uint8_t*>(data);
         while (size > 0) {
+            ChildIo io = ChildIo::Done;
+            if (m_inAt == m_inEnd && size >= m_in.size()) {
+                const std::size_t got = ReadSome(bytes, size, io);
+                Check(io);
+                bytes += got;
+                size -= got;
+                continue;
+            }
             if (m_inAt == m_inEnd) {
-                if (size >= m_in.size()) {
-                    Check(m_child.Read(bytes, size, m_deadline));
-                    return;
-                }
-                ChildIo io = ChildIo::Done;
-                m_inEnd = m_child.ReadSome(m_in.data(), m_in.size(), m_deadline, io);
+                m_inEnd = ReadSome(m_in.data(), m_in.size(), io);
                 m_inAt = 0;
                 Check(io);
             }
@@ -158,8 +167,24 @@ public:
     }
 
     ChildIo Failure() const { return m_failure; }
+    bool Cancelled() const { return m_cancelled; }
 
 private:
+    // Some bytes, waiting in slices of kCancelLook until the deadline.
+    std::size_t ReadSome(void* data, std::size_t size, ChildIo& io)
+    {
+        for (;;) {
+            const auto slice = std::min(m_deadline, ChildProcess::Clock::now() + kCancelLook);
+            const std::size_t got = m_child.ReadSome(data, size, slice, io);
+            if (io != ChildIo::TimedOut || ChildProcess::Clock::now() >= m_deadline)
+                return got;
+            if (m_status.IsCancelled()) {
+                m_cancelled = true;
+                throw helper_failure("cancelled");
+            }
+        }
+    }
+
     void Check(ChildIo io)
     {
         if (io == ChildIo::Done)
@@ -170,6 +195,8 @@ private:
 
     ChildProcess& m_child;
     const ChildProcess::Clock::time_point m_deadline;
+    IStatus& m_status;
+    bool m_cancelled = false;
     std::vector<uint8_t> m_out;
     std::vector<uint8_t> m_in;
     std::size_t m_inAt = 0;
@@ -189,18 +216,24 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
-// An idle helper, or a new one; throws helper_failure when none can be started.
+// An idle helper that still runs, or a new one; throws helper_failure when
+// none can be started.
 Helper TakeHelper(FreeImageHelperLimits& limits)
 {
     HelperConfig& config = Config();
     std::string path;
+    std::vector<Helper> ended;  // ended outside the lock
     {
         const std::lock_guard lock(config.mutex);
         limits = config.limits;
-        if (!config.idle.empty()) {
+        // One that was ended while it waited (killed, or its own failure
+        // after its last answer) is collected and passed over.
+        while (!config.idle.empty()) {
             Helper helper = std::move(config.idle.back());
             config.idle.pop_back();
-            return helper;
+            if (!helper.process->HasEnded())
+                return helper;
+            ended.push_back(std::move(helper));
         }
         path = config.path.empty() ? DefaultHelperPath() : config.path;
     }
@@ -249,36 +282,51 @@ std::string GetFreeImageHelperPath()
     return config.path.empty() ? DefaultHelperPath() : config.path;
 }
 
-bool ReadThroughFreeImageHelper(int format, IStreamIn& stream, IImageStream& sink)
+bool ReadThroughFreeImageHelper(int format, IStreamIn& stream, IImageStream& sink, IStatus& status)
 {
-    FreeImageHelperLimits limits;
-    Helper helper = TakeHelper(limits);
-    ChildChannel channel(*helper.process, ChildProcess::Clock::now() + limits.timeOut);
-    bool result = false;
-    try {
-        WriteHelperRequest(channel, *helper.area, format, sink, stream);
-        result = ReplayHelperAnswer(channel, channel, *helper.area, sink, stream);
-    } catch (const helper_failure& failure) {
-        if (failure.Reported()) {
-            // The helper caught what stopped its loader and can serve on.
-            ReturnHelper(std::move(helper));
-            throw helper_failure(std::string("could not be read: ") + failure.what(), true);
+    for (int attempt = 1;; ++attempt) {
+        FreeImageHelperLimits limits;
+        Helper helper = TakeHelper(limits);
+        ChildChannel channel(*helper.process, ChildProcess::Clock::now() + limits.timeOut, status);
+        bool accepted = false;
+        bool result = false;
+        try {
+            WriteHelperRequest(channel, *helper.area, format, sink, stream);
+            ReadHelperAcceptance(channel);
+            accepted = true;
+            result = ReplayHelperAnswer(channel, channel, *helper.area, sink, stream);
+        } catch (const helper_failure& failure) {
+            // A cancelled read ends the helper in the middle of its work.
+            if (channel.Cancelled()) {
+                ReportCancelled(status);
+                return false;
+            }
+            // A helper that ended before it took the request never saw the
+            // file: it ended while idle, after the check. The file goes to a
+            // new helper, once; only a helper that ends on the file fails it.
+            if (!accepted && attempt == 1 && channel.Failure() == ChildIo::Closed)
+                continue;
+            if (failure.Reported()) {
+                // The helper caught what stopped its loader and can serve on.
+                ReturnHelper(std::move(helper));
+                throw helper_failure(std::string("could not be read: ") + failure.what(), true);
+            }
+            std::string why;
+            if (channel.Failure() == ChildIo::TimedOut)
+                why = "the decoder took longer than " + std::to_string(limits.timeOut.count()) + " ms and was " +
+                      helper.process->KillAndDescribe();
+            else if (channel.Failure() == ChildIo::Closed)
+                why = "the decoder " + helper.process->WaitAndDescribe(ChildProcess::Clock::now() + kEndingWait);
+            else
+                why = std::string(failure.what()) + "; the decoder was " + helper.process->KillAndDescribe();
+            throw helper_failure("could not be read: " + why);
         }
-        std::string why;
-        if (channel.Failure() == ChildIo::TimedOut)
-            why = "the decoder took longer than " + std::to_string(limits.timeOut.count()) + " ms and was " +
-                  helper.process->KillAndDescribe();
-        else if (channel.Failure() == ChildIo::Closed)
-            why = "the decoder " + helper.process->WaitAndDescribe(ChildProcess::Clock::now() + kEndingWait);
-        else
-            why = std::string(failure.what()) + "; the decoder was " + helper.process->KillAndDescribe();
-        throw helper_failure("could not be read: " + why);
+        // Anything else (the sink refusing a page over its budget, a stream
+        // that throws) leaves the helper in the middle of its answer: it goes
+        // with the exception, killed by its owner.
+        ReturnHelper(std::move(helper));
+        return result;
     }
-    // Anything else (the sink refusing a page over its budget, a stream that
-    // throws) leaves the helper in the middle of its answer: it goes with the
-    // exception, killed by its owner.
-    ReturnHelper(std::move(helper));
-    return result;
 }
 
 namespace {
@@ -407,6 +455,12 @@ int RunFreeImageHelper(void (*beforeDecode)(const HelperRequest&))
         AllowCpuForOneFile(start.rlim_cur);
         HelperAnswerSink sink(request, channel, channel, *area);
         try {
+            SendHelperAcceptance(channel);
+        } catch (const helper_failure&) {
+            code = 1;
+            break;
+        }
+        try {
             if (!request.fileError.empty())
                 throw invalid_file(request.fileError);
             if (beforeDecode != nullptr)
@@ -424,6 +478,8 @@ int RunFreeImageHelper(void (*beforeDecode)(const HelperRequest&))
                 code = 1;
                 break;
             }
+        } catch (const image_too_large& refused) {
+            sink.SendTooLarge(refused.detail());
         } catch (const invalid_file& error) {
             sink.SendError(error.detail().empty() ? error.what() : error.detail());
         } catch (const std::bad_alloc&) {

@@ -16,18 +16,22 @@
 namespace QV {
 
 class IImageStream;
+class IStatus;
 class IStreamIn;
 
 struct FreeImageHelperLimits {
-    // Address space: FreeImage's bitmap of the largest image the pixel budget
-    // allows (512 MiB), a converted copy and the file, beside the libraries.
-    uint64_t memoryBytes = uint64_t{2} << 30;
+    // Address space: the file and FreeImage's bitmap of an image within the
+    // pixel budget, with its rows for the program, beside the libraries. A
+    // declared size over the budget is refused from the header before any
+    // bitmap is made; a file whose decoding asks for more than a picture of
+    // the budget needs (a crafted one, floating point) is stopped here.
+    uint64_t memoryBytes = uint64_t{1} << 30;
     // CPU time per file: a large real file decodes in a few seconds; the
     // looping readers spin until stopped.
-    uint64_t cpuSecondsPerFile = 20;
-    // Wall time for one file, from the request to the result: also stops a
-    // helper that waits on nothing.
-    std::chrono::milliseconds timeOut{std::chrono::seconds(60)};
+    uint64_t cpuSecondsPerFile = 10;
+    // Wall time for one file, from the request to the result: stops a helper
+    // that waits on nothing, with room beyond the CPU limit for a loaded machine.
+    std::chrono::milliseconds timeOut{std::chrono::seconds(20)};
 };
 
 // The helper's file name, installed beside the program.
@@ -43,8 +47,10 @@ std::string GetFreeImageHelperPath();
 // sink receiving what the helper's loader delivers. Returns the loader's
 // result; throws QV::helper_failure ("could not be read: ...") when the helper
 // could not be started, crashed, went over a limit or the time-out, or
-// answered what no helper sends; what the sink throws passes on.
-bool ReadThroughFreeImageHelper(int format, IStreamIn& stream, IImageStream& sink);
+// answered what no helper sends; what the sink throws passes on. A cancel the
+// status gives while the helper works ends the helper: false, with the cancel
+// reported.
+bool ReadThroughFreeImageHelper(int format, IStreamIn& stream, IImageStream& sink, IStatus& status);
 
 // The helper program's loop: answers requests on its standard input and
 // output until the program closes them. Returns the exit code. A test build

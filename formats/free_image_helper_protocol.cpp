@@ -9,6 +9,7 @@
 
 #include "base/file.h"
 #include "base/stream.h"
+#include "imaging/pixel_budget.h"
 #include "imaging/pixel_format.h"
 #include "platform/file_handle.h"
 #include "platform/text.h"
@@ -18,7 +19,7 @@ namespace QV {
 namespace {
 
 constexpr uint32_t kRequestMark = 0x49465651;  // "QVFI"
-constexpr uint32_t kProtocolVersion = 1;
+constexpr uint32_t kProtocolVersion = 2;
 
 // Answer messages: a 32-bit kind and a 32-bit payload length, little-endian.
 enum MessageKind : uint32_t {
@@ -42,6 +43,8 @@ enum MessageKind : uint32_t {
     MessageResult,
     MessageError,
     MessageMayReuseArea,  // a question before a later page's rows overwrite the last page's
+    MessageAccepted,      // the first answer: the helper took the request
+    MessageTooLarge,      // the loader refused a size over the sink's pixel budget: its text
 };
 
 // Where a page's rows start in the area: after the file, aligned.
@@ -244,6 +247,21 @@ bool ReadHelperRequest(HelperInput& input, HelperArea& area, HelperRequest& requ
     return true;
 }
 
+void SendHelperAcceptance(HelperOutput& output)
+{
+    const std::vector<uint8_t> header = Words({MessageAccepted, 0});
+    output.WriteAll(header.data(), header.size());
+    output.Flush();
+}
+
+void ReadHelperAcceptance(HelperInput& input)
+{
+    uint8_t header[8];
+    input.ReadExact(header, sizeof header);
+    if (Get32(header) != MessageAccepted || Get32(header + 4) != 0)
+        throw helper_failure("the helper did not take the request");
+}
+
 ULONGLONG HelperFileStream::Seek(int origin, LONGLONG distance)
 {
     const auto base = static_cast<LONGLONG>(origin == FILE_CURRENT ? m_position : origin == FILE_END ? m_size : 0);
@@ -390,6 +408,12 @@ void HelperAnswerSink::SendResult(bool result)
     m_output.Flush();
 }
 
+void HelperAnswerSink::SendTooLarge(const std::string& text)
+{
+    Send(MessageTooLarge, std::vector<uint8_t>(text.begin(), text.end()));
+    m_output.Flush();
+}
+
 void HelperAnswerSink::SendError(const std::string& text)
 {
     Send(MessageError, std::vector<uint8_t>(text.begin(), text.end()));
@@ -529,6 +553,8 @@ bool ReplayHelperAnswer(HelperInput& input, HelperOutput& output, HelperArea& ar
         }
         case MessageError:
             throw helper_failure(Platform::WideToUtf8(TextOf(payload)), true);
+        case MessageTooLarge:
+            throw image_too_large(Platform::WideToUtf8(TextOf(payload)));
         default:
             throw helper_failure("the helper sent a message of an unknown kind");
         }

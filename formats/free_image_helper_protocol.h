@@ -104,6 +104,13 @@ void WriteHelperRequest(HelperOutput& output, HelperArea& area, int32_t format, 
 // Reads one request; false when the channel ended cleanly before one began.
 bool ReadHelperRequest(HelperInput& input, HelperArea& area, HelperRequest& request);
 
+// The helper's first answer to a request, sent as soon as it has read it: a
+// helper that ends before it is read never saw the file (it ended while idle),
+// so the file is not to blame. ReadHelperAcceptance throws helper_failure
+// when the channel closes first or something else comes.
+void SendHelperAcceptance(HelperOutput& output);
+void ReadHelperAcceptance(HelperInput& input);
+
 // The file of a request as a stream.
 class HelperFileStream final : public IStreamIn {
 public:
@@ -150,8 +157,11 @@ public:
     void SetDescription(const MetaData& iptc, const MetaData& xmp) override;
 
     // The loader's result, or the text of what stopped it; ends the answer.
+    // A size over the pixel budget comes to the program as the refusal it is
+    // (QV::image_too_large), with its text.
     void SendResult(bool result);
     void SendError(const std::string& text);
+    void SendTooLarge(const std::string& text);
 
 private:
     void Send(uint32_t kind, const std::vector<uint8_t>& payload);
@@ -172,8 +182,9 @@ private:
 // Replays the helper's answer on the program's sink, checking each message
 // against what came before (a row only of the page made, of its stride, within
 // its height). Returns the loader's result; throws helper_failure for an
-// error the helper reported or an answer no helper sends, and what the sink
-// throws (QV::image_too_large). `original` is the stream the request was made
+// error the helper reported or an answer no helper sends, QV::image_too_large
+// for a size the helper's loader refused, and what the sink throws
+// (QV::image_too_large). `original` is the stream the request was made
 // from, for the metadata taken from the whole file.
 bool ReplayHelperAnswer(HelperInput& input, HelperOutput& output, HelperArea& area, IImageStream& sink,
                         IStreamIn& original);

@@ -13,6 +13,7 @@
 #include "formats/byte_reader.h"
 #include "formats/free_image_helper.h"
 #include "imaging/image_surface_lock.h"
+#include "imaging/pixel_budget.h"
 #include "platform/freeimage.h"
 #include "platform/text.h"
 
@@ -335,6 +336,26 @@ bool HasItsFormatsMark(FREE_IMAGE_FORMAT format, FreeImageStreamIo& io)
     return marked;
 }
 
+// The size the file declares, read without its pixels where FreeImage can,
+// against the sink's pixel budget: a few bytes of a CUT or an EXR file may
+// declare an image whose decoding takes gigabytes and half a minute.
+void CheckDeclaredSize(FREE_IMAGE_FORMAT format, FreeImageStreamIo& io, QV::IImageStream& sink)
+{
+    if (!FreeImage_FIFSupportsNoPixels(format))
+        return;
+    const int64_t start = io.Position();
+    FreeImageBitmap header;
+    try {
+        header.reset(FreeImage_LoadFromHandle(format, FreeImageStreamIo::Routines(), io.Handle(), FIF_LOAD_NOPIXELS));
+    } catch (const char*) {
+        // A header FreeImage cannot read: the full read says why.
+    }
+    io.RethrowCaught();
+    io.SeekTo(start, SEEK_SET);
+    if (header)
+        QV::CheckPixelBudget(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get()), sink);
+}
+
 // FreeImage's messages about the files it reads, kept for the thread that
 // reads: the last one since the object was made is the reason a read failed.
 thread_local std::string t_lastMessage;
@@ -483,12 +504,12 @@ private:
 
 } // namespace
 
-bool CLoadFreeImage::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus&)
+bool CLoadFreeImage::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status)
 {
     if (m_format < 0)
         return false;
     if (m_decoding == InHelper)
-        return QV::ReadThroughFreeImageHelper(m_format, stream, sink);
+        return QV::ReadThroughFreeImageHelper(m_format, stream, sink, status);
     FreeImageStreamIo io(stream);
     const auto format = static_cast<FREE_IMAGE_FORMAT>(m_format);
     const int64_t start = io.Position();
@@ -498,6 +519,9 @@ bool CLoadFreeImage::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImage
     if (m_format == FIF_GIF && !sink.IsThumbnail())
         return ReadFrames(io, sink);
     const int flags = m_name == L"RAW" && sink.IsThumbnail() ? kRawPreviewFlag : 0;
+    // A camera's preview is far smaller than the size its raw file declares.
+    if (flags == 0)
+        CheckDeclaredSize(format, io, sink);
     FreeImageMessages messages;
     FreeImageBitmap bitmap;
     try {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "base/exceptions.h"
 
@@ -30,6 +31,8 @@ public:
     // An animation whose frames, each composed on the canvas, are too many
     // together: "8001x8001 pixels x 4 frames: too large to open".
     image_too_large(int64_t width, int64_t height, int64_t frames);
+    // A refusal made in another process (the FreeImage helper), its text as it came.
+    explicit image_too_large(std::string detail) : invalid_file(std::move(detail)) {}
     const char* what() const noexcept override { return detail().c_str(); }
     std::wstring Message() const;
 };

@@ -279,6 +279,22 @@ std::string ChildProcess::KillAndDescribe()
     return m_ending;
 }
 
+bool ChildProcess::HasEnded()
+{
+    if (m_collected)
+        return true;
+    int status = 0;
+    pid_t done = 0;
+    do {
+        done = waitpid(m_pid, &status, WNOHANG);
+    } while (done < 0 && errno == EINTR);
+    if (done != m_pid)
+        return false;
+    m_collected = true;
+    m_ending = Describe(status);
+    return true;
+}
+
 std::string ChildProcess::WaitAndDescribe(Clock::time_point deadline)
 {
     if (m_collected)

@@ -57,6 +57,8 @@ public:
     // Collects a child that closed its end, waiting for it to end until the
     // deadline (then killing it); the same text.
     std::string WaitAndDescribe(Clock::time_point deadline);
+    // Whether the child has ended (collecting it when it has), without waiting.
+    bool HasEnded();
     pid_t Pid() const { return m_pid; }
 
 private:
