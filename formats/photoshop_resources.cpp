@@ -2,6 +2,7 @@
 #include "platform/byte_order.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace QV {
 namespace {
@@ -9,6 +10,10 @@ namespace {
 constexpr std::size_t kSignatureBytes = 4;
 constexpr std::size_t kIdBytes = 2;
 constexpr std::size_t kSizeBytes = 4;
+// The IPTC resource's signature and id as they stand in the data.
+constexpr uint8_t kIptcResourceHeader[] = {'8', 'B', 'I', 'M', 0x04, 0x04};
+// Signature and id, name length byte and pad byte, 4-byte size.
+constexpr std::size_t kIptcResourceFixedBytes = 12;
 
 } // namespace
 
@@ -42,6 +47,37 @@ bool PhotoshopResourceReader::Next(PhotoshopResource& resource)
     const std::size_t padded = resource.Length + (resource.Length & 1);
     m_offset += padded > left - dataAt ? left : dataAt + padded;
     return true;
+}
+
+MetaData FindIptcResource(const uint8_t* data, std::size_t size)
+{
+    for (std::size_t offset = 0; data != nullptr && size > offset + kIptcResourceFixedBytes; offset += 2) {
+        if (std::memcmp(data + offset, kIptcResourceHeader, sizeof kIptcResourceHeader) != 0)
+            continue;
+        std::size_t position = offset + sizeof kIptcResourceHeader;
+        const std::size_t nameBytes = (1 + std::size_t{data[position]} + 1) & ~std::size_t{1};
+        position += nameBytes;
+        if (position + kSizeBytes > size)
+            break;
+        const uint32_t length = LoadBE32(data + position);
+        position += kSizeBytes;
+        if (length <= size - position)
+            return MetaData(length, MetaDataIptc, data + position);
+        break;
+    }
+    return MetaData(MetaDataIptc);
+}
+
+std::vector<uint8_t> MakeIptcResource(const uint8_t* records, std::size_t size)
+{
+    std::vector<uint8_t> resource(std::begin(kIptcResourceHeader), std::end(kIptcResourceHeader));
+    const auto length = static_cast<uint32_t>(size);
+    resource.insert(resource.end(), {0, 0, static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
+                                     static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)});
+    resource.insert(resource.end(), records, records + size);
+    if (size % 2 != 0)
+        resource.push_back(0);
+    return resource;
 }
 
 } // namespace QV

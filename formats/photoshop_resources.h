@@ -1,10 +1,14 @@
 // Walks Photoshop image-resource blocks ("8BIM", id, padded Pascal name, size,
 // data padded to even length), as JPEG APP13 segments and PSD files carry
-// them. Reading only; nothing outside the data is touched.
+// them; finds and makes the block of IPTC records that TIFF's Photoshop tag
+// and PNG's raw IPTC profile carry. Nothing outside the data is touched.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "imaging/meta_data.h"
 
 namespace QV {
 
@@ -31,5 +35,13 @@ private:
     std::size_t m_size;
     std::size_t m_offset = 0;
 };
+
+// The IPTC records of the first IPTC resource on an even offset of the data
+// (a block need not start it); an entry without data when there is none or
+// its size runs past the data.
+MetaData FindIptcResource(const uint8_t* data, std::size_t size);
+// The records as the one image resource of a block: signature, id, empty
+// name, big-endian size, the records, a pad byte to an even size.
+std::vector<uint8_t> MakeIptcResource(const uint8_t* records, std::size_t size);
 
 } // namespace QV

@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/exceptions.h"
@@ -13,6 +14,8 @@
 #include "base/stream_blob.h"
 #include "base/text_format.h"
 #include "formats/exif_quick_reader.h"
+#include "formats/iptc_records.h"
+#include "formats/photoshop_resources.h"
 #include "formats/png/png_codec.h"
 #include "formats/property_server_iptc.h"
 #include "imaging/image.h"
@@ -26,10 +29,15 @@ using QV::PixelFormat;
 
 // The published convention for XMP in PNG: an iTXt chunk under this keyword.
 constexpr char kXmpKeyword[] = "XML:com.adobe.xmp";
+// PNG has no chunk of its own for IPTC records: ImageMagick and exiftool keep
+// them as a "raw profile", hex text in a compressed text chunk under this keyword.
+constexpr char kIptcProfileKeyword[] = "Raw profile type iptc";
+// The profile's name line and the hex digits on each of its lines, as exiftool writes them.
+constexpr char kIptcProfileName[] = "IPTC profile";
+constexpr std::size_t kRawProfileLineDigits = 72;
 constexpr UINT kInterlacedStatisticsId = 449;  // "%dx%dx%d Interlaced (%d) PNG Image"
 constexpr UINT kStatisticsId = 450;            // "%dx%dx%d PNG Image"
 constexpr UINT kEncodingId = 432;              // "Encoding %s"
-constexpr UINT kCanceledId = 121;              // "Canceled!"
 // Deflate turns one byte into at most 1032: a file cannot hold an image whose
 // rows need more than that many times its size, so such a header is refused
 // before anything is allocated for it.
@@ -99,8 +107,102 @@ std::vector<uint8_t> ExifForChunk(const QV::Image& image, int width, int height)
     return block;
 }
 
-// The XMP to write: PNG has no place of its own for IPTC, so the packet
-// takes the IPTC properties it does not hold already.
+// The bytes of a raw profile's text: a line feed, the profile's name, a line
+// of its length in bytes, then its bytes as hex digits over any number of
+// lines. Nothing when the text is not one or holds fewer digits than it says.
+std::vector<uint8_t> ReadRawProfile(std::string_view text)
+{
+    if (text.empty() || text.front() != '\n')
+        return {};
+    const std::size_t nameEnd = text.find('\n', 1);
+    if (nameEnd == std::string_view::npos)
+        return {};
+    std::size_t at = nameEnd + 1;
+    while (at < text.size() && text[at] == ' ')
+        ++at;
+    std::size_t length = 0;
+    const std::size_t digitsStart = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - digitsStart < 10)
+        length = length * 10 + static_cast<std::size_t>(text[at++] - '0');
+    // Two hex digits a byte: a length the text cannot hold allocates nothing.
+    if (at == digitsStart || length == 0 || length > text.size() / 2)
+        return {};
+    std::vector<uint8_t> bytes;
+    bytes.reserve(length);
+    int high = -1;
+    for (; at < text.size() && bytes.size() < length; ++at) {
+        const char c = text[at];
+        int value = -1;
+        if (c >= '0' && c <= '9')
+            value = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            value = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            value = c - 'A' + 10;
+        else if (c == '\n' || c == '\r' || c == ' ')
+            continue;
+        else
+            return {};
+        if (high < 0) {
+            high = value;
+        } else {
+            bytes.push_back(static_cast<uint8_t>(high << 4 | value));
+            high = -1;
+        }
+    }
+    if (bytes.size() < length)
+        return {};
+    return bytes;
+}
+
+// The IPTC records of the last raw IPTC profile: the records themselves, or
+// (as exiftool writes them) inside a Photoshop resource block. An entry
+// without data when there is none.
+QV::MetaData FindIptc(png_const_textp texts, int count)
+{
+    QV::MetaData iptc(QV::MetaDataIptc);
+    for (int i = 0; i < count; ++i) {
+        if (texts[i].key == nullptr || texts[i].text == nullptr ||
+            std::strcmp(texts[i].key, kIptcProfileKeyword) != 0)
+            continue;
+        const std::size_t length = texts[i].compression == PNG_ITXT_COMPRESSION_NONE ||
+                                           texts[i].compression == PNG_ITXT_COMPRESSION_zTXt
+                                       ? texts[i].itxt_length
+                                       : texts[i].text_length;
+        const std::vector<uint8_t> profile = ReadRawProfile(std::string_view(texts[i].text, length));
+        if (profile.empty())
+            continue;
+        if (profile.front() == QV::kIptcDatasetMarker)
+            iptc = QV::MetaData(profile.size(), QV::MetaDataIptc, profile.data());
+        else if (QV::MetaData found = QV::FindIptcResource(profile.data(), profile.size()); !found.Data.IsEmpty())
+            iptc = found;
+    }
+    return iptc;
+}
+
+// The image's IPTC records as a raw profile's text: in a Photoshop resource
+// block, as exiftool writes them, so that every reader of either kind takes them.
+std::string IptcProfileText(const QV::Image& image)
+{
+    const QV::MetaData iptc = image.GetMetaData(QV::MetaDataIptc);
+    if (iptc.Data.IsEmpty())
+        return {};
+    const std::vector<uint8_t> block = QV::MakeIptcResource(iptc.Data.Data(), iptc.Data.Size());
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text = std::string("\n") + kIptcProfileName + "\n";
+    const std::string length = std::to_string(block.size());
+    text += std::string(length.size() < 8 ? 8 - length.size() : 0, ' ') + length + "\n";
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        text += kDigits[block[i] >> 4];
+        text += kDigits[block[i] & 0xF];
+        if ((i + 1) % (kRawProfileLineDigits / 2) == 0 || i + 1 == block.size())
+            text += '\n';
+    }
+    return text;
+}
+
+// The XMP to write: the packet takes the IPTC properties it does not hold
+// already, for the readers of PNG that look at XMP alone.
 QV::MetaData XmpWithIptc(const QV::Image& image)
 {
     const QV::MetaData xmp = image.GetMetaData(QV::MetaDataXmp);
@@ -209,22 +311,46 @@ void CopyChunksAfterImage(png_structp in, png_infop endInfo, png_structp out, pn
     CopyUnknownChunks(in, endInfo, out, outInfo);
 }
 
-// An iTXt chunk without compression, language or translated keyword.
-struct XmpChunk {
-    explicit XmpChunk(const QV::MetaData& xmp)
+// The text chunks the program writes: the XMP packet (an iTXt chunk without
+// compression, language or translated keyword) and the IPTC records (a
+// compressed text chunk of their raw profile).
+struct DescriptionChunks {
+    DescriptionChunks(const QV::MetaData& xmp, std::string iptcProfile) : iptcText(std::move(iptcProfile))
     {
-        if (xmp.Data.IsEmpty())
-            return;
-        text.assign(reinterpret_cast<const char*>(xmp.Data.Data()), xmp.Data.Size());
-        chunk.compression = PNG_ITXT_COMPRESSION_NONE;
-        chunk.key = const_cast<char*>(kXmpKeyword);
-        chunk.text = text.data();
-        chunk.itxt_length = text.size();
+        if (!xmp.Data.IsEmpty()) {
+            xmpText.assign(reinterpret_cast<const char*>(xmp.Data.Data()), xmp.Data.Size());
+            png_text& chunk = chunks.emplace_back();
+            chunk.compression = PNG_ITXT_COMPRESSION_NONE;
+            chunk.key = const_cast<char*>(kXmpKeyword);
+            chunk.text = xmpText.data();
+            chunk.itxt_length = xmpText.size();
+        }
+        if (!iptcText.empty()) {
+            png_text& chunk = chunks.emplace_back();
+            chunk.compression = PNG_TEXT_COMPRESSION_zTXt;
+            chunk.key = const_cast<char*>(kIptcProfileKeyword);
+            chunk.text = iptcText.data();
+            chunk.text_length = iptcText.size();
+        }
     }
-    bool Present() const { return chunk.key != nullptr; }
+    // Of the image about to be written (nothing for an image without pages).
+    explicit DescriptionChunks(const QV::Image& image)
+        : DescriptionChunks(image.Pages.empty() ? QV::MetaData(QV::MetaDataXmp) : XmpWithIptc(image),
+                            image.Pages.empty() ? std::string() : IptcProfileText(image))
+    {
+    }
+    DescriptionChunks(const DescriptionChunks&) = delete;
+    DescriptionChunks& operator=(const DescriptionChunks&) = delete;
 
-    std::string text;
-    png_text chunk{};
+    void SetInto(png_structp png, png_infop info)
+    {
+        if (!chunks.empty())
+            png_set_text(png, info, chunks.data(), static_cast<int>(chunks.size()));
+    }
+
+    std::string xmpText;
+    std::string iptcText;
+    std::vector<png_text> chunks;
 };
 
 // A tRNS chunk that leaves every palette entry opaque (as the writer puts
@@ -248,8 +374,6 @@ std::array<uint32_t, 256> GreyLevels(int bitDepth)
         palette[i] = static_cast<uint32_t>(i * 255 / (levels - 1)) * 0x010101u;
     return palette;
 }
-
-void Cancel(QV::IStatus& status) { status.SetItemError(QV::FormatResourceString(kCanceledId)); }
 
 // The bit depth of a palette page's format.
 int PaletteBitDepth(PixelFormat format)
@@ -415,7 +539,7 @@ bool CLoadPng::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
                 sink.SetLine(y, row);
                 ++done;
                 if (status.IsCancelled()) {
-                    Cancel(status);
+                    ReportCancelled(status);
                     return false;
                 }
                 status.Progress(done, total);
@@ -434,7 +558,7 @@ bool CLoadPng::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
         // but it is kept.
         if (!exifFirst && png_get_eXIf_1(png, info, &exifLength, &exifData))
             sink.SetMetaData(ExifFromChunk(exifData, exifLength));
-        sink.SetDescription(QV::MetaData(QV::MetaDataIptc), FindXmp(texts, textCount));
+        sink.SetDescription(FindIptc(texts, textCount), FindXmp(texts, textCount));
         sink.SetMetaDataFromStream(stream, QV::MetaDataPngFile);
         return true;
     } catch (const QV::invalid_file&) {
@@ -539,16 +663,15 @@ bool CLoadPng::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Imag
         uint8_t* data = row.get();
         writer.Call([&] { png_write_row(png, data); });
         if (status.IsCancelled()) {
-            Cancel(status);
+            ReportCancelled(status);
             return false;
         }
         status.Progress(y, height);
     }
 
-    XmpChunk xmp(XmpWithIptc(image));
+    DescriptionChunks description(image);
     writer.Call([&] {
-        if (xmp.Present())
-            png_set_text(png, info, &xmp.chunk, 1);
+        description.SetInto(png, info);
         png_write_end(png, info);
     });
     return true;
@@ -582,14 +705,13 @@ bool CLoadPng::Rewrite(const QV::Image& image, QV::IStreamOut& stream)
         png_read_info(in, inInfo);
         png_get_IHDR(in, inInfo, &width, &height, &bitDepth, &colourType, &interlace, &compression, &filter);
     });
-    XmpChunk xmp(image.Pages.empty() ? QV::MetaData(QV::MetaDataXmp) : XmpWithIptc(image));
+    DescriptionChunks description(image);
     writer.Call([&] {
         png_set_benign_errors(out, 1);
         png_set_option(out, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
         png_set_IHDR(out, outInfo, width, height, bitDepth, colourType, interlace, compression, filter);
         CopyChunksBeforeText(in, inInfo, out, outInfo);
-        if (xmp.Present())
-            png_set_text(out, outInfo, &xmp.chunk, 1);
+        description.SetInto(out, outInfo);
         CopyChunksAfterText(in, inInfo, out, outInfo);
         CopyUnknownChunks(in, inInfo, out, outInfo);
         png_write_info(out, outInfo);

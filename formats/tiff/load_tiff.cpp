@@ -16,6 +16,7 @@
 #include "base/text_format.h"
 #include "formats/exif_quick_reader.h"
 #include "formats/iptc_records.h"
+#include "formats/photoshop_resources.h"
 #include "formats/tiff/tiff_client.h"
 #include "formats/tiff/tiff_exif.h"
 #include "imaging/color_space.h"
@@ -36,13 +37,8 @@ constexpr UINT kStatisticsId = 451;             // "%dx%dx%d Tiff %s %s"
 constexpr UINT kEncodingId = 432;               // "Encoding %s"
 // A written page has strips of about this many bits, at least one row each.
 constexpr int64_t kWriteStripBits = 8192;
-// The Photoshop image resource that holds IPTC records, as the tag stores it.
-constexpr uint8_t kIptcResourceHeader[] = {'8', 'B', 'I', 'M', 0x04, 0x04};
-// Signature and id, name length byte and pad byte, 4-byte size.
-constexpr std::size_t kIptcResourceFixedBytes = 12;
 // The largest piece written to the output stream at once.
 constexpr std::size_t kCopyChunkBytes = std::size_t{1} << 30;
-
 const wchar_t* PhotometricName(uint16_t photometric)
 {
     switch (photometric) {
@@ -296,25 +292,13 @@ std::array<uint32_t, 256> ReadPalette(TIFF* tiff, const Directory& d)
     return palette;
 }
 
-// The IPTC records of the first IPTC resource on an even offset of the
-// Photoshop tag; an entry without data when there is none or it does not fit.
-QV::MetaData FindIptc(const uint8_t* data, std::size_t size)
+// The bytes of one counted item of the standard IPTC tag as this libtiff
+// hands it over and takes it: older ones count LONGs, newer ones bytes.
+std::size_t RichTiffIptcUnitBytes(TIFF* tiff)
 {
-    for (std::size_t offset = 0; size > offset + kIptcResourceFixedBytes; offset += 2) {
-        if (std::memcmp(data + offset, kIptcResourceHeader, sizeof kIptcResourceHeader) != 0)
-            continue;
-        std::size_t position = offset + sizeof kIptcResourceHeader;
-        const std::size_t nameBytes = (1 + std::size_t{data[position]} + 1) & ~std::size_t{1};
-        position += nameBytes;
-        if (position + 4 > size)
-            break;
-        const uint32_t length = QV::LoadBE32(data + position);
-        position += 4;
-        if (length <= size - position)
-            return QV::MetaData(length, QV::MetaDataIptc, data + position);
-        break;
-    }
-    return QV::MetaData(QV::MetaDataIptc);
+    const TIFFField* field = TIFFFieldWithTag(tiff, TIFFTAG_RICHTIFFIPTC);
+    const int size = field != nullptr ? TIFFFieldSetGetSize(field) : 4;
+    return size == 1 ? 1 : 4;
 }
 
 void DeliverMetaData(TIFF* tiff, QV::IImageStream& sink)
@@ -324,15 +308,14 @@ void DeliverMetaData(TIFF* tiff, QV::IImageStream& sink)
     QV::MetaData iptc(QV::MetaDataIptc);
     QV::MetaData xmp(QV::MetaDataXmp);
     if (TIFFGetField(tiff, TIFFTAG_PHOTOSHOP, &count, &data) && data != nullptr)
-        iptc = FindIptc(static_cast<const uint8_t*>(data), count);
+        iptc = QV::FindIptcResource(static_cast<const uint8_t*>(data), count);
+    const std::size_t unit = RichTiffIptcUnitBytes(tiff);
     if (iptc.Data.IsEmpty() && TIFFGetField(tiff, TIFFTAG_RICHTIFFIPTC, &count, &data) && data != nullptr &&
-        count > 0 && count <= UINT32_MAX / 4) {
+        count > 0 && count <= UINT32_MAX / unit) {
         // The standard IPTC tag: the records as libtiff hands them over (it
         // leaves them in file order), the padding after the last one cut.
-        const std::vector<uint32_t> longs(static_cast<const uint32_t*>(data),
-                                          static_cast<const uint32_t*>(data) + count);
-        const auto* bytes = reinterpret_cast<const uint8_t*>(longs.data());
-        QV::IptcDatasetReader reader(bytes, 4 * std::size_t{count});
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        QV::IptcDatasetReader reader(bytes, unit * std::size_t{count});
         QV::IptcDataset dataset;
         while (reader.Next(dataset)) {
         }
@@ -674,20 +657,6 @@ bool LayoutOf(const QV::Page& page, WriteLayout& layout)
     return true;
 }
 
-// IPTC records as the one image resource of a Photoshop tag: signature, id,
-// empty name, big-endian size, the records, a pad byte to an even size.
-std::vector<uint8_t> IptcResource(const QV::Blob& records)
-{
-    std::vector<uint8_t> resource(std::begin(kIptcResourceHeader), std::end(kIptcResourceHeader));
-    const auto size = static_cast<uint32_t>(records.Size());
-    resource.insert(resource.end(), {0, 0, static_cast<uint8_t>(size >> 24), static_cast<uint8_t>(size >> 16),
-                                     static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)});
-    resource.insert(resource.end(), records.Data(), records.Data() + size);
-    if (size % 2 != 0)
-        resource.push_back(0);
-    return resource;
-}
-
 void SetMetaDataTags(TIFF* tiff, const QV::Image& image)
 {
     for (const QV::MetaData& entry : image.MetaData) {
@@ -696,15 +665,16 @@ void SetMetaDataTags(TIFF* tiff, const QV::Image& image)
         const auto size = static_cast<uint32_t>(entry.Data.Size());
         switch (entry.Kind) {
         case QV::MetaDataIptc: {
-            const std::vector<uint8_t> resource = IptcResource(entry.Data);
+            const std::vector<uint8_t> resource = QV::MakeIptcResource(entry.Data.Data(), entry.Data.Size());
             TIFFSetField(tiff, TIFFTAG_PHOTOSHOP, static_cast<uint32_t>(resource.size()), resource.data());
             // The standard IPTC tag too, which readers that know no Photoshop
-            // resource read: a LONG array, the records padded to whole LONGs
-            // (libtiff writes their bytes as they are).
+            // resource read: the records padded to whole LONGs, counted as
+            // this libtiff counts the tag's items (it writes their bytes as
+            // they are).
             std::vector<uint32_t> longs((entry.Data.Size() + 3) / 4, 0);
             std::memcpy(longs.data(), entry.Data.Data(), entry.Data.Size());
-            // libtiff puts LONGs into the file's byte order; the records are bytes.
-            TIFFSetField(tiff, TIFFTAG_RICHTIFFIPTC, static_cast<uint32_t>(longs.size()), longs.data());
+            const std::size_t unit = RichTiffIptcUnitBytes(tiff);
+            TIFFSetField(tiff, TIFFTAG_RICHTIFFIPTC, static_cast<uint32_t>(4 * longs.size() / unit), longs.data());
             break;
         }
         case QV::MetaDataXmp:

@@ -18,6 +18,7 @@
 #include "formats/built_in_formats.h"
 #include "formats/exif_block_builder.h"
 #include "formats/fake_loader.h"
+#include "formats/image_magick.h"
 #include "formats/freeimage_fixture.h"
 #include "formats/jpeg_fixture.h"
 #include "formats/pattern_page.h"
@@ -726,11 +727,15 @@ protected:
         return image;
     }
 
-    // exiftool's reading of the file.
-    std::map<std::string, std::string> Tags(const Bytes& file, const std::string& name)
+    // exiftool's reading of the file: the tags asked for, or the ones the
+    // metadata tests look at.
+    std::map<std::string, std::string> Tags(const Bytes& file, const std::string& name,
+                                            const std::vector<std::string>& asked = {})
     {
         const std::string path = folder.Native(name);
         QV::Test::WriteBytes(path, file);
+        if (!asked.empty())
+            return QV::Test::ExifToolTags(path, asked);
         return QV::Test::ExifToolTags(path, {"-sep", "|", "-Orientation", "-ImageWidth", "-Make", "-DateTimeOriginal",
                                              "-IPTC:Keywords", "-IPTC:Headline", "-XMP-dc:Subject",
                                              "-XMP-photoshop:CaptionWriter", "-ProfileDescription", "-GPS:GPSLatitude",
@@ -815,6 +820,58 @@ TEST_F(CLoadAnyMetaData, AJpegThroughTiffOrPngAndBackKeepsItsMetadata)
         EXPECT_EQ(tags["Headline"], "Harbour");
         EXPECT_EQ(BytesOf(Load(loadAny, L"JPG", final).GetMetaData(QV::MetaDataIcc)), profile);
     }
+}
+
+// Files other programs wrote, with IPTC caption, headline and keywords (by
+// exiftool), saved by the program as PNG and as TIFF: every record reads back
+// unchanged, each format keeping IPTC where other programs look for it (PNG:
+// the raw-profile text chunk; TIFF: the IPTC tag).
+TEST_F(CLoadAnyMetaData, IptcOfAnotherProgramsFilesSurvivesPngAndTiff)
+{
+    if (!QV::Test::ExifToolInstalled())
+        GTEST_SKIP() << "exiftool is not installed";
+    const std::vector<std::string> records = {"-IPTC:CodedCharacterSet=UTF8", "-IPTC:Caption-Abstract=A quiet harbour at dusk",
+                                              "-IPTC:Headline=Harbour", "-IPTC:Keywords=boats",
+                                              "-IPTC:Keywords=Z\xC3\xBCrich"};
+    const std::vector<std::string> asked = {"-sep", "|", "-IPTC:Caption-Abstract", "-IPTC:Headline", "-IPTC:Keywords"};
+    for (const char* source : {"source.jpg", "source.png", "source.tif"}) {
+        const std::string path = folder.Native(source);
+        ASSERT_TRUE(QV::Test::RunConvert({"-size", "8x6", "gradient:red-blue", path}));
+        std::vector<std::string> write = {"-q", "-overwrite_original"};
+        write.insert(write.end(), records.begin(), records.end());
+        QV::Test::ExifToolTags(path, write);
+        for (const wchar_t* target : {L"PNG", L"TIF"}) {
+            SCOPED_TRACE(std::string(source) + " as " + QV::Platform::WideToUtf8(target));
+            CLoadAny loadAny(registry);
+            QV::Image image;
+            QV::Test::RecordingStatus status;
+            ASSERT_TRUE(loadAny.LoadImageFile(QV::Platform::FileNameToWide(path), image, status));
+            std::map<std::string, std::string> tags = Tags(Save(loadAny, target, image), "saved", asked);
+            EXPECT_EQ(tags["Caption-Abstract"], "A quiet harbour at dusk");
+            EXPECT_EQ(tags["Headline"], "Harbour");
+            EXPECT_EQ(tags["Keywords"], "boats|Z\xC3\xBCrich");
+        }
+    }
+}
+
+// A PNG whose IPTC caption and XMP description differ keeps both, each in its
+// own record, through a save as JPEG.
+TEST_F(CLoadAnyMetaData, EachRecordKeepsItsOwnTextThroughASave)
+{
+    if (!QV::Test::ExifToolInstalled())
+        GTEST_SKIP() << "exiftool is not installed";
+    const std::string path = folder.Native("two.png");
+    ASSERT_TRUE(QV::Test::RunConvert({"-size", "8x6", "xc:red", path}));
+    QV::Test::ExifToolTags(path, {"-q", "-overwrite_original", "-IPTC:Caption-Abstract=The IPTC caption",
+                                  "-XMP-dc:Description=The XMP description"});
+    CLoadAny loadAny(registry);
+    QV::Image image;
+    QV::Test::RecordingStatus status;
+    ASSERT_TRUE(loadAny.LoadImageFile(QV::Platform::FileNameToWide(path), image, status));
+    std::map<std::string, std::string> tags =
+        Tags(Save(loadAny, L"JPG", image), "saved.jpg", {"-IPTC:Caption-Abstract", "-XMP-dc:Description"});
+    EXPECT_EQ(tags["Caption-Abstract"], "The IPTC caption");
+    EXPECT_EQ(tags["Description"], "The XMP description");
 }
 
 } // namespace
