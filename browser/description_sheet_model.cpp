@@ -3,10 +3,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <cwchar>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "base/path_helpers.h"
 #include "browser/image_state.h"
+#include "formats/exif_quick_reader.h"
+#include "formats/jpeg/jpeg_meta_data.h"
 #include "formats/property_server_iptc.h"
+#include "imaging/image.h"
+#include "platform/text.h"
 #include "platform/win_types.h"
 
 namespace {
@@ -21,6 +28,20 @@ constexpr const wchar_t* kChangeDescription = L"MetaData Change";
 
 int g_lastTab = DescriptionSheetModel::TabGeneral;
 int g_resolutionUnit = kPixelsPerInch;
+
+// Other programs show EXIF's description before IPTC's and XMP's: an EXIF
+// ImageDescription the image has is given the same text, so that the file
+// never holds two different descriptions. An image without one gets none.
+void SetExifDescription(QV::Image& image, const std::wstring& description)
+{
+    const QV::MetaData exif = image.GetMetaData(QV::MetaDataExif);
+    if (exif.Data.IsEmpty())
+        return;
+    const std::optional<std::vector<uint8_t>> changed = QV::SetExifImageDescription(
+        exif.Data.Data(), exif.Data.Size(), QV::Platform::WideToAnsi(description), QV::kJpegMaxSegmentData);
+    if (changed)
+        image.SetMetaData(QV::MetaData(changed->size(), QV::MetaDataExif, changed->data()));
+}
 
 } // namespace
 
@@ -76,6 +97,13 @@ void DescriptionSheetModel::FillMain()
     }
     m_main.Keywords = server.GetSubject();
     m_main.Description = server.GetDescription();
+    // A caption another program left in EXIF alone is shown, and saved into
+    // IPTC and XMP with the next save.
+    if (m_main.Description.empty()) {
+        const QV::MetaData exif = image.GetMetaData(QV::MetaDataExif);
+        if (const std::optional<std::string> text = QV::ReadExifImageDescription(exif.Data.Data(), exif.Data.Size()))
+            m_main.Description = QV::Platform::AnsiToWide(*text);
+    }
     const int unit = g_resolutionUnit;
     m_main.XResolution = std::to_wstring(ResolutionInUnit(image.Properties.XPelsPerMeter, unit));
     m_main.YResolution = std::to_wstring(ResolutionInUnit(image.Properties.YPelsPerMeter, unit));
@@ -152,6 +180,8 @@ bool DescriptionSheetModel::Save()
         for (std::size_t i = 0; i < kDescriptionDetailsCount; ++i)
             (server.*kDescriptionDetailsFields[i].Set)(m_details.Texts[i]);
     server.CopyToImage(copy);
+    if (m_main.Dirty)
+        SetExifDescription(copy, m_main.Description);
     m_state.SetImage(copy, kChangeDescription);
     return true;
 }

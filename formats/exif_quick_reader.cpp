@@ -9,6 +9,7 @@
 namespace QV {
 namespace {
 
+constexpr uint16_t kTagImageDescription = 270;
 constexpr uint16_t kTagOrientation = 274;
 constexpr uint16_t kTagExposureTime = 33434;
 constexpr uint16_t kTagExifDirectory = 34665;
@@ -24,6 +25,7 @@ constexpr uint16_t kTagFocalLength35mm = 41989;
 constexpr uint16_t kTagThumbnailOffset = 513;
 constexpr uint16_t kTagThumbnailLength = 514;
 
+constexpr uint16_t kTypeAscii = 2;
 constexpr uint16_t kTypeShort = 3;
 constexpr uint16_t kTypeLong = 4;
 // Bytes per value of the types 0 to 11; higher types are passed over.
@@ -378,6 +380,80 @@ void UpdateExifDimensions(uint8_t* block, std::size_t length, int width, int hei
     DimensionWriter writer(structure, block + kExifHeaderBytes, static_cast<uint32_t>(width),
                            static_cast<uint32_t>(height), static_cast<uint32_t>(orientation));
     ExifWalker(structure, writer, true).Walk();
+}
+
+namespace {
+
+// Where IFD0's ImageDescription entry lies in the structure; nothing when it
+// has none of the ASCII type.
+std::optional<uint64_t> FindImageDescriptionEntry(const ExifStructure& structure)
+{
+    if (!structure.IsValid() || !structure.Fits(4, 4))
+        return std::nullopt;
+    const uint64_t first = structure.U32(4);
+    if (!structure.Fits(first, 2))
+        return std::nullopt;
+    const unsigned count = structure.U16(first);
+    for (unsigned i = 0; i < count; ++i) {
+        const uint64_t entry = first + 2 + kEntryBytes * i;
+        if (!structure.Fits(entry, kEntryBytes))
+            return std::nullopt;
+        if (structure.U16(entry) == kTagImageDescription && structure.U16(entry + 2) == kTypeAscii)
+            return entry;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> ReadExifImageDescription(const uint8_t* block, std::size_t length)
+{
+    const ExifStructure structure(block, length);
+    const std::optional<uint64_t> entry = FindImageDescriptionEntry(structure);
+    if (!entry)
+        return std::nullopt;
+    const uint64_t size = structure.U32(*entry + 4);
+    const uint64_t offset = size <= 4 ? *entry + 8 : structure.U32(*entry + 8);
+    if (!structure.Fits(offset, size))
+        return std::nullopt;
+    const auto* text = reinterpret_cast<const char*>(structure.At(offset));
+    const std::string_view value(text, static_cast<std::size_t>(size));
+    return std::string(value.substr(0, value.find('\0')));
+}
+
+std::optional<std::vector<uint8_t>> SetExifImageDescription(const uint8_t* block, std::size_t length,
+                                                            std::string_view text, std::size_t longest)
+{
+    const ExifStructure structure(block, length);
+    const std::optional<uint64_t> entry = FindImageDescriptionEntry(structure);
+    if (!entry)
+        return std::nullopt;
+    const uint64_t oldSize = structure.U32(*entry + 4);
+    const uint64_t oldOffset = oldSize <= 4 ? *entry + 8 : structure.U32(*entry + 8);
+    const uint64_t newSize = uint64_t{text.size()} + 1;
+    std::vector<uint8_t> copy(block, block + length);
+    uint8_t* tiff = copy.data() + kExifHeaderBytes;
+    uint64_t target = 0;
+    if (newSize <= 4) {
+        target = *entry + 8;
+    } else if (newSize <= oldSize && structure.Fits(oldOffset, oldSize)) {
+        target = oldOffset;
+        std::memset(tiff + oldOffset, 0, static_cast<std::size_t>(oldSize));
+    } else {
+        // After the last byte, on a word boundary as offsets must be.
+        target = (copy.size() - kExifHeaderBytes + 1) / 2 * 2;
+        if (kExifHeaderBytes + target + newSize > longest || target + newSize > UINT32_MAX)
+            return std::nullopt;
+        copy.resize(static_cast<std::size_t>(kExifHeaderBytes + target + newSize), 0);
+        tiff = copy.data() + kExifHeaderBytes;
+        Store32(tiff + *entry + 8, static_cast<uint32_t>(target), structure.IsBigEndian());
+    }
+    if (newSize <= 4)
+        std::memset(tiff + *entry + 8, 0, 4);
+    std::memcpy(tiff + target, text.data(), text.size());
+    tiff[target + text.size()] = 0;
+    Store32(tiff + *entry + 4, static_cast<uint32_t>(newSize), structure.IsBigEndian());
+    return copy;
 }
 
 } // namespace QV

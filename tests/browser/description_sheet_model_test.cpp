@@ -3,9 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "base/file.h"
+#include "base/file_fixtures.h"
+#include "base/status.h"
+#include "formats/exif_block_builder.h"
+#include "formats/exif_quick_reader.h"
+#include "formats/image_loader_registry.h"
+#include "formats/image_magick.h"
 #include "formats/iptc_records.h"
+#include "formats/jpeg/jpeg_transform.h"
+#include "formats/jpeg/load_jpg.h"
+#include "formats/jpeg_test_file.h"
+#include "formats/load_any.h"
+#include "platform/freeimage.h"
+#include "platform/text.h"
 #include "formats/property_server_iptc.h"
 #include "platform/xmp_toolkit.h"
 #include "tests/browser/image_state_fixture.h"
@@ -178,6 +195,89 @@ TEST_F(DescriptionSheetModelTest, TodayIsTheUtcDateInTheIptcForm)
     EXPECT_TRUE(model.Details().Dirty);
     model.SetDateCreatedToday(sys_days{2027y / March / 5});
     EXPECT_EQ(model.Details().Texts[kDescriptionDateCreated], L"20270305");
+}
+
+// An EXIF block whose IFD0 holds the description, a camera make and an orientation.
+std::vector<uint8_t> ExifDescribing(const std::string& description)
+{
+    QV::Test::ExifBlockBuilder exif(false);
+    const uint32_t make = exif.AppendBytes(std::string_view("Maker\0", 6));
+    const uint32_t text = exif.AppendBytes(description + '\0');
+    exif.SetFirstDirectory(exif.AppendDirectory(
+        {QV::Test::ExifEntry::At(0x010E, 2, static_cast<uint32_t>(description.size() + 1), text),
+         QV::Test::ExifEntry::At(0x010F, 2, 6, make)}));
+    return exif.Block();
+}
+
+std::optional<std::string> ExifDescriptionOf(const Image& image)
+{
+    const MetaData exif = image.GetMetaData(MetaDataExif);
+    return ReadExifImageDescription(exif.Data.Data(), exif.Data.Size());
+}
+
+// Other programs show EXIF's description first: the sheet shows it when IPTC
+// and XMP hold none, and a saved caption becomes EXIF's too, so that the file
+// never keeps two descriptions. An image without one is given none.
+TEST_F(DescriptionSheetModelTest, TheCaptionIsTheExifDescriptionToo)
+{
+    const std::vector<uint8_t> exif = ExifDescribing("Left by the camera");
+    Open(L"/pictures/harbour.jpg");
+    Image described = state.GetImage();
+    described.SetMetaData(MetaData(exif.size(), MetaDataExif, exif.data()));
+    state.OpenImage(described, L"/pictures/harbour.jpg");
+    model.FillMain();
+    EXPECT_EQ(model.Main().Description, L"Left by the camera");
+
+    for (const std::wstring caption : {L"Boats at rest in the evening light", L"Boats", L""}) {
+        SCOPED_TRACE(Platform::WideToUtf8(caption));
+        model.ChangeMain(&Page::Description, caption);
+        ASSERT_TRUE(model.Save());
+        EXPECT_EQ(ExifDescriptionOf(state.GetImage()), Platform::WideToUtf8(caption));
+        EXPECT_EQ(CPropertyServerIPTC(state.GetImage()).GetDescription(), caption);
+        model.FillMain();
+    }
+
+    Open(L"/pictures/plain.jpg");
+    model.FillMain();
+    model.ChangeMain(&Page::Description, L"Boats");
+    ASSERT_TRUE(model.Save());
+    EXPECT_FALSE(state.GetImage().HasMetaData(MetaDataExif));
+}
+
+// A JPEG of another program with different EXIF, IPTC and XMP descriptions:
+// once a caption is saved, exiftool reads the same text from all three.
+TEST_F(DescriptionSheetModelTest, AfterASavedCaptionOtherProgramsReadOneDescription)
+{
+    if (!QV::Test::ExifToolInstalled())
+        GTEST_SKIP() << "exiftool is not installed";
+    QV::Test::TempFolder folder;
+    const std::string path = folder.Native("harbour.jpg");
+    ASSERT_TRUE(QV::Test::RunConvert({"-size", "16x12", "gradient:red-blue", path}));
+    QV::Test::ExifToolTags(path, {"-q", "-overwrite_original", "-EXIF:ImageDescription=The camera's text",
+                                  "-IPTC:Caption-Abstract=An agency caption", "-XMP-dc:Description=Yet another one"});
+    FreeImage_Initialise(FALSE);
+    InstallKeptJpegRewriter(RewriteKeptJpeg);
+    {
+        const ImageLoaderRegistry formats;
+        CLoadAny loadAny(formats);
+        Image image;
+        ASSERT_TRUE(loadAny.LoadImageFile(Platform::FileNameToWide(path), image, g_NullStatus));
+        state.OpenImage(image, Platform::FileNameToWide(path));
+        model.FillMain();
+        model.ChangeMain(&Page::Description, L"Boats at rest");
+        ASSERT_TRUE(model.Save());
+        CFile file;
+        ASSERT_TRUE(file.OpenWrite(Platform::FileNameToWide(path)));
+        ASSERT_TRUE(loadAny.Write(L"JPG", file, state.GetImage(), g_NullStatus));
+        ASSERT_TRUE(file.Close(nullptr));
+    }
+    InstallKeptJpegRewriter(nullptr);
+    FreeImage_DeInitialise();
+    std::map<std::string, std::string> tags =
+        QV::Test::ExifToolTags(path, {"-EXIF:ImageDescription", "-IPTC:Caption-Abstract", "-XMP-dc:Description"});
+    EXPECT_EQ(tags["ImageDescription"], "Boats at rest");
+    EXPECT_EQ(tags["Caption-Abstract"], "Boats at rest");
+    EXPECT_EQ(tags["Description"], "Boats at rest");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/scoped_env.h"
@@ -383,3 +384,75 @@ TEST(UpdateExifDimensions, BlocksThatFailTheEntryTestStayAsTheyAre)
 
 } // namespace
 } // namespace QV
+
+namespace {
+
+// IFD0 with Make "Maker" (by offset), an ImageDescription of `description`
+// (inline when it fits four bytes, else by offset) and an Orientation.
+std::vector<uint8_t> DescribedBlock(bool bigEndian, std::string_view description)
+{
+    QV::Test::ExifBlockBuilder exif(bigEndian);
+    const uint32_t make = exif.AppendBytes(std::string_view("Maker\0", 6));
+    const auto count = static_cast<uint32_t>(description.size() + 1);
+    uint32_t text = 0;
+    if (count > 4)
+        text = exif.AppendBytes(std::string(description) + '\0');
+    const uint32_t ifd0 = exif.AppendDirectory({QV::Test::ExifEntry::At(0x010E, 2, count, text),
+                                                QV::Test::ExifEntry::At(0x010F, 2, 6, make),
+                                                QV::Test::ExifEntry::Short(0x0112, 6)});
+    exif.SetFirstDirectory(ifd0);
+    std::vector<uint8_t> block = exif.Block();
+    if (count <= 4)
+        std::copy(description.begin(), description.end(), block.begin() + 6 + ifd0 + 2 + 8);
+    return block;
+}
+
+} // namespace
+
+// The description is set where it fits (in the entry, or in its old room) and
+// after the block where it does not; the rest of the block reads as before.
+TEST(SetExifImageDescription, TheNewTextReadsBackAndNothingElseMoves)
+{
+    const struct {
+        const char* name;
+        std::string_view before;
+        std::string_view after;
+        bool grows;
+    } cases[] = {
+        {"shorter, in its room", "An old and long caption", "New caption", false},
+        {"longer, after the block", "Old", "A much longer caption than before", true},
+        {"into the entry", "An old caption", "Abc", false},
+        {"UTF-8 over an empty text", "", "Z\xC3\xBCrich harbour", true},
+        {"emptied", "An old caption", "", false},
+    };
+    for (const bool bigEndian : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (bigEndian ? ", big-endian" : ", little-endian"));
+            const std::vector<uint8_t> block = DescribedBlock(bigEndian, c.before);
+            EXPECT_EQ(QV::ReadExifImageDescription(block.data(), block.size()), std::string(c.before));
+            const std::optional<std::vector<uint8_t>> changed =
+                QV::SetExifImageDescription(block.data(), block.size(), c.after, 65533);
+            ASSERT_TRUE(changed.has_value());
+            EXPECT_EQ(changed->size() > block.size(), c.grows);
+            EXPECT_EQ(QV::ReadExifImageDescription(changed->data(), changed->size()), std::string(c.after));
+            QV::ImageProperties properties;
+            QV::ReadExifProperties(changed->data(), changed->size(), properties);
+            EXPECT_EQ(properties.Orientation, 6);
+        }
+    }
+}
+
+TEST(SetExifImageDescription, ABlockWithoutOneOrWithoutRoomIsLeftAlone)
+{
+    QV::Test::ExifBlockBuilder exif(false);
+    exif.SetFirstDirectory(exif.AppendDirectory({QV::Test::ExifEntry::Short(0x0112, 1)}));
+    const std::vector<uint8_t> bare = exif.Block();
+    EXPECT_EQ(QV::ReadExifImageDescription(bare.data(), bare.size()), std::nullopt);
+    EXPECT_EQ(QV::SetExifImageDescription(bare.data(), bare.size(), "Caption", 65533), std::nullopt);
+    const std::vector<uint8_t> described = DescribedBlock(false, "Old");
+    EXPECT_EQ(QV::SetExifImageDescription(described.data(), described.size(), std::string(100, 'x'),
+                                          described.size() + 50),
+              std::nullopt);
+    const std::vector<uint8_t> none = {'n', 'o'};
+    EXPECT_EQ(QV::ReadExifImageDescription(none.data(), none.size()), std::nullopt);
+}
