@@ -228,7 +228,8 @@ int16_t CShellItem::Compare(const CShellItem& other) const
 bool CShellItem::Save(IPropertyArchive* archive, std::wstring_view valueName) const
 {
     CShellDesktop desktop;
-    return archive->WriteString(valueName, desktop.GetDisplayNameOf(m_list, SHGDN_FORPARSING));
+    return archive->WriteString(valueName,
+                                Platform::StorableParseName(desktop.GetDisplayNameOf(m_list, SHGDN_FORPARSING)));
 }
 
 bool CShellItem::Load(IPropertyArchive* archive, std::wstring_view valueName)

@@ -7,6 +7,7 @@
 #include "base/message_box.h"
 #include "base/shell_file_operation.h"
 #include "folder/shell_menu.h"
+#include "platform/file_handle.h"
 #include "platform/shell_namespace.h"
 #include "platform/text.h"
 
@@ -21,6 +22,7 @@ constexpr UINT kClearLocationsTextId = 203;
 constexpr UINT kGoToOtherTextId = 182;
 constexpr UINT kAddCurrentFolderTextId = 181;
 constexpr UINT kTransferFailedTextId = 162;
+constexpr wchar_t kFolderGoneText[] = L"The folder no longer exists.";
 
 std::wstring ItemValueName(std::size_t index)
 {
@@ -80,11 +82,12 @@ void LocationList::Load(QV::IPropertyArchive* archive)
         return;
     DWORD count = 0;
     if (archive->ReadDword(L"Count", count)) {
+        // A folder gone since, or an entry that no longer reads, is left out
+        // alone: the entries after it are still the user's.
         for (DWORD i = 0; i < count; ++i) {
             QV::CShellItem item;
-            if (!item.Load(archive, ItemValueName(i)))
-                break;
-            m_entries.push_back(std::move(item));
+            if (item.Load(archive, ItemValueName(i)))
+                m_entries.push_back(std::move(item));
         }
     }
     archive->EndReadSection();
@@ -148,6 +151,14 @@ int LocationList::Transfer(int index, const std::vector<std::wstring>& files, IF
     // A virtual folder (the places root) cannot receive files.
     if (!target.GetPath(path))
         return 0;
+    // A location is a folder: one deleted (or replaced by a file) since it was
+    // listed would be taken by the operation for the new name of a single file.
+    QV::Platform::FileInformation information;
+    if (!QV::Platform::GetFileInformation(path, information) || !information.isFolder) {
+        host.ReportError(path, kFolderGoneText);
+        QV::CMessageBox().Show(kTransferFailedTextId, MB_ICONHAND | MB_HELP);
+        return static_cast<int>(ERROR_PATH_NOT_FOUND);
+    }
     QV::ShellFileOperation operation(files);
     operation.m_fileOp.wFunc = function;
     operation.m_fileOp.pTo = path;

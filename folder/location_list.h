@@ -54,7 +54,7 @@ public:
 
     // The section "CopyToList" of the archive's current section: "Count" and
     // one parsing name per entry, "Item %d". Loading empties the list first and
-    // stops at the first entry that cannot be read or no longer exists.
+    // leaves out each entry that cannot be read or no longer exists.
     void Load(QV::IPropertyArchive* archive);
     bool Save(QV::IPropertyArchive* archive) const;
 
@@ -66,9 +66,11 @@ public:
 
     // Copies or moves the files (full paths) into entry `index`, which becomes
     // the newest. Nothing for an index outside the list or a target without a
-    // file-system path. The host asks before anything is replaced and reports
-    // each failure; a failed operation shows string 162 in an error box, a
-    // finished one refreshes the owner's view. The operation's result.
+    // file-system path. A target that is no longer a folder is reported to the
+    // host and nothing moves (ERROR_PATH_NOT_FOUND). The host asks before
+    // anything is replaced and reports each failure; a failed operation shows
+    // string 162 in an error box, a finished one refreshes the owner's view.
+    // The operation's result.
     int CopyTo(int index, const std::vector<std::wstring>& files, IFileOperationHost& host);
     int MoveTo(int index, const std::vector<std::wstring>& files, IFileOperationHost& host);
 

@@ -1284,6 +1284,18 @@ std::wstring FileUriOf(const std::wstring& path)
     return Utf8ToWide(PathToUri(WideToFileName(path).c_str()));
 }
 
+std::wstring StorableParseName(const std::wstring& name)
+{
+    const std::string bytes = WideToFileName(name);
+    if (g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr))
+        return name;
+    GObjectPtr<GFile> file = FileFromText(bytes);
+    if (!file)
+        return name;
+    GCharPtr uri(g_file_get_uri(file.get()));
+    return Utf8ToWide(uri.get());
+}
+
 std::string UriListOf(const std::vector<std::wstring>& names)
 {
     std::string list;

@@ -114,6 +114,11 @@ constexpr int SHGDFIL_FINDDATA = 1;
 // last-write time. Read-only means that we may not write the file.
 HRESULT SHGetDataFromIDListW(IShellFolder* folder, LPCITEMIDLIST list, int format, WIN32_FIND_DATAW* data);
 
+// A parsing name as text that stores as UTF-8 and parses back to the same
+// file: the name itself when its bytes are UTF-8, else its URI, whose escapes
+// keep every byte of a file name that is not.
+std::wstring StorableParseName(const std::wstring& name);
+
 // Files as a drag or the clipboard hands them over ("text/uri-list"): the URI
 // of every absolute path or URI in `names`, each followed by CR LF; names that
 // are neither are left out.

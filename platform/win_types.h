@@ -152,6 +152,7 @@ constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 // Win32 error codes, as the shell namespace and the file operations report them
 // (never an errno value: those travel as int).
 constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
 constexpr DWORD ERROR_ACCESS_DENIED = 5;
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr DWORD ERROR_GEN_FAILURE = 31;

@@ -193,6 +193,34 @@ TEST_F(LocationListTest, AFailedOperationShowsTheErrorAndRefreshesNothing)
     EXPECT_TRUE(owner.Calls().empty());
 }
 
+// A listed folder deleted (or replaced by a file) since: the photo must not
+// become a file named like the folder. The host hears why, and nothing moves.
+TEST_F(LocationListTest, ALocationWhoseFolderIsGoneMovesNothingAndSaysSo)
+{
+    for (const bool replacedByAFile : {false, true}) {
+        SCOPED_TRACE(replacedByAFile ? "replaced by a file" : "deleted");
+        list.Clear();
+        host = AnsweringHost();
+        boxes.shown.clear();
+        AddAll({"target"});
+        fs::remove_all(folders.root.path / "target");
+        if (replacedByAFile)
+            Write("target", "a file now");
+        Write("one.jpg", "one");
+        EXPECT_EQ(list.MoveTo(0, {folders.Path("one.jpg")}, host), 3);  // ERROR_PATH_NOT_FOUND
+        EXPECT_EQ(list.CopyTo(0, {folders.Path("one.jpg")}, host), 3);
+        EXPECT_EQ(Read("one.jpg"), "one");
+        EXPECT_EQ(fs::exists(folders.root.path / "target"), replacedByAFile);
+        if (replacedByAFile) {
+            EXPECT_EQ(Read("target"), "a file now");
+        }
+        EXPECT_EQ(host.errors, (std::vector<std::wstring>{folders.Path("target"), folders.Path("target")}));
+        ASSERT_EQ(boxes.shown.size(), 2u);
+        EXPECT_EQ(boxes.shown[0].text, L"Failed to copy or move selected file.");
+        EXPECT_TRUE(owner.Calls().empty());
+    }
+}
+
 TEST_F(LocationListTest, AddSpecialFoldersAddsTheDesktopThenTheFileSystemThenDocuments)
 {
     list.AddSpecialFolders();
@@ -217,7 +245,7 @@ protected:
     QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", config.path.string()};
 };
 
-TEST_F(LocationListSettingsTest, SavedListReadsBackAndIsCutAtAFolderGoneMeanwhile)
+TEST_F(LocationListSettingsTest, SavedListReadsBackWithoutAFolderGoneMeanwhile)
 {
     AddAll({"a", "b", "c"});
     {
@@ -244,18 +272,59 @@ TEST_F(LocationListSettingsTest, SavedListReadsBackAndIsCutAtAFolderGoneMeanwhil
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(loaded.GetEntry(i).Compare(list.GetEntry(i)), 0) << i;
 
+    // A folder gone since is left out; the entries after it stay.
     fs::remove(folders.root.path / "b");
     {
         CPropertyArchiveRegistry archive(kSettingsKey, false);
         loaded.Load(&archive);
     }
-    ASSERT_EQ(loaded.GetCount(), 1);
-    EXPECT_EQ(QV::Test::LocationFolders::PathOf(loaded.GetEntry(0)), folders.Path("a"));
+    EXPECT_EQ(QV::Test::LocationFolders::EntryPaths(loaded), PathsOf({"a", "c"}));
 
     // No saved section: an empty list.
     CPropertyArchiveRegistry other(L"Software\\Quorvandale\\Other", true);
     loaded.Load(&other);
     EXPECT_EQ(loaded.GetCount(), 0);
+}
+
+// Every folder name survives a restart: one whose bytes are not UTF-8, one of
+// 255 bytes, one deep down; an entry that no longer reads drops only itself.
+TEST_F(LocationListSettingsTest, EveryFolderNameSurvivesARestartAndABadEntryDropsOnlyItself)
+{
+    std::string deep = "deep";
+    for (int level = 0; level < 40; ++level)
+        deep += "/level " + std::to_string(level) + " of a long way down";
+    const std::vector<std::string> names = {"bilder\xe9 \xff", std::string(255, 'n'), deep, "plain"};
+    for (const std::string& name : names)
+        list.Add(folders.Item(name));
+    {
+        CPropertyArchiveRegistry archive(kSettingsKey, true);
+        ASSERT_TRUE(list.Save(&archive));
+    }
+    LocationList loaded(owner);
+    {
+        CPropertyArchiveRegistry archive(kSettingsKey, false);
+        loaded.Load(&archive);
+    }
+    ASSERT_EQ(loaded.GetCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(QV::Test::LocationFolders::PathOf(loaded.GetEntry(i)),
+                  folders.Path(names[static_cast<std::size_t>(i)]))
+            << i;
+        EXPECT_EQ(loaded.GetEntry(i).Compare(list.GetEntry(i)), 0) << i;
+    }
+
+    {
+        CPropertyArchiveRegistry archive(kSettingsKey, true);
+        ASSERT_TRUE(archive.StartWriteSection(L"CopyToList"));
+        ASSERT_TRUE(archive.WriteString(L"Item 1", L"not a path"));
+        archive.EndWriteSection();
+    }
+    {
+        CPropertyArchiveRegistry archive(kSettingsKey, false);
+        loaded.Load(&archive);
+    }
+    EXPECT_EQ(QV::Test::LocationFolders::EntryPaths(loaded),
+              (std::vector<std::wstring>{folders.Path(names[0]), folders.Path(names[2]), folders.Path(names[3])}));
 }
 
 } // namespace
