@@ -26,6 +26,7 @@
 #include "imaging/image_archive.h"
 #include "imaging/meta_data.h"
 #include "imaging/pixel_format.h"
+#include "platform/file_time.h"
 #include "platform/text.h"
 
 namespace {
@@ -426,6 +427,16 @@ void ImageState::SetFilePath(const std::wstring& path)
     m_path = path;
     m_fileTime = QV::GetFileWriteTime(path);
     m_fileSize = QV::GetFileSize(path);
+}
+
+bool ImageState::TakeChangeOnDisk()
+{
+    if (m_path.empty())
+        return false;
+    const FILETIME now = QV::GetFileWriteTime(m_path);
+    const bool later = QV::Platform::CompareFileTime(now, m_fileTime) > 0;
+    m_fileTime = now;
+    return later;
 }
 
 void ImageState::SetImage(const QV::Image& image, const std::wstring& description)

@@ -8,7 +8,6 @@
 #include "browser/image_state.h"
 #include "folder/folder_state.h"
 #include "imaging/render.h"
-#include "platform/file_time.h"
 #include "ui/frames/frame_visitor.h"
 #include "ui/virtual_keys.h"
 
@@ -527,19 +526,9 @@ void CImageWindowBase::StepFrame(int delta)
 void CImageWindowBase::CheckChangedOnDisk()
 {
     QV::CWaitCursor wait;
-    const std::wstring path = m_state.GetFilePath();
-    if (path.empty())
+    if (!m_state.TakeChangeOnDisk())
         return;
-    if (path != m_knownPath) {
-        m_knownPath = path;
-        m_knownTime = m_state.GetFileTime();
-    }
-    const FILETIME now = QV::GetFileWriteTime(path);
-    const bool later = QV::Platform::CompareFileTime(now, m_knownTime) > 0;
-    m_knownTime = now;
-    if (!later)
-        return;
-    std::wstring name = path;
+    std::wstring name = m_state.GetFilePath();
     QV::StripToFileName(name);
     if (m_host.AskYesNo(L"Image '" + name + L"' has changed on disk.\nDo you want to reload it?"))
         m_state.Reload();

@@ -251,9 +251,6 @@ private:
     ImageToolMoveImage m_moveImage;
     std::unique_ptr<FrameImageNavigate> m_navigate;
     FolderState* m_folder = nullptr;
-    // The file the changed-on-disk check last saw, and its write time then.
-    std::wstring m_knownPath;
-    FILETIME m_knownTime{};
 };
 
 // The owner T gives: `void UpdateScaleFrames()`, `void OnKeyDown(UINT)`,

@@ -462,4 +462,35 @@ TEST_F(ImageWindowDiskTest, AFileRewrittenOnDiskIsAskedAboutOnceAfterTheFolderIs
     EXPECT_TRUE(folder.FolderRefreshed.IsEmpty());
 }
 
+// The pane and the slide show's window each look when the folder is re-read:
+// the file's change is one record of the image state, so it is asked about
+// once, and "Yes" reads the file once.
+TEST_F(ImageWindowDiskTest, TwoWindowsOverOneImageAskAboutAChangeOnce)
+{
+    const std::wstring path = AddPicture("a.qvp");
+    state.OpenImage(Solid(40, 30), path);
+    FolderState folder(nullptr);
+    FakeImageWindowHost slideShowHost;
+    host.answer = true;
+    slideShowHost.answer = true;
+    int reads = 0;
+    QV::Test::g_OnPictureRead = [&](const std::string&, IStatus&) { return ++reads > 0; };
+    const struct StopCounting {
+        ~StopCounting() { QV::Test::g_OnPictureRead = nullptr; }
+    } stopCounting;
+    {
+        PaneWindow pane(host, state);
+        pane.OnCreate(&folder);
+        PaneWindow slideShow(slideShowHost, state);
+        slideShow.OnCreate(&folder);
+        const auto file = std::filesystem::path(path);
+        std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(10));
+        folder.FolderRefreshed.Invoke();
+        EXPECT_EQ(host.questions.size() + slideShowHost.questions.size(), 1u);
+        EXPECT_EQ(reads, 1);
+        folder.FolderRefreshed.Invoke();
+        EXPECT_EQ(host.questions.size() + slideShowHost.questions.size(), 1u);
+    }
+}
+
 } // namespace
