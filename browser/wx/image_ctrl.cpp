@@ -136,7 +136,20 @@ void CImageCtrl::Render(wxDC& dc) { PaintImageWindow(*this, dc); }
 
 void CImageCtrl::OnKeyDown(UINT key) { HandleImageKey(key); }
 
-void CImageCtrl::OnDropImage(const QV::Image& image) { GetImageState().OpenImage(image, std::wstring()); }
+void CImageCtrl::OnDropImage(const QV::Image& image)
+{
+    if (!GetImageState().IsEdited()) {
+        GetImageState().OpenImage(image, std::wstring());
+        return;
+    }
+    // A drop never throws away unsaved edits: the save question comes first,
+    // as before another image opens; once the drop has ended, since the
+    // dragging program holds the pointer until then.
+    CallAfter([this, image] {
+        if (GetImageState().PromptSaveChanges())
+            GetImageState().OpenImage(image, std::wstring());
+    });
+}
 
 wxString CImageCtrl::GetToolTipText()
 {

@@ -274,6 +274,30 @@ TEST_F(CImageCtrlTest, APictureDroppedFromAnotherProgramShowsWithNoFileBehindIt)
     }
 }
 
+// A drop onto an edited picture asks the save question first, as opening
+// another image does: kept on Cancel, replaced on No.
+TEST_F(CImageCtrlTest, ADropOntoAnEditedPictureAsksFirst)
+{
+    ASSERT_TRUE(PumpUntil([&] { return Laid(); }));
+    g_Application.Settings().AutoSave = false;
+    const Image source = QV::Test::Landscape(64, 48);
+    for (const int answer : {IDCANCEL, IDNO}) {
+        SCOPED_TRACE(answer);
+        state.OpenImage(QV::Test::Landscape(20, 10), L"/pictures/before.jpg");
+        state.SetImage(QV::Test::Landscape(30, 10), L"Crop");
+        windows.questions.clear();
+        windows.answer = answer;
+        DragFromAnotherProgram drag(pane, {{"image/png", Encoded(source, wxBITMAP_TYPE_PNG)}});
+        EXPECT_EQ(drag.OnEnter(10, 10, wxDragMove), wxDragCopy);
+        ASSERT_TRUE(drag.OnDrop(20, 20));
+        ASSERT_EQ(drag.OnData(20, 20, wxDragMove), wxDragCopy);
+        ASSERT_TRUE(PumpUntil([&] { return !windows.questions.empty(); }));
+        EXPECT_EQ(windows.questions.size(), 1u);
+        EXPECT_EQ(state.GetImage().GetFirstPage().GetWidth(), answer == IDCANCEL ? 30 : 64);
+        EXPECT_EQ(state.IsEdited(), answer == IDCANCEL);
+    }
+}
+
 TEST_F(CImageCtrlTest, WhatIsNoPictureGetsNoDropEffect)
 {
     ASSERT_TRUE(PumpUntil([&] { return Laid(); }));
