@@ -317,7 +317,7 @@ TEST(HelperAnswerSink, AHandedDescriptorThatIsNoFileIsTheFilesError)
     ASSERT_EQ(pipe(pipeEnds), 0);
     MemoryChannel channel;
     channel.carriesDescriptors = true;
-    const uint32_t header[] = {0x49465651, 1, 13, 4, 0, 0, 100, 0};
+    const uint32_t header[] = {0x49465651, 2, 13, 4, 0, 0, 100, 0};  // "QVFI", protocol version 2, ...
     channel.WriteAll(header, sizeof header);
     channel.SendDescriptor(pipeEnds[0]);
     close(pipeEnds[0]);
