@@ -92,7 +92,7 @@ struct TextCanvas::Native {
         if (layout != nullptr)
             g_object_unref(layout);
         if (cr != nullptr)
-            cairo_destroy(cr);
+            cairo_destroy(cr);  // a borrowed context holds a reference of ours
         if (surface != nullptr)
             cairo_surface_destroy(surface);
     }
@@ -108,6 +108,13 @@ TextCanvas::TextCanvas(uint32_t* pixels, int width, int height, int left, int to
     m_native->surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
                                                             CAIRO_FORMAT_RGB24, width, height, width * 4);
     m_native->cr = cairo_create(m_native->surface);
+    m_native->layout = pango_cairo_create_layout(m_native->cr);
+    pango_cairo_context_set_resolution(pango_layout_get_context(m_native->layout), 96.0);
+}
+
+TextCanvas::TextCanvas(BorrowedContext context) : m_native(std::make_unique<Native>()), m_borrowed(true), m_left(0), m_top(0)
+{
+    m_native->cr = cairo_reference(static_cast<cairo_t*>(context.cairo));
     m_native->layout = pango_cairo_create_layout(m_native->cr);
     pango_cairo_context_set_resolution(pango_layout_get_context(m_native->layout), 96.0);
 }
@@ -135,13 +142,16 @@ int TextCanvas::DrawText(std::wstring_view text, RECT& rect, UINT format)
         pango_layout_set_font_description(layout, font.description);
         cairo_font_options_t* options = cairo_font_options_create();
         cairo_font_options_set_antialias(options, font.antialias);
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+        cairo_font_options_set_hint_metrics(options, m_borrowed ? CAIRO_HINT_METRICS_OFF : CAIRO_HINT_METRICS_ON);
+        if (m_borrowed)
+            cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
         pango_cairo_context_set_font_options(pango_layout_get_context(layout), options);
         cairo_font_options_destroy(options);
         pango_layout_context_changed(layout);
         n.applied = m_font;
     }
-    cairo_identity_matrix(n.cr);
+    if (!m_borrowed)
+        cairo_identity_matrix(n.cr);
     pango_cairo_update_layout(n.cr, layout);
 
     pango_layout_set_text(layout, display.utf8.data(), static_cast<int>(display.utf8.size()));
@@ -201,7 +211,8 @@ int TextCanvas::DrawText(std::wstring_view text, RECT& rect, UINT format)
         clipBottom = std::min(clipBottom, y + LastWholeLineBottom(layout, rect.bottom - y));
 
     // The pixels may have been changed directly since cairo last drew.
-    cairo_surface_mark_dirty(n.surface);
+    if (n.surface != nullptr)
+        cairo_surface_mark_dirty(n.surface);
     cairo_save(n.cr);
     cairo_translate(n.cr, -m_left, -m_top);
     if ((format & DT_NOCLIP) == 0) {
@@ -216,7 +227,8 @@ int TextCanvas::DrawText(std::wstring_view text, RECT& rect, UINT format)
     }
     pango_cairo_show_layout(n.cr, layout);
     cairo_restore(n.cr);
-    cairo_surface_flush(n.surface);
+    if (n.surface != nullptr)
+        cairo_surface_flush(n.surface);
     return textHeight;
 }
 

@@ -36,6 +36,14 @@ public:
     // Over width × height pixels (stride width × 4 bytes) whose first pixel is
     // at the logical point (left, top).
     TextCanvas(uint32_t* pixels, int width, int height, int left, int top);
+    // A cairo context (cairo_t) that the caller owns and keeps alive: text goes
+    // to its user space as its matrix stands at each DrawText. Metrics are not
+    // hinted there, so text measures alike at every scale of that matrix (a
+    // page previewed small breaks its lines where the printer breaks them).
+    struct BorrowedContext {
+        void* cairo;
+    };
+    explicit TextCanvas(BorrowedContext context);
     ~TextCanvas();
     TextCanvas(const TextCanvas&) = delete;
     TextCanvas& operator=(const TextCanvas&) = delete;
@@ -44,6 +52,7 @@ public:
     HFONT SelectFont(HFONT font);
     HFONT GetFont() const { return m_font; }
     COLORREF SetTextColor(COLORREF colour);
+    COLORREF GetTextColor() const { return m_colour; }
 
     // DrawText: the text in the rectangle (logical coordinates) by the format
     // flags, in the selected font and text colour, on a transparent
@@ -55,6 +64,7 @@ public:
 private:
     struct Native;
     std::unique_ptr<Native> m_native;
+    bool m_borrowed = false;
     HFONT m_font = nullptr;
     COLORREF m_colour = 0;
     int m_left;

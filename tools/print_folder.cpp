@@ -1,38 +1,399 @@
 #include "tools/print_folder.h"
 
-bool CPrintFolder::Load(QV::IPropertyArchive& archive)
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "base/application.h"
+#include "base/message_box.h"
+#include "base/process_globals.h"
+#include "base/referenced.h"
+#include "base/text_format.h"
+#include "folder/folder.h"
+#include "folder/folder_item.h"
+#include "folder/folder_state.h"
+#include "formats/load_any.h"
+#include "imaging/image.h"
+#include "imaging/render_colors.h"
+#include "imaging/render_surface.h"
+#include "platform/cairo_dc.h"
+
+namespace {
+
+using QV::Platform::CairoDC;
+
+constexpr UINT kLoadFailedId = 443;
+constexpr UINT kPageNumbersId = 514;
+constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr COLORREF kBlack = 0x000000;
+// Cells and images this small (device units) hold nothing worth printing.
+constexpr int kSmallestCell = 9;
+// The image's scale is worked out in 1/4096 units.
+constexpr int kScaleUnit = 4096;
+
+constexpr UINT kHeaderFooterFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_NOCLIP | DT_END_ELLIPSIS;
+
+int Width(const RECT& r) { return r.right - r.left; }
+int Height(const RECT& r) { return r.bottom - r.top; }
+
+// The desktop's message font at a character height.
+std::unique_ptr<QV::Platform::Font> MessageFont(int height)
 {
-    if (!archive.StartReadSection(kSection))
+    LOGFONTW font = QV::GetSystemAppearance().DefaultGuiFont;
+    font.lfHeight = -height;
+    font.lfWidth = 0;
+    return std::make_unique<QV::Platform::Font>(font);
+}
+
+// The page drawn into the destination, transparent parts on the colour.
+void DrawPage(CairoDC& dc, const RECT& destination, const QV::Page& page, COLORREF background)
+{
+    const int width = page.GetWidth();
+    const int height = page.GetHeight();
+    QV::RenderSurface surface;
+    if (width <= 0 || height <= 0 || !surface.Create(RECT{0, 0, width, height}, nullptr))
+        return;
+    surface.Fill(nullptr, background);
+    page.Render(surface, RECT{0, 0, width, height});
+    dc.DrawPixels(destination, surface.GetBits(), width, height, width);
+}
+
+} // namespace
+
+PrintDeviceCaps PrinterDevMode::GetDeviceCaps() const
+{
+    // Tenths of a millimetre at the resolution: 254 of them make an inch.
+    const auto toDevice = [this](int tenths) { return MulDiv(tenths, printQuality, 254); };
+    PrintDeviceCaps caps;
+    caps.physicalWidth = toDevice(paperWidth);
+    caps.physicalHeight = toDevice(paperLength);
+    caps.physicalOffsetX = toDevice(marginX);
+    caps.physicalOffsetY = toDevice(marginY);
+    if (orientation == DMORIENT_LANDSCAPE) {
+        std::swap(caps.physicalWidth, caps.physicalHeight);
+        std::swap(caps.physicalOffsetX, caps.physicalOffsetY);
+    }
+    caps.horzRes = caps.physicalWidth - 2 * caps.physicalOffsetX;
+    caps.vertRes = caps.physicalHeight - 2 * caps.physicalOffsetY;
+    caps.logPixelsX = printQuality;
+    caps.logPixelsY = printQuality;
+    return caps;
+}
+
+CPrintFolder::CPrintFolder(FolderState& folder, const ImageLoaderRegistry& registry)
+    : m_folder(folder), m_registry(registry), m_loader(std::make_unique<CLoadAny>(registry))
+{
+}
+
+CPrintFolder::CPrintFolder(const CPrintFolder& source)
+    : CPrintOptions(source)
+    , IPrintJobInfo()
+    , m_folder(source.m_folder)
+    , m_registry(source.m_registry)
+    , m_page{}
+    , m_resolution{}
+    , m_loader(std::make_unique<CLoadAny>(source.m_registry))
+{
+    CopyOptions(*this, source);
+}
+
+CPrintFolder::~CPrintFolder() = default;
+
+void CPrintFolder::CopyOptions(CPrintFolder& target, const CPrintFolder& source)
+{
+    static_cast<CPrintOptions&>(target) = source;
+    target.m_printable = source.m_printable;
+    target.m_cellWidth = source.m_cellWidth;
+    target.m_cellHeight = source.m_cellHeight;
+    target.m_imageWidth = source.m_imageWidth;
+    target.m_imageHeight = source.m_imageHeight;
+    target.m_status = source.m_status;
+}
+
+int CPrintFolder::GetGridColumns() const { return PrintOnePerPage ? 1 : std::max(Columns, 1); }
+
+int CPrintFolder::GetGridRows() const { return PrintOnePerPage ? 1 : std::max(Rows, 1); }
+
+bool CPrintFolder::IsPrintable(const QV::FolderItem& item) const
+{
+    return item.IsImage() && (!PrintSelected || item.IsSelected());
+}
+
+int CPrintFolder::GetPageCount() const
+{
+    const QV::RefPtr<QV::Folder> folder = m_folder.GetFolder();
+    int64_t printable = 0;
+    if (!folder.IsNull()) {
+        QV::CAutoLock lock(folder->GetLock());
+        const int count = folder->GetCount();
+        for (int i = 0; i < count; ++i) {
+            const QV::RefPtr<QV::FolderItem> item = folder->GetItem(i);
+            if (!item.IsNull() && IsPrintable(*item))
+                ++printable;
+        }
+    }
+    const int64_t perPage = int64_t{GetGridColumns()} * GetGridRows();
+    return static_cast<int>(std::max<int64_t>(1, (printable + perPage - 1) / perPage));
+}
+
+bool CPrintFolder::UpdateLayout()
+{
+    if (!m_devMode)
+        return Layout(nullptr);
+    m_devMode->orientation = PrintLandscape ? PrinterDevMode::DMORIENT_LANDSCAPE : PrinterDevMode::DMORIENT_PORTRAIT;
+    const PrintDeviceCaps caps = m_devMode->GetDeviceCaps();
+    return Layout(&caps);
+}
+
+bool CPrintFolder::Layout(const PrintDeviceCaps* device, const RECT* page)
+{
+    if (device != nullptr) {
+        RECT rect{0, 0, device->physicalWidth - 2 * device->physicalOffsetX,
+                  device->physicalHeight - 2 * device->physicalOffsetY};
+        // A context without a sheet of its own (a bitmap, a window) reports
+        // no physical size: its whole area is the page.
+        if (device->physicalWidth == 2 * device->physicalOffsetX)
+            rect = RECT{0, 0, device->horzRes, device->vertRes};
+        if (page != nullptr)
+            rect = *page;
+        if (rect.right > 0) {
+            m_page = rect;
+            m_resolution = SIZE{device->logPixelsX, device->logPixelsY};
+        }
+    }
+    m_hasDevice = device != nullptr;
+
+    const int resolutionX = m_resolution.cx;
+    const int resolutionY = m_resolution.cy;
+    m_largeFont = MessageFont(resolutionY * 16 / 72);
+    m_smallFont = MessageFont(resolutionY * 8 / 72);
+
+    m_printable = RECT{m_page.left + MulDiv(PrintMargin.left, resolutionX, 1000),
+                       m_page.top + MulDiv(PrintMargin.top, resolutionY, 1000),
+                       m_page.right - MulDiv(PrintMargin.right, resolutionX, 1000),
+                       m_page.bottom - MulDiv(PrintMargin.bottom, resolutionY, 1000)};
+    Spacing = resolutionY * 4 / 72;
+    FooterBand = 2 * (resolutionY * 8 / 72);
+    HeaderBand = 2 * (resolutionY * 16 / 72);
+
+    int reserved = 0;
+    if (ShowFooter || ShowPageNumbers)
+        reserved += FooterBand;
+    if (ShowHeader)
+        reserved += HeaderBand;
+    m_cellWidth = Width(m_printable) / GetGridColumns();
+    m_cellHeight = (Height(m_printable) - reserved) / GetGridRows();
+    if (m_cellWidth <= kSmallestCell || m_cellHeight <= kSmallestCell)
         return false;
-    archive.ReadInt(L"Columns", Columns);
-    archive.ReadInt(L"Rows", Rows);
-    archive.ReadInt(L"PrintRotateBest", PrintRotateBest);
-    archive.ReadBool(L"PrintOnePerPage", PrintOnePerPage);
-    archive.ReadBool(L"PrintSelected", PrintSelected);
-    archive.ReadBool(L"ShowHeader", ShowHeader);
-    archive.ReadBool(L"ShowFooter", ShowFooter);
-    archive.ReadBool(L"ShowPageNumbers", ShowPageNumbers);
-    archive.ReadString(L"Header", Header);
-    archive.ReadString(L"Footer", Footer);
-    std::wstring annotations;
-    if (archive.ReadString(L"Annotations", annotations))
-        Annotations.FromString(annotations);
-    archive.EndReadSection();
+    m_imageWidth = m_cellWidth - 2 * Spacing;
+    m_imageHeight = m_cellHeight - 2 * Spacing;
+    // An image with no width to speak of is as useless as one without height.
+    if (m_imageWidth <= kSmallestCell || m_imageHeight <= kSmallestCell)
+        return false;
+    m_pageCount = GetPageCount();
     return true;
 }
 
-bool CPrintFolder::Save(QV::IPropertyArchive& archive) const
+bool CPrintFolder::PrePrintPage(int, CairoDC& dc)
 {
-    if (!archive.StartWriteSection(kSection))
-        return false;
-    const bool written = archive.WriteInt(L"Columns", Columns) && archive.WriteInt(L"Rows", Rows) &&
-                         archive.WriteInt(L"PrintRotateBest", PrintRotateBest) &&
-                         archive.WriteBool(L"PrintOnePerPage", PrintOnePerPage) &&
-                         archive.WriteBool(L"PrintSelected", PrintSelected) &&
-                         archive.WriteBool(L"ShowHeader", ShowHeader) && archive.WriteBool(L"ShowFooter", ShowFooter) &&
-                         archive.WriteBool(L"ShowPageNumbers", ShowPageNumbers) &&
-                         archive.WriteString(L"Header", Header) && archive.WriteString(L"Footer", Footer) &&
-                         archive.WriteString(L"Annotations", Annotations.ToString());
-    archive.EndWriteSection();
-    return written;
+    m_savedDC = dc.SaveDC();
+    return true;
+}
+
+void CPrintFolder::PostPrintPage(int, CairoDC& dc) { dc.RestoreDC(m_savedDC); }
+
+bool CPrintFolder::PrintPage(int page, CairoDC& dc)
+{
+    if (ColorBackGround != kWhite)
+        dc.FillSolidRect(m_printable, ColorBackGround);
+    return DrawPageItems(dc, page - 1) && DrawHeaderFooter(dc, page - 1);
+}
+
+bool CPrintFolder::DrawPageItems(CairoDC& dc, int pageIndex)
+{
+    const COLORREF oldColour = dc.SetTextColor(kBlack);
+    const int columns = GetGridColumns();
+    const int64_t perPage = int64_t{columns} * GetGridRows();
+    const int64_t first = pageIndex * perPage;
+    const int64_t next = first + perPage;
+    bool done = true;
+    const QV::RefPtr<QV::Folder> folder = m_folder.GetFolder();
+    const int count = folder.IsNull() ? 0 : folder->GetCount();
+    int64_t printableIndex = 0;
+    for (int i = 0; i < count && printableIndex < next; ++i) {
+        m_status->ItemProgress(i, count);
+        QV::RefPtr<QV::FolderItem> copy;
+        {
+            QV::CAutoLock lock(folder->GetLock());
+            const QV::RefPtr<QV::FolderItem> item = folder->GetItem(i);
+            if (item.IsNull() || !IsPrintable(*item))
+                continue;
+            if (printableIndex >= first)
+                copy = new QV::RefObj<QV::FolderItem>(*item);
+        }
+        const int64_t index = printableIndex++;
+        if (copy.IsNull())
+            continue;
+        const int column = static_cast<int>((index - first) % columns);
+        const int row = static_cast<int>((index - first) / columns);
+        const int x = m_printable.left + column * m_cellWidth;
+        int y = m_printable.top + row * m_cellHeight;
+        if (ShowHeader)
+            y += HeaderBand;
+        if (!DrawItem(dc, *copy, x, y)) {
+            done = false;
+            break;
+        }
+    }
+    dc.SetTextColor(oldColour);
+    return done;
+}
+
+bool CPrintFolder::DrawItem(CairoDC& dc, const QV::FolderItem& item, int x, int y)
+{
+    QV::Image image;
+    if (LoadFullImages) {
+        const std::wstring path = item.GetFilePath();
+        g_Application.SetLastOperation(path, L"Loading Image");
+        if (!m_loader->LoadImageFile(path, image, *m_status) || image.Pages.empty()) {
+            QV::CMessageBox().Show(kLoadFailedId, MB_ICONHAND | MB_HELP);
+            return false;
+        }
+    } else {
+        image = *item.m_image;
+    }
+    return DrawCell(dc, std::move(image), item, x, y);
+}
+
+bool CPrintFolder::DrawCell(CairoDC& dc, QV::Image image, const QV::FolderItem& item, int x, int y)
+{
+    const HFONT oldFont = dc.SelectFont(m_smallFont.get());
+    UINT format = DT_NOPREFIX | DT_EDITCONTROL;
+    if (Center)
+        format |= DT_CENTER;
+    format |= WordWrap ? DT_WORDBREAK : DT_WORD_ELLIPSIS;
+
+    std::vector<std::wstring> lines;
+    item.GetPropertyTexts(Annotations, lines);
+    // Lines are kept while they fit in half the image height; the first that
+    // does not keeps what is left of it and the rest are dropped.
+    const int textLimit = m_imageHeight / 2;
+    std::vector<int> lineHeights;
+    int textHeight = 0;
+    for (const std::wstring& line : lines) {
+        RECT measured{0, 0, m_cellWidth, 0};
+        dc.DrawText(line, measured, format | DT_CALCRECT);
+        const int height = Height(measured);
+        if (textHeight + height > textLimit) {
+            lineHeights.push_back(textLimit - textHeight);
+            textHeight = textLimit;
+            break;
+        }
+        lineHeights.push_back(height);
+        textHeight += height;
+    }
+
+    const int areaWidth = m_imageWidth;
+    const int areaHeight = m_imageHeight - textHeight;
+    if (!image.Pages.empty() && areaWidth > 0 && areaHeight > 0) {
+        const QV::Page first = image.GetFirstPage();
+        const bool areaWide = areaWidth > areaHeight;
+        const bool areaTall = areaHeight > areaWidth;
+        const bool pageWide = first.GetWidth() > first.GetHeight();
+        const bool pageTall = first.GetHeight() > first.GetWidth();
+        if (PrintRotateBest > 0 && ((areaWide && pageTall) || (areaTall && pageWide))) {
+            QV::Image turned;
+            const bool left = PrintRotateBest == RotateLeft;
+            if (left ? QV::Image::RotateLeft(image, turned, *m_status) : QV::Image::RotateRight(image, turned, *m_status))
+                image = std::move(turned);
+        }
+        const RECT bounds = image.GetBoundingRect();
+        QV::Page page = image.GetFirstPage();
+        if (Width(bounds) > 0 && Height(bounds) > 0) {
+            const int scale = std::min(MulDiv(areaWidth, kScaleUnit, Width(bounds)),
+                                       MulDiv(areaHeight, kScaleUnit, Height(bounds)));
+            const int drawnWidth = MulDiv(page.GetWidth(), scale, kScaleUnit);
+            const int drawnHeight = MulDiv(page.GetHeight(), scale, kScaleUnit);
+            const int left = x + Spacing + (areaWidth - drawnWidth) / 2;
+            const int top = y + Spacing + (areaHeight - drawnHeight) / 2;
+            // A large image is made small first, rather than handing the
+            // device all its pixels.
+            if (drawnWidth > 0 && drawnHeight > 0 && drawnWidth < page.GetWidth() && drawnHeight < page.GetHeight()) {
+                QV::Image scaled;
+                if (QV::Image::Scale(image, scaled, drawnWidth, drawnHeight) && !scaled.Pages.empty())
+                    page = scaled.GetFirstPage();
+            }
+            DrawPage(dc, RECT{left, top, left + drawnWidth, top + drawnHeight}, page, ColorBackGround);
+        }
+    }
+
+    int lineTop = y + m_cellHeight - textHeight;
+    for (std::size_t i = 0; i < lineHeights.size(); ++i) {
+        RECT rect{x, lineTop, x + m_cellWidth, lineTop + lineHeights[i]};
+        dc.DrawText(lines[i], rect, format);
+        lineTop += lineHeights[i];
+    }
+    dc.SelectFont(oldFont);
+    return true;
+}
+
+bool CPrintFolder::DrawHeaderFooter(CairoDC& dc, int pageIndex)
+{
+    const COLORREF oldColour = dc.SetTextColor(kBlack);
+    const HFONT oldFont = dc.GetFont();
+    if (ShowFooter || ShowPageNumbers) {
+        dc.SelectFont(m_smallFont.get());
+        const int y = m_printable.bottom - FooterBand + Spacing;
+        dc.Line(m_printable.left + Spacing, y, m_printable.right - Spacing, y, kBlack);
+        if (ShowFooter) {
+            RECT rect{m_printable.left, y, m_printable.right, m_printable.bottom};
+            dc.DrawText(Footer, rect, kHeaderFooterFormat | (ShowPageNumbers ? DT_LEFT : DT_CENTER));
+        }
+        if (ShowPageNumbers) {
+            RECT rect{m_printable.left, y, m_printable.right, m_printable.bottom};
+            const std::wstring numbers = QV::FormatResourceString(kPageNumbersId, pageIndex + 1, GetPageCount());
+            dc.DrawText(numbers, rect, kHeaderFooterFormat | (ShowFooter ? DT_RIGHT : DT_CENTER));
+        }
+    }
+    if (ShowHeader) {
+        dc.SelectFont(m_largeFont.get());
+        const int y = m_printable.top + HeaderBand - Spacing;
+        dc.Line(m_printable.left + Spacing, y, m_printable.right - Spacing, y, kBlack);
+        RECT rect{m_printable.left, m_printable.top, m_printable.right, y};
+        dc.DrawText(Header, rect, kHeaderFooterFormat | DT_CENTER);
+    }
+    dc.SelectFont(oldFont);
+    dc.SetTextColor(oldColour);
+    return true;
+}
+
+void CPrintFolder::FitPage(const RECT& target, RECT& result) const
+{
+    const int width = Width(target);
+    const int height = Height(target);
+    const int pageWidth = Width(m_page);
+    const int pageHeight = Height(m_page);
+    if (width < 0 || height < 0 || pageWidth <= 0 || pageHeight <= 0)
+        return;
+    const int heightForFullWidth = MulDiv(width, pageHeight, pageWidth);
+    const int widthForFullHeight = MulDiv(height, pageWidth, pageHeight);
+    if (width < widthForFullHeight) {
+        const int top = target.top + (height - heightForFullWidth) / 2;
+        result = RECT{target.left, top, target.right, top + heightForFullWidth};
+    } else {
+        const int left = target.left + (width - widthForFullHeight) / 2;
+        result = RECT{left, target.top, left + widthForFullHeight, target.bottom};
+    }
+}
+
+void CPrintFolder::DrawPreview(int page, const RECT& target, CairoDC& dc)
+{
+    if (Width(target) <= 0 || Height(target) <= 0)
+        return;
+    const int saved = dc.SaveDC();
+    dc.SetMapping(SIZE{Width(m_page), Height(m_page)}, target);
+    PrePrintPage(page, dc);
+    PrintPage(page, dc);
+    PostPrintPage(page, dc);
+    dc.RestoreDC(saved);
 }

@@ -17,7 +17,7 @@ wxStaticText* Label(wxWindow* parent, const char* text) { return new wxStaticTex
 
 // Layout
 
-CPrintOptionsLayout::CPrintOptionsLayout(CPrintFolder& print) : CPropertyPageOptionsPage("Layout"), m_print(print) {}
+CPrintOptionsLayout::CPrintOptionsLayout(CPrintOptions& print) : CPropertyPageOptionsPage("Layout"), m_print(print) {}
 
 void CPrintOptionsLayout::CreateControls()
 {
@@ -71,7 +71,7 @@ bool CPrintOptionsLayout::OnApply()
 
 // Headers
 
-CPrintOptionsHeader::CPrintOptionsHeader(CPrintFolder& print) : CPropertyPageOptionsPage("Headers"), m_print(print) {}
+CPrintOptionsHeader::CPrintOptionsHeader(CPrintOptions& print) : CPropertyPageOptionsPage("Headers"), m_print(print) {}
 
 void CPrintOptionsHeader::CreateControls()
 {

@@ -3,7 +3,7 @@
 // with OK.
 #pragma once
 
-#include "tools/print_folder.h"
+#include "tools/print_options.h"
 #include "ui/wx/dialogs/property_choice_page.h"
 
 class wxCheckBox;
@@ -15,7 +15,7 @@ class CPrintOptionsLayout : public QV::CPropertyPageOptionsPage {
 public:
     enum { IDD = 2014, IDC_COLUMNS = 1219, IDC_ROWS = 1097, IDC_ROTATE = 1158, IDC_ONE_PER_PAGE = 1124, IDC_SELECTED = 1189 };
 
-    explicit CPrintOptionsLayout(CPrintFolder& print);
+    explicit CPrintOptionsLayout(CPrintOptions& print);
     bool OnApply() override;
 
 protected:
@@ -23,7 +23,7 @@ protected:
     void OnInitDialog() override;
 
 private:
-    CPrintFolder& m_print;
+    CPrintOptions& m_print;
     wxComboBox* m_columns = nullptr;
     wxComboBox* m_rows = nullptr;
     wxChoice* m_rotate = nullptr;
@@ -35,7 +35,7 @@ class CPrintOptionsHeader : public QV::CPropertyPageOptionsPage {
 public:
     enum { IDD = 2015, IDC_SHOW_FOOTER = 1195, IDC_SHOW_HEADER = 1197, IDC_PAGE_NUMBERS = 1199, IDC_HEADER = 1095, IDC_FOOTER = 1079 };
 
-    explicit CPrintOptionsHeader(CPrintFolder& print);
+    explicit CPrintOptionsHeader(CPrintOptions& print);
     bool OnApply() override;
 
 protected:
@@ -43,7 +43,7 @@ protected:
     void OnInitDialog() override;
 
 private:
-    CPrintFolder& m_print;
+    CPrintOptions& m_print;
     wxCheckBox* m_showHeader = nullptr;
     wxCheckBox* m_showFooter = nullptr;
     wxCheckBox* m_pageNumbers = nullptr;
@@ -53,7 +53,7 @@ private:
 
 class CPrintOptionsAnnotations : public QV::CPropertyChoicePage {
 public:
-    explicit CPrintOptionsAnnotations(CPrintFolder& print)
+    explicit CPrintOptionsAnnotations(CPrintOptions& print)
         : CPropertyChoicePage(IDD_ANNOTATIONS, print.Annotations, QV::CPropertyPageOptionsPage::kHelpContext)
     {
     }

@@ -2,7 +2,7 @@
 
 #include "tools/wx/print_options_pages.h"
 
-CPrintOptionsSheet::CPrintOptionsSheet(CPrintFolder& print, ApplicationSettings& application)
+CPrintOptionsSheet::CPrintOptionsSheet(CPrintOptions& print, ApplicationSettings& application)
     : COptionsSheet("Print Options", application.PrintOptionsPage), m_print(print)
 {
 }

@@ -4,17 +4,17 @@
 #pragma once
 
 #include "base/application_settings.h"
-#include "tools/print_folder.h"
+#include "tools/print_options.h"
 #include "ui/wx/dialogs/options_sheet.h"
 
 class CPrintOptionsSheet : public QV::COptionsSheet {
 public:
     // Both outlive the sheet; the application's settings hold the page shown last.
-    CPrintOptionsSheet(CPrintFolder& print, ApplicationSettings& application);
+    CPrintOptionsSheet(CPrintOptions& print, ApplicationSettings& application);
 
 protected:
     void BuildPages() override;
 
 private:
-    CPrintFolder& m_print;
+    CPrintOptions& m_print;
 };

@@ -30,7 +30,7 @@ protected:
 
     fx::TempFolder folder;
     fx::ScopedEnv configHome{"XDG_CONFIG_HOME", folder.path.string()};
-    CPrintFolder print;
+    CPrintOptions print;
     ApplicationSettings application;
 };
 
@@ -38,7 +38,7 @@ TEST_F(CPrintOptionsSheetTest, EveryPageOpensOnTheStoredValues)
 {
     print.Columns = 4;
     print.Rows = 1;
-    print.PrintRotateBest = CPrintFolder::RotateLeft;
+    print.PrintRotateBest = CPrintOptions::RotateLeft;
     print.PrintSelected = true;
     print.ShowHeader = false;
     print.Header = L"Page header";
@@ -85,14 +85,14 @@ TEST_F(CPrintOptionsSheetTest, OkStoresThePrintHeaderInThePrintSettings)
     EXPECT_EQ(print.Header, L"Proofs");
     EXPECT_EQ(application.WebHeader, webHeader);
     EXPECT_FALSE(print.ShowPageNumbers);
-    EXPECT_EQ(print.PrintRotateBest, CPrintFolder::RotateRight);
+    EXPECT_EQ(print.PrintRotateBest, CPrintOptions::RotateRight);
     EXPECT_EQ(print.Columns, 0);
     EXPECT_TRUE(print.PrintOnePerPage);
 }
 
 TEST_F(CPrintOptionsSheetTest, CancelKeepsEveryField)
 {
-    const CPrintFolder before = print;
+    const CPrintOptions before = print;
     Run([](CPrintOptionsSheet& sheet) {
         fx::PageControl<wxTextCtrl>(sheet, kHeaders, CPrintOptionsHeader::IDC_FOOTER)->SetValue("changed");
         fx::PageControl<wxComboBox>(sheet, kLayout, CPrintOptionsLayout::IDC_ROWS)->SetValue("  12");

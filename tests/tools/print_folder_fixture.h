@@ -1,0 +1,79 @@
+// A folder of files listed as images, each with a thumbnail of the test's
+// choice (no thumbnail worker runs), and a print job over it; for the print
+// job's tests and the printing and preview tests above it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "base/file_fixtures.h"
+#include "base/referenced.h"
+#include "folder/folder.h"
+#include "folder/folder_item.h"
+#include "folder/folder_state.h"
+#include "formats/image_loader_registry.h"
+#include "imaging/pixel_fixtures.h"
+#include "tools/print_folder.h"
+
+namespace QV::Test {
+
+constexpr uint32_t kRedPixel = 0xFF0000;
+constexpr uint32_t kBluePixel = 0x0000FF;
+
+// One 24-bit page of the size, pixel (x, y) from the function.
+inline Image MakeThumbnail(int width, int height, const std::function<uint32_t(int, int)>& value)
+{
+    Image image;
+    MakePage(image, RECT{0, 0, width, height}, PixelFormat24, value);
+    return image;
+}
+
+inline Image SolidThumbnail(int width, int height, uint32_t pixel)
+{
+    return MakeThumbnail(width, height, [pixel](int, int) { return pixel; });
+}
+
+class PrintFolderFixture : public ::testing::Test {
+protected:
+    // A new folder with files "image01.jpg" and on and the sub-folders, each
+    // item listed as an image with the thumbnail, opened by the folder document.
+    void MakeFolder(int count, const Image& thumbnail = SolidThumbnail(40, 30, kRedPixel), int subFolders = 0)
+    {
+        const std::filesystem::path folder = temp.path / ("folder" + std::to_string(++m_folders));
+        std::filesystem::create_directory(folder);
+        for (int i = 1; i <= count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "image%02d.jpg", i);
+            WriteText(folder / name, "not decoded");
+        }
+        for (int i = 1; i <= subFolders; ++i)
+            std::filesystem::create_directory(folder / ("sub folder " + std::to_string(i)));
+        ASSERT_TRUE(state.OpenFolderPath(Platform::FileNameToWide(folder.string())));
+        // Even a folder is flagged: only what is not a folder is printed.
+        ForEachItem([&](int, FolderItem& item) {
+            item.m_image = thumbnail;
+            item.SetFlags(0, FolderItem::Image | FolderItem::Loaded);
+        });
+    }
+
+    // The function on every item of the open folder, in order, under its lock.
+    void ForEachItem(const std::function<void(int, FolderItem&)>& action)
+    {
+        const RefPtr<Folder> folder = state.GetFolder();
+        CAutoLock lock(folder->GetLock());
+        for (int i = 0; i < folder->GetCount(); ++i)
+            action(i, *folder->GetItem(i));
+    }
+
+    TempFolder temp;
+    int m_folders = 0;
+    FolderState state{nullptr};
+    ImageLoaderRegistry registry{ImageLoaderRegistry::Contents::Empty};
+    CPrintFolder job{state, registry};
+};
+
+} // namespace QV::Test
