@@ -66,15 +66,28 @@ bool CairoDC::RestoreDC(int level)
 
 void CairoDC::SetMapping(SIZE windowExtent, const RECT& viewport)
 {
+    SetMapping(windowExtent, Extents{static_cast<double>(viewport.left), static_cast<double>(viewport.top),
+                                     static_cast<double>(viewport.right), static_cast<double>(viewport.bottom)});
+}
+
+void CairoDC::SetMapping(SIZE windowExtent, const Extents& viewport)
+{
     if (windowExtent.cx == 0 || windowExtent.cy == 0)
         return;
     cairo_t* cr = Cairo(m_cairo);
     cairo_translate(cr, viewport.left, viewport.top);
-    const double sx = static_cast<double>(viewport.right - viewport.left) / windowExtent.cx;
-    const double sy = static_cast<double>(viewport.bottom - viewport.top) / windowExtent.cy;
+    const double sx = (viewport.right - viewport.left) / windowExtent.cx;
+    const double sy = (viewport.bottom - viewport.top) / windowExtent.cy;
     // A zero scale would make the matrix singular, which breaks the context.
     if (sx != 0 && sy != 0)
         cairo_scale(cr, sx, sy);
+}
+
+CairoDC::Extents CairoDC::GetClipExtents() const
+{
+    Extents extents{};
+    cairo_clip_extents(Cairo(m_cairo), &extents.left, &extents.top, &extents.right, &extents.bottom);
+    return extents;
 }
 
 void CairoDC::FillSolidRect(const RECT& rect, COLORREF colour)

@@ -36,10 +36,21 @@ public:
     int SaveDC();
     bool RestoreDC(int level);
 
+    // A rectangle in the current coordinates, which need not be whole units.
+    struct Extents {
+        double left;
+        double top;
+        double right;
+        double bottom;
+    };
     // MM_ANISOTROPIC with the window origin at 0, 0: the window extent maps
     // onto the viewport rectangle (in the coordinates that were current).
     // Nothing for an empty extent.
     void SetMapping(SIZE windowExtent, const RECT& viewport);
+    void SetMapping(SIZE windowExtent, const Extents& viewport);
+    // Where drawing can reach, in the current coordinates (the clip's
+    // extents): on a page that nothing has clipped, the whole sheet.
+    Extents GetClipExtents() const;
 
     // ExtTextOut with ETO_OPAQUE and no text: the rectangle in the colour.
     void FillSolidRect(const RECT& rect, COLORREF colour);

@@ -87,7 +87,6 @@ CPrintFolder::CPrintFolder(FolderState& folder, const ImageLoaderRegistry& regis
 
 CPrintFolder::CPrintFolder(const CPrintFolder& source)
     : CPrintOptions(source)
-    , IPrintJobInfo()
     , m_folder(source.m_folder)
     , m_registry(source.m_registry)
     , m_page{}

@@ -63,22 +63,7 @@ struct PrinterDevMode {
     PrintDeviceCaps GetDeviceCaps() const;
 };
 
-// The print job's side of the platform's print job (WTL's IPrintJobInfo):
-// what the job asks of its pages, page numbers from 1.
-class IPrintJobInfo {
-public:
-    virtual void BeginPrintJob(QV::Platform::CairoDC& dc) = 0;
-    virtual void EndPrintJob(QV::Platform::CairoDC& dc) = 0;
-    virtual bool PrePrintPage(int page, QV::Platform::CairoDC& dc) = 0;
-    virtual bool PrintPage(int page, QV::Platform::CairoDC& dc) = 0;
-    virtual void PostPrintPage(int page, QV::Platform::CairoDC& dc) = 0;
-    virtual bool IsValidPage(int page) = 0;
-
-protected:
-    ~IPrintJobInfo() = default;
-};
-
-class CPrintFolder : public CPrintOptions, public IPrintJobInfo {
+class CPrintFolder : public CPrintOptions {
 public:
     // The page the job lays out for without a device: a sheet at 360 dots per inch.
     static constexpr RECT kDefaultPage{0, 0, 2878, 4123};
@@ -120,17 +105,16 @@ public:
     // PrintSelected), per page 1 with PrintOnePerPage, else the grid.
     int GetPageCount() const;
 
-    // IPrintJobInfo. PrePrintPage saves the context's state and
-    // PostPrintPage restores it; BeginPrintJob and EndPrintJob do nothing.
-    void BeginPrintJob(QV::Platform::CairoDC&) override {}
-    void EndPrintJob(QV::Platform::CairoDC&) override {}
-    bool PrePrintPage(int page, QV::Platform::CairoDC& dc) override;
+    // What the platform's print job (tools/wx/print_job.h) asks for each
+    // page, numbered from 1. PrePrintPage saves the context's state and
+    // PostPrintPage restores it.
+    bool PrePrintPage(int page, QV::Platform::CairoDC& dc);
     // The background (unless white), the page's items, then the header and
     // footer; false when an item cannot be drawn (nothing more is drawn).
-    bool PrintPage(int page, QV::Platform::CairoDC& dc) override;
-    void PostPrintPage(int page, QV::Platform::CairoDC& dc) override;
-    // 1 to the page count.
-    bool IsValidPage(int page) override { return page >= 1 && page <= m_pageCount; }
+    bool PrintPage(int page, QV::Platform::CairoDC& dc);
+    void PostPrintPage(int page, QV::Platform::CairoDC& dc);
+    // 1 to the page count of the last layout.
+    bool IsValidPage(int page) const { return page >= 1 && page <= m_pageCount; }
 
     // The header (large font, centred, a line under it) and the footer line
     // with the footer text and "Page %d of %d" (small font) of the page
@@ -188,5 +172,5 @@ private:
     int m_imageWidth = 0;
     int m_imageHeight = 0;
     bool m_hasDevice = false;
-    int m_pageCount = 1;
+    int m_pageCount = 0;
 };
