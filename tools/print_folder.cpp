@@ -221,6 +221,11 @@ bool CPrintFolder::DrawPageItems(CairoDC& dc, int pageIndex)
     int64_t printableIndex = 0;
     for (int i = 0; i < count && printableIndex < next; ++i) {
         m_status->ItemProgress(i, count);
+        // The progress dialog's Cancel stops the printing.
+        if (m_status->IsCancelled()) {
+            done = false;
+            break;
+        }
         QV::RefPtr<QV::FolderItem> copy;
         {
             QV::CAutoLock lock(folder->GetLock());
@@ -255,7 +260,9 @@ bool CPrintFolder::DrawItem(CairoDC& dc, const QV::FolderItem& item, int x, int 
         const std::wstring path = item.GetFilePath();
         g_Application.SetLastOperation(path, L"Loading Image");
         if (!m_loader->LoadImageFile(path, image, *m_status) || image.Pages.empty()) {
-            QV::CMessageBox().Show(kLoadFailedId, MB_ICONHAND | MB_HELP);
+            // A load the user cancelled is no failure to report.
+            if (!m_status->IsCancelled())
+                QV::CMessageBox().Show(kLoadFailedId, MB_ICONHAND | MB_HELP);
             return false;
         }
     } else {

@@ -110,7 +110,8 @@ public:
     // PostPrintPage restores it.
     bool PrePrintPage(int page, QV::Platform::CairoDC& dc);
     // The background (unless white), the page's items, then the header and
-    // footer; false when an item cannot be drawn (nothing more is drawn).
+    // footer; false when an item cannot be drawn or the status sink is
+    // cancelled (nothing more is drawn).
     bool PrintPage(int page, QV::Platform::CairoDC& dc);
     void PostPrintPage(int page, QV::Platform::CairoDC& dc);
     // 1 to the page count of the last layout.

@@ -43,7 +43,7 @@ protected:
     // item listed as an image with the thumbnail, opened by the folder document.
     void MakeFolder(int count, const Image& thumbnail = SolidThumbnail(40, 30, kRedPixel), int subFolders = 0)
     {
-        const std::filesystem::path folder = temp.path / ("folder" + std::to_string(++m_folders));
+        folder = temp.path / ("folder" + std::to_string(++m_folders));
         std::filesystem::create_directory(folder);
         for (int i = 1; i <= count; ++i) {
             char name[32];
@@ -70,9 +70,11 @@ protected:
     }
 
     TempFolder temp;
+    // The folder MakeFolder made last.
+    std::filesystem::path folder;
     int m_folders = 0;
     FolderState state{nullptr};
-    ImageLoaderRegistry registry{ImageLoaderRegistry::Contents::Empty};
+    ImageLoaderRegistry registry;
     CPrintFolder job{state, registry};
 };
 

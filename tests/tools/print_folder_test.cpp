@@ -6,6 +6,8 @@
 #include <climits>
 #include <vector>
 
+#include "base/recording_message_box_host.h"
+#include "base/recording_status.h"
 #include "platform/cairo_dc.h"
 #include "tools/print_folder_fixture.h"
 
@@ -369,6 +371,83 @@ TEST_F(CPrintFolderTest, ALargeImageIsReducedToItsPlace)
         const uint32_t p = At(x, top + 40) & 0xFF;
         EXPECT_TRUE(p > 0x20 && p < 0xE0) << std::hex << p << " at " << std::dec << x;
     }
+}
+
+// A 24-bit BMP file of one colour (0xRRGGBB).
+std::string BmpFile(int width, int height, uint32_t colour)
+{
+    const int stride = (width * 3 + 3) & ~3;
+    const auto le = [](std::string& out, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>(value >> (8 * i));
+    };
+    std::string file = "BM";
+    le(file, 54 + stride * height, 4);
+    le(file, 0, 4);
+    le(file, 54, 4);
+    le(file, 40, 4);
+    le(file, width, 4);
+    le(file, height, 4);
+    le(file, 1, 2);
+    le(file, 24, 2);
+    for (int i = 0; i < 6; ++i)
+        le(file, 0, 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            le(file, colour, 3);
+        file.append(static_cast<std::size_t>(stride - width * 3), '\0');
+    }
+    return file;
+}
+
+TEST_F(CPrintFolderTest, PrintingFullImagesReadsTheFiles)
+{
+    MakeFolder(2);  // red thumbnails
+    fx::WriteText(folder / "image01.jpg", BmpFile(30, 20, fx::kBluePixel));
+    fx::WriteText(folder / "image02.jpg", BmpFile(30, 20, fx::kBluePixel));
+    job.LoadFullImages = true;
+    job.ShowHeader = true;
+    Print();
+    const RECT printable = job.GetPrintableRect();
+    EXPECT_GT(Width(Box(printable, IsBluish)), 0) << "the file's picture";
+    EXPECT_EQ(Width(Box(printable, IsReddish)), 0) << "not the thumbnail";
+}
+
+TEST_F(CPrintFolderTest, AFileThatCannotBeReadStopsThePage)
+{
+    MakeFolder(2);
+    fx::WriteText(folder / "image01.jpg", BmpFile(30, 20, fx::kBluePixel));
+    fx::RecordingMessageBoxHost boxes;
+    job.LoadFullImages = true;
+    job.ShowHeader = true;
+    job.Header = L"Header";
+    ASSERT_TRUE(job.Layout(&kSheet));
+    pixels.assign(static_cast<std::size_t>(kWidth) * kHeight, kSentinel);
+    Platform::CairoDC dc(pixels.data(), kWidth, kHeight);
+    EXPECT_FALSE(job.PrintPage(1, dc));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, L"Failed to load, posibly not an image or unsupported image type");
+    EXPECT_EQ(boxes.shown[0].style, MB_ICONHAND | MB_HELP);
+    const RECT printable = job.GetPrintableRect();
+    EXPECT_GT(Width(Box(printable, IsBluish)), 0) << "the items before it are drawn";
+    EXPECT_EQ(Width(Ink(RECT{printable.left, printable.top, printable.right, printable.top + job.HeaderBand})), 0)
+        << "the header is not";
+}
+
+TEST_F(CPrintFolderTest, CancellingStopsThePrintingWithoutABox)
+{
+    MakeFolder(3);
+    fx::RecordingMessageBoxHost boxes;
+    fx::RecordingStatus status;
+    status.cancelled = true;
+    job.SetStatus(&status);
+    job.LoadFullImages = true;
+    ASSERT_TRUE(job.Layout(&kSheet));
+    pixels.assign(static_cast<std::size_t>(kWidth) * kHeight, kSentinel);
+    Platform::CairoDC dc(pixels.data(), kWidth, kHeight);
+    EXPECT_FALSE(job.PrintPage(1, dc));
+    EXPECT_TRUE(boxes.shown.empty());
+    job.SetStatus(nullptr);
 }
 
 TEST_F(CPrintFolderTest, ACopyKeepsTheOptionsButNotThePage)
