@@ -119,7 +119,9 @@ TEST(InternetStreamIn, AddressesThatCannotBeOpenedCloseTheStream)
         ULONGLONG size = 5;
         EXPECT_EQ(stream.GetSize(size), 0u) << c.name;
     }
-    EXPECT_EQ(server.Connections().size(), 1u) << "only the loopback server was asked";
+    // The server records a connection only after it has sent its answer, so
+    // the client can be done before the record is: wait for it.
+    EXPECT_EQ(server.WaitForConnections(1).size(), 1u) << "only the loopback server was asked";
 }
 
 TEST(AppendFormField, WritesTheDelimiterTheTwoHeadersAndTheValue)

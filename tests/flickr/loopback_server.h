@@ -136,11 +136,6 @@ public:
         m_changed.wait(lock, [&] { return m_connections.size() >= count; });
         return m_connections;
     }
-    std::vector<Connection> Connections()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_connections;
-    }
 
 private:
     void Serve()
