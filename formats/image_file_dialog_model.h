@@ -40,12 +40,16 @@ public:
     void SetImage(const QV::Image& image);
     const QV::Image& GetImage() const { return m_image; }
 
-    // The initial name with the extension of the current position (folder and
-    // name kept; a name without extension gains one).
+    // The initial name with an extension of the current position (folder and
+    // name kept; a name without extension gains the default one). A name
+    // whose extension is already one of the format's keeps it as it is
+    // ("a.jpg" stays, not "a.JPG"); another extension gives way to the default
+    // one, lower-cased when the name's own was ("scan.psd" gives "scan.jpg").
     std::wstring GetInitialName();
 
     // What the dialog shows after the user chose the type at `position`, given
-    // the name box text.
+    // the name box text: a name with an extension gets the type's default one
+    // ("a.jpg" becomes "a.PNG"), unless its extension is already the type's.
     struct TypeView {
         std::optional<std::wstring> name;  // the new name box text, if it changes
         std::wstring extension;            // the dialog's default extension
@@ -59,11 +63,14 @@ public:
     // The key of the format last chosen: what to save with, since formats
     // may share an extension (the ASCII and the raw PBM).
     const std::wstring& GetSelectedFormat() const { return m_key; }
-    // The chosen path, with the default extension added when its name has
-    // none (the dialog's default extension); but not when a file of the
-    // longer name exists, since the chooser asked before replacing only the
-    // name it was given.
-    std::wstring CompletePath(std::wstring_view path) const;
+    // The chosen path, and the format it is saved in. A typed extension of a
+    // listed format chooses that format (the format chosen in the list when
+    // it has the extension too), so that "copy.png" typed over the JPEG entry
+    // is written as PNG. A name with no extension, or one that names no
+    // writable format, gets the chosen type's default extension added; but
+    // not when a file of the longer name exists, since the chooser asked
+    // before replacing only the name it was given.
+    std::wstring CompletePath(std::wstring_view path);
 
     // The chosen format's options dialog over the kept image; options the user
     // confirms stay in this model's front end until it is destroyed.
@@ -73,6 +80,10 @@ public:
     bool AreOptionsConfirmed() const { return m_optionsConfirmed; }
 
 private:
+    void ChoosePosition(int position);
+    // The extension of `name` is one of the format's at `position` (any case).
+    bool HasExtensionOf(std::wstring_view name, int position);
+
     CLoadAny m_loadAny;
     std::wstring m_initialName;
     int m_position = kInitialFilterPosition;

@@ -349,6 +349,27 @@ std::wstring CLoadAny::GetFormatKey(int position)
     return m_filterFormats[static_cast<std::size_t>(position) - 1]->GetKey();
 }
 
+int CLoadAny::GetFilterIndexOfExtension(std::wstring_view extension, int preferred)
+{
+    GetFilterString();
+    const std::wstring wanted = AsciiLowerCase(extension);
+    const auto hasIt = [&](int position) {
+        if (wanted.empty() || position < 1 || static_cast<std::size_t>(position) > m_filterFormats.size())
+            return false;
+        const QV::IImageLoaderFactory* factory = m_filterFormats[static_cast<std::size_t>(position) - 1];
+        for (const std::wstring& listed : SplitExtensionList(factory->GetExtensions()))
+            if (AsciiLowerCase(listed) == wanted)
+                return true;
+        return false;
+    };
+    if (hasIt(preferred))
+        return preferred;
+    for (int position = 1; static_cast<std::size_t>(position) <= m_filterFormats.size(); ++position)
+        if (hasIt(position))
+            return position;
+    return -1;
+}
+
 uint16_t ReadStreamSignature(QV::IStreamIn& stream)
 {
     uint8_t bytes[2] = {0, 0};

@@ -78,6 +78,10 @@ public:
     // share a default extension: "PBM" for the ASCII and the raw kind); empty
     // for a position outside the list.
     std::wstring GetFormatKey(int position);
+    // The 1-based position of a listed format that has the extension (without
+    // its dot, any case): `preferred` when its format has it, else the first
+    // such position; -1 when no listed format has it.
+    int GetFilterIndexOfExtension(std::wstring_view extension, int preferred = -1);
 
 private:
     // Display text -> (pattern list, format), while the filter list is built.

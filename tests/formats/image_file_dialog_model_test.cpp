@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <tuple>
 
 #include <algorithm>
 #include <fstream>
 
+#include "base/file.h"
 #include "base/file_fixtures.h"
+#include "base/tool_output.h"
 #include "base/scoped_env.h"
 #include "formats/built_in_formats.h"
 #include "formats/fake_loader.h"
@@ -148,6 +152,17 @@ TEST_F(ImageFileDialogModelTest, TypeChangeShowsTheFormatsDescription)
     EXPECT_EQ(outside.description, L"");
 }
 
+// A name that already has one of the chosen type's extensions is left as it
+// is, case and all; another extension gives way to the type's default one.
+TEST_F(ImageFileDialogModelTest, TypeChangeKeepsANameThatHasOneOfTheTypesExtensions)
+{
+    ImageFileDialogModel model(registry, L"a.jpg");
+    EXPECT_EQ(model.OnTypeChange(2, L"scan.jpg").name, std::nullopt);
+    EXPECT_EQ(model.OnTypeChange(2, L"scan.jpeg").name, std::nullopt);
+    EXPECT_EQ(model.OnTypeChange(3, L"scan.Png").name, std::nullopt);
+    EXPECT_EQ(model.OnTypeChange(2, L"scan.png").name, L"scan.JPG");
+}
+
 TEST_F(ImageFileDialogModelTest, SetImageStartsOnTheImagesTypeOrElseJpeg)
 {
     struct Case {
@@ -169,7 +184,8 @@ TEST_F(ImageFileDialogModelTest, SetImageStartsOnTheImagesTypeOrElseJpeg)
         model.SetImage(ReadWith(c.loaderName));
         EXPECT_EQ(model.GetFilterPosition(), c.position) << testing::PrintToString(std::wstring(c.loaderName));
         EXPECT_EQ(model.GetSelectedExtension(), c.extension);
-        EXPECT_EQ(model.GetInitialName(), L"/pictures/scan." + std::wstring(c.extension));
+        // The name's own extension was lower case: the proposed one is too.
+        EXPECT_EQ(model.GetInitialName(), L"/pictures/scan." + AsciiLowerCase(c.extension));
     }
 }
 
@@ -179,13 +195,73 @@ TEST_F(ImageFileDialogModelTest, CompletePathAddsTheDefaultExtensionToANameWitho
     model.SetImage(ReadWith(L"PortableNetworkGraphics"));
     EXPECT_EQ(model.GetInitialName(), L"a.PNG");
     EXPECT_EQ(model.CompletePath(L"/out/b"), L"/out/b.PNG");
-    EXPECT_EQ(model.CompletePath(L"/out/b.jpg"), L"/out/b.jpg");  // the typed extension stays
+    EXPECT_EQ(model.CompletePath(L"/out/c."), L"/out/c.PNG");
+    EXPECT_EQ(model.CompletePath(L"/out/holiday.2024"), L"/out/holiday.2024.PNG");  // no format's extension
+    EXPECT_EQ(model.GetSelectedFormat(), png.key);
     EXPECT_EQ(model.CompletePath(L""), L"");
 
     // The chooser confirmed only "kept"; a file "kept.PNG" is not replaced unasked.
     std::ofstream(folder.Native("kept.PNG")) << "an earlier picture";
     EXPECT_EQ(model.CompletePath(folder.Wide("kept")), folder.Wide("kept"));
     EXPECT_EQ(model.CompletePath(folder.Wide("new")), folder.Wide("new.PNG"));
+}
+
+// A typed extension of a writable format chooses that format, whatever the
+// list shows; the list's own format is kept when it has the extension too.
+TEST_F(ImageFileDialogModelTest, ATypedExtensionOfAWritableFormatChoosesThatFormat)
+{
+    const struct {
+        const wchar_t* typed;
+        const wchar_t* listed;  // the extension of the entry the list shows
+        const wchar_t* path;
+        const wchar_t* format;  // the key saved with, and the list's extension after
+        const wchar_t* extension;
+    } cases[] = {
+        {L"/out/copy.png", L"JPG", L"/out/copy.png", L"PNG", L"PNG"},
+        {L"/out/copy.PNG", L"JPG", L"/out/copy.PNG", L"PNG", L"PNG"},
+        {L"/out/copy.tiff", L"BMP", L"/out/copy.tiff", L"TIF", L"TIF"},
+        {L"/out/copy.jpeg", L"JPG", L"/out/copy.jpeg", L"JPG", L"JPG"},
+        {L"/out/copy.psd", L"JPG", L"/out/copy.psd.JPG", L"JPG", L"JPG"},  // read only
+        {L"/out/copy", L"JPG", L"/out/copy.JPG", L"JPG", L"JPG"},
+    };
+    const std::map<std::wstring, int> positions = {{L"BMP", 1}, {L"JPG", 2}, {L"PNG", 3}, {L"TIF", 4}};
+    const std::map<std::wstring, std::wstring> keys = {{L"PNG", png.key}, {L"TIF", tiff.key}, {L"JPG", jpeg.key}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.typed)) + " over " + testing::PrintToString(std::wstring(c.listed)));
+        ImageFileDialogModel model(registry, L"/pictures/a.jpg");
+        model.OnTypeChange(positions.at(c.listed), c.typed);
+        EXPECT_EQ(model.CompletePath(c.typed), c.path);
+        EXPECT_EQ(model.GetSelectedFormat(), keys.at(c.format));
+        EXPECT_EQ(model.GetSelectedExtension(), c.extension);
+        EXPECT_EQ(model.GetFilterPosition(), positions.at(c.extension));
+    }
+}
+
+// With the program's own formats: "copy.png" typed while the list shows JPEG
+// is PNG data, as another reader tells; "copy" is a JPEG named so.
+TEST(ImageFileDialogModel, ACopyTypedAsPngOverTheJpegEntryIsWrittenAsPng)
+{
+    const QV::Test::TempFolder folder;
+    const QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", folder.Native("config")};
+    const ImageLoaderRegistry registry;
+    QV::Image image;
+    image.Create(9, 5, QV::PixelFormat24);
+    for (const auto& [typed, expected, kind] :
+         {std::tuple{"copy.png", "copy.png", "PNG image data"}, std::tuple{"copy", "copy.JPG", "JPEG image data"}}) {
+        SCOPED_TRACE(typed);
+        ImageFileDialogModel model(registry, folder.Wide("photo.jpg"));
+        model.SetImage(image);  // read by no format: the JPEG entry
+        ASSERT_EQ(model.GetSelectedExtension(), L"JPG");
+        const std::wstring path = model.CompletePath(folder.Wide(typed));
+        ASSERT_EQ(path, folder.Wide(expected));
+        QV::CFile file;
+        ASSERT_TRUE(file.OpenWrite(path));
+        ASSERT_TRUE(model.GetLoadAny().Write(model.GetSelectedFormat(), file, image, QV::g_NullStatus));
+        file.Close(nullptr);
+        const std::optional<std::string> said = QV::Test::ToolOutput("file --brief " + folder.Native(expected));
+        ASSERT_TRUE(said.has_value()) << "file is not installed";
+        EXPECT_EQ(said->rfind(kind, 0), 0u) << *said;
+    }
 }
 
 TEST_F(ImageFileDialogModelTest, OptionsRunTheChosenFormatsDialogOverTheKeptImage)

@@ -104,7 +104,7 @@ TEST_F(CImageFileDialogTest, OpensOnTheImagesTypeAndTheNameFollowsEachTypeChosen
     EXPECT_EQ(dialog.DoModal(), 2);
 
     ASSERT_EQ(seen.size(), 4u);
-    EXPECT_EQ(seen[0].name, L"scan.JPG");
+    EXPECT_EQ(seen[0].name, L"scan.jpg");  // the case of the name's own extension
     EXPECT_EQ(seen[0].position, 2);
     EXPECT_TRUE(seen[0].optionsEnabled);
     EXPECT_EQ(seen[0].description, jpeg.description);
@@ -132,6 +132,22 @@ TEST_F(CImageFileDialogTest, SavingAnswersThePathAndTheChosenTypesExtension)
     EXPECT_EQ(dialog.GetSelectedExtension(), L"PNG");
 }
 
+// A name typed with the extension of another writable format is saved in that
+// format, whatever entry the list shows.
+TEST_F(CImageFileDialogTest, ANameTypedWithAnotherFormatsExtensionIsSavedInThatFormat)
+{
+    CImageFileDialog dialog(registry, folder.Wide("photo.jpg"));
+    dialog.SetImage(ReadWith(L"JointPhotographicExpertsGroupJFIF"));
+    const WhenShown shown(dialog, [&] {
+        QV::SetChooserName(dialog, L"copy.png");
+        Respond(dialog, GTK_RESPONSE_ACCEPT);
+    }, ShowsFolder(dialog, folder.path.string()), "the folder");
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.GetFileName(), folder.Wide("copy.png"));
+    EXPECT_EQ(dialog.GetSelectedFormat(), png.key);
+    EXPECT_EQ(dialog.GetSelectedExtension(), L"PNG");
+}
+
 // A folder whose name is not UTF-8 (a Latin-1 byte) is saved into as it is.
 TEST_F(CImageFileDialogTest, AFolderNameThatIsNotUtf8StaysAsOnDisk)
 {
@@ -142,7 +158,7 @@ TEST_F(CImageFileDialogTest, AFolderNameThatIsNotUtf8StaysAsOnDisk)
     const WhenShown shown(dialog, [&] { Respond(dialog, GTK_RESPONSE_ACCEPT); }, ShowsFolder(dialog, latin1),
                           "the folder");
     ASSERT_EQ(dialog.DoModal(), IDOK);
-    EXPECT_EQ(QV::Platform::WideToFileName(dialog.GetFileName()), latin1 + "/photo.JPG");
+    EXPECT_EQ(QV::Platform::WideToFileName(dialog.GetFileName()), latin1 + "/photo.jpg");
 }
 
 TEST_F(CImageFileDialogTest, OptionsRunTheChosenFormatsDialog)
