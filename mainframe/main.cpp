@@ -23,6 +23,7 @@
 #include "mainframe/app/program_start.h"
 #include "mainframe/app/server_module.h"
 #include "mainframe/app/start_services.h"
+#include "mainframe/automation/automation_server.h"
 #include "mainframe/frame/main_frame.h"
 #include "platform/text.h"
 
@@ -46,10 +47,13 @@ public:
 
 private:
     bool Start();
+    // The first call of a client to a process started without a window.
+    void MakeWindowForClient();
 
     ServerModule m_module;
     std::unique_ptr<ToolkitGlobalsScope> m_globals;
     std::unique_ptr<CMainFrame> m_windowlessFrame;
+    std::unique_ptr<AutomationServer> m_server;
 };
 
 bool QuorvandaleApp::OnInit()
@@ -99,10 +103,14 @@ bool QuorvandaleApp::Start()
         if (wxTheApp != nullptr)
             wxTheApp->CallAfter([] { wxTheApp->ExitMainLoop(); });
     });
+    m_server = std::make_unique<AutomationServer>(m_module, [this] { MakeWindowForClient(); });
     if (line.startSwitch == StartSwitch::Automation) {
         // Started for a client: the frame has no window, so the toolkit does
-        // not own it; it goes at exit.
+        // not own it; it goes at exit. Marked as activity, so that a process
+        // whose client never calls ends after the module's time-out.
         m_windowlessFrame = std::move(frame);
+        m_module.Lock();
+        m_module.Unlock();
         return true;
     }
     // A window that failed half-way goes with the frame here.
@@ -113,8 +121,26 @@ bool QuorvandaleApp::Start()
     return true;
 }
 
+void QuorvandaleApp::MakeWindowForClient()
+{
+    if (!m_windowlessFrame)
+        return;
+    try {
+        CreateMainWindow(*m_windowlessFrame, m_module);
+    } catch (const startup_exception& error) {
+        // As at an interactive start: the box, then the end of the run.
+        ShowStartupFailure(StartupFailureText(error));
+        ExitMainLoop();
+        throw;
+    }
+    // From now on the toolkit owns the frame and deletes it once it is closed.
+    m_windowlessFrame.release();
+}
+
 int QuorvandaleApp::OnExit()
 {
+    // No call reaches the frame while it goes.
+    m_server.reset();
     std::this_thread::sleep_for(std::chrono::milliseconds(m_module.GetPause()));
     // A frame with a window is the toolkit's (and may be gone already): only
     // a windowless one is ours.

@@ -1,0 +1,185 @@
+#include "mainframe/automation/automation_server.h"
+#include "tests/mainframe/program_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <wx/weakref.h>
+
+#include "base/file_fixtures.h"
+#include "base/process_globals.h"
+#include "base/scoped_env.h"
+#include "base/wx/toolkit_globals.h"
+#include "base/wx/wait_for.h"
+#include "mainframe/app/program_start.h"
+#include "mainframe/app/server_module.h"
+#include "platform/text.h"
+#include "tests/platform/private_session_bus.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CallResult {
+    bool done = false;
+    std::string error;  // empty when the call succeeded
+    GVariant* value = nullptr;
+};
+
+// A client of the service on its own connection to the private bus.
+class Client {
+public:
+    explicit Client(const std::string& address)
+        : m_bus(g_dbus_connection_new_for_address_sync(
+              address.c_str(),
+              GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                   G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+              nullptr, nullptr, nullptr))
+    {
+    }
+    ~Client() { g_object_unref(m_bus); }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    // Calls the method and lets the toolkit run until the answer came;
+    // the error's text, empty when the call succeeded.
+    std::string Call(const char* interface, const char* method, GVariant* parameters)
+    {
+        CallResult result;
+        g_dbus_connection_call(
+            m_bus, AutomationServer::kBusName, AutomationServer::kObjectPath, interface, method, parameters, nullptr,
+            G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr,
+            [](GObject* bus, GAsyncResult* answer, gpointer data) {
+                auto* out = static_cast<CallResult*>(data);
+                GError* error = nullptr;
+                out->value = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), answer, &error);
+                if (error != nullptr) {
+                    out->error = error->message;
+                    g_error_free(error);
+                }
+                out->done = true;
+            },
+            &result);
+        EXPECT_TRUE(QV::Test::WaitFor([&] { return result.done; }));
+        if (result.value != nullptr)
+            g_variant_unref(result.value);
+        return result.error;
+    }
+    std::string CallWithPath(const char* method, const std::string& path)
+    {
+        return Call(AutomationServer::kQuorvandaleInterface, method, g_variant_new("(s)", path.c_str()));
+    }
+
+private:
+    GDBusConnection* m_bus;
+};
+
+class AutomationServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(temp.path / "photos" / "inner");
+        fs::create_directories(temp.path / "other");
+        for (const char* name : {"a.txt", "B.txt", "c.txt"})
+            QV::Test::WriteText(temp.path / "photos" / name, "text");
+        QV::Test::WriteText(temp.path / "other" / "x.txt", "text");
+        g_StopEvent.Reset();
+        // A frame as a client's start makes it: no window yet.
+        frame = QV::Test::NewProgramFrame(temp.Wide("cache.DB3"));
+        windowless.reset(frame.get());
+        server = std::make_unique<AutomationServer>(module, [this] {
+            CreateMainWindow(*windowless, module);
+            windowless.release();
+        });
+        ASSERT_TRUE(QV::Test::WaitFor([&] { return server->OwnsName(); }));
+    }
+    void TearDown() override
+    {
+        server.reset();
+        windowless.reset();
+        QV::Test::CloseFrame(frame);
+        g_StopEvent.Reset();
+    }
+
+    std::wstring OpenFolderPath() { return frame->GetState().GetFolderState().GetFolderPath(); }
+    std::wstring FocusName()
+    {
+        const int focus = frame->GetFocusItem();
+        if (focus < 0)
+            return {};
+        const std::wstring path = frame->GetItemPath(focus);
+        return path.substr(path.find_last_of(L'/') + 1);
+    }
+
+    QV::Test::TempFolder temp;
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
+    QV::Test::ScopedEnv home{"HOME", temp.Native("photos")};
+    QV::Test::PrivateSessionBus bus;
+    ToolkitGlobalsScope globals;
+    ServerModule module;
+    wxWeakRef<CMainFrame> frame;
+    std::unique_ptr<CMainFrame> windowless;
+    std::unique_ptr<AutomationServer> server;
+    Client client{bus.Address()};
+};
+
+TEST_F(AutomationServerTest, TheFirstCallMakesTheWindowAndOpensFoldersAndFiles)
+{
+    EXPECT_EQ(frame->GetHandle(), nullptr);
+    EXPECT_EQ(client.CallWithPath("OpenFolder", temp.Native("other")), "");
+    ASSERT_NE(frame->GetHandle(), nullptr);
+    EXPECT_EQ(OpenFolderPath(), temp.Wide("other"));
+    // The call's lock is gone; the window's stays.
+    EXPECT_EQ(module.GetLockCount(), 1);
+
+    // A file: its folder opens with the file selected.
+    EXPECT_EQ(client.CallWithPath("OpenFolder", temp.Native("photos/B.txt")), "");
+    EXPECT_EQ(OpenFolderPath(), temp.Wide("photos"));
+    EXPECT_EQ(FocusName(), L"B.txt");
+
+    // Nothing there, or nothing at all: no change, and still a success.
+    for (const std::string& nothing : {std::string(), temp.Native("photos/gone.txt"), std::string("relative")}) {
+        EXPECT_EQ(client.CallWithPath("OpenFolder", nothing), "") << nothing;
+        EXPECT_EQ(OpenFolderPath(), temp.Wide("photos")) << nothing;
+        EXPECT_EQ(FocusName(), L"B.txt") << nothing;
+    }
+}
+
+TEST_F(AutomationServerTest, APathThatIsNotUtf8ComesAsAFileUri)
+{
+    const std::string name = "caf\xE9.txt";
+    QV::Test::WriteText(temp.path / "other" / name, "text");
+    gchar* uri = g_filename_to_uri((temp.Native("other") + "/" + name).c_str(), nullptr, nullptr);
+    EXPECT_EQ(client.CallWithPath("OpenFolder", uri), "");
+    g_free(uri);
+    EXPECT_EQ(OpenFolderPath(), temp.Wide("other"));
+    EXPECT_EQ(QV::Platform::WideToFileName(FocusName()), name);
+}
+
+TEST_F(AutomationServerTest, FullScreenAndSlideShowSwitchToTheSlideShowViewEvenOnAnUnusablePath)
+{
+    EXPECT_EQ(client.CallWithPath("OpenFolder", temp.Native("photos")), "");
+    EXPECT_EQ(client.CallWithPath("ShowFullScreen", "/no/such/place"), "");
+    EXPECT_EQ(frame->GetActiveView(), &frame->GetSlideShowView());
+    EXPECT_EQ(OpenFolderPath(), temp.Wide("photos"));
+
+    frame->ActivateView(frame->GetNormalView());
+    EXPECT_EQ(client.CallWithPath("SlideShow", temp.Native("other")), "");
+    EXPECT_EQ(frame->GetActiveView(), &frame->GetSlideShowView());
+    EXPECT_EQ(OpenFolderPath(), temp.Wide("other"));
+}
+
+TEST_F(AutomationServerTest, ACallWhenTheWindowCannotBeMadeFailsWithTheReason)
+{
+    server.reset();
+    server = std::make_unique<AutomationServer>(module, [] { throw std::runtime_error("Failed to start up"); });
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return server->OwnsName(); }));
+    EXPECT_NE(client.CallWithPath("OpenFolder", temp.Native("photos")).find("Failed to start up"), std::string::npos);
+    EXPECT_EQ(frame->GetHandle(), nullptr);
+    EXPECT_EQ(module.GetLockCount(), 0);
+}
+
+} // namespace
