@@ -68,7 +68,6 @@ class NoFrameParent final : public IFrameParent {
 public:
     wxWindow* GetHwnd() override { return nullptr; }
     void GetClientRect(RECT& rect) override { rect = RECT{0, 0, kWidth, kHeight}; }
-    int TrackPopupMenu(wxMenu*, int, int) override { return 0; }
     void SendCommand(int) override {}
     void InvalidateRect(const RECT&, bool) override {}
     void ActivateToolTip(bool) override {}

@@ -13,6 +13,7 @@
 #include "platform/file_manager.h"
 #include "platform/shell_namespace.h"
 #include "ui/wx/menu_command_id.h"
+#include "ui/wx/track_popup_menu.h"
 
 namespace {
 
@@ -56,8 +57,8 @@ TreeNode* NodeOf(wxTreeCtrl& tree, const wxTreeItemId& item)
 
 int DefaultMenu(wxWindow* window, wxMenu& menu, const wxPoint& at)
 {
-    const int chosen = window->GetPopupMenuSelectionFromUser(menu, at);
-    return chosen == wxID_NONE ? 0 : chosen;
+    const wxPoint screen = window->ClientToScreen(at);
+    return QV::TrackPopupMenuAt(menu, POINT{screen.x, screen.y}, *window);
 }
 
 } // namespace

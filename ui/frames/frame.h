@@ -57,9 +57,6 @@ public:
     virtual wxWindow* GetHwnd() = 0;
     // The host's client rectangle, zero while it has no window.
     virtual void GetClientRect(RECT& rect) = 0;
-    // Shows the menu at (x, y) in screen coordinates, x kept on a monitor;
-    // the chosen command id, 0 when the menu was dismissed.
-    virtual int TrackPopupMenu(wxMenu* menu, int x, int y) = 0;
     // Queues the command to the host's top-level window: it runs later from
     // the event loop, never inside the walk that sent it.
     virtual void SendCommand(int commandId) = 0;

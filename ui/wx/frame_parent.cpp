@@ -7,7 +7,6 @@
 
 #include "base/wx/command_image_list.h"
 #include "base/wx/toolkit_globals.h"
-#include "base/wx/window_helpers.h"
 #include "imaging/wx/image_list_draw.h"
 
 wxWindow* WxFrameParent::GetHwnd()
@@ -23,15 +22,6 @@ void WxFrameParent::GetClientRect(RECT& rect)
     const wxSize size = m_host->GetClientSize();
     rect.right = size.GetWidth();
     rect.bottom = size.GetHeight();
-}
-
-int WxFrameParent::TrackPopupMenu(wxMenu* menu, int x, int y)
-{
-    if (GetHwnd() == nullptr || menu == nullptr)
-        return 0;
-    const LONG left = QV::ClampXToWorkArea(POINT{x, y});
-    const int chosen = m_host->GetPopupMenuSelectionFromUser(*menu, m_host->ScreenToClient(wxPoint(left, y)));
-    return chosen == wxID_NONE ? 0 : chosen;
 }
 
 void WxFrameParent::SendCommand(int commandId)

@@ -18,7 +18,6 @@ public:
 
     wxWindow* GetHwnd() override;
     void GetClientRect(RECT& rect) override;
-    int TrackPopupMenu(wxMenu* menu, int x, int y) override;
     void SendCommand(int commandId) override;
     void InvalidateRect(const RECT& rect, bool erase) override;
     void SetCapture() override;

@@ -34,7 +34,6 @@ class FakeFrameParent : public IFrameParent {
 public:
     wxWindow* GetHwnd() override { return nullptr; }
     void GetClientRect(RECT& rect) override { rect = client; }
-    int TrackPopupMenu(wxMenu*, int, int) override { return 0; }
     void SendCommand(int commandId) override { commands.push_back(commandId); }
     void InvalidateRect(const RECT& rect, bool erase) override
     {

@@ -7,6 +7,7 @@
 #include "base/wx/window_helpers.h"
 #include "platform/text.h"
 #include "platform/user_language.h"
+#include "ui/wx/track_popup_menu.h"
 
 namespace QV {
 
@@ -155,10 +156,10 @@ void CSpellEdit::MarkWord(long start, long length, bool misspelt)
     m_edit->SetStyle(start, start + length, attr);
 }
 
-int CSpellEdit::TrackPopupMenu(wxMenu& menu, const wxPoint& position)
+int CSpellEdit::ChooseFromMenu(wxMenu& menu, const wxPoint& position)
 {
-    const int id = m_edit->GetPopupMenuSelectionFromUser(menu, position);
-    return id == wxID_NONE ? 0 : id;
+    const wxPoint screen = m_edit->ClientToScreen(position);
+    return TrackPopupMenuAt(menu, POINT{screen.x, screen.y}, *m_edit);
 }
 
 void CSpellEdit::OnContextMenu(wxContextMenuEvent& event)
@@ -209,7 +210,7 @@ void CSpellEdit::OnContextMenu(wxContextMenuEvent& event)
         at = edit.ClientToScreen(wxPoint(size.x / 2, size.y / 2));
     }
     at.x = ClampXToWorkArea(POINT{at.x, at.y});
-    RunCommand(TrackPopupMenu(menu, edit.ScreenToClient(at)), corrections);
+    RunCommand(ChooseFromMenu(menu, edit.ScreenToClient(at)), corrections);
 }
 
 void CSpellEdit::RunCommand(int id, const SpellCorrections& corrections)

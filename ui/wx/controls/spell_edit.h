@@ -48,7 +48,7 @@ public:
 protected:
     // Shows the menu at the point (client coordinates of the control) and
     // answers the chosen id, 0 for none.
-    virtual int TrackPopupMenu(wxMenu& menu, const wxPoint& position);
+    virtual int ChooseFromMenu(wxMenu& menu, const wxPoint& position);
 
 private:
     // ISpellEditHost

@@ -17,7 +17,7 @@ namespace {
 // The menu is not shown: its items are recorded and a chosen id answered.
 class RecordingSpellEdit : public CSpellEdit {
 public:
-    int TrackPopupMenu(wxMenu& menu, const wxPoint& position) override
+    int ChooseFromMenu(wxMenu& menu, const wxPoint& position) override
     {
         ++shown;
         labels.clear();
