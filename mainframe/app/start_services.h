@@ -3,8 +3,9 @@
 // The first part runs before the application starts (its start-up measures
 // text through a seam), the second once the toolkit runs. The application
 // state fills the file loader over its format registry itself, for its
-// lifetime. Filled later by the part not built yet: the automation layer
-// (RegisterServer, UnregisterServer); until then they trace their use.
+// lifetime. Filled later by the parts not built yet: the automation layer
+// (RegisterServer, UnregisterServer) and the contact-sheet tool
+// (SaveContactSheet); until then they trace their use.
 #pragma once
 
 // The help behind the message boxes' Help button, the text measure of the

@@ -2,9 +2,9 @@
 // which view. Each view's map is filled once while the main window is made,
 // before any view has a window, in the order browser view, slide show, web
 // view, print view (NormalView::RegisterCommands, SlideShowView::
-// RegisterCommands). The web and print views' commands come with the gallery
-// and printing; until then their maps stay empty and their ids fall to the
-// frame. The test view registers nothing. UI thread only.
+// RegisterCommands, PrintView::RegisterCommands in print_commands.h). The web
+// view's commands come with the gallery; until then its map stays empty and
+// its ids fall to the frame. The test view registers nothing. UI thread only.
 #pragma once
 
 #include "mainframe/commands/command_map.h"

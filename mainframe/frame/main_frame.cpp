@@ -38,6 +38,7 @@
 #include "mainframe/commands/view_file_commands.h"
 #include "mainframe/views/normal_view.h"
 #include "mainframe/views/panel_view.h"
+#include "mainframe/views/print_view.h"
 #include "mainframe/views/slide_show_view.h"
 #include "platform/string_table.h"
 #include "ui/wx/controls/logo_window.h"
@@ -112,7 +113,9 @@ void CMainFrame::MakeViews()
     };
     QV::RefPtr<SlideShowView> slideShow = new QV::RefObj<SlideShowView>(*m_state);
     m_slideShowView = slideShow.get();
-    m_printView = new QV::RefObj<PanelView>(bands({Band::MenuBar, Band::Logo, Band::PrintToolbar}));
+    auto* print = new QV::RefObj<PrintView>(*m_state);
+    m_printView = print;
+    m_printJobView = print;
     m_webView = new QV::RefObj<PanelView>(bands({Band::MenuBar, Band::Logo, Band::WebToolbar}));
     m_testView = new QV::RefObj<PanelView>(bands({Band::MenuBar, Band::Logo}));
     if (!m_makeContent) {
@@ -131,6 +134,7 @@ void CMainFrame::MakeViews()
     if (m_browserView != nullptr)
         m_browserView->RegisterCommands();
     slideShow->RegisterCommands();
+    print->RegisterCommands();
 }
 
 CMainFrame::~CMainFrame()
@@ -482,6 +486,7 @@ void CMainFrame::LoadSettings()
         m_state->GetLocationList().Load(&archive);
         if (m_browserView != nullptr)
             m_browserView->LoadSettings(&archive);
+        m_printJobView->LoadSettings(&archive);
         if (archive.StartReadSection(kDefaultsSection))
             g_Application.Settings().Read(&archive);
     }
@@ -496,6 +501,7 @@ void CMainFrame::SaveSettings()
     m_state->GetLocationList().Save(&archive);
     if (m_browserView != nullptr)
         m_browserView->SaveSettings(&archive);
+    m_printJobView->SaveSettings(&archive);
     const WindowPlacement::Record record = GetPlacement().ToRecord();
     archive.WriteBinary(kWindowRectValue, record.data(), static_cast<DWORD>(record.size()));
     if (archive.StartWriteSection(kDefaultsSection))

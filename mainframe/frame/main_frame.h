@@ -31,6 +31,7 @@ class CSkinedStatusBarCtrl;
 class CommandToolbar;
 class CPropertyArchiveRegistry;
 class NormalView;
+class PrintView;
 class RebarBands;
 class SearchBoxes;
 class DecodeAndScaleThread;
@@ -280,6 +281,8 @@ private:
     NormalView* m_browserView = nullptr;
     QV::RefPtr<ViewBase> m_slideShowView;
     QV::RefPtr<ViewBase> m_printView;
+    // The print view as itself, for its settings.
+    PrintView* m_printJobView = nullptr;
     QV::RefPtr<ViewBase> m_webView;
     QV::RefPtr<ViewBase> m_testView;
     wxWindow* m_treePane = nullptr;

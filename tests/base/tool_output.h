@@ -28,4 +28,17 @@ inline std::optional<std::string> ToolOutput(const std::string& command)
     return output;
 }
 
+// The value of a "key: value" line of such an output (pdfinfo's, for one),
+// blanks before it dropped; empty when no line has the key.
+inline std::string ToolOutputField(const std::string& output, const std::string& key)
+{
+    const std::size_t at = output.find(key + ":");
+    if (at == std::string::npos)
+        return {};
+    const std::size_t start = output.find_first_not_of(' ', at + key.size() + 1);
+    if (start == std::string::npos)
+        return {};
+    return output.substr(start, output.find('\n', start) - start);
+}
+
 } // namespace QV::Test

@@ -15,16 +15,6 @@ namespace {
 using namespace QV::Platform;
 namespace fx = QV::Test;
 
-// The value pdfinfo gives for the key, blanks around it dropped.
-std::string Field(const std::string& info, const std::string& key)
-{
-    const std::size_t at = info.find(key + ":");
-    if (at == std::string::npos)
-        return {};
-    const std::size_t start = info.find_first_not_of(' ', at + key.size() + 1);
-    return info.substr(start, info.find('\n', start) - start);
-}
-
 TEST(PdfDocument, PagesOfTheirOwnSizesReadBackWithPdfinfo)
 {
     fx::TempFolder temp;
@@ -47,10 +37,10 @@ TEST(PdfDocument, PagesOfTheirOwnSizesReadBackWithPdfinfo)
     const auto info = fx::ToolOutput("pdfinfo -f 1 -l 2 '" + temp.Native("out.pdf") + "'");
     if (!info)
         GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
-    EXPECT_EQ(Field(*info, "Pages"), "2");
-    EXPECT_EQ(Field(*info, "Page    1 size").substr(0, 13), "595 x 842 pts");
-    EXPECT_EQ(Field(*info, "Page    2 size").substr(0, 13), "842 x 595 pts");
-    EXPECT_EQ(Field(*info, "Title"), "Proofs — 2026");
+    EXPECT_EQ(fx::ToolOutputField(*info, "Pages"), "2");
+    EXPECT_EQ(fx::ToolOutputField(*info, "Page    1 size").substr(0, 13), "595 x 842 pts");
+    EXPECT_EQ(fx::ToolOutputField(*info, "Page    2 size").substr(0, 13), "842 x 595 pts");
+    EXPECT_EQ(fx::ToolOutputField(*info, "Title"), "Proofs — 2026");
 }
 
 TEST(PdfDocument, AWriterThatFailsFailsTheDocument)

@@ -373,38 +373,11 @@ TEST_F(CPrintFolderTest, ALargeImageIsReducedToItsPlace)
     }
 }
 
-// A 24-bit BMP file of one colour (0xRRGGBB).
-std::string BmpFile(int width, int height, uint32_t colour)
-{
-    const int stride = (width * 3 + 3) & ~3;
-    const auto le = [](std::string& out, uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out += static_cast<char>(value >> (8 * i));
-    };
-    std::string file = "BM";
-    le(file, 54 + stride * height, 4);
-    le(file, 0, 4);
-    le(file, 54, 4);
-    le(file, 40, 4);
-    le(file, width, 4);
-    le(file, height, 4);
-    le(file, 1, 2);
-    le(file, 24, 2);
-    for (int i = 0; i < 6; ++i)
-        le(file, 0, 4);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
-            le(file, colour, 3);
-        file.append(static_cast<std::size_t>(stride - width * 3), '\0');
-    }
-    return file;
-}
-
 TEST_F(CPrintFolderTest, PrintingFullImagesReadsTheFiles)
 {
     MakeFolder(2);  // red thumbnails
-    fx::WriteText(folder / "image01.jpg", BmpFile(30, 20, fx::kBluePixel));
-    fx::WriteText(folder / "image02.jpg", BmpFile(30, 20, fx::kBluePixel));
+    fx::WriteText(folder / "image01.jpg", fx::BmpFile(30, 20, fx::kBluePixel));
+    fx::WriteText(folder / "image02.jpg", fx::BmpFile(30, 20, fx::kBluePixel));
     job.LoadFullImages = true;
     job.ShowHeader = true;
     Print();
@@ -416,7 +389,7 @@ TEST_F(CPrintFolderTest, PrintingFullImagesReadsTheFiles)
 TEST_F(CPrintFolderTest, AFileThatCannotBeReadStopsThePage)
 {
     MakeFolder(2);
-    fx::WriteText(folder / "image01.jpg", BmpFile(30, 20, fx::kBluePixel));
+    fx::WriteText(folder / "image01.jpg", fx::BmpFile(30, 20, fx::kBluePixel));
     fx::RecordingMessageBoxHost boxes;
     job.LoadFullImages = true;
     job.ShowHeader = true;

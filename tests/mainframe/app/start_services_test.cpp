@@ -19,7 +19,7 @@
 namespace {
 
 // Filled by parts of the program that are not built yet.
-const std::set<std::string> kFilledLater = {"RegisterServer", "UnregisterServer"};
+const std::set<std::string> kFilledLater = {"RegisterServer", "UnregisterServer", "SaveContactSheet"};
 
 TEST(StartServices, AfterStartUpEverySeamIsFilled)
 {
@@ -46,7 +46,7 @@ TEST(StartServices, AfterStartUpEverySeamIsFilled)
                              "ImageDescriptionReader", "ReadImageFunction", "LoadImageFileFunction", "MetaFilePlayer",
                              "FilterSettingsDialogs", "KeptJpegRewriter", "JpegOptionsPage", "ImageStateWindows",
                              "GalleryIconDrawer",
-                             "FlickrServices", "RegisterServer", "UnregisterServer"})
+                             "FlickrServices", "RegisterServer", "UnregisterServer", "SaveContactSheet"})
         EXPECT_EQ(names.count(name), 1u) << name << " is not listed";
 
     // The other tests of this program answer their own boxes and questions.

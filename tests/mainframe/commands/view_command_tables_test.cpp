@@ -228,10 +228,10 @@ const Row kWebRows[] = {
     {2004, "CommandWebApply<WebView>", kLater},
 };
 const Row kPrintRows[] = {
-    {57607, "CommandFilePrint<PrintView>", kLater},         {57605, "CommandFilePageSetup<PrintView>", kLater},
-    {40327, "CommandPrintOptions<PrintView>", kLater},      {40058, "CommandSaveContactSheet<PrintView>", kLater},
-    {40117, "CommandPrintPreviewBack<PrintView>", kLater},  {40118, "CommandPrintPreviewForward<PrintView>", kLater},
-    {2004, "CommandPrintApply<PrintView>", kLater},
+    {57607, "CommandFilePrint<PrintView>"},         {57605, "CommandFilePageSetup<PrintView>"},
+    {40327, "CommandPrintOptions<PrintView>"},      {40058, "CommandSaveContactSheet<PrintView>"},
+    {40117, "CommandPrintPreviewBack<PrintView>"},  {40118, "CommandPrintPreviewForward<PrintView>"},
+    {2004, "CommandPrintApply<PrintView>"},
 };
 
 std::string ForView(std::string name, const std::string& view)

@@ -18,16 +18,6 @@ namespace {
 using namespace QV;
 namespace fx = QV::Test;
 
-// The value pdfinfo gives for the key, blanks around it dropped.
-std::string Field(const std::string& info, const std::string& key)
-{
-    const std::size_t at = info.find(key + ":");
-    if (at == std::string::npos)
-        return {};
-    const std::size_t start = info.find_first_not_of(' ', at + key.size() + 1);
-    return info.substr(start, info.find('\n', start) - start);
-}
-
 // The job printed into a PDF file on A4 paper, and what poppler's tools read from it.
 class CPrintJobTest : public fx::PrintFolderFixture {
 protected:
@@ -55,13 +45,13 @@ TEST_F(CPrintJobTest, PagesAndSheetAsPdfinfoReadsThem)
     const auto info = Tool("pdfinfo -f 1 -l 9");
     if (!info)
         GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
-    EXPECT_EQ(Field(*info, "Pages"), "2") << *info;
-    EXPECT_EQ(Field(*info, "Page    1 size"), "595.276 x 841.89 pts (A4)");
-    EXPECT_EQ(Field(*info, "Title"), "Proofs");
+    EXPECT_EQ(fx::ToolOutputField(*info, "Pages"), "2") << *info;
+    EXPECT_EQ(fx::ToolOutputField(*info, "Page    1 size"), "595.276 x 841.89 pts (A4)");
+    EXPECT_EQ(fx::ToolOutputField(*info, "Title"), "Proofs");
 
     data.SetOrientation(wxLANDSCAPE);
     Print();
-    EXPECT_EQ(Field(*Tool("pdfinfo -f 1 -l 9"), "Page    1 size"), "841.89 x 595.276 pts (A4)");
+    EXPECT_EQ(fx::ToolOutputField(*Tool("pdfinfo -f 1 -l 9"), "Page    1 size"), "841.89 x 595.276 pts (A4)");
     EXPECT_GT(job.GetPageRect().right, job.GetPageRect().bottom) << "laid out for the turned sheet";
 }
 
@@ -72,7 +62,7 @@ TEST_F(CPrintJobTest, OnlyTheChosenPagesArePrinted)
     const auto info = Tool("pdfinfo");
     if (!info)
         GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
-    EXPECT_EQ(Field(*info, "Pages"), "2");
+    EXPECT_EQ(fx::ToolOutputField(*info, "Pages"), "2");
     const std::string printed = fx::ToolOutput("pdftotext '" + temp.Native("job.pdf") + "' -").value_or("");
     EXPECT_EQ(printed.find("Page 1 of 3"), std::string::npos) << printed;
     EXPECT_NE(printed.find("Page 2 of 3"), std::string::npos) << printed;
