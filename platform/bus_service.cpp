@@ -1,5 +1,6 @@
 #include "platform/bus_service.h"
 
+#include <exception>
 #include <utility>
 
 #include "platform/gio_support.h"
@@ -70,7 +71,25 @@ struct BusService::Impl {
                 arguments.emplace_back(g_variant_get_string(child, nullptr));
             g_variant_unref(child);
         }
-        handlers.call(method, arguments, BusReply(invocation));
+        BusReply reply(invocation);
+        // Nothing may unwind through GDBus's frames: a failure becomes the answer.
+        try {
+            handlers.call(method, arguments, reply);
+        } catch (const std::exception& failure) {
+            reply.Fail(failure.what());
+        }
+    }
+
+    // A failure of a property's handler as the caller's error.
+    template <typename Body>
+    static auto Guarded(GError** error, Body body) -> decltype(body())
+    {
+        try {
+            return body();
+        } catch (const std::exception& failure) {
+            g_set_error_literal(error, G_DBUS_ERROR, G_DBUS_ERROR_FAILED, failure.what());
+            return {};
+        }
     }
 
     static GVariant* OnGetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property,
@@ -81,10 +100,12 @@ struct BusService::Impl {
             g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_NOT_SUPPORTED, "No property can be read");
             return nullptr;
         }
-        const BusValue value = handlers.get(property);
-        if (const std::string* text = std::get_if<std::string>(&value))
-            return g_variant_new_string(text->c_str());
-        return g_variant_new_int32(std::get<int32_t>(value));
+        return Guarded(error, [&]() -> GVariant* {
+            const BusValue value = handlers.get(property);
+            if (const std::string* text = std::get_if<std::string>(&value))
+                return g_variant_new_string(text->c_str());
+            return g_variant_new_int32(std::get<int32_t>(value));
+        });
     }
 
     static gboolean OnSetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property,
@@ -95,8 +116,10 @@ struct BusService::Impl {
             g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_NOT_SUPPORTED, "The property cannot be written");
             return FALSE;
         }
-        handlers.set(property, g_variant_get_string(value, nullptr));
-        return TRUE;
+        return Guarded(error, [&]() -> gboolean {
+            handlers.set(property, g_variant_get_string(value, nullptr));
+            return TRUE;
+        });
     }
 
     static void OnBusAcquired(GDBusConnection* bus, const gchar*, gpointer data)
@@ -171,6 +194,15 @@ std::wstring PathFromBusArgument(const std::string& argument)
             return FileNameToWide(path.get());
     }
     return FileNameToWide(std::string_view(argument));
+}
+
+std::string BusArgumentFromPath(const std::wstring& path)
+{
+    const std::string native = WideToFileName(path);
+    if (g_utf8_validate(native.data(), static_cast<gssize>(native.size()), nullptr))
+        return native;
+    GCharPtr uri(g_filename_to_uri(native.c_str(), nullptr, nullptr));
+    return uri ? std::string(uri.get()) : std::string();
 }
 
 } // namespace QV::Platform

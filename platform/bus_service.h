@@ -38,6 +38,8 @@ private:
     std::shared_ptr<Pending> m_pending;
 };
 
+// A handler that throws a standard exception answers the call with the
+// exception's text as the error.
 struct BusInterface {
     // The introspection XML of one interface: <node><interface name=...>...</interface></node>.
     std::string xml;
@@ -72,5 +74,8 @@ private:
 // stands (a D-Bus string is UTF-8), or a file:// URI, which is how a client
 // names a path that is not valid UTF-8. Other text is returned as it is.
 std::wstring PathFromBusArgument(const std::string& argument);
+// The other way round, for an answer: the path itself when its bytes are
+// UTF-8 (a URI of another location stays as it is), else its file:// URI.
+std::string BusArgumentFromPath(const std::wstring& path);
 
 } // namespace QV::Platform

@@ -1,14 +1,19 @@
 // The program's automation service on the session bus: the name
 // org.quorvandale.Quorvandale with the object /org/quorvandale/Quorvandale,
-// serving CQuorvandale as the interface org.quorvandale.Quorvandale. Each
-// call holds a module lock while it runs, so that a process started for a
-// client lives on until 5 s after its last call; the first call of a process
-// started without a window makes the window first. Made by the entry function
-// on the user-interface thread, where the calls arrive.
+// serving CQuorvandale as the interface org.quorvandale.Quorvandale and
+// CMainTestDriver as org.quorvandale.MainTestDriver. Each call holds a module
+// lock until it is answered, so that a process started for a client lives on
+// until 5 s after its last call; the first call (or property access) of a
+// process started without a window makes the window first. WaitForIdle and
+// TextSearch are answered later, once the search and the image load have
+// ended, while the main loop goes on. Made by the entry function on the
+// user-interface thread, where the calls arrive.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/bus_service.h"
 
@@ -19,12 +24,14 @@ public:
     static constexpr const char* kBusName = "org.quorvandale.Quorvandale";
     static constexpr const char* kObjectPath = "/org/quorvandale/Quorvandale";
     static constexpr const char* kQuorvandaleInterface = "org.quorvandale.Quorvandale";
+    static constexpr const char* kTestDriverInterface = "org.quorvandale.MainTestDriver";
 
     // Makes and shows the main window when the frame has none yet; throws
     // (startup_exception) when it cannot.
     using WindowMaker = std::function<void()>;
 
     AutomationServer(ServerModule& module, WindowMaker makeWindow);
+    // Calls still waiting for idle fail.
     ~AutomationServer();
     AutomationServer(const AutomationServer&) = delete;
     AutomationServer& operator=(const AutomationServer&) = delete;
@@ -33,15 +40,22 @@ public:
     bool OwnsName() const { return m_ownsName; }
 
 private:
-    // The window for a call: made when missing. False (the call failed with
-    // the reason) when there is no window to act on.
-    bool ReadyWindow(QV::Platform::BusReply& reply);
+    class IdleWaits;
+
+    // The window for a call, made when missing; throws when there is no
+    // window to act on.
+    void ReadyWindow();
     void OnQuorvandaleCall(const std::string& method, const std::vector<std::string>& arguments,
                            QV::Platform::BusReply reply);
+    void OnTestDriverCall(const std::string& method, const std::vector<std::string>& arguments,
+                          QV::Platform::BusReply reply);
+    QV::Platform::BusValue GetTestDriverProperty(const std::string& property);
+    void SetTestDriverProperty(const std::string& property, const std::string& value);
 
     ServerModule& m_module;
     WindowMaker m_makeWindow;
     bool m_ownsName = false;
+    std::unique_ptr<IdleWaits> m_idleWaits;
     // Last: it serves calls once everything above is made, and stops first.
     std::unique_ptr<QV::Platform::BusService> m_service;
 };

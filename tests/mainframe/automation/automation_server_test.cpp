@@ -45,8 +45,8 @@ public:
     Client& operator=(const Client&) = delete;
 
     // Calls the method and lets the toolkit run until the answer came;
-    // the error's text, empty when the call succeeded.
-    std::string Call(const char* interface, const char* method, GVariant* parameters)
+    // the error's text, empty when the call succeeded. `value` takes the answer.
+    std::string Call(const char* interface, const char* method, GVariant* parameters, GVariant** value = nullptr)
     {
         CallResult result;
         g_dbus_connection_call(
@@ -64,13 +64,43 @@ public:
             },
             &result);
         EXPECT_TRUE(QV::Test::WaitFor([&] { return result.done; }));
-        if (result.value != nullptr)
+        if (value != nullptr)
+            *value = result.value;
+        else if (result.value != nullptr)
             g_variant_unref(result.value);
         return result.error;
     }
     std::string CallWithPath(const char* method, const std::string& path)
     {
         return Call(AutomationServer::kQuorvandaleInterface, method, g_variant_new("(s)", path.c_str()));
+    }
+    std::string Drive(const char* method, const char* text = nullptr)
+    {
+        return Call(AutomationServer::kTestDriverInterface, method,
+                    text != nullptr ? g_variant_new("(s)", text) : nullptr);
+    }
+    // A property of the test driver as text (a string's text, a number in decimal).
+    std::string Get(const char* property)
+    {
+        GVariant* answer = nullptr;
+        const std::string error = Call("org.freedesktop.DBus.Properties", "Get",
+                                       g_variant_new("(ss)", AutomationServer::kTestDriverInterface, property), &answer);
+        if (answer == nullptr)
+            return "error: " + error;
+        GVariant* value = nullptr;
+        g_variant_get(answer, "(v)", &value);
+        const std::string text = g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)
+                                     ? g_variant_get_string(value, nullptr)
+                                     : std::to_string(g_variant_get_int32(value));
+        g_variant_unref(value);
+        g_variant_unref(answer);
+        return text;
+    }
+    std::string Set(const char* property, const std::string& text)
+    {
+        return Call("org.freedesktop.DBus.Properties", "Set",
+                    g_variant_new("(ssv)", AutomationServer::kTestDriverInterface, property,
+                                  g_variant_new_string(text.c_str())));
     }
 
 private:
@@ -180,6 +210,67 @@ TEST_F(AutomationServerTest, ACallWhenTheWindowCannotBeMadeFailsWithTheReason)
     EXPECT_NE(client.CallWithPath("OpenFolder", temp.Native("photos")).find("Failed to start up"), std::string::npos);
     EXPECT_EQ(frame->GetHandle(), nullptr);
     EXPECT_EQ(module.GetLockCount(), 0);
+}
+
+TEST_F(AutomationServerTest, TheTestDriverOpensSelectsAndCountsThroughItsProperties)
+{
+    // A property read is a first call too: it makes the window.
+    EXPECT_FALSE(client.Get("FolderPath").empty());
+    ASSERT_NE(frame->GetHandle(), nullptr);
+
+    EXPECT_EQ(client.Set("FolderPath", temp.Native("photos")), "");
+    EXPECT_EQ(client.Get("FolderPath"), temp.Native("photos"));
+    EXPECT_EQ(client.Get("ItemCount"), "4");
+    // By name in any case; a missing name changes nothing and is not an error.
+    EXPECT_EQ(client.Drive("Select", "b.TXT"), "");
+    EXPECT_EQ(FocusName(), L"B.txt");
+    EXPECT_EQ(client.Drive("Select", "none.txt"), "");
+    EXPECT_EQ(FocusName(), L"B.txt");
+    // The image pane of these tests loads nothing.
+    EXPECT_EQ(client.Get("ImageFileName"), "");
+
+    // A folder whose name is not UTF-8 comes and goes as its file:// URI.
+    const std::string odd = temp.Native("caf\xE9");
+    fs::create_directories(odd);
+    gchar* uri = g_filename_to_uri(odd.c_str(), nullptr, nullptr);
+    EXPECT_EQ(client.Set("FolderPath", uri), "");
+    EXPECT_EQ(client.Get("FolderPath"), uri);
+    g_free(uri);
+    EXPECT_EQ(client.Get("ItemCount"), "0");
+    EXPECT_EQ(module.GetLockCount(), 1);
+}
+
+TEST_F(AutomationServerTest, TextSearchAnswersOnceTheSearchHasEnded)
+{
+    QV::Test::WriteText(temp.path / "photos" / "inner" / "apricot.txt", "text");
+    QV::Test::WriteText(temp.path / "photos" / "apple.txt", "text");
+    EXPECT_EQ(client.Set("FolderPath", temp.Native("photos")), "");
+    EXPECT_EQ(client.Drive("TextSearch", "ap"), "");
+    EXPECT_FALSE(frame->GetState().IsSearchRunning());
+    EXPECT_EQ(client.Get("ItemCount"), "2");
+
+    // Nothing runs: the answer comes at once.
+    EXPECT_EQ(client.Drive("WaitForIdle"), "");
+    EXPECT_EQ(client.Drive("RefreshFolder"), "");
+    EXPECT_EQ(client.Get("ItemCount"), "5");
+    EXPECT_EQ(module.GetLockCount(), 1);
+}
+
+TEST_F(AutomationServerTest, ExecCommandPostsTheCommandOfAnExactMenuName)
+{
+    EXPECT_EQ(client.Set("FolderPath", temp.Native("photos")), "");
+    // Another case names no command; the next command posted runs after it.
+    EXPECT_EQ(client.Drive("ExecCommand", "exit"), "");
+    EXPECT_EQ(client.Drive("ExecCommand", "Web Mode"), "");
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return frame->GetActiveView() == &frame->GetWebView(); }));
+    EXPECT_TRUE(frame);
+
+    // The call is answered; the window closes after it.
+    EXPECT_EQ(client.Drive("ExecCommand", "Exit"), "");
+    EXPECT_TRUE(QV::Test::WaitFor([&] { return !frame; }));
+    EXPECT_EQ(module.GetLockCount(), 0);
+    // No window is made again for a call that comes as the program closes.
+    EXPECT_NE(client.Drive("WaitForIdle"), "");
 }
 
 } // namespace
