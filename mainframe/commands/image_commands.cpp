@@ -154,7 +154,13 @@ template <class View>
 class CommandUnload : public ImageShownCommand<View> {
 public:
     using ImageShownCommand<View>::ImageShownCommand;
-    void Invoke() override { this->State().ClearImage(); }
+    // Unsaved edits are never thrown away: the save question comes first, as
+    // before another image opens.
+    void Invoke() override
+    {
+        if (this->State().PromptSaveChanges())
+            this->State().ClearImage();
+    }
 };
 
 template <class View>

@@ -385,6 +385,24 @@ TEST_F(ImageCommandsTest, UndoOfADamagedRecordIsReportedAndKeepsTheImage)
     EXPECT_TRUE(Document().IsEdited());
 }
 
+// Unloading an edited image asks the save question first: Cancel keeps the
+// image and its edits, No unloads it.
+TEST_F(ImageCommandsTest, UnloadOfAnEditedImageAsksFirst)
+{
+    g_Application.Settings().AutoSave = false;
+    for (const int answer : {IDCANCEL, IDNO}) {
+        SCOPED_TRACE(answer);
+        Document().OpenImage(QV::Test::Landscape(60, 40), L"/pictures/lake.jpg");
+        Document().SetImage(QV::Test::Landscape(30, 20), L"Crop");
+        windows.questions.clear();
+        windows.answer = answer;
+        Command(*normal, ImageCommand::Unload).Invoke();
+        EXPECT_EQ(windows.questions.size(), 1u);
+        EXPECT_EQ(Document().GetImage().Pages.empty(), answer != IDCANCEL);
+        EXPECT_EQ(Document().IsEdited(), answer == IDCANCEL);
+    }
+}
+
 // The sheet edits the shown image's description: OK puts the new text on the
 // information panel of the view that ran it, Cancel keeps the old one, and a
 // playing show stops first.
