@@ -178,11 +178,13 @@ bool CEmail::AddItem(FolderItem& item, IStatus& status)
 bool CEmail::AddFolder(Folder& folder, IStatus& status)
 {
     const std::wstring name = folder.GetName();
-    // Inside the archive the entries go under the folders entered; a folder
-    // reached again through a link is left out.
+    // Zipped or attached, a folder reached again (through a link, a bind
+    // mount) is left out, so that a link back up the tree is not followed
+    // without end. Inside the archive the entries go under the folders entered.
+    if (!m_visits.Visit(folder.GetPath()))
+        return true;
     if (m_isZip && !m_zip.PushFolder(name, folder.GetPath()))
         return true;
-    m_folderStack.push_back(name);
     std::vector<RefPtr<FolderItem>> items;
     {
         CAutoLock lock(folder.GetLock());
@@ -201,7 +203,6 @@ bool CEmail::AddFolder(Folder& folder, IStatus& status)
             AddItem(*item, status);
         }
     }
-    m_folderStack.pop_back();
     if (m_isZip)
         m_zip.PopFolder();
     return true;

@@ -15,6 +15,7 @@
 
 #include "base/simple_mapi.h"
 #include "base/simple_zip.h"
+#include "folder/folder_visits.h"
 
 class CLoadAny;
 class ImageLoaderRegistry;
@@ -51,7 +52,8 @@ public:
     // either way goes as a scaled copy in its own format. False only when it
     // could not be attached.
     bool AddFile(FolderItem& item, IStatus& status);
-    // Every item of the folder, sub-folders included; always true.
+    // Every item of the folder, sub-folders included, but a folder entered
+    // before (a link back up the tree); always true.
     bool AddFolder(Folder& folder, IStatus& status);
     // Closes the archive and attaches it as "Files.zip"; nothing when not zipping.
     bool AttachZip();
@@ -71,7 +73,7 @@ private:
     bool AddItem(FolderItem& item, IStatus& status);
 
     const ImageLoaderRegistry& m_registry;
-    std::vector<std::wstring> m_folderStack;
+    FolderVisits m_visits;
     std::vector<std::wstring> m_tempFiles;
     CSimpleZip m_zip;
     std::wstring m_zipPath;

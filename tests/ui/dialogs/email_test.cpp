@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -130,6 +131,32 @@ TEST_F(CEmailTest, ZipsFilesAndFoldersIntoOneArchive)
     for (const auto& entry : fx::ReadZip(checking->paths[0]))
         names.push_back(entry.name + "=" + entry.data);
     EXPECT_EQ(names, (std::vector<std::string>{"a.jpg=first", "Sub/b.jpg=second"}));
+}
+
+// A folder holding a link to itself and one back up from a sub-folder: each
+// file goes once, attached or zipped.
+TEST_F(CEmailTest, LinksBackToAFolderBeingAddedAreNotFollowed)
+{
+    std::filesystem::create_directories(files.path / "Sub" / "Inner");
+    fx::WriteText(files.path / "Sub" / "a.jpg", "first");
+    fx::WriteText(files.path / "Sub" / "Inner" / "b.jpg", "second");
+    std::filesystem::create_directory_symlink(".", files.path / "Sub" / "self");
+    std::filesystem::create_directory_symlink(files.path / "Sub", files.path / "Sub" / "Inner" / "up");
+
+    Mail({"Sub"}, false, false, 1024);
+    std::vector<std::wstring> shown = checking->shown;
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::wstring>{L"a.jpg", L"b.jpg"}));
+
+    checking->shown.clear();
+    checking->paths.clear();
+    Mail({"Sub"}, true, false, 1024);
+    ASSERT_EQ(checking->paths.size(), 1u);
+    std::vector<std::string> names;
+    for (const auto& entry : fx::ReadZip(checking->paths[0]))
+        names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Sub/Inner/b.jpg", "Sub/a.jpg"}));
 }
 
 TEST_F(CEmailTest, ACancelledJobStopsBeforeTheNextItem)
