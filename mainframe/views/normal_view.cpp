@@ -591,9 +591,10 @@ bool NormalView::NameAcquiredFile(const std::wstring& path)
         names.push_back(QV::Platform::FileNameToWide(entry.path().filename().native()));
     const std::wstring target = AcquiredFileName(folder, base, names, extension);
     // A file that took the name meanwhile is kept: the move then fails.
-    if (!QV::Platform::MoveFileNoReplace(path, target))
-        std::fprintf(stderr, "An acquired file stays where it was delivered: %s\n", QV::Platform::WideToFileName(path).c_str());
-    return true;
+    if (QV::Platform::MoveFileNoReplace(path, target))
+        return true;
+    std::fprintf(stderr, "An acquired file stays where it was delivered: %s\n", QV::Platform::WideToFileName(path).c_str());
+    return false;
 }
 
 NormalView::Hook& NormalView::SelectTwainSourceHook()

@@ -39,4 +39,25 @@ TEST(FileHandle, ReopenForReadingGivesADescriptorThatOnlyReads)
     EXPECT_EQ(QV::Platform::ReopenForReading(QV::Platform::INVALID_HANDLE_VALUE), QV::Platform::INVALID_HANDLE_VALUE);
 }
 
+// The move an acquired file is named by never replaces what took the name
+// meanwhile, a file or a link, and leaves both as they were.
+TEST(FileHandle, MoveFileNoReplaceKeepsWhatHoldsTheName)
+{
+    QV::Test::TempFolder folder;
+    QV::Test::WriteText(folder.path / "scan.png", "scan");
+    QV::Test::WriteText(folder.path / "taken.png", "taken");
+    std::filesystem::create_symlink(folder.path / "nowhere", folder.path / "link.png");
+    for (const char* name : {"taken.png", "link.png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(QV::Platform::MoveFileNoReplace(folder.Wide("scan.png"), folder.Wide(name)));
+        EXPECT_EQ(QV::Test::ReadText(folder.path / "scan.png"), "scan");
+    }
+    EXPECT_EQ(QV::Test::ReadText(folder.path / "taken.png"), "taken");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.path / "link.png"));
+
+    EXPECT_TRUE(QV::Platform::MoveFileNoReplace(folder.Wide("scan.png"), folder.Wide("free.png")));
+    EXPECT_EQ(QV::Test::ReadText(folder.path / "free.png"), "scan");
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "scan.png"));
+}
+
 } // namespace

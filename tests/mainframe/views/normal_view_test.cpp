@@ -265,6 +265,10 @@ TEST_F(NormalViewTest, AnAcquiredFileIsMovedIntoTheOpenFolderUnderTheNextName)
     EXPECT_TRUE(view->NameAcquiredFile(Path("scan.png")));
     EXPECT_TRUE(fs::exists(temp.path / "photos" / "New Image 8.png"));
     EXPECT_FALSE(fs::exists(temp.path / "scan.png"));
+
+    // A file that is not there moves nothing and says so.
+    EXPECT_FALSE(view->NameAcquiredFile(Path("gone.png")));
+    EXPECT_FALSE(fs::exists(temp.path / "photos" / "New Image 9.png"));
 }
 
 } // namespace
