@@ -802,8 +802,19 @@ void CMainFrame::OnSettingChange()
 
 int CMainFrame::RunViewOptions()
 {
-    CViewOptions sheet(g_Application.Settings(), m_state->GetThumbnailCache(), m_state->GetImageLoaderRegistry());
-    return sheet.Run(this);
+    // The workers read these settings meanwhile: the sheet edits a copy,
+    // committed in one step under the settings lock.
+    ApplicationSettings edited = g_Application.Settings();
+    CViewOptions sheet(edited, m_state->GetThumbnailCache(), m_state->GetImageLoaderRegistry());
+    const int result = sheet.Run(this);
+    // A cancelled sheet keeps only the page it was left on.
+    g_Application.ChangeSettings([&edited, result](ApplicationSettings& settings) {
+        if (result == IDOK)
+            settings = edited;
+        else
+            settings.Page = edited.Page;
+    });
+    return result;
 }
 
 void CMainFrame::RunFileAssociation()

@@ -84,7 +84,7 @@ RenameSettings::~RenameSettings()
     archive.EndWriteSection();
 }
 
-bool RenameItemFromTemplate(RenameSettings& settings, FolderItem& item, IStatus& status)
+bool RenameItemFromTemplate(RenameSettings& settings, Folder& folder, FolderItem& item, IStatus& status)
 {
     if (!item.CanRename()) {
         status.SetItemError(Platform::LoadString(kFailedToRename));
@@ -102,8 +102,14 @@ bool RenameItemFromTemplate(RenameSettings& settings, FolderItem& item, IStatus&
     const std::wstring newName = newBase + extension;
     const std::size_t folderLength = path.size() - std::min(path.size(), (base + extension).size());
     // The template must never move the file out of its folder.
-    if (newBase.empty() || newBase.size() > kMaxPart || newName.find(L'/') != std::wstring::npos ||
-        !IsValidFileName(newName) || folderLength + newName.size() > kMaxPath || !item.Rename(newName)) {
+    bool renamed = false;
+    if (!newBase.empty() && newBase.size() <= kMaxPart && newName.find(L'/') == std::wstring::npos &&
+        IsValidFileName(newName) && folderLength + newName.size() <= kMaxPath) {
+        // The thumbnail worker reads the item's name under the folder's lock.
+        CAutoLock lock(folder.GetLock());
+        renamed = item.Rename(newName);
+    }
+    if (!renamed) {
         status.SetItemError(Platform::LoadString(kFailedToRename));
         return false;
     }
@@ -115,7 +121,7 @@ bool StartRenameJob(Folder& folder, RenameSettings& settings, IStatus& status)
 {
     return RunSelectionJob(folder, status, [&](FolderItem& item) {
         if (!item.IsFolder())
-            RenameItemFromTemplate(settings, item, status);
+            RenameItemFromTemplate(settings, folder, item, status);
     });
 }
 

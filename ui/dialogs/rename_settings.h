@@ -46,8 +46,9 @@ public:
 // on success. An item that may not be renamed or is read-only is reported to
 // the status and passed over (true). A new name that is no valid file name (a
 // '/' would move the file elsewhere), too long, or refused by the file system
-// is reported as "Failed to rename" (false).
-bool RenameItemFromTemplate(RenameSettings& settings, FolderItem& item, IStatus& status);
+// is reported as "Failed to rename" (false). The item of `folder` is renamed
+// under the folder's lock.
+bool RenameItemFromTemplate(RenameSettings& settings, Folder& folder, FolderItem& item, IStatus& status);
 
 // Renames the selected file items of the folder, in its order (folders are
 // passed over); false only when the status cancelled.

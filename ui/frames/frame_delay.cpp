@@ -9,10 +9,7 @@
 
 namespace {
 
-LONG& DelaySetting()
-{
-    return g_Application.Settings().Delay;
-}
+LONG DelaySetting() { return g_Application.Settings().Delay; }
 
 } // namespace
 
@@ -56,7 +53,8 @@ void FrameDelay::Layout(WindowPosList& list, QV::CRender& render, const RECT& av
 
 void FrameDelay::OnChange(FrameSlider&, int position)
 {
-    DelaySetting() = position;
+    // The decode worker reads the delay between slides.
+    g_Application.ChangeSettings([position](ApplicationSettings& settings) { settings.Delay = position; });
     UpdateText();
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 #include <tuple>
 
 #include <wx/weakref.h>
@@ -261,9 +263,19 @@ TEST_F(CMainFrameCommandsTest, EscapeInFullScreenLeavesTheSlideShowForTheNormalV
     EXPECT_EQ(frame->GetActiveView(), &frame->GetNormalView());
 }
 
+// The workers read the settings while the sheet is open: its pages write a
+// copy, committed under the settings lock (ThreadSanitizer reports the reader
+// below otherwise).
 TEST_F(CMainFrameCommandsTest, TheOptionsSheetRunsOverTheFrameForEitherAnswer)
 {
     g_Application.Settings().ShowFolders = false;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        while (!done.load()) {
+            g_Application.SettingValue(&ApplicationSettings::Delay);
+            g_Application.SettingValue(&ApplicationSettings::ThumbCX);
+        }
+    });
     for (int answer : {IDCANCEL, IDOK}) {
         SCOPED_TRACE(answer);
         QV::Test::WhenShown shown([&] {
@@ -277,6 +289,8 @@ TEST_F(CMainFrameCommandsTest, TheOptionsSheetRunsOverTheFrameForEitherAnswer)
         EXPECT_TRUE(shown.HasRun());
         EXPECT_TRUE(frame->IsShown());
     }
+    done = true;
+    worker.join();
 }
 
 TEST_F(CMainFrameCommandsTest, InvalidatingTheFolderControlScrollsItBackToTheTop)

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "base/application.h"
 #include "base/process_globals.h"
@@ -92,6 +94,33 @@ TEST_F(FrameDelayTest, DraggingWritesTheSettingAndTheText)
     for (const RECT& r : parent.invalidated)
         rowRepainted = rowRepainted || SameRect(r, delay.rect);
     EXPECT_TRUE(rowRepainted);
+}
+
+// The decode worker reads the delay while the slider is dragged: the write
+// goes under the settings lock (ThreadSanitizer reports it otherwise), and
+// the worker reads only values that were set.
+TEST_F(FrameDelayTest, DraggingWhileAWorkerReadsTheDelay)
+{
+    Delay() = 5;
+    FrameDelay delay(&parent);
+    LayoutFrame(delay, RECT{10, 40, 310, 200});
+    std::atomic<bool> done{false};
+    std::atomic<int> readings{0};
+    bool outside = false;
+    std::thread worker([&] {
+        while (!done.load()) {
+            const LONG value = g_Application.SettingValue(&ApplicationSettings::Delay);
+            outside = outside || value < 0 || value > 30;
+            ++readings;
+        }
+    });
+    bool handled = false;
+    delay.slider.OnLButtonDown(POINT{delay.slider.trackRect.left, 48}, handled);
+    for (int i = 0; i < 200 || readings.load() == 0; ++i)
+        delay.slider.OnMouseMove(POINT{i % 2 == 0 ? delay.slider.trackRect.right : delay.slider.trackRect.left, 48});
+    done = true;
+    worker.join();
+    EXPECT_FALSE(outside);
 }
 
 TEST_F(FrameDelayTest, WalksLabelSliderAndValueInThatOrder)
