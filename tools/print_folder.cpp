@@ -238,19 +238,23 @@ bool CPrintFolder::DrawPageItems(CairoDC& dc, int pageIndex)
         const int64_t index = printableIndex++;
         if (copy.IsNull())
             continue;
-        const int column = static_cast<int>((index - first) % columns);
-        const int row = static_cast<int>((index - first) / columns);
-        const int x = m_printable.left + column * m_cellWidth;
-        int y = m_printable.top + row * m_cellHeight;
-        if (ShowHeader)
-            y += HeaderBand;
-        if (!DrawItem(dc, *copy, x, y)) {
+        const POINT origin = GetCellOrigin(static_cast<int>(index - first));
+        if (!DrawItem(dc, *copy, origin.x, origin.y)) {
             done = false;
             break;
         }
     }
     dc.SetTextColor(oldColour);
     return done;
+}
+
+POINT CPrintFolder::GetCellOrigin(int index) const
+{
+    const int columns = GetGridColumns();
+    POINT origin{m_printable.left + index % columns * m_cellWidth, m_printable.top + index / columns * m_cellHeight};
+    if (ShowHeader)
+        origin.y += HeaderBand;
+    return origin;
 }
 
 bool CPrintFolder::DrawItem(CairoDC& dc, const QV::FolderItem& item, int x, int y)

@@ -78,6 +78,9 @@ public:
     CPrintFolder& operator=(const CPrintFolder&) = delete;
     ~CPrintFolder();
 
+    FolderState& GetFolderState() const { return m_folder; }
+    const ImageLoaderRegistry& GetRegistry() const { return m_registry; }
+
     // Copies every option, the layout sizes, the layout results and the
     // status sink of the source.
     static void CopyOptions(CPrintFolder& target, const CPrintFolder& source);
@@ -125,6 +128,10 @@ public:
     // item's annotation lines under it (never more than half the image
     // height), turned first when PrintRotateBest asks and that fits better.
     bool DrawCell(QV::Platform::CairoDC& dc, QV::Image image, const QV::FolderItem& item, int x, int y);
+
+    // The top-left corner of the cell at the index of a page's grid (from 0,
+    // row by row), below the header band when the header shows.
+    POINT GetCellOrigin(int index) const;
 
     // The largest rectangle of the page's aspect ratio centred in the
     // target; `result` is left as it was for a target of negative width or height.

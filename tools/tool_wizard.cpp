@@ -1,11 +1,16 @@
 #include "tools/tool_wizard.h"
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "base/message_box.h"
 #include "base/path_helpers.h"
 #include "folder/folder_state.h"
 #include "platform/format.h"
+#include "platform/item_id_list.h"
+#include "platform/shell_namespace.h"
+#include "platform/text.h"
 
 namespace QV {
 namespace {
@@ -130,6 +135,21 @@ bool MakeOutputFolder(const std::wstring& folder, int& error)
     // Something other than a folder in the way leaves no error of its own.
     error = errno != 0 && errno != EEXIST ? errno : ENOTDIR;
     return false;
+}
+
+std::wstring GetDefaultOutputFolder()
+{
+    LPITEMIDLIST documents = nullptr;
+    if (SUCCEEDED(Platform::SHGetSpecialFolderLocation(Platform::CSIDL_PERSONAL, &documents))) {
+        std::wstring path;
+        const bool found = Platform::SHGetPathFromIDListW(documents, path);
+        Platform::ILFree(documents);
+        if (found && CreateFolderPath(path))
+            return path;
+    }
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    return error ? std::wstring() : Platform::FileNameToWide(current.native());
 }
 
 bool ContinueWithoutOutputFolder(const std::wstring& folder, int error)

@@ -161,6 +161,11 @@ bool MakeOutputFolder(const std::wstring& folder, int& error);
 // passed over), false for Cancel (the run stops).
 bool ContinueWithoutOutputFolder(const std::wstring& folder, int error);
 
+// Where the contact sheets and web galleries go unless the user says
+// otherwise: the user's documents folder, made when missing; the current
+// folder when it cannot be.
+std::wstring GetDefaultOutputFolder();
+
 // How the Files Input page starts for the open folder's selection.
 struct FilesInputStart {
     bool selectedEnabled;  // "Selected Files Only" can be chosen

@@ -13,6 +13,8 @@
 #include "imaging/wx/display_device_caps.h"
 #include "imaging/wx/filter_settings_dialogs_wx.h"
 #include "imaging/wx/system_appearance.h"
+#include "mainframe/commands/print_commands.h"
+#include "tools/wx/tool_contact_sheet_pages.h"
 #include "web/wx/gallery_icon_drawer.h"
 
 void InstallProgramServices()
@@ -32,5 +34,6 @@ void InstallToolkitServices()
     QV::InstallLoadJpgPage();
     InstallWxImageStateWindows();
     QV::InstallWxGalleryIconDrawer();
+    InstallSaveContactSheet(&RunContactSheetWizard);
     QV::RefreshRenderColors();
 }

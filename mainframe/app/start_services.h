@@ -3,9 +3,8 @@
 // The first part runs before the application starts (its start-up measures
 // text through a seam), the second once the toolkit runs. The application
 // state fills the file loader over its format registry itself, for its
-// lifetime. Filled later by the parts not built yet: the automation layer
-// (RegisterServer, UnregisterServer) and the contact-sheet tool
-// (SaveContactSheet); until then they trace their use.
+// lifetime. Filled later by the part not built yet: the automation layer
+// (RegisterServer, UnregisterServer); until then they trace their use.
 #pragma once
 
 // The help behind the message boxes' Help button, the text measure of the
@@ -14,6 +13,6 @@
 void InstallProgramServices();
 // The toolkit's hosts and dialogs: message boxes (asked on workers too), the
 // busy cursor, the display's resolution, the filters' settings dialogs, the
-// JPEG load page, the image viewer's windows and the web gallery's type icons;
-// then the drawing colours.
+// JPEG load page, the image viewer's windows, the web gallery's type icons and
+// the print view's contact-sheet wizard; then the drawing colours.
 void InstallToolkitServices();

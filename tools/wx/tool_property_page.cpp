@@ -71,7 +71,8 @@ void CToolPage::OnPageChanging(wxWizardEvent& event)
         event.Veto();
         return;
     }
-    OnKillActive();
+    if (!OnKillActive())
+        event.Veto();
 }
 
 void CToolPage::OnCancel(wxWizardEvent& event)

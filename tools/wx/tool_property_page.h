@@ -67,8 +67,8 @@ protected:
     virtual void OnSetActive() {}
     // Left with Next; false keeps the page.
     virtual bool OnWizardNext() { return true; }
-    // Left with Back or Next.
-    virtual void OnKillActive() {}
+    // Left with Back or Next (after OnWizardNext); false keeps the page.
+    virtual bool OnKillActive() { return true; }
     // Cancel pressed; false keeps the sheet open.
     virtual bool OnQueryCancel() { return true; }
 

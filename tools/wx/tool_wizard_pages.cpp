@@ -166,25 +166,31 @@ void CFilesOutput::OnInitDialog()
     m_folder->ChangeValue(tool.FolderOut);
 }
 
-void CFilesOutput::OnSelect()
-{
-    const Platform::MenuResource resource = Platform::LoadMenuResource(kOptionsMenuId);
-    if (resource.size() <= kSelectSubmenu)
-        return;
-    const std::unique_ptr<wxMenu> menu = MakeMenu(resource[kSelectSubmenu].items, [](UINT) { return false; });
-    const wxRect button = m_select->GetScreenRect();
-    const int command = TrackPopupMenuAt(*menu, POINT{button.GetLeft(), button.GetBottom()}, *this);
-    OnSelectCommand(command);
-}
+void CFilesOutput::OnSelect() { OnSelectCommand(TrackOutputFolderMenu(*m_select)); }
 
 void CFilesOutput::OnSelectCommand(int command)
 {
-    if (command == ID_CURRENT_FOLDER) {
-        m_folder->SetValue(GetTool().GetFolderState().GetFolderPath());
-    } else if (command == ID_BROWSE) {
-        std::wstring path = GetBrowseStartPath(m_folder->GetValue().ToStdWstring());
-        if (BrowseForFolderPath(path, m_picker ? m_picker : DirDialogPicker(this)))
-            m_folder->SetValue(path);
+    ApplyOutputFolderCommand(command, *m_folder, GetTool().GetFolderState(), m_picker);
+}
+
+int TrackOutputFolderMenu(wxButton& select)
+{
+    const Platform::MenuResource resource = Platform::LoadMenuResource(kOptionsMenuId);
+    if (resource.size() <= kSelectSubmenu)
+        return 0;
+    const std::unique_ptr<wxMenu> menu = MakeMenu(resource[kSelectSubmenu].items, [](UINT) { return false; });
+    const wxRect button = select.GetScreenRect();
+    return TrackPopupMenuAt(*menu, POINT{button.GetLeft(), button.GetBottom()}, select);
+}
+
+void ApplyOutputFolderCommand(int command, wxTextCtrl& folder, FolderState& folderState, const FolderPicker& picker)
+{
+    if (command == CFilesOutput::ID_CURRENT_FOLDER) {
+        folder.SetValue(folderState.GetFolderPath());
+    } else if (command == CFilesOutput::ID_BROWSE) {
+        std::wstring path = GetBrowseStartPath(folder.GetValue().ToStdWstring());
+        if (BrowseForFolderPath(path, picker ? picker : DirDialogPicker(folder.GetParent())))
+            folder.SetValue(path);
     }
 }
 

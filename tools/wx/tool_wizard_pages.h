@@ -17,6 +17,7 @@ class wxListCtrl;
 class wxRadioButton;
 class wxStaticText;
 class wxTextCtrl;
+class FolderState;
 
 namespace QV {
 
@@ -76,6 +77,14 @@ private:
     wxButton* m_select;
     FolderPicker m_picker;
 };
+
+// The "Select" menu of an output folder's "..." button (the third of menu
+// 178), at the button's lower-left corner; the command chosen, 0 for none.
+int TrackOutputFolderMenu(wxButton& select);
+// What a command of that menu does to the folder's edit: "Current Folder"
+// puts the open folder's path there, "Browse..." lets the user pick a folder
+// starting from the edit's (with `picker`, else a folder dialog).
+void ApplyOutputFolderCommand(int command, wxTextCtrl& folder, FolderState& folderState, const FolderPicker& picker);
 
 class CToolWizardPageFilesAboutToProcess : public CToolPropertyPage<CToolWizardPageFilesAboutToProcess> {
 public:

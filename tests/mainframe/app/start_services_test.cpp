@@ -19,7 +19,7 @@
 namespace {
 
 // Filled by parts of the program that are not built yet.
-const std::set<std::string> kFilledLater = {"RegisterServer", "UnregisterServer", "SaveContactSheet"};
+const std::set<std::string> kFilledLater = {"RegisterServer", "UnregisterServer"};
 
 TEST(StartServices, AfterStartUpEverySeamIsFilled)
 {

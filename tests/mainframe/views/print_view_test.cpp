@@ -195,14 +195,10 @@ TEST_F(PrintViewTest, TheOptionsSheetEditsTheJobAndThePreviewFollows)
     EXPECT_EQ(g_Application.Settings().PrintOptionsPage, 1u) << "the page shown last";
 }
 
-TEST_F(PrintViewTest, SaveContactSheetRunsTheInstalledToolOverTheViewsJobAndTracesWithoutOne)
+TEST_F(PrintViewTest, SaveContactSheetRunsTheInstalledToolOverTheViewsJob)
 {
     Show();
     Open("three");
-    ::testing::internal::CaptureStderr();
-    Command(PrintCommand::SaveContactSheet).Invoke();
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("SaveContactSheet"), std::string::npos);
-
     CPrintFolder* given = nullptr;
     wxWindow* owner = nullptr;
     InstallSaveContactSheet([&](wxWindow* parent, CPrintFolder& job) {

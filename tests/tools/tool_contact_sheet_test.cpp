@@ -1,0 +1,248 @@
+#include "tools/tool_contact_sheet.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/application.h"
+#include "base/property_archive_registry.h"
+#include "base/recording_message_box_host.h"
+#include "base/tool_output.h"
+#include "formats/built_in_formats.h"
+#include "tools/print_folder_fixture.h"
+#include "tools/tool_folder_fixture.h"
+#include "ui/dialogs/image_loader_choice.h"
+
+namespace {
+
+using namespace QV;
+namespace fx = QV::Test;
+
+constexpr SIZE kSheet{600, 400};
+
+// Sheets of 600 x 400 in PNG into "out", 3 x 2 cells, no annotation lines.
+class CToolContactSheetTest : public fx::ToolFolderFixture {
+protected:
+    CToolContactSheetTest()
+    {
+        job.Columns = 3;
+        job.Rows = 2;
+        job.Annotations = {};
+    }
+
+    // Solid BMP files "01.bmp" and on, red, the last `blue` of them blue.
+    void WriteImages(int count, int blue = 0)
+    {
+        for (int i = 1; i <= count; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%02d.bmp", i);
+            fx::WriteText(files.path / name, fx::BmpFile(30, 20, i > count - blue ? fx::kBluePixel : fx::kRedPixel));
+        }
+    }
+
+    std::unique_ptr<CToolContactSheet> Tool()
+    {
+        auto tool = std::make_unique<CToolContactSheet>(job, kSheet);
+        tool->OutputFolder = output.Wide("out");
+        tool->BaseName = L"base";
+        png.FillLoaderList();
+        for (int i = 0; i < static_cast<int>(png.GetEntries().size()); ++i)
+            if (png.GetFactory(i)->GetKey() == kPngFormat.Key)
+                png.EnsureLoader(i);
+        EXPECT_NE(png.GetLoader(), nullptr);
+        tool->SetFormat(png.GetCurrentFactory(), RefPtr<IImageLoader>(png.GetLoader()));
+        return tool;
+    }
+    std::vector<std::string> Written() const { return FilesBelow(output.path / "out"); }
+    // The colour at the sheet's pixel as ImageMagick reads it, "RRGGBB".
+    std::string PixelOf(const char* sheet, int x, int y) const
+    {
+        const std::string path = (output.path / "out" / sheet).string();
+        return fx::ToolOutput("convert '" + path + "' -format '%[hex:p{" + std::to_string(x) + "," +
+                              std::to_string(y) + "}]' info:")
+            .value_or("ImageMagick is missing");
+    }
+    // The middle of the cell at the index of a sheet, as the tool lays it out.
+    POINT Middle(CToolContactSheet& tool, int index) const
+    {
+        const POINT origin = tool.GetJob().GetCellOrigin(index);
+        const SIZE cell = tool.GetJob().GetCellSize();
+        return POINT{origin.x + cell.cx / 2, origin.y + cell.cy / 2};
+    }
+
+    fx::TempFolder output;
+    CPrintFolder job{state, fx::BuiltInFormats()};
+    ImageLoaderChoice png{fx::BuiltInFormats(), L"ContactSheetWizard"};
+    fx::RecordingMessageBoxHost boxes;
+};
+
+TEST_F(CToolContactSheetTest, FullSheetsAreWrittenInTurnAndTheLastPartSheetStartsCleared)
+{
+    WriteImages(7, 1);
+    OpenFiles();
+    auto tool = Tool();
+    tool->Process(*tool);
+    EXPECT_TRUE(boxes.shown.empty());
+    ASSERT_EQ(Written(), (std::vector<std::string>{"base 1.png", "base 2.png"}));
+    EXPECT_EQ(fx::ToolOutput("identify -format '%w %h' '" + (output.path / "out/base 2.png").string() + "'"),
+              "600 400");
+    const POINT first = Middle(*tool, 0);
+    const POINT second = Middle(*tool, 1);
+    const POINT last = Middle(*tool, 5);
+    EXPECT_EQ(PixelOf("base 1.png", first.x, first.y), "FF0000");
+    EXPECT_EQ(PixelOf("base 1.png", last.x, last.y), "FF0000");
+    EXPECT_EQ(PixelOf("base 2.png", first.x, first.y), "0000FF") << "the seventh image";
+    EXPECT_EQ(PixelOf("base 2.png", second.x, second.y), "FFFFFF") << "no image of the first sheet left over";
+    for (const auto& item : tool->GetItems())
+        EXPECT_FALSE(item->failed) << Platform::WideToUtf8(item->name);
+}
+
+TEST_F(CToolContactSheetTest, SheetsPerImageCountFollowTheGrid)
+{
+    struct Case {
+        int images;
+        bool onePerPage;
+        std::vector<std::string> files;
+    };
+    for (const Case& c : {Case{6, false, {"base 1.png"}}, Case{3, true, {"base 1.png", "base 2.png", "base 3.png"}},
+                          Case{0, false, {}}}) {
+        SCOPED_TRACE(testing::Message() << c.images << " images, one per page " << c.onePerPage);
+        std::filesystem::remove_all(files.path);
+        std::filesystem::create_directories(files.path);
+        std::filesystem::remove_all(output.path / "out");
+        WriteImages(c.images);
+        OpenFiles();
+        job.PrintOnePerPage = c.onePerPage;
+        auto tool = Tool();
+        tool->Process(*tool);
+        EXPECT_EQ(Written(), c.files);
+    }
+}
+
+TEST_F(CToolContactSheetTest, AnUnreadableImageTakesNoCellAndTheRunGoesOn)
+{
+    job.Rows = 1;
+    WriteImages(3);
+    fx::WriteText(files.path / "02a.bmp", "no picture");
+    OpenFiles();
+    auto tool = Tool();
+    tool->Process(*tool);
+    EXPECT_EQ(Written(), (std::vector<std::string>{"base 1.png"})) << "three readable images fill one sheet";
+    EXPECT_EQ(Rows(*tool), (std::vector<std::wstring>{
+                               L"01.bmp: ", L"02.bmp: ",
+                               L"02a.bmp: Failed to load, posibly not an image or unsupported image type (failed)",
+                               L"03.bmp: "}));
+}
+
+TEST_F(CToolContactSheetTest, ASheetThatCannotBeWrittenIsReportedAndItsNumberIsNotReused)
+{
+    job.Rows = 1;
+    job.Columns = 1;
+    WriteImages(2);
+    OpenFiles();
+    // A folder where the first sheet would go.
+    std::filesystem::create_directories(output.path / "out" / "base 1.png");
+    auto tool = Tool();
+    tool->Process(*tool);
+    EXPECT_EQ(Rows(*tool), (std::vector<std::wstring>{L"01.bmp: Failed to save image. (failed)", L"02.bmp: "}));
+    EXPECT_TRUE(std::filesystem::is_regular_file(output.path / "out" / "base 2.png"));
+    EXPECT_TRUE(std::filesystem::is_directory(output.path / "out" / "base 1.png"));
+}
+
+TEST_F(CToolContactSheetTest, ASheetOfNoWidthReportsEveryImageAndWritesNothing)
+{
+    WriteImages(7);
+    OpenFiles();
+    auto tool = Tool();
+    tool->SheetWidth = 0;
+    tool->Process(*tool);
+    EXPECT_TRUE(Written().empty());
+    ASSERT_EQ(tool->GetItems().size(), 7u);
+    for (const auto& item : tool->GetItems())
+        EXPECT_EQ(item->message, L"Failed to create destination image.");
+}
+
+TEST_F(CToolContactSheetTest, AnOutputFolderThatCannotBeMadeEndsTheRunWithItsError)
+{
+    WriteImages(2);
+    OpenFiles();
+    fx::WriteText(output.path / "file", "in the way");
+    auto tool = Tool();
+    tool->OutputFolder = output.Wide("file/out");
+    tool->Process(*tool);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text.substr(0, 30), L"The destination folder '" + output.Wide("").substr(0, 6));
+    EXPECT_EQ(boxes.shown[0].style, MB_OK | MB_ICONHAND | MB_HELP);
+    EXPECT_TRUE(tool->GetItems().empty());
+}
+
+TEST_F(CToolContactSheetTest, TheSheetsDropPageNumbersAndMarginsAndTheNameComesWithANumberAppended)
+{
+    job.ShowPageNumbers = true;
+    job.PrintMargin = RECT{1000, 1000, 1000, 1000};
+    CToolContactSheet tool(job, kSheet);
+    EXPECT_FALSE(tool.GetJob().ShowPageNumbers);
+    EXPECT_EQ(tool.GetJob().PrintMargin.left, 0);
+    EXPECT_EQ(tool.GetJob().PrintMargin.bottom, 0);
+    EXPECT_TRUE(job.ShowPageNumbers) << "the print view's own options stay";
+    EXPECT_EQ(tool.BaseName, L"ContactSheet");
+
+    // A dot in the base name is no extension to replace.
+    WriteImages(7);
+    OpenFiles();
+    auto dotted = Tool();
+    dotted->BaseName = L"proofs.v2";
+    dotted->Process(*dotted);
+    EXPECT_EQ(Written(), (std::vector<std::string>{"proofs.v2 1.png", "proofs.v2 2.png"}));
+}
+
+TEST_F(CToolContactSheetTest, KeepsOnlyWhatItReadsBackAndWritesTheLayoutBeside)
+{
+    {
+        auto tool = Tool();
+        tool->Recurse = true;
+        tool->Position = 4;
+        tool->Template = L"grid";
+        tool->SheetWidth = 320;
+        tool->BaseName = L"other";
+        tool->GetJob().Columns = 7;
+        CPropertyArchiveRegistry archive(CToolContactSheet::GetSection(), true);
+        tool->Write(archive);
+    }
+    CToolContactSheet next(job, kSheet);
+    {
+        CPropertyArchiveRegistry archive(CToolContactSheet::GetSection(), false);
+        ASSERT_TRUE(archive.IsOpen());
+        next.Read(archive);
+        LONG columns = 0;
+        ASSERT_TRUE(archive.StartReadSection(L"Options"));
+        EXPECT_TRUE(archive.ReadLong(L"Columns", columns));
+        EXPECT_EQ(columns, 7);
+    }
+    EXPECT_TRUE(next.Recurse);
+    EXPECT_EQ(next.Position, 4);
+    EXPECT_EQ(next.Template, L"grid");
+    EXPECT_EQ(next.OutputFolder, output.Wide("out"));
+    EXPECT_EQ(next.SheetWidth, kSheet.cx) << "the size starts from its default";
+    EXPECT_EQ(next.BaseName, L"ContactSheet");
+    EXPECT_EQ(next.GetJob().Columns, 3) << "the layout comes from the print view";
+}
+
+TEST_F(CToolContactSheetTest, TheSummaryNamesTheFilesTheSizeTheFolderAndTheFormat)
+{
+    auto tool = Tool();
+    tool->ComposeAboutText();
+    EXPECT_EQ(tool->GetAboutText(), L"All files will be added to a set of contact sheets\r\n\r\nEach contact sheet will "
+                                    L"be 600 x 400 pixels\r\n\r\nFiles will be written to " +
+                                        output.Wide("out") + L"\r\n\r\nFiles will be saved in " +
+                                        png.GetCurrentFactory()->GetTitle() + L" format");
+    tool->SelectedOnly = true;
+    tool->ComposeAboutText();
+    EXPECT_EQ(tool->GetAboutText().substr(0, 9), L"Selected ");
+}
+
+} // namespace
