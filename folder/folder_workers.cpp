@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "base/process_globals.h"
-#include "formats/format_services_install.h"
 
 FolderWorkers::FolderWorkers(Coupling& owner)
     : FolderWorkers(owner, std::make_unique<ImageLoaderRegistry>(), QV::ThumbnailCache::GetDatabasePath())
@@ -25,14 +24,9 @@ FolderWorkers::FolderWorkers(Coupling& owner, std::unique_ptr<ImageLoaderRegistr
                                                         m_shared->thumbnailCache, m_shared)),
       m_folderWatch(new QV::RefObj<WaitForFolderToChangeThread>(Posts(), m_shared->folderState, m_shared))
 {
-    QV::InstallImageFileLoader(m_shared->registry.get());
 }
 
-FolderWorkers::~FolderWorkers()
-{
-    StopWorkers();
-    QV::InstallImageFileLoader(nullptr);
-}
+FolderWorkers::~FolderWorkers() { StopWorkers(); }
 
 void FolderWorkers::StartWorkers()
 {

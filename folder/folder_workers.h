@@ -17,6 +17,7 @@
 #include "folder/folder_state.h"
 #include "folder/thumbnail_cache.h"
 #include "folder/wait_for_folder_to_change_thread.h"
+#include "formats/format_services_install.h"
 #include "formats/image_loader_registry.h"
 #include "platform/win_types.h"
 
@@ -96,4 +97,7 @@ private:
     QV::RefPtr<QV::RefObj<WaitForFolderToChangeThread>> m_folderWatch;
     bool m_workersStarted = false;
     bool m_workersStopped = false;
+    // Files the user-interface thread reads (the clipboard's image given as a
+    // file) go through this registry while these workers live.
+    QV::ImageFileLoaderInstallation m_fileLoader{*m_shared->registry};
 };

@@ -41,16 +41,12 @@ void InstallFormatServices()
     CRender::SetMetaFilePlayer(&metaFilePlayer);
 }
 
-void InstallImageFileLoader(const ImageLoaderRegistry* registry)
+ImageFileLoaderInstallation::ImageFileLoaderInstallation(const ImageLoaderRegistry& registry)
+    : m_installed(LoadImageFileSeam(), [&registry](const std::wstring& path, Image& image) {
+          CLoadAny loadAny(registry);
+          return loadAny.LoadImageFile(path, image, g_NullStatus);
+      })
 {
-    if (registry == nullptr) {
-        SetLoadImageFileFunction(nullptr);
-        return;
-    }
-    SetLoadImageFileFunction([registry](const std::wstring& path, Image& image) {
-        CLoadAny loadAny(*registry);
-        return loadAny.LoadImageFile(path, image, g_NullStatus);
-    });
 }
 
 } // namespace QV

@@ -9,15 +9,24 @@
 // application's start-up starts), and by tests.
 #pragma once
 
+#include "imaging/image_reader.h"
+
 class ImageLoaderRegistry;
 
 namespace QV {
 
 void InstallFormatServices();
 
-// Files are read with a front end over `registry`, which the application state
-// holds for the whole run; installed when that registry is built, and again
-// with null (no file loader) before it is destroyed.
-void InstallImageFileLoader(const ImageLoaderRegistry* registry);
+// While it lives, files are read with a front end over `registry`, which must
+// outlive it; its end puts back the loader installed before, so that two
+// owners (two application states in one process) never leave each other's
+// registry behind or take it away.
+class ImageFileLoaderInstallation {
+public:
+    explicit ImageFileLoaderInstallation(const ImageLoaderRegistry& registry);
+
+private:
+    Seam<LoadImageFileFunction>::Scoped m_installed;
+};
 
 } // namespace QV

@@ -23,6 +23,8 @@ ReadImageFunction GetReadImageFunction() { return g_readImage.Get(); }
 
 void SetLoadImageFileFunction(LoadImageFileFunction load) { g_loadImageFile.Install(std::move(load)); }
 
+Seam<LoadImageFileFunction>& LoadImageFileSeam() { return g_loadImageFile; }
+
 bool LoadImageFile(const std::wstring& path, Image& image)
 {
     const LoadImageFileFunction load = g_loadImageFile.Get();

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/seam.h"
+
 class ImageLoaderRegistry;
 
 namespace QV {
@@ -28,6 +30,8 @@ ReadImageFunction GetReadImageFunction();
 // the user-interface thread only.
 using LoadImageFileFunction = std::function<bool(const std::wstring& path, Image& image)>;
 void SetLoadImageFileFunction(LoadImageFileFunction load);
+// The seam itself, for an owner that fills it for its own lifetime.
+Seam<LoadImageFileFunction>& LoadImageFileSeam();
 // False when no loader is installed or it could not read the file.
 bool LoadImageFile(const std::wstring& path, Image& image);
 

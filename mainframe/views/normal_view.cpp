@@ -597,49 +597,36 @@ bool NormalView::NameAcquiredFile(const std::wstring& path)
     return false;
 }
 
-NormalView::Hook& NormalView::SelectTwainSourceHook()
-{
-    static Hook hook;
-    return hook;
-}
-
-NormalView::Hook& NormalView::AcquireNativeHook()
-{
-    static Hook hook;
-    return hook;
-}
-
-NormalView::Hook& NormalView::AcquireHook()
-{
-    static Hook hook;
-    return hook;
-}
-
-std::function<bool(NormalView&)>& NormalView::StartScreenCaptureHook()
-{
-    static std::function<bool(NormalView&)> hook;
-    return hook;
-}
-
-NormalView::Hook& NormalView::StopScreenCaptureHook()
-{
-    static Hook hook;
-    return hook;
-}
-
 namespace {
+
+// Made with the program's other seams, so that the start-up check lists them.
+QV::Seam<NormalView::Hook> g_selectTwainSource{"SelectTwainSource"};
+QV::Seam<NormalView::Hook> g_acquireNative{"AcquireNative"};
+QV::Seam<NormalView::Hook> g_acquire{"Acquire"};
+QV::Seam<NormalView::StartCaptureHook> g_startScreenCapture{"StartScreenCapture"};
+QV::Seam<NormalView::Hook> g_stopScreenCapture{"StopScreenCapture"};
 
 // Runs a hook of the acquisition side; a trace line when nothing filled it.
 template <class Result>
-Result RunHook(const std::function<Result(NormalView&)>& hook, NormalView& view, const char* what)
+Result RunHook(const QV::Seam<std::function<Result(NormalView&)>>& seam, NormalView& view, const char* what)
 {
-    if (hook)
+    if (const auto hook = seam.Get())
         return hook(view);
     std::fprintf(stderr, "%s is not available: nothing filled its hook\n", what);
     return Result();
 }
 
 } // namespace
+
+QV::Seam<NormalView::Hook>& NormalView::SelectTwainSourceHook() { return g_selectTwainSource; }
+
+QV::Seam<NormalView::Hook>& NormalView::AcquireNativeHook() { return g_acquireNative; }
+
+QV::Seam<NormalView::Hook>& NormalView::AcquireHook() { return g_acquire; }
+
+QV::Seam<NormalView::StartCaptureHook>& NormalView::StartScreenCaptureHook() { return g_startScreenCapture; }
+
+QV::Seam<NormalView::Hook>& NormalView::StopScreenCaptureHook() { return g_stopScreenCapture; }
 
 void NormalView::SelectTwainSource() { RunHook(SelectTwainSourceHook(), *this, "Scanner source selection"); }
 

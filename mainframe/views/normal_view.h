@@ -19,6 +19,7 @@
 #include "base/wx/cursor_picture.h"
 #include "base/wx/open_with.h"
 #include "mainframe/views/view_base.h"
+#include "platform/seam.h"
 #include "platform/shell_namespace.h"
 #include "ui/flickr_services.h"
 
@@ -129,18 +130,20 @@ public:
     static std::wstring AcquiredFileName(const std::wstring& folder, const std::wstring& base,
                                          const std::vector<std::wstring>& names, const std::wstring& extension);
 
-    // The acquisition and screen-capture entry points; a later part of the
-    // program fills them. Unfilled, they trace and do nothing.
+    // The acquisition and screen-capture entry points, seams that the
+    // scanner and capture side fills at start-up. Unfilled, the command says
+    // so on the standard error stream and does nothing.
     using Hook = std::function<void(NormalView&)>;
-    static Hook& SelectTwainSourceHook();
-    static Hook& AcquireNativeHook();
-    static Hook& AcquireHook();
+    static QV::Seam<Hook>& SelectTwainSourceHook();
+    static QV::Seam<Hook>& AcquireNativeHook();
+    static QV::Seam<Hook>& AcquireHook();
     // Asks what and how to capture and arms the capture's hot key for this
     // view; true when a capture runs (unfilled: false). A refused start is
     // reported by the hook.
-    static std::function<bool(NormalView&)>& StartScreenCaptureHook();
+    using StartCaptureHook = std::function<bool(NormalView&)>;
+    static QV::Seam<StartCaptureHook>& StartScreenCaptureHook();
     // Disarms the hot key.
-    static Hook& StopScreenCaptureHook();
+    static QV::Seam<Hook>& StopScreenCaptureHook();
     void SelectTwainSource();
     void AcquireNative();
     void Acquire();

@@ -28,7 +28,7 @@ protected:
     {
         QV::InstallImageDescriptionReader(nullptr);
         QV::SetReadImageFunction(nullptr);
-        QV::InstallImageFileLoader(nullptr);
+        QV::SetLoadImageFileFunction(nullptr);
         QV::InstallLosslessJpegTransformer(nullptr);
         QV::InstallLosslessJpegCropper(nullptr);
         QV::InstallKeptJpegRewriter(nullptr);
@@ -103,21 +103,31 @@ TEST_F(FormatServicesLoading, TheSampleImageIsReadByTheJpegLoader)
     EXPECT_TRUE(sample.Pages.empty());
 }
 
-TEST_F(FormatServicesLoading, FilesAreReadOverTheInstalledRegistryUntilItIsWithdrawn)
+TEST_F(FormatServicesLoading, FilesAreReadOverTheInstalledRegistryWhileItsInstallationLives)
 {
     QV::Test::WriteText(folder.path / "photo.jpg", "\xFF\xD8 a picture");
     QV::Test::WriteText(folder.path / "notes.jpg", "no picture");
-    QV::InstallImageFileLoader(&registry);
-    QV::Image image;
-    EXPECT_TRUE(QV::LoadImageFile(folder.Wide("photo.jpg"), image));
-    EXPECT_EQ(image.Pages.size(), 1u);
-    QV::Image other;
-    EXPECT_FALSE(QV::LoadImageFile(folder.Wide("notes.jpg"), other));
-
-    QV::InstallImageFileLoader(nullptr);
+    {
+        const QV::ImageFileLoaderInstallation outer(registry);
+        QV::Image image;
+        EXPECT_TRUE(QV::LoadImageFile(folder.Wide("photo.jpg"), image));
+        EXPECT_EQ(image.Pages.size(), 1u);
+        QV::Image other;
+        EXPECT_FALSE(QV::LoadImageFile(folder.Wide("notes.jpg"), other));
+        {
+            // A second owner (a second application state) reads over its own
+            // registry, which knows no JPEG, and its end gives the first one back.
+            const ImageLoaderRegistry empty{ImageLoaderRegistry::Contents::Empty};
+            const QV::ImageFileLoaderInstallation inner(empty);
+            QV::Image unread;
+            EXPECT_FALSE(QV::LoadImageFile(folder.Wide("photo.jpg"), unread));
+        }
+        QV::Image again;
+        EXPECT_TRUE(QV::LoadImageFile(folder.Wide("photo.jpg"), again));
+    }
     QV::Image none;
     EXPECT_FALSE(QV::LoadImageFile(folder.Wide("photo.jpg"), none));
-    EXPECT_EQ(jpeg.readNames.size(), 2u);
+    EXPECT_EQ(jpeg.readNames.size(), 3u);
 }
 
 TEST_F(FormatServices, TheBuiltInSampleImageIsReadByTheProgramsJpegLoader)

@@ -19,7 +19,9 @@
 namespace {
 
 // Filled by parts of the program that are not built yet.
-const std::set<std::string> kFilledLater = {"RegisterServer", "UnregisterServer"};
+const std::set<std::string> kFilledLater = {"RegisterServer",    "UnregisterServer",   "SelectTwainSource",
+                                            "AcquireNative",     "Acquire",            "StartScreenCapture",
+                                            "StopScreenCapture"};
 
 TEST(StartServices, AfterStartUpEverySeamIsFilled)
 {
@@ -46,7 +48,9 @@ TEST(StartServices, AfterStartUpEverySeamIsFilled)
                              "ImageDescriptionReader", "ReadImageFunction", "LoadImageFileFunction", "MetaFilePlayer",
                              "FilterSettingsDialogs", "KeptJpegRewriter", "JpegOptionsPage", "ImageStateWindows",
                              "GalleryIconDrawer",
-                             "FlickrServices", "RegisterServer", "UnregisterServer", "SaveContactSheet"})
+                             "FlickrServices", "RegisterServer", "UnregisterServer", "SaveContactSheet",
+                             "SelectTwainSource", "AcquireNative", "Acquire", "StartScreenCapture",
+                             "StopScreenCapture"})
         EXPECT_EQ(names.count(name), 1u) << name << " is not listed";
 
     // The other tests of this program answer their own boxes and questions.

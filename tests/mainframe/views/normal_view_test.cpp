@@ -687,16 +687,15 @@ TEST_F(NormalViewCommandsTest, TheArchivesSaveDialogOffersTheItemsNameInTheOpenF
 TEST_F(NormalViewCommandsTest, CaptureAndScanningGoToTheirHooksAndTheWindowsEndStopsTheCapture)
 {
     std::vector<std::string> calls;
-    auto& start = NormalView::StartScreenCaptureHook();
-    auto& stop = NormalView::StopScreenCaptureHook();
-    auto& acquire = NormalView::AcquireHook();
     bool armed = false;
-    start = [&](NormalView&) {
+    const QV::Seam<NormalView::StartCaptureHook>::Scoped start(NormalView::StartScreenCaptureHook(), [&](NormalView&) {
         calls.push_back("start");
         return armed;
-    };
-    stop = [&](NormalView&) { calls.push_back("stop"); };
-    acquire = [&](NormalView&) { calls.push_back("acquire"); };
+    });
+    const QV::Seam<NormalView::Hook>::Scoped stop(NormalView::StopScreenCaptureHook(),
+                                                  [&](NormalView&) { calls.push_back("stop"); });
+    const QV::Seam<NormalView::Hook>::Scoped acquire(NormalView::AcquireHook(),
+                                                     [&](NormalView&) { calls.push_back("acquire"); });
     Show();
     Run(40050);
     // A refused start leaves no capture running.
@@ -715,9 +714,6 @@ TEST_F(NormalViewCommandsTest, CaptureAndScanningGoToTheirHooksAndTheWindowsEndS
     wxTheApp->Yield(true);
     EXPECT_EQ(calls, (std::vector<std::string>{"acquire", "start", "start", "stop", "start", "stop"}));
     EXPECT_FALSE(view->IsCaptureArmed());
-    start = nullptr;
-    stop = nullptr;
-    acquire = nullptr;
 }
 
 TEST_F(NormalViewCommandsTest, PlaySlideShowAsksTheFrameToShowAndPlay)
