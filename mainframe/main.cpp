@@ -4,6 +4,7 @@
 // application. A start-up failure or an exception that escapes the loop is
 // shown in the program's message box.
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,8 +33,8 @@ namespace {
 constexpr DWORD kModuleTimeOut = 5000;
 constexpr DWORD kModulePause = 1000;
 
-// The exit code when start-up ended the run itself (0 after a failure, the
-// registration's result for its switches); the loop's result otherwise.
+// The exit code when start-up ended the run itself (0 after a failure); the
+// loop's result otherwise.
 std::optional<int> g_exitCode;
 
 void ShowStartupFailure(const std::wstring& text) { QV::CMessageBox().ShowText(text, MB_ICONHAND | 0x4000); }
@@ -83,17 +84,6 @@ bool QuorvandaleApp::Start()
     g_Application.Startup();
     m_module.SetTimeOut(kModuleTimeOut);
     m_module.SetPause(kModulePause);
-
-    switch (line.startSwitch) {
-    case StartSwitch::RegServer:
-        g_exitCode = RunRegisterServer();
-        return false;
-    case StartSwitch::UnregServer:
-        g_exitCode = RunUnregisterServer();
-        return false;
-    default:
-        break;
-    }
 
     m_globals = std::make_unique<ToolkitGlobalsScope>();
     InstallToolkitServices();
@@ -172,10 +162,34 @@ void QuorvandaleApp::OnUnhandledException()
     }
 }
 
+// The registration switches only write and remove files: they run before the
+// toolkit starts, so that they need no display. Nothing for another start.
+std::optional<int> RunRegistrationSwitch(int argc, char** argv)
+{
+    std::vector<std::wstring> args;
+    for (int i = 1; i < argc; ++i)
+        args.push_back(QV::Platform::FileNameToWide(argv[i]));
+    const StartSwitch start = FindStartSwitch(args);
+    if (start != StartSwitch::RegServer && start != StartSwitch::UnregServer)
+        return std::nullopt;
+    try {
+        InstallProgramServices();
+        g_Application.Startup();
+        return start == StartSwitch::RegServer ? RunRegisterServer() : RunUnregisterServer();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Quorvandale: %s\n", error.what());
+        return 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (const std::optional<int> registered = RunRegistrationSwitch(argc, argv)) {
+        g_Application.Shutdown();
+        return *registered;
+    }
     wxApp::SetInstance(new QuorvandaleApp());
     const int result = wxEntry(argc, argv);
     g_Application.Shutdown();

@@ -14,29 +14,40 @@ std::string ApplicationsFolder() { return std::string(g_get_user_data_dir()) + "
 
 std::string DesktopFileNative() { return ApplicationsFolder() + "/" + kProgramDesktopId; }
 
-// One argument of an Exec line: quoted, with the characters the desktop entry
-// format reserves inside quotes escaped, and '%' doubled so that it is not
-// taken for a field code.
-std::string QuoteExecArgument(const std::string& argument)
+// The content types of the entry now at `path`; none when there is none.
+std::vector<std::string> ListedMimeTypes(const std::string& path)
+{
+    GKeyFilePtr entry(g_key_file_new());
+    if (!g_key_file_load_from_file(entry.get(), path.c_str(), G_KEY_FILE_NONE, nullptr))
+        return {};
+    gsize count = 0;
+    GStrvPtr types(g_key_file_get_string_list(entry.get(), kEntryGroup, G_KEY_FILE_DESKTOP_KEY_MIME_TYPE, &count, nullptr));
+    std::vector<std::string> listed;
+    for (gsize i = 0; i < count; ++i)
+        listed.emplace_back(types.get()[i]);
+    return listed;
+}
+
+} // namespace
+
+std::string QuoteExecArgument(const std::string& argument, bool fieldCodes)
 {
     std::string quoted = "\"";
     for (char c : argument) {
         if (c == '"' || c == '`' || c == '$' || c == '\\')
             quoted += '\\';
-        if (c == '%')
+        if (c == '%' && fieldCodes)
             quoted += '%';
         quoted += c;
     }
     return quoted + "\"";
 }
 
-} // namespace
-
 std::wstring ProgramDesktopFilePath() { return FileNameToWide(DesktopFileNative()); }
 
 std::wstring UserMimeAppsListPath() { return FileNameToWide(std::string(g_get_user_config_dir()) + "/mimeapps.list"); }
 
-bool InstallProgramDesktopFile(const std::wstring& executable)
+bool InstallProgramDesktopFile(const std::wstring& executable, const std::vector<std::string>& mimeTypes)
 {
     const std::string program = WideToFileName(executable);
     // An entry's text is UTF-8; a program path that is not cannot be named in it.
@@ -49,10 +60,17 @@ bool InstallProgramDesktopFile(const std::wstring& executable)
     g_key_file_set_string(entry.get(), kEntryGroup, G_KEY_FILE_DESKTOP_KEY_NAME, "Quorvandale");
     g_key_file_set_string(entry.get(), kEntryGroup, G_KEY_FILE_DESKTOP_KEY_COMMENT, "View, search and manage images");
     g_key_file_set_string(entry.get(), kEntryGroup, G_KEY_FILE_DESKTOP_KEY_EXEC,
-                          (QuoteExecArgument(program) + " %f").c_str());
+                          (QuoteExecArgument(program, true) + " %f").c_str());
     g_key_file_set_string(entry.get(), kEntryGroup, G_KEY_FILE_DESKTOP_KEY_ICON, "image-viewer");
     g_key_file_set_boolean(entry.get(), kEntryGroup, G_KEY_FILE_DESKTOP_KEY_TERMINAL, FALSE);
     g_key_file_set_string(entry.get(), kEntryGroup, G_KEY_FILE_DESKTOP_KEY_CATEGORIES, "Graphics;Viewer;");
+    const std::vector<std::string> types = mimeTypes.empty() ? ListedMimeTypes(DesktopFileNative()) : mimeTypes;
+    if (!types.empty()) {
+        std::vector<const char*> list;
+        for (const std::string& type : types)
+            list.push_back(type.c_str());
+        g_key_file_set_string_list(entry.get(), kEntryGroup, G_KEY_FILE_DESKTOP_KEY_MIME_TYPE, list.data(), list.size());
+    }
 
     const std::string folder = ApplicationsFolder();
     if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {

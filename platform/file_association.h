@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace QV::Platform {
 
@@ -19,9 +20,17 @@ std::wstring ProgramDesktopFilePath();
 std::wstring UserMimeAppsListPath();
 
 // Writes the program's desktop entry, whose command opens the files it is
-// given with `executable`; an older entry is replaced. False (with a trace
+// given with `executable`, for the content types `mimeTypes`; an older entry
+// is replaced. With no types given, those of the older entry are kept, so
+// that a rewrite keeps what the registration listed. False (with a trace
 // line) when the entry cannot be written.
-bool InstallProgramDesktopFile(const std::wstring& executable);
+bool InstallProgramDesktopFile(const std::wstring& executable, const std::vector<std::string>& mimeTypes = {});
+
+// One argument of an Exec line (desktop entries, D-Bus service files):
+// quoted, with the characters reserved inside quotes escaped; with
+// `fieldCodes` (a desktop entry's Exec), '%' doubled so that it is not taken
+// for a field code.
+std::string QuoteExecArgument(const std::string& argument, bool fieldCodes);
 
 // The desktop id of the application that opens files of `contentType`; empty
 // when there is none.

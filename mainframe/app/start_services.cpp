@@ -13,6 +13,8 @@
 #include "imaging/wx/display_device_caps.h"
 #include "imaging/wx/filter_settings_dialogs_wx.h"
 #include "imaging/wx/system_appearance.h"
+#include "mainframe/app/program_start.h"
+#include "mainframe/automation/server_registration.h"
 #include "mainframe/commands/print_commands.h"
 #include "tools/wx/tool_contact_sheet_pages.h"
 #include "web/wx/gallery_icon_drawer.h"
@@ -23,6 +25,7 @@ void InstallProgramServices()
     Application::SetTextHeightMeasure(QV::MeasureStartupTextHeight);
     QV::InstallFormatServices();
     QV::InstallFlickrClient();
+    InstallRegistrationHooks(RegisterServer, UnregisterServer);
 }
 
 void InstallToolkitServices()

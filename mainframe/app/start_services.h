@@ -3,13 +3,12 @@
 // The first part runs before the application starts (its start-up measures
 // text through a seam), the second once the toolkit runs. The application
 // state fills the file loader over its format registry itself, for its
-// lifetime. Filled later by the part not built yet: the automation layer
-// (RegisterServer, UnregisterServer); until then they trace their use.
+// lifetime.
 #pragma once
 
 // The help behind the message boxes' Help button, the text measure of the
-// application's start-up, the format library's readers and writers, and the
-// photo-service client with its settings.
+// application's start-up, the format library's readers and writers, the
+// photo-service client with its settings, and the registration switches.
 void InstallProgramServices();
 // The toolkit's hosts and dialogs: message boxes (asked on workers too), the
 // busy cursor, the display's resolution, the filters' settings dialogs, the

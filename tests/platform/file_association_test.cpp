@@ -79,6 +79,15 @@ TEST_F(FileAssociationTest, TheEntryNamesTheProgramQuotedAndBecomesTheDefault)
     EXPECT_NE(ReadEntry().find("Exec=\"/usr/bin/quorvandale%%u\" %f\n"), std::string::npos) << ReadEntry();
 }
 
+TEST_F(FileAssociationTest, TheListedTypesOutliveARewriteThatGivesNone)
+{
+    ASSERT_TRUE(InstallProgramDesktopFile(L"/usr/bin/quorvandale", {"image/png", "x-content/image-dcf"}));
+    EXPECT_NE(ReadEntry().find("MimeType=image/png;x-content/image-dcf;\n"), std::string::npos) << ReadEntry();
+    // The association dialog writes the entry again without types.
+    ASSERT_TRUE(InstallProgramDesktopFile(L"/usr/bin/quorvandale"));
+    EXPECT_NE(ReadEntry().find("MimeType=image/png;x-content/image-dcf;\n"), std::string::npos) << ReadEntry();
+}
+
 TEST_F(FileAssociationTest, AProgramPathThatIsNotTextWritesNoEntry)
 {
     EXPECT_FALSE(InstallProgramDesktopFile(FileNameToWide("/opt/q\xff\xfe/quorvandale")));
