@@ -18,7 +18,6 @@ namespace {
 constexpr unsigned kFolderCannotBeMadeId = 124;
 constexpr unsigned kCannotCreateImageId = 126;
 constexpr unsigned kCannotSaveId = 163;
-constexpr unsigned kFailedToLoadId = 443;
 constexpr unsigned kSelectedId = 460;
 constexpr unsigned kAllId = 461;
 constexpr unsigned kDefaultBaseNameId = 517;
@@ -130,11 +129,8 @@ bool CToolContactSheet::StartSheet()
 bool CToolContactSheet::ProcessFile(QV::FolderItem& item, QV::IStatus& status)
 {
     QV::Image image;
-    item.LoadImage(image, m_loadAny, status);
-    if (image.Pages.empty()) {
-        ItemDone(QV::Platform::LoadString(kFailedToLoadId));
+    if (!LoadItemImage(item, m_loadAny, image, status))
         return false;
-    }
     if (m_cell == 0 && !StartSheet()) {
         ItemDone(QV::Platform::LoadString(kCannotCreateImageId));
         return false;

@@ -15,7 +15,6 @@ namespace {
 // Where the front end keeps every format's options, under the settings key.
 constexpr const wchar_t* kLoaderSection = L"Loader";
 
-constexpr unsigned kFailedToLoadId = 443;
 constexpr unsigned kFailedToWriteId = 531;
 
 } // namespace
@@ -101,11 +100,8 @@ std::wstring CToolConvert::OutputPath(const std::wstring& name) const
 bool CToolConvert::ProcessFile(QV::FolderItem& item, QV::IStatus& status)
 {
     QV::Image image;
-    item.LoadImage(image, m_loadAny, status);
-    if (image.Pages.empty()) {
-        ItemDone(QV::Platform::LoadString(kFailedToLoadId));
+    if (!LoadItemImage(item, m_loadAny, image, status))
         return true;
-    }
     QV::IImageLoader* loader = GetChosenLoader();
     if (loader == nullptr) {
         ItemDone(QV::Platform::LoadString(kFailedToWriteId));

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr unsigned kFileCannotBeMadeId = 122;
-constexpr unsigned kFailedToLoadId = 443;
 constexpr unsigned kCannotSaveTypeId = 557;
 
 } // namespace
@@ -39,11 +38,8 @@ bool CToolResize::FitsAlready(const QV::Image& image) const
 bool CToolResize::ProcessFile(QV::FolderItem& item, QV::IStatus& status)
 {
     QV::Image image;
-    item.LoadImage(image, m_loadAny, status);
-    if (image.Pages.empty()) {
-        ItemDone(QV::Platform::LoadString(kFailedToLoadId));
+    if (!LoadItemImage(item, m_loadAny, image, status))
         return true;
-    }
     const std::wstring format = image.LoaderName;
     const QV::IImageLoaderFactory* factory = GetRegistry().FindByKey(format);
     if (factory == nullptr || (factory->GetFlags() & QV::IImageLoaderFactory::FlagCanWrite) == 0) {

@@ -7,6 +7,7 @@
 #include "base/message_box.h"
 #include "base/path_helpers.h"
 #include "folder/folder_state.h"
+#include "imaging/image.h"
 #include "platform/format.h"
 #include "platform/item_id_list.h"
 #include "platform/shell_namespace.h"
@@ -16,6 +17,7 @@ namespace QV {
 namespace {
 
 constexpr unsigned kFolderCannotBeMadeId = 124;
+constexpr unsigned kFailedToLoadId = 443;
 
 // position of total as a bar position; 0 for an empty total.
 int BarPosition(int position, int total)
@@ -125,6 +127,15 @@ std::wstring GetBrowseStartPath(const std::wstring& text)
     if (text.empty() || text.back() != L'/')
         return text + L'/';
     return text;
+}
+
+bool CToolWizardBase::LoadItemImage(FolderItem& item, CLoadAny& loader, Image& image, IStatus& status)
+{
+    item.LoadImage(image, loader, status);
+    if (!image.Pages.empty())
+        return true;
+    ItemDone(Platform::LoadString(kFailedToLoadId));
+    return false;
 }
 
 bool MakeOutputFolder(const std::wstring& folder, int& error)

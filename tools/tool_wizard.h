@@ -31,6 +31,7 @@
 #include "platform/string_table.h"
 #include "platform/win_types.h"
 
+class CLoadAny;
 class FolderState;
 class ImageLoaderRegistry;
 
@@ -113,6 +114,9 @@ public:
     void ItemProgress(int position, int total) override;
     void SetMessageText(const std::wstring& text) override;
     void ItemDone(const std::wstring& text) { SetItemError(text); }
+    // The item's image read through the loader; false, with the row's error
+    // 443, when the item holds no picture that can be read.
+    bool LoadItemImage(FolderItem& item, CLoadAny& loader, Image& image, IStatus& status);
 
     // The end of a run: the upper bar back to 0 and the percentage to "0%".
     void ResetItemProgress();

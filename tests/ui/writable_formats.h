@@ -1,10 +1,14 @@
 // A format registry for the output-format choice: "JPG" writes and has
 // options (quality kept as a setting), "png" writes without options, "bmp"
-// only reads. Keys in the registry's order: bmp, JPG, png.
+// only reads. Keys in the registry's order: bmp, JPG, png. And the choice
+// as the settings keep it.
 #pragma once
 
 #include <memory>
+#include <string>
 
+#include "base/application.h"
+#include "base/property_archive_registry.h"
 #include "formats/fake_loader.h"
 #include "formats/image_loader_registry.h"
 
@@ -38,5 +42,16 @@ struct WritableFormats {
     FakeFormat jpeg, png, bmp;
     ImageLoaderRegistry registry{ImageLoaderRegistry::Contents::Empty};
 };
+
+// The format key a choice stored as "Loader" in the section under the
+// program's settings key; empty when there is none.
+inline std::wstring StoredLoaderKey(const std::wstring& section)
+{
+    CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
+    std::wstring key;
+    if (archive.IsOpen() && archive.StartReadSection(section))
+        archive.ReadString(L"Loader", key);
+    return key;
+}
 
 } // namespace QV::Test

@@ -44,15 +44,6 @@ protected:
         return result;
     }
 
-    static std::wstring StoredLoader()
-    {
-        CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
-        std::wstring key;
-        if (archive.IsOpen() && archive.StartReadSection(L"ContactSheetWizard"))
-            archive.ReadString(L"Loader", key);
-        return key;
-    }
-
     ToolkitGlobalsScope globals;
     fx::TempFolder output;
     std::unique_ptr<CToolContactSheet> tool;
@@ -111,7 +102,7 @@ TEST_F(CToolContactSheetPagesTest, TheFormatStartsOnTheFirstEntryAndOffersOption
         EXPECT_EQ(tool->GetFormat()->GetKey(), L"png") << "stored with Back too";
         PressWizardButton(sheet, wxID_CANCEL);
     });
-    EXPECT_EQ(StoredLoader(), L"png");
+    EXPECT_EQ(fx::StoredLoaderKey(L"ContactSheetWizard"), L"png");
 }
 
 TEST_F(CToolContactSheetPagesTest, ARunThroughTheWizardWritesTheSheetsOfTheSizeChosen)

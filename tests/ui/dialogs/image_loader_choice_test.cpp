@@ -23,14 +23,7 @@ protected:
         archive.EndWriteSection();
     }
 
-    std::wstring StoredKey(const std::wstring& section)
-    {
-        CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
-        std::wstring key;
-        if (archive.IsOpen() && archive.StartReadSection(section))
-            archive.ReadString(L"Loader", key);
-        return key;
-    }
+    std::wstring StoredKey(const std::wstring& section) { return fx::StoredLoaderKey(section); }
 
     fx::TempFolder folder;
     fx::ScopedEnv configHome{"XDG_CONFIG_HOME", folder.path.string()};

@@ -49,14 +49,7 @@ protected:
         return bytes;
     }
 
-    static std::wstring StoredLoader()
-    {
-        CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
-        std::wstring key;
-        if (archive.IsOpen() && archive.StartReadSection(L"Capture"))
-            archive.ReadString(L"Loader", key);
-        return key;
-    }
+    static std::wstring StoredLoader() { return fx::StoredLoaderKey(L"Capture"); }
 
     static void Choose(CCaptureDlg& dialog, int index)
     {
