@@ -14,12 +14,6 @@ FrameImageInfo::FrameImageInfo(IFrameParent* parent, ImageState& owner)
     children.children = {&histogram, &details, &flickrLink, &description};
 }
 
-FrameImageInfo::~FrameImageInfo()
-{
-    // The members are not the array's to delete.
-    children.children.clear();
-}
-
 void FrameImageInfo::Layout(WindowPosList& list, QV::CRender& render, const RECT& available)
 {
     FrameGroup::Layout(list, render, RECT{available.left, available.top, available.left + kWidth, available.bottom});

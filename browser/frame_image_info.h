@@ -18,7 +18,6 @@ public:
 
     // The image-viewing state outlives the panel.
     FrameImageInfo(IFrameParent* parent, ImageState& owner);
-    ~FrameImageInfo() override;
 
     void Layout(WindowPosList& list, QV::CRender& render, const RECT& available) override;
     // Refreshes the panel from the shown image; the hosts call it when the image changes.

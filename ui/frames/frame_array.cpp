@@ -15,11 +15,6 @@ constexpr int kLinkGap = 8;
 
 FrameArray::FrameArray(IFrameParent* parent) : Frame(parent) {}
 
-FrameArray::~FrameArray()
-{
-    DeleteAll();
-}
-
 void FrameArray::Accept(FrameVisitor& visitor)
 {
     visitor.Visit(*this);
@@ -43,16 +38,13 @@ void FrameArray::Layout(WindowPosList& list, QV::CRender& render, const RECT& av
 
 FrameTextCommand* FrameArray::AddTextCommand(std::wstring text, int commandId)
 {
-    auto* link = new FrameTextCommand(parent, std::move(text), commandId);
-    children.push_back(link);
-    return link;
+    return Adopt(std::make_unique<FrameTextCommand>(parent, std::move(text), commandId));
 }
 
 void FrameArray::DeleteAll()
 {
-    for (Frame* child : children)
-        delete child;
     children.clear();
+    m_owned.clear();
 }
 
 void FrameLinkBar::Layout(WindowPosList& list, QV::CRender& render, const RECT& available)

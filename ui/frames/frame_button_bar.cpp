@@ -47,9 +47,7 @@ void FrameButtonBar::FrameButton::OnLButtonUp(const POINT& point)
 
 FrameButtonBar::FrameButton* FrameButtonBar::AddButton(int commandId, int imageIndex)
 {
-    auto* button = new FrameButton(parent, commandId, imageIndex);
-    children.push_back(button);
-    return button;
+    return Adopt(std::make_unique<FrameButton>(parent, commandId, imageIndex));
 }
 
 void FrameButtonBar::Layout(WindowPosList& list, QV::CRender& render, const RECT& available)

@@ -150,12 +150,6 @@ FrameMood::FrameMood(IFrameParent* parent)
     children.children = {&slider, &blackBackground, &blackSkin};
 }
 
-FrameMood::~FrameMood()
-{
-    // The members are not the array's to delete.
-    children.children.clear();
-}
-
 void FrameMood::Accept(FrameVisitor& visitor) { AcceptFrames(visitor, {&title, &slider, &blackBackground, &blackSkin}); }
 
 void FrameMood::OnChange(FrameSlider&, int position)
@@ -172,8 +166,8 @@ FrameHelp::FrameHelp(IFrameParent* parent) : FrameGroup(parent, L"Quorvandale") 
 void FrameHelp::Refresh()
 {
     children.DeleteAll();
-    children.children.push_back(new FrameText(parent, g_Application.GetString(621)));
-    children.children.push_back(new FrameCommand(parent, 25, L"Click here for help", PanelCommand::kHelpTopics));
+    children.Adopt(std::make_unique<FrameText>(parent, g_Application.GetString(621)));
+    children.Adopt(std::make_unique<FrameCommand>(parent, 25, L"Click here for help", PanelCommand::kHelpTopics));
 }
 
 // The tip panel.
@@ -189,17 +183,15 @@ FrameTip::FrameTip(IFrameParent* parent, unsigned seed) : FrameGroup(parent, L"T
 {
     std::mt19937 generator(seed);
     std::uniform_int_distribution<std::size_t> pick(0, std::size(kTips) - 1);
-    text = new FrameText(parent, g_Application.GetString(kTips[pick(generator)]));
-    children.children.push_back(text);
+    text = children.Adopt(std::make_unique<FrameText>(parent, g_Application.GetString(kTips[pick(generator)])));
 }
 
 // The picture of interest.
 
 FrameFlickr::FrameFlickr(IFrameParent* parent, PictureOfInterest& owner) : FrameGroup(parent, L"Flickr"), owner(owner)
 {
-    photo = new FrameImage(parent);
-    text = new FrameText(parent);
-    children.children = {photo, text};
+    photo = children.Adopt(std::make_unique<FrameImage>(parent));
+    text = children.Adopt(std::make_unique<FrameText>(parent));
     linkBar.AddTextCommand(L"Close", PanelCommand::kCloseFlickr);
     owner.m_changeEvent.Add(this, &FrameFlickr::Update);
 }
@@ -236,12 +228,6 @@ void FrameFlickr::Update()
 // The start page.
 
 FrameQuorvandale::FrameQuorvandale(IFrameParent* parent) : FrameArray(parent), help(parent), mood(parent), tip(parent) {}
-
-FrameQuorvandale::~FrameQuorvandale()
-{
-    // The members are not the array's to delete.
-    children.clear();
-}
 
 void FrameQuorvandale::Refresh()
 {

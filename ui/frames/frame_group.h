@@ -110,7 +110,6 @@ public:
     };
 
     explicit FrameMood(IFrameParent* parent);
-    ~FrameMood() override;
 
     void Accept(FrameVisitor& visitor) override;
     RECT GetAnimatedRect() const override { return AnimatedCentred(rect, expansion.value); }
@@ -165,7 +164,6 @@ public:
 class FrameQuorvandale : public FrameArray {
 public:
     explicit FrameQuorvandale(IFrameParent* parent);
-    ~FrameQuorvandale() override;
 
     void Layout(WindowPosList& list, QV::CRender& render, const RECT& available) override;
     void Refresh();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "tests/ui/frames/fake_frame_parent.h"
@@ -22,13 +23,6 @@ using QV::Test::ToString;
 class FrameArrayTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { QV::Test::UseFixedAppearance(); }
-
-    // Children listed elsewhere are taken out before the array deletes them.
-    void TearDown() override
-    {
-        array.children.clear();
-        bar.children.clear();
-    }
 
     FakeFrameParent parent;
     FrameArray array{&parent};
@@ -68,7 +62,7 @@ TEST_F(FrameArrayTest, StacksVisibleChildrenTwoPixelsApart)
     EXPECT_EQ(array.rect.bottom, 100) << "an empty array has no height";
 }
 
-TEST_F(FrameArrayTest, OwnsItsChildren)
+TEST_F(FrameArrayTest, DeletesTheChildrenItKeepsAndNoOther)
 {
     struct Counted : Frame {
         Counted(IFrameParent* parent, int& alive) : Frame(parent), alive(alive) { ++alive; }
@@ -76,20 +70,23 @@ TEST_F(FrameArrayTest, OwnsItsChildren)
         int& alive;
     };
     int alive = 0;
+    Counted member(&parent, alive);
     {
         FrameArray owner(&parent);
-        owner.children.push_back(new Counted(&parent, alive));
-        owner.children.push_back(new Counted(&parent, alive));
+        owner.children.push_back(&member);
+        owner.Adopt(std::make_unique<Counted>(&parent, alive));
         FrameTextCommand* link = owner.AddTextCommand(L"Go", 40100);
         EXPECT_EQ(link->commandId, 40100);
         EXPECT_EQ(link->parent, &parent);
         EXPECT_EQ(owner.children.size(), 3u);
         owner.DeleteAll();
-        EXPECT_EQ(alive, 0);
+        EXPECT_EQ(alive, 1) << "a frame held elsewhere is only listed";
         EXPECT_TRUE(owner.children.empty());
-        owner.children.push_back(new Counted(&parent, alive));
+        owner.children.push_back(&member);
+        owner.Adopt(std::make_unique<Counted>(&parent, alive));
+        EXPECT_EQ(alive, 2);
     }
-    EXPECT_EQ(alive, 0);
+    EXPECT_EQ(alive, 1);
 }
 
 // Links from the right edge leftwards, 8 pixels apart, visible or not.

@@ -98,7 +98,7 @@ TEST_F(FrameGroupTest, LinksWiderThanTheRoomBesideTheTitleMoveUnderIt)
         FrameGroup group(&parent, L"A rather long panel title");
         group.linkBar.AddTextCommand(L"Close", 1);
         group.linkBar.AddTextCommand(L"More", 2);
-        group.children.children.push_back(new FrameText(&parent, L"Body"));
+        group.children.Adopt(std::make_unique<FrameText>(&parent, L"Body"));
         LayoutFrame(group, RECT{10, 20, 10 + c.width, 500});
         EXPECT_EQ(group.title.rect.top, 24);
         if (c.ownLine) {
