@@ -48,14 +48,13 @@ protected:
         bar->AddButton(kPrevious, 6);
         bar->AddButton(kWithText, 13);
         stack = std::make_unique<FrameArray>(parent);
-        stack->children.push_back(new FrameTitle(parent, L"Slide show"));
-        stack->children.push_back(new FrameDelay(parent));
-        stack->children.push_back(new FrameCheckBox(parent, &checked, L"Repeat"));
-        auto* links = new FrameLinkBar(parent);
+        stack->Adopt(std::make_unique<FrameTitle>(parent, L"Slide show"));
+        stack->Adopt(std::make_unique<FrameDelay>(parent));
+        stack->Adopt(std::make_unique<FrameCheckBox>(parent, &checked, L"Repeat"));
+        auto* links = stack->Adopt(std::make_unique<FrameLinkBar>(parent));
         links->AddTextCommand(L"Open", 40020);
         links->AddTextCommand(L"Print", 40021);
         links->AddTextCommand(L"Mail", 40022);
-        stack->children.push_back(links);
         window->host->AddFrame(*stack);
         window->host->AddFrame(*bar);
         window->Show();
