@@ -75,19 +75,8 @@ TEST_F(DesktopRegistrationTest, TheBusStartsAProgramWhosePathNeedsQuoting)
     g_dbus_connection_call(client, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                            "StartServiceByName", g_variant_new("(su)", "org.quorvandale.RegistrationTest", 0u),
                            nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
-    // Each change in the folder wakes the loop; a minute is a fault, not a wait.
-    bool late = false;
-    const guint guard = g_timeout_add_seconds(
-        60,
-        [](gpointer flag) {
-            *static_cast<bool*>(flag) = true;
-            return G_SOURCE_REMOVE;
-        },
-        &late);
-    while (!fs::exists(record) && !late)
-        g_main_context_iteration(nullptr, TRUE);
-    if (!late)
-        g_source_remove(guard);
+    // Each change in the folder wakes the loop.
+    QV::Test::RunUntil([&] { return fs::exists(record); });
     g_object_unref(monitor);
     g_object_unref(watched);
     g_object_unref(client);

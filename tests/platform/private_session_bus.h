@@ -12,6 +12,26 @@
 
 namespace QV::Test {
 
+// Runs the default main context until `done` holds, or a minute has passed
+// (a fault of the code under test, not a wait for it). Returns `done()`.
+// What makes `done` true must come as an event of that context.
+inline bool RunUntil(const std::function<bool()>& done)
+{
+    bool late = false;
+    const guint guard = g_timeout_add_seconds(
+        60,
+        [](gpointer flag) {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &late);
+    while (!done() && !late)
+        g_main_context_iteration(nullptr, TRUE);
+    if (!late)
+        g_source_remove(guard);
+    return done();
+}
+
 // A private session bus for one test, made the process's session bus. With a
 // service folder, the bus starts the services its .service files name.
 class PrivateSessionBus {

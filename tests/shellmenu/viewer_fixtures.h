@@ -67,24 +67,7 @@ private:
     QV::Test::FakeBusService m_service;
 };
 
-// Runs the default main context until `done` holds, or a minute has passed
-// (a fault of the code under test, not a wait for it). Returns `done()`.
-inline bool RunUntil(const std::function<bool()>& done)
-{
-    bool late = false;
-    const guint guard = g_timeout_add_seconds(
-        60,
-        [](gpointer flag) {
-            *static_cast<bool*>(flag) = true;
-            return G_SOURCE_REMOVE;
-        },
-        &late);
-    while (!done() && !late)
-        g_main_context_iteration(nullptr, TRUE);
-    if (!late)
-        g_source_remove(guard);
-    return done();
-}
+using QV::Test::RunUntil;
 
 struct ProgramRun {
     int exitStatus = -1;

@@ -19,6 +19,7 @@
 #include "base/file_fixtures.h"
 #include "base/scoped_env.h"
 #include "base/wx/wait_for.h"
+#include "tests/mainframe/automation/automation_client.h"
 #include "tests/platform/private_session_bus.h"
 
 namespace {
@@ -59,25 +60,6 @@ void WriteBmp(const fs::path& path)
 // The display the tests run on, as this process had it at its start.
 const std::string g_display = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
 
-// Runs the default main context until `done` holds or a minute has passed
-// (a fault, not a wait); returns `done()`.
-bool RunUntil(const std::function<bool()>& done)
-{
-    bool late = false;
-    const guint guard = g_timeout_add_seconds(
-        60,
-        [](gpointer flag) {
-            *static_cast<bool*>(flag) = true;
-            return G_SOURCE_REMOVE;
-        },
-        &late);
-    while (!done() && !late)
-        g_main_context_iteration(nullptr, TRUE);
-    if (!late)
-        g_source_remove(guard);
-    return done();
-}
-
 struct ProgramRun {
     bool ended = false;
     int status = -1;
@@ -115,84 +97,18 @@ int RunProgram(const std::vector<std::string>& arguments)
 {
     ProgramRun run;
     StartProgram(arguments, run);
-    EXPECT_TRUE(RunUntil([&] { return run.ended; }));
+    EXPECT_TRUE(QV::Test::RunUntil([&] { return run.ended; }));
     return run.status;
 }
 
 class AutomationServerProgramTest : public ::testing::Test {
 protected:
-    // The call's error text; empty when it succeeded. `answer` takes the reply.
-    std::string Call(const char* interface, const char* method, GVariant* parameters, GVariant** answer = nullptr)
-    {
-        bool done = false;
-        std::string error;
-        GVariant* reply = nullptr;
-        struct Out {
-            bool* done;
-            std::string* error;
-            GVariant** reply;
-        } out{&done, &error, &reply};
-        // The bus starts the program for the first call: no NO_AUTO_START.
-        g_dbus_connection_call(
-            client, AutomationServer::kBusName, AutomationServer::kObjectPath, interface, method, parameters, nullptr,
-            G_DBUS_CALL_FLAGS_NONE, G_MAXINT, nullptr,
-            [](GObject* bus, GAsyncResult* result, gpointer data) {
-                auto* o = static_cast<Out*>(data);
-                GError* failure = nullptr;
-                *o->reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &failure);
-                if (failure != nullptr) {
-                    *o->error = failure->message;
-                    g_error_free(failure);
-                }
-                *o->done = true;
-            },
-            &out);
-        EXPECT_TRUE(RunUntil([&] { return done; }));
-        if (answer != nullptr)
-            *answer = reply;
-        else if (reply != nullptr)
-            g_variant_unref(reply);
-        return error;
-    }
-    std::string Open(const char* method, const std::string& path)
-    {
-        return Call(AutomationServer::kQuorvandaleInterface, method, g_variant_new("(s)", path.c_str()));
-    }
-    std::string Drive(const char* method, const char* text = nullptr)
-    {
-        return Call(AutomationServer::kTestDriverInterface, method,
-                    text != nullptr ? g_variant_new("(s)", text) : nullptr);
-    }
-    std::string Get(const char* property)
-    {
-        GVariant* answer = nullptr;
-        const std::string error = Call("org.freedesktop.DBus.Properties", "Get",
-                                       g_variant_new("(ss)", AutomationServer::kTestDriverInterface, property), &answer);
-        if (answer == nullptr)
-            return "error: " + error;
-        GVariant* value = nullptr;
-        g_variant_get(answer, "(v)", &value);
-        const std::string text = g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)
-                                     ? g_variant_get_string(value, nullptr)
-                                     : std::to_string(g_variant_get_int32(value));
-        g_variant_unref(value);
-        g_variant_unref(answer);
-        return text;
-    }
-    std::string SetFolderPath(const std::string& path)
-    {
-        return Call("org.freedesktop.DBus.Properties", "Set",
-                    g_variant_new("(ssv)", AutomationServer::kTestDriverInterface, "FolderPath",
-                                  g_variant_new_string(path.c_str())));
-    }
-
     QV::Test::TempFolder temp;
     const std::string data = temp.Native("data");
     // The program's folders; the bus hands its environment to what it starts.
     QV::Test::ScopedEnv dataHome{"XDG_DATA_HOME", data};
     QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
     QV::Test::ScopedEnv cacheHome{"XDG_CACHE_HOME", temp.Native("cache")};
-    GDBusConnection* client = nullptr;
 };
 
 TEST_F(AutomationServerProgramTest, RegisteredTheProgramIsStartedByTheFirstCallAndDrivenUntilItsExit)
@@ -212,61 +128,56 @@ TEST_F(AutomationServerProgramTest, RegisteredTheProgramIsStartedByTheFirstCallA
 
     {
         QV::Test::PrivateSessionBus bus(data + "/dbus-1/services");
-        client = g_dbus_connection_new_for_address_sync(
-            bus.Address().c_str(),
-            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr);
-        ASSERT_NE(client, nullptr);
+        // The bus starts the program for the first call.
+        QV::Test::AutomationClient client(bus.Address(), true);
         bool owned = false;
         const guint watch = g_bus_watch_name_on_connection(
-            client, AutomationServer::kBusName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+            client.Connection(), AutomationServer::kBusName, G_BUS_NAME_WATCHER_FLAGS_NONE,
             [](GDBusConnection*, const gchar*, const gchar*, gpointer flag) { *static_cast<bool*>(flag) = true; },
             [](GDBusConnection*, const gchar*, gpointer flag) { *static_cast<bool*>(flag) = false; }, &owned, nullptr);
 
-        EXPECT_EQ(Open("OpenFolder", photos), "");
+        EXPECT_EQ(client.CallWithPath("OpenFolder", photos), "");
         EXPECT_TRUE(owned);
-        EXPECT_EQ(Get("FolderPath"), photos);
+        EXPECT_EQ(client.Get("FolderPath"), photos);
         // A file: its folder with the file selected, whose image then loads.
-        EXPECT_EQ(Open("OpenFolder", photos + "/red.bmp"), "");
-        EXPECT_EQ(Drive("WaitForIdle"), "");
-        EXPECT_EQ(Get("FolderPath"), photos);
+        EXPECT_EQ(client.CallWithPath("OpenFolder", photos + "/red.bmp"), "");
+        EXPECT_EQ(client.Drive("WaitForIdle"), "");
+        EXPECT_EQ(client.Get("FolderPath"), photos);
         // Nothing: no change, and a success all the same.
-        EXPECT_EQ(Open("OpenFolder", ""), "");
-        EXPECT_EQ(Get("FolderPath"), photos);
-        EXPECT_EQ(Open("ShowFullScreen", "/no/such/place"), "");
-        EXPECT_EQ(Get("FolderPath"), photos);
+        EXPECT_EQ(client.CallWithPath("OpenFolder", ""), "");
+        EXPECT_EQ(client.Get("FolderPath"), photos);
+        EXPECT_EQ(client.CallWithPath("ShowFullScreen", "/no/such/place"), "");
+        EXPECT_EQ(client.Get("FolderPath"), photos);
 
-        EXPECT_EQ(SetFolderPath(temp.Native("photos/inner")), "");
-        EXPECT_EQ(Get("FolderPath"), temp.Native("photos/inner"));
-        EXPECT_EQ(SetFolderPath(photos), "");
-        EXPECT_EQ(Get("ItemCount"), "3");
-        EXPECT_EQ(Drive("Select", "GREEN.bmp"), "");
+        EXPECT_EQ(client.Set("FolderPath", temp.Native("photos/inner")), "");
+        EXPECT_EQ(client.Get("FolderPath"), temp.Native("photos/inner"));
+        EXPECT_EQ(client.Set("FolderPath", photos), "");
+        EXPECT_EQ(client.Get("ItemCount"), "3");
+        EXPECT_EQ(client.Drive("Select", "GREEN.bmp"), "");
         // The image load is asked for after the call; its end is what WaitForIdle waits for.
-        EXPECT_TRUE(QV::Test::WaitFor([&] { return Get("ImageFileName") == photos + "/green.bmp"; }));
-        EXPECT_EQ(Drive("WaitForIdle"), "");
+        EXPECT_TRUE(QV::Test::WaitFor([&] { return client.Get("ImageFileName") == photos + "/green.bmp"; }));
+        EXPECT_EQ(client.Drive("WaitForIdle"), "");
 
-        EXPECT_EQ(Drive("TextSearch", "re"), "");
-        EXPECT_EQ(Get("ItemCount"), "3");  // red, green and inner/reed
-        EXPECT_EQ(Drive("TextSearch", "ee"), "");
-        EXPECT_EQ(Get("ItemCount"), "2");  // green and inner/reed
+        EXPECT_EQ(client.Drive("TextSearch", "re"), "");
+        EXPECT_EQ(client.Get("ItemCount"), "3");  // red, green and inner/reed
+        EXPECT_EQ(client.Drive("TextSearch", "ee"), "");
+        EXPECT_EQ(client.Get("ItemCount"), "2");  // green and inner/reed
 
-        EXPECT_EQ(Drive("ExecCommand", "exit"), "");
-        EXPECT_EQ(Get("ItemCount"), "2");
+        EXPECT_EQ(client.Drive("ExecCommand", "exit"), "");
+        EXPECT_EQ(client.Get("ItemCount"), "2");
         EXPECT_TRUE(owned);
         // The answer comes first; then the window closes and the program ends.
-        EXPECT_EQ(Drive("ExecCommand", "Exit"), "");
-        EXPECT_TRUE(RunUntil([&] { return !owned; }));
+        EXPECT_EQ(client.Drive("ExecCommand", "Exit"), "");
+        EXPECT_TRUE(QV::Test::RunUntil([&] { return !owned; }));
 
         // Started for a client that never calls, the program ends by itself.
         const auto start = std::chrono::steady_clock::now();
         ProgramRun windowless;
         StartProgram({"-Embedding"}, windowless);
-        ASSERT_TRUE(RunUntil([&] { return windowless.ended; }));
+        ASSERT_TRUE(QV::Test::RunUntil([&] { return windowless.ended; }));
         EXPECT_EQ(windowless.status, 0);
         EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         g_bus_unwatch_name(watch);
-        g_object_unref(client);
     }
 
     ASSERT_EQ(RunProgram({"-UnregServer"}), 0);
