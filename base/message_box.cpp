@@ -1,7 +1,9 @@
 #include "base/message_box.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <new>
 
 #include "base/text_format.h"
 #include "platform/com_error.h"
@@ -107,6 +109,14 @@ int CMessageBox::ShowSystemError(int error)
 int CMessageBox::ShowException(const std::exception& exception)
 {
     return Display(FormatResourceString(kInvalidCacheFile, Platform::Utf8ToWide(exception.what())), kErrorStyle);
+}
+
+int CMessageBox::ShowFailure(const std::exception& exception)
+{
+    const std::wstring text = dynamic_cast<const std::bad_alloc*>(&exception) != nullptr
+                                  ? Platform::SystemErrorText(ENOMEM)
+                                  : Platform::Utf8ToWide(exception.what());
+    return Display(FormatResourceString(kLowerLevelError, text), kErrorStyle);
 }
 
 int CMessageBox::ShowComError(HRESULT result)

@@ -83,6 +83,9 @@ public:
     int ShowSystemError(int error);
     // String 190 with the exception's text.
     int ShowException(const std::exception& exception);
+    // String 563 with the exception's text: an action that failed and changed
+    // nothing (running out of memory reads as the system's text for it).
+    int ShowFailure(const std::exception& exception);
     // String 563 with the text of a COM result.
     int ShowComError(HRESULT result);
 

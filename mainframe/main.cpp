@@ -150,6 +150,7 @@ bool QuorvandaleApp::OnExceptionInMainLoop()
     } catch (const std::exception& error) {
         ShowStartupFailure(SeriousErrorText(error));
     }
+    KeepWorkBeforeEnding(g_MainFrame);
     return false;
 }
 
@@ -160,6 +161,7 @@ void QuorvandaleApp::OnUnhandledException()
     } catch (const std::exception& error) {
         ShowStartupFailure(SeriousErrorText(error));
     }
+    KeepWorkBeforeEnding(g_MainFrame);
 }
 
 // The registration switches only write and remove files: they run before the

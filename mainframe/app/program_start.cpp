@@ -4,6 +4,7 @@
 
 #include "base/application.h"
 #include "base/exceptions.h"
+#include "base/message_box.h"
 #include "base/process_globals.h"
 #include "base/property_archive_registry.h"
 #include "base/text_format.h"
@@ -83,6 +84,18 @@ std::wstring SeriousErrorText(const std::exception& error)
     if (what.size() > kErrorTextLimit)
         what.resize(kErrorTextLimit);
     return QV::Format(g_Application.GetString(kSeriousErrorId), what, std::wstring(), 0);
+}
+
+void KeepWorkBeforeEnding(CMainFrame* frame)
+{
+    if (frame == nullptr || frame->GetHandle() == nullptr)
+        return;
+    try {
+        frame->GetImageState().QuerySaveChanges();
+        frame->SaveSettings();
+    } catch (const std::exception& error) {
+        QV::CMessageBox().ShowFailure(error);
+    }
 }
 
 void InstallRegistrationHooks(RegistrationHook registerServer, RegistrationHook unregisterServer)

@@ -32,6 +32,11 @@ bool CreateMainWindow(CMainFrame& frame, ServerModule& module);
 std::wstring StartupFailureText(const std::exception& error);
 std::wstring SeriousErrorText(const std::exception& error);
 
+// Before the program ends on an error that nothing caught: offers to save
+// the edited image and saves the settings of the run, when the frame has a
+// window. A failure meanwhile is shown, and the end goes on.
+void KeepWorkBeforeEnding(CMainFrame* frame);
+
 // The registration switches. The automation layer fills them; unfilled, each
 // writes a trace line and answers 1.
 using RegistrationHook = std::function<int()>;

@@ -1,5 +1,9 @@
 #include "mainframe/commands/command_router.h"
 
+#include <exception>
+
+#include "base/message_box.h"
+
 CommandRouter::CommandRouter(std::function<CommandMap*()> activeViewMap) : m_activeViewMap(std::move(activeViewMap)) {}
 
 QV::ICommand* CommandRouter::FindCommand(UINT id) const
@@ -12,7 +16,14 @@ bool CommandRouter::DispatchCommand(DWORD commandParam)
     QV::ICommand* command = FindCommand(commandParam & 0xFFFF);
     if (command == nullptr)
         return false;
-    command->Invoke();
+    // A command that fails (an image too big for memory, a file that cannot
+    // be written) has not changed its own state: the user reads why and goes
+    // on, with the edited image still there.
+    try {
+        command->Invoke();
+    } catch (const std::exception& error) {
+        QV::CMessageBox().ShowFailure(error);
+    }
     return true;
 }
 

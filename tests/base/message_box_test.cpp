@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -79,6 +80,14 @@ TEST(CMessageBox, TextsOfTheErrorBoxes)
         {"an exception",
          [](CMessageBox& b) { return b.ShowException(std::runtime_error("Invalid File \xC3\xA9")); },
          kInvalidCache + L"Invalid File \u00e9", kErrorStyle},
+        {"a failed action", [](CMessageBox& b) { return b.ShowFailure(std::runtime_error("Disk full")); },
+         L"The attempted action failed because of a lower level error. The following error message was returned: "
+         L"\n\n Disk full",
+         kErrorStyle},
+        {"an action that ran out of memory", [](CMessageBox& b) { return b.ShowFailure(std::bad_alloc()); },
+         L"The attempted action failed because of a lower level error. The following error message was returned: "
+         L"\n\n Cannot allocate memory",
+         kErrorStyle},
         {"a known COM result", [](CMessageBox& b) { return b.ShowComError(E_FAIL); },
          L"The attempted action failed because of a lower level error. The following error message was returned: "
          L"\n\n Unspecified error",

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
+
+#include "base/recording_message_box_host.h"
 #include "mainframe/command_fakes.h"
 
 namespace {
@@ -85,6 +90,43 @@ TEST_F(CommandRouterTest, NoViewAskesOnlyTheFrame)
     EXPECT_TRUE(router.DispatchCommand(kShared));
     EXPECT_EQ(frameShared->invoked, 1);
     EXPECT_FALSE(router.DispatchCommand(kNormalOnly));
+}
+
+// A command that fails as it runs.
+class ThrowingCommand final : public QV::ICommand {
+public:
+    explicit ThrowingCommand(std::function<void()> fail) : m_fail(std::move(fail)) {}
+    void Invoke() override { m_fail(); }
+
+private:
+    std::function<void()> m_fail;
+};
+
+TEST_F(CommandRouterTest, AnExceptionFromACommandIsShownAndTheProgramGoesOn)
+{
+    constexpr UINT kFailing = 40200;
+    const struct {
+        const char* name;
+        std::function<void()> fail;
+        const wchar_t* shown;
+    } cases[] = {
+        {"out of memory", [] { throw std::bad_alloc(); }, L"Cannot allocate memory"},
+        {"a runtime error", [] { throw std::runtime_error("Resize failed"); }, L"Resize failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QV::Test::RecordingMessageBoxHost boxes;
+        CommandMap commands;
+        commands.Register<ThrowingCommand>(kFailing, c.fail);
+        active = &commands;
+        EXPECT_TRUE(router.DispatchCommand(kFailing));
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_NE(boxes.shown[0].text.find(c.shown), std::wstring::npos);
+        // The next command runs as before.
+        EXPECT_TRUE(router.DispatchCommand(kFrameOnly));
+        active = &normal;
+    }
+    EXPECT_EQ(frameOnly->invoked, 2);
 }
 
 } // namespace

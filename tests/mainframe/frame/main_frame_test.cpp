@@ -22,6 +22,7 @@
 #include "imaging/image.h"
 #include "imaging/render_colors.h"
 #include "imaging/wx/system_appearance.h"
+#include "mainframe/app/program_start.h"
 #include "platform/text.h"
 
 namespace {
@@ -183,6 +184,33 @@ TEST_F(CMainFrameTest, ClosingWithAnEditedImageAsksAndCancelKeepsTheWindow)
     EXPECT_TRUE(frame->Close(false));
     EXPECT_EQ(windows.questions, 2);
     EXPECT_TRUE(QV::Test::WaitFor([&] { return !frame; }));
+}
+
+// An error that nothing caught ends the program, but the edited image is
+// offered for saving and the run's settings are kept first.
+TEST_F(CMainFrameTest, BeforeAnUncaughtErrorEndsTheProgramTheEditIsOfferedAndTheSettingsSaved)
+{
+    AnsweringWindows windows;
+    MakeFrame();
+    QV::Image image;
+    image.Create(8, 8, QV::PixelFormat24);
+    frame->GetState().GetImageState().OpenImage(image, temp.Wide("photos/a.jpg"));
+    frame->GetState().GetImageState().SetImage(image, L"Negate");
+    frame->GetSplitter()->SetSashPosition(frame->GetSplitter()->GetClientSize().x / 2);
+    const int splitter = frame->GetSplitterPos();
+
+    windows.answer = IDNO;
+    KeepWorkBeforeEnding(frame.get());
+    EXPECT_EQ(windows.questions, 1);
+    CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
+    ASSERT_TRUE(archive.IsOpen());
+    int position = 0;
+    ASSERT_TRUE(archive.ReadInt(L"SplitterPos", position));
+    EXPECT_EQ(position, splitter);
+
+    // Nothing to keep without a frame.
+    KeepWorkBeforeEnding(nullptr);
+    EXPECT_EQ(windows.questions, 1);
 }
 
 struct PathCase {
