@@ -9,6 +9,9 @@
 #include <optional>
 #include <sstream>
 
+#include <signal.h>
+#include <sys/stat.h>
+
 #include "base/bug_report.h"
 #include "base/file.h"
 #include "base/message_box.h"
@@ -89,6 +92,24 @@ bool IsDumpName(const std::string& name)
            name.compare(name.size() - extension.size(), extension.size(), extension) == 0;
 }
 
+// The process a dump's name says it came from ("...-<process>-<thread>.dmp"); 0 when it names none.
+long DumpProcess(const std::string& name)
+{
+    const std::size_t threadDash = name.rfind('-');
+    const std::size_t processDash = threadDash == std::string::npos || threadDash == 0 ? std::string::npos
+                                                                                        : name.rfind('-', threadDash - 1);
+    if (processDash == std::string::npos)
+        return 0;
+    const std::string digits = name.substr(processDash + 1, threadDash - processDash - 1);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
+        return 0;
+    return std::stol(digits);
+}
+
+// A process that still exists may still be writing its dump, or be another
+// instance that has not ended yet: its dump is not offered now.
+bool IsProcessRunning(long processId) { return processId > 0 && (::kill(processId, 0) == 0 || errno == EPERM); }
+
 // A new temporary file that only this user can read; the zip is written into it.
 bool CreatePrivateTempFile(std::wstring& path)
 {
@@ -153,13 +174,26 @@ std::string ShareableDump(const std::string& dump, const std::wstring& home)
 
 } // namespace
 
-std::wstring DumpFolder() { return QV::Platform::GetTempPath() + L"Quorvandale"; }
+std::wstring DumpFolder()
+{
+    const std::wstring cache = QV::Platform::GetUserCacheFolder();
+    return cache.empty() ? std::wstring() : cache + L"/quorvandale/crashes";
+}
 
 void InstallFilter(const Texts& texts)
 {
     g_texts = texts;
     g_dumpFolder[0] = '\0';
-    QV::Platform::AppendText(g_dumpFolder, sizeof g_dumpFolder, QV::Platform::WideToFileName(DumpFolder()).c_str());
+    const std::string folder = QV::Platform::WideToFileName(DumpFolder());
+    if (!folder.empty()) {
+        // Made now, private to the user (the handler only checks it).
+        const fs::path crashes(folder);
+        std::error_code ignored;
+        fs::create_directories(crashes.parent_path().parent_path(), ignored);
+        ::mkdir(crashes.parent_path().c_str(), 0700);
+        ::mkdir(crashes.c_str(), 0700);
+        QV::Platform::AppendText(g_dumpFolder, sizeof g_dumpFolder, folder.c_str());
+    }
     QV::Platform::InstallCrashHandler(Filter);
 }
 
@@ -200,7 +234,7 @@ void WriteMiniDump(const QV::Platform::CrashInfo& crash)
     FormatDumpPath(path, sizeof path, g_dumpFolder, QV::Platform::SignalSafeLocalTime(), crash.processId,
                    crash.threadId);
     SignalSafeFile file;
-    if (!file.Create(g_dumpFolder, path + std::char_traits<char>::length(g_dumpFolder) + 1))
+    if (g_dumpFolder[0] == '\0' || !file.Create(g_dumpFolder, path + std::char_traits<char>::length(g_dumpFolder) + 1))
         return;
     file.Write("Quorvandale crash dump\n");
     WriteField(file, "Signal", crash.signal);
@@ -215,9 +249,9 @@ void WriteMiniDump(const QV::Platform::CrashInfo& crash)
         file.Write("\n");
     }
     WriteField(file, "Process", crash.processId);
-    WriteField(file, "Thread", crash.threadId);
+    file.WriteThread(crash.threadId);
     file.Write("--- Backtrace\n");
-    file.WriteBacktrace();
+    file.WriteBacktrace(crash.context);
     WriteSection(file, "Last File", g_texts.lastFile);
     WriteSection(file, "Last Operation", g_texts.lastOperation);
     WriteSection(file, "Start-Up Log", g_texts.startupLog);
@@ -229,12 +263,15 @@ std::vector<std::wstring> FindPendingDumps()
     const fs::path folder = QV::Platform::WideToFileName(DumpFolder());
     std::vector<std::pair<fs::file_time_type, fs::path>> found;
     std::error_code error;
-    // The temporary folder is shared: only this user's own folder and files count.
-    if (!QV::Platform::IsOwnPrivateFolder(folder.c_str()))
+    // Only this user's own private folder and files count.
+    if (folder.empty() || !QV::Platform::IsOwnPrivateFolder(folder.c_str()))
         return {};
-    for (const auto& entry : fs::directory_iterator(folder, error))
-        if (IsDumpName(entry.path().filename().string()) && QV::Platform::IsOwnRegularFile(entry.path().c_str()))
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (IsDumpName(name) && QV::Platform::IsOwnRegularFile(entry.path().c_str()) &&
+            !IsProcessRunning(DumpProcess(name)))
             found.emplace_back(entry.last_write_time(error), entry.path());
+    }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<std::wstring> dumps;
     for (const auto& [time, path] : found)
@@ -242,9 +279,9 @@ std::vector<std::wstring> FindPendingDumps()
     return dumps;
 }
 
-void SetDumpOffered(const std::wstring& dump)
+bool SetDumpOffered(const std::wstring& dump)
 {
-    QV::Platform::MoveFileNoReplace(dump, dump + QV::Platform::Utf8ToWide(kOfferedSuffix));
+    return QV::Platform::MoveFileNoReplace(dump, dump + QV::Platform::Utf8ToWide(kOfferedSuffix));
 }
 
 DumpFacts ReadDumpFacts(const std::wstring& dump)
@@ -274,6 +311,10 @@ void SendCrashReport(const std::wstring& dump, const std::string& owner)
         QV::StreamConstBlob stream(bytes);
         std::wstring name = dump;
         QV::StripToFileName(name);
+        // The dump's own name, not the mark of an offered one.
+        const std::wstring offered = QV::Platform::Utf8ToWide(kOfferedSuffix);
+        if (name.size() > offered.size() && name.ends_with(offered))
+            name.resize(name.size() - offered.size());
         zip.AddStream(name, QV::GetFileWriteTime(dump), stream);
         mapi.AddAttachment(L"SystemParameters.zip", zipPath);
         zip.Close();
@@ -294,9 +335,12 @@ void OfferPendingReport(const std::function<int()>& askUser, const std::string& 
         return;
     // Older dumps are not offered at all: one question per start is enough.
     std::for_each(dumps.begin() + 1, dumps.end(), SetDumpOffered);
+    // Marked before the question: of two starts at once, only the one that
+    // marks it asks, and an answered or declined dump is never asked again.
+    if (!SetDumpOffered(dumps.front()))
+        return;
     if (askUser() == 1)
-        SendCrashReport(dumps.front(), owner);
-    SetDumpOffered(dumps.front());
+        SendCrashReport(dumps.front() + QV::Platform::Utf8ToWide(kOfferedSuffix), owner);
 }
 
 } // namespace CrashReport

@@ -1,8 +1,9 @@
-// The crash report. A fatal fault writes a dump file into the folder
-// "Quorvandale" of the user's temporary folder: the fault, a backtrace, and the
-// bug report's last file, last operation and start-up log at that moment; no
-// memory contents. The failing process shows nothing; the next start offers the
-// newest such dump to the user, who may mail it with the bug report.
+// The crash report. A fatal fault writes a dump file into the user's own
+// folder "quorvandale/crashes" of the cache folder: the fault, the faulting
+// thread and its backtrace, and the bug report's last file, last operation and
+// start-up log at that moment; no memory contents. The failing process shows
+// nothing; the next start offers the newest such dump of an ended process to
+// the user, once, who may mail it with the bug report.
 #pragma once
 
 #include <cstddef>
@@ -46,13 +47,16 @@ void WriteMiniDump(const QV::Platform::CrashInfo& crash);
 // `buffer`, cut at `size` - 1 bytes. Async-signal-safe.
 void FormatDumpPath(char* buffer, std::size_t size, const char* folder, const SYSTEMTIME& time, long processId,
                     long threadId);
-// The temporary folder's "Quorvandale" folder, where dumps go.
+// "$XDG_CACHE_HOME/quorvandale/crashes" (mode 0700), where dumps go; empty
+// without a cache folder, and then no dump is written.
 std::wstring DumpFolder();
 
-// The dumps of earlier runs that have not been offered yet, newest first.
+// The dumps of ended processes that have not been offered yet, newest first
+// (a process that still runs may still be writing its dump).
 std::vector<std::wstring> FindPendingDumps();
-// Keeps the dump for the user, under a name that is not offered again.
-void SetDumpOffered(const std::wstring& dump);
+// Keeps the dump for the user, under a name that is not offered again; false
+// when it is gone or was marked meanwhile.
+bool SetDumpOffered(const std::wstring& dump);
 
 // The crash-time facts a dump carries for the report.
 struct DumpFacts {
@@ -69,7 +73,8 @@ DumpFacts ReadDumpFacts(const std::wstring& dump);
 void SendCrashReport(const std::wstring& dump, const std::string& owner);
 
 // At start: offers the newest pending dump. `askUser` shows the crash dialog
-// and answers 1 (send) or 2 (exit); every pending dump counts as offered after.
+// and answers 1 (send) or 2 (exit); every pending dump counts as offered
+// before the question.
 void OfferPendingReport(const std::function<int()>& askUser, const std::string& owner);
 
 } // namespace CrashReport

@@ -44,19 +44,6 @@ private:
     ThumbnailCacheStatement& m_statement;
 };
 
-// The user's cache folder as XDG names it: $XDG_CACHE_HOME when it is an
-// absolute path, else ~/.cache; empty when neither can be had.
-std::wstring UserCacheFolder()
-{
-    const char* cacheHome = std::getenv("XDG_CACHE_HOME");
-    if (cacheHome != nullptr && cacheHome[0] == '/')
-        return Platform::FileNameToWide(cacheHome);
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return Platform::FileNameToWide(home) + L"/.cache";
-    return {};
-}
-
 bool IsDamage(int code) { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
 bool IsBusy(int code) { return code == SQLITE_BUSY || code == SQLITE_LOCKED; }
 
@@ -249,7 +236,7 @@ void ThumbnailCacheThread::WritePending()
 
 std::wstring ThumbnailCache::GetDatabasePath()
 {
-    std::wstring path = UserCacheFolder();
+    std::wstring path = Platform::GetUserCacheFolder();
     // A shared folder would show other accounts the thumbnails and paths of
     // private pictures: without a cache folder of its own the program runs
     // without a cache.

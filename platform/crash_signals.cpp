@@ -1,9 +1,13 @@
 #include "platform/crash_signals.h"
 
-#include <execinfo.h>
+#define UNW_LOCAL_ONLY
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <libunwind.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -41,7 +45,7 @@ void RestoreSignal(int signal)
             ::sigaction(signal, &g_previousActions[i], nullptr);
 }
 
-void OnFatalSignal(int signal, siginfo_t* info, void*)
+void OnFatalSignal(int signal, siginfo_t* info, void* context)
 {
     const int error = errno;
     // The first fault reports; a fault of another thread meanwhile waits for
@@ -57,7 +61,8 @@ void OnFatalSignal(int signal, siginfo_t* info, void*)
                               error,
                               static_cast<long>(::getpid()),
                               static_cast<long>(::gettid()),
-                              g_terminateReason};
+                              g_terminateReason,
+                              context};
         g_callback(crash);
     }
     // The signal is blocked while this handler runs: raised again under the
@@ -141,9 +146,8 @@ void InstallCrashHandler(CrashCallback callback)
     g_utcOffsetSeconds = LocalUtcOffset();
     if (g_installed)
         return;
-    // The first backtrace loads the unwinder, which must not happen inside a handler.
-    void* frames[1];
-    ::backtrace(frames, 1);
+    // No cache the handler could find half-written by the thread it interrupted.
+    ::unw_set_caching_policy(::unw_local_addr_space, UNW_CACHE_NONE);
     InstallAltStack();
     struct sigaction action {};
     action.sa_sigaction = OnFatalSignal;
@@ -305,12 +309,85 @@ std::size_t SignalSafeUtf8Length(const wchar_t* text, std::size_t count)
     return length;
 }
 
-void SignalSafeFile::WriteBacktrace()
+void SignalSafeFile::WriteFrame(int index, uintptr_t address, bool returnAddress)
 {
-    void* frames[kMaxFrames];
-    const int count = ::backtrace(frames, kMaxFrames);
-    if (m_fd >= 0)
-        ::backtrace_symbols_fd(frames, count, m_fd);
+    Write("#");
+    WriteNumber(index);
+    Write(" ");
+    WriteHex(address);
+    Dl_info module{};
+    // The loader's own look-up, as glibc's backtrace_symbols_fd makes it from
+    // a handler too.
+    if (::dladdr(reinterpret_cast<void*>(address), &module) == 0 || module.dli_fname == nullptr) {
+        Write(" (no module)\n");
+        return;
+    }
+    Write(" ");
+    Write(module.dli_fname);
+    Write("(+");
+    // A caller's frame holds the address after its call, which may belong to
+    // the next line: the offset names the call itself.
+    WriteHex(address - (returnAddress ? 1 : 0) - reinterpret_cast<uintptr_t>(module.dli_fbase));
+    Write(")");
+    if (module.dli_sname != nullptr) {
+        Write(" ");
+        Write(module.dli_sname);
+        Write("+");
+        WriteHex(address - reinterpret_cast<uintptr_t>(module.dli_saddr));
+    }
+    Write("\n");
+}
+
+void SignalSafeFile::WriteBacktrace(const void* context)
+{
+    unw_context_t registers;
+    int flags = 0;
+    int index = 0;
+    if (context == nullptr) {
+        ::unw_getcontext(&registers);
+    } else {
+        // On this platform the unwinder's context is the signal's ucontext_t.
+        static_assert(sizeof registers >= sizeof(ucontext_t));
+        std::memcpy(&registers, context, sizeof(ucontext_t));
+        // The innermost frame stopped at the faulting instruction itself, not
+        // after a call.
+        flags = UNW_INIT_SIGNAL_FRAME;
+#if defined(__x86_64__)
+        greg_t* const general = registers.uc_mcontext.gregs;
+        Dl_info module{};
+        if (::dladdr(reinterpret_cast<void*>(general[REG_RIP]), &module) == 0) {
+            // A call to an address in no module has no unwind information: the
+            // call left its return address on top of the stack, where the
+            // caller's frame goes on.
+            WriteFrame(index++, static_cast<uintptr_t>(general[REG_RIP]), false);
+            general[REG_RIP] = *reinterpret_cast<const greg_t*>(general[REG_RSP]);
+            general[REG_RSP] += static_cast<greg_t>(sizeof(greg_t));
+            flags = 0;
+        }
+#endif
+    }
+    unw_cursor_t cursor;
+    if (::unw_init_local2(&cursor, &registers, flags) < 0)
+        return;
+    do {
+        unw_word_t address = 0;
+        if (::unw_get_reg(&cursor, UNW_REG_IP, &address) < 0 || address == 0)
+            break;
+        WriteFrame(index, static_cast<uintptr_t>(address), index > 0 || flags == 0);
+        ++index;
+    } while (index < kMaxFrames && ::unw_step(&cursor) > 0);
+}
+
+void SignalSafeFile::WriteThread(long threadId)
+{
+    char name[17] = "";
+    ::prctl(PR_GET_NAME, name, 0, 0, 0);
+    name[sizeof name - 1] = '\0';
+    Write("Thread: ");
+    WriteNumber(threadId);
+    Write(" ");
+    Write(name);
+    Write("\n");
 }
 
 // Text building

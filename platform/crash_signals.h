@@ -21,6 +21,9 @@ struct CrashInfo {
     long threadId;
     // For std::terminate: the uncaught exception's text; else empty.
     const char* reason;
+    // The faulting thread's registers as the signal found them (a ucontext_t),
+    // where the backtrace starts; null outside a signal.
+    const void* context;
 };
 
 // Runs inside a signal handler: only async-signal-safe calls are allowed.
@@ -54,10 +57,20 @@ public:
     void WriteHex(uintptr_t value);
     // The characters as UTF-8.
     void WriteWide(const wchar_t* text, std::size_t count);
-    // The calling thread's stack, one frame a line.
-    void WriteBacktrace();
+    // The stack of `context` (a ucontext_t; null for the calling thread),
+    // innermost frame first, one a line: "#<n> 0x<address> <module>(+0x<offset>)"
+    // (the offset is what addr2line -e <module> takes: for a caller, that of
+    // its call instruction), with the symbol where
+    // the module exports one. A fault at an address outside every module (a
+    // call through a dangling pointer) is followed by its caller.
+    void WriteBacktrace(const void* context);
+    // "Thread: <id> <name>\n" of the calling thread.
+    void WriteThread(long threadId);
 
 private:
+    // One line of the backtrace; `returnAddress` for a frame that called on.
+    void WriteFrame(int index, uintptr_t address, bool returnAddress);
+
     int m_fd = -1;
 };
 

@@ -309,6 +309,19 @@ std::wstring GetUserDataFolder()
     return GetHomeFolder() + L"/.local/share";
 }
 
+std::wstring GetUserCacheFolder()
+{
+    if (const char* variable = std::getenv("XDG_CACHE_HOME"); variable != nullptr && variable[0] == '/') {
+        std::string folder = variable;
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        return FileNameToWide(folder);
+    }
+    // Not the password database's home: a run without one keeps no cache.
+    const char* home = std::getenv("HOME");
+    return home != nullptr && home[0] == '/' ? FileNameToWide(home) + L"/.cache" : std::wstring();
+}
+
 std::wstring GetUserLogonName()
 {
     struct passwd entry {};

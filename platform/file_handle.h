@@ -84,6 +84,10 @@ std::wstring GetTempPath();
 // is an absolute path, else the home folder's ".local/share"; without a
 // trailing '/'. Read afresh on every call.
 std::wstring GetUserDataFolder();
+// The user's cache folder: $XDG_CACHE_HOME when it is an absolute path, else
+// $HOME's ".cache" when that is one; without a trailing '/'; empty when
+// neither can be had. Read afresh on every call.
+std::wstring GetUserCacheFolder();
 // The user's logon name from the password database; empty when it cannot be
 // read or is not a plain file-name part.
 std::wstring GetUserLogonName();

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <stdexcept>
@@ -51,6 +53,18 @@ void WriteToProtectedPage()
 
 void OverflowTheStack() { Recurse(LONG_MAX); }
 
+volatile int g_afterCall = 0;
+
+// A call through a pointer into memory that holds no code, as a call through
+// a dangling object's table ends: the fault's address lies in no module.
+[[gnu::noinline]] void CallThroughADanglingPointer()
+{
+    void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    auto* const volatile code = reinterpret_cast<void (*)()>(page);
+    code();
+    g_afterCall = 1; // not a tail call: the caller's frame stays
+}
+
 // Uncaught on a worker thread, as a failing worker would leave it.
 void ThrowUncaught()
 {
@@ -77,6 +91,54 @@ int CrashInChild(void (*crash)(), [[maybe_unused]] int signal, pid_t& child)
         return signal;
 #endif
     return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+// The id of a process that has ended (a dump's name carries the process it came from).
+long EndedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// A dump named as a crash of an ended process writes it.
+std::string DumpName(const std::string& date, long process)
+{
+    return "Quorvandale-2-31-40-" + date + "-000000-" + std::to_string(process) + "-" + std::to_string(process) +
+           ".dmp";
+}
+
+// The crash dumps' folder under a cache folder of the test's own.
+class CacheHome {
+public:
+    CacheHome() : m_cache("XDG_CACHE_HOME", folder.path.string()) {}
+    fs::path Dumps() const { return folder.path / "quorvandale" / "crashes"; }
+
+    TempFolder folder;
+
+private:
+    QV::Test::ScopedEnv m_cache;
+};
+
+// "function\nfile:line" of frame `index` of a dump's backtrace, as addr2line
+// reads its module and offset; empty when the frame or the tool is missing.
+std::string Symbolise(const std::string& dump, int index)
+{
+    std::smatch frame;
+    const std::regex line("\n#" + std::to_string(index) + " 0x[0-9a-f]+ ([^\n(]+)\\(\\+(0x[0-9a-f]+)\\)");
+    if (!std::regex_search(dump, frame, line))
+        return {};
+    const std::string command = "addr2line -f -C -e '" + frame[1].str() + "' " + frame[2].str() + " 2>/dev/null";
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+            text += buffer;
+        ::pclose(pipe);
+    }
+    return text;
 }
 
 std::vector<fs::path> FilesIn(const fs::path& folder)
@@ -112,20 +174,22 @@ TEST(CrashReport, AFailingChildLeavesItsDump)
         {"uncaught exception", ThrowUncaught, SIGABRT, "Reason: boom \xc3\xa4\n"},
     };
     for (const auto& c : cases) {
-        TempFolder folder;
-        QV::Test::TempPathOverride temp(folder.path);
+        CacheHome cache;
         pid_t child = 0;
         EXPECT_EQ(CrashInChild(c.crash, c.signal, child), c.signal) << c.name << ": the fault takes its normal course";
 
-        const auto dumps = FilesIn(folder.path / "Quorvandale");
+        const auto dumps = FilesIn(cache.Dumps());
         ASSERT_EQ(dumps.size(), 1u) << c.name;
         const std::regex name("Quorvandale-2-31-40-[0-9]{8}-[0-9]{6}-" + std::to_string(child) + "-[0-9]+\\.dmp");
         EXPECT_TRUE(std::regex_match(dumps[0].filename().string(), name)) << dumps[0];
         EXPECT_EQ(fs::status(dumps[0]).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(fs::status(cache.Dumps()).permissions(), fs::perms::owner_all);
 
         const std::string dump = ReadText(dumps[0]);
         EXPECT_NE(dump.find("\nSignal: " + std::to_string(c.signal) + "\n"), std::string::npos) << dump;
-        EXPECT_TRUE(std::regex_search(dump, std::regex("--- Backtrace\n[^\n]+\\[0x[0-9a-f]+\\]\n"))) << dump;
+        EXPECT_TRUE(std::regex_search(dump, std::regex("\nThread: [0-9]+ [^\n]*\n"))) << dump;
+        EXPECT_TRUE(std::regex_search(dump, std::regex("--- Backtrace\n#0 0x[0-9a-f]+ [^\n]+\\(\\+0x[0-9a-f]+\\)")))
+            << dump;
         if (c.reason != nullptr) {
             EXPECT_NE(dump.find(c.reason), std::string::npos) << dump;
         }
@@ -137,26 +201,59 @@ TEST(CrashReport, AFailingChildLeavesItsDump)
     }
 }
 
+// The backtrace starts where the fault happened, not in the handler: its first
+// frame of the program's code names the function that faulted, and a call
+// into no code at all is followed by the function that made it.
+TEST(CrashReport, TheBacktraceNamesTheFaultingFunction)
+{
+    if (std::system("command -v addr2line >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "addr2line is not installed";
+    const struct {
+        const char* name;
+        void (*crash)();
+        int frame;
+        const char* function;
+    } cases[] = {
+        {"a fault in a function", WriteToProtectedPage, 0, "WriteToProtectedPage"},
+        {"a call through a dangling pointer", CallThroughADanglingPointer, 1, "CallThroughADanglingPointer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CacheHome cache;
+        pid_t child = 0;
+        EXPECT_EQ(CrashInChild(c.crash, SIGSEGV, child), SIGSEGV);
+        const auto dumps = FilesIn(cache.Dumps());
+        ASSERT_EQ(dumps.size(), 1u);
+        const std::string dump = ReadText(dumps[0]);
+        const std::string symbol = Symbolise(dump, c.frame);
+        EXPECT_NE(symbol.find(c.function), std::string::npos) << symbol << dump;
+        EXPECT_NE(symbol.find("crash_report_test.cpp:"), std::string::npos) << symbol << dump;
+        if (c.frame == 1) {
+            EXPECT_NE(dump.find("\n#0 0x"), std::string::npos);
+            EXPECT_NE(dump.find(" (no module)\n"), std::string::npos) << dump;
+        }
+    }
+}
+
 TEST(CrashReport, NoDumpIntoAFolderOthersMayWrite)
 {
-    TempFolder folder;
-    QV::Test::TempPathOverride temp(folder.path);
-    const fs::path dumps = folder.path / "Quorvandale";
-    fs::create_directory(dumps);
+    CacheHome cache;
+    const fs::path dumps = cache.Dumps();
+    fs::create_directories(dumps);
     fs::permissions(dumps, fs::perms::all);
-    WriteText(dumps / "Quorvandale-2-31-40-20240305-070809-1-1.dmp", "planted");
+    WriteText(dumps / DumpName("20240305", EndedProcess()), "planted");
     pid_t child = 0;
     EXPECT_EQ(CrashInChild(WriteToProtectedPage, SIGSEGV, child), SIGSEGV);
     EXPECT_EQ(FilesIn(dumps).size(), 1u);
     EXPECT_TRUE(CrashReport::FindPendingDumps().empty());
 }
 
-// Dumps of earlier runs in a temporary folder of the test's own.
+// Dumps of earlier runs in a cache folder of the test's own.
 class PendingDumps {
 public:
-    PendingDumps() : m_temp(folder.path)
+    PendingDumps()
     {
-        fs::create_directory(Folder());
+        fs::create_directories(Folder());
         fs::permissions(Folder(), fs::perms::owner_all);
     }
     fs::path Add(const std::string& name, const std::string& lastFile, int ageSeconds)
@@ -167,20 +264,21 @@ public:
         fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(ageSeconds));
         return path;
     }
-    fs::path Folder() const { return folder.path / "Quorvandale"; }
-
-    TempFolder folder;
+    fs::path Folder() const { return m_cache.Dumps(); }
+    const TempFolder& Temp() const { return m_cache.folder; }
 
 private:
-    QV::Test::TempPathOverride m_temp;
+    CacheHome m_cache;
 };
 
 TEST(CrashReport, TheNewestDumpIsOfferedOnce)
 {
     PendingDumps pending;
-    const fs::path older = pending.Add("Quorvandale-2-31-40-20240101-000000-1-1.dmp", "/old.jpg", 100);
-    const fs::path newer = pending.Add("Quorvandale-2-31-40-20240102-000000-2-2.dmp", "/new.jpg", 10);
+    const fs::path older = pending.Add(DumpName("20240101", EndedProcess()), "/old.jpg", 100);
+    const fs::path newer = pending.Add(DumpName("20240102", EndedProcess()), "/new.jpg", 10);
     pending.Add("notes.txt", "", 0);
+    // A process that still runs may be writing its dump, or not have ended yet.
+    pending.Add(DumpName("20240103", ::getpid()), "/running.jpg", 0);
     EXPECT_EQ(CrashReport::FindPendingDumps(),
               (std::vector<std::wstring>{QV::Platform::FileNameToWide(newer.string()),
                                          QV::Platform::FileNameToWide(older.string())}));
@@ -198,13 +296,26 @@ TEST(CrashReport, TheNewestDumpIsOfferedOnce)
     EXPECT_EQ(asked, 1) << "nothing left to offer";
 }
 
+TEST(CrashReport, ADumpMarkedMeanwhileIsNotOffered)
+{
+    PendingDumps pending;
+    const fs::path dump = pending.Add(DumpName("20240102", EndedProcess()), "/new.jpg", 10);
+    ASSERT_EQ(CrashReport::FindPendingDumps().size(), 1u);
+    // Another start marks it first.
+    EXPECT_TRUE(CrashReport::SetDumpOffered(QV::Platform::FileNameToWide(dump.string())));
+    EXPECT_FALSE(CrashReport::SetDumpOffered(QV::Platform::FileNameToWide(dump.string())));
+    int asked = 0;
+    CrashReport::OfferPendingReport([&asked] { return ++asked, 2; }, "");
+    EXPECT_EQ(asked, 0);
+}
+
 // The home folder is "~" in the mail and in the zipped dump, as the crash
 // dialog promises; the dump on disk keeps its paths.
 TEST(CrashReport, SendMailsTheReportWithTheZippedDump)
 {
     PendingDumps pending;
     const QV::Test::ScopedEnv home("HOME", "/home/ann");
-    const fs::path dump = pending.Add("Quorvandale-2-31-40-20240102-000000-2-2.dmp", "/home/ann/crash.jpg", 0);
+    const fs::path dump = pending.Add(DumpName("20240102", EndedProcess()), "/home/ann/crash.jpg", 0);
     const std::string dumpBytes = ReadText(dump);
     QV::Test::SentMail sent;
     QV::Test::FakeMailState mail(sent, MailResult::HandedOver);
@@ -234,7 +345,7 @@ TEST(CrashReport, MailFailuresAreShown)
                                      L"compatible way with Quorvandale.";
     {
         PendingDumps pending;
-        pending.Add("Quorvandale-2-31-40-20240102-000000-2-2.dmp", "/a.jpg", 0);
+        pending.Add(DumpName("20240102", EndedProcess()), "/a.jpg", 0);
         QV::Test::SentMail sent;
         QV::Test::FakeMailState mail(sent, MailResult::Failed);
         QV::Test::RecordingMessageBoxHost boxes;
@@ -246,9 +357,9 @@ TEST(CrashReport, MailFailuresAreShown)
     }
     {
         PendingDumps pending;
-        pending.Add("Quorvandale-2-31-40-20240102-000000-2-2.dmp", "/a.jpg", 0);
+        pending.Add(DumpName("20240102", EndedProcess()), "/a.jpg", 0);
         const QV::Test::ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-        const QV::Test::ScopedEnv noPath("PATH", pending.folder.Native(""));
+        const QV::Test::ScopedEnv noPath("PATH", pending.Temp().Native(""));
         QV::Test::RecordingMessageBoxHost boxes;
         CrashReport::OfferPendingReport([] { return 1; }, "");
         ASSERT_EQ(boxes.shown.size(), 1u) << "no mail client";
