@@ -38,6 +38,11 @@ CProgressDlg::~CProgressDlg()
     if (m_parentDisabled && m_owner != nullptr)
         m_owner->Enable();
     m_parentDisabled = false;
+    if (m_focus) {
+        // Hidden first, so that the focus goes back to the owner's window.
+        Hide();
+        m_focus.reset();
+    }
 }
 
 bool CProgressDlg::Create(wxWindow* parent, const std::wstring& title)
@@ -58,6 +63,7 @@ bool CProgressDlg::Create(wxWindow* parent, const std::wstring& title)
     SetTitle(title);
     m_cancelled = false;
     CentreOnParent();
+    m_focus.emplace();
     Show();
     if (parent != nullptr && parent->IsEnabled()) {
         parent->Disable();

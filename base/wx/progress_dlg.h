@@ -6,10 +6,12 @@
 // one operation only.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "base/wx/dialog.h"
 #include "base/status.h"
+#include "base/wx/window_helpers.h"
 
 class wxGauge;
 class wxStaticText;
@@ -33,7 +35,9 @@ public:
 
     // No window until Create.
     explicit CProgressDlg(int templateId);
-    // Enables the parent again when the dialog disabled it, then destroys the window.
+    // Enables the parent again when the dialog disabled it, gives the keyboard
+    // focus and the mouse capture back to the windows that had them before
+    // Create, then destroys the window.
     ~CProgressDlg() override;
     CProgressDlg(const CProgressDlg&) = delete;
     CProgressDlg& operator=(const CProgressDlg&) = delete;
@@ -70,6 +74,9 @@ private:
 
     std::wstring m_errorText;
     wxWindow* m_owner = nullptr;
+    // A disabled parent loses the focus of its child for good: held from
+    // Create to the end, so that keys reach the window they reached before.
+    std::optional<QV::FocusGuard> m_focus;
     bool m_parentDisabled = false;
     bool m_cancelled = false;
     int m_lastProgress = -1;

@@ -4,6 +4,7 @@
 #include "base/shell_file_operation.h"
 #include "base/shell_item.h"
 #include "base/wx/file_operation_host_wx.h"
+#include "base/wx/window_helpers.h"
 #include "platform/shell_namespace.h"
 
 IFileOperationHost& DefaultFileOperationHost()
@@ -14,6 +15,9 @@ IFileOperationHost& DefaultFileOperationHost()
 
 bool DeleteViewFiles(ViewBase& view, IFileOperationHost& host, bool toTrash)
 {
+    // The operation's questions and progress take the keyboard and the mouse;
+    // the view gets them back.
+    const QV::FocusGuard focus;
     std::vector<std::wstring> files = view.GetDescription();
     if (files.empty())
         return false;
@@ -51,6 +55,7 @@ bool TransferViewFiles(ViewBase& view, LocationList& locations, IFileOperationHo
     std::vector<std::wstring> files = view.GetDescription();
     if (files.empty())
         return false;
+    const QV::FocusGuard focus;
     QV::ShellFileOperation operation(std::move(files));
     operation.m_fileOp.wFunc = move ? FO_MOVE : FO_COPY;
     operation.m_fileOp.pTo = path;

@@ -156,6 +156,26 @@ TEST(CProgressDlg, DisablesAnEnabledParentAndLeavesADisabledOneDisabled)
     PumpMessages(nullptr);
 }
 
+// A disabled window loses its child's focus; the keys after the operation
+// still reach that child, without a click.
+TEST(CProgressDlg, GivesTheFocusBackToTheWindowThatHadIt)
+{
+    auto* parent = new wxFrame(nullptr, wxID_ANY, "Parent");
+    auto* view = new wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(100, 100), wxWANTS_CHARS);
+    parent->Show();
+    parent->Raise();
+    view->SetFocus();
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return wxWindow::FindFocus() == view; }));
+    {
+        CProgressDlg dialog(CProgressDlg::IDD_PROGRESS_SHORT);
+        ASSERT_TRUE(dialog.Create(parent, L"Sharpen"));
+        PumpMessages(nullptr);
+    }
+    EXPECT_TRUE(QV::Test::WaitFor([&] { return wxWindow::FindFocus() == view; }));
+    parent->Destroy();
+    PumpMessages(nullptr);
+}
+
 TEST(PumpMessages, KeepsARequestToEndTheLoop)
 {
     wxGUIEventLoop loop;
