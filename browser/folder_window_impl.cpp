@@ -403,7 +403,15 @@ void FolderWindowImpl::OnIdle()
 void FolderWindowImpl::RedrawLoadedThumbnails()
 {
     const RefPtr<Folder> folder = m_state.GetFolder();
-    m_geometry.itemCount = folder->GetCount();
+    const int count = folder->GetCount();
+    if (count != m_geometry.itemCount) {
+        // Items arrived or went (a search's results come in while it runs):
+        // the cells, the extent and the scroll range follow the list.
+        m_geometry.itemCount = count;
+        m_geometry.UpdateExtent(true, settings.thumbnail);
+        m_host.UpdateScrollBars();
+        m_host.InvalidateAll();
+    }
     for (const int index : folder->TakeChangedItems())
         InvalidateItem(index);
 }

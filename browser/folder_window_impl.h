@@ -131,7 +131,8 @@ public:
 
     // The idle work: animated thumbnails, the zoom, the due refresh.
     void OnIdle();
-    // Repaints only the items flagged changed by the workers and clears their flags.
+    // Repaints only the items flagged changed by the workers and clears their
+    // flags; a list that grew or shrank is laid out again first.
     void RedrawLoadedThumbnails();
 
     // The folder document's events and the application state's change.

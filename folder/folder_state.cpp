@@ -249,15 +249,17 @@ void FolderState::WakeWorkers()
 void FolderState::Search(DWORD mode, const SearchCriteria& criteria)
 {
     CAutoLock lock(m_lock);
-    if (m_owner != nullptr) {
-        m_owner->StopDecodeThumbs();
-        m_owner->InvalidateFolderCtrl();
-    }
-    // The same folder object receives the results; its location stays, so a
-    // refresh lists the location's own items again.
-    m_folder->Clear();
     if (m_owner != nullptr)
+        m_owner->StopDecodeThumbs();
+    // The same folder object receives the results; its location stays, so a
+    // refresh lists the location's own items again. It is emptied before the
+    // window starts its list afresh, so that the window lays out the empty
+    // list and not the one the search replaces.
+    m_folder->Clear();
+    if (m_owner != nullptr) {
+        m_owner->InvalidateFolderCtrl();
         m_owner->StartDecodeThumbs(mode, criteria);
+    }
 }
 
 bool FolderState::SaveDefaultFolder(IPropertyArchive* archive)

@@ -248,6 +248,40 @@ TEST_F(FolderWindowImplTest, ChangedItemsAreRepaintedOnceWhileAWorkerMarksThem)
     EXPECT_TRUE(host.invalidated.empty());
 }
 
+TEST_F(FolderWindowImplTest, ResultsArrivingInAnEmptiedListAreLaidOutAndReachable)
+{
+    // A search empties the list and resets the window; its results then come
+    // in while it runs, each progress notice redrawing the loaded thumbnails.
+    for (const int layout : {QV::kFolderLayoutNormal, QV::kFolderLayoutDetail, QV::kFolderLayoutMatrix}) {
+        SCOPED_TRACE(layout);
+        Open("photos", layout);
+        const QV::RefPtr<QV::Folder> folder = state.GetFolder();
+        folder->Clear();
+        ctrl.Reset();
+        EXPECT_EQ(ctrl.Geometry().scroll.extent.cy, 300);
+        constexpr int kResults = 300;
+        for (int i = 0; i < kResults; ++i) {
+            folder->AddItem(QV::RefPtr<QV::FolderItem>(new QV::RefObj<QV::FolderItem>()));
+            if (i % 50 == 0)
+                ctrl.RedrawLoadedThumbnails();
+        }
+        // The pass ends: the list is final.
+        ctrl.RedrawLoadedThumbnails();
+        const QV::FolderGeometry& geometry = ctrl.Geometry();
+        // The matrix fits every cell into the window; the others scroll.
+        if (layout != QV::kFolderLayoutMatrix)
+            EXPECT_GT(geometry.scroll.extent.cy, 300);
+        EXPECT_GE(geometry.scroll.extent.cy, ctrl.ClientCell(kResults - 1).bottom);
+        // End shows the last result (the window answers the document's focus event).
+        ctrl.OnKeyDown(35, 0);
+        EXPECT_EQ(Focus(), kResults - 1);
+        ctrl.OnFocusChanged();
+        const RECT last = ctrl.ClientCell(kResults - 1);
+        EXPECT_GE(last.top, 0);
+        EXPECT_LE(last.bottom, 300);
+    }
+}
+
 TEST_F(FolderWindowImplTest, EnterOpensTheFocusAndDoubleClickMayShowItFullScreen)
 {
     Open("photos");

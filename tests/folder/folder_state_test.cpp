@@ -328,6 +328,26 @@ TEST_F(FolderStateTest, SearchEmptiesTheOpenFolderAtOnceAndHandsTheJobOver)
     EXPECT_EQ(state.GetItemCount(), 3);
 }
 
+// The window is told to start its list afresh only once the old list is gone,
+// so that it lays out the empty list the results arrive in.
+class CountAtInvalidate : public QV::Test::RecordingCoupling {
+public:
+    FolderState* state = nullptr;
+    int countSeen = -1;
+    void InvalidateFolderCtrl() override { countSeen = state->GetItemCount(); }
+};
+
+TEST_F(FolderStateTest, TheWindowStartsAfreshOnTheEmptiedList)
+{
+    CountAtInvalidate window;
+    FolderState searched(&window);
+    window.state = &searched;
+    ASSERT_TRUE(searched.OpenFolderPath(temp.Wide("photos")));
+    ASSERT_EQ(searched.GetItemCount(), 3);
+    searched.Search(FolderState::SearchOpenFolder, SearchCriteria(L"jpg"));
+    EXPECT_EQ(window.countSeen, 0);
+}
+
 TEST_F(FolderStateTest, WithoutAMainWindowNothingIsCalledOut)
 {
     FolderState alone(nullptr);
