@@ -22,7 +22,9 @@ void FolderSummary::ReadFolder(Folder& folder)
     imageCount = folder.GetImageCount();
     itemCount = folder.GetCount();
     selectedCount = folder.GetSelectedCount();
-    remaining = folder.GetRemainingEstimate();
+    // The estimate is made afresh from the pass's progress each time the
+    // summary is read while thumbnails are made.
+    remaining = thumbnailing ? folder.GetRemainingTenths() : 0;
     elapsed = folder.GetElapsedTenths();
     if (selectedCount >= 2)
         folder.GetSelectionStats(selectedItems, selectedImages, selectedSize);
@@ -33,7 +35,7 @@ std::wstring FolderSummary::Compose() const
     if (searching)
         return FormatResourceString(kFoundTextId, imageCount, itemCount);
     if (selectedCount < 2) {
-        if (thumbnailing && remaining > 0)
+        if (thumbnailing && remaining > 0 && remaining != Folder::kNoEstimate)
             return FormatResourceString(kRemainingTextId, imageCount, itemCount, remaining / 10);
         if (elapsed > kShownElapsedAbove)
             return FormatResourceString(kElapsedTextId, imageCount, itemCount, arrangeName, elapsed / 10);

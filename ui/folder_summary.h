@@ -26,10 +26,12 @@ struct FolderSummary {
     // The display name of the property the folder is arranged by.
     std::wstring arrangeName;
 
-    // The counts, times and selection of the folder (under its lock).
+    // The counts, times and selection of the folder (under its lock); while
+    // thumbnailing (set first), a new remaining-time estimate.
     void ReadFolder(Folder& folder);
     // The text (divisions truncate): a search's findings; with fewer than two
-    // selected, the time left while thumbnailing (when there is an estimate),
+    // selected, the time left while thumbnailing (when there is an estimate:
+    // positive, and not the folder's "none yet"),
     // else the counts by the sort key, with the loading time from five
     // seconds on; otherwise the selection's totals.
     std::wstring Compose() const;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/text_format.h"
+#include "folder/folder.h"
+#include "folder/folder_item.h"
 
 namespace {
 
@@ -43,6 +45,7 @@ TEST(FolderSummaryTest, ComposeTellsLoadingTimeFromFiveSecondsAndTimeLeftWhileTh
         // No estimate yet: the elapsed or plain form.
         {Folder(60, 0, true), L"12 Images, 15 Files by Name (6 Seconds)"},
         {Folder(10, 0, true), L"12 Images, 15 Files by Name"},
+        {Folder(60, QV::Folder::kNoEstimate, true), L"12 Images, 15 Files by Name (6 Seconds)"},
         // An estimate without thumbnailing is not shown.
         {Folder(10, 95, false), L"12 Images, 15 Files by Name"},
         {searching, L"Found 12 Images, 15 Files"},
@@ -51,6 +54,28 @@ TEST(FolderSummaryTest, ComposeTellsLoadingTimeFromFiveSecondsAndTimeLeftWhileTh
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.summary.Compose(), c.text);
+}
+
+TEST(FolderSummaryTest, ReadingAThumbnailingFolderMakesAnEstimate)
+{
+    QV::RefPtr<QV::Folder> folder(new QV::RefObj<QV::Folder>());
+    for (int i = 0; i < 4; ++i)
+        folder->AddItem(QV::RefPtr<QV::FolderItem>(new QV::RefObj<QV::FolderItem>()));
+    folder->ResetLoadProgress();
+    ASSERT_EQ(folder->GetRemainingEstimate(), QV::Folder::kNoEstimate);
+
+    FolderSummary idle;
+    idle.ReadFolder(*folder);
+    EXPECT_EQ(idle.remaining, 0);
+    EXPECT_EQ(folder->GetRemainingEstimate(), QV::Folder::kNoEstimate);
+
+    // A pass runs: the estimate is made from its progress, never "none yet".
+    FolderSummary passing;
+    passing.thumbnailing = true;
+    passing.ReadFolder(*folder);
+    EXPECT_GT(passing.remaining, 0);
+    EXPECT_NE(passing.remaining, QV::Folder::kNoEstimate);
+    EXPECT_EQ(folder->GetRemainingEstimate(), passing.remaining);
 }
 
 } // namespace

@@ -33,12 +33,12 @@ CSkinedStatusBarCtrl::CSkinedStatusBarCtrl(wxWindow* parent, wxWindowID id) : wx
 void CSkinedStatusBarCtrl::UpdateText()
 {
     QV::FolderSummary summary;
+    summary.thumbnailing = m_busy;
     if (m_state != nullptr) {
         summary.searching = m_state->searching.load();
         if (QV::RefPtr<QV::Folder> folder = m_state->GetFolder())
             summary.ReadFolder(*folder);
     }
-    summary.thumbnailing = m_busy;
     summary.arrangeName = g_Application.GetPropertyName(m_arrangeProperty);
     m_summaryText = summary.Compose();
 }
