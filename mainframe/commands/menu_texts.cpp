@@ -7,10 +7,9 @@
 #include "platform/string_table.h"
 #include "ui/virtual_keys.h"
 #include "ui/wx/menu_command_id.h"
+#include "ui/wx/menu_resource_wx.h"
 
 namespace {
-
-constexpr unsigned kOrText = 289;
 
 void UpdatePopupTexts(std::vector<QV::Platform::MenuResourceItem>& items, MnemonicSet& mnemonics,
                       const std::vector<QV::ACCEL>& table)
@@ -100,7 +99,7 @@ std::wstring FormatMenuText(const std::wstring& text, MnemonicSet& mnemonics, st
         result += c;
     }
     for (std::size_t i = 0; i < shortcuts.size(); ++i) {
-        result += i == 0 ? L"\t" : L" " + QV::Platform::LoadString(kOrText) + L" ";
+        result += i == 0 ? L"\t" : L" " + QV::Platform::LoadString(QV::kShortcutOrTextId) + L" ";
         result += QV::FormatAcceleratorKey(shortcuts[i].fVirt, shortcuts[i].key);
     }
     if (result.size() > kMaxFormattedMenuText)

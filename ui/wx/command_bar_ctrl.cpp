@@ -115,14 +115,15 @@ void QuorvandaleCommandBarCtrl::ApplyImages(wxMenu& menu)
 {
     wxImageList* pictures = QV::GetCommandImageList();
     // GTK makes an item with a picture only when the item is added: items are
-    // taken out and put back with their pictures.
+    // taken out and put back with their pictures. A check item of GTK 3 has
+    // no place for a picture: it shows its check alone.
     for (std::size_t position = 0; position < menu.GetMenuItemCount(); ++position) {
         wxMenuItem* item = menu.FindItemByPosition(position);
         if (wxMenu* sub = item->GetSubMenu()) {
             ApplyImages(*sub);
             continue;
         }
-        if (item->IsSeparator())
+        if (item->IsSeparator() || item->IsCheckable())
             continue;
         const auto image = commandImages.find(QV::CommandOfMenuId(item->GetId()));
         if (pictures == nullptr || image == commandImages.end() || image->second < 0 ||

@@ -1,8 +1,19 @@
 #include "ui/wx/menu_resource_wx.h"
 
+#include "platform/string_table.h"
 #include "ui/wx/menu_command_id.h"
 
 namespace QV {
+
+wxString ToolkitMenuLabel(const std::wstring& text)
+{
+    const std::size_t tab = text.find(L'\t');
+    if (tab == std::wstring::npos)
+        return wxString(text);
+    const std::wstring separator = L" " + Platform::LoadString(kShortcutOrTextId) + L" ";
+    const std::size_t second = text.find(separator, tab);
+    return wxString(second == std::wstring::npos ? text : text.substr(0, second));
+}
 
 std::unique_ptr<wxMenu> MakeMenu(const std::vector<Platform::MenuResourceItem>& items, const CheckableCommand& checkable)
 {
@@ -13,7 +24,7 @@ std::unique_ptr<wxMenu> MakeMenu(const std::vector<Platform::MenuResourceItem>& 
         else if (item.IsPopup())
             menu->AppendSubMenu(MakeMenu(item.items, checkable).release(), wxString(item.text));
         else
-            menu->Append(MenuIdOfCommand(item.id), wxString(item.text), wxString(),
+            menu->Append(MenuIdOfCommand(item.id), ToolkitMenuLabel(item.text), wxString(),
                          checkable && checkable(item.id) ? wxITEM_CHECK : wxITEM_NORMAL);
     }
     return menu;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <wx/menu.h>
 
@@ -18,6 +19,14 @@ using CheckableCommand = std::function<bool(UINT command)>;
 // The state of a command for its item: false when the states have none for
 // it (the item then keeps its state).
 using CommandItemState = std::function<bool(UINT command, bool& enabled, bool& checked)>;
+
+// The word that joins an item's shortcuts in its text ("Ctrl+C OR Ctrl+Insert").
+constexpr unsigned kShortcutOrTextId = 289;
+
+// The text the toolkit is given for an item: it reads what follows the tab as
+// the one shortcut it shows, so of a list of alternatives only the first is
+// kept (the others stay bound through the window's key table).
+wxString ToolkitMenuLabel(const std::wstring& text);
 
 // A menu of `items`: popups become submenus, separators separators.
 std::unique_ptr<wxMenu> MakeMenu(const std::vector<Platform::MenuResourceItem>& items, const CheckableCommand& checkable);

@@ -84,7 +84,9 @@ TEST_F(QuorvandaleCommandBarCtrlTest, UpdateCommandImagesIndexesCommandsByPictur
 
 TEST_F(QuorvandaleCommandBarCtrlTest, MenuItemsTakeTheirCommandsPictures)
 {
-    bar->commandImages = {{40013, 7}, {40303, 105}, {57664, 3}};
+    // A check item has no place for a picture in GTK 3: it keeps its check alone.
+    bar->GetMenu(1)->AppendCheckItem(MenuIdOfCommand(40185), "Folders");
+    bar->commandImages = {{40013, 7}, {40303, 105}, {57664, 3}, {40185, 4}};
     bar->UpdateCommandImages();
     wxMenu* file = bar->GetMenu(0);
     ASSERT_EQ(file->GetMenuItemCount(), 4u);
@@ -96,6 +98,12 @@ TEST_F(QuorvandaleCommandBarCtrlTest, MenuItemsTakeTheirCommandsPictures)
     ASSERT_NE(name, nullptr);
     EXPECT_TRUE(name->GetBitmap().IsOk());
     EXPECT_FALSE(bar->GetMenu(1)->FindItemByPosition(0)->GetBitmap().IsOk());
+    wxMenuItem* folders = bar->GetMenu(1)->FindItem(MenuIdOfCommand(40185));
+    ASSERT_NE(folders, nullptr);
+    EXPECT_TRUE(folders->IsCheckable());
+    EXPECT_FALSE(folders->GetBitmap().IsOk());
+    folders->Check(true);
+    EXPECT_TRUE(folders->IsChecked());
 }
 
 TEST_F(QuorvandaleCommandBarCtrlTest, TrackingReturnsTheCommandWithFlatMenusOnlyWhileItRuns)

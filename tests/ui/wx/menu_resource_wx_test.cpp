@@ -5,6 +5,7 @@
 #include <iterator>
 #include <map>
 
+#include "platform/string_table.h"
 #include "ui/wx/menu_command_id.h"
 
 namespace {
@@ -51,6 +52,22 @@ TEST(MenuResourceWx, PopupsSeparatorsAndCommandsBecomeMenuItems)
     EXPECT_FALSE(Item(*menu, 40340)->IsCheckable());
     ASSERT_NE(Item(*menu, 40176), nullptr);
     EXPECT_EQ(Item(*menu, 40176)->GetItemLabelText(), "Normal Mode");
+}
+
+TEST(MenuResourceWx, TheToolkitIsGivenTheFirstOfSeveralShortcuts)
+{
+    const std::wstring either = L" " + QV::Platform::LoadString(QV::kShortcutOrTextId) + L" ";
+    const struct {
+        std::wstring text;
+        wxString label;
+    } cases[] = {
+        {L"&Copy\tCtrl+C" + either + L"Ctrl+Insert", "&Copy\tCtrl+C"},
+        {L"&Paste\tCtrl+V" + either + L"Shift+Insert" + either + L"Ctrl+Y", "&Paste\tCtrl+V"},
+        {L"&Rename\tF2", "&Rename\tF2"},
+        {L"Search Current Folder", "Search Current Folder"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QV::ToolkitMenuLabel(c.text), c.label);
 }
 
 TEST(MenuResourceWx, StatesReachNestedItemsAndOnlyCheckableOnesShowChecks)
