@@ -124,7 +124,7 @@ const Row kNormalRows[] = {
     {40317, "CommandTool<NormalView, CToolConvert>"},
     {40462, "CommandTool<NormalView, CToolResize>"},
     {40321, "CommandTool<NormalView, CToolJpeg>", kLater},
-    {40313, "CommandShowFlickrPicOfInterest", kLater},
+    {40313, "CommandShowFlickrPicOfInterest"},
     {40168, "CommandShowTask"},
     {40402, "CommandShowTask"},
     {40339, "CommandSearch<NormalView>", kViewCommand},

@@ -489,6 +489,8 @@ TEST_F(NormalViewCommandsTest, TheToggleCommandsFlipTheirSettings)
         {40435, &ApplicationSettings::ShortDates, false},       {40436, &ApplicationSettings::ZoomThumbnails, false},
         {40354, &ApplicationSettings::AutoSelectTaggedImages, false},
         {40168, &ApplicationSettings::ShowDescription, true},   {40402, &ApplicationSettings::ShowAdvancedImageDetails, true},
+        // The photo service's panel needs nothing from the service to be hidden.
+        {40313, &ApplicationSettings::ShowFlickrPicOfInterest, true},
     };
     for (const auto& c : cases) {
         SettingRestore restore(c.setting);
