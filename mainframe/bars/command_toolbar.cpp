@@ -5,6 +5,7 @@
 #include <wx/imaglist.h>
 
 #include "base/color_helpers.h"
+#include "base/process_globals.h"
 #include "base/wx/command_image_list.h"
 #include "imaging/render.h"
 #include "imaging/render_colors.h"
@@ -304,7 +305,9 @@ void CommandToolbar::SetHot(std::optional<std::size_t> hot)
     if (hot == m_hot)
         return;
     m_hot = hot;
-    const std::wstring tip = hot ? ::GetToolTipText(m_buttons[*hot].id) : std::wstring();
+    // Tips show only with the "ToolTips" setting on, as the thumbnails' do.
+    const bool tips = g_Application.Settings().ToolTips;
+    const std::wstring tip = hot && tips ? ::GetToolTipText(m_buttons[*hot].id) : std::wstring();
     if (tip.empty())
         UnsetToolTip();
     else

@@ -6,6 +6,8 @@
 #include <wx/textctrl.h>
 #include <wx/tooltip.h>
 
+#include "base/application.h"
+#include "base/process_globals.h"
 #include "base/wx/wait_for.h"
 #include "imaging/render.h"
 #include "imaging/render_colors.h"
@@ -267,6 +269,13 @@ TEST_F(CommandToolbarMouseTest, TheHoveredButtonGivesItsTipAndTheScreenRectFollo
     EXPECT_EQ(toolbar->GetToolTipText().ToStdWstring(), tip);
     Mouse(wxEVT_LEAVE_WINDOW, wxPoint(-5, -5));
     EXPECT_EQ(toolbar->GetToolTip(), nullptr);
+
+    // With the "ToolTips" setting off no button gives its tip.
+    g_Application.ChangeSettings([](ApplicationSettings& settings) { settings.ToolTips = false; });
+    Mouse(wxEVT_MOTION, Middle(4));
+    EXPECT_EQ(toolbar->GetToolTip(), nullptr);
+    Mouse(wxEVT_LEAVE_WINDOW, wxPoint(-5, -5));
+    g_Application.ChangeSettings([](ApplicationSettings& settings) { settings.ToolTips = true; });
 
     const wxRect client = *toolbar->GetButtonRect(3);
     const std::optional<wxRect> screen = toolbar->GetButtonScreenRect(57667);
