@@ -181,7 +181,7 @@ private:
             const QV::Platform::MenuResourceItem& item = items[i++];
             if (menuItem->IsSeparator() || item.separator)
                 continue;
-            menuItem->SetItemLabel(wxString(item.text));
+            menuItem->SetItemLabel(QV::ToolkitMenuLabel(item.text));
             if (wxMenu* sub = menuItem->GetSubMenu())
                 RelabelMenu(*sub, item.items);
         }
