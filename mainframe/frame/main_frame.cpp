@@ -931,10 +931,22 @@ bool CMainFrame::SetFullScreen(bool fullScreen)
     if (fullScreen == previous)
         return previous;
     wxWindowUpdateLocker lock(this);
+    if (fullScreen)
+        m_beforeFullScreen = GetPlacement();
     m_fullScreen = fullScreen;
     // The skinned caption and borders, like a system frame, are not part of a full screen.
     SetSkinFullScreen(fullScreen);
     ShowFullScreen(fullScreen, wxFULLSCREEN_ALL);
+    if (!fullScreen) {
+        // The window manager's own memory of the window is not relied on:
+        // the placement taken before gives back exactly what was there.
+        const RECT& r = m_beforeFullScreen.normalPosition;
+        m_normalRect = r;
+        if (m_beforeFullScreen.HasNormalPosition())
+            SetSize(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        if (m_beforeFullScreen.IsMaximized())
+            Maximize(true);
+    }
     UpdateBands();
     return previous;
 }

@@ -293,6 +293,8 @@ private:
     bool m_workersStarted = false;
     bool m_shutDown = false;
     RECT m_normalRect{0, 0, 0, 0};
+    // Where the window stood (and whether maximised) before full screen.
+    WindowPlacement m_beforeFullScreen;
     std::wstring m_statusText;
     uint32_t m_decodeAndScaleWait = kDecodeAndScaleStopWait;
     uint32_t m_folderWorkerWait = kFolderWorkerStopWait;

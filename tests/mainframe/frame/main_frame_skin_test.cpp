@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -119,12 +120,19 @@ TEST_F(CMainFrameSkinTest, BlackSkinMakesAnUndecoratedFrameWithTheContentInsideC
     const wxRect area = wxDisplay(0u).GetClientArea();
     EXPECT_EQ(frame->GetMaxSize(), wxSize(area.width + border, area.height + border));
 
-    // Full screen has neither caption nor borders nor the limit; leaving it brings them back.
+    // Full screen has neither caption nor borders nor the limit; leaving it
+    // brings them back, and the window where and as large as it was.
+    const WindowPlacement before = frame->GetPlacement();
     frame->SetFullScreen(true);
     EXPECT_EQ(frame->GetBands()->GetPosition(), wxPoint(0, 0));
     EXPECT_EQ(frame->GetMaxSize(), wxDefaultSize);
     frame->SetFullScreen(false);
     EXPECT_EQ(frame->GetBands()->GetPosition(), wxPoint(border, kCaptionHeight));
+    const RECT& r = before.normalPosition;
+    const wxRect expected(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    EXPECT_TRUE(QV::Test::WaitFor([&] { return frame->GetRect() == expected; })) << frame->GetRect().GetSize().x;
+    const RECT& after = frame->GetPlacement().normalPosition;
+    EXPECT_EQ(std::make_tuple(after.left, after.top, after.right, after.bottom), std::make_tuple(r.left, r.top, r.right, r.bottom));
 }
 
 TEST_F(CMainFrameSkinTest, WithoutBlackSkinTheFrameKeepsTheSystemDecorations)
