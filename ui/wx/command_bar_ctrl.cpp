@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <cwctype>
+
 #include <wx/imaglist.h>
 
 #include <fmt/format.h>
@@ -66,9 +68,73 @@ QuorvandaleCommandBarCtrl::QuorvandaleCommandBarCtrl(wxWindow* parent, wxWindowI
     Bind(wxEVT_MOTION, &QuorvandaleCommandBarCtrl::OnMouseMove, this);
     Bind(wxEVT_LEAVE_WINDOW, &QuorvandaleCommandBarCtrl::OnMouseLeave, this);
     Bind(wxEVT_LEFT_DOWN, &QuorvandaleCommandBarCtrl::OnLeftDown, this);
+    // Alt+letter reaches the window before any child that has the focus.
+    m_keyWindow = wxGetTopLevelParent(this);
+    if (m_keyWindow != nullptr)
+        m_keyWindow->Bind(wxEVT_CHAR_HOOK, &QuorvandaleCommandBarCtrl::OnCharHook, this);
 }
 
-QuorvandaleCommandBarCtrl::~QuorvandaleCommandBarCtrl() = default;
+QuorvandaleCommandBarCtrl::~QuorvandaleCommandBarCtrl()
+{
+    if (m_keyWindow != nullptr)
+        m_keyWindow->Unbind(wxEVT_CHAR_HOOK, &QuorvandaleCommandBarCtrl::OnCharHook, this);
+}
+
+void QuorvandaleCommandBarCtrl::OnCharHook(wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    const bool letter = (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
+    if (event.GetModifiers() == wxMOD_ALT && letter && IsShownOnScreen() && !m_menuActive &&
+        OpenMenuByMnemonic(static_cast<wchar_t>(key)))
+        return;
+    event.Skip();
+}
+
+bool QuorvandaleCommandBarCtrl::OpenMenuByMnemonic(wchar_t letter)
+{
+    const wchar_t wanted = static_cast<wchar_t>(std::towupper(letter));
+    for (int i = 0; i < GetButtonCount(); ++i) {
+        const std::wstring& title = m_buttons[static_cast<std::size_t>(i)].title;
+        const std::size_t mark = title.find(L'&');
+        if (mark != std::wstring::npos && mark + 1 < title.size() &&
+            static_cast<wchar_t>(std::towupper(title[mark + 1])) == wanted) {
+            OpenMenu(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+int QuorvandaleCommandBarCtrl::NeighbourButton(int index, int step) const
+{
+    const int count = GetButtonCount();
+    if (count == 0)
+        return -1;
+    return ((index + step) % count + count) % count;
+}
+
+void QuorvandaleCommandBarCtrl::SwitchToMenu(int index)
+{
+    m_switchTo = index;
+    if (index >= 0 && static_cast<std::size_t>(index) < m_buttons.size() && m_pressed >= 0)
+        gtk_menu_shell_cancel(GTK_MENU_SHELL(m_buttons[static_cast<std::size_t>(m_pressed)].menu->m_menu));
+}
+
+int QuorvandaleCommandBarCtrl::OnMenuKey(void* menu, void* event, void* bar)
+{
+    auto* self = static_cast<QuorvandaleCommandBarCtrl*>(bar);
+    const guint key = static_cast<GdkEventKey*>(event)->keyval;
+    const bool left = key == GDK_KEY_Left || key == GDK_KEY_KP_Left;
+    const bool right = key == GDK_KEY_Right || key == GDK_KEY_KP_Right;
+    if (!left && !right)
+        return FALSE;
+    // Right on an item with a submenu opens the submenu, as GTK does.
+    GtkWidget* selected = gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menu));
+    if (right && selected != nullptr && gtk_menu_item_get_submenu(GTK_MENU_ITEM(selected)) != nullptr)
+        return FALSE;
+    self->SwitchToMenu(self->NeighbourButton(self->m_pressed, left ? -1 : 1));
+    return TRUE;
+}
 
 void QuorvandaleCommandBarCtrl::AddMenu(const std::wstring& title, wxMenu* menu)
 {
@@ -193,13 +259,25 @@ int QuorvandaleCommandBarCtrl::HitTest(const wxPoint& point) const
 
 void QuorvandaleCommandBarCtrl::OpenMenu(int index)
 {
-    const RECT rect = GetButtonRect(index);
-    m_pressed = index;
-    Refresh();
-    Update();
-    const wxPoint corner = ClientToScreen(wxPoint(rect.left, rect.bottom));
-    DoTrackPopupMenu(*m_buttons[static_cast<std::size_t>(index)].menu, 0, corner.x, corner.y);
+    for (int next = index; next != -1;) {
+        const RECT rect = GetButtonRect(next);
+        m_pressed = next;
+        m_hot = next;
+        m_switchTo = -1;
+        Refresh();
+        Update();
+        wxMenu& menu = *m_buttons[static_cast<std::size_t>(next)].menu;
+        const wxPoint corner = ClientToScreen(wxPoint(rect.left, rect.bottom));
+        const gulong handler = g_signal_connect(menu.m_menu, "key-press-event", G_CALLBACK(OnMenuKey), this);
+        DoTrackPopupMenu(menu, 0, corner.x, corner.y);
+        g_signal_handler_disconnect(menu.m_menu, handler);
+        next = m_switchTo;
+        m_switchTo = -1;
+    }
     m_pressed = -1;
+    // The pointer's moves and leaving went to the menu while it was open:
+    // the title under the pointer now, if any, is the hot one.
+    m_hot = HitTest(ScreenToClient(wxGetMousePosition()));
     Refresh();
 }
 

@@ -72,6 +72,17 @@ public:
     // The bar's picture into the renderer, whose rectangle is the client area.
     void Paint(QV::CRender& render);
 
+    // The button whose title marks `letter` (after "&", in any case) opens
+    // its menu; false when no title marks it. The bar's window answers
+    // Alt+letter through this.
+    bool OpenMenuByMnemonic(wchar_t letter);
+    // The button a menu's Left (-1) or Right (+1) moves to from `index`,
+    // round the bar's ends.
+    int NeighbourButton(int index, int step) const;
+    // The button drawn hot and pressed, -1 for none (for tests).
+    int GetHotButton() const { return m_hot; }
+    int GetPressedButton() const { return m_pressed; }
+
 protected:
     wxSize DoGetBestSize() const override;
 
@@ -83,7 +94,13 @@ private:
     };
 
     int HitTest(const wxPoint& point) const;
+    // Opens the menu of the button `index`; while it is open Left and Right
+    // close it and open the neighbour's, as a menu bar does.
     void OpenMenu(int index);
+    // Asks the open menu to close and the one of `index` to open next.
+    void SwitchToMenu(int index);
+    static int OnMenuKey(void* menu, void* event, void* bar);
+    void OnCharHook(wxKeyEvent& event);
     void ApplyImages(wxMenu& menu);
     void OnPaint(wxPaintEvent& event);
     void OnMouseMove(wxMouseEvent& event);
@@ -95,4 +112,7 @@ private:
     int m_hot = -1;
     int m_pressed = -1;
     bool m_menuActive = false;
+    // The menu to open once the open one has closed; -1 for none.
+    int m_switchTo = -1;
+    wxWindow* m_keyWindow = nullptr;
 };

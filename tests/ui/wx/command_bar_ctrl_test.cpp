@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
@@ -127,6 +129,49 @@ TEST_F(QuorvandaleCommandBarCtrlTest, TrackingReturnsTheCommandWithFlatMenusOnly
     QV::Test::PopupMenuDriver cancelled(*bar->GetMenu(1), 0);
     EXPECT_EQ(cancelled.TrackUntilShown([&] { return bar->DoTrackPopupMenu(*bar->GetMenu(1), TPM_RETURNCMD, at.x, at.y); }), 0);
     EXPECT_TRUE(cancelled.shown);
+}
+
+TEST_F(QuorvandaleCommandBarCtrlTest, AltLetterOpensAMenuAndLeftAndRightMoveToTheNeighbours)
+{
+    auto* tools = new wxMenu();
+    tools->Append(MenuIdOfCommand(40317), "Convert");
+    bar->AddMenu(L"&Tools", tools);
+    // Each opening answers one key (0: the menu closes without a choice).
+    const guint keys[] = {GDK_KEY_Right, GDK_KEY_Left, GDK_KEY_Left, 0};
+    std::vector<wxMenu*> opened;
+    std::vector<int> pressed;
+    bar->popupLoop = [&](wxMenu& menu, const POINT&) {
+        opened.push_back(&menu);
+        pressed.push_back(bar->GetPressedButton());
+        if (opened.size() > std::size(keys))
+            return 0;
+        if (const guint key = keys[opened.size() - 1]; key != 0) {
+            GdkEvent* press = gdk_event_new(GDK_KEY_PRESS);
+            press->key.keyval = key;
+            gboolean handled = FALSE;
+            g_signal_emit_by_name(menu.m_menu, "key-press-event", press, &handled);
+            EXPECT_TRUE(handled);
+            gdk_event_free(press);
+        }
+        return 0;
+    };
+    auto altKey = [&](int letter) {
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = letter;
+        key.m_altDown = true;
+        key.SetEventObject(frame);
+        return frame->GetEventHandler()->ProcessEvent(key);
+    };
+    altKey('Q');
+    EXPECT_TRUE(opened.empty());
+    altKey('T');
+    // Tools, Right round the end to File, Left back to Tools, Left to View.
+    EXPECT_EQ(opened, (std::vector<wxMenu*>{tools, bar->GetMenu(0), tools, bar->GetMenu(1)}));
+    EXPECT_EQ(pressed, (std::vector<int>{2, 0, 2, 1}));
+    // Closed: no title stays pressed, and none is hot without the pointer on it.
+    EXPECT_EQ(bar->GetPressedButton(), -1);
+    EXPECT_EQ(bar->GetHotButton(), bar->GetScreenRect().Contains(wxGetMousePosition()) ? bar->GetHotButton() : -1);
+    EXPECT_EQ(bar->NeighbourButton(0, -1), 2);
 }
 
 TEST_F(QuorvandaleCommandBarCtrlTest, AClickOnAButtonOpensItsMenuBelowIt)
