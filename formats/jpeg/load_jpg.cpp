@@ -166,6 +166,17 @@ CLoadJpg::Compressor::~Compressor() { jpeg_destroy_compress(&info); }
 CLoadJpg::CLoadJpg()
     : m_error(ThrowingErrorManager()), m_decompressor(m_error, this), m_compressor(m_error, this)
 {
+    m_error.output_message = &KeepWarning;
+}
+
+void CLoadJpg::KeepWarning(j_common_ptr codec)
+{
+    auto* self = static_cast<CLoadJpg*>(codec->client_data);
+    if (self == nullptr || !self->m_firstWarning.empty())
+        return;
+    char message[JMSG_LENGTH_MAX];
+    (*codec->err->format_message)(codec, message);
+    self->m_firstWarning = message;
 }
 
 CLoadJpg::~CLoadJpg() = default;
@@ -211,6 +222,8 @@ bool CLoadJpg::Decode(QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus
     QV::ImageProperties properties;
 
     const QV::JpegStreamSource source(d, stream);
+    m_error.num_warnings = 0;
+    m_firstWarning.clear();
     for (const int marker : {QV::kJpegApp1, QV::kJpegApp2, QV::kJpegApp13})
         jpeg_save_markers(&d, marker, kKeptSegmentLimit);
     if (jpeg_read_header(&d, TRUE) != JPEG_HEADER_OK)
@@ -257,10 +270,11 @@ bool CLoadJpg::Decode(QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus
     const int width = static_cast<int>(d.image_width);
     const int height = static_cast<int>(d.image_height);
     const int bits = QV::GetBitsPerPixel(format);
-    sink.SetStatistics(d.saw_JFIF_marker
-                           ? QV::Platform::FormatString(L"%dx%dx%d Jpeg JFIF %d.%d", width, height, bits,
-                                                        d.JFIF_major_version, d.JFIF_minor_version)
-                           : QV::Platform::FormatString(L"%dx%dx%d Jpeg", width, height, bits));
+    const std::wstring statistics =
+        d.saw_JFIF_marker ? QV::Platform::FormatString(L"%dx%dx%d Jpeg JFIF %d.%d", width, height, bits,
+                                                       d.JFIF_major_version, d.JFIF_minor_version)
+                          : QV::Platform::FormatString(L"%dx%dx%d Jpeg", width, height, bits);
+    sink.SetStatistics(statistics);
 
     properties.OriginalImageSize = SIZE{width, height};
     properties.OriginalBpp = format;
@@ -281,6 +295,10 @@ bool CLoadJpg::Decode(QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus
         if (!DeliverPixels(sink, status))
             return false;
         jpeg_finish_decompress(&d);
+        // What the library had to guess (grey rows for a file cut short) is
+        // shown, but the viewer says that the file is damaged.
+        if (m_error.num_warnings > 0)
+            sink.SetStatistics(statistics + L", damaged: " + QV::Platform::Utf8ToWide(m_firstWarning));
     } else {
         jpeg_abort_decompress(&d);
     }

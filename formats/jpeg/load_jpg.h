@@ -113,6 +113,10 @@ protected:
     };
 
     jpeg_error_mgr m_error;
+    // The library's first warning of a decode (a file cut short, damaged
+    // data): the decode goes on, and the image's statistics say so.
+    std::string m_firstWarning;
+    static void KeepWarning(j_common_ptr codec);
     Decompressor m_decompressor;
     Compressor m_compressor;
 

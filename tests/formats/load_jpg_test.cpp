@@ -535,17 +535,20 @@ TEST_F(CLoadJpgTest, BadInputFailsWithItsTextAndTheLoaderServesOn)
         Outcome outcome;
         std::string detail;
         int rows;
+        std::wstring statistics;
     } cases[] = {
-        {"an empty file", {}, False, "", 0},
-        {"not a JPEG", B("GIF89a and more bytes"), False, "", 0},
-        {"only the start of image", Bytes(file.begin(), file.begin() + 2), Throws, "JPEG: JPEG datastream contains no image", 0},
+        {"an empty file", {}, False, "", 0, L""},
+        {"not a JPEG", B("GIF89a and more bytes"), False, "", 0, L""},
+        {"only the start of image", Bytes(file.begin(), file.begin() + 2), Throws,
+         "JPEG: JPEG datastream contains no image", 0, L""},
         {"cut inside the header", Bytes(file.begin(), file.begin() + 40), Throws,
-         "JPEG: JPEG datastream contains no image", 0},
-        {"a table index beyond any", badTable, Throws, "JPEG: Bogus DQT index 15", 0},
-        // The decoder only warns, and the missing rows come out grey.
+         "JPEG: JPEG datastream contains no image", 0, L""},
+        {"a table index beyond any", badTable, Throws, "JPEG: Bogus DQT index 15", 0, L""},
+        // The decoder only warns, and the missing rows come out grey; the
+        // statistics say that the file is damaged, and with the warning.
         {"cut after the header", Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2)),
-         True, "", 48},
-        {"whole", file, True, "", 48},
+         True, "", 48, L"64x48x24 Jpeg JFIF 1.1, damaged: Premature end of JPEG file"},
+        {"whole", file, True, "", 48, L"64x48x24 Jpeg JFIF 1.1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -561,6 +564,8 @@ TEST_F(CLoadJpgTest, BadInputFailsWithItsTextAndTheLoaderServesOn)
         EXPECT_TRUE(caseStatus.Of(L"SetItemError").empty());
         EXPECT_EQ(sink.Of(L"SetLine").size(), static_cast<std::size_t>(c.rows));
         EXPECT_EQ(sink.finishes, c.outcome == True ? 1 : 0);
+        if (c.outcome == True)
+            EXPECT_EQ(sink.statistics, c.statistics);
     }
 }
 
