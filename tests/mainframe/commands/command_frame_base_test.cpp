@@ -170,7 +170,8 @@ TEST_F(CommandFrameShortcutsTest, WithoutStoredKeysTheMenusShowTheBuiltInTable)
     Load();
     EXPECT_EQ(frame->GetShortcuts(), QV::AcceleratorTable::Default());
     EXPECT_EQ(Label(40041), L"&Save\tS");
-    EXPECT_EQ(Label(57634).substr(Label(57634).find(L'\t')), L"\tCtrl+C OR Ctrl+Insert");
+    // The toolkit shows the first of the two shortcuts; the key table binds both.
+    EXPECT_EQ(Label(57634).substr(Label(57634).find(L'\t')), L"\tCtrl+C");
 }
 
 TEST_F(CommandFrameShortcutsTest, StoredKeysReachTheirCommandsByNameAndAnUnknownNameIsDropped)
