@@ -90,6 +90,11 @@ void WindowImplBase::AttachSkin(wxFrame& frame)
     frame.Bind(wxEVT_LEFT_DCLICK, &WindowImplBase::OnSkinMouse, this);
     frame.Bind(wxEVT_LEFT_UP, &WindowImplBase::OnSkinMouse, this);
     frame.Bind(wxEVT_LEAVE_WINDOW, &WindowImplBase::OnSkinMouse, this);
+    // Without system decorations the window manager would neither maximise
+    // the frame (the caption's button, a double-click) nor resize it.
+    Platform::AllowWindowFunctions(frame.GetHandle(), Platform::WindowFunctions{frame.HasFlag(wxRESIZE_BORDER),
+                                                                              frame.HasFlag(wxMINIMIZE_BOX),
+                                                                              frame.HasFlag(wxMAXIMIZE_BOX)});
     ApplySkinLayout();
 }
 

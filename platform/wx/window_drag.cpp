@@ -28,7 +28,40 @@ GdkWindowEdge ToGdk(WindowEdge edge)
     return GDK_WINDOW_EDGE_SOUTH_EAST;
 }
 
+GdkWMFunction ToGdk(const WindowFunctions& functions)
+{
+    int gdk = GDK_FUNC_MOVE | GDK_FUNC_CLOSE;
+    if (functions.resize)
+        gdk |= GDK_FUNC_RESIZE;
+    if (functions.minimize)
+        gdk |= GDK_FUNC_MINIMIZE;
+    if (functions.maximize)
+        gdk |= GDK_FUNC_MAXIMIZE;
+    return static_cast<GdkWMFunction>(gdk);
+}
+
+// Packed into the signal's user data: the GDK functions as a number.
+void ApplyFunctions(GtkWidget* widget, gpointer functions)
+{
+    if (GdkWindow* gdk = gtk_widget_get_window(widget))
+        gdk_window_set_functions(gdk, static_cast<GdkWMFunction>(GPOINTER_TO_INT(functions)));
+}
+
 } // namespace
+
+void AllowWindowFunctions(void* window, WindowFunctions functions)
+{
+    GtkWidget* widget = static_cast<GtkWidget*>(window);
+    if (widget == nullptr || !GTK_IS_WINDOW(widget))
+        return;
+    const gpointer packed = GINT_TO_POINTER(static_cast<int>(ToGdk(functions)));
+    // wxWidgets sets the functions from the decorations once the window's
+    // client area is realised, which is while the window is mapped: after the
+    // map, the window manager reads the hint again when it changes.
+    g_signal_connect_after(widget, "map", G_CALLBACK(ApplyFunctions), packed);
+    if (gtk_widget_get_mapped(widget))
+        ApplyFunctions(widget, packed);
+}
 
 void BeginMoveDrag(void* window, int button, int rootX, int rootY)
 {

@@ -19,4 +19,18 @@ enum class WindowEdge { NorthWest, North, NorthEast, West, East, SouthWest, Sout
 void BeginMoveDrag(void* window, int button, int rootX, int rootY);
 void BeginResizeDrag(void* window, WindowEdge edge, int button, int rootX, int rootY);
 
+// What the window manager may do to a window that draws its own caption.
+struct WindowFunctions {
+    bool resize = true;
+    bool minimize = true;
+    bool maximize = true;
+};
+
+// Gives the window manager those functions (and moving and closing) for
+// `window`, now if it is shown and each time it is shown. GTK hints a
+// window without system decorations as not resizable (the Motif hints), and
+// a window manager that reads the hint (openbox) then refuses to maximise the
+// window or to resize it by a drag.
+void AllowWindowFunctions(void* window, WindowFunctions functions);
+
 } // namespace QV::Platform
