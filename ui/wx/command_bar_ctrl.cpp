@@ -70,19 +70,127 @@ QuorvandaleCommandBarCtrl::QuorvandaleCommandBarCtrl(wxWindow* parent, wxWindowI
     Bind(wxEVT_LEFT_DOWN, &QuorvandaleCommandBarCtrl::OnLeftDown, this);
     // Alt+letter reaches the window before any child that has the focus.
     m_keyWindow = wxGetTopLevelParent(this);
-    if (m_keyWindow != nullptr)
+    if (m_keyWindow != nullptr) {
         m_keyWindow->Bind(wxEVT_CHAR_HOOK, &QuorvandaleCommandBarCtrl::OnCharHook, this);
+        // Alt alone is seen only as a press and a release of the key, which
+        // the toolkit's events do not carry to the window. The top-level
+        // window's "event" signal sees every key before its focused child
+        // (the toolkit's own key-press handler there ends the emission).
+        if (GtkWidget* window = m_keyWindow->GetHandle())
+            g_signal_connect(window, "event", G_CALLBACK(OnWindowKeyEvent), this);
+    }
+    Bind(wxEVT_KILL_FOCUS, &QuorvandaleCommandBarCtrl::OnKillFocus, this);
 }
 
 QuorvandaleCommandBarCtrl::~QuorvandaleCommandBarCtrl()
 {
-    if (m_keyWindow != nullptr)
+    if (m_keyWindow != nullptr) {
         m_keyWindow->Unbind(wxEVT_CHAR_HOOK, &QuorvandaleCommandBarCtrl::OnCharHook, this);
+        if (GtkWidget* window = m_keyWindow->GetHandle())
+            g_signal_handlers_disconnect_by_data(window, this);
+    }
+}
+
+int QuorvandaleCommandBarCtrl::OnWindowKeyEvent(void*, void* event, void* bar)
+{
+    const auto* key = static_cast<const GdkEventKey*>(event);
+    if (key->type == GDK_KEY_PRESS || key->type == GDK_KEY_RELEASE)
+        static_cast<QuorvandaleCommandBarCtrl*>(bar)->OnWindowKey(key->keyval, key->type == GDK_KEY_PRESS);
+    return FALSE;
+}
+
+void QuorvandaleCommandBarCtrl::OnWindowKey(unsigned keyval, bool pressed)
+{
+    const bool alt = keyval == GDK_KEY_Alt_L || keyval == GDK_KEY_Alt_R;
+    if (pressed) {
+        // Held down, Alt repeats; any other key makes it a modifier.
+        m_altAlone = alt;
+        return;
+    }
+    if (!alt || !m_altAlone)
+        return;
+    m_altAlone = false;
+    if (!IsShownOnScreen() || m_menuActive)
+        return;
+    // After the release has reached the window, which must not see it as
+    // the bar's.
+    CallAfter([this] {
+        if (m_keyboardMode)
+            LeaveKeyboardMode();
+        else
+            EnterKeyboardMode();
+    });
+}
+
+void QuorvandaleCommandBarCtrl::EnterKeyboardMode()
+{
+    if (GetButtonCount() == 0 || m_keyboardMode)
+        return;
+    m_keyboardMode = true;
+    m_focusBefore = wxWindow::FindFocus();
+    m_hot = 0;
+    SetFocus();
+    Refresh();
+}
+
+void QuorvandaleCommandBarCtrl::LeaveKeyboardMode()
+{
+    if (!m_keyboardMode)
+        return;
+    m_keyboardMode = false;
+    m_hot = -1;
+    Refresh();
+    if (wxWindow* before = m_focusBefore.get(); before != nullptr && before != this)
+        before->SetFocus();
+    m_focusBefore = nullptr;
+}
+
+void QuorvandaleCommandBarCtrl::OnKillFocus(wxFocusEvent& event)
+{
+    event.Skip();
+    // A click elsewhere ends keyboard mode; the open menu's grab does not.
+    if (m_keyboardMode && !m_menuActive) {
+        m_focusBefore = nullptr;
+        LeaveKeyboardMode();
+    }
+}
+
+bool QuorvandaleCommandBarCtrl::OnKeyboardModeKey(int keyCode)
+{
+    switch (keyCode) {
+    case WXK_LEFT:
+    case WXK_NUMPAD_LEFT:
+    case WXK_RIGHT:
+    case WXK_NUMPAD_RIGHT:
+        m_hot = NeighbourButton(m_hot, keyCode == WXK_LEFT || keyCode == WXK_NUMPAD_LEFT ? -1 : 1);
+        Refresh();
+        return true;
+    case WXK_DOWN:
+    case WXK_NUMPAD_DOWN:
+    case WXK_UP:
+    case WXK_NUMPAD_UP:
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+    case WXK_SPACE:
+        OpenMenu(m_hot);
+        return true;
+    case WXK_ESCAPE: LeaveKeyboardMode(); return true;
+    case WXK_ALT: return false;  // its release decides
+    default: break;
+    }
+    const bool letter = (keyCode >= 'A' && keyCode <= 'Z') || (keyCode >= '0' && keyCode <= '9');
+    if (letter && OpenMenuByMnemonic(static_cast<wchar_t>(keyCode)))
+        return true;
+    // Any other key ends keyboard mode and goes where it would have gone.
+    LeaveKeyboardMode();
+    return false;
 }
 
 void QuorvandaleCommandBarCtrl::OnCharHook(wxKeyEvent& event)
 {
     const int key = event.GetKeyCode();
+    if (m_keyboardMode && (event.GetModifiers() & ~wxMOD_ALT) == 0 && OnKeyboardModeKey(key))
+        return;
     const bool letter = (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
     if (event.GetModifiers() == wxMOD_ALT && letter && IsShownOnScreen() && !m_menuActive &&
         OpenMenuByMnemonic(static_cast<wchar_t>(key)))
@@ -275,6 +383,8 @@ void QuorvandaleCommandBarCtrl::OpenMenu(int index)
         m_switchTo = -1;
     }
     m_pressed = -1;
+    // A menu opened from keyboard mode ends it, whether a command was chosen or not.
+    LeaveKeyboardMode();
     // The pointer's moves and leaving went to the menu while it was open:
     // the title under the pointer now, if any, is the hot one.
     m_hot = HitTest(ScreenToClient(wxGetMousePosition()));
@@ -311,7 +421,7 @@ void QuorvandaleCommandBarCtrl::OnMouseMove(wxMouseEvent& event)
 
 void QuorvandaleCommandBarCtrl::OnMouseLeave(wxMouseEvent&)
 {
-    if (m_hot != -1) {
+    if (m_hot != -1 && !m_keyboardMode) {
         m_hot = -1;
         Refresh();
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <wx/menu.h>
+#include <wx/weakref.h>
 #include <wx/window.h>
 
 #include "platform/win_types.h"
@@ -79,6 +80,18 @@ public:
     // The button a menu's Left (-1) or Right (+1) moves to from `index`,
     // round the bar's ends.
     int NeighbourButton(int index, int step) const;
+    // A key pressed (or released) in the bar's top-level window, as GDK names
+    // it: Alt pressed and released with no other key between puts the bar
+    // into keyboard mode, or takes it out.
+    void OnWindowKey(unsigned keyval, bool pressed);
+    // Keyboard mode: the focus is on the bar with its first title hot; Left
+    // and Right move along the titles, Down, Up, Enter or a title's letter
+    // opens a menu, Escape gives the focus back to where it was.
+    void EnterKeyboardMode();
+    void LeaveKeyboardMode();
+    bool IsKeyboardMode() const { return m_keyboardMode; }
+    // A key in keyboard mode; false for one the bar leaves to the window.
+    bool OnKeyboardModeKey(int keyCode);
     // The button drawn hot and pressed, -1 for none (for tests).
     int GetHotButton() const { return m_hot; }
     int GetPressedButton() const { return m_pressed; }
@@ -101,6 +114,8 @@ private:
     void SwitchToMenu(int index);
     static int OnMenuKey(void* menu, void* event, void* bar);
     void OnCharHook(wxKeyEvent& event);
+    static int OnWindowKeyEvent(void* window, void* event, void* bar);
+    void OnKillFocus(wxFocusEvent& event);
     void ApplyImages(wxMenu& menu);
     void OnPaint(wxPaintEvent& event);
     void OnMouseMove(wxMouseEvent& event);
@@ -115,4 +130,9 @@ private:
     // The menu to open once the open one has closed; -1 for none.
     int m_switchTo = -1;
     wxWindow* m_keyWindow = nullptr;
+    // Alt is down and no other key has been pressed since.
+    bool m_altAlone = false;
+    bool m_keyboardMode = false;
+    // Where the focus was before keyboard mode took it.
+    wxWeakRef<wxWindow> m_focusBefore;
 };

@@ -174,6 +174,76 @@ TEST_F(QuorvandaleCommandBarCtrlTest, AltLetterOpensAMenuAndLeftAndRightMoveToTh
     EXPECT_EQ(bar->NeighbourButton(0, -1), 2);
 }
 
+// Keys as GTK hands them to the top-level window, before its children.
+void SendWindowKey(wxFrame& frame, guint keyval, bool press)
+{
+    GdkEvent* event = gdk_event_new(press ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
+    event->key.keyval = keyval;
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(frame.GetHandle())));
+    gtk_widget_event(frame.GetHandle(), event);
+    gdk_event_free(event);
+}
+
+TEST_F(QuorvandaleCommandBarCtrlTest, AltAloneTakesTheFocusToTheBarAndKeysMoveAlongIt)
+{
+    auto* edit = new wxWindow(frame, wxID_ANY, wxDefaultPosition, wxSize(50, 20));
+    frame->GetSizer()->Add(edit);
+    frame->Layout();
+    edit->SetFocus();
+    // Alt pressed and released alone turns keyboard mode on or off once
+    // the release has reached the window.
+    auto alone = [&] {
+        const bool before = bar->IsKeyboardMode();
+        SendWindowKey(*frame, GDK_KEY_Alt_L, true);
+        SendWindowKey(*frame, GDK_KEY_Alt_L, false);
+        EXPECT_TRUE(QV::Test::WaitFor([&] { return bar->IsKeyboardMode() != before; }));
+    };
+    // Alt used as a modifier changes nothing.
+    SendWindowKey(*frame, GDK_KEY_Alt_L, true);
+    SendWindowKey(*frame, GDK_KEY_x, true);
+    SendWindowKey(*frame, GDK_KEY_Alt_L, false);
+    wxYield();
+    EXPECT_FALSE(bar->IsKeyboardMode());
+
+    alone();
+    ASSERT_TRUE(bar->IsKeyboardMode());
+    EXPECT_EQ(bar->GetHotButton(), 0);
+    EXPECT_TRUE(QV::Test::WaitFor([&] { return wxWindow::FindFocus() == bar; }));
+    EXPECT_TRUE(bar->OnKeyboardModeKey(WXK_RIGHT));
+    EXPECT_EQ(bar->GetHotButton(), 1);
+    EXPECT_TRUE(bar->OnKeyboardModeKey(WXK_RIGHT));
+    EXPECT_EQ(bar->GetHotButton(), 0);  // round the end
+    EXPECT_TRUE(bar->OnKeyboardModeKey(WXK_ESCAPE));
+    EXPECT_FALSE(bar->IsKeyboardMode());
+    EXPECT_EQ(bar->GetHotButton(), -1);
+    EXPECT_TRUE(QV::Test::WaitFor([&] { return wxWindow::FindFocus() == edit; }));
+
+    // Down opens the hot title's menu, a letter the menu it marks; either
+    // ends keyboard mode. Alt again leaves it too.
+    std::vector<wxMenu*> opened;
+    bar->popupLoop = [&](wxMenu& menu, const POINT&) {
+        opened.push_back(&menu);
+        return 0;
+    };
+    alone();
+    EXPECT_TRUE(bar->OnKeyboardModeKey(WXK_LEFT));
+    EXPECT_TRUE(bar->OnKeyboardModeKey(WXK_DOWN));
+    EXPECT_FALSE(bar->IsKeyboardMode());
+    alone();
+    auto* tools = new wxMenu();
+    bar->AddMenu(L"&Tools", tools);
+    EXPECT_TRUE(bar->OnKeyboardModeKey('T'));
+    EXPECT_EQ(opened, (std::vector<wxMenu*>{bar->GetMenu(1), tools}));
+    EXPECT_FALSE(bar->IsKeyboardMode());
+    alone();
+    alone();
+    EXPECT_FALSE(bar->IsKeyboardMode());
+    // Another key ends it and is left to the window.
+    alone();
+    EXPECT_FALSE(bar->OnKeyboardModeKey(WXK_TAB));
+    EXPECT_FALSE(bar->IsKeyboardMode());
+}
+
 TEST_F(QuorvandaleCommandBarCtrlTest, AClickOnAButtonOpensItsMenuBelowIt)
 {
     const RECT view = bar->GetButtonRect(1);
