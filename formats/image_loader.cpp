@@ -83,6 +83,11 @@ namespace {
 constexpr UINT kCanceledText = 121;  // "Canceled!"
 }
 
+std::wstring DamagedStatistics(const std::wstring& statistics, const std::string& message)
+{
+    return statistics + L", damaged: " + QV::Platform::Utf8ToWide(message);
+}
+
 void ReportCancelled(QV::IStatus& status) { status.SetItemError(g_Application.GetString(kCanceledText)); }
 
 bool CopyImageToSink(const QV::Image& image, QV::IImageStream& sink, QV::IStatus& status)

@@ -199,6 +199,11 @@ void AssignLoaderRef(QV::IImageLoader*& slot, QV::IImageLoader* loader);
 // the cancel reported, when the status says cancelled between rows.
 bool CopyImageToSink(const QV::Image& image, QV::IImageStream& sink, QV::IStatus& status);
 
+// The statistics of an image that was shown although its file is damaged (cut
+// short, a wrong checksum): the format's own statistics, ", damaged: " and the
+// codec's message, so that the status bar says so.
+std::wstring DamagedStatistics(const std::wstring& statistics, const std::string& message);
+
 // A loader's answer to a cancel it sees between rows: the item's error is
 // "Canceled!", and the loader returns false.
 void ReportCancelled(QV::IStatus& status);

@@ -298,7 +298,7 @@ bool CLoadJpg::Decode(QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus
         // What the library had to guess (grey rows for a file cut short) is
         // shown, but the viewer says that the file is damaged.
         if (m_error.num_warnings > 0)
-            sink.SetStatistics(statistics + L", damaged: " + QV::Platform::Utf8ToWide(m_firstWarning));
+            sink.SetStatistics(DamagedStatistics(statistics, m_firstWarning));
     } else {
         jpeg_abort_decompress(&d);
     }

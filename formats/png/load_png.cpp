@@ -397,6 +397,7 @@ bool CLoadPng::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
         png_sig_cmp(signature, 0, sizeof signature) != 0)
         return false;
     bool pageMade = false;
+    std::wstring statistics;
     try {
         QV::PngRead reader(stream);
         png_structp png = reader.Png();
@@ -448,8 +449,9 @@ bool CLoadPng::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
 
         const auto w = static_cast<int>(width);
         const auto h = static_cast<int>(height);
-        sink.SetStatistics(interlaced ? QV::FormatResourceString(kInterlacedStatisticsId, w, h, fileBits, passes)
-                                      : QV::FormatResourceString(kStatisticsId, w, h, fileBits));
+        statistics = interlaced ? QV::FormatResourceString(kInterlacedStatisticsId, w, h, fileBits, passes)
+                                : QV::FormatResourceString(kStatisticsId, w, h, fileBits);
+        sink.SetStatistics(statistics);
         sink.SetLoaderName(kFormat.Key);
         std::size_t rowBytes = 0;
         reader.Call([&] {
@@ -560,13 +562,18 @@ bool CLoadPng::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
             sink.SetMetaData(ExifFromChunk(exifData, exifLength));
         sink.SetDescription(FindIptc(texts, textCount), FindXmp(texts, textCount));
         sink.SetMetaDataFromStream(stream, QV::MetaDataPngFile);
+        if (!reader.CrcWarning().empty())
+            sink.SetStatistics(DamagedStatistics(statistics, reader.CrcWarning()));
         return true;
     } catch (const QV::invalid_file&) {
         throw;  // a size refused before the page, with its own text
     } catch (const std::exception& error) {
-        // The page stays with the rows it received before the data broke off.
-        if (pageMade)
+        // The page stays with the rows it received before the data broke off,
+        // and its statistics say that the file is damaged.
+        if (pageMade) {
+            sink.SetStatistics(DamagedStatistics(statistics, error.what()));
             return true;
+        }
         throw QV::invalid_file(std::string("PNG: ") + error.what());
     }
 }

@@ -36,7 +36,14 @@ void PngCodec::OnError(png_structp png, png_const_charp message)
     png_longjmp(png, 1);
 }
 
-void PngCodec::OnWarning(png_structp, png_const_charp) {}
+void PngCodec::OnWarning(png_structp png, png_const_charp message)
+{
+    // libpng words every CRC complaint so ("tEXt: CRC error"); its other
+    // warnings (a profile it finds fault with, say) are no damage.
+    auto* codec = static_cast<PngCodec*>(png_get_error_ptr(png));
+    if (message != nullptr && codec->m_crcWarning.empty() && std::strstr(message, "CRC error") != nullptr)
+        codec->m_crcWarning = message;
+}
 
 png_voidp PngCodec::OnAlloc(png_structp png, png_alloc_size_t size)
 {

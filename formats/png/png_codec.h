@@ -25,6 +25,9 @@ public:
 
     png_structp Png() const { return m_png; }
     png_infop Info() const { return m_info; }
+    // libpng's first complaint about a chunk whose CRC is wrong, which it
+    // leaves out and goes on (empty when there was none).
+    const std::string& CrcWarning() const { return m_crcWarning; }
 
     // Runs libpng calls; an error inside them throws std::runtime_error with
     // libpng's message (or the stream's failure text). The call must hold no
@@ -50,6 +53,7 @@ protected:
     png_structp m_png = nullptr;
     png_infop m_info = nullptr;
     char m_message[256] = {};
+    std::string m_crcWarning;
     std::size_t m_mostBytes = 0;
 
 private:

@@ -929,6 +929,59 @@ TEST_F(CLoadPngTest, SucceedsOnlyOnceThePageExists)
     }
 }
 
+// The CRC of the first chunk of the type made wrong.
+Bytes WithCrcBroken(Bytes file, const std::string& type)
+{
+    std::size_t at = 8;
+    for (const Chunk& chunk : ChunksOf(file)) {
+        at += 12 + chunk.data.size();
+        if (chunk.type == type)
+            break;
+    }
+    file[at - 1] ^= 0xFF;
+    return file;
+}
+
+// A file that is shown although it is damaged says so in its statistics,
+// with libpng's message; a sound file does not.
+TEST_F(CLoadPngTest, ADamagedFileSaysSoInItsStatistics)
+{
+    PngFixture noisy;
+    noisy.width = 64;
+    noisy.height = 64;
+    std::mt19937 random(7);
+    for (int i = 0; i < 64 * 64 * 3; ++i)
+        noisy.rows.push_back(static_cast<uint8_t>(random()));
+    const Bytes whole = QV::Test::BuildPng(noisy);
+    const Bytes text = WithChunk(whole, "tEXt", Text(std::string("Comment\0a note", 14)));
+    const struct {
+        const char* name;
+        Bytes file;
+        const wchar_t* damage;  // nullptr: none
+    } cases[] = {
+        {"sound", text, nullptr},
+        {"image data's CRC", WithCrcBroken(whole, "IDAT"), L", damaged: IDAT: CRC error"},
+        {"a text chunk's CRC", WithCrcBroken(text, "tEXt"), L", damaged: tEXt: CRC error"},
+        {"end chunk's CRC", WithCrcBroken(whole, "IEND"), L", damaged: IEND: CRC error"},
+        {"cut in the image data", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)),
+         L", damaged: Failed to decode image file"},
+    };
+    for (const auto& c : cases) {
+        RecordingSink sink;
+        EXPECT_TRUE(Read(c.file, sink)) << c.name;
+        EXPECT_EQ(sink.pages.size(), 1u) << c.name;
+        const std::wstring sound = L"64x64x24 ";
+        EXPECT_EQ(sink.statistics.rfind(sound, 0), 0u) << c.name;
+        if (c.damage == nullptr) {
+            EXPECT_EQ(sink.statistics.find(L"damaged"), std::wstring::npos) << c.name;
+        } else {
+            const std::wstring damage = c.damage;
+            ASSERT_GE(sink.statistics.size(), damage.size()) << c.name;
+            EXPECT_EQ(sink.statistics.substr(sink.statistics.size() - damage.size()), damage) << c.name;
+        }
+    }
+}
+
 // Notes the most temporary memory in use whenever the reader asks for data,
 // which is when libpng fills a chunk buffer it has just made.
 class MemoryWatchingStream : public QV::StreamConstBlob {
