@@ -74,12 +74,13 @@ void CAboutDlg::CreateControls()
 
 void CAboutDlg::OnInitDialog()
 {
-    CentreOnParent();
     FindWindow(IDC_VERSION)->SetLabel(GetVersionText());
     auto* link = static_cast<wxHyperlinkCtrl*>(FindWindow(IDC_LINK));
     link->SetLabel(QV::kWebSite);
     link->SetURL(QV::kWebSite);
+    // Centred at the size its texts give it, not at the size it had before.
     Fit();
+    CentreOnParent();
 }
 
 void CAboutDlg::OnOK(wxCommandEvent&) { EndModal(IDOK); }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/frame.h>
 #include <wx/hyperlink.h>
 #include <wx/stattext.h>
 
@@ -29,6 +30,25 @@ TEST(CAboutDlg, ShowsTheVersionAndLinksToTheWebSite)
         dialog.GetEventHandler()->ProcessEvent(ok);
     });
     EXPECT_EQ(dialog.DoModal(nullptr), CAboutDlg::IDOK);
+}
+
+// Centred over its parent at the size its texts give it.
+TEST(CAboutDlg, OpensCentredOnItsParent)
+{
+    auto* parent = new wxFrame(nullptr, wxID_ANY, "parent", wxPoint(100, 80), wxSize(900, 700));
+    parent->Show();
+    CAboutDlg dialog;
+    wxRect placed;
+    fx::WhenShown shown(dialog, [&] {
+        placed = dialog.GetRect();
+        dialog.EndModal(CAboutDlg::IDOK);
+    });
+    EXPECT_EQ(dialog.DoModal(parent), CAboutDlg::IDOK);
+    const wxPoint centre = parent->GetRect().GetPosition() + parent->GetSize() / 2;
+    const wxPoint middle = placed.GetPosition() + placed.GetSize() / 2;
+    EXPECT_NEAR(middle.x, centre.x, 1);
+    EXPECT_NEAR(middle.y, centre.y, 1);
+    parent->Destroy();
 }
 
 } // namespace
