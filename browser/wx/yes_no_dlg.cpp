@@ -39,7 +39,11 @@ void CYesNoDlg::BuildControls()
     m_previewControl = new wxWindow(this, IDC_PREVIEW, wxDefaultPosition, previewSize, wxBORDER_NONE);
     m_previewControl->SetBackgroundStyle(wxBG_STYLE_PAINT);
     m_previewControl->Bind(wxEVT_PAINT, &CYesNoDlg::OnDrawItem, this);
+    // The question is in place before it is wrapped and the dialog fitted
+    // round it, so that a long list of changes breaks into lines.
     auto* question = new wxStaticText(this, IDC_TEXT, wxEmptyString);
+    if (m_text != nullptr)
+        question->SetLabelText(*m_text);
 
     auto* top = new wxBoxSizer(wxHORIZONTAL);
     top->Add(m_previewControl, 0, wxRIGHT, Gap(QV::Spacing::Margin));
@@ -71,9 +75,6 @@ void CYesNoDlg::OnInitDialog(wxInitDialogEvent& event)
         const wxSize box = m_previewControl->GetClientSize();
         m_preview = QV::Image::CreateThumbnail(*m_image, box.GetWidth(), box.GetHeight());
     }
-    if (m_text != nullptr)
-        if (auto* question = dynamic_cast<wxStaticText*>(FindWindow(IDC_TEXT)))
-            question->SetLabelText(*m_text);
     event.Skip();
 }
 

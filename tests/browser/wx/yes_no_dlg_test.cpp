@@ -97,4 +97,23 @@ TEST(CYesNoDlgTest, TheQuestionAndAPreviewThatFitsItsControl)
     }
 }
 
+// A long list of changes breaks into lines inside the dialog.
+TEST(CYesNoDlgTest, ALongListOfChangesIsWrappedInsideTheDialog)
+{
+    std::wstring text = L"Save chages to 'a.jpg'?\n\nChanges:";
+    for (int i = 0; i < 40; ++i)
+        text += L" Rotate, Resize, Negate,";
+    const QV::Image image = Picture(10, 10);
+    CYesNoDlg dialog(&image, &text);
+    wxTheApp->CallAfter([&] {
+        const auto* question = dialog.FindWindow(CYesNoDlg::IDC_TEXT);
+        ASSERT_NE(question, nullptr);
+        EXPECT_LE(question->GetRect().GetRight(), dialog.GetClientSize().x);
+        EXPECT_LE(question->GetRect().GetBottom(), dialog.GetClientSize().y);
+        EXPECT_GT(question->GetSize().y, 3 * question->GetCharHeight());
+        dialog.EndModal(CYesNoDlg::IDC_CANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(nullptr), CYesNoDlg::IDC_CANCEL);
+}
+
 } // namespace
