@@ -513,13 +513,19 @@ void CFolderCtrl::DrawItem(QV::CRender& render, int index)
     const bool focused = index == focus;
     COLORREF text = colors.BackgroundText;
     COLORREF back = colors.Background;
+    // The whole item: the focused item's name, drawn whole, may reach below
+    // its cell, over the next row, which its box then covers.
+    const RECT whole = geometry.CellToClient(m_logic.ItemRect(index));
     if (index == m_logic.GetDropTargetIndex() || selected) {
         const COLORREF fill = index == m_logic.GetDropTargetIndex() ? QV::ContrastColor(colors.Highlight, 32)
                               : focused                           ? colors.Highlight
                                                                   : QV::AverageColor(colors.Background, colors.Highlight);
-        render.Fill(&cell, fill);
+        render.Fill(&whole, fill);
         text = colors.HighlightText;
         back = colors.Highlight;
+    } else if (whole.bottom > cell.bottom) {
+        const RECT below{whole.left, cell.bottom, whole.right, whole.bottom};
+        render.Fill(&below, back);
     }
     const QV::FolderCellSize& size = geometry.cell;
     const RECT picture = DrawItemGraphic(render, info, index, cell);
@@ -782,6 +788,10 @@ void CFolderCtrl::OnScroll(wxScrollWinEvent& event)
 
 void CFolderCtrl::OnTimer(wxTimerEvent&)
 {
+    // Hidden behind the slide show or another view, the control neither
+    // animates nor refreshes its folder; a refresh due waits for its return.
+    if (!IsShownOnScreen())
+        return;
     m_logic.OnIdle();
     if (m_dropAdapter.IsDragOver())
         m_dropAdapter.AutoScroll(ToPoint(ScreenToClient(wxGetMousePosition())));
