@@ -9,6 +9,7 @@
 
 #include "base/wx/system_image_list.h"
 #include "folder/folder_state.h"
+#include "platform/wx/combo_entry_icon.h"
 
 namespace {
 
@@ -59,8 +60,12 @@ void CAddressBarImpl::SetCurrent(const std::wstring& text, int icon)
 {
     m_currentText = text;
     m_currentIcon = icon;
-    if (m_addressBar != nullptr)
-        m_addressBar->ChangeValue(text);
+    if (m_addressBar == nullptr)
+        return;
+    m_addressBar->ChangeValue(text);
+    // The open folder's icon before its path, as in the list.
+    wxBitmap picture = IndentedIcon(QV::GetSystemImageList(true), icon, 0, 0);
+    QV::Platform::SetComboEntryIcon(m_addressBar->GetHandle(), icon >= 0 ? picture.GetPixbuf() : nullptr);
 }
 
 void CAddressBarImpl::FillList()

@@ -1,5 +1,7 @@
 #include "mainframe/caption/address_bar.h"
 
+#include <gtk/gtk.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include "base/scoped_env.h"
 #include "base/wx/toolkit_globals.h"
 #include "folder/folder_state.h"
+#include "folder/shell_menu.h"
 #include "platform/text.h"
 
 namespace {
@@ -166,6 +169,20 @@ TEST_F(CAddressBarTest, PickingAnEntryOpensIt)
     picked.SetEventObject(combo);
     combo->GetEventHandler()->ProcessEvent(picked);
     EXPECT_EQ(state.GetFolderPath(), Root());
+}
+
+// The edit part shows the open folder's icon before its path.
+TEST_F(CAddressBarTest, TheEditPartShowsTheOpenFoldersIcon)
+{
+    GtkWidget* entry = gtk_bin_get_child(GTK_BIN(combo->GetHandle()));
+    ASSERT_TRUE(entry != nullptr && GTK_IS_ENTRY(entry));
+    bar.SetCurrent(state.GetFolderPath(), QV::GetLocationIcon(state.GetFolderItem()));
+    GdkPixbuf* icon = gtk_entry_get_icon_pixbuf(GTK_ENTRY(entry), GTK_ENTRY_ICON_PRIMARY);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(gdk_pixbuf_get_width(icon), 16);
+    EXPECT_EQ(combo->GetValue(), state.GetFolderPath());
+    bar.SetCurrent(L"nowhere", -1);
+    EXPECT_EQ(gtk_entry_get_icon_pixbuf(GTK_ENTRY(entry), GTK_ENTRY_ICON_PRIMARY), nullptr);
 }
 
 } // namespace
