@@ -878,7 +878,9 @@ TEST_F(CLoadPngTest, CancellingFailsTheReadAndTheWrite)
     EXPECT_EQ(writeStatus.Of(L"SetStatusText"), std::vector<std::wstring>{L"Encoding Portable Network Graphics"});
 }
 
-TEST_F(CLoadPngTest, SucceedsOnlyOnceThePageExists)
+// A 64 x 64 RGB file of noise: its image data spans several blocks, so a
+// cut or a damage lands inside the image.
+Bytes NoisyPng()
 {
     PngFixture noisy;
     noisy.width = 64;
@@ -886,7 +888,12 @@ TEST_F(CLoadPngTest, SucceedsOnlyOnceThePageExists)
     std::mt19937 random(7);
     for (int i = 0; i < 64 * 64 * 3; ++i)
         noisy.rows.push_back(static_cast<uint8_t>(random()));
-    const Bytes whole = QV::Test::BuildPng(noisy);
+    return QV::Test::BuildPng(noisy);
+}
+
+TEST_F(CLoadPngTest, SucceedsOnlyOnceThePageExists)
+{
+    const Bytes whole = NoisyPng();
     const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() * 2 / 3));
     const Bytes plain = QV::Test::BuildPng(PngFixture{});
     // A width of 524,288 for a file of a few hundred bytes, with its CRC.
@@ -946,13 +953,7 @@ Bytes WithCrcBroken(Bytes file, const std::string& type)
 // with libpng's message; a sound file does not.
 TEST_F(CLoadPngTest, ADamagedFileSaysSoInItsStatistics)
 {
-    PngFixture noisy;
-    noisy.width = 64;
-    noisy.height = 64;
-    std::mt19937 random(7);
-    for (int i = 0; i < 64 * 64 * 3; ++i)
-        noisy.rows.push_back(static_cast<uint8_t>(random()));
-    const Bytes whole = QV::Test::BuildPng(noisy);
+    const Bytes whole = NoisyPng();
     const Bytes text = WithChunk(whole, "tEXt", Text(std::string("Comment\0a note", 14)));
     const struct {
         const char* name;

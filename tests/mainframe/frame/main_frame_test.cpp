@@ -93,6 +93,16 @@ protected:
         ASSERT_TRUE(QV::Test::WaitFor([&] { return made->IsShownOnScreen() && made->GetSplitter()->GetClientSize().x > 0; }));
     }
 
+    // A frame whose image holds an edit not saved yet.
+    void MakeFrameWithAnEditedImage()
+    {
+        MakeFrame();
+        QV::Image image;
+        image.Create(8, 8, QV::PixelFormat24);
+        frame->GetState().GetImageState().OpenImage(image, temp.Wide("photos/a.jpg"));
+        frame->GetState().GetImageState().SetImage(image, L"Negate");
+    }
+
     QV::Test::TempFolder temp;
     QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
     QV::Test::ScopedEnv home{"HOME", temp.Native("photos")};
@@ -167,11 +177,7 @@ TEST_F(CMainFrameTest, TheTimerIdlesWhileTheWindowIsHidden)
 TEST_F(CMainFrameTest, ClosingWithAnEditedImageAsksAndCancelKeepsTheWindow)
 {
     AnsweringWindows windows;
-    MakeFrame();
-    QV::Image image;
-    image.Create(8, 8, QV::PixelFormat24);
-    frame->GetState().GetImageState().OpenImage(image, temp.Wide("photos/a.jpg"));
-    frame->GetState().GetImageState().SetImage(image, L"Negate");
+    MakeFrameWithAnEditedImage();
     ASSERT_TRUE(frame->GetState().GetImageState().IsEdited());
 
     windows.answer = IDCANCEL;
@@ -191,11 +197,7 @@ TEST_F(CMainFrameTest, ClosingWithAnEditedImageAsksAndCancelKeepsTheWindow)
 TEST_F(CMainFrameTest, BeforeAnUncaughtErrorEndsTheProgramTheEditIsOfferedAndTheSettingsSaved)
 {
     AnsweringWindows windows;
-    MakeFrame();
-    QV::Image image;
-    image.Create(8, 8, QV::PixelFormat24);
-    frame->GetState().GetImageState().OpenImage(image, temp.Wide("photos/a.jpg"));
-    frame->GetState().GetImageState().SetImage(image, L"Negate");
+    MakeFrameWithAnEditedImage();
     frame->GetSplitter()->SetSashPosition(frame->GetSplitter()->GetClientSize().x / 2);
     const int splitter = frame->GetSplitterPos();
 
