@@ -69,7 +69,7 @@ public:
         BuildNameTable();
         m_menuBar->commandImages = MakeCommandImageTable();
         m_menuBar->UpdateCommandImages();
-        m_router.GetUpdateUI().SetMap(MakeUpdateUIMap());
+        m_router.GetUpdateUI().SetMap(MakeUpdateUIMap(m_mainMenu));
         return m_menuBar;
     }
     QuorvandaleCommandBarCtrl* GetCommandBar() const { return m_menuBar; }

@@ -1,5 +1,7 @@
 #include "mainframe/commands/command_table.h"
 
+#include <algorithm>
+
 namespace {
 
 using DropDown = CommandTableRow::DropDown;
@@ -199,6 +201,33 @@ std::vector<UpdateUIEntry> MakeUpdateUIMap()
     entries.reserve(std::size(kCommandTable));
     for (const CommandTableRow& row : kCommandTable)
         entries.push_back({row.id, row.types});
+    return entries;
+}
+
+namespace {
+
+void AddMenuEntries(std::vector<UpdateUIEntry>& entries, const std::vector<QV::Platform::MenuResourceItem>& items)
+{
+    for (const QV::Platform::MenuResourceItem& item : items) {
+        if (item.IsPopup()) {
+            AddMenuEntries(entries, item.items);
+            continue;
+        }
+        if (item.separator || item.id == 0)
+            continue;
+        const bool listed = std::any_of(entries.begin(), entries.end(),
+                                        [&item](const UpdateUIEntry& entry) { return entry.id == item.id; });
+        if (!listed)
+            entries.push_back({static_cast<WORD>(item.id), UPDUI_MENUPOPUP});
+    }
+}
+
+} // namespace
+
+std::vector<UpdateUIEntry> MakeUpdateUIMap(const QV::Platform::MenuResource& menu)
+{
+    std::vector<UpdateUIEntry> entries = MakeUpdateUIMap();
+    AddMenuEntries(entries, menu);
     return entries;
 }
 

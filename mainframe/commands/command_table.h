@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mainframe/commands/update_ui_state.h"
+#include "platform/menu_resource.h"
 #include "platform/win_types.h"
 
 struct CommandTableRow {
@@ -29,6 +30,10 @@ std::span<const CommandTableRow> GetCommandTable();
 const CommandTableRow* FindCommandRow(UINT id);
 // One update-UI entry per row, in row order.
 std::vector<UpdateUIEntry> MakeUpdateUIMap();
+// The rows' entries, then one menu entry for every command of `menu` (its
+// sub-menus included) that no row names: a menu item whose command is not
+// registered then shows disabled instead of doing nothing when chosen.
+std::vector<UpdateUIEntry> MakeUpdateUIMap(const QV::Platform::MenuResource& menu);
 // Command id -> picture index, for every row with a picture.
 std::map<UINT, int> MakeCommandImageTable();
 

@@ -5,6 +5,8 @@
 #include <set>
 
 #include "mainframe/commands/command_name_table.h"
+#include "mainframe/commands/update_ui_state.h"
+#include "platform/menu_resource.h"
 #include "platform/string_table.h"
 
 namespace {
@@ -33,6 +35,28 @@ TEST(CommandTable, EveryRowIsOneCommandThatFeedsTheUpdateMapAndThePictures)
     EXPECT_EQ(FindCommandRow(40006)->dropDown, CommandTableRow::DropDown::Arrow);
     EXPECT_EQ(FindCommandRow(40176)->label, 216u);
     EXPECT_EQ(FindCommandRow(1), nullptr);
+}
+
+TEST(CommandTable, TheMainMenusCommandsWithoutARowShowDisabledUntilTheirCommandIsRegistered)
+{
+    const QV::Platform::MenuResource menu = QV::Platform::LoadMenuResource(100);
+    const auto map = MakeUpdateUIMap(menu);
+    const std::size_t rows = GetCommandTable().size();
+    ASSERT_GT(map.size(), rows);
+    std::set<WORD> ids;
+    for (const UpdateUIEntry& entry : map)
+        EXPECT_TRUE(ids.insert(entry.id).second) << entry.id;
+    for (std::size_t i = rows; i < map.size(); ++i)
+        EXPECT_EQ(map[i].types, UPDUI_MENUPOPUP);
+    // "Tag selected images" and "Generate test galleries..." have no row.
+    EXPECT_EQ(ids.count(40348), 1u);
+    EXPECT_EQ(ids.count(40333), 1u);
+
+    UpdateUIState states;
+    states.SetMap(map);
+    states.UpdateCommandStates([](UINT) { return nullptr; });
+    EXPECT_FALSE(states.IsEnabled(40348));
+    EXPECT_FALSE(states.IsEnabled(40333));
 }
 
 } // namespace
