@@ -90,6 +90,7 @@ public:
 
     // The names of the sub-folders the run is inside, outermost first.
     std::vector<std::wstring>& GetRelativePath() { return m_relativePath; }
+    const std::vector<std::wstring>& GetRelativePath() const { return m_relativePath; }
     // FolderOut with the relative path appended: where the outputs of the
     // files of the current folder go.
     std::wstring GetOutputFolder() const;

@@ -1,0 +1,433 @@
+// The gallery writer over folders of JPEG files written by libjpeg, with the
+// program's own template sets: what it writes where, the names it gives, the
+// pages read back with libxml2's HTML parser and their links followed to the
+// files, the thumbnails read back by ImageMagick.
+#include "web/tool_web.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "base/character_escape.h"
+#include "base/file_fixtures.h"
+#include "base/path_helpers.h"
+#include "base/property_archive_registry.h"
+#include "base/recording_message_box_host.h"
+#include "base/recording_status.h"
+#include "base/tool_output.h"
+#include "formats/jpeg_fixture.h"
+#include "platform/text.h"
+#include "tools/tool_folder_fixture.h"
+#include "ui/dialogs/sort_choice.h"
+#include "web/html_page.h"
+#include "web/output_paths.h"
+
+namespace {
+
+namespace fx = QV::Test;
+namespace fs = std::filesystem;
+using QV::Platform::FileNameToWide;
+using QV::Platform::Utf8ToWide;
+using QV::Platform::WideToUtf8;
+
+const std::wstring kTemplates = Utf8ToWide(QV_WEB_TEMPLATES);
+
+class CToolWebTest : public fx::ToolFolderFixture {
+protected:
+    void SetUp() override
+    {
+        settings.ImageColumns = 4;
+        settings.ImageRows = 3;
+        SelectSet(L"Thumbnails.ini");
+    }
+
+    // The set of that name in the templates folder the tool reads.
+    void SelectSet(const std::wstring& name)
+    {
+        const std::vector<std::wstring> sets = QV::ListTemplateFiles(templates, L".ini");
+        const auto found = std::find(sets.begin(), sets.end(), name);
+        ASSERT_NE(found, sets.end()) << WideToUtf8(name);
+        settings.TemplateSelection = static_cast<int>(found - sets.begin());
+        settings.StyleSheetSelection = 0;
+    }
+
+    // The program's sets copied, with `extraSet` added as "Extra.ini".
+    void UseTemplatesWith(const std::string& extraSet)
+    {
+        fs::copy(fs::path(WideToUtf8(kTemplates)), ownTemplates.path, fs::copy_options::recursive);
+        fx::WriteText(ownTemplates.path / "Extra.ini", extraSet);
+        templates = ownTemplates.Wide("");
+        SelectSet(L"Extra.ini");
+    }
+
+    void WriteJpeg(const std::string& name, int width = 160, int height = 120)
+    {
+        fx::JpegFixture jpeg;
+        jpeg.width = width;
+        jpeg.height = height;
+        Write(name, fx::BuildJpeg(jpeg));
+    }
+
+    // `count` pictures "photo01.jpg" ... in the folder.
+    void WritePhotos(int count, const std::string& folder = "")
+    {
+        for (int i = 1; i <= count; ++i)
+            WriteJpeg(folder + "photo" + (i < 10 ? "0" : "") + std::to_string(i) + ".jpg");
+    }
+
+    std::unique_ptr<CToolWeb> Tool()
+    {
+        auto tool = std::make_unique<CToolWeb>(state, fx::BuiltInFormats(), nullptr, settings, templates);
+        tool->OutputFolder = output.Wide("gallery");
+        return tool;
+    }
+
+    // Runs the tool over the open folder, reporting to itself.
+    void Run(CToolWeb& tool) { tool.Process(tool); }
+
+    fs::path Gallery() const { return output.path / "gallery"; }
+    std::vector<std::string> Written() const { return fx::ToolFolderFixture::FilesBelow(Gallery()); }
+    std::string Page(const std::string& name) const { return fx::ReadText(Gallery() / name); }
+    fx::ParsedPage Parsed(const std::string& name) const { return fx::ParseHtml(Utf8ToWide(Page(name))); }
+
+    // The links of a page that name thumbnails ("_....jpg").
+    static int ThumbnailLinks(const fx::ParsedPage& page)
+    {
+        return static_cast<int>(std::count_if(page.links.begin(), page.links.end(), [](const std::wstring& link) {
+            return fs::path(WideToUtf8(link)).filename().string().starts_with("_");
+        }));
+    }
+
+    // Every page below the gallery parses without a complaint, and each of its
+    // links but the home link names a file that was written.
+    void ExpectEveryLinkResolves(const std::wstring& home)
+    {
+        int pages = 0;
+        for (const std::string& name : Written()) {
+            if (!name.ends_with(".html") && !name.ends_with(".htm"))
+                continue;
+            ++pages;
+            const fx::ParsedPage page = Parsed(name);
+            EXPECT_TRUE(page.errors.empty()) << name << ": " << page.errors.front();
+            for (const std::wstring& link : page.links) {
+                if (link == home)
+                    continue;
+                const fs::path target = (Gallery() / name).parent_path() / WideToUtf8(QV::UrlToPath(link));
+                EXPECT_TRUE(fs::is_regular_file(target)) << name << " links " << WideToUtf8(link);
+            }
+        }
+        EXPECT_GT(pages, 0);
+    }
+
+    std::vector<std::wstring> FailedRows(const CToolWeb& tool) const
+    {
+        std::vector<std::wstring> failed;
+        for (const std::wstring& row : Rows(tool))
+            if (row.ends_with(L" (failed)"))
+                failed.push_back(row);
+        return failed;
+    }
+
+    CWebSettings settings;
+    std::wstring templates = kTemplates;
+    fx::TempFolder ownTemplates;
+    fx::TempFolder output;
+    fx::RecordingMessageBoxHost boxes;
+};
+
+TEST_F(CToolWebTest, TwentyPicturesMakeTwoIndexPagesAndAPageThumbnailAndCopyEach)
+{
+    WritePhotos(20);
+    OpenFiles();
+    auto tool = Tool();
+    Run(*tool);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(FailedRows(*tool).empty());
+
+    std::set<std::string> expected{"index.html", "index2.html", "dark.css", "quorvandale.js"};
+    for (int i = 1; i <= 20; ++i) {
+        const std::string title = std::string("photo") + (i < 10 ? "0" : "") + std::to_string(i);
+        expected.insert({title + ".html", "_" + title + ".jpg", title + ".jpg"});
+    }
+    const std::vector<std::string> written = Written();
+    EXPECT_EQ(std::set<std::string>(written.begin(), written.end()), expected);
+
+    EXPECT_EQ(ThumbnailLinks(Parsed("index.html")), 12);
+    EXPECT_EQ(ThumbnailLinks(Parsed("index2.html")), 8);
+    ExpectEveryLinkResolves(tool->Home);
+
+    // Written by our JPEG writer, read by ImageMagick: the picture in the 80 x 80 box.
+    EXPECT_EQ(fx::ToolOutput("identify -format '%m %w %h' '" + (Gallery() / "_photo07.jpg").string() + "'"),
+              "JPEG 80 60");
+    EXPECT_EQ(fx::ReadText(Gallery() / "photo07.jpg"), fx::ReadText(files.path / "photo07.jpg"));
+    EXPECT_NE(Page("photo07.html").find("src=\"photo07.jpg\""), std::string::npos);
+}
+
+TEST_F(CToolWebTest, TheAuxiliaryFolderHoldsImagePagesThumbnailsAndTheSetsFiles)
+{
+    WritePhotos(3);
+    OpenFiles();
+    auto tool = Tool();
+    tool->AuxFolder = true;
+    Run(*tool);
+    EXPECT_TRUE(FailedRows(*tool).empty());
+    EXPECT_EQ(Written(), (std::vector<std::string>{"index.html", "index/_photo01.jpg", "index/_photo02.jpg",
+                                                   "index/_photo03.jpg", "index/dark.css", "index/photo01.html",
+                                                   "index/photo02.html", "index/photo03.html",
+                                                   "index/quorvandale.js", "photo01.jpg", "photo02.jpg",
+                                                   "photo03.jpg"}));
+    const fx::ParsedPage image = Parsed("index/photo02.html");
+    EXPECT_NE(std::find(image.links.begin(), image.links.end(), L"../index.html"), image.links.end());
+    ExpectEveryLinkResolves(tool->Home);
+}
+
+TEST_F(CToolWebTest, ASetWithoutThumbnailsWritesNoneButItsPagesStillNameThem)
+{
+    UseTemplatesWith("[Template]\nIndex=index.html\nImage=image.html\n[Index]\nNoThumbnails=1\n");
+    WritePhotos(2);
+    OpenFiles();
+    auto tool = Tool();
+    Run(*tool);
+    const std::vector<std::string> written = Written();
+    EXPECT_TRUE(std::none_of(written.begin(), written.end(), [](const std::string& name) { return name[0] == '_'; }));
+    EXPECT_EQ(ThumbnailLinks(Parsed("index.html")), 2);
+}
+
+TEST_F(CToolWebTest, SubFoldersAreWrittenBelowWithWebNames)
+{
+    WritePhotos(2);
+    WritePhotos(2, "Trip Two/");
+    OpenFiles();
+    auto tool = Tool();
+    static_cast<QV::CToolWizardBase&>(*tool).Recurse = true;
+    Run(*tool);
+    EXPECT_TRUE(FailedRows(*tool).empty());
+    for (const char* name : {"trip_two/index.html", "trip_two/photo01.html", "trip_two/_photo02.jpg",
+                             "trip_two/photo02.jpg", "trip_two.html"})
+        EXPECT_TRUE(fs::is_regular_file(Gallery() / name)) << name;
+    EXPECT_FALSE(fs::exists(Gallery() / "trip_two/dark.css")) << "the set's files live once, at the top";
+    ExpectEveryLinkResolves(tool->Home);
+    EXPECT_TRUE(tool->GetRelativePath().empty());
+}
+
+TEST_F(CToolWebTest, WrittenIntoItsOwnFolderAPictureTakesItsWebNameButNeverReplacesAnother)
+{
+    WriteJpeg("My Photo.JPG", 30, 20);
+    WriteJpeg("Other Photo.jpg", 40, 20);
+    WriteJpeg("other_photo.jpg", 50, 20);
+    const std::string mine = fx::ReadText(files.path / "My Photo.JPG");
+    const std::string taken = fx::ReadText(files.path / "other_photo.jpg");
+    OpenFiles();
+    auto tool = Tool();
+    tool->OutputFolder = files.Wide("");
+    Run(*tool);
+
+    EXPECT_FALSE(fs::exists(files.path / "My Photo.JPG"));
+    EXPECT_EQ(fx::ReadText(files.path / "my_photo.jpg"), mine);
+    EXPECT_TRUE(fs::exists(files.path / "Other Photo.jpg")) << "its web name is taken";
+    EXPECT_EQ(fx::ReadText(files.path / "other_photo.jpg"), taken);
+    EXPECT_EQ(FailedRows(*tool), (std::vector<std::wstring>{L"Other Photo.jpg: Failed to write file (failed)"}));
+    EXPECT_TRUE(fs::exists(files.path / "index.html"));
+}
+
+TEST_F(CToolWebTest, AutoRunNamesTheEntryPageAndBringsItsIcon)
+{
+    WritePhotos(1);
+    OpenFiles();
+    auto tool = Tool();
+    tool->OutputFile = L"Gallery.htm";
+    tool->FileExt = L".htm";
+    tool->AutoRun = true;
+    Run(*tool);
+    tool->Finish(false);
+    EXPECT_EQ(fx::ReadText(Gallery() / "Autorun.inf"), "[autorun]\r\nopen=start gallery.htm\r\nicon=qv.ico");
+    EXPECT_TRUE(fs::is_regular_file(Gallery() / "gallery.htm"));
+    EXPECT_EQ(fx::ToolOutput("identify -format '%m' '" + (Gallery() / "qv.ico").string() + "'"), "ICO");
+    EXPECT_FALSE(fs::exists(Gallery() / "Start.exe")) << "no launcher is shipped";
+}
+
+TEST_F(CToolWebTest, AFolderThatCannotBeMadeIsNamedAndNothingIsWritten)
+{
+    WritePhotos(2);
+    OpenFiles();
+    fs::create_directories(Gallery());
+    fx::WriteText(Gallery() / "index", "a file where the thumbnails' folder would go");
+    auto tool = Tool();
+    tool->AuxFolder = true;
+    Run(*tool);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find(L"'" + output.Wide("gallery/index") + L"'"), std::wstring::npos)
+        << WideToUtf8(boxes.shown[0].text);
+    EXPECT_EQ(Written(), (std::vector<std::string>{"index"}));
+}
+
+TEST_F(CToolWebTest, ACancelInASubFolderStopsTheWholeGallery)
+{
+    WritePhotos(2, "a/");
+    WritePhotos(8);
+    OpenFiles();
+    auto tool = Tool();
+    static_cast<QV::CToolWizardBase&>(*tool).Recurse = true;
+    // The sub-folder comes first: cancelled at its second picture.
+    struct CancelAtSecondPicture : fx::RecordingStatus {
+        void AddItem(const std::wstring& name) override
+        {
+            fx::RecordingStatus::AddItem(name);
+            cancelled = cancelled || name == L"photo02.jpg";
+        }
+    } status;
+    tool->Process(status);
+    EXPECT_EQ(status.Of(L"AddItem"), (std::vector<std::wstring>{L"a", L"photo01.jpg", L"photo02.jpg"}));
+    const std::vector<std::string> written = Written();
+    EXPECT_TRUE(std::none_of(written.begin(), written.end(), [](const std::string& name) {
+        return name.ends_with("index.html") || name == "photo01.jpg";
+    })) << "no index page, nothing of the top folder's pictures";
+}
+
+TEST_F(CToolWebTest, FilesThatCannotBeWrittenAreTheRowsErrorsAndTheRunGoesOn)
+{
+    WritePhotos(2);
+    OpenFiles();
+    fs::create_directories(Gallery() / "photo01.html");  // a folder where a page goes
+    fs::create_directories(Gallery() / "_photo02.jpg");
+    auto tool = Tool();
+    Run(*tool);
+    EXPECT_EQ(FailedRows(*tool).size(), 2u);
+    EXPECT_TRUE(fs::is_regular_file(Gallery() / "index.html"));
+    EXPECT_TRUE(fs::is_regular_file(Gallery() / "photo02.html"));
+    EXPECT_TRUE(fs::is_regular_file(Gallery() / "_photo01.jpg"));
+}
+
+TEST_F(CToolWebTest, OutputPathsFollowTheNameOptions)
+{
+    OpenFiles();
+    auto tool = Tool();
+    tool->OutputFolder = L"/Web/Out";
+    struct Case {
+        bool lowerCase;
+        bool removeIllegal;
+        std::vector<std::wstring> relative;
+        std::wstring name;
+        std::wstring extension;
+        std::wstring expected;
+    } cases[] = {
+        {true, true, {L"Top"}, L"My Photo.JPG", L"", L"/Web/Out/my_photo.jpg"},
+        {false, false, {L"Top"}, L"My Photo.JPG", L"", L"/Web/Out/My Photo.JPG"},
+        {true, false, {L"Top"}, L"My Photo.JPG", L".html", L"/Web/Out/my photo.html"},
+        {false, true, {L"Top", L"A&B", L"C'D"}, L"x?.png", L"JPG", L"/Web/Out/A_B/C_D/x_.JPG"},
+        {true, true, {L"Top", L"Sub Folder"}, L"a.b.GIF", L"htm", L"/Web/Out/sub_folder/a.b.htm"},
+    };
+    for (const Case& c : cases) {
+        tool->LowerCase = c.lowerCase;
+        tool->RemoveIllegal = c.removeIllegal;
+        tool->GetRelativePath() = c.relative;
+        EXPECT_EQ(tool->MakeOutputPath(c.name, c.extension), c.expected) << WideToUtf8(c.name);
+    }
+}
+
+TEST_F(CToolWebTest, ThePageExtensionAlwaysStartsWithADot)
+{
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"htm", L".htm"}, {L".html", L".html"}, {L"", L"."}, {L"x.htm", L".x.htm"}};
+    for (const auto& [typed, stored] : cases)
+        EXPECT_EQ(CToolWeb::PageExtension(typed), stored) << WideToUtf8(typed);
+}
+
+TEST_F(CToolWebTest, TheThumbnailFormatIsTheWebFormatNamedByType)
+{
+    OpenFiles();
+    auto tool = Tool();
+    const std::vector<QV::IImageLoaderFactory*> formats = tool->GetThumbnailFormats();
+    for (QV::IImageLoaderFactory* format : formats)
+        EXPECT_EQ(format->GetFlags() & 0x880, 0x880u) << WideToUtf8(format->GetKey());
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"JPG", L"jpg"}, {L"jpg", L"jpg"}, {L"PNG", L"png"}, {L"BMP", L""}, {L"", L""}};
+    for (const auto& [type, extension] : cases) {
+        tool->Type = type;
+        const int found = tool->FindThumbnailFormat(formats);
+        const std::wstring named =
+            found < 0 ? L"" : AsciiLowerCase(formats[static_cast<std::size_t>(found)]->GetDefaultExtension());
+        EXPECT_EQ(named, extension) << WideToUtf8(type);
+    }
+    tool->Type = L"PNG";
+    tool->SetThumbnailFormat(formats[static_cast<std::size_t>(tool->FindThumbnailFormat(formats))]);
+    EXPECT_EQ(AsciiLowerCase(tool->Type), L"png");
+    ASSERT_NE(tool->GetThumbnailLoader(), nullptr);
+}
+
+TEST_F(CToolWebTest, TheSortListOffersNineOrdersAndAnUnknownOneMatchesNone)
+{
+    const std::vector<QV::SortChoiceEntry> entries = CToolWeb::GetSortEntries();
+    std::vector<int32_t> keys;
+    for (const auto& entry : entries)
+        keys.push_back(entry.key);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 17}));
+    EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(),
+                               [](const auto& a, const auto& b) { return a.text < b.text; }));
+    EXPECT_EQ(QV::FindSortChoice(entries, 8), -1);
+}
+
+TEST_F(CToolWebTest, TheOptionsAndTheGallerySettingsAreKeptInTheToolsSection)
+{
+    OpenFiles();
+    {
+        auto tool = Tool();
+        tool->OutputFile = L"start.htm";
+        tool->ThumbCX = 160;
+        tool->AuxFolder = true;
+        tool->Sharpen = false;
+        tool->SortOrder = 17;
+        tool->m_webSettings.ImageColumns = 7;
+        CPropertyArchiveRegistry archive(CToolWeb::GetSection(), true);
+        tool->Write(archive);
+    }
+    auto tool = Tool();
+    CPropertyArchiveRegistry archive(CToolWeb::GetSection(), false);
+    ASSERT_TRUE(archive.IsOpen());
+    tool->Read(archive);
+    EXPECT_EQ(tool->OutputFile, L"start.htm");
+    EXPECT_EQ(tool->OutputFolder, output.Wide("gallery"));
+    EXPECT_EQ(tool->ThumbCX, 160);
+    EXPECT_TRUE(tool->AuxFolder);
+    EXPECT_FALSE(tool->Sharpen);
+    EXPECT_EQ(tool->SortOrder, 17u);
+    EXPECT_EQ(tool->m_webSettings.ImageColumns, 4) << "the gallery settings come from the web view";
+    ASSERT_TRUE(archive.StartReadSection(L"Options"));
+    CWebSettings stored;
+    stored.Read(archive);
+    EXPECT_EQ(stored.ImageColumns, 7);
+}
+
+TEST(OutputPaths, NamesArePrefixedAndPutInSubFolders)
+{
+    std::wstring path = L"/web/a.jpg";
+    QV::PrefixFileName(path, L"_");
+    EXPECT_EQ(path, L"/web/_a.jpg");
+    path = L"a.jpg";
+    QV::PrefixFileName(path, L"_");
+    EXPECT_EQ(path, L"_a.jpg");
+    QV::PrependPath(path, L"../");
+    EXPECT_EQ(path, L"../_a.jpg");
+
+    const struct {
+        std::wstring path;
+        bool isFilePath;
+        std::wstring expected;
+    } cases[] = {
+        {L"a.jpg", false, L"thumbs/a.jpg"},
+        {L"/web/a.jpg", true, L"/web/thumbs/a.jpg"},
+        {L"a.jpg", true, L"thumbs/a.jpg"},
+        {L"/a.jpg", true, L"/thumbs/a.jpg"},
+    };
+    for (const auto& c : cases) {
+        std::wstring placed = c.path;
+        QV::PutInSubFolder(L"thumbs", placed, c.isFilePath);
+        EXPECT_EQ(placed, c.expected) << WideToUtf8(c.path);
+    }
+}
+
+} // namespace

@@ -1,0 +1,459 @@
+#include "web/tool_web.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "base/application.h"
+#include "base/character_escape.h"
+#include "base/file.h"
+#include "base/message_box.h"
+#include "base/path_helpers.h"
+#include "base/property_archive_registry.h"
+#include "base/shell_open.h"
+#include "base/text_format.h"
+#include "folder/folder.h"
+#include "folder/folder_item.h"
+#include "formats/image_loader_registry.h"
+#include "formats/load_any.h"
+#include "imaging/filters/simple_filters.h"
+#include "imaging/image.h"
+#include "platform/file_handle.h"
+#include "platform/string_table.h"
+#include "platform/text.h"
+#include "ui/dialogs/sort_choice.h"
+#include "web/output_paths.h"
+
+namespace {
+
+constexpr unsigned kFolderCannotBeMadeId = 124;
+constexpr unsigned kSelectedId = 460;
+constexpr unsigned kAllId = 461;
+constexpr unsigned kOverwriteWarningId = 523;
+constexpr unsigned kIndexFailedId = 529;
+constexpr unsigned kHtmlFailedId = 530;
+constexpr unsigned kFileFailedId = 531;
+constexpr unsigned kThumbnailFailedId = 532;
+constexpr unsigned kFrameHostFailedId = 533;
+constexpr unsigned kProcessingFolderId = 559;
+
+constexpr const wchar_t* kOptionsSection = L"Options";
+constexpr const wchar_t* kLoaderSection = L"Loader";
+constexpr const wchar_t* kAutoRunFile = L"Autorun.inf";
+constexpr const wchar_t* kAutoRunText = L"[autorun]\r\nopen=start {{IndexName}}\r\nicon=qv.ico";
+
+// The arrange-by keys the gallery can be ordered by.
+constexpr int32_t kSortKeys[] = {0, 1, 2, 3, 4, 5, 6, 7, 17};
+
+std::wstring FileNameOf(std::wstring path)
+{
+    QV::StripToFileName(path);
+    return path;
+}
+
+// Writes UTF-8 text through a temporary file that replaces `path` when
+// committed; false when the file cannot be made. The commit's failure goes to
+// the status.
+enum class PageWrite { NotCreated, NotCommitted, Written };
+PageWrite WriteUtf8(const std::wstring& path, const std::wstring& text, QV::IStatus& status)
+{
+    QV::CFileTemp file;
+    if (!file.OpenWrite(path))
+        return PageWrite::NotCreated;
+    const std::string bytes = QV::Platform::WideToUtf8(text);
+    DWORD written = 0;
+    file.Write(bytes.data(), static_cast<DWORD>(bytes.size()), &written);
+    return file.Close(&status) ? PageWrite::Written : PageWrite::NotCommitted;
+}
+
+// A sub-folder entered by the writer: its name on the relative path and one
+// more level of depth, both undone when the walk leaves it, also by an exception.
+class SubFolderScope {
+public:
+    SubFolderScope(std::vector<std::wstring>& relativePath, int& depth, const std::wstring& name)
+        : m_relativePath(relativePath), m_depth(depth)
+    {
+        ++m_depth;
+        m_relativePath.push_back(name);
+    }
+    ~SubFolderScope()
+    {
+        m_relativePath.pop_back();
+        --m_depth;
+    }
+    SubFolderScope(const SubFolderScope&) = delete;
+    SubFolderScope& operator=(const SubFolderScope&) = delete;
+
+private:
+    std::vector<std::wstring>& m_relativePath;
+    int& m_depth;
+};
+
+} // namespace
+
+CToolWeb::CToolWeb(FolderState& folderState, const ImageLoaderRegistry& registry, QV::ThumbnailCache* cache,
+                   const CWebSettings& settings, std::wstring templatesFolder)
+    : CToolWizard(folderState, registry),
+      CAddressPolicyGallery(settings, registry, cache),
+      OutputFolder(QV::GetDefaultOutputFolder()),
+      m_webPage(registry, cache, std::move(templatesFolder))
+{
+}
+
+CToolWeb::~CToolWeb() = default;
+
+std::wstring CToolWeb::GetShowOutputText() { return QV::Platform::LoadString(kShowOutputId); }
+
+void CToolWeb::Read(QV::IPropertyArchive& archive)
+{
+    archive.ReadBool(L"Recurse", CToolWizardBase::Recurse);
+    archive.ReadString(L"OutputFile", OutputFile);
+    archive.ReadString(L"FileExt", FileExt);
+    archive.ReadString(L"OutputFolder", OutputFolder);
+    archive.ReadString(L"Home", Home);
+    archive.ReadLong(L"ThumbCX", ThumbCX);
+    archive.ReadLong(L"ThumbCY", ThumbCY);
+    archive.ReadString(L"Type", Type);
+    const auto readFlag = [&archive](const wchar_t* name, bool& flag) {
+        if (DWORD value = 0; archive.ReadDword(name, value))
+            flag = value != 0;
+    };
+    readFlag(L"LowerCase", LowerCase);
+    readFlag(L"RemoveIllegal", RemoveIllegal);
+    readFlag(L"DisableRightClick", DisableRightClick);
+    readFlag(L"AuxFolder", AuxFolder);
+    readFlag(L"AutoRun", AutoRun);
+    readFlag(L"Sharpen", Sharpen);
+    archive.ReadDword(L"SortOrder", SortOrder);
+    readFlag(L"Assending", Assending);
+}
+
+void CToolWeb::Write(QV::IPropertyArchive& archive) const
+{
+    archive.WriteBool(L"Recurse", CToolWizardBase::Recurse);
+    archive.WriteString(L"OutputFile", OutputFile);
+    archive.WriteString(L"Home", Home);
+    archive.WriteString(L"FileExt", FileExt);
+    archive.WriteString(L"OutputFolder", OutputFolder);
+    archive.WriteLong(L"ThumbCX", ThumbCX);
+    archive.WriteLong(L"ThumbCY", ThumbCY);
+    archive.WriteString(L"Type", Type);
+    archive.WriteDword(L"LowerCase", LowerCase);
+    archive.WriteDword(L"RemoveIllegal", RemoveIllegal);
+    archive.WriteDword(L"DisableRightClick", DisableRightClick);
+    archive.WriteDword(L"AuxFolder", AuxFolder);
+    archive.WriteDword(L"AutoRun", AutoRun);
+    archive.WriteDword(L"Sharpen", Sharpen);
+    archive.WriteDword(L"SortOrder", SortOrder);
+    archive.WriteDword(L"Assending", Assending);
+    if (archive.StartWriteSection(kOptionsSection)) {
+        m_webSettings.Write(archive);
+        archive.EndWriteSection();
+    }
+}
+
+void CToolWeb::ComposeAboutText()
+{
+    const std::wstring which = QV::Platform::LoadString(CToolWizardBase::SelectedOnly ? kSelectedId : kAllId);
+    m_about = QV::FormatResourceString(kAboutId, which, ThumbCX, ThumbCY, OutputFolder,
+                                       QV::Platform::LoadString(kOverwriteWarningId), Type);
+}
+
+std::vector<QV::IImageLoaderFactory*> CToolWeb::GetThumbnailFormats() const
+{
+    std::vector<QV::IImageLoaderFactory*> formats;
+    GetRegistry().ForEachFactory([&formats](QV::IImageLoaderFactory* factory) {
+        constexpr uint32_t kWanted = QV::IImageLoaderFactory::FlagCanWrite | QV::IImageLoaderFactory::FlagWebFormat;
+        if ((factory->GetFlags() & kWanted) == kWanted)
+            formats.push_back(factory);
+    });
+    return formats;
+}
+
+int CToolWeb::FindThumbnailFormat(const std::vector<QV::IImageLoaderFactory*>& formats) const
+{
+    const std::wstring wanted = AsciiLowerCase(Type);
+    for (std::size_t i = 0; i < formats.size(); ++i)
+        if (AsciiLowerCase(formats[i]->GetDefaultExtension()) == wanted)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void CToolWeb::SetThumbnailFormat(QV::IImageLoaderFactory* format)
+{
+    if (format == nullptr)
+        return;
+    Type = format->GetDefaultExtension();
+    if (format != m_thumbnailFormat) {
+        m_thumbnailFormat = format;
+        m_thumbnailLoader = nullptr;
+    }
+    if (m_thumbnailLoader != nullptr)
+        return;
+    m_thumbnailLoader = QV::RefPtr<QV::IImageLoader>(format->CreateLoader());
+    CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
+    if (!archive.IsOpen() || !archive.StartReadSection(kLoaderSection))
+        return;
+    if (archive.StartReadSection(format->GetKey())) {
+        m_thumbnailLoader->ReadSettings(&archive);
+        archive.EndReadSection();
+    }
+    archive.EndReadSection();
+}
+
+std::wstring CToolWeb::PageExtension(const std::wstring& text)
+{
+    return !text.empty() && text.front() == L'.' ? text : L"." + text;
+}
+
+std::vector<QV::SortChoiceEntry> CToolWeb::GetSortEntries()
+{
+    std::vector<QV::SortChoiceEntry> entries = QV::SortChoiceEntries();
+    std::erase_if(entries, [](const QV::SortChoiceEntry& entry) {
+        return std::find(std::begin(kSortKeys), std::end(kSortKeys), entry.key) == std::end(kSortKeys);
+    });
+    return entries;
+}
+
+std::wstring CToolWeb::FinishName(std::wstring name) const
+{
+    if (LowerCase)
+        name = QV::Platform::LowerCase(name);
+    if (RemoveIllegal)
+        QV::MakeWebSafePath(name);
+    return name;
+}
+
+std::wstring CToolWeb::AuxiliaryFolderOnDisk() const
+{
+    // The addresses lower-case the auxiliary folder's name but keep its
+    // characters (only their last part is made web-safe).
+    const std::wstring name = AuxiliaryFolderName();
+    return LowerCase ? QV::Platform::LowerCase(name) : name;
+}
+
+std::wstring CToolWeb::InAuxiliaryFolder(const std::wstring& path) const
+{
+    std::wstring placed = path;
+    if (AuxFolder)
+        QV::PutInSubFolder(AuxiliaryFolderOnDisk(), placed, true);
+    return placed;
+}
+
+std::wstring CToolWeb::BuildOutputFolder() const
+{
+    // Only the gallery's own names change: the folder the user chose is kept
+    // as typed, since another case names another folder here.
+    std::wstring out = OutputFolder;
+    const std::vector<std::wstring>& names = GetRelativePath();
+    for (std::size_t i = 1; i < names.size(); ++i)
+        QV::AppendPath(out, FinishName(names[i]));
+    return out;
+}
+
+std::wstring CToolWeb::MakeOutputPath(const std::wstring& name, const std::wstring& extension) const
+{
+    std::wstring file = name;
+    if (!extension.empty())
+        QV::ChangeExtension(file, extension);
+    std::wstring path = BuildOutputFolder();
+    QV::AppendPath(path, FinishName(file));
+    return path;
+}
+
+bool CToolWeb::CreateOutputFolders() const
+{
+    std::wstring folder = BuildOutputFolder();
+    int error = 0;
+    bool made = QV::MakeOutputFolder(folder, error);
+    if (made && AuxFolder) {
+        QV::AppendPath(folder, AuxiliaryFolderOnDisk());
+        made = QV::MakeOutputFolder(folder, error);
+    }
+    if (!made)
+        QV::CMessageBox().ShowFileError(kFolderCannotBeMadeId, folder, error, MB_OK | MB_ICONHAND | MB_HELP);
+    return made;
+}
+
+void CToolWeb::Process(QV::IStatus& status)
+{
+    if (OutputFolder.empty() || OutputFolder.back() != L'/')
+        OutputFolder += L'/';
+    const QV::RefPtr<QV::Folder> folder = GetOpenFolder();
+    m_outputIsSource = folder != nullptr && QV::IsSamePath(OutputFolder, folder->GetPath());
+    GetRelativePath().clear();
+    m_subFolderDepth = 0;
+    m_thumbnailSizes.clear();
+    m_webPage.Load(m_webSettings);
+    m_webPage.SetThumbnailSize({ThumbCX, ThumbCY});
+    if (m_thumbnailLoader == nullptr) {
+        const std::vector<QV::IImageLoaderFactory*> formats = GetThumbnailFormats();
+        if (const int chosen = FindThumbnailFormat(formats); chosen >= 0)
+            SetThumbnailFormat(formats[static_cast<std::size_t>(chosen)]);
+    }
+    if (folder == nullptr)
+        return;
+    m_visits.Clear();
+    m_visits.Visit(folder->GetPath());
+    const QV::CToolFolderScope scope(GetRelativePath(), *folder);
+    if (CreateOutputFolders())
+        m_webPage.WriteGallery(*folder, *this, *this, status);
+}
+
+void CToolWeb::Finish(bool showOutput)
+{
+    const std::wstring entryName = IndexFileName(-1);
+    std::wstring entry = OutputFolder;
+    QV::AppendPath(entry, entryName);
+    if (showOutput)
+        QV::ShellOpen(entry);
+    if (!AutoRun)
+        return;
+    std::wstring text = kAutoRunText;
+    QV::ReplaceAll(text, L"{{IndexName}}", entryName);
+    std::wstring autoRun = OutputFolder;
+    QV::AppendPath(autoRun, kAutoRunFile);
+    WritePage(autoRun, text, kFileFailedId, QV::g_NullStatus);
+    // Beside "Autorun.inf", which names them without a folder.
+    for (const wchar_t* name : {kAutoRunIcon, kAutoRunLauncher}) {
+        const std::wstring source = m_webPage.GetTemplatesFolder() + name;
+        std::wstring target = OutputFolder;
+        QV::AppendPath(target, name);
+        if (QV::GetFileSize(source) > 0)
+            CopyOver(source, target);
+    }
+}
+
+bool CToolWeb::BeginFolder(bool hasFrameHost)
+{
+    m_hasFrameHost = hasFrameHost;
+    return true;
+}
+
+bool CToolWeb::EnterFolder(const std::wstring& folderPath, const std::wstring& name, QV::IStatus& status)
+{
+    const SubFolderScope scope(GetRelativePath(), m_subFolderDepth, name);
+    if (!CreateOutputFolders())
+        return false;
+    status.SetMessageText(QV::FormatResourceString(kProcessingFolderId, name));
+    QV::RefPtr<QV::Folder> folder(new QV::RefObj<QV::Folder>());
+    if (!folder->OpenPath(QV::CombinePath(folderPath, name)))
+        return false;
+    // A folder the walk has been in already (a bind mount leading back up) is
+    // not written again.
+    if (m_visits.Visit(folder->GetPath()))
+        m_webPage.WriteGallery(*folder, *this, *this, status);
+    return true;
+}
+
+bool CToolWeb::CopyOver(const std::wstring& source, const std::wstring& target)
+{
+    return QV::IsSamePath(source, target) || QV::Platform::CopyFile(source, target);
+}
+
+bool CToolWeb::CopyFile(const std::wstring& source, int)
+{
+    std::wstring target = OutputFolder;
+    QV::AppendPath(target, FinishName(FileNameOf(source)));
+    return CopyOver(source, InAuxiliaryFolder(target));
+}
+
+bool CToolWeb::WritePage(const std::wstring& path, const std::wstring& text, unsigned failureId, QV::IStatus& status)
+{
+    switch (WriteUtf8(path, text, status)) {
+    case PageWrite::Written:
+        return true;
+    case PageWrite::NotCreated:
+        status.SetItemError(QV::FormatResourceString(failureId, path));
+        return false;
+    case PageWrite::NotCommitted:
+        break;
+    }
+    return false;
+}
+
+bool CToolWeb::WriteFrameHost(const std::wstring&, const std::wstring& page, QV::IStatus& status)
+{
+    m_hasFrameHost = true;
+    std::wstring path = BuildOutputFolder();
+    QV::AppendPath(path, IndexFileName(-1));
+    return WritePage(path, page, kFrameHostFailedId, status);
+}
+
+bool CToolWeb::WriteIndexPage(const std::wstring&, int pageNumber, const std::wstring& page, QV::IStatus& status)
+{
+    std::wstring path = BuildOutputFolder();
+    QV::AppendPath(path, IndexFileName(pageNumber));
+    return WritePage(path, page, kIndexFailedId, status);
+}
+
+bool CToolWeb::WriteImagePage(const std::wstring& folderPath, const std::wstring& name, bool isFolder,
+                              const std::wstring& page, QV::IStatus& status)
+{
+    const std::wstring path = InAuxiliaryFolder(MakeOutputPath(name, FileExt));
+    if (WriteUtf8(path, page, status) != PageWrite::Written) {
+        status.SetItemError(QV::Platform::LoadString(kHtmlFailedId));
+        return false;
+    }
+    if (!isFolder && !BringPicture(folderPath, name))
+        status.SetItemError(QV::Platform::LoadString(kFileFailedId));
+    return true;
+}
+
+bool CToolWeb::BringPicture(const std::wstring& folderPath, const std::wstring& name)
+{
+    const std::wstring source = QV::CombinePath(folderPath, name);
+    const std::wstring target = MakeOutputPath(name, L"");
+    if (QV::IsSamePath(source, target))
+        return true;
+    std::wstring sourceFolder = source;
+    std::wstring targetFolder = target;
+    QV::StripFileName(sourceFolder);
+    QV::StripFileName(targetFolder);
+    // Written into the picture's own folder, the picture takes its web name
+    // instead of being there twice; it never replaces another file.
+    if (m_outputIsSource && QV::IsSamePath(sourceFolder, targetFolder))
+        return QV::Platform::MoveFileNoReplace(source, target);
+    return CopyOver(source, target);
+}
+
+bool CToolWeb::WriteThumbnail(CLoadAny& loader, const std::wstring& folderPath, const std::wstring& name,
+                              COLORREF background, QV::IStatus& status)
+{
+    QV::Image picture;
+    if (!m_webPage.MakeThumbnail(loader, folderPath, name, picture, background))
+        return false;
+    if (Sharpen) {
+        QV::Image sharpened;
+        if (CFilterSharpen().Apply(picture, sharpened, nullptr) && !sharpened.Pages.empty())
+            picture = std::move(sharpened);
+    }
+    picture.MetaData.clear();
+    for (QV::Page& page : picture.Pages) {
+        page->BackgroundColor = background;
+        page->Flags |= QV::PageFlagBackgroundColor;
+    }
+
+    std::wstring path = MakeOutputPath(name, Type);
+    QV::PrefixFileName(path, L"_");
+    path = InAuxiliaryFolder(path);
+    QV::CFileTemp output;
+    if (m_thumbnailLoader == nullptr || !output.OpenWrite(path)) {
+        status.SetItemError(QV::FormatResourceString(kThumbnailFailedId, path));
+        return false;
+    }
+    bool written = false;
+    std::wstring failure = QV::FormatResourceString(kThumbnailFailedId, path);
+    try {
+        written = m_thumbnailLoader->Write(std::wstring(), output, picture, status);
+    } catch (const std::exception& error) {
+        failure = LoaderFailureText(error);
+    }
+    if (!written) {
+        output.Abort();
+        status.SetItemError(failure);
+        return false;
+    }
+    const RECT bounds = picture.GetBoundingRect();
+    m_thumbnailSizes[QV::CombinePath(folderPath, name)] = SIZE{bounds.right - bounds.left, bounds.bottom - bounds.top};
+    return output.Close(&status);
+}

@@ -1,0 +1,148 @@
+// The web gallery writer: the batch wizard "Create Web Page Wizard" that
+// writes the gallery of the open folder to disk. The folder-writing loop of
+// CWebPage hands it each page, thumbnail and file (it is the loop's
+// CGalleryClient), and it gives the loop the relative addresses between the
+// files it writes (it is the written gallery's address policy). Pages are
+// written in UTF-8, thumbnails in the chosen format at ThumbCX x ThumbCY,
+// the pictures copied beside the index pages (renamed when the gallery is
+// written into the open folder itself). Every file that cannot be written is
+// the current row's error and the run goes on. Its options live in the key
+// "CreateWebPageWizard" at the top of the settings store, the gallery
+// settings in its sub-section "Options". Its pages are
+// web/wx/tool_web_pages.h.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/referenced.h"
+#include "formats/image_loader.h"
+#include "tools/tool_wizard.h"
+#include "web/gallery_address_policy.h"
+#include "web/gallery_client.h"
+#include "web/template_sets.h"
+#include "web/web_page.h"
+
+namespace QV {
+class ThumbnailCache;
+struct SortChoiceEntry;
+} // namespace QV
+
+class CToolWeb : public QV::CToolWizard<CToolWeb>, public CAddressPolicyGallery, public CGalleryClient {
+public:
+    static constexpr unsigned kTitleId = 524;
+    static constexpr unsigned kDescriptionId = 525;
+    static constexpr unsigned kIntroId = 526;
+    static constexpr unsigned kAboutId = 522;
+    static constexpr unsigned kCompleteId = 527;
+    static constexpr unsigned kShowOutputId = 528;
+    static constexpr DWORD kHelpContextId = 131083;
+    // The file a CD's AutoRun opens the gallery with, shipped beside the sets.
+    static constexpr const wchar_t* kAutoRunIcon = L"qv.ico";
+    // A launcher for the AutoRun file: none is shipped, it is copied when present.
+    static constexpr const wchar_t* kAutoRunLauncher = L"Start.exe";
+
+    // Over the open folder of the folder document, the formats and the
+    // thumbnail cache (null: none) with a copy of the gallery settings; the
+    // sets are read from `templatesFolder`. All outlive the tool.
+    CToolWeb(FolderState& folderState, const ImageLoaderRegistry& registry, QV::ThumbnailCache* cache,
+             const CWebSettings& settings, std::wstring templatesFolder = QV::GetTemplatesFolder());
+    ~CToolWeb() override;
+
+    static std::wstring GetSection() { return L"CreateWebPageWizard"; }
+    static std::wstring GetShowOutputText();
+
+    // "Recurse", "OutputFile", "FileExt", "OutputFolder", "Home", "ThumbCX",
+    // "ThumbCY", "Type" and the eight flags; a missing value leaves its member.
+    void Read(QV::IPropertyArchive& archive);
+    // Every option, then the gallery settings in the sub-section "Options".
+    void Write(QV::IPropertyArchive& archive) const;
+
+    // The summary the output page composes for About to Process.
+    std::wstring GetAboutText() const { return m_about; }
+    void ComposeAboutText();
+
+    // The formats thumbnails can be written in: those the registry writes
+    // that web pages show, in the registry's order.
+    std::vector<QV::IImageLoaderFactory*> GetThumbnailFormats() const;
+    // The position of the format whose default extension is Type (any case)
+    // among them; -1 when none is.
+    int FindThumbnailFormat(const std::vector<QV::IImageLoaderFactory*>& formats) const;
+    // Thumbnails are written in this format from now on: Type becomes its
+    // default extension; a new loader, with the options stored for the format
+    // under the settings key's section "Loader", replaces one of another format.
+    void SetThumbnailFormat(QV::IImageLoaderFactory* format);
+    QV::IImageLoaderFactory* GetThumbnailFormat() const { return m_thumbnailFormat; }
+    QV::IImageLoader* GetThumbnailLoader() const { return m_thumbnailLoader.get(); }
+
+    // The extension of the pages as typed: a '.' put in front unless it
+    // starts with one (nothing typed gives ".").
+    static std::wstring PageExtension(const std::wstring& text);
+    // The orders the advanced options offer, by their texts.
+    static std::vector<QV::SortChoiceEntry> GetSortEntries();
+
+    // The folder the files of the folder being written go to: OutputFolder
+    // and the names of the folders entered below the open one, each in lower
+    // case and web-safe as the options say.
+    std::wstring BuildOutputFolder() const;
+    // A file of the folder being written: its name, with `extension` when
+    // that is not empty, in lower case and web-safe as the options say.
+    std::wstring MakeOutputPath(const std::wstring& name, const std::wstring& extension) const;
+    // The folder being written and its auxiliary folder (with AuxFolder):
+    // false, after the error box naming the folder that could not be made.
+    bool CreateOutputFolders() const;
+    // The auxiliary folder's name on disk, as the addresses name it.
+    std::wstring AuxiliaryFolderOnDisk() const;
+
+    // The whole run: the gallery of the open folder, and of its sub-folders
+    // with Recurse.
+    void Process(QV::IStatus& status);
+    // After the wizard was finished: the entry page opened when the user
+    // asked for it, and the AutoRun files written.
+    void Finish(bool showOutput);
+    void OnWizardFinished() { Finish(GetShowOutput()); }
+
+    // CGalleryClient
+    bool BeginFolder(bool hasFrameHost) override;
+    bool EnterFolder(const std::wstring& folderPath, const std::wstring& name, QV::IStatus& status) override;
+    bool CopyFile(const std::wstring& source, int flag) override;
+    bool WriteFrameHost(const std::wstring& folderPath, const std::wstring& page, QV::IStatus& status) override;
+    bool WriteIndexPage(const std::wstring& folderPath, int pageNumber, const std::wstring& page,
+                        QV::IStatus& status) override;
+    bool WriteImagePage(const std::wstring& folderPath, const std::wstring& name, bool isFolder,
+                        const std::wstring& page, QV::IStatus& status) override;
+    bool WriteThumbnail(CLoadAny& loader, const std::wstring& folderPath, const std::wstring& name,
+                        COLORREF background, QV::IStatus& status) override;
+
+    std::wstring OutputFolder;
+    bool AutoRun = false;
+    bool Sharpen = true;
+
+protected:
+    // The address policy's questions, answered from the wizard's options
+    // (whose Recurse and SelectedOnly these names hide here).
+    const std::vector<std::wstring>& RelativeFolderPath() const override { return GetRelativePath(); }
+    bool Recurse() const override { return CToolWizardBase::Recurse; }
+    bool SelectedOnly() const override { return CToolWizardBase::SelectedOnly; }
+
+private:
+    // A folder or file name of the gallery as its addresses name it.
+    std::wstring FinishName(std::wstring name) const;
+    // `path` placed in the auxiliary folder of its folder when AuxFolder is on.
+    std::wstring InAuxiliaryFolder(const std::wstring& path) const;
+    // Writes a page's text in UTF-8 through a temporary file; the error
+    // string `failureId` with the path when the file cannot be made.
+    bool WritePage(const std::wstring& path, const std::wstring& text, unsigned failureId, QV::IStatus& status);
+    // Copies a file over `target`; false when it cannot be.
+    static bool CopyOver(const std::wstring& source, const std::wstring& target);
+    // The picture of an image page beside the index pages: renamed when the
+    // gallery is written into its own folder, else copied.
+    bool BringPicture(const std::wstring& folderPath, const std::wstring& name);
+
+    CWebPage m_webPage;
+    QV::IImageLoaderFactory* m_thumbnailFormat = nullptr;
+    QV::RefPtr<QV::IImageLoader> m_thumbnailLoader;
+    std::wstring m_about;
+    // The gallery is written into the open folder itself.
+    bool m_outputIsSource = false;
+};
