@@ -34,7 +34,10 @@ std::wstring ItemValueName(std::size_t index)
 void LocationList::AddSpecialFolders()
 {
     using namespace QV::Platform;
-    for (const int folder : {CSIDL_MYPICTURES, CSIDL_DESKTOP, CSIDL_DRIVES, CSIDL_PERSONAL}) {
+    // Copy and move need folders that hold files: the desktop is the one its
+    // files are in, not the places root above everything, and the computer
+    // (the file system's root) is no place to put the user's files.
+    for (const int folder : {CSIDL_MYPICTURES, CSIDL_DESKTOPDIRECTORY, CSIDL_PERSONAL}) {
         // One folder that fails must not keep the others out of a first run's list.
         try {
             LPITEMIDLIST list = nullptr;

@@ -37,8 +37,8 @@ public:
     // `owner` is told to refresh its view after a copy or move.
     explicit LocationList(Coupling& owner) : m_owner(owner) {}
 
-    // The pictures folder, the desktop (the places root), the file system and
-    // the documents folder, in that order; a folder that cannot be had is skipped.
+    // The pictures, desktop and documents folders, in that order; a folder
+    // that cannot be had (not set, or missing) is skipped.
     void AddSpecialFolders();
     // Removes the first entry that names the same object, drops the oldest when
     // more than kKeptBeforeAdd remain, and appends the item as the newest.

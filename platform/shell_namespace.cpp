@@ -1347,10 +1347,12 @@ HRESULT SHGetSpecialFolderLocation(int folder, LPITEMIDLIST* list)
         path = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
         if (path == nullptr)
             path = g_get_home_dir();
-    } else if (folder == CSIDL_MYPICTURES || folder == CSIDL_MYMUSIC || folder == CSIDL_MYVIDEO) {
+    } else if (folder == CSIDL_MYPICTURES || folder == CSIDL_MYMUSIC || folder == CSIDL_MYVIDEO ||
+               folder == CSIDL_DESKTOPDIRECTORY) {
         const GUserDirectory directory = folder == CSIDL_MYPICTURES ? G_USER_DIRECTORY_PICTURES
                                          : folder == CSIDL_MYMUSIC  ? G_USER_DIRECTORY_MUSIC
-                                                                    : G_USER_DIRECTORY_VIDEOS;
+                                         : folder == CSIDL_MYVIDEO  ? G_USER_DIRECTORY_VIDEOS
+                                                                    : G_USER_DIRECTORY_DESKTOP;
         path = g_get_user_special_dir(directory);
         if (path == nullptr)
             return E_FAIL;

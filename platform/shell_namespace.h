@@ -139,12 +139,14 @@ constexpr int CSIDL_DESKTOP = 0;
 constexpr int CSIDL_PERSONAL = 5;
 constexpr int CSIDL_MYMUSIC = 13;
 constexpr int CSIDL_MYVIDEO = 14;
+constexpr int CSIDL_DESKTOPDIRECTORY = 16;
 constexpr int CSIDL_DRIVES = 17;
 constexpr int CSIDL_MYPICTURES = 39;
 // The absolute list of a special folder: the desktop is the places root (the
 // empty list); the drives are the file system's root; the user's XDG documents
-// folder (the home folder when none is set), or pictures, music or videos
-// folder (none when it is not set); a folder that does not exist gives an error.
+// folder (the home folder when none is set), or desktop, pictures, music or
+// videos folder (none when it is not set); a folder that does not exist gives
+// an error.
 HRESULT SHGetSpecialFolderLocation(int folder, LPITEMIDLIST* list);
 
 } // namespace QV::Platform

@@ -221,16 +221,20 @@ TEST_F(LocationListTest, ALocationWhoseFolderIsGoneMovesNothingAndSaysSo)
     }
 }
 
-TEST_F(LocationListTest, AddSpecialFoldersAddsTheDesktopThenTheFileSystemThenDocuments)
+TEST_F(LocationListTest, AddSpecialFoldersOffersOnlyFoldersThatHoldFilesEndingWithDocuments)
 {
     list.AddSpecialFolders();
-    std::vector<std::wstring> paths = Paths();
-    ASSERT_GE(paths.size(), 3u);
-    ASSERT_LE(paths.size(), 4u);
-    // The pictures folder comes first when the user has one.
-    const std::size_t desktop = paths.size() - 3;
-    EXPECT_TRUE(list.GetEntry(static_cast<int>(desktop)).IsEmpty());
-    EXPECT_EQ(paths[desktop + 1], L"/");
+    const std::vector<std::wstring> paths = Paths();
+    ASSERT_GE(paths.size(), 1u);
+    ASSERT_LE(paths.size(), 3u);
+    // Neither the places root (an empty item) nor the file system's root: a
+    // copy there does nothing or cannot be written.
+    for (int i = 0; i < list.GetCount(); ++i) {
+        SCOPED_TRACE(paths[i]);
+        EXPECT_FALSE(list.GetEntry(i).IsEmpty());
+        EXPECT_NE(paths[i], L"/");
+        EXPECT_TRUE(fs::is_directory(fs::path(paths[i])));
+    }
     LPITEMIDLIST documents = nullptr;
     ASSERT_EQ(Platform::SHGetSpecialFolderLocation(Platform::CSIDL_PERSONAL, &documents), S_OK);
     CShellItem documentsItem;
