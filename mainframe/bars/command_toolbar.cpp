@@ -16,6 +16,7 @@
 #include "platform/string_table.h"
 #include "platform/text_canvas.h"
 #include "ui/wx/menu_command_id.h"
+#include "ui/wx/track_popup_menu.h"
 
 namespace {
 
@@ -65,6 +66,11 @@ CommandToolbar::CommandToolbar(wxWindow* parent, UINT toolbarId, std::span<const
     Bind(wxEVT_LEFT_DCLICK, &CommandToolbar::OnLeftDown, this);
     Bind(wxEVT_LEFT_UP, &CommandToolbar::OnLeftUp, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CommandToolbar::OnCaptureLost, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        UpdateOverflow();
+        Refresh();
+    });
 }
 
 CommandToolbar::~CommandToolbar()
@@ -191,7 +197,8 @@ void CommandToolbar::Relayout()
         item.box->Move(rect.left, rect.top);
     }
     InvalidateBestSize();
-    SetMinSize(wxSize(m_layout.size.cx, m_layout.size.cy));
+    SetMinSize(wxSize(m_overflow ? std::min<LONG>(m_layout.size.cx, kChevronWidth) : m_layout.size.cx, m_layout.size.cy));
+    UpdateOverflow();
     // The band that holds the toolbar takes its new width.
     if (GetParent() != nullptr)
         GetParent()->Layout();
@@ -199,6 +206,99 @@ void CommandToolbar::Relayout()
 }
 
 wxSize CommandToolbar::DoGetBestSize() const { return wxSize(m_layout.size.cx, m_layout.size.cy); }
+
+void CommandToolbar::SetOverflow(bool overflow)
+{
+    if (overflow == m_overflow)
+        return;
+    m_overflow = overflow;
+    Relayout();
+}
+
+void CommandToolbar::UpdateOverflow()
+{
+    const int width = GetClientSize().x;
+    m_fitting = m_items.size();
+    if (m_overflow && width < m_layout.size.cx) {
+        const int room = width - kChevronWidth;
+        std::size_t box = 0;
+        m_fitting = 0;
+        for (const Item& item : m_items) {
+            const RECT& rect = item.box != nullptr ? m_layout.boxes[box++] : m_layout.buttons[item.button];
+            if (rect.right > room)
+                break;
+            ++m_fitting;
+        }
+    }
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i].box != nullptr && m_items[i].box->IsShown() != (i < m_fitting))
+            m_items[i].box->Show(i < m_fitting);
+    if (m_hot && !IsButtonShown(*m_hot))
+        m_hot.reset();
+}
+
+bool CommandToolbar::IsButtonShown(std::size_t index) const
+{
+    for (std::size_t i = 0; i < m_fitting && i < m_items.size(); ++i)
+        if (m_items[i].box == nullptr && m_items[i].button == index)
+            return true;
+    return false;
+}
+
+std::optional<wxRect> CommandToolbar::GetChevronRect() const
+{
+    if (m_fitting == m_items.size())
+        return std::nullopt;
+    const wxSize size = GetClientSize();
+    return wxRect(size.x - kChevronWidth, 0, kChevronWidth, size.y);
+}
+
+std::vector<UINT> CommandToolbar::GetHiddenCommands() const
+{
+    std::vector<UINT> commands;
+    for (std::size_t i = m_fitting; i < m_items.size(); ++i)
+        if (m_items[i].box == nullptr && !m_buttons[m_items[i].button].IsSeparator())
+            commands.push_back(m_buttons[m_items[i].button].id);
+    return commands;
+}
+
+std::unique_ptr<wxMenu> CommandToolbar::MakeChevronMenu() const
+{
+    auto menu = std::make_unique<wxMenu>();
+    for (std::size_t i = m_fitting; i < m_items.size(); ++i) {
+        if (m_items[i].box != nullptr)
+            continue;
+        const std::size_t index = m_items[i].button;
+        const ToolbarButton& button = m_buttons[index];
+        if (button.IsSeparator())
+            continue;
+        std::wstring text = commandText ? commandText(button.id) : ::GetToolTipText(button.id);
+        if (text.empty())
+            text = m_labels[index];
+        if (text.empty())
+            text = std::to_wstring(button.id);
+        wxMenuItem* item = menu->Append(QV::MenuIdOfCommand(button.id), wxString(text));
+        item->Enable(m_states[index].enabled);
+    }
+    return menu;
+}
+
+void CommandToolbar::ShowChevronMenu()
+{
+    const std::optional<wxRect> chevron = GetChevronRect();
+    if (!chevron)
+        return;
+    std::unique_ptr<wxMenu> menu = MakeChevronMenu();
+    if (menu->GetMenuItemCount() == 0)
+        return;
+    const wxPoint below = ClientToScreen(chevron->GetBottomLeft());
+    const int chosen = QV::TrackPopupMenuAt(*menu, POINT{below.x, below.y + 1}, *this);
+    if (chosen == 0)
+        return;
+    wxCommandEvent event(wxEVT_TOOL, QV::MenuIdOfCommand(static_cast<UINT>(chosen)));
+    event.SetEventObject(this);
+    ProcessWindowEvent(event);
+}
 
 bool CommandToolbar::IsButtonEnabled(UINT command) const
 {
@@ -243,7 +343,8 @@ std::optional<CommandToolbar::Hit> CommandToolbar::HitTest(const wxPoint& point)
 {
     for (std::size_t i = 0; i < m_layout.buttons.size(); ++i) {
         const RECT& r = m_layout.buttons[i];
-        if (m_buttons[i].IsSeparator() || point.x < r.left || point.x >= r.right || point.y < r.top || point.y >= r.bottom)
+        if (m_buttons[i].IsSeparator() || !IsButtonShown(i) || point.x < r.left || point.x >= r.right ||
+            point.y < r.top || point.y >= r.bottom)
             continue;
         const bool arrow = m_buttons[i].dropDown == CommandTableRow::DropDown::Arrow && point.x >= r.right - kArrowWidth;
         return Hit{i, arrow};
@@ -266,6 +367,8 @@ void CommandToolbar::Paint(QV::CRender& render) const
     const wxImageList* images = QV::GetCommandImageList();
     const HPEN separator = QV::CRender::GetPen(QV::ContrastColor(RenderColors.Background, 48));
     for (std::size_t i = 0; i < m_buttons.size() && i < m_layout.buttons.size(); ++i) {
+        if (!IsButtonShown(i))
+            continue;
         const RECT& rect = m_layout.buttons[i];
         const ToolbarButton& button = m_buttons[i];
         if (button.IsSeparator()) {
@@ -292,6 +395,15 @@ void CommandToolbar::Paint(QV::CRender& render) const
         draw.font = QV::CRender::GetFont(0);
         const bool hasImage = images != nullptr && button.image >= 0 && button.image < images->GetImageCount();
         QV::DrawToolbarButton(draw, render, hasImage ? images : nullptr, SIZE{kImageSize, kImageSize}, true);
+    }
+    if (const std::optional<wxRect> chevron = GetChevronRect()) {
+        QV::Platform::TextCanvas& canvas = render.GetSurface().GetTextCanvas();
+        const HFONT previous = canvas.GetFont();
+        canvas.SelectFont(QV::CRender::GetFont(0));
+        canvas.SetTextColor(RenderColors.BackgroundText);
+        RECT rect{chevron->x, chevron->y, chevron->GetRight() + 1, chevron->GetBottom() + 1};
+        canvas.DrawText(L"\u00BB", rect, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+        canvas.SelectFont(previous);
     }
 }
 
@@ -339,6 +451,10 @@ void CommandToolbar::OnLeave(wxMouseEvent&)
 
 void CommandToolbar::OnLeftDown(wxMouseEvent& event)
 {
+    if (const std::optional<wxRect> chevron = GetChevronRect(); chevron && chevron->Contains(event.GetPosition())) {
+        ShowChevronMenu();
+        return;
+    }
     const std::optional<Hit> hit = HitTest(event.GetPosition());
     if (!hit || !m_states[hit->index].enabled)
         return;

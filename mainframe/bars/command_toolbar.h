@@ -10,11 +10,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include <wx/menu.h>
 #include <wx/window.h>
 
 #include "mainframe/bars/toolbar_buttons.h"
@@ -50,6 +52,8 @@ public:
     static constexpr int kImageSize = 16;
     static constexpr int kArrowWidth = 10;
     static constexpr int kSeparatorWidth = 8;
+    // The chevron at the right end of a toolbar too narrow for its items.
+    static constexpr int kChevronWidth = 14;
 
     CommandToolbar(wxWindow* parent, UINT toolbarId, std::span<const ToolbarButton> buttons);
     ~CommandToolbar() override;
@@ -65,6 +69,20 @@ public:
     // toolbar is laid out again.
     void AddBox(wxWindow* box);
     void AddButton(const ToolbarButton& button);
+
+    // A toolbar that fills a row of the bar area may be narrower than its
+    // items: those that do not fit are neither drawn nor hit, and a chevron
+    // at its right end lists their commands. Off (the default), the toolbar
+    // asks for the width of all its items.
+    void SetOverflow(bool overflow);
+    // The chevron's client rectangle while items do not fit; nothing else.
+    std::optional<wxRect> GetChevronRect() const;
+    // The commands of the buttons that do not fit, in line order.
+    std::vector<UINT> GetHiddenCommands() const;
+    // The chevron's menu: one item per hidden button, disabled where the
+    // button is; sending the item's command is the
+    // toolbar's (ShowChevronMenu).
+    std::unique_ptr<wxMenu> MakeChevronMenu() const;
 
     // The states the update-UI pass gave the command's buttons; a command the
     // toolbar does not carry is neither.
@@ -91,6 +109,10 @@ public:
     // Places the items in one line: buttons 22 high (wider for a label or an
     // arrow), boxes at their own size, all centred on the tallest.
     static ToolbarLayout Lay(std::span<const ToolbarLayoutItem> items);
+
+    // The text a command's item has in the chevron's menu (the frame gives
+    // its menu texts); unset, the button's tip, else its label.
+    std::function<std::wstring(UINT command)> commandText;
 
     // Called as the toolbar goes (the frame stops sending it states).
     std::function<void(CommandToolbar&)> onDestroy;
@@ -119,6 +141,11 @@ private:
 
     void AppendButton(const ToolbarButton& button);
     void Relayout();
+    // How many items of the line fit in the client width; the boxes beyond
+    // them are hidden.
+    void UpdateOverflow();
+    bool IsButtonShown(std::size_t index) const;
+    void ShowChevronMenu();
     void SendCommand(std::size_t index, wxEventType type);
     void SetHot(std::optional<std::size_t> hot);
     void OnTool(wxCommandEvent& event);
@@ -139,6 +166,9 @@ private:
     std::optional<std::size_t> m_pressed;
     // The pressed button is drawn pressed only while the pointer is over it.
     bool m_pressedInside = false;
+    bool m_overflow = false;
+    // Items of m_items that fit (all when the toolbar has its full width).
+    std::size_t m_fitting = 0;
 };
 
 // The text before the first line break of string `id`; empty for 0 or a

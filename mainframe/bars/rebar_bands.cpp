@@ -50,6 +50,10 @@ void RebarBands::Add(UINT bandId, wxWindow* child, const std::wstring& label, Fi
     SetLabelRoom(*band, label);
     switch (fit) {
     case Fit::Fill:
+        // A toolbar that fills its row gives way to a narrow window: what
+        // does not fit is reached through its chevron.
+        if (auto* toolbar = dynamic_cast<CommandToolbar*>(child))
+            toolbar->SetOverflow(true);
         band->Add(child, 1, wxEXPAND);
         m_row->Add(band, 1, wxEXPAND);
         break;

@@ -277,6 +277,10 @@ CommandToolbar* CMainFrame::CreateToolbar(UINT toolbarId, CPropertyArchiveRegist
     const std::vector<WORD> ids = archive.IsOpen() ? ReadToolbarButtons(archive, toolbarId, defaults)
                                                    : std::vector<WORD>(defaults.begin(), defaults.end());
     auto* toolbar = new CommandToolbar(m_bands, toolbarId, MakeToolbarButtons(ids));
+    toolbar->commandText = [this](UINT id) {
+        const std::wstring text = GetCommandText(id);
+        return text.substr(0, text.find(L'\t'));
+    };
     AddUpdateToolbar(*toolbar);
     toolbar->onDestroy = [this](CommandToolbar& gone) { RemoveUpdateToolbar(gone); };
     return toolbar;

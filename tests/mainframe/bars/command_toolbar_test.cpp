@@ -307,6 +307,56 @@ TEST_F(CommandToolbarTest, BoxesStandInLineBeforeTheButtonsAndGoWithAReset)
     EXPECT_TRUE(QV::Test::WaitFor([&] { return gone; }));
 }
 
+TEST_F(CommandToolbarTest, ANarrowToolbarThatMayOverflowHidesWhatDoesNotFitBehindItsChevron)
+{
+    const std::vector<ToolbarButton> buttons = MakeToolbarButtons(GetDefaultToolbarButtons(kMainToolbarId));
+    auto* toolbar = new CommandToolbar(frame, kMainToolbarId, buttons);
+    const int full = toolbar->GetBestSize().x;
+    const int height = toolbar->GetBestSize().y;
+
+    // Without overflow the toolbar asks for its whole width and never shows a chevron.
+    toolbar->SetSize(60, height);
+    EXPECT_EQ(toolbar->GetMinSize().x, full);
+    EXPECT_FALSE(toolbar->GetChevronRect());
+    EXPECT_TRUE(toolbar->GetHiddenCommands().empty());
+
+    toolbar->SetOverflow(true);
+    EXPECT_EQ(toolbar->GetMinSize().x, CommandToolbar::kChevronWidth);
+    toolbar->SetSize(full, height);
+    EXPECT_FALSE(toolbar->GetChevronRect()) << "everything fits";
+
+    // Room for the buttons up to the fifth (a separator and a split button among them) beside the chevron.
+    const wxRect lastShown = *toolbar->GetButtonRect(4);
+    toolbar->SetSize(lastShown.GetRight() + 1 + CommandToolbar::kChevronWidth + 3, height);
+    std::vector<UINT> expected;
+    for (std::size_t i = 5; i < buttons.size(); ++i)
+        if (!buttons[i].IsSeparator())
+            expected.push_back(buttons[i].id);
+    EXPECT_EQ(toolbar->GetHiddenCommands(), expected);
+    const std::optional<wxRect> chevron = toolbar->GetChevronRect();
+    ASSERT_TRUE(chevron);
+    EXPECT_EQ(chevron->GetRight(), toolbar->GetClientSize().x - 1);
+    // A hidden button is not hit where its full-width place would be.
+    const wxRect hidden = *toolbar->GetButtonRect(5);
+    EXPECT_FALSE(toolbar->HitTest(wxPoint(hidden.x + 2, 5)).has_value());
+    EXPECT_EQ(toolbar->HitTest(wxPoint(lastShown.x + 2, 5))->index, 4u);
+
+    // The chevron's menu lists the hidden commands with their texts and states.
+    toolbar->commandText = [](UINT id) { return L"Command " + std::to_wstring(id); };
+    toolbar->SetCommandState(expected[1], false, false);
+    const std::unique_ptr<wxMenu> menu = toolbar->MakeChevronMenu();
+    ASSERT_EQ(menu->GetMenuItemCount(), expected.size());
+    const wxMenuItemList& items = menu->GetMenuItems();
+    std::vector<UINT> commands;
+    for (const wxMenuItem* item : items) {
+        commands.push_back(QV::CommandOfMenuId(item->GetId()));
+        EXPECT_EQ(item->GetItemLabelText().ToStdWstring(), L"Command " + std::to_wstring(commands.back()));
+    }
+    EXPECT_EQ(commands, expected);
+    EXPECT_TRUE(items[0]->IsEnabled());
+    EXPECT_FALSE(items[1]->IsEnabled());
+}
+
 TEST_F(CommandToolbarTest, GoingAwayTellsItsOwner)
 {
     auto* toolbar = new CommandToolbar(frame, kWebToolbarId, MakeToolbarButtons(GetDefaultToolbarButtons(kWebToolbarId)));
