@@ -1,0 +1,124 @@
+// The gallery writer's run over a folder of 200 12-megapixel JPEG photographs
+// with thumbnails in a 160 x 160 box (the whole gallery: thumbnails decoded
+// through a new thumbnail cache, sharpened and written as JPEG, an image page
+// and a copy of each picture, the index pages and the set's files), against
+// vipsthumbnail -s 160x160 making the same thumbnails of the same files in
+// the same run, with the ratios of ours to theirs, wall and CPU time. The
+// files are made by the benchmark in a temporary folder; QV_BENCH_FILES sets
+// another number of them. The sets are read from the build tree's
+// "WebTemplates", beside the bench folder.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "folder/folder_state.h"
+#include "folder/thumbnail_cache.h"
+#include "formats/image_loader_registry.h"
+#include "platform/text.h"
+#include "web/tool_web.h"
+
+#include "bench/bench_support.h"
+
+namespace {
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+constexpr int kBox = 160;
+
+int FileCount()
+{
+    const char* count = std::getenv("QV_BENCH_FILES");
+    return count != nullptr && std::atoi(count) > 0 ? std::atoi(count) : 200;
+}
+
+// build/WebTemplates/ for build/bench/tool_web_bench.
+std::wstring BuildTreeTemplates()
+{
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
+    return QV::Platform::FileNameToWide((program.parent_path().parent_path() / "WebTemplates").string() + "/");
+}
+
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+void BM_GalleryWriterAgainstVipsThumbnail(benchmark::State& state)
+{
+    Bench::TempFolder temp;
+    const auto input = temp.root / "in";
+    std::filesystem::create_directories(input);
+    std::vector<std::string> files;
+    for (int i = 0; i < FileCount(); ++i) {
+        files.push_back((input / ("IMG_" + std::to_string(10000 + i) + ".jpg")).string());
+        Bench::WritePhoto(files.back(), kWidth, kHeight, i);
+    }
+    const ImageLoaderRegistry registry;
+    FolderState folderState(nullptr);
+    if (!folderState.OpenFolderPath(QV::Platform::FileNameToWide(input.string()))) {
+        state.SkipWithError("the folder of photographs cannot be opened");
+        return;
+    }
+    CWebSettings settings;  // the default set ("Thumbnails"), 4 x 4 grid
+
+    Timing ours, vips;
+    bool peerRan = true;
+    for (auto _ : state) {
+        const auto oursOut = temp.root / "ours";
+        const auto vipsOut = temp.root / "vips";
+        const auto cacheFile = temp.root / "cache.DB3";
+        for (const auto& folder : {oursOut, vipsOut}) {
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directories(folder);
+        }
+        std::filesystem::remove(cacheFile);
+
+        double wall = Bench::WallSeconds();
+        double cpu = Bench::CpuSeconds();
+        {
+            QV::ThumbnailCache cache(QV::Platform::FileNameToWide(cacheFile.string()));
+            CToolWeb tool(folderState, registry, &cache, settings, BuildTreeTemplates());
+            tool.OutputFolder = QV::Platform::FileNameToWide(oursOut.string());
+            tool.ThumbCX = kBox;
+            tool.ThumbCY = kBox;
+            tool.Process(tool);
+            if (tool.GetItems().size() != files.size() || tool.GetItems().front()->failed ||
+                !std::filesystem::exists(oursOut / "_img_10000.jpg")) {
+                state.SkipWithError("the gallery writer did not write every file");
+                return;
+            }
+        }
+        ours.wall += Bench::WallSeconds() - wall;
+        ours.cpu += Bench::CpuSeconds() - cpu;
+
+        std::vector<std::string> arguments = {"vipsthumbnail", "-s", std::to_string(kBox) + "x" + std::to_string(kBox),
+                                              "-o", (vipsOut / "_%s.jpg").string()};
+        arguments.insert(arguments.end(), files.begin(), files.end());
+        wall = Bench::WallSeconds();
+        cpu = Bench::ChildCpuSeconds();
+        peerRan = Bench::RunTool(arguments) == Bench::ToolRun::Succeeded && peerRan;
+        vips.wall += Bench::WallSeconds() - wall;
+        vips.cpu += Bench::ChildCpuSeconds() - cpu;
+    }
+    if (!peerRan) {
+        state.SkipWithError("vipsthumbnail is missing or failed (scripts/install-deps --bench)");
+        return;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["files"] = static_cast<double>(files.size());
+    state.counters["ours_s"] = ours.wall / runs;
+    state.counters["ours_cpu_s"] = ours.cpu / runs;
+    state.counters["vips_s"] = vips.wall / runs;
+    state.counters["vips_cpu_s"] = vips.cpu / runs;
+    state.counters["ours_over_vips"] = ours.wall / vips.wall;
+    state.counters["ours_over_vips_cpu"] = ours.cpu / vips.cpu;
+}
+
+BENCHMARK(BM_GalleryWriterAgainstVipsThumbnail)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+} // namespace
