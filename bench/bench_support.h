@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -89,6 +90,33 @@ inline void WritePhoto(const std::string& path, int width, int height, int seed)
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
     std::fclose(file);
+}
+
+// The wall and CPU seconds one side of a comparison took, added up over the runs.
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+// How many files a benchmark over a folder of photographs makes:
+// QV_BENCH_FILES when it is set, else 200.
+inline int FolderFileCount()
+{
+    const char* count = std::getenv("QV_BENCH_FILES");
+    return count != nullptr && std::atoi(count) > 0 ? std::atoi(count) : 200;
+}
+
+// FolderFileCount() photographs of width x height in the folder (made when
+// missing), named as a camera names them (IMG_10000.jpg on); their paths.
+inline std::vector<std::string> WritePhotoFolder(const std::filesystem::path& folder, int width, int height)
+{
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> files;
+    for (int i = 0; i < FolderFileCount(); ++i) {
+        files.push_back((folder / ("IMG_" + std::to_string(10000 + i) + ".jpg")).string());
+        WritePhoto(files.back(), width, height, i);
+    }
+    return files;
 }
 
 // A private folder under the system's temporary folder, removed with what it

@@ -26,27 +26,11 @@ constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 constexpr int kBox = 1024;
 
-int FileCount()
-{
-    const char* count = std::getenv("QV_BENCH_FILES");
-    return count != nullptr && std::atoi(count) > 0 ? std::atoi(count) : 200;
-}
-
-struct Timing {
-    double wall = 0;
-    double cpu = 0;
-};
-
 void BM_ResizeToolAgainstVipsAndImageMagick(benchmark::State& state)
 {
     Bench::TempFolder temp;
     const auto input = temp.root / "in";
-    std::filesystem::create_directories(input);
-    std::vector<std::string> files;
-    for (int i = 0; i < FileCount(); ++i) {
-        files.push_back((input / ("IMG_" + std::to_string(10000 + i) + ".jpg")).string());
-        Bench::WritePhoto(files.back(), kWidth, kHeight, i);
-    }
+    const std::vector<std::string> files = Bench::WritePhotoFolder(input, kWidth, kHeight);
     const ImageLoaderRegistry registry;
     FolderState folderState(nullptr);
     if (!folderState.OpenFolderPath(QV::Platform::FileNameToWide(input.string()))) {
@@ -54,7 +38,7 @@ void BM_ResizeToolAgainstVipsAndImageMagick(benchmark::State& state)
         return;
     }
 
-    Timing ours, vips, magick;
+    Bench::Timing ours, vips, magick;
     bool peersRan = true;
     for (auto _ : state) {
         const auto oursOut = temp.root / "ours";

@@ -30,12 +30,6 @@ constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 constexpr int kBox = 160;
 
-int FileCount()
-{
-    const char* count = std::getenv("QV_BENCH_FILES");
-    return count != nullptr && std::atoi(count) > 0 ? std::atoi(count) : 200;
-}
-
 // build/WebTemplates/ for build/bench/tool_web_bench.
 std::wstring BuildTreeTemplates()
 {
@@ -43,21 +37,11 @@ std::wstring BuildTreeTemplates()
     return QV::Platform::FileNameToWide((program.parent_path().parent_path() / "WebTemplates").string() + "/");
 }
 
-struct Timing {
-    double wall = 0;
-    double cpu = 0;
-};
-
 void BM_GalleryWriterAgainstVipsThumbnail(benchmark::State& state)
 {
     Bench::TempFolder temp;
     const auto input = temp.root / "in";
-    std::filesystem::create_directories(input);
-    std::vector<std::string> files;
-    for (int i = 0; i < FileCount(); ++i) {
-        files.push_back((input / ("IMG_" + std::to_string(10000 + i) + ".jpg")).string());
-        Bench::WritePhoto(files.back(), kWidth, kHeight, i);
-    }
+    const std::vector<std::string> files = Bench::WritePhotoFolder(input, kWidth, kHeight);
     const ImageLoaderRegistry registry;
     FolderState folderState(nullptr);
     if (!folderState.OpenFolderPath(QV::Platform::FileNameToWide(input.string()))) {
@@ -66,7 +50,7 @@ void BM_GalleryWriterAgainstVipsThumbnail(benchmark::State& state)
     }
     CWebSettings settings;  // the default set ("Thumbnails"), 4 x 4 grid
 
-    Timing ours, vips;
+    Bench::Timing ours, vips;
     bool peerRan = true;
     for (auto _ : state) {
         const auto oursOut = temp.root / "ours";
