@@ -283,7 +283,14 @@ void CToolWeb::Process(QV::IStatus& status)
     GetRelativePath().clear();
     m_subFolderDepth = 0;
     m_thumbnailSizes.clear();
-    m_webPage.Load(m_webSettings);
+    if (!m_webPage.Load(m_webSettings)) {
+        // Without its set the gallery would be empty pages listed as written.
+        std::wstring entry = OutputFolder;
+        QV::AppendPath(entry, IndexFileName(-1));
+        status.AddItem(IndexFileName(-1));
+        status.SetItemError(QV::FormatResourceString(kIndexFailedId, entry));
+        return;
+    }
     m_webPage.SetThumbnailSize({ThumbCX, ThumbCY});
     if (m_thumbnailLoader == nullptr) {
         const std::vector<QV::IImageLoaderFactory*> formats = GetThumbnailFormats();

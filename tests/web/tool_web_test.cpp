@@ -301,6 +301,18 @@ TEST_F(CToolWebTest, FilesThatCannotBeWrittenAreTheRowsErrorsAndTheRunGoesOn)
     EXPECT_TRUE(fs::is_regular_file(Gallery() / "_photo01.jpg"));
 }
 
+TEST_F(CToolWebTest, ASetThatCannotBeLoadedWritesNothingAndSaysSo)
+{
+    WritePhotos(2);
+    OpenFiles();
+    settings.TemplateSelection = 99;  // past the list, which has shrunk since it was stored
+    auto tool = Tool();
+    Run(*tool);
+    EXPECT_FALSE(fs::exists(Gallery()));
+    EXPECT_EQ(FailedRows(*tool), (std::vector<std::wstring>{L"index.html: Failed to write index file " +
+                                                            output.Wide("gallery/index.html") + L" (failed)"}));
+}
+
 TEST_F(CToolWebTest, OutputPathsFollowTheNameOptions)
 {
     OpenFiles();
