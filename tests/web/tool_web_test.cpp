@@ -213,6 +213,30 @@ TEST_F(CToolWebTest, SubFoldersAreWrittenBelowWithWebNames)
     EXPECT_TRUE(tool->GetRelativePath().empty());
 }
 
+TEST_F(CToolWebTest, EveryLinkResolvesWhateverTheNameOptionsAndTheNamesAre)
+{
+    for (const char* name : {"My Photo.JPG", "a&b's #1.jpg", "Quote\"d?.jpg", "Sub Dir/X Y.jpg",
+                             "Sub Dir/Deep & Down/Z.jpg"})
+        WriteJpeg(name, 40, 30);
+    OpenFiles();
+    for (const bool lowerCase : {false, true})
+        for (const bool removeIllegal : {false, true})
+            for (const bool auxFolder : {false, true}) {
+                SCOPED_TRACE(std::string("LowerCase ") + (lowerCase ? "on" : "off") + ", RemoveIllegal " +
+                             (removeIllegal ? "on" : "off") + ", AuxFolder " + (auxFolder ? "on" : "off"));
+                fs::remove_all(Gallery());
+                auto tool = Tool();
+                static_cast<QV::CToolWizardBase&>(*tool).Recurse = true;
+                tool->OutputFile = L"My Gallery.html";
+                tool->LowerCase = lowerCase;
+                tool->RemoveIllegal = removeIllegal;
+                tool->AuxFolder = auxFolder;
+                Run(*tool);
+                EXPECT_TRUE(FailedRows(*tool).empty());
+                ExpectEveryLinkResolves(tool->Home);
+            }
+}
+
 TEST_F(CToolWebTest, WrittenIntoItsOwnFolderAPictureTakesItsWebNameButNeverReplacesAnother)
 {
     WriteJpeg("My Photo.JPG", 30, 20);
