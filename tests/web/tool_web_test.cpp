@@ -184,6 +184,22 @@ TEST_F(CToolWebTest, TheAuxiliaryFolderHoldsImagePagesThumbnailsAndTheSetsFiles)
     ExpectEveryLinkResolves(tool->Home);
 }
 
+TEST_F(CToolWebTest, WithAFrameHostTheEntryPageHostsTheIndexPagesCountedFromOne)
+{
+    SelectSet(L"Filmstrip.ini");
+    WritePhotos(3);
+    OpenFiles();
+    auto tool = Tool();
+    Run(*tool);
+    EXPECT_TRUE(FailedRows(*tool).empty());
+    EXPECT_TRUE(fs::is_regular_file(Gallery() / "index1.html"));
+    EXPECT_FALSE(fs::exists(Gallery() / "index2.html")) << "three pictures fill one page of one column and three rows";
+    const fx::ParsedPage host = Parsed("index.html");
+    EXPECT_TRUE(host.HasElement("frameset"));
+    EXPECT_NE(std::find(host.links.begin(), host.links.end(), L"index1.html"), host.links.end());
+    ExpectEveryLinkResolves(tool->Home);
+}
+
 TEST_F(CToolWebTest, ASetWithoutThumbnailsWritesNoneButItsPagesStillNameThem)
 {
     UseTemplatesWith("[Template]\nIndex=index.html\nImage=image.html\n[Index]\nNoThumbnails=1\n");
