@@ -203,4 +203,20 @@ inline double TimeVipsThumbnail(benchmark::State& state, const std::vector<std::
     return cpu;
 }
 
+// One vipsthumbnail process over the files into the box ("160x160"), writing
+// JPEG files named by `pattern` ("%s.jpg") into the output folder; its wall
+// and CPU seconds added to `timing`. False when the tool is missing or fails.
+inline bool TimeVipsThumbnailToJpeg(const std::vector<std::string>& files, const std::string& box,
+                                    const std::filesystem::path& output, const std::string& pattern, Timing& timing)
+{
+    std::vector<std::string> arguments = {"vipsthumbnail", "-s", box, "-o", (output / pattern).string()};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    const double wall = WallSeconds();
+    const double cpu = ChildCpuSeconds();
+    const bool ran = RunTool(arguments) == ToolRun::Succeeded;
+    timing.wall += WallSeconds() - wall;
+    timing.cpu += ChildCpuSeconds() - cpu;
+    return ran;
+}
+
 } // namespace Bench

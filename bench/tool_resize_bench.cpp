@@ -63,19 +63,13 @@ void BM_ResizeToolAgainstVipsAndImageMagick(benchmark::State& state)
             return;
         }
 
-        std::vector<std::string> arguments = {"vipsthumbnail", "-s", std::to_string(kBox) + "x" + std::to_string(kBox),
-                                              "-o", (vipsOut / "%s.jpg").string()};
-        arguments.insert(arguments.end(), files.begin(), files.end());
-        wall = Bench::WallSeconds();
-        cpu = Bench::ChildCpuSeconds();
-        peersRan = Bench::RunTool(arguments) == Bench::ToolRun::Succeeded && peersRan;
-        vips.wall += Bench::WallSeconds() - wall;
-        vips.cpu += Bench::ChildCpuSeconds() - cpu;
+        const std::string box = std::to_string(kBox) + "x" + std::to_string(kBox);
+        peersRan = Bench::TimeVipsThumbnailToJpeg(files, box, vipsOut, "%s.jpg", vips) && peersRan;
 
         wall = Bench::WallSeconds();
         cpu = Bench::ChildCpuSeconds();
         for (const std::string& file : files)
-            peersRan = Bench::RunTool({"convert", file, "-resize", std::to_string(kBox) + "x" + std::to_string(kBox),
+            peersRan = Bench::RunTool({"convert", file, "-resize", box,
                                        (magickOut / std::filesystem::path(file).filename()).string()}) ==
                            Bench::ToolRun::Succeeded &&
                        peersRan;

@@ -62,8 +62,8 @@ void BM_GalleryWriterAgainstVipsThumbnail(benchmark::State& state)
         }
         std::filesystem::remove(cacheFile);
 
-        double wall = Bench::WallSeconds();
-        double cpu = Bench::CpuSeconds();
+        const double wall = Bench::WallSeconds();
+        const double cpu = Bench::CpuSeconds();
         {
             QV::ThumbnailCache cache(QV::Platform::FileNameToWide(cacheFile.string()));
             CToolWeb tool(folderState, registry, &cache, settings, BuildTreeTemplates());
@@ -80,14 +80,8 @@ void BM_GalleryWriterAgainstVipsThumbnail(benchmark::State& state)
         ours.wall += Bench::WallSeconds() - wall;
         ours.cpu += Bench::CpuSeconds() - cpu;
 
-        std::vector<std::string> arguments = {"vipsthumbnail", "-s", std::to_string(kBox) + "x" + std::to_string(kBox),
-                                              "-o", (vipsOut / "_%s.jpg").string()};
-        arguments.insert(arguments.end(), files.begin(), files.end());
-        wall = Bench::WallSeconds();
-        cpu = Bench::ChildCpuSeconds();
-        peerRan = Bench::RunTool(arguments) == Bench::ToolRun::Succeeded && peerRan;
-        vips.wall += Bench::WallSeconds() - wall;
-        vips.cpu += Bench::ChildCpuSeconds() - cpu;
+        const std::string box = std::to_string(kBox) + "x" + std::to_string(kBox);
+        peerRan = Bench::TimeVipsThumbnailToJpeg(files, box, vipsOut, "_%s.jpg", vips) && peerRan;
     }
     if (!peerRan) {
         state.SkipWithError("vipsthumbnail is missing or failed (scripts/install-deps --bench)");
