@@ -17,7 +17,10 @@
 #include "base/property_archive_registry.h"
 #include "base/recording_message_box_host.h"
 #include "base/recording_status.h"
+#include "base/process_globals.h"
 #include "base/tool_output.h"
+#include "folder/folder_item_loader.h"
+#include "formats/load_any.h"
 #include "formats/jpeg_fixture.h"
 #include "platform/text.h"
 #include "tools/tool_folder_fixture.h"
@@ -164,6 +167,29 @@ TEST_F(CToolWebTest, TwentyPicturesMakeTwoIndexPagesAndAPageThumbnailAndCopyEach
               "JPEG 80 60");
     EXPECT_EQ(fx::ReadText(Gallery() / "photo07.jpg"), fx::ReadText(files.path / "photo07.jpg"));
     EXPECT_NE(Page("photo07.html").find("src=\"photo07.jpg\""), std::string::npos);
+}
+
+TEST_F(CToolWebTest, ThumbnailsHaveTheGallerysSizeWhenTheBrowserHoldsOthersOfItsOwn)
+{
+    WritePhotos(2);
+    OpenFiles();
+    // The open folder's items as the thumbnail view leaves them: loaded at its size.
+    const QV::RefPtr<QV::Folder> folder = state.GetFolder();
+    CLoadAny loader(fx::BuiltInFormats());
+    for (const QV::RefPtr<QV::FolderItem>& item : folder->CopyItems()) {
+        QV::FolderItemLoader job(SIZE{40, 40});
+        {
+            QV::CAutoLock lock(folder->GetLock());
+            ASSERT_TRUE(item->BeginLoad(job));
+        }
+        job.Load(&loader, g_EmptySearchCriteria, false);
+        QV::ComposeLoadedPages(job);
+        folder->ItemLoaded(job, item);
+    }
+    auto tool = Tool();
+    Run(*tool);
+    EXPECT_EQ(fx::ToolOutput("identify -format '%w %h' '" + (Gallery() / "_photo02.jpg").string() + "'"), "80 60");
+    EXPECT_NE(Page("index.html").find("src=\"_photo02.jpg\" width=80 height=60"), std::string::npos);
 }
 
 TEST_F(CToolWebTest, TheAuxiliaryFolderHoldsImagePagesThumbnailsAndTheSetsFiles)
