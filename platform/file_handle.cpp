@@ -195,6 +195,27 @@ bool MoveFileNoReplace(const std::wstring& from, const std::wstring& to)
     const std::string target = Native(to);
     if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
         return true;
+    if (errno == EXDEV) {
+        // Onto another file system a regular file moves by a copy to a name
+        // taken exclusively; the original goes only once the copy is whole.
+        struct stat info {};
+        if (::lstat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            errno = EXDEV;
+            return false;
+        }
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        if (!CopyFile(from, to)) {
+            const int error = errno;
+            ::unlink(target.c_str());
+            errno = error;
+            return false;
+        }
+        ::unlink(source.c_str());
+        return true;
+    }
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     // A file system without the no-replace rename: a hard link also refuses an existing name.

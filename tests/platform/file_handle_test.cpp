@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,6 +60,34 @@ TEST(FileHandle, MoveFileNoReplaceKeepsWhatHoldsTheName)
     EXPECT_TRUE(QV::Platform::MoveFileNoReplace(folder.Wide("scan.png"), folder.Wide("free.png")));
     EXPECT_EQ(QV::Test::ReadText(folder.path / "free.png"), "scan");
     EXPECT_FALSE(std::filesystem::exists(folder.path / "scan.png"));
+}
+
+// A scan delivered in the temporary folder moves into a folder on another
+// file system (/dev/shm is a memory file system where there is one), still
+// without replacing what holds the name.
+TEST(FileHandle, MoveFileNoReplaceMovesOntoAnotherFileSystem)
+{
+    QV::Test::TempFolder here;
+    char pattern[] = "/dev/shm/qvtestXXXXXX";
+    if (!std::filesystem::is_directory("/dev/shm") || ::mkdtemp(pattern) == nullptr)
+        GTEST_SKIP() << "no second file system";
+    const std::filesystem::path there = pattern;
+    struct stat a {}, b {};
+    ::stat(here.path.c_str(), &a);
+    ::stat(there.c_str(), &b);
+    if (a.st_dev == b.st_dev) {
+        std::filesystem::remove_all(there);
+        GTEST_SKIP() << "/dev/shm is on the temporary folder's file system";
+    }
+    QV::Test::WriteText(there / "scan.pnm", "scan");
+    QV::Test::WriteText(here.path / "taken.pnm", "taken");
+    const std::wstring from = QV::Platform::FileNameToWide((there / "scan.pnm").string());
+    EXPECT_FALSE(QV::Platform::MoveFileNoReplace(from, here.Wide("taken.pnm")));
+    EXPECT_EQ(QV::Test::ReadText(here.path / "taken.pnm"), "taken");
+    EXPECT_TRUE(QV::Platform::MoveFileNoReplace(from, here.Wide("New Image.pnm")));
+    EXPECT_EQ(QV::Test::ReadText(here.path / "New Image.pnm"), "scan");
+    EXPECT_FALSE(std::filesystem::exists(there / "scan.pnm"));
+    std::filesystem::remove_all(there);
 }
 
 } // namespace

@@ -1,0 +1,415 @@
+#include "platform/sane_scanner.h"
+
+#include <sane/sane.h>
+#include <sane/saneopts.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace QV::Platform {
+
+namespace {
+
+// How many sessions hold the library started.
+int g_sessions = 0;
+
+SANE_Handle Handle(void* handle) { return static_cast<SANE_Handle>(handle); }
+
+SaneStatus ToStatus(SANE_Status status) { return static_cast<SaneStatus>(status); }
+
+double FromOptionWord(const SANE_Option_Descriptor& option, SANE_Word word)
+{
+    return option.type == SANE_TYPE_FIXED ? SANE_UNFIX(word) : static_cast<double>(word);
+}
+
+// What a whole frame of a scan is read in: the library's recommended amount.
+constexpr SANE_Int kReadChunk = 64 * 1024;
+
+// Reads one frame to its end into `data`; the bytes read are appended.
+SANE_Status ReadFrame(SANE_Handle handle, std::vector<uint8_t>& data)
+{
+    std::array<SANE_Byte, kReadChunk> chunk{};
+    for (;;) {
+        SANE_Int length = 0;
+        const SANE_Status status = sane_read(handle, chunk.data(), kReadChunk, &length);
+        if (status == SANE_STATUS_EOF)
+            return SANE_STATUS_GOOD;
+        if (status != SANE_STATUS_GOOD)
+            return status;
+        data.insert(data.end(), chunk.begin(), chunk.begin() + length);
+    }
+}
+
+// The colour channel a frame of a three-pass scan carries.
+int Channel(SANE_Frame frame)
+{
+    switch (frame) {
+    case SANE_FRAME_RED:
+        return 0;
+    case SANE_FRAME_GREEN:
+        return 1;
+    case SANE_FRAME_BLUE:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+SaneSession::SaneSession()
+{
+    if (g_sessions == 0) {
+        SANE_Int version = 0;
+        if (sane_init(&version, nullptr) != SANE_STATUS_GOOD)
+            return;
+    }
+    ++g_sessions;
+    m_started = true;
+}
+
+SaneSession::~SaneSession()
+{
+    if (!m_started)
+        return;
+    if (--g_sessions == 0)
+        sane_exit();
+}
+
+std::vector<SaneDeviceInfo> ListSaneDevices()
+{
+    std::vector<SaneDeviceInfo> devices;
+    if (g_sessions == 0)
+        return devices;
+    const SANE_Device** list = nullptr;
+    if (sane_get_devices(&list, SANE_FALSE) != SANE_STATUS_GOOD || list == nullptr)
+        return devices;
+    for (const SANE_Device** device = list; *device != nullptr; ++device) {
+        const auto text = [](SANE_String_Const value) { return std::string(value != nullptr ? value : ""); };
+        devices.push_back({text((*device)->name), text((*device)->vendor), text((*device)->model), text((*device)->type)});
+    }
+    return devices;
+}
+
+std::unique_ptr<SaneDevice> SaneDevice::Open(const std::string& name)
+{
+    if (g_sessions == 0)
+        return nullptr;
+    SANE_Handle handle = nullptr;
+    if (sane_open(name.c_str(), &handle) != SANE_STATUS_GOOD || handle == nullptr)
+        return nullptr;
+    return std::unique_ptr<SaneDevice>(new SaneDevice(handle, name));
+}
+
+SaneDevice::~SaneDevice()
+{
+    sane_cancel(Handle(m_handle));
+    sane_close(Handle(m_handle));
+}
+
+int SaneDevice::FindOptionIndex(const std::string& name) const
+{
+    // Option 0 holds the number of options.
+    for (SANE_Int index = 1;; ++index) {
+        const SANE_Option_Descriptor* option = sane_get_option_descriptor(Handle(m_handle), index);
+        if (option == nullptr)
+            return -1;
+        if (option->name != nullptr && name == option->name)
+            return index;
+    }
+}
+
+std::optional<SaneOption> SaneDevice::FindOption(const std::string& name) const
+{
+    const int index = FindOptionIndex(name);
+    if (index < 0)
+        return std::nullopt;
+    const SANE_Option_Descriptor& option = *sane_get_option_descriptor(Handle(m_handle), index);
+    SaneOption result;
+    result.name = name;
+    result.title = option.title != nullptr ? option.title : name;
+    switch (option.type) {
+    case SANE_TYPE_BOOL:
+        result.type = SaneOption::Type::Bool;
+        break;
+    case SANE_TYPE_INT:
+        result.type = SaneOption::Type::Int;
+        break;
+    case SANE_TYPE_FIXED:
+        result.type = SaneOption::Type::Fixed;
+        break;
+    case SANE_TYPE_STRING:
+        result.type = SaneOption::Type::String;
+        break;
+    default:
+        break;
+    }
+    result.active = SANE_OPTION_IS_ACTIVE(option.cap);
+    result.settable = SANE_OPTION_IS_SETTABLE(option.cap);
+    switch (option.constraint_type) {
+    case SANE_CONSTRAINT_STRING_LIST:
+        for (const SANE_String_Const* choice = option.constraint.string_list; *choice != nullptr; ++choice)
+            result.textChoices.emplace_back(*choice);
+        break;
+    case SANE_CONSTRAINT_WORD_LIST:
+        // The first word counts the others.
+        for (SANE_Int i = 1; i <= option.constraint.word_list[0]; ++i)
+            result.numberChoices.push_back(FromOptionWord(option, option.constraint.word_list[i]));
+        break;
+    case SANE_CONSTRAINT_RANGE:
+        result.minimum = FromOptionWord(option, option.constraint.range->min);
+        result.maximum = FromOptionWord(option, option.constraint.range->max);
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+std::optional<std::string> SaneDevice::GetText(const std::string& name) const
+{
+    const int index = FindOptionIndex(name);
+    if (index < 0)
+        return std::nullopt;
+    const SANE_Option_Descriptor& option = *sane_get_option_descriptor(Handle(m_handle), index);
+    if (option.type != SANE_TYPE_STRING || !SANE_OPTION_IS_ACTIVE(option.cap) || option.size <= 0)
+        return std::nullopt;
+    std::vector<char> value(static_cast<std::size_t>(option.size) + 1, '\0');
+    if (sane_control_option(Handle(m_handle), index, SANE_ACTION_GET_VALUE, value.data(), nullptr) != SANE_STATUS_GOOD)
+        return std::nullopt;
+    return std::string(value.data());
+}
+
+std::optional<double> SaneDevice::GetNumber(const std::string& name) const
+{
+    const int index = FindOptionIndex(name);
+    if (index < 0)
+        return std::nullopt;
+    const SANE_Option_Descriptor& option = *sane_get_option_descriptor(Handle(m_handle), index);
+    if ((option.type != SANE_TYPE_INT && option.type != SANE_TYPE_FIXED) || !SANE_OPTION_IS_ACTIVE(option.cap) ||
+        option.size < static_cast<SANE_Int>(sizeof(SANE_Word)))
+        return std::nullopt;
+    // An option may hold a vector of words; the first stands for all.
+    std::vector<SANE_Word> words(static_cast<std::size_t>(option.size) / sizeof(SANE_Word));
+    if (sane_control_option(Handle(m_handle), index, SANE_ACTION_GET_VALUE, words.data(), nullptr) != SANE_STATUS_GOOD)
+        return std::nullopt;
+    return FromOptionWord(option, words[0]);
+}
+
+bool SaneDevice::SetText(const std::string& name, const std::string& value)
+{
+    const int index = FindOptionIndex(name);
+    if (index < 0)
+        return false;
+    const SANE_Option_Descriptor& option = *sane_get_option_descriptor(Handle(m_handle), index);
+    if (option.type != SANE_TYPE_STRING || !SANE_OPTION_IS_ACTIVE(option.cap) || !SANE_OPTION_IS_SETTABLE(option.cap) ||
+        value.size() >= static_cast<std::size_t>(option.size))
+        return false;
+    std::vector<char> text(static_cast<std::size_t>(option.size), '\0');
+    std::copy(value.begin(), value.end(), text.begin());
+    return sane_control_option(Handle(m_handle), index, SANE_ACTION_SET_VALUE, text.data(), nullptr) == SANE_STATUS_GOOD;
+}
+
+bool SaneDevice::SetNumber(const std::string& name, double value)
+{
+    const int index = FindOptionIndex(name);
+    if (index < 0)
+        return false;
+    const SANE_Option_Descriptor& option = *sane_get_option_descriptor(Handle(m_handle), index);
+    if ((option.type != SANE_TYPE_INT && option.type != SANE_TYPE_FIXED) || !SANE_OPTION_IS_ACTIVE(option.cap) ||
+        !SANE_OPTION_IS_SETTABLE(option.cap) || option.size < static_cast<SANE_Int>(sizeof(SANE_Word)))
+        return false;
+    const SANE_Word word = option.type == SANE_TYPE_FIXED ? SANE_FIX(value) : static_cast<SANE_Word>(value);
+    std::vector<SANE_Word> words(static_cast<std::size_t>(option.size) / sizeof(SANE_Word), word);
+    return sane_control_option(Handle(m_handle), index, SANE_ACTION_SET_VALUE, words.data(), nullptr) == SANE_STATUS_GOOD;
+}
+
+bool SaneDevice::SetBool(const std::string& name, bool value)
+{
+    const int index = FindOptionIndex(name);
+    if (index < 0)
+        return false;
+    const SANE_Option_Descriptor& option = *sane_get_option_descriptor(Handle(m_handle), index);
+    if (option.type != SANE_TYPE_BOOL || !SANE_OPTION_IS_ACTIVE(option.cap) || !SANE_OPTION_IS_SETTABLE(option.cap))
+        return false;
+    SANE_Bool word = value ? SANE_TRUE : SANE_FALSE;
+    return sane_control_option(Handle(m_handle), index, SANE_ACTION_SET_VALUE, &word, nullptr) == SANE_STATUS_GOOD;
+}
+
+SaneStatus SaneDevice::Start()
+{
+    m_layout = SaneLayout{};
+    m_whole.clear();
+    m_readWhole = false;
+    m_wholeAt = 0;
+    m_partial.clear();
+    m_rowsRead = 0;
+    SANE_Status status = sane_start(Handle(m_handle));
+    if (status != SANE_STATUS_GOOD)
+        return ToStatus(status);
+    SANE_Parameters parameters{};
+    status = sane_get_parameters(Handle(m_handle), &parameters);
+    if (status != SANE_STATUS_GOOD) {
+        sane_cancel(Handle(m_handle));
+        return ToStatus(status);
+    }
+    if (parameters.pixels_per_line <= 0 || parameters.bytes_per_line <= 0 ||
+        (parameters.depth != 1 && parameters.depth != 8 && parameters.depth != 16)) {
+        sane_cancel(Handle(m_handle));
+        return SaneStatus::Invalid;
+    }
+    const bool threePass = Channel(parameters.format) >= 0;
+    if (threePass || parameters.lines < 0)
+        return ReadWhole(parameters.format, parameters.depth, parameters.pixels_per_line, parameters.bytes_per_line);
+    m_layout.colour = parameters.format == SANE_FRAME_RGB;
+    m_layout.depth = parameters.depth;
+    m_layout.width = parameters.pixels_per_line;
+    m_layout.height = parameters.lines;
+    m_layout.bytesPerLine = parameters.bytes_per_line;
+    return SaneStatus::Good;
+}
+
+SaneStatus SaneDevice::ReadWhole(int firstFormat, int depth, int width, int bytesPerLine)
+{
+    SANE_Handle handle = Handle(m_handle);
+    if (Channel(static_cast<SANE_Frame>(firstFormat)) < 0) {
+        // One frame of unknown height: its rows as they come, counted at the end.
+        std::vector<uint8_t> data;
+        const SANE_Status status = ReadFrame(handle, data);
+        if (status != SANE_STATUS_GOOD) {
+            sane_cancel(handle);
+            return ToStatus(status);
+        }
+        m_layout.colour = firstFormat == SANE_FRAME_RGB;
+        m_layout.depth = depth;
+        m_layout.width = width;
+        m_layout.bytesPerLine = bytesPerLine;
+        m_layout.height = static_cast<int>(data.size() / static_cast<std::size_t>(bytesPerLine));
+        data.resize(static_cast<std::size_t>(m_layout.height) * bytesPerLine);
+        m_whole = std::move(data);
+        m_readWhole = true;
+        return SaneStatus::Good;
+    }
+    // Three passes, one colour each, in the device's order: each frame is read
+    // whole, the next started after it, until the device names the last.
+    std::array<std::vector<uint8_t>, 3> planes;
+    std::array<bool, 3> seen{};
+    SANE_Parameters parameters{};
+    if (sane_get_parameters(handle, &parameters) != SANE_STATUS_GOOD) {
+        sane_cancel(handle);
+        return SaneStatus::IoError;
+    }
+    for (;;) {
+        const int channel = Channel(parameters.format);
+        if (channel < 0 || seen[channel]) {
+            sane_cancel(handle);
+            return SaneStatus::Invalid;
+        }
+        seen[channel] = true;
+        const SANE_Status status = ReadFrame(handle, planes[channel]);
+        if (status != SANE_STATUS_GOOD) {
+            sane_cancel(handle);
+            return ToStatus(status);
+        }
+        // The frame's own parameters, as they were at its start, say whether
+        // it was the last (some devices already describe the next one after it).
+        if (parameters.last_frame)
+            break;
+        SANE_Status started = sane_start(handle);
+        if (started == SANE_STATUS_GOOD)
+            started = sane_get_parameters(handle, &parameters);
+        if (started != SANE_STATUS_GOOD || parameters.depth != depth || parameters.pixels_per_line != width ||
+            parameters.bytes_per_line != bytesPerLine) {
+            sane_cancel(handle);
+            return started != SANE_STATUS_GOOD ? ToStatus(started) : SaneStatus::Invalid;
+        }
+    }
+    if (!seen[0] || !seen[1] || !seen[2]) {
+        sane_cancel(handle);
+        return SaneStatus::Invalid;
+    }
+    // The rows every plane holds in full, interleaved sample by sample.
+    std::size_t height = planes[0].size();
+    for (const std::vector<uint8_t>& plane : planes)
+        height = std::min(height, plane.size());
+    height /= static_cast<std::size_t>(bytesPerLine);
+    m_layout.colour = true;
+    m_layout.depth = depth;
+    m_layout.width = width;
+    m_layout.height = static_cast<int>(height);
+    m_layout.bytesPerLine = (width * 3 * depth + 7) / 8;
+    m_whole.assign(height * static_cast<std::size_t>(m_layout.bytesPerLine), 0);
+    for (std::size_t y = 0; y < height; ++y) {
+        uint8_t* target = m_whole.data() + y * m_layout.bytesPerLine;
+        for (int c = 0; c < 3; ++c) {
+            const uint8_t* source = planes[c].data() + y * bytesPerLine;
+            for (int x = 0; x < width; ++x) {
+                if (depth == 1) {
+                    const int bit = (source[x / 8] >> (7 - x % 8)) & 1;
+                    const int at = x * 3 + c;
+                    target[at / 8] |= static_cast<uint8_t>(bit << (7 - at % 8));
+                } else {
+                    const int bytes = depth / 8;
+                    std::memcpy(target + (x * 3 + c) * bytes, source + x * bytes, static_cast<std::size_t>(bytes));
+                }
+            }
+        }
+    }
+    m_readWhole = true;
+    return SaneStatus::Good;
+}
+
+SaneStatus SaneDevice::ReadRows(uint8_t* buffer, int maxRows, int& rows)
+{
+    rows = 0;
+    const std::size_t line = static_cast<std::size_t>(m_layout.bytesPerLine);
+    if (line == 0 || maxRows <= 0)
+        return SaneStatus::Invalid;
+    const int wanted = std::min(maxRows, m_layout.height - m_rowsRead);
+    if (wanted <= 0)
+        return SaneStatus::EndOfFile;
+    if (m_readWhole) {
+        std::memcpy(buffer, m_whole.data() + m_wholeAt, static_cast<std::size_t>(wanted) * line);
+        m_wholeAt += static_cast<std::size_t>(wanted) * line;
+        m_rowsRead += wanted;
+        rows = wanted;
+        return SaneStatus::Good;
+    }
+    // The device hands out bytes, not rows: a row begun by one read is
+    // finished by the next.
+    std::size_t filled = m_partial.size();
+    std::memcpy(buffer, m_partial.data(), filled);
+    m_partial.clear();
+    const std::size_t total = static_cast<std::size_t>(wanted) * line;
+    SANE_Status status = SANE_STATUS_GOOD;
+    while (filled < total) {
+        SANE_Int length = 0;
+        const SANE_Int ask = static_cast<SANE_Int>(std::min<std::size_t>(total - filled, kReadChunk));
+        status = sane_read(Handle(m_handle), buffer + filled, ask, &length);
+        if (status != SANE_STATUS_GOOD)
+            break;
+        filled += static_cast<std::size_t>(length);
+    }
+    rows = static_cast<int>(filled / line);
+    m_partial.assign(buffer + static_cast<std::size_t>(rows) * line, buffer + filled);
+    m_rowsRead += rows;
+    if (status == SANE_STATUS_EOF) {
+        // A device that ends early leaves the rest of the image unsent; a row
+        // it began and did not finish is dropped.
+        m_layout.height = m_rowsRead;
+        m_partial.clear();
+        return rows > 0 ? SaneStatus::Good : SaneStatus::EndOfFile;
+    }
+    if (status != SANE_STATUS_GOOD)
+        return ToStatus(status);
+    return SaneStatus::Good;
+}
+
+void SaneDevice::Cancel()
+{
+    sane_cancel(Handle(m_handle));
+    m_partial.clear();
+}
+
+} // namespace QV::Platform

@@ -1,0 +1,135 @@
+// Scanners and cameras through SANE: the library's start and end, the devices
+// its backends find, one open device with its options by their well-known
+// names, and a scan read row by row. A colour scan that comes in three
+// passes (one frame per colour) or from a device that does not know its
+// height beforehand (a hand scanner) is read whole first and joined, so that
+// a reader always gets interleaved rows of a known count. UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace QV::Platform {
+
+// The library's status codes, by their numbers.
+enum class SaneStatus : int {
+    Good = 0,
+    Unsupported = 1,
+    Cancelled = 2,
+    DeviceBusy = 3,
+    Invalid = 4,
+    EndOfFile = 5,
+    Jammed = 6,
+    NoDocuments = 7,
+    CoverOpen = 8,
+    IoError = 9,
+    NoMemory = 10,
+    AccessDenied = 11,
+};
+
+// The library started for as long as one session lives: the first starts it
+// (the backends read their configuration then: $SANE_CONFIG_DIR, else
+// /etc/sane.d), the last ends it.
+class SaneSession {
+public:
+    SaneSession();
+    ~SaneSession();
+    SaneSession(const SaneSession&) = delete;
+    SaneSession& operator=(const SaneSession&) = delete;
+
+    // False when the library would not start; nothing else then works.
+    bool IsStarted() const { return m_started; }
+
+private:
+    bool m_started = false;
+};
+
+struct SaneDeviceInfo {
+    std::string name;  // what opens it, "test:0"
+    std::string vendor;
+    std::string model;
+    std::string type;  // "flatbed scanner", "virtual device"
+};
+
+// The devices the backends find now, local and on the network; empty
+// without a started session.
+std::vector<SaneDeviceInfo> ListSaneDevices();
+
+// An option of a device as a front end shows it.
+struct SaneOption {
+    enum class Type { Bool, Int, Fixed, String, Other };
+    std::string name;
+    std::string title;
+    Type type = Type::Other;
+    bool active = false;
+    bool settable = false;
+    // The choices of a list; a range gives its ends in `minimum` and `maximum`.
+    std::vector<std::string> textChoices;
+    std::vector<double> numberChoices;
+    std::optional<double> minimum;
+    std::optional<double> maximum;
+};
+
+// How the rows of a scan are laid out, frames joined.
+struct SaneLayout {
+    bool colour = false;  // red, green, blue samples in each pixel; else one grey sample
+    int depth = 8;        // bits per sample: 1 (1 is black), 8 or 16 (in the machine's byte order)
+    int width = 0;
+    int height = 0;
+    int bytesPerLine = 0;
+};
+
+class SaneDevice {
+public:
+    // Nothing when the device does not open (a session must be started).
+    static std::unique_ptr<SaneDevice> Open(const std::string& name);
+    ~SaneDevice();
+    SaneDevice(const SaneDevice&) = delete;
+    SaneDevice& operator=(const SaneDevice&) = delete;
+
+    const std::string& GetName() const { return m_name; }
+
+    // The option of that name, nothing when the device has none.
+    std::optional<SaneOption> FindOption(const std::string& name) const;
+    // The option's value; nothing when it is missing, inactive or of another kind.
+    std::optional<std::string> GetText(const std::string& name) const;
+    // An Int or Fixed option's value.
+    std::optional<double> GetNumber(const std::string& name) const;
+    // False when the device refuses the value or has no such active option.
+    bool SetText(const std::string& name, const std::string& value);
+    bool SetNumber(const std::string& name, double value);
+    bool SetBool(const std::string& name, bool value);
+
+    // Starts a scan (the next sheet of a feeder); `NoDocuments` when the
+    // feeder is empty. A scan in three passes or of unknown height is read
+    // whole here. Then Layout tells the rows.
+    SaneStatus Start();
+    const SaneLayout& Layout() const { return m_layout; }
+    // Up to `maxRows` whole rows into `buffer` (`maxRows` × bytesPerLine
+    // bytes); `rows` counts them. `EndOfFile` with no rows when the scan is
+    // complete; any other failure ends it.
+    SaneStatus ReadRows(uint8_t* buffer, int maxRows, int& rows);
+    // Ends the scan in progress, or the feeder's run after its last sheet.
+    void Cancel();
+
+private:
+    SaneDevice(void* handle, std::string name) : m_handle(handle), m_name(std::move(name)) {}
+    int FindOptionIndex(const std::string& name) const;
+    SaneStatus ReadWhole(int firstFormat, int depth, int width, int bytesPerLine);
+
+    void* m_handle = nullptr;
+    std::string m_name;
+    SaneLayout m_layout;
+    // A scan read whole: its rows, and how far the reader has come.
+    std::vector<uint8_t> m_whole;
+    bool m_readWhole = false;
+    std::size_t m_wholeAt = 0;
+    // Bytes of a row begun by the last read of a streamed scan.
+    std::vector<uint8_t> m_partial;
+    int m_rowsRead = 0;
+};
+
+} // namespace QV::Platform

@@ -1,0 +1,156 @@
+#include "platform/sane_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+#include "platform/sane_test_backend.h"
+
+namespace {
+
+using QV::Platform::SaneDevice;
+using QV::Platform::SaneSession;
+using QV::Platform::SaneStatus;
+
+// The scanimage options as device options: text values, numbers and switches.
+void Apply(SaneDevice& device, const std::vector<std::string>& options)
+{
+    static const std::map<std::string, std::string> kShort = {{"-x", "br-x"}, {"-y", "br-y"}};
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        std::string name = options[i];
+        if (kShort.count(name) != 0) {
+            ASSERT_TRUE(device.SetNumber(kShort.at(name), std::stod(options[++i]))) << name;
+            continue;
+        }
+        name = name.substr(2);
+        const std::size_t equals = name.find('=');
+        if (equals != std::string::npos) {
+            ASSERT_TRUE(device.SetBool(name.substr(0, equals), name.substr(equals + 1) == "yes")) << name;
+            continue;
+        }
+        const std::string value = options[++i];
+        const std::optional<QV::Platform::SaneOption> option = device.FindOption(name);
+        ASSERT_TRUE(option.has_value()) << name;
+        if (option->type == QV::Platform::SaneOption::Type::String)
+            ASSERT_TRUE(device.SetText(name, value)) << name << " " << value;
+        else
+            ASSERT_TRUE(device.SetNumber(name, std::stod(value))) << name << " " << value;
+    }
+}
+
+// Every row of the scan in as few reads as the buffer allows.
+std::vector<uint8_t> ReadAll(SaneDevice& device, int rowsPerRead)
+{
+    const QV::Platform::SaneLayout& layout = device.Layout();
+    std::vector<uint8_t> all;
+    std::vector<uint8_t> buffer(static_cast<std::size_t>(rowsPerRead) * layout.bytesPerLine);
+    for (;;) {
+        int rows = 0;
+        const SaneStatus status = device.ReadRows(buffer.data(), rowsPerRead, rows);
+        if (status == SaneStatus::EndOfFile)
+            break;
+        EXPECT_EQ(status, SaneStatus::Good);
+        if (status != SaneStatus::Good)
+            break;
+        all.insert(all.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(rows) * layout.bytesPerLine);
+    }
+    return all;
+}
+
+TEST(SaneDevice, FindsTheTestBackendsDevicesAndTheirOptions)
+{
+    QV::Test::SaneTestBackend backend;
+    SaneSession session;
+    ASSERT_TRUE(session.IsStarted());
+    std::vector<std::string> names;
+    for (const QV::Platform::SaneDeviceInfo& device : QV::Platform::ListSaneDevices())
+        names.push_back(device.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"test:0", "test:1"}));
+
+    const std::unique_ptr<SaneDevice> device = SaneDevice::Open("test:0");
+    ASSERT_NE(device, nullptr);
+    const std::optional<QV::Platform::SaneOption> mode = device->FindOption("mode");
+    ASSERT_TRUE(mode.has_value());
+    EXPECT_EQ(mode->textChoices, (std::vector<std::string>{"Gray", "Color"}));
+    EXPECT_FALSE(device->SetText("mode", "Infrared"));
+    EXPECT_TRUE(device->SetNumber("resolution", 300));
+    EXPECT_EQ(device->GetNumber("resolution"), 300.0);
+    EXPECT_FALSE(device->FindOption("no-such-option").has_value());
+    EXPECT_EQ(SaneDevice::Open("test:9"), nullptr);
+}
+
+TEST(SaneDevice, WithoutASessionNothingIsFound)
+{
+    QV::Test::SaneTestBackend backend;
+    EXPECT_TRUE(QV::Platform::ListSaneDevices().empty());
+    EXPECT_EQ(SaneDevice::Open("test:0"), nullptr);
+}
+
+// Each scan is read in reads of three rows (rows cross the device's byte
+// chunks) and compared with scanimage's scan of the same options.
+TEST(SaneDevice, ScansAsSanesOwnFrontEndDoes)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        bool colour;
+        int depth;
+    };
+    const Case cases[] = {
+        {"colour", {"--mode", "Color"}, true, 8},
+        {"grey", {"--mode", "Gray"}, false, 8},
+        {"line art", {"--mode", "Gray", "--depth", "1"}, false, 1},
+        {"16-bit colour", {"--mode", "Color", "--depth", "16"}, true, 16},
+        {"three passes joined", {"--mode", "Color", "--three-pass=yes"}, true, 8},
+        {"hand scanner, height unknown", {"--mode", "Color", "--hand-scanner=yes"}, true, 8},
+        {"chunks smaller than a row", {"--mode", "Color", "--read-limit=yes", "--read-limit-size", "7"}, true, 8},
+    };
+    QV::Test::SaneTestBackend backend;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> options = c.options;
+        options.insert(options.begin(), QV::Test::kSmallColourPattern.begin(), QV::Test::kSmallColourPattern.end());
+        const std::optional<QV::Test::PnmFile> expected = backend.ScanImage(options);
+        if (!expected)
+            GTEST_SKIP() << "scanimage is not installed";
+        SaneSession session;
+        const std::unique_ptr<SaneDevice> device = SaneDevice::Open("test:0");
+        ASSERT_NE(device, nullptr);
+        Apply(*device, options);
+        ASSERT_EQ(device->Start(), SaneStatus::Good);
+        const QV::Platform::SaneLayout& layout = device->Layout();
+        EXPECT_EQ(layout.colour, c.colour);
+        EXPECT_EQ(layout.depth, c.depth);
+        EXPECT_EQ(layout.width, expected->width);
+        EXPECT_EQ(layout.height, expected->height);
+        std::vector<uint8_t> rows = ReadAll(*device, 3);
+        // PNM keeps 16-bit samples big-endian.
+        if (c.depth == 16)
+            for (std::size_t i = 0; i + 1 < rows.size(); i += 2)
+                std::swap(rows[i], rows[i + 1]);
+        EXPECT_EQ(rows, expected->data);
+        device->Cancel();
+    }
+}
+
+TEST(SaneDevice, AFeederRunsOutAfterItsSheets)
+{
+    QV::Test::SaneTestBackend backend;
+    SaneSession session;
+    const std::unique_ptr<SaneDevice> device = SaneDevice::Open("test:0");
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->SetText("source", "Automatic Document Feeder"));
+    ASSERT_TRUE(device->SetNumber("br-x", 2));
+    ASSERT_TRUE(device->SetNumber("br-y", 2));
+    int sheets = 0;
+    SaneStatus status = SaneStatus::Good;
+    while ((status = device->Start()) == SaneStatus::Good && sheets < 20) {
+        ++sheets;
+        EXPECT_FALSE(ReadAll(*device, 100).empty());
+    }
+    EXPECT_EQ(status, SaneStatus::NoDocuments);
+    EXPECT_EQ(sheets, 10);
+}
+
+} // namespace

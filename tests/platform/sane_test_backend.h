@@ -1,0 +1,102 @@
+// SANE with its "test" backend alone (a configuration folder whose dll.conf
+// lists only it) for as long as the object lives, and the same scans taken by
+// SANE's own front end, scanimage, as PNM files to compare with. The test
+// backend's default picture is solid black, so scans choose its colour pattern.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <glib.h>
+
+#include "base/file_fixtures.h"
+#include "base/scoped_env.h"
+
+namespace QV::Test {
+
+// The options every test scan starts from: a small area of the colour pattern.
+inline const std::vector<std::string> kSmallColourPattern = {"--test-picture", "Color pattern", "-x", "20", "-y", "15",
+                                                              "--resolution", "50"};
+
+// A PNM file's header and its samples.
+struct PnmFile {
+    char kind = 0;  // '4' bitmap (1 is black), '5' grey, '6' colour
+    int width = 0;
+    int height = 0;
+    int maxValue = 1;
+    std::vector<uint8_t> data;
+};
+
+inline std::optional<PnmFile> ReadPnm(const std::string& bytes)
+{
+    std::istringstream in(bytes);
+    PnmFile file;
+    std::string magic;
+    in >> magic;
+    if (magic.size() != 2 || magic[0] != 'P')
+        return std::nullopt;
+    file.kind = magic[1];
+    const auto number = [&in](int& value) {
+        in >> std::ws;
+        while (in.peek() == '#') {
+            std::string comment;
+            std::getline(in, comment);
+            in >> std::ws;
+        }
+        in >> value;
+    };
+    number(file.width);
+    number(file.height);
+    if (file.kind != '4')
+        number(file.maxValue);
+    in.get();
+    file.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return file;
+}
+
+inline std::optional<PnmFile> ReadPnmFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return in ? ReadPnm(bytes.str()) : std::nullopt;
+}
+
+class SaneTestBackend {
+public:
+    SaneTestBackend() : m_config("SANE_CONFIG_DIR", m_folder.path.string())
+    {
+        std::ofstream(m_folder.Native("dll.conf")) << "test\n";
+    }
+
+    // scanimage's scan of the test backend's first device with these options
+    // (PNM, 16-bit samples big-endian); nothing when it is missing or fails.
+    std::optional<PnmFile> ScanImage(const std::vector<std::string>& options) const
+    {
+        const std::string path = m_folder.Native("scanimage.pnm");
+        std::vector<const char*> argv = {"scanimage", "-d", "test:0", "--format=pnm", "-o", path.c_str()};
+        for (const std::string& option : options)
+            argv.push_back(option.c_str());
+        argv.push_back(nullptr);
+        gint exit = 0;
+        const bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv.data()), nullptr,
+                                      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                                               G_SPAWN_STDERR_TO_DEV_NULL),
+                                      nullptr, nullptr, nullptr, nullptr, &exit, nullptr);
+        if (!ran || !g_spawn_check_wait_status(exit, nullptr))
+            return std::nullopt;
+        return ReadPnmFile(path);
+    }
+
+    const TempFolder& Folder() const { return m_folder; }
+
+private:
+    TempFolder m_folder;
+    ScopedEnv m_config;
+};
+
+} // namespace QV::Test
