@@ -62,8 +62,7 @@ bool CreateDirectory(const std::wstring& path);
 // nothing is there yet, or a regular file that we may write and that has no
 // other name (a link, or a second hard link, is written through by a copy).
 bool ReplaceableByRename(const std::wstring& path);
-// Renames only when `to` does not exist yet; onto another file system a
-// regular file is copied and the original removed.
+// Renames only when `to` does not exist yet (across file systems: copy, then remove).
 bool MoveFileNoReplace(const std::wstring& from, const std::wstring& to);
 // Renames over `to` in one step; both lie on one file system.
 bool ReplaceFile(const std::wstring& from, const std::wstring& to);

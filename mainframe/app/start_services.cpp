@@ -13,6 +13,7 @@
 #include "imaging/wx/display_device_caps.h"
 #include "imaging/wx/filter_settings_dialogs_wx.h"
 #include "imaging/wx/system_appearance.h"
+#include "mainframe/acquire/acquire_hooks.h"
 #include "mainframe/app/program_start.h"
 #include "mainframe/automation/server_registration.h"
 #include "mainframe/commands/print_commands.h"
@@ -38,5 +39,6 @@ void InstallToolkitServices()
     InstallWxImageStateWindows();
     QV::InstallWxGalleryIconDrawer();
     InstallSaveContactSheet(&RunContactSheetWizard);
+    InstallAcquisitionHooks();
     QV::RefreshRenderColors();
 }

@@ -25,6 +25,7 @@
 #include "folder/folder.h"
 #include "folder/folder_item.h"
 #include "formats/wx/file_chooser.h"
+#include "mainframe/acquire/twain_impl.h"
 #include "mainframe/app/application_state.h"
 #include "mainframe/commands/command_table.h"
 #include "mainframe/commands/show_task_command.h"
@@ -323,8 +324,11 @@ void NormalView::OnDestroyEvent(wxWindowDestroyEvent& event)
         folder.FocusChanged.Remove(this);
         m_subscribed = false;
     }
-    // The hot key does not outlive the window it reports to.
+    // The hot key does not outlive the window it reports to, nor does the
+    // scanner's manager.
     StopScreenCapture();
+    if (m_twain)
+        m_twain->OnViewDestroyed();
     m_scaleText = GetScaleText();
     m_splitPos = GetSplitPos();
     m_folderLayout = GetFolderLayout();
@@ -648,6 +652,13 @@ void NormalView::StopScreenCapture()
         return;
     m_captureArmed = false;
     RunHook(StopScreenCaptureHook(), *this, "Screen capture");
+}
+
+CTwainImpl<NormalView>& NormalView::GetTwain()
+{
+    if (!m_twain)
+        m_twain = std::make_unique<CTwainImpl<NormalView>>(*this);
+    return *m_twain;
 }
 
 std::optional<QV::CursorPicture> NormalView::GetCursorOfWindowUnderMouse()

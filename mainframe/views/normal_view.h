@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@
 #include "ui/flickr_services.h"
 
 class ApplicationState;
+template <class View>
+class CTwainImpl;
 class CFolderCtrl;
 class CImageCtrl;
 class Coupling;
@@ -152,6 +155,9 @@ public:
     void StartScreenCapture();
     void StopScreenCapture();
     bool IsCaptureArmed() const { return m_captureArmed; }
+    // The view's scanner connection, made on first use; it closes its
+    // manager when the view's window goes.
+    CTwainImpl<NormalView>& GetTwain();
     // The cursor shown over the window under the mouse, whichever program
     // owns that window; nothing when the display cannot tell.
     static std::optional<QV::CursorPicture> GetCursorOfWindowUnderMouse();
@@ -224,6 +230,7 @@ private:
     QV::ApplicationChooser m_applicationChooser;
     SavePathChooser m_archivePathChooser;
     bool m_captureArmed = false;
+    std::unique_ptr<CTwainImpl<NormalView>> m_twain;
 };
 
 // The browser view's own commands: folder, files and selection, view options,

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
+#include <stdlib.h>
+
 #include <glib.h>
 
 #include "base/file_fixtures.h"
-#include "base/scoped_env.h"
 
 namespace QV::Test {
 
@@ -68,16 +69,19 @@ inline std::optional<PnmFile> ReadPnmFile(const std::string& path)
 
 class SaneTestBackend {
 public:
-    SaneTestBackend() : m_config("SANE_CONFIG_DIR", m_folder.path.string())
-    {
-        std::ofstream(m_folder.Native("dll.conf")) << "test\n";
-    }
+    SaneTestBackend() { ListBackends("test\n"); }
+    ~SaneTestBackend() { ListBackends("test\n"); }
+    SaneTestBackend(const SaneTestBackend&) = delete;
+    SaneTestBackend& operator=(const SaneTestBackend&) = delete;
+
+    // No backend at all: the next start of SANE finds no device.
+    void ListNoBackend() { ListBackends(""); }
 
     // scanimage's scan of the test backend's first device with these options
     // (PNM, 16-bit samples big-endian); nothing when it is missing or fails.
     std::optional<PnmFile> ScanImage(const std::vector<std::string>& options) const
     {
-        const std::string path = m_folder.Native("scanimage.pnm");
+        const std::string path = Folder().Native("scanimage.pnm");
         std::vector<const char*> argv = {"scanimage", "-d", "test:0", "--format=pnm", "-o", path.c_str()};
         for (const std::string& option : options)
             argv.push_back(option.c_str());
@@ -92,11 +96,21 @@ public:
         return ReadPnmFile(path);
     }
 
-    const TempFolder& Folder() const { return m_folder; }
-
 private:
-    TempFolder m_folder;
-    ScopedEnv m_config;
+    // SANE reads where its configuration is once per process, so every test
+    // of the program shares one folder, which lives as long as the program.
+    static const TempFolder& Folder()
+    {
+        static const TempFolder folder;
+        static const bool pointed = setenv("SANE_CONFIG_DIR", folder.path.c_str(), 1) == 0;
+        static_cast<void>(pointed);
+        return folder;
+    }
+
+    static void ListBackends(const char* backends)
+    {
+        std::ofstream(Folder().Native("dll.conf"), std::ios::trunc) << backends;
+    }
 };
 
 } // namespace QV::Test

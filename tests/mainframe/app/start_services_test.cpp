@@ -19,8 +19,7 @@
 namespace {
 
 // Filled by parts of the program that are not built yet.
-const std::set<std::string> kFilledLater = {"SelectTwainSource", "AcquireNative", "Acquire", "StartScreenCapture",
-                                            "StopScreenCapture"};
+const std::set<std::string> kFilledLater = {"StartScreenCapture", "StopScreenCapture"};
 
 TEST(StartServices, AfterStartUpEverySeamIsFilled)
 {

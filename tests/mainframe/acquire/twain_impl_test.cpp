@@ -1,0 +1,341 @@
+// Scans from SANE's test backend into the folder the browser view shows.
+#include "mainframe/acquire/twain_impl.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include <wx/frame.h>
+#include <wx/image.h>
+
+#include "base/application.h"
+#include "base/file_fixtures.h"
+#include "base/property_archive_registry.h"
+#include "base/recording_coupling.h"
+#include "base/recording_message_box_host.h"
+#include "base/scoped_env.h"
+#include "base/tool_output.h"
+#include "base/wait_cursor.h"
+#include "base/wx/toolkit_globals.h"
+#include "base/wx/wait_for.h"
+#include "formats/image_loader_registry.h"
+#include "mainframe/acquire/acquire_hooks.h"
+#include "mainframe/app/application_state.h"
+#include "mainframe/views/normal_view.h"
+#include "platform/sane_test_backend.h"
+#include "platform/string_table.h"
+#include "tests/browser/image_state_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using QV::Platform::SaneDevice;
+
+// Sets scanimage's options on the device: "--name value", "--name=yes", -x and -y.
+void Apply(SaneDevice& device, const std::vector<std::string>& options)
+{
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        const std::string& option = options[i];
+        if (option == "-x" || option == "-y") {
+            device.SetNumber(option == "-x" ? "br-x" : "br-y", std::stod(options[++i]));
+            continue;
+        }
+        const std::string name = option.substr(2);
+        const std::size_t equals = name.find('=');
+        if (equals != std::string::npos) {
+            device.SetBool(name.substr(0, equals), name.substr(equals + 1) == "yes");
+            continue;
+        }
+        const std::string& value = options[++i];
+        if (!device.SetText(name, value))
+            device.SetNumber(name, std::stod(value));
+    }
+}
+
+// The device keeps its options from scan to scan, where scanimage starts
+// afresh: each scan sets those the tests change back to their defaults first.
+std::vector<std::string> Options(std::vector<std::string> more)
+{
+    std::vector<std::string> options = {"--mode", "Color", "--three-pass=no", "--hand-scanner=no", "--depth", "8",
+                                        "--source", "Flatbed", "--read-return-value", "Default"};
+    options.insert(options.end(), QV::Test::kSmallColourPattern.begin(), QV::Test::kSmallColourPattern.end());
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
+}
+
+// The picture's pixels as red, green, blue bytes, read by the toolkit's PNG reader.
+std::vector<uint8_t> Pixels(const fs::path& path, int& width, int& height)
+{
+    wxImage image;
+    if (!image.LoadFile(wxString(path.string()), wxBITMAP_TYPE_PNG))
+        return {};
+    width = image.GetWidth();
+    height = image.GetHeight();
+    return std::vector<uint8_t>(image.GetData(), image.GetData() + static_cast<std::size_t>(width) * height * 3);
+}
+
+// scanimage's samples as red, green, blue bytes: grey spread, a bitmap's 1 black.
+std::vector<uint8_t> Pixels(const QV::Test::PnmFile& file)
+{
+    std::vector<uint8_t> pixels;
+    const int rowBytes = (file.width + 7) / 8;
+    for (int y = 0; y < file.height; ++y)
+        for (int x = 0; x < file.width; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * file.width + x;
+            if (file.kind == '6') {
+                pixels.insert(pixels.end(), file.data.begin() + at * 3, file.data.begin() + at * 3 + 3);
+                continue;
+            }
+            uint8_t grey = 0;
+            if (file.kind == '5')
+                grey = file.data[at];
+            else
+                grey = (file.data[y * rowBytes + x / 8] >> (7 - x % 8) & 1) != 0 ? 0 : 255;
+            pixels.insert(pixels.end(), {grey, grey, grey});
+        }
+    return pixels;
+}
+
+class CTwainImplTest : public ::testing::Test {
+protected:
+    CTwainImplTest()
+    {
+        wxInitAllImageHandlers();
+        InstallAcquisitionHooks();
+        {
+            // Captures and scans are stored as PNG, which keeps the pixels.
+            CPropertyArchiveRegistry archive(Application::GetSettingsKey(), true);
+            EXPECT_TRUE(archive.StartWriteSection(L"Capture"));
+            archive.WriteString(L"Loader", L"PNG");
+            archive.EndWriteSection();
+        }
+        state = std::make_unique<ApplicationState>(coupling, std::make_unique<ImageLoaderRegistry>(),
+                                                   temp.Wide("cache.DB3"));
+        view = std::make_unique<NormalView>(coupling, *state);
+        frame = new wxFrame(nullptr, wxID_ANY, "view", wxDefaultPosition, wxSize(600, 400));
+        view->Activate(frame);
+        CTwain::SetDefaultSource("");
+    }
+    ~CTwainImplTest() override
+    {
+        frame->Destroy();
+        wxTheApp->Yield(true);
+    }
+
+    void Open(const char* folder)
+    {
+        fs::create_directories(temp.path / folder);
+        ASSERT_TRUE(state->GetFolderState().OpenFolderPath(temp.Wide(folder)));
+    }
+
+    // The source's window takes one scan with each set of options in turn, then closes.
+    void ScanWith(std::vector<std::vector<std::string>> scans)
+    {
+        view->GetTwain().SetSourceWindow([this, scans, next = std::size_t{0}](SaneDevice& device, wxWindow*) mutable {
+            ++windowsShown;
+            if (next == scans.size())
+                return MSG_CLOSEDSREQ;
+            Apply(device, scans[next++]);
+            return MSG_XFERREADY;
+        });
+    }
+
+    // Runs the command and waits until the source's window closed.
+    void Run(void (NormalView::*command)())
+    {
+        (view.get()->*command)();
+        ASSERT_TRUE(QV::Test::WaitFor([&] { return view->GetTwain().GetState() <= 3; }));
+    }
+
+    std::vector<std::string> Files(const char* folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(temp.path / folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    QV::Test::TempFolder temp;
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
+    QV::Test::SaneTestBackend backend;
+    ToolkitGlobalsScope globals;
+    QV::Test::FakeImageStateWindows windows;
+    QV::Test::RecordingCoupling coupling;
+    QV::Test::RecordingMessageBoxHost boxes;
+    std::unique_ptr<ApplicationState> state;
+    std::unique_ptr<NormalView> view;
+    wxFrame* frame = nullptr;
+    int windowsShown = 0;
+};
+
+// Each layout the view accepts is stored whole with the backend's pixels:
+// colour in red, green, blue order, line art with 0 black, the scans whose
+// height or colours come apart (a hand scanner, three passes) joined.
+TEST_F(CTwainImplTest, AcquireStoresEachAcceptedLayoutAsTheBackendScannedIt)
+{
+    struct Case {
+        const char* folder;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"colour", {"--mode", "Color"}},
+        {"grey", {"--mode", "Gray"}},
+        {"lineart", {"--mode", "Gray", "--depth", "1"}},
+        {"threepass", {"--mode", "Color", "--three-pass=yes"}},
+        {"hand", {"--mode", "Color", "--hand-scanner=yes"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::optional<QV::Test::PnmFile> expected = backend.ScanImage(Options(c.options));
+        if (!expected)
+            GTEST_SKIP() << "scanimage is not installed";
+        Open(c.folder);
+        ScanWith({Options(c.options)});
+        Run(&NormalView::Acquire);
+        ASSERT_EQ(Files(c.folder), std::vector<std::string>{"New Image.png"});
+        int width = 0;
+        int height = 0;
+        const std::vector<uint8_t> pixels = Pixels(temp.path / c.folder / "New Image.png", width, height);
+        EXPECT_EQ(width, expected->width);
+        EXPECT_EQ(height, expected->height);
+        EXPECT_TRUE(pixels == Pixels(*expected));
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+    // The manager stays open for the next command; the source is closed.
+    EXPECT_EQ(view->GetTwain().GetState(), 3);
+    EXPECT_TRUE(view->GetTwain().IsManagerOpen());
+}
+
+TEST_F(CTwainImplTest, AFeederGivesOneFileASheetAndAScanAtThreeHundredDpiElevenThousandPixelsAMetre)
+{
+    Open("feeder");
+    ScanWith({Options({"--source", "Automatic Document Feeder", "-x", "2", "-y", "2", "--resolution", "300"})});
+    Run(&NormalView::Acquire);
+    std::vector<std::string> expected = {"New Image.png"};
+    for (int sheet = 2; sheet <= 10; ++sheet)
+        expected.push_back("New Image " + std::to_string(sheet) + ".png");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Files("feeder"), expected);
+    // The feeder's end is no error.
+    EXPECT_TRUE(boxes.shown.empty());
+    // The scan's resolution stays with the received image's properties.
+    EXPECT_EQ(view->GetTwain().GetImage().Properties.XPelsPerMeter, 11811);
+    EXPECT_EQ(view->GetTwain().GetImage().Properties.YPelsPerMeter, 11811);
+    const std::optional<std::string> density = QV::Test::ToolOutput(
+        "exiftool -s3 -PixelsPerUnitX -PixelUnits '" + (temp.path / "feeder" / "New Image.png").string() + "'");
+    if (density) {
+        EXPECT_EQ(*density, "11811\nmeters");
+    }
+}
+
+TEST_F(CTwainImplTest, SixteenBitScansAreRefusedAndNothingIsStored)
+{
+    Open("deep");
+    ScanWith({Options({"--mode", "Color", "--depth", "16"}), Options({"--mode", "Gray", "--depth", "16"})});
+    Run(&NormalView::Acquire);
+    EXPECT_TRUE(Files("deep").empty());
+    EXPECT_TRUE(boxes.shown.empty());
+    // The window came back after each refused scan.
+    EXPECT_EQ(windowsShown, 3);
+}
+
+// A file transfer stores the scan as the PNM file SANE's front end writes,
+// named after the folder's "New Image" files.
+TEST_F(CTwainImplTest, AcquireNativeStoresThePnmFileUnderTheNextNewImageName)
+{
+    const std::vector<std::string> colour = Options({"--mode", "Color"});
+    const std::vector<std::string> lineart = Options({"--mode", "Gray", "--depth", "1"});
+    const std::optional<QV::Test::PnmFile> expectedColour = backend.ScanImage(colour);
+    const std::optional<QV::Test::PnmFile> expectedLineart = backend.ScanImage(lineart);
+    if (!expectedColour || !expectedLineart)
+        GTEST_SKIP() << "scanimage is not installed";
+    Open("native");
+    ScanWith({colour, lineart});
+    Run(&NormalView::AcquireNative);
+    EXPECT_EQ(Files("native"), (std::vector<std::string>{"New Image 1.pnm", "New Image.pnm"}));
+    for (const auto& [name, expected] : {std::pair{"New Image.pnm", &expectedColour}, {"New Image 1.pnm", &expectedLineart}}) {
+        SCOPED_TRACE(name);
+        const std::optional<QV::Test::PnmFile> stored = QV::Test::ReadPnmFile((temp.path / "native" / name).string());
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(stored->kind, (*expected)->kind);
+        EXPECT_EQ(stored->width, (*expected)->width);
+        EXPECT_EQ(stored->height, (*expected)->height);
+        EXPECT_TRUE(stored->data == (*expected)->data);
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(CTwainImplTest, AFileTransferTheSourceCancelsIsReported)
+{
+    Open("cancelled");
+    ScanWith({Options({"--read-return-value", "SANE_STATUS_CANCELLED"})});
+    Run(&NormalView::AcquireNative);
+    EXPECT_TRUE(Files("cancelled").empty());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, L"A TWAIN error has occurred.");
+}
+
+TEST_F(CTwainImplTest, WithoutAScannerTheCommandsOnlyShowTheWaitCursor)
+{
+    backend.ListNoBackend();
+    Open("none");
+    ScanWith({});
+    static int shown = 0;
+    shown = 0;
+    QV::InstallWaitCursorHook({[] { ++shown; }, [] {}});
+    view->Acquire();
+    view->AcquireNative();
+    view->SelectTwainSource();
+    QV::InstallWaitCursorHook({});
+    EXPECT_EQ(shown, 3);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(view->GetTwain().GetState(), 1);
+    EXPECT_EQ(windowsShown, 0);
+    EXPECT_EQ(CTwain::GetAvailability(), 0) << "a scanner plugged in later is still found";
+}
+
+TEST_F(CTwainImplTest, ASourceThatDoesNotOpenIsReportedAndTheManagerStaysOpen)
+{
+    CTwain::SetDefaultSource("test:9");
+    Open("missing");
+    ScanWith({});
+    view->Acquire();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, L"A TWAIN error occurred.\nUnable to open Datasource.");
+    EXPECT_EQ(view->GetTwain().GetState(), 3);
+    EXPECT_EQ(windowsShown, 0);
+}
+
+// Choosing a source opens the manager and leaves it open; the choice is the
+// source the next acquisition opens.
+TEST_F(CTwainImplTest, SelectTwainSourceKeepsTheChoiceAsTheDefault)
+{
+    std::vector<std::string> offered;
+    std::string marked;
+    view->GetTwain().SetSourceChooser(
+        [&](const std::vector<QV::Platform::SaneDeviceInfo>& devices, const std::string& current, wxWindow*) {
+            for (const QV::Platform::SaneDeviceInfo& device : devices)
+                offered.push_back(device.name);
+            marked = current;
+            return std::optional<std::string>("test:1");
+        });
+    view->SelectTwainSource();
+    EXPECT_EQ(offered, (std::vector<std::string>{"test:0", "test:1"}));
+    EXPECT_EQ(marked, "");
+    EXPECT_EQ(CTwain::GetDefaultSource(), "test:1");
+    EXPECT_EQ(view->GetTwain().GetState(), 3);
+
+    std::string opened;
+    view->GetTwain().SetSourceWindow([&](SaneDevice& device, wxWindow*) {
+        opened = device.GetName();
+        return MSG_CLOSEDSREQ;
+    });
+    Open("chosen");
+    Run(&NormalView::Acquire);
+    EXPECT_EQ(opened, "test:1");
+}
+
+} // namespace
