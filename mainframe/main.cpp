@@ -27,6 +27,7 @@
 #include "mainframe/automation/automation_server.h"
 #include "mainframe/frame/main_frame.h"
 #include "platform/text.h"
+#include "web/plug_protocol.h"
 
 namespace {
 
@@ -194,6 +195,8 @@ int main(int argc, char** argv)
     }
     wxApp::SetInstance(new QuorvandaleApp());
     const int result = wxEntry(argc, argv);
+    // Pages still being made for a closed web view end before the globals they use.
+    CPlugProtocol::WaitForGenerations();
     g_Application.Shutdown();
     return g_exitCode ? *g_exitCode : result;
 }

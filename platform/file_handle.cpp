@@ -146,6 +146,12 @@ bool PathExists(const std::wstring& path)
     return ::lstat(Native(path).c_str(), &info) == 0;
 }
 
+std::wstring ResolvePath(const std::wstring& path)
+{
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(Native(path).c_str(), nullptr), &std::free);
+    return resolved ? FileNameToWide(resolved.get()) : std::wstring();
+}
+
 namespace {
 
 void FillInformation(const struct stat& info, FileInformation& information)

@@ -41,6 +41,9 @@ FileHandle ReopenForReading(FileHandle file);
 
 // Whether anything (a dangling link included) exists under the path.
 bool PathExists(const std::wstring& path);
+// The absolute path with every link, "." and ".." resolved; empty when some
+// part of it does not exist.
+std::wstring ResolvePath(const std::wstring& path);
 
 // What a path leads to, links followed.
 struct FileInformation {

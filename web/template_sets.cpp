@@ -8,6 +8,7 @@
 #include "base/file.h"
 #include "base/path_helpers.h"
 #include "base/tag_set.h"
+#include "platform/file_handle.h"
 #include "platform/text.h"
 
 namespace QV {
@@ -104,6 +105,36 @@ std::vector<std::wstring> GetTemplateSetNames(TemplateSetList list)
     for (std::wstring& name : names)
         GetFileTitle(name);
     return names;
+}
+
+bool StaysInFolder(std::wstring_view name)
+{
+    if (name.empty() || name.front() == L'/')
+        return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find(L'/', start), name.size());
+        if (name.substr(start, end - start) == L"..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::wstring ResolveTemplateFile(const std::wstring& templatesFolder, std::wstring_view name)
+{
+    if (!StaysInFolder(name))
+        return {};
+    std::wstring folder = Platform::ResolvePath(templatesFolder);
+    const std::wstring file = Platform::ResolvePath(CombinePath(templatesFolder, name));
+    Platform::FileInformation information;
+    if (folder.empty() || file.empty() || !Platform::GetFileInformation(file, information) ||
+        !information.isRegularFile)
+        return {};
+    if (folder.back() != L'/')
+        folder += L'/';
+    // A link inside the folder may lead anywhere: what counts is where it ends.
+    return file.starts_with(folder) ? file : std::wstring();
 }
 
 } // namespace QV

@@ -28,6 +28,14 @@ std::vector<std::wstring> ListTemplateFiles(const std::wstring& folder, std::wst
 // as useless as a missing one).
 bool ReadTextFile(const std::wstring& path, std::wstring& text);
 
+// A name that stays inside the folder it is joined to: neither empty nor
+// absolute, and no part of it "..".
+bool StaysInFolder(std::wstring_view name);
+// The path of the regular file `name` names in the templates folder, with its
+// links resolved; empty when the name leaves the folder, or the file, once
+// its links are followed, is not a regular file inside it.
+std::wstring ResolveTemplateFile(const std::wstring& templatesFolder, std::wstring_view name);
+
 enum class TemplateSetList { Templates, StyleSheets };
 
 // The names the web options show for the template sets or the style sheets

@@ -427,7 +427,7 @@ bool CToolWeb::WriteThumbnail(CLoadAny& loader, const std::wstring& folderPath, 
                               COLORREF background, QV::IStatus& status)
 {
     QV::Image picture;
-    if (!m_webPage.MakeThumbnail(loader, folderPath, name, picture, background))
+    if (!m_webPage.MakeThumbnail(loader, *this, folderPath, name, picture, background))
         return false;
     if (Sharpen) {
         QV::Image sharpened;

@@ -33,22 +33,6 @@ constexpr const wchar_t* kTemplateSection = L"Template";
 constexpr const wchar_t* kIndexSection = L"Index";
 constexpr const wchar_t* kRequiredFilesSection = L"Required Files";
 
-// A file name a set or style sheet gives stays inside the templates folder:
-// neither absolute nor stepping up.
-bool StaysInFolder(std::wstring_view name)
-{
-    if (name.empty() || name.front() == L'/')
-        return false;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        const std::size_t end = std::min(name.find(L'/', start), name.size());
-        if (name.substr(start, end - start) == L"..")
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 bool IsHexDigit(wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F'); }
 
 // The colour of the style sheet's last "image-background-color: #RRGGBB"
@@ -299,7 +283,7 @@ bool CWebPage::Load(const CWebSettings& settings)
         const std::size_t equals = line.find(L'=');
         const std::wstring name = equals == std::wstring::npos ? std::wstring() : line.substr(equals + 1);
         // The gallery copies these; one outside the templates folder is not the set's to hand out.
-        if (!name.empty() && StaysInFolder(name))
+        if (!name.empty() && QV::StaysInFolder(name))
             m_set.requiredFiles.push_back(name);
     }
 
@@ -345,7 +329,7 @@ void CWebPage::CollectStyleSheetFiles(CGalleryClient& client) const
     if (QV::ReadTextFile(styleSheetPath, sheet)) {
         const std::vector<std::wstring> names = FindBackgroundImages(sheet);
         for (auto name = names.rbegin(); name != names.rend(); ++name)
-            if (StaysInFolder(*name))
+            if (QV::StaysInFolder(*name))
                 client.CopyFile(m_templatesFolder + *name, 1);
     }
     client.CopyFile(styleSheetPath, 1);
@@ -549,8 +533,11 @@ bool CWebPage::BuildImagePage(QV::Folder& folder, const Items& items, CAddressPo
             if (QV::Platform::FoldCase(items[i]->GetFileName()) == wanted)
                 index = i;
     }
-    if (index == items.size())
+    if (index == items.size()) {
+        // A name the gallery does not list gets nothing, not a page of empty tokens.
+        text.clear();
         return false;
+    }
     CLoadAny loader(m_registry);
     // The page shows the picture's texts, which its thumbnail carries.
     LoadThumbnail(folder, items[index], loader);
@@ -644,16 +631,22 @@ bool CWebPage::RenderTemplatePage(std::wstring& text, const std::wstring& folder
     return true;
 }
 
-bool CWebPage::MakeThumbnail(CLoadAny& loader, const std::wstring& folderPath, const std::wstring& fileName,
-                             QV::Image& picture, COLORREF background)
+bool CWebPage::MakeThumbnail(CLoadAny& loader, CAddressPolicy& policy, const std::wstring& folderPath,
+                             const std::wstring& fileName, QV::Image& picture, COLORREF background)
 {
     const QV::RefPtr<QV::Folder> folder = OpenFolder(folderPath);
     if (folder == nullptr)
         return false;
+    // Only what the gallery shows is served, whatever else the folder holds.
+    const Items items = policy.Items(*folder, GetTemplateSet().cannotRecurse);
     QV::RefPtr<QV::FolderItem> item;
     {
         QV::CAutoLock lock(folder->GetLock());
-        item = folder->GetItem(folder->FindItem(fileName));
+        for (const QV::RefPtr<QV::FolderItem>& listed : items)
+            if (listed->GetFileName() == fileName) {
+                item = listed;
+                break;
+            }
     }
     if (item == nullptr)
         return false;

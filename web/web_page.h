@@ -121,9 +121,9 @@ public:
     // The picture that a gallery shows of the file: a copy of its thumbnail,
     // or for a folder or a file without one its drawn picture
     // (web/gallery_picture.h); every page carries the background colour. False
-    // when the folder cannot be opened or holds no such file.
-    bool MakeThumbnail(CLoadAny& loader, const std::wstring& folderPath, const std::wstring& fileName,
-                       QV::Image& picture, COLORREF background);
+    // when the folder cannot be opened or the policy lists no such item there.
+    bool MakeThumbnail(CLoadAny& loader, CAddressPolicy& policy, const std::wstring& folderPath,
+                       const std::wstring& fileName, QV::Image& picture, COLORREF background);
     // Writes one folder of a gallery through the client: its frame host page
     // (when the set has one), then for each index page the thumbnails, image
     // pages and sub-folders of its items and the page itself, then the files
@@ -142,7 +142,7 @@ public:
     // The image page of one of the items (found by name in any case): its
     // picture, texts, neighbours among the web pictures, "{{Up}}" to index
     // page `page`, and the common tokens. With no items the page is string 333
-    // and false; false when no item has that name. A template that cannot be
+    // and false; false with an empty text when no item has that name. A template that cannot be
     // read leaves the text as it was.
     bool BuildImagePage(QV::Folder& folder, const Items& items, CAddressPolicy& policy, const std::wstring& fileName,
                         int page, std::wstring& text);

@@ -14,10 +14,13 @@
 #include "imaging/wx/filter_settings_dialogs_wx.h"
 #include "imaging/wx/system_appearance.h"
 #include "mainframe/acquire/acquire_hooks.h"
+#include "mainframe/app/application_state.h"
 #include "mainframe/app/program_start.h"
 #include "mainframe/automation/server_registration.h"
 #include "mainframe/commands/print_commands.h"
 #include "tools/wx/tool_contact_sheet_pages.h"
+#include "web/template_sets.h"
+#include "web/web.h"
 #include "web/wx/gallery_icon_drawer.h"
 
 void InstallProgramServices()
@@ -27,6 +30,18 @@ void InstallProgramServices()
     QV::InstallFormatServices();
     QV::InstallFlickrClient();
     InstallRegistrationHooks(RegisterServer, UnregisterServer);
+    // The pages of the program's URL scheme build on the main window's formats
+    // and thumbnail cache; a request made while no window stands gets empty pages.
+    g_WebPageServices.Install([] {
+        WebPageServices services;
+        services.templatesFolder = QV::GetTemplatesFolder();
+        if (g_ApplicationState != nullptr) {
+            services.registry = &g_ApplicationState->GetImageLoaderRegistry();
+            services.cache = &g_ApplicationState->GetThumbnailCache();
+            services.keepAlive = g_ApplicationState->GetWorkerKeepAlive();
+        }
+        return services;
+    });
 }
 
 void InstallToolkitServices()

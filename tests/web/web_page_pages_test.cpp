@@ -289,7 +289,7 @@ TEST_F(CWebPagePagesTest, FoldersAndTemplatesThatAreMissing)
     EXPECT_FALSE(Page(0)->RenderTemplatePage(templatePage, missing, policy));
     QV::Image picture;
     CLoadAny loader(*registry);
-    EXPECT_FALSE(Page(0)->MakeThumbnail(loader, missing, L"a.png", picture, 0));
+    EXPECT_FALSE(Page(0)->MakeThumbnail(loader, policy, missing, L"a.png", picture, 0));
 
     // An image page of a folder whose list is empty: string 333.
     std::filesystem::create_directory(temp.path / "empty");
@@ -335,6 +335,7 @@ TEST_F(CWebPagePagesTest, ThumbnailPicturesCarryTheBackground)
     std::filesystem::create_directory(temp.path / "photos" / "sub");
     Picture("sub/inside.png", {.width = 40, .height = 30});
     CLoadAny loader(*registry);
+    ListEveryItem every{settings, *registry, nullptr};
     const COLORREF background = 0x00123456;
     const struct {
         const wchar_t* name;
@@ -347,7 +348,7 @@ TEST_F(CWebPagePagesTest, ThumbnailPicturesCarryTheBackground)
     };
     for (const auto& c : cases) {
         QV::Image picture;
-        ASSERT_TRUE(Page(0)->MakeThumbnail(loader, Photos(), c.name, picture, background)) << WideToUtf8(c.name);
+        ASSERT_TRUE(Page(0)->MakeThumbnail(loader, every, Photos(), c.name, picture, background)) << WideToUtf8(c.name);
         ASSERT_EQ(picture.Pages.size(), 1u);
         const QV::Page& page = picture.Pages.front();
         EXPECT_EQ(page.GetWidth(), c.width) << WideToUtf8(c.name);
@@ -357,11 +358,14 @@ TEST_F(CWebPagePagesTest, ThumbnailPicturesCarryTheBackground)
     }
     // A drawn picture is the background where neither the icon nor a preview lies.
     QV::Image drawn;
-    ASSERT_TRUE(Page(0)->MakeThumbnail(loader, Photos(), L"sub", drawn, background));
+    ASSERT_TRUE(Page(0)->MakeThumbnail(loader, every, Photos(), L"sub", drawn, background));
     const uint8_t* pixel = drawn.Pages.front().GetRow(39);
     EXPECT_EQ(pixel[0] | pixel[1] << 8 | pixel[2] << 16, 0x563412) << "blue, green, red of 0x00123456 at (0, 39)";
     QV::Image unknown;
-    EXPECT_FALSE(Page(0)->MakeThumbnail(loader, Photos(), L"nothing.png", unknown, background));
+    EXPECT_FALSE(Page(0)->MakeThumbnail(loader, every, Photos(), L"nothing.png", unknown, background));
+    // Only what the policy lists: the preview shows no text files.
+    EXPECT_FALSE(Page(0)->MakeThumbnail(loader, policy, Photos(), L"notes.txt", unknown, background));
+    EXPECT_TRUE(Page(0)->MakeThumbnail(loader, policy, Photos(), L"a.png", unknown, background));
 }
 
 // WriteGallery through a recording client.

@@ -45,7 +45,7 @@ TEST(StartServices, AfterStartUpEverySeamIsFilled)
                              "TextHeightMeasure", "LosslessJpegTransformer", "LosslessJpegCropper",
                              "ImageDescriptionReader", "ReadImageFunction", "LoadImageFileFunction", "MetaFilePlayer",
                              "FilterSettingsDialogs", "KeptJpegRewriter", "JpegOptionsPage", "ImageStateWindows",
-                             "GalleryIconDrawer",
+                             "GalleryIconDrawer", "WebPageServices",
                              "FlickrServices", "RegisterServer", "UnregisterServer", "SaveContactSheet",
                              "SelectTwainSource", "AcquireNative", "Acquire", "StartScreenCapture",
                              "StopScreenCapture"})
