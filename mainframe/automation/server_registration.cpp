@@ -4,6 +4,7 @@
 
 #include "base/application.h"
 #include "formats/image_loader_registry.h"
+#include "mainframe/acquire/still_image.h"
 #include "mainframe/automation/automation_server.h"
 #include "platform/content_type.h"
 #include "platform/desktop_registration.h"
@@ -69,6 +70,8 @@ int RegisterServer()
     written = QV::Platform::InstallProgramDesktopFile(program, RegisteredMimeTypes()) && written;
     written = QV::Platform::InstallMimePackage(kMimePackage, kMimePackageXml) && written;
     written = QV::Platform::UpdateDesktopDatabases() && written;
+    // The launch by a scanner's event; its result does not count.
+    StillImage::Register();
     return written ? 0 : 1;
 }
 
@@ -76,5 +79,6 @@ int UnregisterServer()
 {
     bool removed = RemoveFiles();
     removed = QV::Platform::UpdateDesktopDatabases() && removed;
+    StillImage::Unregister();
     return removed ? 0 : 1;
 }

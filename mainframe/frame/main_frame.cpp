@@ -29,6 +29,7 @@
 #include "folder/folder_item.h"
 #include "folder/shell_menu.h"
 #include "imaging/wx/system_appearance.h"
+#include "mainframe/acquire/still_image.h"
 #include "mainframe/bars/command_toolbar.h"
 #include "mainframe/bars/rebar_bands.h"
 #include "mainframe/bars/search_boxes.h"
@@ -247,6 +248,19 @@ void CMainFrame::CreateParts()
         sizer->Add(m_statusBar, 0, wxEXPAND);
     SetSizer(SkinSizer(sizer));
     ActivateView(*m_normalView);
+    // A start for a scanner's event begins an acquisition in the browser view.
+    if (auto* browser = dynamic_cast<NormalView*>(m_normalView.get())) {
+        struct Launch final : StillImage::IEvents {
+            explicit Launch(NormalView& view) : view(view) {}
+            bool OnLaunch(const std::wstring&) override
+            {
+                view.Acquire();
+                return true;
+            }
+            NormalView& view;
+        } launch(*browser);
+        StillImage::CheckLaunch(launch);
+    }
 
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); }, m_timer.GetId());

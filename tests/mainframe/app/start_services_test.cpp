@@ -18,9 +18,6 @@
 
 namespace {
 
-// Filled by parts of the program that are not built yet.
-const std::set<std::string> kFilledLater = {"StartScreenCapture", "StopScreenCapture"};
-
 TEST(StartServices, AfterStartUpEverySeamIsFilled)
 {
     QV::Test::TempFolder temp;
@@ -35,10 +32,7 @@ TEST(StartServices, AfterStartUpEverySeamIsFilled)
     std::set<std::string> names;
     for (const QV::SeamBase* seam : seams) {
         names.insert(seam->GetName());
-        if (kFilledLater.count(seam->GetName()) != 0)
-            EXPECT_FALSE(seam->IsInstalled()) << seam->GetName() << " is filled now: take it off the list";
-        else
-            EXPECT_TRUE(seam->IsInstalled()) << seam->GetName() << " is not filled by start-up";
+        EXPECT_TRUE(seam->IsInstalled()) << seam->GetName() << " is not filled by start-up";
     }
     // The seams of every library are linked in and listed.
     for (const char* name : {"ScreenDeviceCaps", "MessageBoxHost", "MessageBoxHelp", "WaitCursorHook",
