@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include <wx/choice.h>
 #include <wx/listbox.h>
@@ -40,8 +41,13 @@ public:
             m_resolution = new wxChoice(this, wxID_ANY);
             for (int value : m_resolutions)
                 m_resolution->Append(wxString::Format("%d dpi", value));
-            const auto at = std::find(m_resolutions.begin(), m_resolutions.end(), static_cast<int>(std::lround(*current)));
-            m_resolution->SetSelection(static_cast<int>(at - m_resolutions.begin()));
+            // The current value, else the nearest offered.
+            const int wanted = static_cast<int>(std::lround(*current));
+            const auto nearest = std::min_element(m_resolutions.begin(), m_resolutions.end(), [wanted](int a, int b) {
+                return std::abs(a - wanted) < std::abs(b - wanted);
+            });
+            if (nearest != m_resolutions.end())
+                m_resolution->SetSelection(static_cast<int>(nearest - m_resolutions.begin()));
             grid->Add(m_resolution, 0, wxEXPAND);
         }
         sizer->Add(grid, 1, wxEXPAND | wxALL, Gap(QV::Spacing::Margin));
@@ -108,7 +114,10 @@ std::vector<int> ResolutionChoices(const QV::Platform::SaneOption& option, int c
             if (value >= low && value <= high)
                 values.push_back(value);
     }
-    if (std::find(values.begin(), values.end(), current) == values.end())
+    // A device may report a value its own range refuses: it is not offered.
+    const bool allowed = option.numberChoices.empty() && current >= option.minimum.value_or(1) &&
+                         current <= option.maximum.value_or(current);
+    if (allowed && current > 0 && std::find(values.begin(), values.end(), current) == values.end())
         values.push_back(current);
     std::sort(values.begin(), values.end());
     values.erase(std::unique(values.begin(), values.end()), values.end());
