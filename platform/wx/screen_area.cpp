@@ -77,18 +77,13 @@ uint8_t Channel(unsigned long pixel, unsigned long mask)
     return static_cast<uint8_t>(maximum == 255 ? value : value * 255 / maximum);
 }
 
-} // namespace
+// Where the pointer is, and the root's child under it (None over the bare root).
+struct Pointer {
+    POINT position;
+    Window child;
+};
 
-std::optional<SIZE> ScreenSize()
-{
-    Display* display = XDisplay();
-    if (display == nullptr)
-        return std::nullopt;
-    const int screen = DefaultScreen(display);
-    return SIZE{DisplayWidth(display, screen), DisplayHeight(display, screen)};
-}
-
-std::optional<POINT> PointerPosition()
+std::optional<Pointer> QueryPointer()
 {
     Display* display = XDisplay();
     if (display == nullptr)
@@ -102,7 +97,26 @@ std::optional<POINT> PointerPosition()
     unsigned int mask = 0;
     if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &windowX, &windowY, &mask))
         return std::nullopt;
-    return POINT{x, y};
+    return Pointer{POINT{x, y}, child};
+}
+
+} // namespace
+
+std::optional<SIZE> ScreenSize()
+{
+    Display* display = XDisplay();
+    if (display == nullptr)
+        return std::nullopt;
+    const int screen = DefaultScreen(display);
+    return SIZE{DisplayWidth(display, screen), DisplayHeight(display, screen)};
+}
+
+std::optional<POINT> PointerPosition()
+{
+    const std::optional<Pointer> pointer = QueryPointer();
+    if (!pointer)
+        return std::nullopt;
+    return pointer->position;
 }
 
 std::optional<RECT> WindowFrameRect(ScreenWindow window)
@@ -153,19 +167,8 @@ std::optional<RECT> WindowClientRect(ScreenWindow window)
 
 ScreenWindow WindowUnderPointer()
 {
-    Display* display = XDisplay();
-    if (display == nullptr)
-        return 0;
-    Window root = None;
-    Window child = None;
-    int x = 0;
-    int y = 0;
-    int windowX = 0;
-    int windowY = 0;
-    unsigned int mask = 0;
-    if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &windowX, &windowY, &mask))
-        return 0;
-    return child;
+    const std::optional<Pointer> pointer = QueryPointer();
+    return pointer ? pointer->child : 0;
 }
 
 bool ReadScreenArea(RECT& area, std::vector<uint8_t>& pixels)

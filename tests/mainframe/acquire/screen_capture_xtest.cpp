@@ -23,9 +23,7 @@
 #include <wx/image.h>
 #include <wx/panel.h>
 
-#include "base/application.h"
 #include "base/file_fixtures.h"
-#include "base/property_archive_registry.h"
 #include "base/recording_coupling.h"
 #include "base/recording_message_box_host.h"
 #include "base/scoped_env.h"
@@ -37,6 +35,7 @@
 #include "mainframe/app/application_state.h"
 #include "mainframe/views/normal_view.h"
 #include "tests/browser/image_state_fixture.h"
+#include "tests/mainframe/acquire/acquisition_fixture.h"
 #include "ui/wx/dialogs/capture_dlg.h"
 
 namespace {
@@ -151,13 +150,7 @@ protected:
     ScreenCaptureTest()
     {
         wxInitAllImageHandlers();
-        {
-            // Captures are stored as PNG, which keeps the pixels.
-            CPropertyArchiveRegistry archive(Application::GetSettingsKey(), true);
-            EXPECT_TRUE(archive.StartWriteSection(L"Capture"));
-            archive.WriteString(L"Loader", L"PNG");
-            archive.EndWriteSection();
-        }
+        QV::Test::StoreCapturesAsPng();
         fs::create_directories(temp.path / "captures");
         state = std::make_unique<ApplicationState>(coupling, std::make_unique<ImageLoaderRegistry>(),
                                                    temp.Wide("cache.DB3"));
@@ -188,14 +181,7 @@ protected:
         return GDK_WINDOW_XID(gtk_widget_get_window(coloured->GetHandle()));
     }
 
-    std::vector<std::string> Files()
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(temp.path / "captures"))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Files() { return QV::Test::FileNames(temp.path / "captures"); }
 
     // The capture stored since `before` listed the folder, read by the toolkit's PNG reader.
     wxImage Added(const std::vector<std::string>& before)

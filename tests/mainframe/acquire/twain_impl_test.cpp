@@ -10,9 +10,7 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 
-#include "base/application.h"
 #include "base/file_fixtures.h"
-#include "base/property_archive_registry.h"
 #include "base/recording_coupling.h"
 #include "base/recording_message_box_host.h"
 #include "base/scoped_env.h"
@@ -27,6 +25,7 @@
 #include "platform/sane_test_backend.h"
 #include "platform/string_table.h"
 #include "tests/browser/image_state_fixture.h"
+#include "tests/mainframe/acquire/acquisition_fixture.h"
 
 namespace {
 
@@ -104,13 +103,7 @@ protected:
     {
         wxInitAllImageHandlers();
         InstallAcquisitionHooks();
-        {
-            // Captures and scans are stored as PNG, which keeps the pixels.
-            CPropertyArchiveRegistry archive(Application::GetSettingsKey(), true);
-            EXPECT_TRUE(archive.StartWriteSection(L"Capture"));
-            archive.WriteString(L"Loader", L"PNG");
-            archive.EndWriteSection();
-        }
+        QV::Test::StoreCapturesAsPng();
         state = std::make_unique<ApplicationState>(coupling, std::make_unique<ImageLoaderRegistry>(),
                                                    temp.Wide("cache.DB3"));
         view = std::make_unique<NormalView>(coupling, *state);
@@ -149,14 +142,7 @@ protected:
         ASSERT_TRUE(QV::Test::WaitFor([&] { return view->GetTwain().GetState() <= 3; }));
     }
 
-    std::vector<std::string> Files(const char* folder)
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(temp.path / folder))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Files(const char* folder) { return QV::Test::FileNames(temp.path / folder); }
 
     QV::Test::TempFolder temp;
     QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
