@@ -90,7 +90,7 @@ public:
     // threads run, the user-interface thread changes them only through
     // ChangeSettings, and workers read them only through SettingValue (or take
     // a value at the start of a pass and keep it for the pass).
-    ApplicationSettings& Settings() { return m_settings; }
+    const ApplicationSettings& Settings() const { return m_settings; }
     template <class T>
     T SettingValue(T ApplicationSettings::*field)
     {

@@ -81,8 +81,7 @@ public:
     using CommandBase::CommandBase;
     void Invoke() override
     {
-        bool& shown = g_Application.Settings().ShowInformation;
-        shown = !shown;
+        g_Application.ChangeSettings([](ApplicationSettings& settings) { settings.ShowInformation = !settings.ShowInformation; });
         m_owner.RefreshOverlays();
     }
     bool IsChecked() override { return g_Application.Settings().ShowInformation; }

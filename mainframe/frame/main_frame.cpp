@@ -506,7 +506,7 @@ void CMainFrame::LoadSettings()
             m_browserView->LoadSettings(&archive);
         m_printJobView->LoadSettings(&archive);
         if (archive.StartReadSection(kDefaultsSection))
-            g_Application.Settings().Read(&archive);
+            g_Application.ChangeSettings([&archive](ApplicationSettings& settings) { settings.Read(&archive); });
     }
     QV::RefreshRenderColors();
 }

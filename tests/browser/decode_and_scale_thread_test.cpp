@@ -195,7 +195,7 @@ TEST_F(DecodeAndScaleThreadTest, ASlideShowResultIsHeldBackUntilTheDelayHasPasse
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        g_Application.Settings().Delay = c.delaySeconds;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.Delay = c.delaySeconds; });
         FakeClock clock(c.start);
         coupling.clock = [&clock] { return clock.Now(); };
         bool decoded = false;
@@ -229,7 +229,7 @@ TEST_F(DecodeAndScaleThreadTest, ACancelOrAStopDuringTheDelayIsSeenWithinOnePoll
         {"worker stop", [](DecodeAndScaleThread& w) { w.Stop(); }},
         {"process stop event", [](DecodeAndScaleThread&) { g_StopEvent.Set(); }},
     };
-    g_Application.Settings().Delay = 5;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.Delay = 5; });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeClock clock(0);

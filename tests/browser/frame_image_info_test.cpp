@@ -20,7 +20,7 @@ using namespace QV;
 class FrameImageInfoTest : public ::testing::Test {
 protected:
     FrameImageInfoTest() : m_saved(g_Application.Settings()) { QV::Test::UseFixedAppearance(); }
-    ~FrameImageInfoTest() override { g_Application.Settings() = m_saved; }
+    ~FrameImageInfoTest() override { g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings = m_saved; }); }
 
     void Open(Image image) { state.OpenImage(image, L"/pictures/holiday.jpg"); }
     std::vector<std::wstring> Links() const
@@ -49,7 +49,7 @@ Image Plain()
 
 TEST_F(FrameImageInfoTest, WithoutCameraValuesOrDetailsOnlyTitleLinksAndDescriptionShow)
 {
-    g_Application.Settings().ShowAdvancedImageDetails = false;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.ShowAdvancedImageDetails = false; });
     struct Case {
         const char* name;
         std::wstring flickrId;
@@ -82,7 +82,7 @@ TEST_F(FrameImageInfoTest, WithoutCameraValuesOrDetailsOnlyTitleLinksAndDescript
 
 TEST_F(FrameImageInfoTest, CameraLinesAppearInOrderOnlyWithValues)
 {
-    g_Application.Settings().ShowAdvancedImageDetails = true;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.ShowAdvancedImageDetails = true; });
     Image image = Plain();
     image.Properties.IsoSpeed = 200;
     image.Properties.FocalLength = {58, 10};

@@ -245,7 +245,7 @@ protected:
     ImageStateFixture() : m_savedSettings(g_Application.Settings()) {}
     ~ImageStateFixture() override
     {
-        g_Application.Settings() = m_savedSettings;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings = m_savedSettings; });
         g_OnPictureRead = nullptr;
     }
 

@@ -339,8 +339,8 @@ TEST_F(ImageStateStepTest, EndAndHomeShowTheLastAndFirstInBothModesAndStopTheSho
 
 TEST_F(ImageStateStepTest, ShuffleKeepsTwoInOrderAndNeverMovesTheFirstEntry)
 {
-    g_Application.Settings().Shuffle = true;
-    g_Application.Settings().RecursSubFolders = false;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.Shuffle = true; });
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.RecursSubFolders = false; });
     state.SetRandomSource([] { return ImageState::kRandomMax; });
     SetFolder(Pictures(2));
     state.EnsureShowList();
@@ -358,7 +358,7 @@ TEST_F(ImageStateStepTest, ShuffleKeepsTwoInOrderAndNeverMovesTheFirstEntry)
 
 TEST_F(ImageStateStepTest, SubFoldersJoinTheListWhenAskedAndLinksAreNotFollowed)
 {
-    g_Application.Settings().RecursSubFolders = true;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.RecursSubFolders = true; });
     std::filesystem::create_directories(temp.path / "sub" / "deeper");
     AddPicture("sub/x.jpg");
     AddPicture("sub/deeper/y.jpg");
@@ -371,7 +371,7 @@ TEST_F(ImageStateStepTest, SubFoldersJoinTheListWhenAskedAndLinksAreNotFollowed)
     EXPECT_FALSE(state.GetShowList()[1]->m_inFolder);
     EXPECT_EQ(windows.progressTitles, (std::vector<unsigned>{120}));
 
-    g_Application.Settings().RecursSubFolders = false;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.RecursSubFolders = false; });
     state.RebuildShowList();
     EXPECT_EQ(ShowListNames(), (std::vector<std::wstring>{L"a.jpg"}));
 }
@@ -398,7 +398,7 @@ TEST_F(ImageStateStepTest, AShowEndsBeforeItsFirstEntryUnlessItRepeats)
 {
     for (const bool repeat : {false, true}) {
         SCOPED_TRACE(repeat ? "repeat" : "no repeat");
-        g_Application.Settings().Repeat = repeat;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.Repeat = repeat; });
         SetFolder(Pictures(3));
         coupling.focusItem = 0;
         const std::size_t before = coupling.requests.size();
@@ -609,7 +609,7 @@ TEST_F(ImageStateSaveTest, NoDiscardsAndYesSavesBeforeTheNextImage)
 
 TEST_F(ImageStateSaveTest, AutoSaveSavesWithoutAsking)
 {
-    g_Application.Settings().AutoSave = true;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.AutoSave = true; });
     EditFirstOfTwo();
     state.ShowNext();
     RunChain();
@@ -622,7 +622,7 @@ TEST_F(ImageStateSaveTest, AutoSaveSavesWithoutAsking)
 
 TEST_F(ImageStateSaveTest, AnImageWithoutAWritableFormatAsksForAnotherFormat)
 {
-    g_Application.Settings().AutoSave = true;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.AutoSave = true; });
     EditFirstOfTwo();
     for (const wchar_t* loaderName : {L"", L"NoSuchFormat"}) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(loaderName)));

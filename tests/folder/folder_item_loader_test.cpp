@@ -304,12 +304,11 @@ TEST_F(FolderItemLoaderTest, FolderWithoutImagesOrWithWalkingOffGetsNoPreview)
     EXPECT_EQ(empty->m_iconIndex, Platform::SystemIconIndexOf(Platform::kFolderContentType));
 
     TestPicture{}.WriteTo(album / "a.jpg");
-    bool& walk = g_Application.Settings().WalkFolders;
-    const bool saved = walk;
-    walk = false;
+    const bool saved = g_Application.Settings().WalkFolders;
+    g_Application.ChangeSettings([](ApplicationSettings& settings) { settings.WalkFolders = false; });
     const RefPtr<FolderItem> unwalked = ItemAt("album");
     job = Run(*unwalked);
-    walk = saved;
+    g_Application.ChangeSettings([saved](ApplicationSettings& settings) { settings.WalkFolders = saved; });
     EXPECT_FALSE(job->m_previewMade);
     EXPECT_EQ(job->m_imageFileCount, 0);
     EXPECT_EQ(QV::Test::g_TestPictureReads, 0);

@@ -19,9 +19,9 @@ class AutoRotateSetting {
 public:
     explicit AutoRotateSetting(bool on) : m_saved(g_Application.Settings().ExifAutoRotate)
     {
-        g_Application.Settings().ExifAutoRotate = on;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.ExifAutoRotate = on; });
     }
-    ~AutoRotateSetting() { g_Application.Settings().ExifAutoRotate = m_saved; }
+    ~AutoRotateSetting() { g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.ExifAutoRotate = m_saved; }); }
 
 private:
     bool m_saved;

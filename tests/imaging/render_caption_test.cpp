@@ -31,11 +31,11 @@ protected:
     void SetUp() override
     {
         HeapBalanced::SetUp();
-        g_Application.Settings().MMX = false;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.MMX = false; });
     }
     void TearDown() override
     {
-        g_Application.Settings().MMX = m_mmx;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.MMX = m_mmx; });
         HeapBalanced::TearDown();
     }
 

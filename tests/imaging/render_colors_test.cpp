@@ -58,16 +58,17 @@ TEST(RenderColorsTest, SharedColoursFollowMoodAndBlackBackground)
 
 TEST(RenderColorsTest, RefreshColorsReadsTheSettingsAndTheSystemValues)
 {
-    ApplicationSettings& settings = g_Application.Settings();
-    const ApplicationSettings saved = settings;
+    const ApplicationSettings saved = g_Application.Settings();
     const SystemAppearance system = GetSystemAppearance();
     SetSystemAppearance(Desktop());
-    settings.Mood = 64;
-    settings.BlackBackground = false;
+    g_Application.ChangeSettings([](ApplicationSettings& settings) {
+        settings.Mood = 64;
+        settings.BlackBackground = false;
+    });
     CRender::RefreshColors();
     EXPECT_EQ(RenderColors, ComputeSharedColors(64, false, Desktop()));
     EXPECT_EQ(RenderColors.BackgroundBrush.Color, 0x962860u);
-    settings = saved;
+    g_Application.ChangeSettings([&saved](ApplicationSettings& settings) { settings = saved; });
     SetSystemAppearance(system);
 }
 

@@ -174,8 +174,7 @@ TEST_F(CRenderTest, ChooseStretchModeAveragesOnlySmallReductions)
 
 TEST_F(CRenderTest, DrawPageToDCAveragesHalftoneAndSamplesColorOnColor)
 {
-    ApplicationSettings& settings = g_Application.Settings();
-    const bool dontUseHalfTone = settings.DontUseHalfTone;
+    const bool dontUseHalfTone = g_Application.Settings().DontUseHalfTone;
     struct Case {
         const char* name;
         int pageWidth, pageHeight, width, height;
@@ -191,7 +190,7 @@ TEST_F(CRenderTest, DrawPageToDCAveragesHalftoneAndSamplesColorOnColor)
     for (const Case& c : cases) {
         Image image;
         const Page page = Checkerboard(image, c.pageWidth, c.pageHeight);
-        settings.DontUseHalfTone = c.dontUseHalfTone;
+        g_Application.ChangeSettings([&c](ApplicationSettings& settings) { settings.DontUseHalfTone = c.dontUseHalfTone; });
         MemoryDrawTarget target(c.width, c.height);
         CRender::DrawPageToDC(RECT{0, 0, c.width, c.height}, target, page);
         for (int y = 0; y < c.height; y += 7) {
@@ -204,7 +203,7 @@ TEST_F(CRenderTest, DrawPageToDCAveragesHalftoneAndSamplesColorOnColor)
             }
         }
     }
-    settings.DontUseHalfTone = dontUseHalfTone;
+    g_Application.ChangeSettings([dontUseHalfTone](ApplicationSettings& settings) { settings.DontUseHalfTone = dontUseHalfTone; });
 }
 
 TEST_F(CRenderTest, DrawPageToDCDrawsOnlyTheClippedPartOfAPageWithAlpha)

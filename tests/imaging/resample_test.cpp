@@ -286,7 +286,7 @@ class ScaleTest : public Test::HeapBalanced {
 protected:
     void TearDown() override
     {
-        g_Application.Settings().MMX = m_mmx;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.MMX = m_mmx; });
         HeapBalanced::TearDown();
     }
 
@@ -297,7 +297,7 @@ private:
 TEST_F(ScaleTest, PagesGoThroughThePageBlitInTheArithmeticTheSwitchChooses)
 {
     const Image source = MakeImage({{0x0A0A0A, 0x141414, 0x1E1E1E, 0x282828}});
-    g_Application.Settings().MMX = false;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.MMX = false; });
     Image plain;
     ASSERT_TRUE(Image::Scale(source, plain, 2, 1));
     EXPECT_EQ(plain.GetFirstPage().GetFormat(), PixelFormat24);
@@ -305,7 +305,7 @@ TEST_F(ScaleTest, PagesGoThroughThePageBlitInTheArithmeticTheSwitchChooses)
 
     if (!g_MmxAvailable)
         GTEST_SKIP() << "no MMX on this processor";
-    g_Application.Settings().MMX = true;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.MMX = true; });
     Image mmx;
     ASSERT_TRUE(Image::Scale(source, mmx, 2, 1));
     EXPECT_EQ(Row(mmx.GetFirstPage(), 0), (Values{0x0E0E0E, 0x222222}));

@@ -130,11 +130,25 @@ void FrameGroup::Render(QV::CRender& target)
 
 // The mood panel.
 
+FrameMood::FrameBlackCheckBox::FrameBlackCheckBox(IFrameParent* parent, bool ApplicationSettings::*setting,
+                                                  std::wstring label)
+    : FrameCheckBox(parent, &m_shown, std::move(label)), m_setting(setting), m_shown(g_Application.Settings().*setting)
+{
+}
+
+void FrameMood::FrameBlackCheckBox::Render(QV::CRender& render)
+{
+    m_shown = g_Application.Settings().*m_setting;
+    FrameCheckBox::Render(render);
+}
+
 void FrameMood::FrameBlackCheckBox::OnLButtonUp(const POINT& point)
 {
-    if (value == nullptr || !QV::PtInRect(rect, point))
+    if (!QV::PtInRect(rect, point))
         return;
-    FrameCheckBox::OnLButtonUp(point);
+    g_Application.ChangeSettings([this](ApplicationSettings& settings) { settings.*m_setting = !(settings.*m_setting); });
+    m_shown = g_Application.Settings().*m_setting;
+    Invalidate();
     QV::CRender::RefreshColors();
     parent->RedrawTopLevel(true);
 }
@@ -142,8 +156,8 @@ void FrameMood::FrameBlackCheckBox::OnLButtonUp(const POINT& point)
 FrameMood::FrameMood(IFrameParent* parent)
     : FrameGroup(parent, L"Mood"),
       slider(parent, 0, this),
-      blackBackground(parent, &g_Application.Settings().BlackBackground, L"Black background"),
-      blackSkin(parent, &g_Application.Settings().BlackSkin, L"Black skin")
+      blackBackground(parent, &ApplicationSettings::BlackBackground, L"Black background"),
+      blackSkin(parent, &ApplicationSettings::BlackSkin, L"Black skin")
 {
     slider.SetRange(0, 255);
     slider.position = std::clamp(static_cast<int>(g_Application.Settings().Mood), 0, 255);
@@ -154,7 +168,7 @@ void FrameMood::Accept(FrameVisitor& visitor) { AcceptFrames(visitor, {&title, &
 
 void FrameMood::OnChange(FrameSlider&, int position)
 {
-    g_Application.Settings().Mood = position;
+    g_Application.ChangeSettings([position](ApplicationSettings& settings) { settings.Mood = position; });
     QV::CRender::RefreshColors();
     parent->RedrawTopLevel(false);
 }

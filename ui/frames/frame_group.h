@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "base/application_settings.h"
 #include "platform/win_types.h"
 #include "ui/frames/frame.h"
 #include "ui/frames/frame_array.h"
@@ -103,10 +104,17 @@ protected:
 // The colour-scheme panel: the "Mood" slider and the two black check boxes.
 class FrameMood : public FrameGroup, public FrameSlider::IChange {
 public:
+    // A check box over one of the settings' colour switches: it shows the
+    // setting and changes it through the settings' one way of writing.
     class FrameBlackCheckBox : public FrameCheckBox {
     public:
-        using FrameCheckBox::FrameCheckBox;
+        FrameBlackCheckBox(IFrameParent* parent, bool ApplicationSettings::*setting, std::wstring label);
+        void Render(QV::CRender& render) override;
         void OnLButtonUp(const POINT& point) override;
+
+    private:
+        bool ApplicationSettings::*m_setting;
+        bool m_shown = false;
     };
 
     explicit FrameMood(IFrameParent* parent);

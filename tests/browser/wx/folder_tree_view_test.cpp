@@ -51,7 +51,7 @@ protected:
     ~FolderTreeViewTest() override
     {
         state.FolderChanged.Remove(this);
-        g_Application.Settings().Hidden = false;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.Hidden = false; });
         frame->Destroy();
         wxTheApp->Yield(true);
     }
@@ -156,7 +156,7 @@ TEST_F(FolderTreeViewTest, HiddenFoldersShowInBranchesReadWithTheSettingOn)
     Tree().Expand(tree);
     EXPECT_EQ(ChildrenOf(tree), (std::vector<std::wstring>{L"a", L"b"}));
     std::filesystem::create_directories(temp.path / "tree" / "a" / ".hidden");
-    g_Application.Settings().Hidden = true;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.Hidden = true; });
     const wxTreeItemId a = NodeOf("tree/a");
     Tree().Expand(a);
     EXPECT_EQ(ChildrenOf(a), (std::vector<std::wstring>{L".hidden", L"a1"}));

@@ -97,10 +97,10 @@ protected:
     CImageCtrlTest() : m_saved(g_Application.Settings())
     {
         g_ImageWindowFlags = ImageWindowFlags{};
-        g_Application.Settings().ShowDescription = true;
-        g_Application.Settings().ShowFlickrPicOfInterest = true;
-        g_Application.Settings().ToolTips = true;
-        g_Application.Settings().UseEffects = false;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.ShowDescription = true; });
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.ShowFlickrPicOfInterest = true; });
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.ToolTips = true; });
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.UseEffects = false; });
         QV::CRender::RefreshColors();
         window = new QV::Test::FrameTestWindow(false, wxSize(900, 640));
         pane = new CImageCtrl(window, state, nullptr, settingsChanged, picture);
@@ -120,7 +120,7 @@ protected:
         coupling.onScaleViews = nullptr;
         coupling.view = nullptr;
         delete window;
-        g_Application.Settings() = m_saved;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings = m_saved; });
     }
 
     bool Laid() { return pane->IsShownOnScreen() && pane->GetClientSize().GetWidth() > 800; }
@@ -184,7 +184,7 @@ TEST_F(CImageCtrlTest, WithoutAnImageOnlyTheWelcomePageAndThePictureOfInterestSh
     };
     for (const auto& c : cases) {
         online = c.online;
-        g_Application.Settings().ShowFlickrPicOfInterest = c.pictureOfInterest;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.ShowFlickrPicOfInterest = c.pictureOfInterest; });
         settingsChanged.Invoke();  // a panel setting was toggled
         EXPECT_EQ(Shown(), c.shown) << "on line " << c.online << ", setting " << c.pictureOfInterest;
     }
@@ -224,11 +224,11 @@ TEST_F(CImageCtrlTest, TheInformationPanelFollowsItsSettingAtTheNextNotification
     ASSERT_TRUE(PumpUntil([&] { return Laid(); }));
     state.OpenImage(QV::Test::Landscape(400, 300), L"/pictures/lake.jpg");
     ASSERT_TRUE(pane->info.visible);
-    g_Application.Settings().ShowDescription = false;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.ShowDescription = false; });
     EXPECT_TRUE(pane->info.visible) << "not before the notification";
     settingsChanged.Invoke();
     EXPECT_FALSE(pane->info.visible);
-    g_Application.Settings().ShowDescription = true;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.ShowDescription = true; });
     settingsChanged.Invoke();
     EXPECT_TRUE(pane->info.visible);
     EXPECT_GT(RectWidth(pane->info.rect), 0) << "laid out again when it came back";
@@ -279,7 +279,7 @@ TEST_F(CImageCtrlTest, APictureDroppedFromAnotherProgramShowsWithNoFileBehindIt)
 TEST_F(CImageCtrlTest, ADropOntoAnEditedPictureAsksFirst)
 {
     ASSERT_TRUE(PumpUntil([&] { return Laid(); }));
-    g_Application.Settings().AutoSave = false;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.AutoSave = false; });
     const Image source = QV::Test::Landscape(64, 48);
     for (const int answer : {IDCANCEL, IDNO}) {
         SCOPED_TRACE(answer);
@@ -371,7 +371,7 @@ TEST_F(CImageCtrlTest, TheHoveredButtonsTipIsTheSecondPartOfItsCommandString)
     ASSERT_TRUE(PumpUntil([&] { return !pane->IsToolTipActive(); }));
 
     // With "ToolTips" off none shows.
-    g_Application.Settings().ToolTips = false;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.ToolTips = false; });
     PostMouse(wxEVT_MOTION, centre(*extra->children[1]));
     ASSERT_TRUE(PumpUntil([&] { return pane->IsToolTipActive(); }));
     EXPECT_TRUE(pane->GetToolTipText().empty());

@@ -147,13 +147,13 @@ TEST_F(ImageStateWindowsWxTest, ANewImageFadesInOverTheViewOnlyWithEffects)
     picture.CreatePage(RECT{0, 0, 3, 2}, PixelFormat24);
     for (const bool effects : {true, false}) {
         SCOPED_TRACE(effects ? "effects" : "no effects");
-        g_Application.Settings().UseEffects = effects;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.UseEffects = effects; });
         state.OpenImage(picture, L"/pictures/p.jpg");
         EXPECT_EQ(IsFading(*view), effects);
         EXPECT_EQ(state.GetFilePath(), L"/pictures/p.jpg");
         EXPECT_TRUE(fx::WaitFor([&] { return !IsFading(*view); })) << "the fade never ended";
     }
-    g_Application.Settings().UseEffects = savedEffects;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.UseEffects = savedEffects; });
     const wxWeakRef<wxFrame> gone(frame);
     frame->Destroy();
     EXPECT_TRUE(fx::WaitFor([&] { return gone == nullptr; }));

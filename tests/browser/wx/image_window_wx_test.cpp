@@ -82,7 +82,7 @@ protected:
     ImageWindowWxTest() : m_saved(g_Application.Settings())
     {
         g_ImageWindowFlags = ImageWindowFlags{};
-        g_Application.Settings().ShowAdvancedImageDetails = true;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.ShowAdvancedImageDetails = true; });
         QV::CRender::RefreshColors();
         state.OpenImage(QV::Test::Landscape(1600, 1100), L"/pictures/lake.jpg");
         frame = new wxFrame(nullptr, wxID_ANY, "Image", wxDefaultPosition, wxSize(900, 640));
@@ -94,7 +94,7 @@ protected:
         view->OnDestroy();
         frame->Destroy();
         wxYield();
-        g_Application.Settings() = m_saved;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings = m_saved; });
     }
 
     bool Laid() { return view->bar.rect.right > 0 && view->GetClientSize().GetWidth() > 100; }

@@ -97,10 +97,9 @@ TEST(SystemAppearance, RefreshRenderColorsTakesTheDesktopsValuesAndMakesTheBrush
     EXPECT_GE(appearance.DefaultGuiFont.lfWeight, 100);
     EXPECT_NE(appearance.Window, appearance.WindowText);
 
-    ApplicationSettings& settings = g_Application.Settings();
-    const bool black = settings.BlackBackground;
+    const bool black = g_Application.Settings().BlackBackground;
     const SystemAppearance before = GetSystemAppearance();
-    settings.BlackBackground = false;
+    g_Application.ChangeSettings([](ApplicationSettings& settings) { settings.BlackBackground = false; });
     RefreshRenderColors();
     EXPECT_EQ(RenderColors.WindowText, appearance.WindowText);
     EXPECT_EQ(g_ToolkitGlobals.backgroundBrush.GetColour().GetRGB(), RenderColors.Background);
@@ -109,7 +108,7 @@ TEST(SystemAppearance, RefreshRenderColorsTakesTheDesktopsValuesAndMakesTheBrush
     g_ToolkitGlobals.backgroundBrush = wxBrush();
     g_ToolkitGlobals.highlightBrush = wxBrush();
     g_ToolkitGlobals.highlightFrameBrush = wxBrush();
-    settings.BlackBackground = black;
+    g_Application.ChangeSettings([black](ApplicationSettings& settings) { settings.BlackBackground = black; });
     SetSystemAppearance(before);
 }
 

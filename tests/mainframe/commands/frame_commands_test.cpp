@@ -71,7 +71,7 @@ protected:
         RegisterFrameCommands(map, frame, frame.normal, frame.web, frame.test, frame.print);
         RegisterFrameWindowCommands(map, frame);
     }
-    ~FrameCommandsTest() override { g_Application.Settings() = m_saved; }
+    ~FrameCommandsTest() override { g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings = m_saved; }); }
 
     QV::ICommand& Command(UINT id)
     {
@@ -154,7 +154,7 @@ TEST_F(FrameCommandsTest, PaneTogglesInvertTheirSettingsAndShowCheckedWhileOn)
                  {FrameCommand::StatusBar, &ApplicationSettings::ShowStatusBar}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        g_Application.Settings().*c.setting = false;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.*c.setting = false; });
         QV::ICommand& command = Command(c.id);
         EXPECT_FALSE(command.IsChecked());
         const int updates = frame.bandUpdates;

@@ -71,7 +71,7 @@ protected:
     ImageCommandsTest() : m_saved(g_Application.Settings())
     {
         wxInitAllImageHandlers();
-        g_Application.Settings().UseEffects = false;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.UseEffects = false; });
         state = std::make_unique<ApplicationState>(coupling, SavingRegistry(), temp.Wide("cache.DB3"));
         normal = new QV::RefObj<NormalView>(coupling, *state);
         normal->RegisterCommands();
@@ -86,7 +86,7 @@ protected:
         slide = nullptr;
         delete frame;
         normal = nullptr;
-        g_Application.Settings() = m_saved;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings = m_saved; });
         QV::Platform::SetDesktopSettingsStore({});
     }
 
@@ -196,7 +196,7 @@ TEST_F(ImageCommandsTest, SlideShowOptionsToggleTheirSettingsAndTheDelaysAreExcl
 
 TEST_F(ImageCommandsTest, TheSlideShowToolBarFollowsItsSettingAtOnce)
 {
-    g_Application.Settings().SlideShowToolBar = true;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.SlideShowToolBar = true; });
     Show();
     Document().OpenImage(QV::Test::Landscape(600, 400), L"/pictures/small.jpg");
     ASSERT_TRUE(slide->toolbar.visible);
@@ -219,7 +219,7 @@ TEST_F(ImageCommandsTest, ShuffleAndSubFoldersMakeTheShowListAgain)
     }
     coupling.focusItem = 0;
     Document().SetFolderSource(&coupling);
-    g_Application.Settings().Shuffle = false;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.Shuffle = false; });
     Document().SetRandomSource([] { return 0; });
     Command(*slide, SlideShowCommand::Play).Invoke();
     Command(*slide, SlideShowCommand::Pause).Invoke();
@@ -389,7 +389,7 @@ TEST_F(ImageCommandsTest, UndoOfADamagedRecordIsReportedAndKeepsTheImage)
 // image and its edits, No unloads it.
 TEST_F(ImageCommandsTest, UnloadOfAnEditedImageAsksFirst)
 {
-    g_Application.Settings().AutoSave = false;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.AutoSave = false; });
     for (const int answer : {IDCANCEL, IDNO}) {
         SCOPED_TRACE(answer);
         Document().OpenImage(QV::Test::Landscape(60, 40), L"/pictures/lake.jpg");

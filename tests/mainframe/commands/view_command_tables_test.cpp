@@ -285,7 +285,7 @@ protected:
     {
         QV::Test::CloseFrame(frame);
         g_StopEvent.Reset();
-        g_Application.Settings() = m_saved;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings = m_saved; });
     }
 
     QV::Test::TempFolder temp;
@@ -497,7 +497,7 @@ protected:
     ~CommandOptionTest() override
     {
         state.m_changeEvent.Remove(&counter);
-        g_Application.Settings() = m_saved;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings = m_saved; });
     }
 
     QV::Test::TempFolder temp;
@@ -522,7 +522,7 @@ TEST_F(CommandOptionTest, TheOptionItemsShowTheirSettingsAndToggleThemRefreshing
         {40435, &ApplicationSettings::ShortDates},       {40436, &ApplicationSettings::ZoomThumbnails},
     };
     for (const auto& [id, setting] : options) {
-        g_Application.Settings().*setting = false;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.*setting = false; });
     }
     for (const auto& [id, setting] : options) {
         QV::ICommand* option = view->GetCommandMap().Find(id);
@@ -552,7 +552,7 @@ TEST_F(CommandOptionTest, TheTasksToggleTheirPanelSettingsAndTellEveryView)
     using Setting = bool ApplicationSettings::*;
     for (const auto& [id, setting] : {std::pair<UINT, Setting>{40168, &ApplicationSettings::ShowDescription},
                                       {40402, &ApplicationSettings::ShowAdvancedImageDetails}}) {
-        g_Application.Settings().*setting = false;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.*setting = false; });
         QV::ICommand* task = view->GetCommandMap().Find(id);
         ASSERT_NE(task, nullptr) << id;
         const int before = counter.changes;

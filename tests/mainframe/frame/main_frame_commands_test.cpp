@@ -113,7 +113,7 @@ protected:
     void TearDown() override
     {
         QV::Test::CloseFrame(frame);
-        g_Application.Settings() = m_saved;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings = m_saved; });
         g_StopEvent.Reset();
     }
 
@@ -173,7 +173,7 @@ TEST_F(CMainFrameCommandsTest, AMenuCommandEventReachesTheActiveViewsCommand)
 
 TEST_F(CMainFrameCommandsTest, FoldersOffHidesThePaneInEveryViewAndItComesBackAfterFullScreen)
 {
-    g_Application.Settings().ShowFolders = false;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.ShowFolders = false; });
     for (ViewBase* view : {&frame->GetNormalView(), &frame->GetWebView(), &frame->GetPrintView(), &frame->GetTestView()}) {
         frame->ActivateView(*view);
         EXPECT_FALSE(FolderPaneShown());
@@ -194,7 +194,7 @@ TEST_F(CMainFrameCommandsTest, FoldersOffHidesThePaneInEveryViewAndItComesBackAf
 
 TEST_F(CMainFrameCommandsTest, TheStatusBarCommandHidesTheBarAndTheViewsTakeItsPlace)
 {
-    g_Application.Settings().ShowStatusBar = true;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.ShowStatusBar = true; });
     frame->UpdateBands();
     const auto splitterBottom = [&] { return frame->GetSplitter()->GetRect().GetBottom() + 1; };
     // The bottom of the views' space: the client area's, above the bottom
@@ -268,7 +268,7 @@ TEST_F(CMainFrameCommandsTest, EscapeInFullScreenLeavesTheSlideShowForTheNormalV
 // below otherwise).
 TEST_F(CMainFrameCommandsTest, TheOptionsSheetRunsOverTheFrameForEitherAnswer)
 {
-    g_Application.Settings().ShowFolders = false;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.ShowFolders = false; });
     std::atomic<bool> done{false};
     std::thread worker([&] {
         while (!done.load()) {
@@ -459,8 +459,8 @@ TEST_F(CMainFrameCommandsTest, TheBoxesAndTheLogoStandByTheViewAndTheSettings)
         {true, false, false, {kLogo}},
     };
     for (const auto& c : cases) {
-        g_Application.Settings().ShowAddress = c.showAddress;
-        g_Application.Settings().SearchByDate = c.searchByDate;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.ShowAddress = c.showAddress; });
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.SearchByDate = c.searchByDate; });
         frame->ActivateView(c.normalView ? frame->GetNormalView() : frame->GetPrintView());
         for (UINT band : {kLogo, kSearch, kDate, kTag}) {
             const bool expected = std::find(c.shown.begin(), c.shown.end(), band) != c.shown.end();
@@ -477,8 +477,8 @@ TEST_F(CMainFrameCommandsTest, TheBoxesAndTheLogoStandByTheViewAndTheSettings)
     EXPECT_LT(at(Band::DateBoxes), at(Band::TagBox));
     EXPECT_LT(at(Band::TagBox), at(Band::WebToolbar));
 
-    g_Application.Settings().ShowAddress = true;
-    g_Application.Settings().SearchByDate = false;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.ShowAddress = true; });
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.SearchByDate = false; });
     frame->ActivateView(frame->GetNormalView());
     ASSERT_TRUE(QV::Test::WaitFor([&] { return frame->GetSearchBoxes().GetSearchEdit()->IsShownOnScreen(); }));
     QV::Test::SaveScreenshot(*frame, "main_frame_normal_view_boxes");
@@ -531,7 +531,7 @@ TEST_F(CMainFrameCommandsTest, TheOptionButtonsOpenThePopupsOfTheOptionsMenu)
 
 TEST_F(CMainFrameCommandsTest, AButtonsMenuOpensBelowTheButton)
 {
-    g_Application.Settings().ShowAddress = true;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.ShowAddress = true; });
     frame->ActivateView(frame->GetNormalView());
     CommandToolbar& toolbar = *frame->GetSearchBoxes().GetTagToolbar();
     wxComboBox& box = *frame->GetSearchBoxes().GetTagBox();
@@ -546,7 +546,7 @@ TEST_F(CMainFrameCommandsTest, AButtonsMenuOpensBelowTheButton)
 
 TEST_F(CMainFrameCommandsTest, TheFrameAnswersTheSearchFilterAndTheTagFromTheBoxes)
 {
-    g_Application.Settings().SearchByDate = false;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.SearchByDate = false; });
     SearchBoxes& boxes = frame->GetSearchBoxes();
     EXPECT_FALSE(frame->HasFilterText());
     boxes.GetSearchEdit()->ChangeValue(L"sunset");
@@ -554,7 +554,7 @@ TEST_F(CMainFrameCommandsTest, TheFrameAnswersTheSearchFilterAndTheTagFromTheBox
     EXPECT_EQ(frame->GetSearchFilter().Text, L"sunset");
     boxes.GetTagBox()->ChangeValue(L" Favourite (3)");
     EXPECT_EQ(frame->GetTagText(), L"Favourite");
-    g_Application.Settings().SearchByDate = true;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.SearchByDate = true; });
     EXPECT_TRUE(frame->GetSearchFilter().DateTaken);
 }
 
@@ -601,7 +601,7 @@ TEST_F(CMainFrameCommandsTest, TheLogoFadesInWhileThumbnailsAreMadeAndTheStatusB
 } // namespace
 TEST_F(CMainFrameCommandsTest, TheAddressBandShowsTheOpenFolderWhileShowAddressIsOn)
 {
-    g_Application.Settings().ShowAddress = true;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.ShowAddress = true; });
     frame->UpdateBands();
     auto* address = dynamic_cast<wxBitmapComboBox*>(frame->FindWindow(CAddressBarImpl::kAddressBarId));
     ASSERT_NE(address, nullptr);

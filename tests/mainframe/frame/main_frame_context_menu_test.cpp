@@ -108,7 +108,7 @@ protected:
     {
         QV::Test::CloseFrame(frame);
         g_StopEvent.Reset();
-        g_Application.Settings() = m_saved;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings = m_saved; });
     }
 
     // Asks for a context menu in `window` as a right click in it does, or as

@@ -49,12 +49,12 @@ protected:
             QV::Test::WaitFor([&] { return !frame; });
         }
         g_StopEvent.Reset();
-        g_Application.Settings().BlackSkin = m_blackSkin;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.BlackSkin = m_blackSkin; });
     }
 
     void MakeFrame(bool blackSkin)
     {
-        g_Application.Settings().BlackSkin = blackSkin;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.BlackSkin = blackSkin; });
         const std::wstring cache = temp.Wide("cache.DB3");
         auto* made = new CMainFrame(
             std::wstring(), false,

@@ -64,9 +64,9 @@ protected:
     SlideShowViewTest() : m_saved(g_Application.Settings())
     {
         g_ImageWindowFlags = ImageWindowFlags{};
-        g_Application.Settings().ShowInformation = true;
-        g_Application.Settings().SlideShowToolBar = true;
-        g_Application.Settings().UseEffects = false;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.ShowInformation = true; });
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.SlideShowToolBar = true; });
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.UseEffects = false; });
         QV::CRender::RefreshColors();
         window = new QV::Test::FrameTestWindow(false, wxSize(900, 640));
         view = new RefObj<SlideShowView>(state);
@@ -87,7 +87,7 @@ protected:
         // The frame's order: the view goes first, then the window it was in.
         view = nullptr;
         delete window;
-        g_Application.Settings() = m_saved;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings = m_saved; });
     }
 
     bool Laid() { return view->IsShownOnScreen() && view->client.cx > 800 && RectWidth(view->toolbar.rect) > 0; }
@@ -184,7 +184,7 @@ TEST_F(SlideShowViewTest, PanelsFollowTheImageAndTheirSettings)
     ASSERT_TRUE(PumpUntil([&] { return Laid(); }));
     view->Update();
     QV::Test::SaveScreenshot(*view, "slide_show_view_small.png");
-    g_Application.Settings().ShowInformation = false;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.ShowInformation = false; });
     state.m_changeEvent.Invoke();
     EXPECT_FALSE(view->info.visible);
     EXPECT_TRUE(view->toolbar.visible);
@@ -285,7 +285,7 @@ TEST_F(SlideShowViewTest, InformationCommandTogglesThePanel)
 TEST_F(SlideShowViewTest, AdvancedImageDetailsTogglesTheSettingAndThePanelFollows)
 {
     state.GetImageState().OpenImage(QV::Test::Landscape(600, 400), L"/pictures/small.jpg");
-    g_Application.Settings().ShowAdvancedImageDetails = true;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.ShowAdvancedImageDetails = true; });
     state.m_changeEvent.Invoke();
     QV::ICommand* details = view->GetCommandMap().Find(CommandShowTask::kAdvancedImageDetails);
     ASSERT_NE(details, nullptr);

@@ -204,7 +204,7 @@ TEST_F(CToolWizardSheetTest, FilesInputStartsFromTheSelection)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.selected.size() << " selected, BatchOneForAll " << c.oneForAll);
         OpenFiles(c.selected);
-        g_Application.Settings().BatchOneForAll = c.oneForAll;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.BatchOneForAll = c.oneForAll; });
         RecordingTool tool(state, fx::BuiltInFormats());
         Run(tool, [&](CToolWizardSheet& sheet) {
             CFilesInput& input = NextTo<CFilesInput>(sheet);
@@ -214,7 +214,7 @@ TEST_F(CToolWizardSheetTest, FilesInputStartsFromTheSelection)
             PressWizardButton(sheet, wxID_CANCEL);
         });
     }
-    g_Application.Settings().BatchOneForAll = batchOneForAll;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.BatchOneForAll = batchOneForAll; });
 }
 
 TEST_F(CToolWizardSheetTest, ThePlayListChoiceAndRecursionReachTheRun)

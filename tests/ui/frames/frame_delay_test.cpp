@@ -21,9 +21,13 @@ using QV::Test::ToString;
 class FrameDelayTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { QV::Test::UseFixedAppearance(); }
-    void TearDown() override { Delay() = m_saved; }
+    void TearDown() override { SetDelay(m_saved); }
 
-    static LONG& Delay() { return g_Application.Settings().Delay; }
+    static LONG Delay() { return g_Application.Settings().Delay; }
+    static void SetDelay(LONG delay)
+    {
+        g_Application.ChangeSettings([delay](ApplicationSettings& settings) { settings.Delay = delay; });
+    }
 
     FakeFrameParent parent;
 
@@ -39,7 +43,7 @@ TEST_F(FrameDelayTest, ShowsTheSettingAndTheSliderOverZeroToThirty)
         const wchar_t* text;
     } cases[] = {{5, 5, L"5s"}, {0, 0, L"0s"}, {30, 30, L"30s"}, {45, 30, L"45s"}, {-2, 0, L"-2s"}};
     for (const auto& c : cases) {
-        Delay() = c.setting;
+        SetDelay(c.setting);
         FrameDelay delay(&parent);
         EXPECT_EQ(delay.slider.minimum, 0);
         EXPECT_EQ(delay.slider.maximum, 30);
@@ -53,7 +57,7 @@ TEST_F(FrameDelayTest, ShowsTheSettingAndTheSliderOverZeroToThirty)
 // what is left and overhangs the 16-pixel row.
 TEST_F(FrameDelayTest, LabelAndValueColumnsAreEquallyWide)
 {
-    Delay() = 5;
+    SetDelay(5);
     FrameDelay delay(&parent);
     LayoutFrame(delay, RECT{10, 40, 310, 200});
     QV::CRender render;
@@ -78,7 +82,7 @@ TEST_F(FrameDelayTest, LabelAndValueColumnsAreEquallyWide)
 
 TEST_F(FrameDelayTest, DraggingWritesTheSettingAndTheText)
 {
-    Delay() = 5;
+    SetDelay(5);
     FrameDelay delay(&parent);
     LayoutFrame(delay, RECT{10, 40, 310, 200});
     parent.invalidated.clear();
@@ -101,7 +105,7 @@ TEST_F(FrameDelayTest, DraggingWritesTheSettingAndTheText)
 // the worker reads only values that were set.
 TEST_F(FrameDelayTest, DraggingWhileAWorkerReadsTheDelay)
 {
-    Delay() = 5;
+    SetDelay(5);
     FrameDelay delay(&parent);
     LayoutFrame(delay, RECT{10, 40, 310, 200});
     std::atomic<bool> done{false};

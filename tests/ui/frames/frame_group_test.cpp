@@ -24,7 +24,7 @@ protected:
     FrameGroupTest() : m_saved(g_Application.Settings()) { QV::Test::UseFixedAppearance(); }
     ~FrameGroupTest() override
     {
-        g_Application.Settings() = m_saved;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings = m_saved; });
         QV::CRender::RefreshColors();
     }
 
@@ -203,8 +203,8 @@ TEST_F(FrameGroupTest, TheTipIsOneOfTheSix)
 
 TEST_F(FrameGroupTest, TheMoodSliderAndTheBlackCheckBoxesChangeTheSharedColours)
 {
-    g_Application.Settings().Mood = 400;  // out of range: clamped
-    g_Application.Settings().BlackBackground = false;
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.Mood = 400; });  // out of range: clamped
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.BlackBackground = false; });
     FrameMood mood(&parent);
     EXPECT_EQ(mood.slider.position, 255);
     EXPECT_EQ(mood.slider.minimum, 0);

@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         m_savedDelay = g_Application.Settings().Delay;
-        g_Application.Settings().Delay = 5;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.Delay = 5; });
         m_globals = std::make_unique<ToolkitGlobalsScope>();
         QV::RefreshRenderColors();
         window = new FrameTestWindow();
@@ -69,7 +69,7 @@ protected:
         bar.reset();
         stack.reset();
         m_globals.reset();
-        g_Application.Settings().Delay = m_savedDelay;
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.Delay = m_savedDelay; });
     }
 
     void Post(wxEventType type, wxPoint point)
