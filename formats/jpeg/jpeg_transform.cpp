@@ -21,7 +21,9 @@
 #include "formats/image_loader.h"
 #include "formats/jpeg/jpeg_meta_data.h"
 #include "formats/jpeg/jpeg_stream_source.h"
+#include "formats/property_server_iptc.h"
 #include "imaging/pixel_budget.h"
+#include "platform/string_table.h"
 #include "platform/format.h"
 #include "platform/large_page_buffer.h"
 #include "platform/text.h"
@@ -31,6 +33,7 @@ namespace {
 
 constexpr UINT kEncodingText = 432;   // "Encoding %s"
 constexpr UINT kTransformText = 446;  // "JPG Transform"
+constexpr UINT kCanceledText = 121;   // "Canceled!"
 
 constexpr uint8_t kStartOfImage = 0xD8;
 constexpr int kAdobeMarker = JPEG_APP0 + 14;
@@ -75,6 +78,10 @@ struct JpegHeader {
     int mcuHeight = DCTSIZE;
     bool jfif = false;
     int densityUnit = 0;
+    // Each component's size in blocks (width, height).
+    std::vector<std::pair<int, int>> componentBlocks;
+    // The comment and application segments in file order, when asked for.
+    std::vector<std::pair<int, std::vector<uint8_t>>> segments;
 };
 
 // Whether the file holds a scan for every component of its frame before its
@@ -139,14 +146,22 @@ bool EveryComponentHasAScan(std::span<const uint8_t> file)
     return true;
 }
 
-// Reads the header only; the library's errors (not a JPEG file, a damaged
-// header) come out as its exceptions.
-JpegHeader ReadHeader(jpeg_decompress_struct& d, std::span<const uint8_t> bytes)
+// Reads the header only, with a copy of every comment and application
+// segment when `keepSegments`; the library's errors (not a JPEG file, a
+// damaged header) come out as its exceptions.
+JpegHeader ReadHeader(jpeg_decompress_struct& d, std::span<const uint8_t> bytes, bool keepSegments = false)
 {
     BytesStreamIn stream(bytes);
     const QV::JpegStreamSource source(d, stream);
-    for (const int marker : {QV::kJpegApp1, QV::kJpegApp2, QV::kJpegApp13})
-        jpeg_save_markers(&d, marker, 0);
+    if (keepSegments) {
+        // A segment's body is at most 65533 bytes: the limit keeps every one whole.
+        jpeg_save_markers(&d, JPEG_COM, 0xFFFF);
+        for (int app = 0; app < 16; ++app)
+            jpeg_save_markers(&d, JPEG_APP0 + app, 0xFFFF);
+    } else {
+        for (const int marker : {QV::kJpegApp1, QV::kJpegApp2, QV::kJpegApp13})
+            jpeg_save_markers(&d, marker, 0);
+    }
     jpeg_read_header(&d, TRUE);
     JpegHeader header;
     header.width = static_cast<int>(d.image_width);
@@ -157,6 +172,12 @@ JpegHeader ReadHeader(jpeg_decompress_struct& d, std::span<const uint8_t> bytes)
     }
     header.jfif = d.saw_JFIF_marker;
     header.densityUnit = d.density_unit;
+    for (int c = 0; c < d.num_components; ++c)
+        header.componentBlocks.emplace_back(static_cast<int>(d.comp_info[c].width_in_blocks),
+                                            static_cast<int>(d.comp_info[c].height_in_blocks));
+    for (jpeg_saved_marker_ptr marker = d.marker_list; keepSegments && marker != nullptr; marker = marker->next)
+        header.segments.emplace_back(marker->marker,
+                                     std::vector<uint8_t>(marker->data, marker->data + marker->data_length));
     jpeg_abort_decompress(&d);
     return header;
 }
@@ -175,6 +196,67 @@ tjregion CropRegion(jpeg_decompress_struct& codec, const JpegHeader& source, int
     const int dy = crop.top % source.mcuHeight;
     return tjregion{crop.left - dx, crop.top - dy, crop.right - crop.left + dx, crop.bottom - crop.top + dy};
 }
+
+// Progress per row of blocks and the cancel, through the library's custom
+// filter, which it calls for every row of every component of the new file
+// before it encodes it. The total is each component's rows as the header
+// promises, each replaced by the exact count once its first row comes (a
+// trimmed or turned file has a little fewer or more).
+class RowProgress {
+public:
+    RowProgress(QV::IStatus& status, const JpegHeader& source, bool swapsAxes, bool greyscale) : m_status(status)
+    {
+        const std::size_t count = greyscale ? std::min<std::size_t>(1, source.componentBlocks.size())
+                                            : source.componentBlocks.size();
+        for (std::size_t c = 0; c < count; ++c)
+            m_rows.push_back(swapsAxes ? source.componentBlocks[c].first : source.componentBlocks[c].second);
+    }
+
+    void Attach(tjtransform& transform)
+    {
+        transform.data = this;
+        transform.customFilter = &RowProgress::Filter;
+    }
+
+    bool Cancelled() const { return m_cancelled; }
+    // What a status call threw while the library ran; empty when nothing did.
+    const std::string& Failure() const { return m_failure; }
+
+private:
+    static int Filter(short*, tjregion arrayRegion, tjregion planeRegion, int component, int, tjtransform* transform)
+    {
+        // Nothing may be thrown through the library's frames.
+        try {
+            return static_cast<RowProgress*>(transform->data)->Row(arrayRegion, planeRegion, component) ? 0 : -1;
+        } catch (const std::exception& error) {
+            static_cast<RowProgress*>(transform->data)->m_failure = error.what();
+            return -1;
+        }
+    }
+
+    bool Row(const tjregion& arrayRegion, const tjregion& planeRegion, int component)
+    {
+        if (m_status.IsCancelled()) {
+            m_cancelled = true;
+            return false;
+        }
+        const auto at = static_cast<std::size_t>(component);
+        if (arrayRegion.y == 0 && at < m_rows.size())
+            m_rows[at] = planeRegion.h / DCTSIZE;
+        int total = 0;
+        for (const int rows : m_rows)
+            total += rows;
+        ++m_done;
+        m_status.Progress(m_done, std::max(total, m_done));
+        return true;
+    }
+
+    QV::IStatus& m_status;
+    std::vector<int> m_rows;
+    int m_done = 0;
+    bool m_cancelled = false;
+    std::string m_failure;
+};
 
 // A transformer instance of the library.
 class TurboTransformer {
@@ -232,7 +314,7 @@ public:
     // takes files that outgrow the worst case, which the library does not
     // promise never to meet.
     void Transform(tjhandle transformer, std::span<const uint8_t> input, tjtransform& transform,
-                   const JpegHeader& source)
+                   const JpegHeader& source, const RowProgress& progress)
     {
         if (const std::size_t worst = WorstCaseBytes(source); worst > 0 && MakeRoom(worst)) {
             unsigned char* data = m_room.Data();
@@ -243,6 +325,9 @@ public:
                 Keep(data, size);
                 return;
             }
+            // A stop asked for is not tried again.
+            if (progress.Cancelled() || !progress.Failure().empty())
+                throw std::runtime_error(tjGetErrorStr2(transformer));
             m_room = QV::Platform::LargePageBuffer();
         }
         unsigned long size = 0;
@@ -373,6 +458,81 @@ std::size_t EndOfCodecHeader(std::span<const uint8_t> file)
     return at;
 }
 
+bool StartsWith(const uint8_t* data, std::size_t length, const char* text, std::size_t count)
+{
+    return length >= count && std::memcmp(data, text, count) == 0;
+}
+
+// Whether the codec's own header (EndOfCodecHeader) holds a segment of the
+// marker beginning with the text.
+bool HasCodecSegment(std::span<const uint8_t> header, int marker, const char* text, std::size_t count)
+{
+    for (std::size_t at = 2; at + 4 <= header.size();) {
+        const std::size_t length = QV::LoadBE16(&header[at + 2]);
+        if (length < 2 || at + 2 + length > header.size())
+            break;
+        if (header[at + 1] == marker && StartsWith(&header[at + 4], length - 2, text, count))
+            return true;
+        at += 2 + length;
+    }
+    return false;
+}
+
+// A whole file's own segments behind the codec's header, in file order: a
+// JFIF or Adobe segment only when the codec wrote none of its own; with an
+// editor, the IPTC and XMP segments taken out, edited as one and written last.
+void WriteFileSegments(const JpegHeader& source, std::span<const uint8_t> codecHeader,
+                       const QV::JpegFileTransform& how, SegmentBytes& segments)
+{
+    const bool codecJfif = HasCodecSegment(codecHeader, JPEG_APP0, "JFIF", 5);
+    const bool codecAdobe = HasCodecSegment(codecHeader, kAdobeMarker, "Adobe", 5);
+    std::vector<QV::JpegSegment> descriptive;
+    for (const auto& [marker, bytes] : source.segments) {
+        const QV::JpegSegment segment{marker, bytes.data(), bytes.size()};
+        if ((marker == JPEG_APP0 && codecJfif && StartsWith(bytes.data(), bytes.size(), "JFIF", 5)) ||
+            (marker == kAdobeMarker && codecAdobe && StartsWith(bytes.data(), bytes.size(), "Adobe", 5)))
+            continue;
+        if (how.Editor != nullptr && (QV::IsJpegIptcMarker(segment) || QV::IsJpegXmpMarker(segment))) {
+            descriptive.push_back(segment);
+            continue;
+        }
+        segments.WriteMarker(marker, bytes.data(), bytes.size());
+    }
+    if (how.Editor == nullptr)
+        return;
+    const QV::JpegSegmentMetaData found = QV::SortJpegSegments(descriptive);
+    CPropertyServerIPTC server(found.Iptc, found.Xmp);
+    how.Editor->EditMetadata(server);
+    QV::WriteJpegMetaData(server.GetIptcMetaData(), segments);
+    QV::WriteJpegMetaData(server.GetXmpMetaData(), segments);
+}
+
+// Writes the file's coefficients again in the coding asked for (tables made
+// for the file, arithmetic coding, progressive scans), which the library's
+// transformer does not offer; the new file, without the source's segments.
+std::span<const uint8_t> Recode(jpeg_decompress_struct& d, jpeg_compress_struct& c, std::span<const uint8_t> bytes,
+                                const QV::JpegFileTransform& how, QV::Blob& recoded)
+{
+    BytesStreamIn input(bytes);
+    const QV::JpegStreamSource source(d, input);
+    jpeg_read_header(&d, TRUE);
+    jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&d);
+    jpeg_copy_critical_parameters(&d, &c);
+    c.optimize_coding = how.Optimize ? TRUE : FALSE;
+    c.arith_code = how.Arithmetic ? TRUE : FALSE;
+    if (how.Progressive)
+        jpeg_simple_progression(&c);
+    QV::StreamBlob output(&recoded);
+    {
+        const QV::JpegStreamDestination destination(c, output);
+        jpeg_write_coefficients(&c, coefficients);
+        jpeg_finish_compress(&c);
+    }
+    jpeg_finish_decompress(&d);
+    output.Close(nullptr);
+    return {recoded.Data(), recoded.Size()};
+}
+
 void WriteAll(QV::IStreamOut& output, jpeg_decompress_struct& codec, const uint8_t* data, std::size_t size)
 {
     constexpr std::size_t kPiece = 1u << 30;
@@ -457,6 +617,35 @@ bool CLoadJpg::TransformLossless(QV::IStreamOut& output, std::span<const uint8_t
                                  QV::IStatus& status)
 {
     status.SetStatusText(QV::Platform::FormatString(g_Application.GetString(kEncodingText), GetTitle()));
+    return RunTransform(output, input, image, status) && !status.IsCancelled();
+}
+
+bool CLoadJpg::TransformFile(QV::IStreamOut& output, QV::IStreamIn& input, const QV::JpegFileTransform& how,
+                             QV::IStatus& status)
+{
+    m_transform = how.Code;
+    m_crop = false;
+    m_file = &how;
+    struct Forget {
+        const QV::JpegFileTransform*& file;
+        ~Forget() { file = nullptr; }
+    } forget{m_file};
+    QV::Platform::LargePageBuffer exact;
+    QV::Blob grown;
+    std::span<const uint8_t> bytes;
+    try {
+        bytes = ReadRest(input, exact, grown);
+    } catch (const std::exception& error) {
+        status.SetItemError(QV::Platform::AnsiToWide(error.what()));
+        return false;
+    }
+    // Once the last row is through, a cancel no longer undoes the file.
+    return RunTransform(output, bytes, QV::Image(), status);
+}
+
+bool CLoadJpg::RunTransform(QV::IStreamOut& output, std::span<const uint8_t> input, const QV::Image& image,
+                            QV::IStatus& status)
+{
     try {
         Transform(output, input, image, status);
     } catch (const std::exception& error) {
@@ -465,14 +654,15 @@ bool CLoadJpg::TransformLossless(QV::IStreamOut& output, std::span<const uint8_t
         jpeg_abort_compress(&m_compressor.info);
         return false;
     }
-    return !status.IsCancelled();
+    return true;
 }
 
 void CLoadJpg::Transform(QV::IStreamOut& output, std::span<const uint8_t> input, const QV::Image& image,
                          QV::IStatus& status)
 {
     jpeg_decompress_struct& d = m_decompressor.info;
-    const JpegHeader source = ReadHeader(d, input);
+    const QV::JpegFileTransform* file = m_file;
+    const JpegHeader source = ReadHeader(d, input, file != nullptr);
     // The library holds the coefficients of the whole image, and room for the
     // whole result: a header of a few bytes may ask for gigabytes.
     QV::CheckPixelBudget(source.width, source.height);
@@ -481,31 +671,52 @@ void CLoadJpg::Transform(QV::IStreamOut& output, std::span<const uint8_t> input,
 
     tjtransform transform{};
     const int code = m_transform & ~QV::JpegTransformPerfect;
+    const bool recode = file != nullptr && (file->Optimize || file->Arithmetic);
     transform.op = code;
-    // The source's own segments stay behind: the image's entries replace them.
+    // The source's own segments stay behind: the image's entries, or the
+    // file's own segments sorted below, replace them.
     transform.options = TJXOPT_COPYNONE;
     if ((m_transform & QV::JpegTransformPerfect) != 0)
         transform.options |= TJXOPT_PERFECT;
-    else if (code != QV::JpegTransformNone)
+    else if (file != nullptr ? file->Trim : code != QV::JpegTransformNone)
         transform.options |= TJXOPT_TRIM;
-    if (Progressive)
+    const bool greyscale = file != nullptr && file->Greyscale;
+    if (greyscale)
+        transform.options |= TJXOPT_GRAY;
+    // A file coded again makes its progressive scans then.
+    if ((file != nullptr ? file->Progressive : Progressive) && !recode)
         transform.options |= TJXOPT_PROGRESSIVE;
     if (m_crop) {
         transform.options |= TJXOPT_CROP;
         transform.r = CropRegion(d, source, code, m_cropRect);
     }
+    RowProgress progress(status, source, SwapsAxes(code), greyscale);
+    progress.Attach(transform);
 
     status.SetStatusText(g_Application.GetString(kTransformText));
     const TurboTransformer transformer;
-    TransformedFile file;
-    file.Transform(transformer, input, transform, source);
-    const std::span<const uint8_t> bytes = file.Bytes();
+    TransformedFile transformed;
+    try {
+        transformed.Transform(transformer, input, transform, source, progress);
+    } catch (const std::runtime_error&) {
+        if (progress.Cancelled())
+            throw std::runtime_error(QV::Platform::WideToUtf8(QV::Platform::LoadString(kCanceledText)));
+        if (!progress.Failure().empty())
+            throw std::runtime_error(progress.Failure());
+        throw;
+    }
+    std::span<const uint8_t> bytes = transformed.Bytes();
+    QV::Blob recoded;
+    if (recode)
+        bytes = Recode(d, m_compressor.info, bytes, *file, recoded);
     const JpegHeader result = ReadHeader(d, bytes);
     const std::size_t headerEnd = EndOfCodecHeader(bytes);
 
     std::vector<uint8_t> header(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(headerEnd));
     SegmentBytes segments(d, result.width, result.height, image.Properties.Orientation);
-    if (!image.Pages.empty()) {
+    if (file != nullptr) {
+        WriteFileSegments(source, header, *file, segments);
+    } else if (!image.Pages.empty()) {
         // The library carries the source's JFIF density only when the source
         // has a JFIF header; the image's resolution replaces it, in the
         // source's own unit when that is dots per centimetre, else in dots per
@@ -545,6 +756,20 @@ CJpegTransformScope::CJpegTransformScope(int left, int top, int right, int botto
 CJpegTransformScope::CJpegTransformScope(QV::IStreamOut& output, const QV::Image& image, QV::IStatus& status)
     : m_image(image), m_status(status), m_output(&output)
 {
+}
+
+CJpegTransformScope::CJpegTransformScope(QV::IStreamOut& output, const QV::JpegFileTransform& how,
+                                         QV::IStatus& status)
+    : m_status(status), m_output(&output), m_how(&how)
+{
+}
+
+bool CJpegTransformScope::TransformFile(QV::IStreamIn& input)
+{
+    if (m_output == nullptr || m_how == nullptr)
+        throw std::logic_error("a whole file's transformation without output");
+    m_succeeded = CLoadJpg::TransformFile(*m_output, input, *m_how, m_status);
+    return m_succeeded;
 }
 
 bool CJpegTransformScope::TransformEntry(const QV::MetaData& entry)
@@ -603,6 +828,12 @@ bool RewriteKeptJpeg(IStreamOut& output, const Image& image, IStatus& status)
     ScopeObj<CJpegTransformScope> scope(output, image, status);
     TransformJpeg(image, scope);
     return scope.Succeeded();
+}
+
+bool TransformJpegFile(IStreamIn& input, IStreamOut& output, const JpegFileTransform& how, IStatus& status)
+{
+    ScopeObj<CJpegTransformScope> scope(output, how, status);
+    return scope.TransformFile(input);
 }
 
 } // namespace QV

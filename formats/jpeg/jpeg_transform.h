@@ -16,6 +16,37 @@
 #include "imaging/image_stream.h"
 #include "platform/win_types.h"
 
+class CPropertyServerIPTC;
+
+namespace QV {
+
+// Edits the descriptive texts of a file being transformed (its IPTC records
+// and XMP packet, read together into one server).
+class IJpegMetadataEditor {
+public:
+    virtual void EditMetadata(CPropertyServerIPTC& server) = 0;
+
+protected:
+    ~IJpegMetadataEditor() = default;
+};
+
+// How a whole JPEG file is rewritten without recompression: its own segments
+// stay (unlike a kept file's, whose image entries replace them).
+struct JpegFileTransform {
+    JpegTransform Code = JpegTransformNone;
+    bool Trim = true;        // drop the edge blocks that cannot be transformed
+    bool Greyscale = false;  // keep only the luminance of a three-component YCbCr file
+    bool Progressive = false;
+    bool Optimize = false;   // Huffman tables made for the file
+    bool Arithmetic = false; // arithmetic coding instead of Huffman's
+    // Null: every comment and application segment is written again in its
+    // place. Else the IPTC and XMP segments are taken out, read into one
+    // server, edited, and written after the other segments (IPTC, then XMP).
+    IJpegMetadataEditor* Editor = nullptr;
+};
+
+} // namespace QV
+
 // One lossless operation: a JPEG loader with its initial settings (so the
 // result is sequential with the library's standard Huffman tables), set up for
 // one transformation, and where its result goes. Made on the stack as
@@ -32,11 +63,21 @@ public:
                         QV::IStatus& status);
     // Re-writes the kept file into the output with the image's metadata.
     CJpegTransformScope(QV::IStreamOut& output, const QV::Image& image, QV::IStatus& status);
+    // Re-writes whole files into the output as `how` says (TransformFile).
+    CJpegTransformScope(QV::IStreamOut& output, const QV::JpegFileTransform& how, QV::IStatus& status);
 
     // Transforms one metadata entry when it is the kept JPEG file; any other
     // kind is passed over. A standard exception on the way goes to the status
     // as its item error. Always true, so that a pass goes on.
     bool TransformEntry(const QV::MetaData& entry);
+
+    // Transforms the JPEG file read from the input's position into the
+    // output. Progress goes to the status per row of blocks written, and a
+    // cancel seen before a row stops the transformation ("Canceled!"); once
+    // the last row is through, the file is finished whatever the status says
+    // later. True when the whole new file was written; otherwise the output
+    // holds no whole file and the status has the library's message.
+    bool TransformFile(QV::IStreamIn& input);
 
     // True once the image's kept file was transformed and, with a sink, decoded
     // into it.
@@ -51,6 +92,7 @@ private:
     QV::Image m_image;
     QV::IStatus& m_status;
     QV::IStreamOut* m_output = nullptr;
+    const QV::JpegFileTransform* m_how = nullptr;
     bool m_succeeded = false;
 };
 
@@ -67,5 +109,8 @@ void TransformJpeg(const Image& image, CJpegTransformScope& scope);
 bool TransformKeptJpeg(const Image& image, JpegTransform code, IImageStream& sink, IStatus& status);
 bool CropKeptJpeg(const Image& image, const RECT& rect, IImageStream& sink, IStatus& status);
 bool RewriteKeptJpeg(IStreamOut& output, const Image& image, IStatus& status);
+
+// A whole JPEG file from the input into the output through a scope (above).
+bool TransformJpegFile(IStreamIn& input, IStreamOut& output, const JpegFileTransform& how, IStatus& status);
 
 } // namespace QV

@@ -21,6 +21,8 @@ class CLoadJpg;
 
 namespace QV {
 
+struct JpegFileTransform;  // jpeg_transform.h
+
 // Files wider or taller than this are refused before any row is decoded.
 constexpr int kJpegMaxDimension = 32767;
 
@@ -88,6 +90,12 @@ public:
     // The same over a stream already in memory.
     bool TransformLossless(QV::IStreamOut& output, std::span<const uint8_t> input, const QV::Image& image,
                            QV::IStatus& status);
+    // A whole file as `how` says: its own segments stay, optionally edited
+    // (JpegFileTransform), the JFIF density is the file's, and the result is
+    // optimised or arithmetic-coded when asked. Failures as above; a cancel
+    // stops it only before the last row of blocks is through.
+    bool TransformFile(QV::IStreamOut& output, QV::IStreamIn& input, const QV::JpegFileTransform& how,
+                       QV::IStatus& status);
 
     // The encoder's settings; the options page edits them directly.
     int Quality = 75;  // used clamped to 0..100
@@ -126,6 +134,12 @@ protected:
     RECT m_cropRect{};  // left, top, right, bottom, when m_crop is set
 
 private:
+    // A whole file's transformation (TransformFile) when set, else a kept one's.
+    const QV::JpegFileTransform* m_file = nullptr;
+
+    // Transform with its failures on the status; false after one.
+    bool RunTransform(QV::IStreamOut& output, std::span<const uint8_t> input, const QV::Image& image,
+                      QV::IStatus& status);
     void Transform(QV::IStreamOut& output, std::span<const uint8_t> input, const QV::Image& image,
                    QV::IStatus& status);
     bool Decode(QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status);
