@@ -3,6 +3,7 @@
 #include "base/application_settings.h"
 #include "mainframe/commands/filter_commands.h"
 #include "mainframe/commands/image_commands.h"
+#include "mainframe/commands/selection_job_commands.h"
 #include "mainframe/commands/show_task_command.h"
 #include "mainframe/commands/slide_show_commands.h"
 #include "mainframe/commands/tool_commands.h"
@@ -29,6 +30,8 @@ void NormalView::RegisterCommands()
     RegisterImageCommandImpl(m_commands, *this);
     // The batch tools.
     RegisterToolCommands(m_commands, *this);
+    // The jobs that edit the selected files.
+    RegisterSelectionJobCommands(m_commands, *this);
 }
 
 void SlideShowView::RegisterCommands()

@@ -763,9 +763,12 @@ bool NormalView::ZipSelection()
     QV::RefPtr<QV::Folder> folder = GetFolder();
     wxBusyCursor wait;
     QV::CSimpleZip zip;
-    // An archive that cannot be created is not reported.
-    if (!zip.Open(*path))
+    // An archive that cannot be created (no such folder, no right to write
+    // there) holds none of the files: that is reported like any failure.
+    if (!zip.Open(*path)) {
+        QV::CMessageBox().Show(kZipFailedText, MB_ICONHAND | MB_HELP);
         return false;
+    }
     bool added = false;
     try {
         added = folder->ZipSelected(zip, progress);

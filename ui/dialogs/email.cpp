@@ -22,7 +22,7 @@
 #include "platform/file_handle.h"
 #include "platform/string_table.h"
 #include "platform/text.h"
-#include "ui/selected_items.h"
+#include "folder/item_walk.h"
 
 namespace QV {
 namespace {
@@ -177,32 +177,15 @@ bool CEmail::AddItem(FolderItem& item, IStatus& status)
 
 bool CEmail::AddFolder(Folder& folder, IStatus& status)
 {
-    const std::wstring name = folder.GetName();
     // Zipped or attached, a folder reached again (through a link, a bind
     // mount) is left out, so that a link back up the tree is not followed
     // without end. Inside the archive the entries go under the folders entered.
     if (!m_visits.Visit(folder.GetPath()))
         return true;
-    if (m_isZip && !m_zip.PushFolder(name, folder.GetPath()))
+    if (m_isZip && !m_zip.PushFolder(folder.GetName(), folder.GetPath()))
         return true;
-    std::vector<RefPtr<FolderItem>> items;
-    {
-        CAutoLock lock(folder.GetLock());
-        for (int i = 0, count = folder.GetCount(); i < count; ++i)
-            if (RefPtr<FolderItem> item = folder.GetItem(i); item != nullptr)
-                items.push_back(item);
-    }
-    status.SetStatusText(L"Processing Folder " + name);
-    for (const auto& item : items) {
-        if (status.IsCancelled())
-            break;
-        if (item->IsFolder()) {
-            if (RefPtr<Folder> inner = item->OpenAsFolder(folder.ShowsHidden()); inner != nullptr)
-                AddFolder(*inner, status);
-        } else {
-            AddItem(*item, status);
-        }
-    }
+    // A cancel inside ends this folder; the walk above stops at its own check.
+    ProcessAllItems(folder, *this, status);
     if (m_isZip)
         m_zip.PopFolder();
     return true;
@@ -223,12 +206,7 @@ bool CEmail::Send(const std::string& owner) { return SendDocuments(owner); }
 
 bool RunEmailJob(CEmail& email, Folder& folder, IStatus& status)
 {
-    return RunSelectionJob(folder, status, [&](FolderItem& item) {
-        if (!item.IsFolder())
-            email.AddFile(item, status);
-        else if (RefPtr<Folder> inner = item.OpenAsFolder(folder.ShowsHidden()); inner != nullptr)
-            email.AddFolder(*inner, status);
-    });
+    return ProcessSelectedItems(folder, email, status);
 }
 
 } // namespace QV

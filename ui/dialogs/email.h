@@ -55,6 +55,13 @@ public:
     // Every item of the folder, sub-folders included, but a folder entered
     // before (a link back up the tree); always true.
     bool AddFolder(Folder& folder, IStatus& status);
+    // The e-mail job of the item walk (folder/item_walk.h): files through
+    // AddFile, sub-folders through AddFolder, a folder that cannot be listed
+    // passed over.
+    bool ProcessFile(FolderItem& item, IStatus& status) { return AddFile(item, status); }
+    bool ProcessFolder(Folder& folder, IStatus& status) { return AddFolder(folder, status); }
+    bool FolderNotOpened(FolderItem&, IStatus&) { return true; }
+
     // Closes the archive and attaches it as "Files.zip"; nothing when not zipping.
     bool AttachZip();
     // The attachments to the user's client, for the user to address.
@@ -83,9 +90,8 @@ private:
     int m_size;
 };
 
-// The selection job of the e-mail command: every selected item of the folder,
-// in its order, files through AddFile and folders through AddFolder, each
-// item's name as the status text. False when the status cancelled.
+// The selection job of the e-mail command: every selected item of the folder
+// through the item walk. False when the status cancelled.
 bool RunEmailJob(CEmail& email, Folder& folder, IStatus& status);
 
 // The private folder the temporary copies of this process go to (made on first

@@ -9,7 +9,7 @@
 #include "base/status.h"
 #include "folder/folder.h"
 #include "platform/string_table.h"
-#include "ui/selected_items.h"
+#include "folder/item_walk.h"
 
 namespace QV {
 namespace {
@@ -117,12 +117,31 @@ bool RenameItemFromTemplate(RenameSettings& settings, Folder& folder, FolderItem
     return true;
 }
 
+namespace {
+
+// The rename job of the item walk: files renamed, sub-folders passed over.
+class RenameJob {
+public:
+    RenameJob(RenameSettings& settings, Folder& folder) : m_settings(settings), m_folder(folder) {}
+
+    bool ProcessFile(FolderItem& item, IStatus& status)
+    {
+        return RenameItemFromTemplate(m_settings, m_folder, item, status);
+    }
+    bool ProcessFolder(Folder&, IStatus&) { return true; }
+    bool FolderNotOpened(FolderItem&, IStatus&) { return true; }
+
+private:
+    RenameSettings& m_settings;
+    Folder& m_folder;
+};
+
+} // namespace
+
 bool StartRenameJob(Folder& folder, RenameSettings& settings, IStatus& status)
 {
-    return RunSelectionJob(folder, status, [&](FolderItem& item) {
-        if (!item.IsFolder())
-            RenameItemFromTemplate(settings, folder, item, status);
-    });
+    RenameJob job(settings, folder);
+    return ProcessSelectedItems(folder, job, status);
 }
 
 } // namespace QV

@@ -22,6 +22,7 @@
 #include "base/property_archive_registry.h"
 #include "base/recording_coupling.h"
 #include "base/recording_message_box_host.h"
+#include "base/recording_status.h"
 #include "base/scoped_env.h"
 #include "base/search_criteria.h"
 #include "base/wx/toolkit_globals.h"
@@ -36,8 +37,11 @@
 #include "folder/folder_item.h"
 #include "folder/location_list.h"
 #include "formats/image_loader_registry.h"
+#include "formats/load_any.h"
+#include "formats/property_server_iptc.h"
 #include "imaging/image.h"
 #include "mainframe/app/application_state.h"
+#include "platform/xmp_toolkit.h"
 #include "tests/base/wx/shared_clipboard.h"
 #include "tests/browser/image_state_fixture.h"
 #include "tests/browser/landscape_image.h"
@@ -395,7 +399,7 @@ TEST_F(NormalViewCommandsTest, TheSelectionAndFocusCommandsAreEnabledOnlyWithASe
 {
     Show();
     Open("photos");
-    const UINT needSelection[] = {57634, 57635, 40248};
+    const UINT needSelection[] = {57634, 57635, 40248, 40375, 40318, 40357, 40359};
     const UINT needFocus[] = {40384, 40336};
     for (UINT id : needSelection)
         EXPECT_FALSE(Command(id).IsEnabled()) << id << " without a selection";
@@ -406,6 +410,14 @@ TEST_F(NormalViewCommandsTest, TheSelectionAndFocusCommandsAreEnabledOnlyWithASe
         EXPECT_TRUE(Command(id).IsEnabled()) << id << " with a selection";
     for (UINT id : needFocus)
         EXPECT_TRUE(Command(id).IsEnabled()) << id << " with a focus";
+
+    // Tagging from the tag box needs a tag in it besides.
+    for (UINT id : {40348u, 40371u}) {
+        coupling.tagText = L"  ";
+        EXPECT_FALSE(Command(id).IsEnabled()) << id;
+        coupling.tagText = L" Sea ";
+        EXPECT_TRUE(Command(id).IsEnabled()) << id;
+    }
 
     // The searches need text in the search box.
     for (UINT id : {40339u, 40340u}) {
@@ -627,6 +639,45 @@ TEST_F(NormalViewCommandsTest, ZipPutsTheSelectionIntoTheNamedArchiveAndReportsW
     EXPECT_EQ(offered.back(), L"b") << "one selected: its name";
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, L"Failed to zip all files");
+
+    // An archive that cannot be made: the same.
+    view->SetArchivePathChooser([&](const std::wstring&) { return std::optional<std::wstring>(Path("none/out")); });
+    SelectOnly(L"a.png");
+    Run(40248);
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].text, L"Failed to zip all files");
+    EXPECT_FALSE(fs::exists(temp.path / "none"));
+}
+
+TEST_F(NormalViewCommandsTest, TheSelectionIsTurnedAndTaggedFromTheTagBox)
+{
+    QV::Test::RecordingMessageBoxHost boxes;
+    // As the program starts it.
+    QV::Platform::InitialiseXmpToolkit();
+    struct Terminate {
+        ~Terminate() { QV::Platform::TerminateXmpToolkit(); }
+    } terminate;
+    wxImage picture(48, 32);
+    picture.SetRGB(wxRect(0, 0, 48, 32), 20, 100, 200);
+    ASSERT_TRUE(picture.SaveFile(wxString(temp.Native("photos/d.jpg")), wxBITMAP_TYPE_JPEG));
+    Show();
+    Open("photos");
+    SelectOnly(L"d.jpg");
+    Run(40359);
+    coupling.tagText = L" Holiday ";
+    Run(40348);
+
+    // The view's own registry is empty: the JPEG was edited without it.
+    const ImageLoaderRegistry formats;
+    CLoadAny loader(formats);
+    QV::Image image;
+    QV::Test::RecordingStatus status;
+    ASSERT_TRUE(loader.LoadImageFile(Path("photos/d.jpg"), image, status));
+    const RECT bounds = image.GetBoundingRect();
+    EXPECT_EQ(bounds.right - bounds.left, 32);
+    EXPECT_EQ(bounds.bottom - bounds.top, 48);
+    EXPECT_EQ(CPropertyServerIPTC(image).GetSubject(), L"Holiday") << "trimmed";
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 // Answers the desktop's save dialog once it shows `folder`: reads the offered

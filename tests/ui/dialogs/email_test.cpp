@@ -162,13 +162,14 @@ TEST_F(CEmailTest, LinksBackToAFolderBeingAddedAreNotFollowed)
 TEST_F(CEmailTest, ACancelledJobStopsBeforeTheNextItem)
 {
     fx::WriteText(files.path / "a.jpg", "first");
-    RefPtr<Folder> folder = Open({"a.jpg"});
+    fx::WriteText(files.path / "b.jpg", "second");
+    RefPtr<Folder> folder = Open({"a.jpg", "b.jpg"});
     CEmail email(registry, false, false, 1024);
     ASSERT_TRUE(email.Load());
     status.cancelled = true;
     EXPECT_FALSE(RunEmailJob(email, *folder, status));
-    EXPECT_FALSE(email.Send({}));  // nothing to send
-    EXPECT_TRUE(checking->shown.empty());
+    EXPECT_TRUE(email.Send({}));
+    EXPECT_EQ(checking->shown, std::vector<std::wstring>{L"a.jpg"});
 }
 
 TEST_F(CEmailTest, TemporaryCopiesAreMadeInAPrivateFolder)

@@ -159,14 +159,15 @@ TEST_F(RenameSettingsTest, FoldersArePassedOver)
     EXPECT_TRUE(status.errors.empty());
 }
 
-TEST_F(RenameSettingsTest, CancelStopsTheJob)
+TEST_F(RenameSettingsTest, CancelStopsTheJobAfterTheCurrentItem)
 {
     fx::WriteText(files.path / "a.jpg", "a");
+    fx::WriteText(files.path / "b.jpg", "b");
     RenameSettings rename;
-    RefPtr<Folder> folder = Open({"a.jpg"});
+    RefPtr<Folder> folder = Open({"a.jpg", "b.jpg"});
     status.cancelled = true;
     EXPECT_FALSE(StartRenameJob(*folder, rename, status));
-    EXPECT_EQ(Names(), std::vector<std::string>{"a.jpg"});
+    EXPECT_EQ(Names(), (std::vector<std::string>{"File0001.jpg", "b.jpg"}));
 }
 
 } // namespace

@@ -1,0 +1,153 @@
+#include "mainframe/commands/selection_job_commands.h"
+
+#include <optional>
+#include <string>
+
+#include <wx/splitter.h>
+#include <wx/utils.h>
+
+#include "base/message_box.h"
+#include "base/wx/progress_dlg.h"
+#include "folder/item_walk.h"
+#include "mainframe/app/application_state.h"
+#include "mainframe/commands/command.h"
+#include "mainframe/views/normal_view.h"
+#include "platform/text.h"
+#include "ui/dialogs/selection_editors.h"
+#include "ui/wx/dialogs/add_copyright_dlg.h"
+#include "ui/wx/dialogs/tag_dlg.h"
+
+namespace {
+
+constexpr unsigned kTaggingTitle = 613;       // "Tagging"
+constexpr unsigned kDeletingTagsTitle = 615;  // "Deleting Tags"
+constexpr unsigned kRotatingTitle = 40361;    // "Rotating"
+constexpr UINT kErrorBoxStyle = MB_ICONHAND | MB_HELP;
+
+wxWindow* MainWindow(NormalView& view)
+{
+    return view.GetSplitter() != nullptr ? wxGetTopLevelParent(view.GetSplitter()) : nullptr;
+}
+
+// Runs the job over the open folder's selection under a progress dialog with
+// the title; a job that ended early without a cancel shows the last error.
+void RunEditorJob(NormalView& view, unsigned titleId, QV::CImageFileEditor& editor)
+{
+    CProgressDlg progress(CProgressDlg::IDD_PROGRESS);
+    progress.CreateWithTitleId(MainWindow(view), titleId);
+    const QV::RefPtr<QV::Folder> folder = view.GetFolder();
+    if (!QV::ProcessSelectedItems(*folder, editor, progress) && !progress.IsCancelled())
+        QV::CMessageBox().ShowText(progress.GetErrorText(), kErrorBoxStyle);
+}
+
+// A tag text without white space before or after it.
+std::wstring Trimmed(const std::wstring& text) { return std::wstring(QV::Platform::TrimWhiteSpace(text)); }
+
+template <class View>
+class SelectionCommand : public CommandBase<View> {
+public:
+    using CommandBase<View>::CommandBase;
+    bool IsEnabled() override { return this->m_owner.GetFolder()->IsAnySelected(); }
+
+protected:
+    const ImageLoaderRegistry& Registry() const { return this->m_owner.GetState().GetImageLoaderRegistry(); }
+};
+
+template <class View>
+class CommandAddCopyright : public SelectionCommand<View> {
+public:
+    using SelectionCommand<View>::SelectionCommand;
+    void Invoke() override
+    {
+        wxBusyCursor wait;
+        CAddCopyrightDlg dialog;
+        if (dialog.DoModal(nullptr) != CAddCopyrightDlg::IDOK)
+            return;
+        QV::CopyrightEditor editor(this->Registry(), dialog.Credit, dialog.Source, dialog.Copyright);
+        RunEditorJob(this->m_owner, kTaggingTitle, editor);
+    }
+};
+
+template <class View>
+class CommandTagSelectedDlg : public SelectionCommand<View> {
+public:
+    using SelectionCommand<View>::SelectionCommand;
+    void Invoke() override
+    {
+        wxBusyCursor wait;
+        CTagDlg dialog;
+        if (dialog.DoModal(nullptr) != CTagDlg::IDOK)
+            return;
+        QV::TagEditor editor(this->Registry(), Trimmed(dialog.Tags), QV::TagEditor::Mode::Add);
+        RunEditorJob(this->m_owner, kTaggingTitle, editor);
+    }
+};
+
+// The tag box's tag added to or removed from the selection.
+template <class View>
+class TagBoxCommand : public SelectionCommand<View> {
+public:
+    using SelectionCommand<View>::SelectionCommand;
+    bool IsEnabled() override
+    {
+        return SelectionCommand<View>::IsEnabled() && !Trimmed(this->m_owner.GetTagText()).empty();
+    }
+
+protected:
+    void Run(QV::TagEditor::Mode mode, unsigned titleId)
+    {
+        wxBusyCursor wait;
+        QV::TagEditor editor(this->Registry(), Trimmed(this->m_owner.GetTagText()), mode);
+        RunEditorJob(this->m_owner, titleId, editor);
+    }
+};
+
+template <class View>
+class CommandTagSelected : public TagBoxCommand<View> {
+public:
+    using TagBoxCommand<View>::TagBoxCommand;
+    void Invoke() override { this->Run(QV::TagEditor::Mode::Add, kTaggingTitle); }
+};
+
+template <class View>
+class CommandTagRemove : public TagBoxCommand<View> {
+public:
+    using TagBoxCommand<View>::TagBoxCommand;
+    void Invoke() override { this->Run(QV::TagEditor::Mode::Remove, kDeletingTagsTitle); }
+};
+
+template <class View, int Direction>
+class RotateSelectedCommand : public SelectionCommand<View> {
+public:
+    using SelectionCommand<View>::SelectionCommand;
+    void Invoke() override
+    {
+        wxBusyCursor wait;
+        QV::RotateEditor editor(this->Registry(), Direction);
+        RunEditorJob(this->m_owner, kRotatingTitle, editor);
+    }
+};
+
+template <class View>
+class CommandRotateSelectedLeft : public RotateSelectedCommand<View, QV::RotateEditor::Left> {
+public:
+    using RotateSelectedCommand<View, QV::RotateEditor::Left>::RotateSelectedCommand;
+};
+
+template <class View>
+class CommandRotateSelectedRight : public RotateSelectedCommand<View, QV::RotateEditor::Right> {
+public:
+    using RotateSelectedCommand<View, QV::RotateEditor::Right>::RotateSelectedCommand;
+};
+
+} // namespace
+
+void RegisterSelectionJobCommands(CommandMap& map, NormalView& view)
+{
+    map.Register<CommandAddCopyright<NormalView>>(SelectionJobCommand::AddCopyright, view);
+    map.Register<CommandTagSelectedDlg<NormalView>>(SelectionJobCommand::TagDialog, view);
+    map.Register<CommandTagSelected<NormalView>>(SelectionJobCommand::TagFromBox, view);
+    map.Register<CommandTagRemove<NormalView>>(SelectionJobCommand::RemoveTag, view);
+    map.Register<CommandRotateSelectedLeft<NormalView>>(SelectionJobCommand::RotateLeft, view);
+    map.Register<CommandRotateSelectedRight<NormalView>>(SelectionJobCommand::RotateRight, view);
+}

@@ -1,0 +1,285 @@
+#include "ui/dialogs/selection_editors.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "folder/item_walk.h"
+#include "formats/bmp_fixture.h"
+#include "formats/image_loader_registry.h"
+#include "formats/jpeg_coefficients.h"
+#include "formats/jpeg_fixture.h"
+#include "formats/metafile_fixture.h"
+#include "formats/png_fixture.h"
+#include "formats/property_server_iptc.h"
+#include "imaging/image.h"
+#include "platform/xmp_toolkit.h"
+#include "tests/ui/selected_folder_fixture.h"
+
+namespace {
+
+using namespace QV;
+namespace fx = QV::Test;
+using fx::Bytes;
+
+// Records the errors and the progress of a walk, and is cancelled from the
+// `cancelAt`th row of blocks reported on (0: never).
+class RowStatus : public IStatus {
+public:
+    void SetItemText(const std::wstring&) override {}
+    void SetItemName(const std::wstring&) override {}
+    void SetItemError(const std::wstring& text) override { errors.push_back(text); }
+    void SetStatusText(const std::wstring&) override {}
+    void AddItem(const std::wstring& name) override { items.push_back(name); }
+    void Progress(int position, int total) override
+    {
+        lastRow = position;
+        rows = total;
+        if (cancelAt > 0 && position >= cancelAt)
+            cancelled = true;
+    }
+    bool IsCancelled() override { return cancelled; }
+    void ItemProgress(int, int total) override { itemTotal = total; }
+    void SetMessageText(const std::wstring&) override {}
+
+    std::vector<std::wstring> errors;
+    std::vector<std::wstring> items;
+    int cancelAt = 0;
+    int lastRow = 0;
+    int rows = 0;
+    int itemTotal = 0;
+    bool cancelled = false;
+};
+
+// The segments before the first scan, each as its marker and how it begins:
+// "APP1 Exif", "COM", "APP13 Photoshop", "APP1 http://ns.adobe.com/xap/1.0/".
+std::vector<std::string> Segments(const Bytes& file)
+{
+    std::vector<std::string> found;
+    for (std::size_t at = 2; at + 4 <= file.size() && file[at] == 0xFF && file[at + 1] != 0xDA;) {
+        const int marker = file[at + 1];
+        const std::size_t length = (file[at + 2] << 8) | file[at + 3];
+        if (marker == JPEG_COM) {
+            found.push_back("COM");
+        } else if (marker >= JPEG_APP0 && marker <= JPEG_APP0 + 15) {
+            std::string head;
+            for (std::size_t i = at + 4; i < at + 2 + length && file[i] >= 0x20 && file[i] < 0x7F; ++i)
+                head.push_back(static_cast<char>(file[i]));
+            found.push_back("APP" + std::to_string(marker - JPEG_APP0) + " " + head.substr(0, 32));
+        }
+        at += 2 + length;
+    }
+    return found;
+}
+
+// A minimal EXIF block: an empty first directory.
+const Bytes kExif = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+Bytes ColourJpeg(int width, int height)
+{
+    fx::JpegFixture fixture;
+    fixture.width = width;
+    fixture.height = height;
+    fixture.markers = {{JPEG_APP0 + 1, kExif}, {JPEG_COM, {'n', 'o', 't', 'e'}}};
+    return fx::BuildJpeg(fixture);
+}
+
+class CImageFileEditorTest : public fx::SelectedFolderFixture {
+protected:
+    static void SetUpTestSuite() { Platform::InitialiseXmpToolkit(); }
+    static void TearDownTestSuite() { Platform::TerminateXmpToolkit(); }
+
+    void Write(const std::string& name, const Bytes& bytes)
+    {
+        std::filesystem::create_directories((files.path / name).parent_path());
+        fx::WriteBytes(files.path / name, bytes);
+    }
+    Bytes Read(const std::string& name) const { return fx::ReadBytes(files.path / name); }
+
+    // The editor's job over the selection.
+    bool Walk(CImageFileEditor& editor, const std::vector<std::string>& selected)
+    {
+        const RefPtr<Folder> folder = Open(selected);
+        return ProcessSelectedItems(*folder, editor, status);
+    }
+
+    // The file read back through the formats.
+    Image Load(const std::string& name)
+    {
+        CLoadAny loader(registry);
+        Image image;
+        loader.LoadImageFile(files.Wide(name), image, status);
+        return image;
+    }
+    std::wstring Keywords(const std::string& name) { return CPropertyServerIPTC(Load(name)).GetSubject(); }
+
+    // jpegtran's turn of the file with its edge trimmed.
+    std::optional<Bytes> Jpegtran(const Bytes& file, const std::string& angle)
+    {
+        const auto run = fx::RunJpegTool("jpegtran", files, file, {"-rotate", angle, "-trim"});
+        if (!run || !run->succeeded)
+            return std::nullopt;
+        return Bytes(run->output.begin(), run->output.end());
+    }
+
+    const ImageLoaderRegistry registry;
+    RowStatus status;
+};
+
+class TagEditorTest : public CImageFileEditorTest {};
+
+TEST_F(TagEditorTest, HolidayGoesIntoAJpegWithoutRecompressionAndIntoAPngThroughItsLoader)
+{
+    const Bytes jpeg = ColourJpeg(40, 24);
+    Write("a.jpg", jpeg);
+    Write("b.png", fx::BuildPng({}));
+    TagEditor editor(registry, L"Holiday", TagEditor::Mode::Add);
+    EXPECT_TRUE(Walk(editor, {"a.jpg", "b.png"}));
+
+    const Bytes tagged = Read("a.jpg");
+    fx::ExpectSameCoefficients(tagged, jpeg);
+    const std::vector<std::string> segments = Segments(tagged);
+    ASSERT_EQ(segments.size(), 5u) << testing::PrintToString(segments);
+    EXPECT_EQ(segments[0].substr(0, 9), "APP0 JFIF");
+    EXPECT_EQ(segments[1].substr(0, 9), "APP1 Exif");
+    EXPECT_EQ(segments[2], "COM");
+    EXPECT_EQ(segments[3].substr(0, 15), "APP13 Photoshop") << "IPTC after the file's other segments";
+    EXPECT_EQ(segments[4].substr(0, 29), "APP1 http://ns.adobe.com/xap/") << "XMP last";
+    EXPECT_EQ(Keywords("a.jpg"), L"Holiday");
+    if (fx::ExifToolInstalled()) {
+        const auto tags = fx::ExifToolTags(files.Native("a.jpg"), {"-Keywords", "-Subject"});
+        EXPECT_EQ(tags.count("Keywords") ? tags.at("Keywords") : "", "Holiday");
+        EXPECT_EQ(tags.count("Subject") ? tags.at("Subject") : "", "Holiday");
+    }
+
+    const Bytes png = Read("b.png");
+    ASSERT_GE(png.size(), 8u);
+    EXPECT_EQ(png[1], 'P') << "still a PNG";
+    EXPECT_EQ(Load("b.png").LoaderName, L"PortableNetworkGraphics");
+    EXPECT_EQ(Keywords("b.png"), L"Holiday");
+}
+
+TEST_F(TagEditorTest, AddsAsATagSetAndRemovesWithoutRegardToCase)
+{
+    const struct {
+        const wchar_t* keywords;
+        TagEditor::Mode mode;
+        const wchar_t* tag;
+        const wchar_t* expected;
+    } cases[] = {
+        {L"Holiday", TagEditor::Mode::Add, L"Holiday", L"Holiday"},
+        {L"Holiday", TagEditor::Mode::Add, L"holiday", L"Holiday; holiday"},
+        {L"", TagEditor::Mode::Add, L"Sea", L"Sea"},
+        {L"Sea; Holiday; HOLIDAY; holiday", TagEditor::Mode::Remove, L"holiday", L"Sea"},
+        {L"Sea", TagEditor::Mode::Remove, L"Sky", L"Sea"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "keywords=" << testing::PrintToString(std::wstring(c.keywords))
+                                        << " tag=" << testing::PrintToString(std::wstring(c.tag)));
+        CPropertyServerIPTC server{MetaData(MetaDataIptc)};
+        server.SetSubject(c.keywords);
+        TagEditor(registry, c.tag, c.mode).EditMetadata(server);
+        EXPECT_EQ(server.GetSubject(), c.expected);
+    }
+}
+
+class CopyrightEditorTest : public CImageFileEditorTest {};
+
+TEST_F(CopyrightEditorTest, WritesTheGivenTextsAndRefusesFormatsWithoutMetadataOrWriter)
+{
+    Write("a.jpg", ColourJpeg(16, 16));
+    const Bytes bmp = fx::BuildBmp({});
+    Write("b.bmp", bmp);
+    const Bytes wmf = fx::WmfWriter().SetWindowExt(100, 100).Build();
+    Write("c.wmf", wmf);
+    {
+        CopyrightEditor first(registry, L"Ann", L"", L"(c) Ann");
+        EXPECT_TRUE(Walk(first, {"a.jpg"}));
+        CopyrightEditor second(registry, L"", L"Archive", L"");
+        EXPECT_TRUE(Walk(second, {"a.jpg", "b.bmp", "c.wmf"}));
+    }
+    const CPropertyServerIPTC written(Load("a.jpg"));
+    EXPECT_EQ(written.GetCredit(), L"Ann");
+    EXPECT_EQ(written.GetSource(), L"Archive");
+    EXPECT_EQ(written.GetRights(), L"(c) Ann") << "an empty text leaves the field";
+
+    EXPECT_EQ(Read("b.bmp"), bmp);
+    EXPECT_EQ(Read("c.wmf"), wmf);
+    std::vector<std::wstring> reported;
+    for (const std::wstring& error : status.errors)
+        if (error.find(L"'") != std::wstring::npos)
+            reported.push_back(error);
+    EXPECT_EQ(reported, (std::vector<std::wstring>{L"Image 'b.bmp' does not support meta-data.",
+                                                   L"Saving is not supported for 'c.wmf' and images of its type."}));
+}
+
+class RotateEditorTest : public CImageFileEditorTest {};
+
+TEST_F(RotateEditorTest, TurnsAJpegAsJpegtranDoesTrimmingItsEdgeAndAPngByPixels)
+{
+    // 4:2:0 blocks of 16 x 16: neither side is a whole number of them.
+    const Bytes jpeg = ColourJpeg(40, 24);
+    Write("a.jpg", jpeg);
+    Write("b.jpg", jpeg);
+    fx::PngFixture png;
+    png.width = 3;
+    png.height = 2;
+    Write("c.png", fx::BuildPng(png));
+    Write("sub/d.jpg", jpeg);
+    {
+        RotateEditor right(registry, RotateEditor::Right);
+        EXPECT_TRUE(Walk(right, {"a.jpg", "c.png", "sub"}));
+        RotateEditor left(registry, RotateEditor::Left);
+        EXPECT_TRUE(Walk(left, {"b.jpg"}));
+    }
+    EXPECT_EQ(status.itemTotal, 1) << "the last walk's one item";
+    const fx::Coefficients turned = fx::ReadCoefficients(Read("a.jpg"));
+    EXPECT_EQ(turned.width, 16) << "the partial blocks at the edge are dropped";
+    EXPECT_EQ(turned.height, 40);
+    if (const auto theirs = Jpegtran(jpeg, "90"))
+        fx::ExpectSameCoefficients(Read("a.jpg"), *theirs);
+    if (const auto theirs = Jpegtran(jpeg, "270"))
+        fx::ExpectSameCoefficients(Read("b.jpg"), *theirs);
+
+    const Image image = Load("c.png");
+    ASSERT_FALSE(image.Pages.empty());
+    EXPECT_EQ(image.LoaderName, L"PortableNetworkGraphics");
+    const RECT bounds = image.GetBoundingRect();
+    EXPECT_EQ(bounds.right - bounds.left, 2);
+    EXPECT_EQ(bounds.bottom - bounds.top, 3);
+    EXPECT_EQ(Read("sub/d.jpg"), jpeg) << "a sub-folder is passed over";
+}
+
+TEST_F(RotateEditorTest, ACancelMidTurnLeavesTheFileAndOneAfterTheLastRowLeavesItTurnedOnce)
+{
+    const Bytes jpeg = ColourJpeg(64, 48);
+    Write("a.jpg", jpeg);
+    Write("b.jpg", jpeg);
+
+    status.cancelAt = 3;
+    RotateEditor editor(registry, RotateEditor::Right);
+    EXPECT_FALSE(Walk(editor, {"a.jpg", "b.jpg"}));
+    EXPECT_EQ(Read("a.jpg"), jpeg) << "stopped at a row: wholly old";
+    EXPECT_EQ(Read("b.jpg"), jpeg) << "the walk stopped after the item";
+    EXPECT_EQ(status.items, std::vector<std::wstring>{L"a.jpg"});
+    ASSERT_GT(status.rows, 3);
+
+    // Cancelled as the last row is reported: the file was finished and stays
+    // turned once, not sent through the general path a second time.
+    const int rows = status.rows;
+    status = RowStatus();
+    status.cancelAt = rows;
+    RotateEditor again(registry, RotateEditor::Right);
+    EXPECT_FALSE(Walk(again, {"a.jpg", "b.jpg"}));
+    EXPECT_EQ(status.lastRow, rows);
+    const fx::Coefficients turned = fx::ReadCoefficients(Read("a.jpg"));
+    EXPECT_EQ(turned.width, 48);
+    EXPECT_EQ(turned.height, 64);
+    if (const auto theirs = Jpegtran(jpeg, "90"))
+        fx::ExpectSameCoefficients(Read("a.jpg"), *theirs);
+    EXPECT_EQ(Read("b.jpg"), jpeg);
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+// The jobs that edit every selected image file of the open folder: add
+// copyright texts, add or remove a tag, turn left or right. Each is a job of
+// the item walk (folder/item_walk.h) that edits a file in two tries: a JPEG
+// first without recompression (its segments or its DCT coefficients), and
+// only when that fails the file read through its format's loader, changed in
+// memory and written back in its own format. Sub-folders are passed over. A
+// file is either wholly old or wholly new. UI thread; the commands of the
+// normal view build them.
+#pragma once
+
+#include <string>
+
+#include "base/status.h"
+#include "folder/folder.h"
+#include "folder/folder_item.h"
+#include "formats/jpeg/jpeg_transform.h"
+#include "formats/load_any.h"
+#include "imaging/image.h"
+
+class CPropertyServerIPTC;
+
+namespace QV {
+
+class CImageFileEditor : public CLoadAny, public IJpegMetadataEditor {
+public:
+    // The registry outlives the editor. `code` is the lossless try's turn.
+    CImageFileEditor(const ImageLoaderRegistry& registry, JpegTransform code);
+
+    // The walk's file step: the lossless try, then the general one when it
+    // failed. The answer is not used by the walk.
+    bool ProcessFile(FolderItem& item, IStatus& status);
+    // Sub-folders are passed over, also those that cannot be opened.
+    bool ProcessFolder(Folder&, IStatus&) { return true; }
+    bool FolderNotOpened(FolderItem&, IStatus&) { return true; }
+
+    // The item being edited; null between files.
+    const FolderItem* GetCurrentItem() const { return m_current; }
+    const JpegFileTransform& GetJpegTransform() const { return m_transform; }
+
+    // The general path's change: `destination` (empty) becomes the changed
+    // copy of `source`. False when it failed (with its text on the status)
+    // or was cancelled.
+    virtual bool Change(Image& destination, const Image& source, IStatus& status) = 0;
+
+    // IJpegMetadataEditor: the change of the descriptive texts; none here.
+    void EditMetadata(CPropertyServerIPTC&) override {}
+
+private:
+    JpegFileTransform m_transform;
+    const FolderItem* m_current = nullptr;
+};
+
+// Rewrites the item's file without recompression as the transform says, the
+// new file replacing the old only once it is whole. True when it was
+// replaced, also when a cancel came after the last row was transformed. False
+// with the text on the status otherwise (libjpeg's message for a file that is
+// no JPEG), the file as it was.
+bool EditJpegLossless(const JpegFileTransform& transform, FolderItem& item, IStatus& status);
+// Reads the item's file through the editor's loaders, changes it and writes
+// it back in its own format; false with the item's error on the status when
+// it cannot be read, its format cannot be written, the change fails or the
+// write fails (the file as it was).
+bool EditFileByLoading(FolderItem& item, CImageFileEditor& editor, IStatus& status);
+// The metadata editors' general change: a copy of the source sharing its
+// pages, with the editor's change of its texts; false with "Image '%s' does
+// not support meta-data." for a format that keeps none.
+bool EditMetadata(Image& destination, const Image& source, CImageFileEditor& editor, IStatus& status);
+
+// Writes the credit, source and copyright texts that are not empty.
+class CopyrightEditor : public CImageFileEditor {
+public:
+    CopyrightEditor(const ImageLoaderRegistry& registry, std::wstring credit, std::wstring source,
+                    std::wstring copyright);
+
+    bool Change(Image& destination, const Image& source, IStatus& status) override
+    {
+        return QV::EditMetadata(destination, source, *this, status);
+    }
+    void EditMetadata(CPropertyServerIPTC& server) override { Apply(server); }
+    void Apply(CPropertyServerIPTC& server) const;
+
+private:
+    std::wstring m_credit;
+    std::wstring m_source;
+    std::wstring m_copyright;
+};
+
+// Adds one tag to the keywords, or removes every keyword equal to it without
+// regard to case.
+class TagEditor : public CImageFileEditor {
+public:
+    enum class Mode { Add, Remove };
+
+    TagEditor(const ImageLoaderRegistry& registry, std::wstring tag, Mode mode);
+
+    bool Change(Image& destination, const Image& source, IStatus& status) override
+    {
+        return QV::EditMetadata(destination, source, *this, status);
+    }
+    void EditMetadata(CPropertyServerIPTC& server) override;
+    void AddTags(CPropertyServerIPTC& server) const;
+    void RemoveTags(CPropertyServerIPTC& server) const;
+
+private:
+    std::wstring m_tag;
+    Mode m_mode;
+};
+
+// Turns every picture a quarter: left (anticlockwise) or right.
+class RotateEditor : public CImageFileEditor {
+public:
+    enum Direction { Left = 1, Right = 2 };
+
+    RotateEditor(const ImageLoaderRegistry& registry, int direction);
+
+    bool Change(Image& destination, const Image& source, IStatus& status) override
+    {
+        return Rotate(destination, source, status);
+    }
+    bool Rotate(Image& destination, const Image& source, IStatus& status) const;
+
+    // The lossless turn of a direction: 1 gives 270 degrees clockwise, 2
+    // gives 90, anything else none.
+    static JpegTransform TransformOf(int direction);
+
+private:
+    int m_direction;
+};
+
+} // namespace QV
