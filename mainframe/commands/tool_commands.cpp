@@ -6,6 +6,7 @@
 #include "mainframe/commands/command.h"
 #include "mainframe/views/normal_view.h"
 #include "tools/wx/tool_convert_page.h"
+#include "tools/wx/tool_jpeg_pages.h"
 #include "tools/wx/tool_resize_page.h"
 
 namespace {
@@ -13,6 +14,7 @@ namespace {
 // Each tool's wizard with its own pages.
 int RunWizard(CToolConvert& tool, wxWindow* parent) { return DoModalConvert(tool, parent); }
 int RunWizard(CToolResize& tool, wxWindow* parent) { return DoModalResize(tool, parent); }
+int RunWizard(CToolJpeg& tool, wxWindow* parent) { return DoModalJpeg(tool, parent); }
 
 // A tool built over the open folder for one run of its wizard.
 template <class View, class Tool>
@@ -33,4 +35,5 @@ void RegisterToolCommands(CommandMap& map, NormalView& view)
 {
     map.Register<CommandTool<NormalView, CToolConvert>>(ToolCommand::Convert, view);
     map.Register<CommandTool<NormalView, CToolResize>>(ToolCommand::Resize, view);
+    map.Register<CommandTool<NormalView, CToolJpeg>>(ToolCommand::Jpeg, view);
 }

@@ -1,6 +1,7 @@
-// The batch tools' commands of the normal view: "Convert Images" and "Resize
-// Images" each build their tool over the open folder, run its wizard over the
-// main window (the tool reads and writes its own settings) and let it go.
+// The batch tools' commands of the normal view: "Convert Images", "Resize
+// Images" and "Loss-Less Jpeg" each build their tool over the open folder,
+// run its wizard over the main window (the tool reads and writes its own
+// settings) and let it go.
 // UI thread only.
 #pragma once
 
@@ -12,6 +13,7 @@ class NormalView;
 namespace ToolCommand {
 constexpr UINT Convert = 40317;
 constexpr UINT Resize = 40462;
+constexpr UINT Jpeg = 40321;
 } // namespace ToolCommand
 
 // Registers the tool commands into `map` with `view` as their owner (which

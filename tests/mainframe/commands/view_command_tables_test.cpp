@@ -123,7 +123,7 @@ const Row kNormalRows[] = {
     {40318, "CommandTagSelectedDlg<NormalView>"},
     {40317, "CommandTool<NormalView, CToolConvert>"},
     {40462, "CommandTool<NormalView, CToolResize>"},
-    {40321, "CommandTool<NormalView, CToolJpeg>", kLater},
+    {40321, "CommandTool<NormalView, CToolJpeg>"},
     {40313, "CommandShowFlickrPicOfInterest"},
     {40168, "CommandShowTask"},
     {40402, "CommandShowTask"},

@@ -1,0 +1,2 @@
+# The batch tools live in the tools library.
+set(QV_BENCH_LIBS qv_tools)
