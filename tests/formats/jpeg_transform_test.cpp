@@ -836,6 +836,47 @@ TEST_F(JpegTransform, MetadataTheFileCannotHoldOrAFailedWriteGiveTheLibrarysMess
     EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{L"Bogus marker length"});
 }
 
+TEST_F(JpegTransform, AWholeFileReportsEveryRowOfBlocksAndIsCodedAsAsked)
+{
+    // 4:2:0, 64 x 48: 6 rows of luminance blocks and 3 of each colour; turned, 8 and 4.
+    const Bytes file = QV::Test::BuildJpeg(kWholeFile);
+    const struct {
+        const char* name;
+        QV::JpegTransform code;
+        bool optimize, arithmetic, progressive;
+        const wchar_t* lastRow;
+    } cases[] = {
+        {"as it is", QV::JpegTransformNone, false, false, false, L"12/12"},
+        {"optimised", QV::JpegTransformNone, true, false, false, L"12/12"},
+        {"arithmetic", QV::JpegTransformNone, false, true, false, L"12/12"},
+        {"progressive and optimised", QV::JpegTransformNone, true, false, true, L"12/12"},
+        {"turned", QV::JpegTransformRotate90, false, false, false, L"16/16"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QV::Blob source;
+        source.Assign(file.size(), file.data());
+        QV::StreamConstBlob input(source);
+        QV::Blob result;
+        QV::StreamBlob output(&result);
+        QV::JpegFileTransform how;
+        how.Code = c.code;
+        how.Optimize = c.optimize;
+        how.Arithmetic = c.arithmetic;
+        how.Progressive = c.progressive;
+        RecordingStatus rows;
+        ASSERT_TRUE(QV::TransformJpegFile(input, output, how, rows));
+        output.Close(nullptr);
+        ASSERT_FALSE(rows.Of(L"Progress").empty());
+        EXPECT_EQ(rows.Of(L"Progress").back(), c.lastRow);
+        const Coefficients coded = ReadCoefficients(BlobBytes(result));
+        EXPECT_EQ(coded.arithmetic, c.arithmetic);
+        EXPECT_EQ(coded.progressive, c.progressive);
+        if (c.code == QV::JpegTransformNone)
+            ExpectSameCoefficients(BlobBytes(result), file);
+    }
+}
+
 } // namespace
 
 // A kept file whose frame header declares a size over the pixel budget (a few
