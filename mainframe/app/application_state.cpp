@@ -17,8 +17,27 @@ ApplicationState::ApplicationState(Coupling& owner, std::unique_ptr<ImageLoaderR
       m_folder(owner, std::move(registry), cachePath,
                std::shared_ptr<IWorkerPosts>(m_workerShared, &m_workerShared->relay)),
       m_imageState(owner, m_folder.GetImageLoaderRegistry()),
-      m_locationList(owner)
+      m_locationList(owner),
+      m_flickrThread(new QV::RefObj<FlickrThread>(m_folder.GetImageLoaderRegistry(), GetWorkerKeepAlive(), nullptr))
 {
+}
+
+ApplicationState::~ApplicationState()
+{
+    // No fetch may outlive the state: a thread that overran the wait still
+    // posts nothing and holds the registry through its keep-alive.
+    StopFlickrThread(kFlickrStopWait);
+}
+
+void ApplicationState::StartFlickrThread(FlickrThread::PostChange postChange)
+{
+    m_flickrThread->SetPostChange(std::move(postChange));
+    m_flickrThread->Start();
+}
+
+bool ApplicationState::StopFlickrThread(uint32_t milliseconds)
+{
+    return m_flickrThread->Stop(milliseconds);
 }
 
 std::shared_ptr<const void> ApplicationState::GetWorkerKeepAlive() const

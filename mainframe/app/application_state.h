@@ -11,10 +11,12 @@
 #include <string>
 
 #include "base/delegate.h"
+#include "base/referenced.h"
 #include "browser/image_state.h"
 #include "folder/folder_history.h"
 #include "folder/folder_state.h"
 #include "folder/folder_workers.h"
+#include "flickr/flickr_thread.h"
 #include "folder/location_list.h"
 #include "mainframe/frame/worker_post_relay.h"
 
@@ -56,6 +58,19 @@ public:
     // As the owner closes: no worker call reaches it any more.
     void DetachWorkers() { m_workerShared->relay.Detach(); }
 
+    // The photo service's picture of interest and the thread that fetches
+    // it. The owner starts the thread with its other workers, giving it the
+    // way to fire the change event on the user-interface thread.
+    FlickrThread& GetFlickrThread() { return *m_flickrThread; }
+    PictureOfInterest& GetPictureOfInterest() { return m_flickrThread->GetPictureOfInterest(); }
+    void StartFlickrThread(FlickrThread::PostChange postChange);
+    // Stops it and waits at most `milliseconds`; nothing is posted afterwards.
+    // True when it has ended (or never started).
+    bool StopFlickrThread(uint32_t milliseconds);
+    // The longest wait for the thread as the state goes.
+    static constexpr uint32_t kFlickrStopWait = 30000;
+    ~ApplicationState();
+
     // Fired by the commands that toggle a shared display setting and when the
     // Ctrl key goes down or up; observers re-read the settings.
     Delegate::Event m_changeEvent;
@@ -73,6 +88,9 @@ private:
     ImageState m_imageState;
     FolderHistory m_folderHistory;
     LocationList m_locationList;
+    // Last: it reads the registry, which the keep-alive holds for a thread
+    // that overran its stop wait.
+    QV::RefPtr<QV::RefObj<FlickrThread>> m_flickrThread;
 };
 
 // The main frame's application state while the frame exists, else null. For

@@ -451,6 +451,9 @@ void CMainFrame::StartWorkers()
     m_workersStarted = true;
     m_decodeAndScale->Start();
     m_state->GetFolderWorkers().StartWorkers();
+    // The picture panel re-reads the picture of interest on this thread. A
+    // post still queued when the window goes is dropped with the window.
+    m_state->StartFlickrThread([this](Delegate::Event& change) { CallAfter([&change] { change.Invoke(); }); });
 }
 
 bool CMainFrame::StopWorkers()
@@ -462,9 +465,10 @@ bool CMainFrame::StopWorkers()
     m_decodeAndScale->Stop();
     const bool imageWorkerEnded = m_decodeAndScale->WaitForEnd(m_decodeAndScaleWait);
     const bool folderWorkersEnded = m_state->GetFolderWorkers().StopWorkers(m_folderWorkerWait);
+    const bool flickrEnded = m_state->StopFlickrThread(m_folderWorkerWait);
     // A worker that overran its wait reaches nothing of the window when it ends.
     m_state->DetachWorkers();
-    return imageWorkerEnded && folderWorkersEnded;
+    return imageWorkerEnded && folderWorkersEnded && flickrEnded;
 }
 
 void CMainFrame::OpenCommandLinePath()

@@ -267,7 +267,7 @@ wxWindow* NormalView::Activate(wxWindow* parent)
         m_folderCtrl->SetImageLoaderRegistry(&m_state.GetImageLoaderRegistry());
         m_folderCtrl->SetLayout(m_folderLayout);
         m_imageCtrl = new CImageCtrl(m_window, m_state.GetImageState(), &m_state.GetFolderState(), m_state.m_changeEvent,
-                                     m_pictureOfInterest);
+                                     m_state.GetPictureOfInterest());
         FolderState& folder = m_state.GetFolderState();
         folder.FolderChanged.Add(this, &NormalView::OnFolderChanged);
         folder.SelectionChanged.Add(this, &NormalView::OnSelectionChanged);

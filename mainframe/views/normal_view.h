@@ -213,7 +213,6 @@ private:
 
     Coupling& m_coupling;
     ApplicationState& m_state;
-    PictureOfInterest m_pictureOfInterest;
     wxSplitterWindow* m_window = nullptr;
     CImageCtrl* m_imageCtrl = nullptr;
     CFolderCtrl* m_folderCtrl = nullptr;

@@ -65,6 +65,12 @@ public:
         std::lock_guard lock(m_mutex);
         m_answers[method] = xml;
     }
+    // The body served for a path outside the REST endpoint (a photo's image).
+    void ServeFile(const std::string& path, std::string body)
+    {
+        std::lock_guard lock(m_mutex);
+        m_files[path] = std::move(body);
+    }
     // flickr.auth.getToken hands out a token only for a frob that the user
     // authorised (the test's browser calls this with the page's address).
     bool VisitAuthorizationPage(const std::string& address)
@@ -102,8 +108,10 @@ private:
     {
         std::lock_guard lock(m_mutex);
         m_calls.push_back(request);
-        if (request.path != "/services/rest/")
-            return HttpReply{404, "not here"};
+        if (request.path != "/services/rest/") {
+            const auto file = m_files.find(request.path);
+            return file == m_files.end() ? HttpReply{404, "not here"} : HttpReply{200, file->second};
+        }
         if (request.Param("api_sig") != ExpectedSignature(request.pairs) || request.Param("api_key") != kApiKey)
             return HttpReply{200, Failure(96, "Invalid signature")};
         const std::string method = request.Param("method");
@@ -118,6 +126,7 @@ private:
     std::mutex m_mutex;
     std::map<std::string, std::string> m_answers;
     std::set<std::string> m_authorisedFrobs;
+    std::map<std::string, std::string> m_files;
     std::vector<HttpRequest> m_calls;
     // Last, so that it stops serving before the members it uses go.
     LoopbackServer m_server;

@@ -1,0 +1,153 @@
+#include "flickr/flickr_thread.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+#include "base/application_settings.h"
+#include "base/process_globals.h"
+#include "base/status.h"
+#include "base/stream_blob.h"
+#include "flickr/flickr_methods.h"
+#include "flickr/internet_stream.h"
+#include "formats/load_any.h"
+#include "platform/internet_state.h"
+
+namespace {
+
+FlickrThread::Environment ProgramEnvironment()
+{
+    FlickrThread::Environment environment;
+    environment.isConnected = &QV::Platform::InternetGetConnectedState;
+    environment.isEnabled = [] { return g_Application.SettingValue(&ApplicationSettings::ShowFlickrPicOfInterest); };
+    environment.random = [] {
+        // Seeded from the clock as the walk starts, so that each run starts
+        // somewhere else.
+        static const bool seeded = [] {
+            std::srand(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+            return true;
+        }();
+        (void)seeded;
+        return std::rand() % 32768;
+    };
+    return environment;
+}
+
+} // namespace
+
+bool CopyStream(QV::IStreamIn& from, QV::IStreamOut& to, QV::IStatus& status)
+{
+    ULONGLONG total = 0;
+    from.GetSize(total);
+    ULONGLONG done = 0;
+    uint8_t block[1024];
+    for (;;) {
+        if (status.IsCancelled())
+            return false;
+        DWORD read = 0;
+        if (!from.Read(block, sizeof block, &read))
+            return false;
+        if (read == 0)
+            return true;
+        DWORD written = 0;
+        if (!to.Write(block, read, &written) || written != read)
+            return false;
+        done += read;
+        status.Progress(static_cast<int>(done), static_cast<int>(std::max<ULONGLONG>(total, sizeof block)));
+    }
+}
+
+FlickrThread::FlickrThread(const ImageLoaderRegistry& registry, std::shared_ptr<const void> keepAlive,
+                           PostChange postChange)
+    : FlickrThread(registry, std::move(keepAlive), std::move(postChange), ProgramEnvironment())
+{
+}
+
+FlickrThread::FlickrThread(const ImageLoaderRegistry& registry, std::shared_ptr<const void> keepAlive,
+                           PostChange postChange, Environment environment)
+    : m_registry(registry), m_keepAlive(std::move(keepAlive)), m_environment(std::move(environment)),
+      m_postChange(std::move(postChange))
+{
+}
+
+void FlickrThread::SetPostChange(PostChange postChange)
+{
+    std::lock_guard lock(m_postLock);
+    m_postChange = std::move(postChange);
+}
+
+bool FlickrThread::Stop(uint32_t milliseconds)
+{
+    RequestStop();
+    SetPostChange(nullptr);
+    m_wake.Set();
+    return WaitForEnd(milliseconds);
+}
+
+std::size_t FlickrThread::StartIndex(std::size_t count, int random)
+{
+    // Over 32768 values, so that the largest one still falls on the last photo.
+    return count * static_cast<std::size_t>(random) / 32768;
+}
+
+void FlickrThread::Run()
+{
+    g_Application.Log(L"Flickr thread started");
+    if (!m_environment.isConnected())
+        return;
+    InterestingImageResponse list;
+    while (!IsStopRequested()) {
+        const uint32_t woken = QV::Platform::Event::WaitForAny({&g_StopEvent, &m_wake}, m_environment.period);
+        if (woken == QV::Platform::WAIT_OBJECT_0)
+            break;
+        if (IsStopRequested())
+            break;
+        if (woken != QV::Platform::WAIT_OBJECT_0 + 1 && woken != QV::Platform::WAIT_TIMEOUT)
+            continue;
+        if (!m_environment.isEnabled())
+            continue;
+        if (list.photos.empty()) {
+            GetInterestingList(list);
+            list.index = static_cast<int>(StartIndex(list.photos.size(), m_environment.random()));
+        } else {
+            list.index = static_cast<int>((static_cast<std::size_t>(list.index) + 1) % list.photos.size());
+        }
+        ShowNext(list);
+    }
+}
+
+void FlickrThread::ShowNext(const InterestingImageResponse& list)
+{
+    if (list.photos.empty())
+        return;
+    const FlickrPhoto& photo = list.photos[static_cast<std::size_t>(list.index)];
+    const QV::Image picture = LoadThumbnail(photo);
+    SetPicture(photo, picture);
+}
+
+QV::Image FlickrThread::LoadThumbnail(const FlickrPhoto& photo)
+{
+    QV::Image picture;
+    InternetStreamIn stream;
+    if (!stream.Open(GetThumbnailUrl(photo)))
+        return picture;
+    // The decoders seek, which the network cannot: the thumbnail (a few
+    // kilobytes) is read whole first.
+    QV::Blob bytes;
+    QV::StreamBlob buffer(&bytes);
+    if (!CopyStream(stream, buffer))
+        return picture;
+    buffer.Seek(FILE_BEGIN, 0);
+    CLoadAny loader(m_registry);
+    if (!loader.ReadImage(L"JPG", buffer, picture, QV::g_NullStatus))
+        return QV::Image();
+    return picture;
+}
+
+void FlickrThread::SetPicture(const FlickrPhoto& photo, const QV::Image& picture)
+{
+    m_picture.SetPicture(photo, picture);
+    std::lock_guard lock(m_postLock);
+    if (m_postChange)
+        m_postChange(m_picture.m_changeEvent);
+}

@@ -1,0 +1,88 @@
+// The picture of interest: a worker thread that fetches the service's list of
+// interesting photos once, then, once a minute or when woken, and only while
+// the user's "ShowFlickrPicOfInterest" option is on, downloads the thumbnail
+// of the next photo of the list and hands it to the picture panel. The list is
+// walked from a random start and wraps around; an empty answer is fetched
+// again at the next step. Without a network at its start the thread ends and
+// shows nothing for the rest of the run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "base/delegate.h"
+#include "base/status.h"
+#include "base/stream.h"
+#include "base/thread.h"
+#include "flickr/response.h"
+#include "platform/event.h"
+#include "ui/flickr_services.h"
+
+class ImageLoaderRegistry;
+
+// Reads `from` to its end into `to` in blocks of 1,024 bytes, reporting
+// Progress (bytes so far of the larger of the announced size and one block)
+// and asking IsCancelled before each block. False when a read or a write
+// failed or the user cancelled.
+bool CopyStream(QV::IStreamIn& from, QV::IStreamOut& to, QV::IStatus& status = QV::g_NullStatus);
+
+class FlickrThread : public QV::Thread {
+public:
+    // What the thread asks of the program around it; the defaults are the
+    // program's own, tests put their own in.
+    struct Environment {
+        // Whether the computer is on line, asked once as the thread starts.
+        std::function<bool()> isConnected;
+        // The user's option, asked before each step.
+        std::function<bool()> isEnabled;
+        // A value from 0 to 32767 for the walk's start.
+        std::function<int()> random;
+        // The longest wait between two pictures.
+        uint32_t period = 60000;
+    };
+    // Hands the change event to the user-interface thread, which fires it.
+    using PostChange = std::function<void(Delegate::Event& change)>;
+
+    // The registry outlives the thread, or `keepAlive` holds it until the
+    // thread object goes. Call Start once the object is held.
+    FlickrThread(const ImageLoaderRegistry& registry, std::shared_ptr<const void> keepAlive, PostChange postChange);
+    FlickrThread(const ImageLoaderRegistry& registry, std::shared_ptr<const void> keepAlive, PostChange postChange,
+                 Environment environment);
+
+    // Replaces the post (before Start, or to take it away).
+    void SetPostChange(PostChange postChange);
+    // Shows the next picture now (when the option is on).
+    void Wake() { m_wake.Set(); }
+    // Asks the thread to end and waits for it at most `milliseconds`; from
+    // then on it posts no change, even when it overran the wait. True when it
+    // has ended or never started.
+    bool Stop(uint32_t milliseconds);
+
+    // The current photo and its thumbnail, and the event the panel follows.
+    PictureOfInterest& GetPictureOfInterest() { return m_picture; }
+
+    // Where a walk over `count` photos starts for a random value from 0 to
+    // 32767: always below `count`.
+    static std::size_t StartIndex(std::size_t count, int random);
+
+protected:
+    void Run() override;
+
+private:
+    void ShowNext(const InterestingImageResponse& list);
+    QV::Image LoadThumbnail(const FlickrPhoto& photo);
+    void SetPicture(const FlickrPhoto& photo, const QV::Image& picture);
+
+    // Signalled at first, so that the first picture comes without a wait.
+    QV::Platform::Event m_wake{false, true};
+    const ImageLoaderRegistry& m_registry;
+    std::shared_ptr<const void> m_keepAlive;
+    Environment m_environment;
+    PictureOfInterest m_picture;
+    // Guards the post, which Stop takes away.
+    std::mutex m_postLock;
+    PostChange m_postChange;
+};
