@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -595,6 +596,19 @@ std::span<const uint8_t> ReadRest(QV::IStreamIn& input, QV::Platform::LargePageB
     return {grown.Data(), grown.Size()};
 }
 
+// The rest of the stream in memory, as the library's transformer works on
+// the whole of it; a read that fails is the item's error.
+std::optional<std::span<const uint8_t>> ReadWholeStream(QV::IStreamIn& input, QV::Platform::LargePageBuffer& exact,
+                                                        QV::Blob& grown, QV::IStatus& status)
+{
+    try {
+        return ReadRest(input, exact, grown);
+    } catch (const std::exception& error) {
+        status.SetItemError(QV::Platform::AnsiToWide(error.what()));
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 bool CLoadJpg::TransformLossless(QV::IStreamOut& output, QV::IStreamIn& input, const QV::Image& image,
@@ -602,15 +616,8 @@ bool CLoadJpg::TransformLossless(QV::IStreamOut& output, QV::IStreamIn& input, c
 {
     QV::Platform::LargePageBuffer exact;
     QV::Blob grown;
-    std::span<const uint8_t> bytes;
-    try {
-        // The library's transformer works on the whole stream in memory.
-        bytes = ReadRest(input, exact, grown);
-    } catch (const std::exception& error) {
-        status.SetItemError(QV::Platform::AnsiToWide(error.what()));
-        return false;
-    }
-    return TransformLossless(output, bytes, image, status);
+    const std::optional<std::span<const uint8_t>> bytes = ReadWholeStream(input, exact, grown, status);
+    return bytes && TransformLossless(output, *bytes, image, status);
 }
 
 bool CLoadJpg::TransformLossless(QV::IStreamOut& output, std::span<const uint8_t> input, const QV::Image& image,
@@ -632,15 +639,9 @@ bool CLoadJpg::TransformFile(QV::IStreamOut& output, QV::IStreamIn& input, const
     } forget{m_file};
     QV::Platform::LargePageBuffer exact;
     QV::Blob grown;
-    std::span<const uint8_t> bytes;
-    try {
-        bytes = ReadRest(input, exact, grown);
-    } catch (const std::exception& error) {
-        status.SetItemError(QV::Platform::AnsiToWide(error.what()));
-        return false;
-    }
+    const std::optional<std::span<const uint8_t>> bytes = ReadWholeStream(input, exact, grown, status);
     // Once the last row is through, a cancel no longer undoes the file.
-    return RunTransform(output, bytes, QV::Image(), status);
+    return bytes && RunTransform(output, *bytes, QV::Image(), status);
 }
 
 bool CLoadJpg::RunTransform(QV::IStreamOut& output, std::span<const uint8_t> input, const QV::Image& image,
