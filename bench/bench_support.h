@@ -100,6 +100,19 @@ struct Timing {
 
 // How many files a benchmark over a folder of photographs makes:
 // QV_BENCH_FILES when it is set, else 200.
+// Our times and a peer's, per run, and the ratios of ours to the peer's, wall
+// and CPU, as the benchmark's counters.
+inline void ReportAgainstPeer(benchmark::State& state, const std::string& peer, const Timing& ours, const Timing& theirs)
+{
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["ours_s"] = ours.wall / runs;
+    state.counters["ours_cpu_s"] = ours.cpu / runs;
+    state.counters[peer + "_s"] = theirs.wall / runs;
+    state.counters[peer + "_cpu_s"] = theirs.cpu / runs;
+    state.counters["ours_over_" + peer] = ours.wall / theirs.wall;
+    state.counters["ours_over_" + peer + "_cpu"] = ours.cpu / theirs.cpu;
+}
+
 inline int FolderFileCount()
 {
     const char* count = std::getenv("QV_BENCH_FILES");

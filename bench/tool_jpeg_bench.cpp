@@ -72,14 +72,8 @@ void BM_JpegToolTurnAgainstJpegtran(benchmark::State& state)
         state.SkipWithError("jpegtran is missing or failed");
         return;
     }
-    const double runs = static_cast<double>(state.iterations());
     state.counters["files"] = static_cast<double>(files.size());
-    state.counters["ours_s"] = ours.wall / runs;
-    state.counters["ours_cpu_s"] = ours.cpu / runs;
-    state.counters["jpegtran_s"] = jpegtran.wall / runs;
-    state.counters["jpegtran_cpu_s"] = jpegtran.cpu / runs;
-    state.counters["ours_over_jpegtran"] = ours.wall / jpegtran.wall;
-    state.counters["ours_over_jpegtran_cpu"] = ours.cpu / jpegtran.cpu;
+    Bench::ReportAgainstPeer(state, "jpegtran", ours, jpegtran);
 }
 
 BENCHMARK(BM_JpegToolTurnAgainstJpegtran)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

@@ -80,18 +80,9 @@ void BM_ResizeToolAgainstVipsAndImageMagick(benchmark::State& state)
         state.SkipWithError("vipsthumbnail or convert is missing or failed (scripts/install-deps --bench)");
         return;
     }
-    const double runs = static_cast<double>(state.iterations());
     state.counters["files"] = static_cast<double>(files.size());
-    state.counters["ours_s"] = ours.wall / runs;
-    state.counters["ours_cpu_s"] = ours.cpu / runs;
-    state.counters["vips_s"] = vips.wall / runs;
-    state.counters["vips_cpu_s"] = vips.cpu / runs;
-    state.counters["convert_s"] = magick.wall / runs;
-    state.counters["convert_cpu_s"] = magick.cpu / runs;
-    state.counters["ours_over_vips"] = ours.wall / vips.wall;
-    state.counters["ours_over_vips_cpu"] = ours.cpu / vips.cpu;
-    state.counters["ours_over_convert"] = ours.wall / magick.wall;
-    state.counters["ours_over_convert_cpu"] = ours.cpu / magick.cpu;
+    Bench::ReportAgainstPeer(state, "vips", ours, vips);
+    Bench::ReportAgainstPeer(state, "convert", ours, magick);
 }
 
 BENCHMARK(BM_ResizeToolAgainstVipsAndImageMagick)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

@@ -87,14 +87,8 @@ void BM_GalleryWriterAgainstVipsThumbnail(benchmark::State& state)
         state.SkipWithError("vipsthumbnail is missing or failed (scripts/install-deps --bench)");
         return;
     }
-    const double runs = static_cast<double>(state.iterations());
     state.counters["files"] = static_cast<double>(files.size());
-    state.counters["ours_s"] = ours.wall / runs;
-    state.counters["ours_cpu_s"] = ours.cpu / runs;
-    state.counters["vips_s"] = vips.wall / runs;
-    state.counters["vips_cpu_s"] = vips.cpu / runs;
-    state.counters["ours_over_vips"] = ours.wall / vips.wall;
-    state.counters["ours_over_vips_cpu"] = ours.cpu / vips.cpu;
+    Bench::ReportAgainstPeer(state, "vips", ours, vips);
 }
 
 BENCHMARK(BM_GalleryWriterAgainstVipsThumbnail)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
