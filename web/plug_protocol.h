@@ -14,9 +14,10 @@
 #include "base/referenced.h"
 #include "platform/critical_section.h"
 #include "platform/internet_protocol.h"
+#include "web/web_buffer.h"
 
 class Web;
-class WebBuffer;
+
 
 class CPlugProtocol : public QV::Referenced {
 public:

@@ -1,0 +1,13 @@
+// The browser control of the program's web views: wx's wxWebView over
+// WebKitGTK, whose web context serves the program's URL scheme. It starts on
+// an empty page. UI thread only.
+#pragma once
+
+class wxWebView;
+class wxWindow;
+
+namespace QV {
+
+wxWebView* CreateWebBrowser(wxWindow* parent);
+
+} // namespace QV
