@@ -41,6 +41,8 @@
 #include "mainframe/views/panel_view.h"
 #include "mainframe/views/print_view.h"
 #include "mainframe/views/slide_show_view.h"
+#include "mainframe/views/test_view.h"
+#include "mainframe/views/web_view.h"
 #include "platform/string_table.h"
 #include "ui/wx/controls/logo_window.h"
 #include "ui/wx/controls/skined_status_bar_ctrl.h"
@@ -117,8 +119,12 @@ void CMainFrame::MakeViews()
     auto* print = new QV::RefObj<PrintView>(*m_state);
     m_printView = print;
     m_printJobView = print;
-    m_webView = new QV::RefObj<PanelView>(bands({Band::MenuBar, Band::Logo, Band::WebToolbar}));
-    m_testView = new QV::RefObj<PanelView>(bands({Band::MenuBar, Band::Logo}));
+    auto* web = new QV::RefObj<WebView>(*m_state);
+    m_webView = web;
+    m_galleryView = web;
+    auto* test = new QV::RefObj<TestView>();
+    m_testView = test;
+    m_selfTestView = test;
     if (!m_makeContent) {
         // The program's own content: the browser view with its image pane and
         // thumbnail control beside the folder tree.
@@ -136,6 +142,7 @@ void CMainFrame::MakeViews()
         m_browserView->RegisterCommands();
     slideShow->RegisterCommands();
     print->RegisterCommands();
+    web->RegisterCommands();
 }
 
 CMainFrame::~CMainFrame()
@@ -509,6 +516,8 @@ void CMainFrame::LoadSettings()
         if (m_browserView != nullptr)
             m_browserView->LoadSettings(&archive);
         m_printJobView->LoadSettings(&archive);
+        m_galleryView->LoadSettings(&archive);
+        m_selfTestView->LoadSettings(&archive);
         if (archive.StartReadSection(kDefaultsSection))
             g_Application.ChangeSettings([&archive](ApplicationSettings& settings) { settings.Read(&archive); });
     }
@@ -524,6 +533,8 @@ void CMainFrame::SaveSettings()
     if (m_browserView != nullptr)
         m_browserView->SaveSettings(&archive);
     m_printJobView->SaveSettings(&archive);
+    m_galleryView->SaveSettings(&archive);
+    m_selfTestView->SaveSettings(&archive);
     const WindowPlacement::Record record = GetPlacement().ToRecord();
     archive.WriteBinary(kWindowRectValue, record.data(), static_cast<DWORD>(record.size()));
     if (archive.StartWriteSection(kDefaultsSection))

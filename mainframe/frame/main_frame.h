@@ -34,6 +34,8 @@ class NormalView;
 class PrintView;
 class RebarBands;
 class SearchBoxes;
+class TestView;
+class WebView;
 class DecodeAndScaleThread;
 class wxContextMenuEvent;
 class wxSysColourChangedEvent;
@@ -285,6 +287,9 @@ private:
     PrintView* m_printJobView = nullptr;
     QV::RefPtr<ViewBase> m_webView;
     QV::RefPtr<ViewBase> m_testView;
+    // The web and test views as themselves, for their settings.
+    WebView* m_galleryView = nullptr;
+    TestView* m_selfTestView = nullptr;
     wxWindow* m_treePane = nullptr;
     wxWindow* m_viewPane = nullptr;
     wxTimer m_timer;

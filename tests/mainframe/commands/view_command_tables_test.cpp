@@ -220,12 +220,12 @@ const Row kSlideShowRows[] = {
     {40402, "CommandShowTask"},
 };
 
-// The web and print views come with the gallery and printing.
+// The web and print views' own commands.
 const Row kWebRows[] = {
-    {40061, "CommandWebGenerateHTML<WebView>", kLater}, {40063, "CommandWebBack<WebView>", kLater},
-    {40062, "CommandWebForward<WebView>", kLater},      {40214, "CommandWebRefresh<WebView>", kLater},
-    {40215, "CommandWebStop<WebView>", kLater},         {40325, "CommandWebOptions<WebView>", kLater},
-    {2004, "CommandWebApply<WebView>", kLater},
+    {40061, "CommandWebGenerateHTML<WebView>"}, {40063, "CommandWebBack<WebView>"},
+    {40062, "CommandWebForward<WebView>"},      {40214, "CommandWebRefresh<WebView>"},
+    {40215, "CommandWebStop<WebView>"},         {40325, "CommandWebOptions<WebView>"},
+    {2004, "CommandWebApply<WebView>"},
 };
 const Row kPrintRows[] = {
     {57607, "CommandFilePrint<PrintView>"},         {57605, "CommandFilePageSetup<PrintView>"},

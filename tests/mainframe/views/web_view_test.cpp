@@ -1,0 +1,76 @@
+#include "mainframe/views/web_view.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+#include <wx/webview.h>
+
+#include <memory>
+
+#include "base/file_fixtures.h"
+#include "base/recording_coupling.h"
+#include "base/scoped_env.h"
+#include "base/wx/wait_for.h"
+#include "formats/image_loader_registry.h"
+#include "mainframe/app/application_state.h"
+#include "mainframe/views/test_view.h"
+#include "web/plug_protocol.h"
+#include "web/url_properties.h"
+#include "web/web.h"
+
+namespace {
+
+TEST(WebView, ThePreviewAddressCarriesTheOptionsAndTheFolderEscaped)
+{
+    QV::Test::TempFolder temp;
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
+    QV::Test::RecordingCoupling owner;
+    ApplicationState state(owner, std::make_unique<ImageLoaderRegistry>(ImageLoaderRegistry::Contents::Empty),
+                           temp.Wide("cache.DB3"));
+    QV::RefPtr<WebView> view(new QV::RefObj<WebView>(state));
+    view->GetWebSettings().ImageColumns = 7;
+
+    const std::wstring address = view->PreviewAddress(L"/photos/a b&'c/");
+    ASSERT_TRUE(address.starts_with(L"QV231:///Index?")) << QV::Platform::WideToUtf8(address);
+    EXPECT_TRUE(address.ends_with(L"&loc=/photos/a%20b%26%27c"))
+        << "escaped, without its trailing separator: " << QV::Platform::WideToUtf8(address);
+    CURLProperties query;
+    query.FromString(address.substr(address.find(L'?') + 1));
+    int page = 0;
+    std::wstring folder;
+    CWebSettings settings;
+    settings.Read(query);
+    EXPECT_TRUE(query.ReadInt(L"idx", page));
+    EXPECT_EQ(page, -1);
+    EXPECT_TRUE(query.ReadString(L"loc", folder));
+    EXPECT_EQ(folder, L"/photos/a b&'c");
+    EXPECT_EQ(settings, view->GetWebSettings());
+}
+
+TEST(TestView, LoadsItsPageAgainOnEveryActivation)
+{
+    // The self-test page is not made here: an empty page of the scheme is enough.
+    QV::Seam<std::function<WebPageServices()>>::Scoped services{g_WebPageServices, [] { return WebPageServices{}; }};
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "test view");
+    frame->Show();
+    {
+        QV::RefPtr<TestView> view(new QV::RefObj<TestView>());
+        int loaded = 0;
+        for (int activation = 1; activation <= 3; ++activation) {
+            wxWindow* window = view->Activate(frame);
+            if (activation == 1)
+                window->Bind(wxEVT_WEBVIEW_LOADED, [&](wxWebViewEvent& event) {
+                    if (event.GetURL().Lower().StartsWith("qv231:"))
+                        ++loaded;
+                    event.Skip();
+                });
+            EXPECT_TRUE(QV::Test::WaitFor([&] { return loaded == activation; }))
+                << "activation " << activation << ": " << loaded << " loads";
+            view->Deactivate();
+        }
+    }
+    frame->Destroy();
+    CPlugProtocol::WaitForGenerations();
+}
+
+} // namespace
