@@ -770,6 +770,11 @@ void CMainFrame::OnMove(wxMoveEvent& event)
 
 void CMainFrame::OnCharHook(wxKeyEvent& event)
 {
+    // The active view has the first go at a key, unless a menu of the bar is open.
+    const QuorvandaleCommandBarCtrl* menuBar = GetCommandBar();
+    ViewBase* view = GetActiveView();
+    if ((menuBar == nullptr || !menuBar->IsMenuActive()) && view != nullptr && view->PreTranslateMessage(event))
+        return;
     if (event.GetKeyCode() == WXK_ESCAPE && m_fullScreen) {
         if (GetActiveView() == m_slideShowView.get())
             ActivateView(*m_normalView);

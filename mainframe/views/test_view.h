@@ -1,7 +1,8 @@
 // The view that shows the built-in self-test page "QV231:///Test" in a
 // browser control; the page is made again on every activation. It has no
 // commands of its own and keeps nothing in its settings section
-// "TestOptions". UI thread only.
+// "TestOptions". Its browser has the first go at keys as the web view's does.
+// UI thread only.
 #pragma once
 
 #include "mainframe/views/view_base.h"

@@ -4,7 +4,10 @@
 // view follows the open folder (also while hidden), carries the browser's
 // back, forward, stop and refresh, the "Web Options" sheet and the gallery
 // writer, and keeps its options in the settings section "WebOptions".
-// UI thread only.
+// The browser has the first go at the keys typed into it without the view's
+// help: GTK gives it every key before the window's shortcuts, which see only
+// the keys its page leaves alone (so the view takes none in
+// PreTranslateMessage). UI thread only.
 #pragma once
 
 #include "mainframe/views/view_base.h"

@@ -263,6 +263,50 @@ TEST_F(CMainFrameCommandsTest, EscapeInFullScreenLeavesTheSlideShowForTheNormalV
     EXPECT_EQ(frame->GetActiveView(), &frame->GetNormalView());
 }
 
+// A view that takes every key it is offered.
+class KeyTakingView : public ViewBase {
+public:
+    wxWindow* Activate(wxWindow* parent) override
+    {
+        if (m_window == nullptr)
+            m_window = new wxWindow(parent, wxID_ANY);
+        m_window->Show();
+        return m_window;
+    }
+    void Deactivate() override { m_window->Hide(); }
+    bool CanActivate() override { return true; }
+    void OnIdle() override {}
+    bool PreTranslateMessage(wxEvent&) override
+    {
+        ++offered;
+        return true;
+    }
+    bool ShowsBand(UINT) override { return false; }
+    void Refresh() override {}
+    wxWindow* GetWindow() override { return m_window; }
+
+    int offered = 0;
+
+private:
+    wxWindow* m_window = nullptr;
+};
+
+TEST_F(CMainFrameCommandsTest, TheActiveViewHasTheFirstGoAtAKeyAndOneItTakesGoesNoFurther)
+{
+    QV::RefPtr<KeyTakingView> view(new QV::RefObj<KeyTakingView>());
+    frame->ActivateView(*view);
+    frame->SetFullScreen(true);
+    wxKeyEvent escape(wxEVT_CHAR_HOOK);
+    escape.m_keyCode = WXK_ESCAPE;
+    frame->ProcessWindowEvent(escape);
+    EXPECT_EQ(view->offered, 1);
+    EXPECT_TRUE(frame->IsFullScreenMode()) << "the view took Escape";
+    frame->ActivateView(frame->GetNormalView());
+    frame->ProcessWindowEvent(escape);
+    EXPECT_EQ(view->offered, 1) << "only the active view is offered keys";
+    EXPECT_FALSE(frame->IsFullScreenMode());
+}
+
 // The workers read the settings while the sheet is open: its pages write a
 // copy, committed under the settings lock (ThreadSanitizer reports the reader
 // below otherwise).
