@@ -17,6 +17,7 @@
 #include "platform/text.h"
 #include "web/address_policy.h"
 #include "web/template_sets.h"
+#include "web/test_pages.h"
 #include "web/web_buffer.h"
 #include "web/web_page.h"
 #include "web/web_settings.h"
@@ -60,6 +61,7 @@ void RegisterWebPages(QV::WebPageRegistry& registry)
     registry.Register(L"Template", &MakeGenerator<WebTemplate>);
     registry.Register(L"Thumbnail", &MakeGenerator<WebThumbnail>);
     registry.Register(L"File", &MakeGenerator<WebFile>);
+    RegisterTestPages(registry);
 }
 
 Web* Web::Create(const std::wstring& pageName, WebBuffer* buffer)

@@ -133,5 +133,6 @@ private:
     std::wstring m_name = L"text.txt";
 };
 
-// Registers the gallery's pages; "Default" is also the fallback of Web::Create.
+// Registers the gallery's pages and the test pages; "Default" is also the
+// fallback of Web::Create.
 void RegisterWebPages(QV::WebPageRegistry& registry);

@@ -1,5 +1,8 @@
 /* Makes resources/binary/IMAGE/101.jpg, the program's sample image: a 240 x 304
- * JFIF picture (3 components) with an IPTC block in an APP13 segment.
+ * JFIF picture (3 components) at 72 dots per inch with an IPTC block in an
+ * APP13 segment. The density is the one the program writes for an image of
+ * unknown resolution, so that saving the image gives back the same file (the
+ * self-test compares them).
  * Build and run once by hand: cc make_sample_image.c -ljpeg -lm && ./a.out 101.jpg */
 #include <math.h>
 #include <stdio.h>
@@ -83,6 +86,9 @@ int main(int argc, char** argv)
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 85, TRUE);
+    cinfo.density_unit = 1;
+    cinfo.X_density = 72;
+    cinfo.Y_density = 72;
     jpeg_start_compress(&cinfo, TRUE);
 
     unsigned char app13[512];

@@ -1,0 +1,125 @@
+// The gallery test over a folder of JPEG files written by libjpeg, with the
+// program's own template sets: a gallery per set in both layouts, and the
+// report and every page read back with libxml2's HTML parser, their links
+// followed to the files.
+#include "web/test_galleries.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/file_fixtures.h"
+#include "base/path_helpers.h"
+#include "base/status.h"
+#include "formats/jpeg_fixture.h"
+#include "platform/shell_namespace.h"
+#include "platform/text.h"
+#include "tools/tool_folder_fixture.h"
+#include "web/html_page.h"
+#include "web/template_sets.h"
+
+namespace {
+
+namespace fx = QV::Test;
+namespace fs = std::filesystem;
+using QV::Platform::Utf8ToWide;
+using QV::Platform::WideToUtf8;
+
+const std::wstring kTemplates = Utf8ToWide(QV_WEB_TEMPLATES);
+
+class CTestGalleriesTest : public fx::ToolFolderFixture {
+protected:
+    void SetUp() override
+    {
+        fx::JpegFixture jpeg;
+        jpeg.width = 160;
+        jpeg.height = 120;
+        Write("harbour.jpg", fx::BuildJpeg(jpeg));
+        Write("boats.jpg", fx::BuildJpeg(jpeg));
+        Write("old town/street.jpg", fx::BuildJpeg(jpeg));
+        OpenFiles();
+    }
+
+    std::wstring Run(const std::wstring& templates)
+    {
+        CTestGalleries galleries(state, fx::BuiltInFormats(), nullptr, templates);
+        return galleries.Run(output.Wide(""), QV::g_NullStatus);
+    }
+
+    fx::TempFolder output;
+};
+
+TEST_F(CTestGalleriesTest, EverySetGetsAGalleryInEachLayoutAndEveryLinkResolves)
+{
+    const std::wstring report = Run(kTemplates);
+    ASSERT_TRUE(CTestGalleries::WriteReport(output.Wide("index.html"), report));
+    const std::wstring home = QV::Platform::FileUriOf(output.Wide("index.html"));
+
+    // (The parser's only complaint is the headings' paragraph, which an <h2> closes.)
+    const fx::ParsedPage parsed = fx::ParseHtml(report);
+    const std::vector<std::wstring> sets = QV::ListTemplateFiles(kTemplates, L".ini");
+    ASSERT_GT(sets.size(), 1u);
+    ASSERT_EQ(parsed.links.size(), 2 * sets.size());
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        std::wstring name = sets[i];
+        QV::GetFileTitle(name);
+        const std::string set = WideToUtf8(name);
+        EXPECT_EQ(parsed.links[i].rfind(QV::PathToUrl(name) + L"/", 0), 0u) << set;
+        EXPECT_EQ(parsed.links[sets.size() + i].rfind(L"Auxiliary/" + QV::PathToUrl(name) + L"/", 0), 0u) << set;
+        EXPECT_TRUE(fs::is_directory(output.path / "Auxiliary" / set)) << set;
+    }
+
+    // The report's links and every page's, but the home link back to the
+    // report and the footer's link to the product's site.
+    int pages = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(output.path)) {
+        const std::string name = entry.path().string();
+        if (!name.ends_with(".html") && !name.ends_with(".htm"))
+            continue;
+        ++pages;
+        const fx::ParsedPage page = fx::ParseHtml(Utf8ToWide(fx::ReadText(entry.path())));
+        for (const std::wstring& link : page.links) {
+            if (link == home || link.starts_with(L"https:"))
+                continue;
+            const fs::path target = entry.path().parent_path() / WideToUtf8(QV::UrlToPath(link));
+            EXPECT_TRUE(fs::is_regular_file(target)) << name << " links " << WideToUtf8(link);
+        }
+    }
+    EXPECT_GT(pages, static_cast<int>(4 * sets.size()));
+}
+
+TEST_F(CTestGalleriesTest, WithoutSetsTheReportHoldsHeadingsAndAnEmptyTable)
+{
+    const std::wstring report = Run(output.Wide("no templates") + L"/");
+    EXPECT_EQ(report.rfind(L"<html><body><H1>Quorvandale Gallery Test</H1>\n<P><B>Report Date:</B>\t ", 0), 0u);
+    const std::wstring tail = L"</P>\n<p><h2>Galleries Test</h2></p>\n<table><tr><td><h1>Generated Web Pages</h1>"
+                              L"</td></tr>\n</table></body></html>";
+    EXPECT_TRUE(report.ends_with(tail)) << WideToUtf8(report);
+}
+
+TEST(CTestGalleries, ATypedFolderGetsOneTrailingSeparator)
+{
+    const struct {
+        const wchar_t* typed;
+        const wchar_t* folder;
+    } cases[] = {
+        {L"/home/ann/Tests", L"/home/ann/Tests/"},
+        {L"/home/ann/Tests/", L"/home/ann/Tests/"},
+        {L"/home/ann/Tests\\", L"/home/ann/Tests\\"},
+        {L"", L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CTestGalleries::OutputFolderOf(c.typed), c.folder) << WideToUtf8(c.typed);
+}
+
+TEST(CTestGalleries, AReportThatCannotBeWrittenSaysSo)
+{
+    fx::TempFolder folder;
+    EXPECT_FALSE(CTestGalleries::WriteReport(folder.Wide("missing/index.html"), L"<html></html>"));
+    EXPECT_TRUE(CTestGalleries::WriteReport(folder.Wide("index.html"), L"<html>\u00e9</html>"));
+    EXPECT_EQ(fx::ReadText(folder.path / "index.html"), "<html>\xc3\xa9</html>");
+}
+
+} // namespace
