@@ -111,9 +111,6 @@ CMainFrame::CMainFrame(std::wstring commandLine, bool autoRun, StateFactory make
 
 void CMainFrame::MakeViews()
 {
-    const auto bands = [](std::initializer_list<UINT> shown) {
-        return [set = std::vector<UINT>(shown)](UINT band) { return std::find(set.begin(), set.end(), band) != set.end(); };
-    };
     QV::RefPtr<SlideShowView> slideShow = new QV::RefObj<SlideShowView>(*m_state);
     m_slideShowView = slideShow.get();
     auto* print = new QV::RefObj<PrintView>(*m_state);

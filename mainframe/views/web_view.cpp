@@ -14,7 +14,6 @@
 #include "folder/folder_state.h"
 #include "mainframe/app/application_state.h"
 #include "web/url_properties.h"
-#include "web/wx/web_browser.h"
 #include "web/wx/web_options_sheet.h"
 
 WebView::WebView(ApplicationState& state) : m_state(state) {}
@@ -23,37 +22,25 @@ WebView::~WebView()
 {
     if (m_subscribed)
         m_state.GetFolderState().FolderChanged.Remove(this);
-    if (m_browser != nullptr)
-        m_browser->Unbind(wxEVT_DESTROY, &WebView::OnWindowDestroyed, this);
 }
 
 wxWindow* WebView::Activate(wxWindow* parent)
 {
-    if (m_browser == nullptr) {
-        m_browser = QV::CreateWebBrowser(parent);
-        m_browser->Bind(wxEVT_DESTROY, &WebView::OnWindowDestroyed, this);
+    if (CreateBrowser(parent)) {
         if (!m_subscribed) {
             m_state.GetFolderState().FolderChanged.Add(this, &WebView::OnFolderChanged);
             m_subscribed = true;
         }
         Navigate();
     }
-    m_browser->Show();
-    return m_browser;
-}
-
-void WebView::Deactivate()
-{
-    if (m_browser != nullptr)
-        m_browser->Hide();
+    GetBrowser()->Show();
+    return GetBrowser();
 }
 
 bool WebView::ShowsBand(UINT bandId)
 {
     return bandId == Band::MenuBar || bandId == Band::Logo || bandId == Band::WebToolbar;
 }
-
-wxWindow* WebView::GetWindow() { return m_browser; }
 
 void WebView::LoadSettings(QV::IPropertyArchive* archive)
 {
@@ -84,16 +71,17 @@ std::wstring WebView::PreviewAddress(std::wstring path) const
 
 void WebView::Navigate()
 {
-    if (m_browser == nullptr)
+    wxWebView* browser = GetBrowser();
+    if (browser == nullptr)
         return;
     try {
         std::wstring path;
         if (!m_state.GetFolderState().GetFolderItem().GetPath(path) || path.empty()) {
-            m_browser->Reload();
+            browser->Reload();
             return;
         }
-        m_browser->Stop();
-        m_browser->LoadURL(PreviewAddress(path));
+        browser->Stop();
+        browser->LoadURL(PreviewAddress(path));
     } catch (const std::exception& error) {
         QV::CMessageBox().ShowFailure(error);
     }
@@ -118,16 +106,9 @@ void WebView::ShowOptions()
 
 wxWindow* WebView::GetDialogOwner() const
 {
-    if (m_browser != nullptr)
-        return wxGetTopLevelParent(m_browser);
+    if (GetBrowser() != nullptr)
+        return wxGetTopLevelParent(GetBrowser());
     return wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
 }
 
 void WebView::OnFolderChanged() { Navigate(); }
-
-void WebView::OnWindowDestroyed(wxWindowDestroyEvent& event)
-{
-    if (event.GetEventObject() == m_browser)
-        m_browser = nullptr;
-    event.Skip();
-}

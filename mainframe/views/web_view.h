@@ -4,24 +4,19 @@
 // view follows the open folder (also while hidden), carries the browser's
 // back, forward, stop and refresh, the "Web Options" sheet and the gallery
 // writer, and keeps its options in the settings section "WebOptions".
-// The browser has the first go at the keys typed into it without the view's
-// help: GTK gives it every key before the window's shortcuts, which see only
-// the keys its page leaves alone (so the view takes none in
-// PreTranslateMessage). UI thread only.
+// UI thread only.
 #pragma once
 
-#include "mainframe/views/view_base.h"
+#include "mainframe/views/browser_host_view.h"
 #include "web/web_settings.h"
 
 class ApplicationState;
-class wxWebView;
-class wxWindowDestroyEvent;
 
 namespace QV {
 class IPropertyArchive;
 }
 
-class WebView : public ViewBase {
+class WebView : public BrowserHostView {
 public:
     // The state outlives the view. No window yet.
     explicit WebView(ApplicationState& state);
@@ -31,13 +26,9 @@ public:
     // Makes the browser on first use (and from then on follows the open
     // folder) and navigates; shows it.
     wxWindow* Activate(wxWindow* parent) override;
-    void Deactivate() override;
-    bool CanActivate() override { return true; }
-    void OnIdle() override {}
     // The menu bar, the logo and the web toolbar.
     bool ShowsBand(UINT bandId) override;
     void Refresh() override { Navigate(); }
-    wxWindow* GetWindow() override;
 
     // Fills the view's map once, before the view has a window (web_commands.h).
     void RegisterCommands();
@@ -53,8 +44,6 @@ public:
     std::wstring PreviewAddress(std::wstring path) const;
     // The "Web Options" sheet over the view's options, then Navigate whatever its answer.
     void ShowOptions();
-    // Null before the first activation.
-    wxWebView* GetBrowser() const { return m_browser; }
     CWebSettings& GetWebSettings() { return m_settings; }
     ApplicationState& GetState() { return m_state; }
     // The main window, which the dialogs are shown over.
@@ -62,10 +51,8 @@ public:
 
 private:
     void OnFolderChanged();
-    void OnWindowDestroyed(wxWindowDestroyEvent& event);
 
     ApplicationState& m_state;
     CWebSettings m_settings;
-    wxWebView* m_browser = nullptr;
     bool m_subscribed = false;
 };

@@ -5,13 +5,17 @@
 #include <wx/frame.h>
 #include <wx/webview.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "base/file_fixtures.h"
 #include "base/recording_coupling.h"
 #include "base/scoped_env.h"
 #include "base/wx/wait_for.h"
 #include "formats/image_loader_registry.h"
+#include "folder/folder_state.h"
 #include "mainframe/app/application_state.h"
 #include "mainframe/views/test_view.h"
 #include "web/plug_protocol.h"
@@ -45,6 +49,39 @@ TEST(WebView, ThePreviewAddressCarriesTheOptionsAndTheFolderEscaped)
     EXPECT_TRUE(query.ReadString(L"loc", folder));
     EXPECT_EQ(folder, L"/photos/a b&'c");
     EXPECT_EQ(settings, view->GetWebSettings());
+}
+
+TEST(WebView, FollowsTheOpenFolderAlsoWhileHidden)
+{
+    QV::Test::TempFolder temp;
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
+    std::filesystem::create_directories(temp.path / "a b&'c");
+    QV::Seam<std::function<WebPageServices()>>::Scoped services{g_WebPageServices, [] { return WebPageServices{}; }};
+    QV::Test::RecordingCoupling owner;
+    ApplicationState state(owner, std::make_unique<ImageLoaderRegistry>(ImageLoaderRegistry::Contents::Empty),
+                           temp.Wide("cache.DB3"));
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "web view");
+    frame->Show();
+    {
+        QV::RefPtr<WebView> view(new QV::RefObj<WebView>(state));
+        std::vector<std::wstring> loaded;
+        view->Activate(frame)->Bind(wxEVT_WEBVIEW_LOADED, [&](wxWebViewEvent& event) {
+            loaded.push_back(event.GetURL().ToStdWstring());
+            event.Skip();
+        });
+        view->Deactivate();
+        ASSERT_TRUE(state.GetFolderState().OpenFolderPath(temp.Wide("a b&'c")));
+        const std::wstring preview = view->PreviewAddress(temp.Wide("a b&'c"));
+        // The view writes the scheme in its own case.
+        const auto shown = [&] {
+            return std::any_of(loaded.begin(), loaded.end(), [&](const std::wstring& url) {
+                return url.size() == preview.size() && url.substr(5) == preview.substr(5);
+            });
+        };
+        EXPECT_TRUE(QV::Test::WaitFor(shown)) << QV::Platform::WideToUtf8(preview);
+    }
+    frame->Destroy();
+    CPlugProtocol::WaitForGenerations();
 }
 
 TEST(TestView, LoadsItsPageAgainOnEveryActivation)
