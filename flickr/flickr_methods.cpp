@@ -146,6 +146,15 @@ void GetInterestingList(InterestingImageResponse& answer)
     Call(params, answer);
 }
 
+PhotoInfoResponse GetPhotoInfo(const std::wstring& photoId, const std::wstring& secret)
+{
+    FlickrParams params = WithToken(L"flickr.photos.getInfo");
+    params[L"photo_id"] = photoId;
+    if (!secret.empty())
+        params[L"secret"] = secret;
+    return CallWaiting<PhotoInfoResponse>(params);
+}
+
 void OpenFlickrPhotoPage(const std::wstring& photoId, OpenInBrowser openInBrowser)
 {
     FlickrParams params = MakeMethodParams(L"flickr.photos.getInfo");

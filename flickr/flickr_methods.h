@@ -41,6 +41,11 @@ void GetPhotoSets(PhotoSetResponse& answer);
 // Up to 64 interesting photos with their original format, as the signed-in
 // user sees them (as anyone does without a token). No message on failure.
 void GetInterestingList(InterestingImageResponse& answer);
+// flickr.photos.getInfo with the stored token, and with the secret when one
+// is given (a photo of the interesting list comes with its secret), under the
+// wait cursor. The answer as it came: a refused call leaves its fields empty,
+// silently.
+PhotoInfoResponse GetPhotoInfo(const std::wstring& photoId, const std::wstring& secret = std::wstring());
 // Opens the photo's page on the service (the "photopage" address of its
 // information) in the browser; nothing opens when the call fails or the
 // address is not a web address.

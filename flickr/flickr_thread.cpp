@@ -10,6 +10,7 @@
 #include "base/stream_blob.h"
 #include "flickr/flickr_methods.h"
 #include "flickr/internet_stream.h"
+#include "flickr/photo_download.h"
 #include "formats/load_any.h"
 #include "platform/internet_state.h"
 
@@ -114,6 +115,20 @@ void FlickrThread::Run()
         }
         ShowNext(list);
     }
+}
+
+std::wstring FlickrThread::DownloadPhotoById(const std::wstring& photoId, const std::wstring& folder,
+                                             QV::IStatus& status)
+{
+    return DownloadCurrentPhoto(photoId, std::wstring(), folder, status);
+}
+
+std::wstring FlickrThread::DownloadCurrentPhoto(const std::wstring& photoId, const std::wstring& secret,
+                                                const std::wstring& folder, QV::IStatus& status)
+{
+    const PhotoInfoResponse info = GetPhotoInfo(photoId, secret);
+    return DownloadPhoto(m_registry, folder, info.GetImageUrl(), {photoId, info.title, info.tags, info.description},
+                         status);
 }
 
 void FlickrThread::ShowNext(const InterestingImageResponse& list)

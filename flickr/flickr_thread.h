@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "base/delegate.h"
 #include "base/status.h"
@@ -52,6 +53,8 @@ public:
     FlickrThread(const ImageLoaderRegistry& registry, std::shared_ptr<const void> keepAlive, PostChange postChange,
                  Environment environment);
 
+    // Replaces what the thread asks of the program; before Start only.
+    void SetEnvironment(Environment environment) { m_environment = std::move(environment); }
     // Replaces the post (before Start, or to take it away).
     void SetPostChange(PostChange postChange);
     // Shows the next picture now (when the option is on).
@@ -60,6 +63,17 @@ public:
     // then on it posts no change, even when it overran the wait. True when it
     // has ended or never started.
     bool Stop(uint32_t milliseconds);
+
+    // The downloads of the photo-service commands, on the user-interface
+    // thread: the photo's information (with its secret when one is given),
+    // then its full image into `folder` under the caller's progress dialog
+    // (DownloadPhoto). The answer's status is not looked at: a refused call
+    // gives no address, and nothing is written. The path written, or empty.
+    std::wstring DownloadPhotoById(const std::wstring& photoId, const std::wstring& folder, QV::IStatus& status);
+    std::wstring DownloadCurrentPhoto(const std::wstring& photoId, const std::wstring& secret,
+                                      const std::wstring& folder, QV::IStatus& status);
+    // Whether the computer is on line, as the thread asks it.
+    bool IsConnected() const { return m_environment.isConnected(); }
 
     // The current photo and its thumbnail, and the event the panel follows.
     PictureOfInterest& GetPictureOfInterest() { return m_picture; }
