@@ -7,11 +7,12 @@
 
 namespace QV {
 
-void InstallFlickrClient()
+void InstallFlickrClient(void (*downloadPhoto)(const std::wstring& photoId))
 {
     SetFlickrServiceSettings(FlickrServiceSettings::Load());
     FlickrServices services;
     services.OpenFlickrPhotoPage = [](const std::wstring& photoId) { ::OpenFlickrPhotoPage(photoId); };
+    services.DownloadFlickrPhoto = downloadPhoto;
     services.PhotoPageAddress = &GetPhotoPageAddress;
     InstallFlickrServices(services);
 }

@@ -4,8 +4,12 @@
 // start-up.
 #pragma once
 
+#include <string>
+
 namespace QV {
 
-void InstallFlickrClient();
+// `downloadPhoto` is the program's download of a photo into the open folder,
+// which needs the main window.
+void InstallFlickrClient(void (*downloadPhoto)(const std::wstring& photoId));
 
 } // namespace QV

@@ -17,6 +17,7 @@
 #include "mainframe/app/application_state.h"
 #include "mainframe/app/program_start.h"
 #include "mainframe/automation/server_registration.h"
+#include "mainframe/commands/flickr_commands.h"
 #include "mainframe/commands/print_commands.h"
 #include "tools/wx/tool_contact_sheet_pages.h"
 #include "web/template_sets.h"
@@ -28,7 +29,7 @@ void InstallProgramServices()
     QV::SetMessageBoxHelp([](DWORD contextId) { g_Application.ShowHelp(contextId); });
     Application::SetTextHeightMeasure(QV::MeasureStartupTextHeight);
     QV::InstallFormatServices();
-    QV::InstallFlickrClient();
+    QV::InstallFlickrClient(&DownloadFlickrPhotoIntoOpenFolder);
     InstallRegistrationHooks(RegisterServer, UnregisterServer);
     // The pages of the program's URL scheme build on the main window's formats
     // and thumbnail cache; a request made while no window stands gets empty pages.

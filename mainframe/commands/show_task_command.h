@@ -27,16 +27,3 @@ public:
 private:
     bool ApplicationSettings::*m_setting;
 };
-
-// The photo service's picture-of-interest panel, shown or hidden like the
-// other panels: it needs nothing from the service to be toggled (the panel
-// itself shows only while the computer is on line).
-class CommandShowFlickrPicOfInterest : public CommandShowTask {
-public:
-    static constexpr UINT kId = 40313;
-
-    explicit CommandShowFlickrPicOfInterest(ApplicationState& state)
-        : CommandShowTask(state, &ApplicationSettings::ShowFlickrPicOfInterest)
-    {
-    }
-};

@@ -2,6 +2,7 @@
 
 #include "base/application_settings.h"
 #include "mainframe/commands/filter_commands.h"
+#include "mainframe/commands/flickr_commands.h"
 #include "mainframe/commands/image_commands.h"
 #include "mainframe/commands/selection_job_commands.h"
 #include "mainframe/commands/show_task_command.h"
@@ -17,6 +18,7 @@ void RegisterImageCommandImpl(CommandMap& map, View& view)
     RegisterImageCommands(map, view);
     RegisterViewFileCommands(map, view);
     RegisterFilterCommands(map, view);
+    RegisterFlickrImageCommands(map, view.GetState());
 }
 
 template void RegisterImageCommandImpl<NormalView>(CommandMap&, NormalView&);
@@ -32,6 +34,8 @@ void NormalView::RegisterCommands()
     RegisterToolCommands(m_commands, *this);
     // The jobs that edit the selected files.
     RegisterSelectionJobCommands(m_commands, *this);
+    // The photo service's account and picture of interest.
+    RegisterFlickrBrowserCommands(m_commands, m_state);
 }
 
 void SlideShowView::RegisterCommands()

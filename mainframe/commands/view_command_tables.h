@@ -15,7 +15,8 @@ class SlideShowView;
 // The commands both image views carry, with the view as their owner: the
 // image commands proper (slide-show options, copy, description, wallpaper,
 // unload, scales, undo, saving, the location menus), delete, move and copy of
-// the viewed files, and the filters.
+// the viewed files, the filters, and opening and downloading photos of the
+// photo service (whose owner is the view's state).
 template <class View>
 void RegisterImageCommandImpl(CommandMap& map, View& view);
 

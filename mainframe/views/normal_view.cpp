@@ -213,7 +213,6 @@ void RegisterBrowserCommands(CommandMap& map, NormalView& view)
     for (const auto& [id, setting] : {std::pair<UINT, BoolSetting>{40168, &ApplicationSettings::ShowDescription},
                                       {CommandShowTask::kAdvancedImageDetails, &ApplicationSettings::ShowAdvancedImageDetails}})
         map.Register<CommandShowTask>(id, view.GetState(), setting);
-    map.Register<CommandShowFlickrPicOfInterest>(CommandShowFlickrPicOfInterest::kId, view.GetState());
     // The thumbnail control's options: only this view shows them again.
     for (const auto& [id, setting] : {std::pair<UINT, BoolSetting>{40431, &ApplicationSettings::ShowDescriptions},
                                       {40432, &ApplicationSettings::Hidden},

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "base/application.h"
 #include "base/file_fixtures.h"
 #include "base/property_archive_registry.h"
@@ -11,6 +14,8 @@
 #include "ui/flickr_services.h"
 
 namespace {
+
+std::vector<std::wstring> g_downloads;
 
 TEST(InstallFlickrClient, TakesTheServiceSettingsAndFillsTheClientsOperations)
 {
@@ -24,7 +29,7 @@ TEST(InstallFlickrClient, TakesTheServiceSettingsAndFillsTheClientsOperations)
         archive.EndWriteSection();
     }
     QV::Test::RecordingMessageBoxHost boxes;
-    QV::InstallFlickrClient();
+    QV::InstallFlickrClient([](const std::wstring& photoId) { g_downloads.push_back(photoId); });
     EXPECT_EQ(GetFlickrServiceSettings().WebAddress, L"https://www.example");
 
     FlickrPhoto photo;
@@ -33,6 +38,8 @@ TEST(InstallFlickrClient, TakesTheServiceSettingsAndFillsTheClientsOperations)
     EXPECT_EQ(QV::FlickrPhotoPageAddress(photo), L"https://www.example/photos/me/5");
     EXPECT_TRUE(QV::OpenFlickrPhotoPage(L"5"));
     EXPECT_TRUE(boxes.shown.empty()) << "the client's own call, which finds no page to open";
+    EXPECT_TRUE(QV::DownloadFlickrPhoto(L"7"));
+    EXPECT_EQ(g_downloads, std::vector<std::wstring>{L"7"});
 
     QV::InstallFlickrServices(QV::FlickrServices{});
     SetFlickrServiceSettings(FlickrServiceSettings());

@@ -1,0 +1,130 @@
+#include "mainframe/commands/flickr_commands.h"
+
+#include <wx/app.h>
+
+#include "base/application_settings.h"
+#include "base/process_globals.h"
+#include "base/wx/progress_dlg.h"
+#include "flickr/flickr_methods.h"
+#include "mainframe/app/application_state.h"
+#include "mainframe/commands/command.h"
+#include "mainframe/commands/show_task_command.h"
+#include "ui/wx/dialogs/flickr_download_dlg.h"
+
+namespace {
+
+constexpr unsigned kDownloadingText = 511; // "Downloading"
+
+bool IsPicOfInterestOn() { return g_Application.SettingValue(&ApplicationSettings::ShowFlickrPicOfInterest); }
+
+// Downloads with `download` (a call on the photo-service object) into the
+// open folder under the progress dialog over the main window.
+template <class Download>
+void DownloadIntoOpenFolder(ApplicationState& state, Download download)
+{
+    CProgressDlg progress(CProgressDlg::IDD_PROGRESS_SHORT);
+    progress.CreateWithTitleId(wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr, kDownloadingText);
+    progress.SetStatusTextById(kDownloadingText);
+    download(state.GetFlickrThread(), state.GetFolderState().GetFolderPath(), progress);
+}
+
+class CommandOpenInFlickr : public CommandBase<ApplicationState> {
+public:
+    using CommandBase::CommandBase;
+    void Invoke() override { OpenFlickrPhotoPage(m_owner.GetImageState().GetFlickrId()); }
+    bool IsEnabled() override
+    {
+        ImageState& image = m_owner.GetImageState();
+        return !image.GetImage().Pages.empty() && image.HasFlickrId();
+    }
+};
+
+class CommandDownloadFromFlickr : public CommandBase<ApplicationState> {
+public:
+    using CommandBase::CommandBase;
+    void Invoke() override
+    {
+        CFlickrDownloadDlg dialog;
+        if (dialog.DoModal(nullptr) != CFlickrDownloadDlg::IDOK)
+            return;
+        DownloadIntoOpenFolder(m_owner,
+                               [&dialog](FlickrThread& flickr, const std::wstring& folder, QV::IStatus& status) {
+                                   flickr.DownloadPhotoById(dialog.ImageId, folder, status);
+                               });
+    }
+    bool IsEnabled() override { return m_owner.GetFlickrThread().IsConnected(); }
+};
+
+class CommandChangeFlickrUser : public CommandBase<ApplicationState> {
+public:
+    using CommandBase::CommandBase;
+    void Invoke() override { AuthorizeUser(); }
+    bool IsEnabled() override
+    {
+        const QV::RefPtr<QV::Folder> folder = m_owner.GetFolderState().GetFolder();
+        return folder && folder->IsAnySelected();
+    }
+};
+
+// The picture-of-interest panel's option: turned on, the thread fetches the
+// next picture at once instead of at its next minute.
+class CommandShowFlickrPicOfInterest : public CommandShowTask {
+public:
+    explicit CommandShowFlickrPicOfInterest(ApplicationState& state)
+        : CommandShowTask(state, &ApplicationSettings::ShowFlickrPicOfInterest)
+    {
+    }
+    void Invoke() override
+    {
+        CommandShowTask::Invoke();
+        if (IsPicOfInterestOn())
+            m_owner.GetFlickrThread().Wake();
+    }
+};
+
+class CommandFlickrNext : public CommandBase<ApplicationState> {
+public:
+    using CommandBase::CommandBase;
+    void Invoke() override { m_owner.GetFlickrThread().Wake(); }
+    bool IsEnabled() override { return IsPicOfInterestOn(); }
+};
+
+class CommandFlickrDownload : public CommandBase<ApplicationState> {
+public:
+    using CommandBase::CommandBase;
+    void Invoke() override
+    {
+        const FlickrPhoto photo = m_owner.GetPictureOfInterest().GetPhoto();
+        DownloadIntoOpenFolder(m_owner,
+                               [&photo](FlickrThread& flickr, const std::wstring& folder, QV::IStatus& status) {
+                                   flickr.DownloadCurrentPhoto(photo.id, photo.secret, folder, status);
+                               });
+    }
+    bool IsEnabled() override { return IsPicOfInterestOn(); }
+};
+
+} // namespace
+
+void RegisterFlickrImageCommands(CommandMap& map, ApplicationState& state)
+{
+    map.Register<CommandOpenInFlickr>(FlickrCommand::OpenInFlickr, state);
+    map.Register<CommandDownloadFromFlickr>(FlickrCommand::DownloadById, state);
+}
+
+void RegisterFlickrBrowserCommands(CommandMap& map, ApplicationState& state)
+{
+    map.Register<CommandChangeFlickrUser>(FlickrCommand::ChangeUser, state);
+    map.Register<CommandShowFlickrPicOfInterest>(FlickrCommand::ShowPicOfInterest, state);
+    map.Register<CommandFlickrNext>(FlickrCommand::NextOfInterest, state);
+    map.Register<CommandFlickrDownload>(FlickrCommand::DownloadOfInterest, state);
+}
+
+void DownloadFlickrPhotoIntoOpenFolder(const std::wstring& photoId)
+{
+    if (g_ApplicationState == nullptr)
+        return;
+    DownloadIntoOpenFolder(*g_ApplicationState,
+                           [&photoId](FlickrThread& flickr, const std::wstring& folder, QV::IStatus& status) {
+                               flickr.DownloadPhotoById(photoId, folder, status);
+                           });
+}
