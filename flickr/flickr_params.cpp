@@ -50,30 +50,6 @@ std::wstring PercentEncodePathSegment(const std::wstring& text)
     return EncodeBytes(text, [](unsigned char c) { return IsUnreserved(c) || c == '@' || c == ':'; });
 }
 
-std::wstring PercentDecode(const std::wstring& text)
-{
-    const auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1;
-    };
-    const std::string bytes = QV::Platform::WideToUtf8(text);
-    std::string decoded;
-    for (std::size_t at = 0; at < bytes.size(); ++at) {
-        if (bytes[at] == '%' && at + 2 < bytes.size() && digit(bytes[at + 1]) >= 0 && digit(bytes[at + 2]) >= 0) {
-            decoded += static_cast<char>(digit(bytes[at + 1]) * 16 + digit(bytes[at + 2]));
-            at += 2;
-        } else {
-            decoded += bytes[at];
-        }
-    }
-    return QV::Platform::Utf8ToWide(decoded);
-}
-
 namespace {
 
 std::wstring SignedQuery(const FlickrParams& params)

@@ -37,9 +37,6 @@ std::wstring PercentEncode(const std::wstring& text);
 // The same for one segment of a path, where '@' and ':' also stand as they
 // are; '/', '?' and '#' never do, so a segment cannot change the path.
 std::wstring PercentEncodePathSegment(const std::wstring& text);
-// The other way: each "%XX" becomes its byte, and the bytes are read as
-// UTF-8; a '%' without two hexadecimal digits after it stands as it is.
-std::wstring PercentDecode(const std::wstring& text);
 
 // The pairs "name=value" joined by '&', names and values percent-encoded, so
 // that a value holding

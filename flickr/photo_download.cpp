@@ -3,11 +3,12 @@
 #include "base/file.h"
 #include "base/path_helpers.h"
 #include "base/stream_blob.h"
-#include "flickr/flickr_params.h"
 #include "flickr/flickr_thread.h"
 #include "flickr/internet_stream.h"
 #include "formats/load_any.h"
 #include "formats/property_server_iptc.h"
+#include "platform/percent_decode.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ std::wstring DownloadFileName(const std::wstring& address)
 {
     const std::wstring path = address.substr(0, address.find_first_of(L"?#"));
     const std::size_t slash = path.rfind(L'/');
-    const std::wstring name = PercentDecode(slash == std::wstring::npos ? path : path.substr(slash + 1));
+    const std::wstring name = QV::Platform::PercentDecode(
+        QV::Platform::WideToUtf8(slash == std::wstring::npos ? path : path.substr(slash + 1)));
     if (name.empty() || name == L"." || name == L".." || name.find_first_of(L"/\\:") != std::wstring::npos ||
         name.find(L'\0') != std::wstring::npos || !QV::IsValidFileName(name))
         return std::wstring();

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/glib_holders.h"
+#include "platform/percent_decode.h"
 #include "platform/text.h"
 
 namespace QV::Platform {
@@ -18,8 +19,6 @@ namespace {
 // UTF-8 with %XX for the bytes the key file cannot hold; the unnamed value is "@".
 
 constexpr const char* kRootGroup = "HKEY_CURRENT_USER";
-
-bool IsHex(char c) { return g_ascii_isxdigit(c); }
 
 std::string PercentEncode(std::string_view utf8, bool (*mustEscape)(std::string_view, std::size_t))
 {
@@ -36,20 +35,6 @@ std::string PercentEncode(std::string_view utf8, bool (*mustEscape)(std::string_
         }
     }
     return out;
-}
-
-std::wstring PercentDecode(std::string_view text)
-{
-    std::string bytes;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && IsHex(text[i + 1]) && IsHex(text[i + 2])) {
-            bytes.push_back(static_cast<char>(g_ascii_xdigit_value(text[i + 1]) * 16 + g_ascii_xdigit_value(text[i + 2])));
-            i += 2;
-        } else {
-            bytes.push_back(text[i]);
-        }
-    }
-    return Utf8ToWide(bytes);
 }
 
 // The backslash too: a key name read with "%5C" in it would otherwise be
