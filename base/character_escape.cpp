@@ -26,4 +26,12 @@ void ReplaceAll(std::wstring& text, std::wstring_view from, std::wstring_view to
         text.replace(at, from.size(), to);
 }
 
+std::wstring WithCrLfLineBreaks(std::wstring text)
+{
+    ReplaceAll(text, L"\r\n", L"\r");
+    ReplaceAll(text, L"\n", L"\r");
+    ReplaceAll(text, L"\r", L"\r\n");
+    return text;
+}
+
 } // namespace QV

@@ -21,4 +21,7 @@ std::wstring EscapeCharacters(std::wstring_view text, std::span<const CharacterE
 // searched again. Nothing for an empty `from`.
 void ReplaceAll(std::wstring& text, std::wstring_view from, std::wstring_view to);
 
+// The text with every line break (CR LF, LF alone or CR alone) as CR LF.
+std::wstring WithCrLfLineBreaks(std::wstring text);
+
 } // namespace QV

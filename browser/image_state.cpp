@@ -638,14 +638,7 @@ std::wstring ImageState::GetTitle() const
     return title;
 }
 
-std::wstring ImageState::GetDescription() const
-{
-    std::wstring text = m_image.Description;
-    QV::ReplaceAll(text, L"\r\n", L"\r");
-    QV::ReplaceAll(text, L"\n", L"\r");
-    QV::ReplaceAll(text, L"\r", L"\r\n");
-    return text;
-}
+std::wstring ImageState::GetDescription() const { return QV::WithCrLfLineBreaks(m_image.Description); }
 
 // ---------------------------------------------------------------- the save question
 

@@ -134,6 +134,8 @@ public:
     std::wstring GetTitle() const;
     // The description with every line break as CR LF.
     std::wstring GetDescription() const;
+    // The image's keywords as the image keeps them ("; " between them).
+    std::wstring GetTags() const { return m_image.Tags; }
     bool HasFlickrId() const { return !m_image.Flickr.empty(); }
     std::wstring GetFlickrId() const { return m_image.Flickr; }
 

@@ -22,7 +22,12 @@
 #include "platform/event.h"
 #include "ui/flickr_services.h"
 
+class IFlickrUploadWindows;
 class ImageLoaderRegistry;
+class ImageState;
+namespace QV {
+class Folder;
+}
 
 // Reads `from` to its end into `to` in blocks of 1,024 bytes, reporting
 // Progress (bytes so far of the larger of the announced size and one block)
@@ -77,6 +82,16 @@ public:
 
     // The current photo and its thumbnail, and the event the panel follows.
     PictureOfInterest& GetPictureOfInterest() { return m_picture; }
+
+    // The uploads, on the user-interface thread: after the authorisation
+    // check, the account's upload status and its photo sets, the upload
+    // dialog runs; on OK its options are saved and the image, or each image
+    // selected in the folder, is sent under a progress dialog, and the
+    // service's page for editing the new photos opens. The single upload
+    // makes the open image, with its texts and the photo id, an undoable
+    // change; the multi-upload writes the id into each file it can write.
+    void UploadCurrentImage(ImageState& imageState, IFlickrUploadWindows& windows);
+    void UploadSelectedImages(QV::Folder& folder, IFlickrUploadWindows& windows);
 
     // Where a walk over `count` photos starts for a random value from 0 to
     // 32767: always below `count`.

@@ -6,6 +6,7 @@
 
 #include <glib.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -41,6 +42,91 @@ inline std::string Failure(int code, const std::string& message)
 {
     return "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<rsp stat=\"fail\">\n\t<err code=\"" + std::to_string(code) +
            "\" msg=\"" + message + "\" />\n</rsp>\n";
+}
+
+// One part of a multipart/form-data body: its field name, the file name of a
+// file part, and its bytes.
+struct FormPart {
+    std::string name;
+    std::string filename;
+    std::string headers;
+    std::string value;
+};
+
+// The parts of a body whose delimiter is "--" and the boundary.
+inline std::vector<FormPart> ParseFormData(const std::string& body, const std::string& boundary)
+{
+    std::vector<FormPart> parts;
+    const std::string delimiter = "--" + boundary;
+    if (body.rfind(delimiter, 0) != 0)
+        return parts;
+    std::size_t at = delimiter.size();
+    while (body.compare(at, 2, "\r\n") == 0) {
+        const std::size_t start = at + 2;
+        const std::size_t next = body.find("\r\n" + delimiter, start);
+        if (next == std::string::npos)
+            break;
+        const std::string content = body.substr(start, next - start);
+        const std::size_t headerEnd = content.find("\r\n\r\n");
+        FormPart part;
+        part.headers = content.substr(0, headerEnd);
+        part.value = headerEnd == std::string::npos ? std::string() : content.substr(headerEnd + 4);
+        const auto quoted = [&](const std::string& key) {
+            const std::size_t from = part.headers.find(key + "=\"");
+            if (from == std::string::npos)
+                return std::string();
+            const std::size_t begin = from + key.size() + 2;
+            return part.headers.substr(begin, part.headers.find('"', begin) - begin);
+        };
+        part.name = quoted("name");
+        part.filename = quoted("filename");
+        parts.push_back(std::move(part));
+        at = next + 2 + delimiter.size();
+    }
+    return parts;
+}
+
+// An upload as the service received it.
+struct ReceivedUpload {
+    HttpRequest request;
+    std::vector<FormPart> parts;
+    // Whether the body ended with the closing delimiter.
+    bool closed = false;
+
+    const FormPart* Find(const std::string& name) const
+    {
+        for (const FormPart& part : parts)
+            if (part.name == name)
+                return &part;
+        return nullptr;
+    }
+    std::string Field(const std::string& name) const
+    {
+        const FormPart* part = Find(name);
+        return part != nullptr ? part->value : std::string();
+    }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const FormPart& part : parts)
+            names.push_back(part.name);
+        return names;
+    }
+    // The text fields but the signature, as a query's pairs.
+    std::vector<std::pair<std::string, std::string>> SignedPairs() const
+    {
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (const FormPart& part : parts)
+            if (part.name != "api_sig" && part.name != "photo")
+                pairs.emplace_back(part.name, part.value);
+        return pairs;
+    }
+};
+
+inline std::string UploadAccepted(const std::string& photoId)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<rsp stat=\"ok\">\n<photoid>" + photoId +
+           "</photoid>\n</rsp>\n";
 }
 
 class FakeFlickrService {
@@ -95,6 +181,20 @@ public:
         std::lock_guard lock(m_mutex);
         return m_calls;
     }
+    // What arrived at the upload endpoint, in order.
+    std::vector<ReceivedUpload> Uploads()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_uploads;
+    }
+    // The answer to each correctly signed upload; by default it is taken, as
+    // photo "1001", "1002", ...
+    void AnswerUploads(std::function<std::string(const ReceivedUpload&)> answer)
+    {
+        std::lock_guard lock(m_mutex);
+        m_uploadAnswer = std::move(answer);
+    }
+
     std::vector<std::string> Methods()
     {
         std::vector<std::string> methods;
@@ -108,6 +208,8 @@ private:
     {
         std::lock_guard lock(m_mutex);
         m_calls.push_back(request);
+        if (request.path == "/services/upload/")
+            return AnswerUpload(request);
         if (request.path != "/services/rest/") {
             const auto file = m_files.find(request.path);
             return file == m_files.end() ? HttpReply{404, "not here"} : HttpReply{200, file->second};
@@ -123,7 +225,32 @@ private:
         return HttpReply{200, answer->second};
     }
 
+    HttpReply AnswerUpload(const HttpRequest& request)
+    {
+        ReceivedUpload upload;
+        upload.request = request;
+        const std::string type = request.headers.count("content-type") ? request.headers.at("content-type") : "";
+        const std::string key = "boundary=";
+        const std::size_t at = type.find(key);
+        if (at != std::string::npos) {
+            const std::string boundary = type.substr(at + key.size());
+            upload.parts = ParseFormData(request.body, boundary);
+            const std::string end = "--" + boundary + "--";
+            upload.closed = request.body.size() >= end.size() &&
+                            request.body.compare(request.body.size() - end.size(), end.size(), end) == 0;
+        }
+        m_uploads.push_back(upload);
+        if (!upload.closed || upload.Field("api_sig") != ExpectedSignature(upload.SignedPairs()) ||
+            upload.Field("api_key") != kApiKey)
+            return HttpReply{200, Failure(96, "Invalid signature")};
+        if (m_uploadAnswer)
+            return HttpReply{200, m_uploadAnswer(upload)};
+        return HttpReply{200, UploadAccepted(std::to_string(1000 + m_uploads.size()))};
+    }
+
     std::mutex m_mutex;
+    std::vector<ReceivedUpload> m_uploads;
+    std::function<std::string(const ReceivedUpload&)> m_uploadAnswer;
     std::map<std::string, std::string> m_answers;
     std::set<std::string> m_authorisedFrobs;
     std::map<std::string, std::string> m_files;

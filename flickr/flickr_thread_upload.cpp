@@ -1,0 +1,92 @@
+// The upload flows of the photo-service object (declared with FlickrThread):
+// both run on the user-interface thread, not on the worker.
+#include "browser/image_state.h"
+#include "flickr/flickr_methods.h"
+#include "flickr/flickr_params.h"
+#include "flickr/flickr_service_settings.h"
+#include "flickr/flickr_thread.h"
+#include "flickr/flickr_upload.h"
+#include "flickr/flickr_upload_windows.h"
+#include "flickr/flickr_uploader.h"
+#include "formats/load_any.h"
+#include "formats/property_server_iptc.h"
+#include "base/wait_cursor.h"
+
+namespace {
+
+// Authorisation, upload status and photo sets, then the saved options: false
+// when a step failed (its message was shown).
+bool PrepareUpload(FlickrUploadSettings& settings, std::wstring& uploadStatus)
+{
+    if (!CheckToken() || !GetUploadStatus(uploadStatus))
+        return false;
+    settings.Load();
+    PhotoSetResponse sets;
+    GetPhotoSets(sets);
+    settings.PhotoSets = sets.sets;
+    return true;
+}
+
+} // namespace
+
+std::wstring UploaderEditAddress(const std::wstring& photoIds)
+{
+    std::wstring ids;
+    std::size_t start = 0;
+    while (start < photoIds.size()) {
+        std::size_t end = photoIds.find(L',', start);
+        if (end == std::wstring::npos)
+            end = photoIds.size();
+        if (!ids.empty())
+            ids += L',';
+        ids += PercentEncode(photoIds.substr(start, end - start));
+        start = end + 1;
+    }
+    return GetFlickrServiceSettings().WebAddress + L"/tools/uploader_edit.gne?ids=" + ids;
+}
+
+void FlickrThread::UploadCurrentImage(ImageState& imageState, IFlickrUploadWindows& windows)
+{
+    FlickrUploadSettings settings;
+    std::wstring uploadStatus;
+    if (!PrepareUpload(settings, uploadStatus) || !windows.RunUploadDialog(settings, uploadStatus, imageState))
+        return;
+    settings.Save();
+    const auto progress = windows.ShowProgress();
+    const QV::CWaitCursor wait;
+
+    // A copy whose own metadata carries the dialog's texts, so that the sent
+    // JPEG has them; the open image changes only once the upload succeeded.
+    QV::Image copy = imageState.GetImage().Clone();
+    {
+        CPropertyServerIPTC server(copy);
+        server.SetHeadline(settings.Title);
+        server.SetSubject(settings.Tags);
+        server.SetDescription(settings.Description);
+        server.CopyToImage(copy);
+    }
+    CLoadAny loader(m_registry);
+    std::wstring photoId;
+    if (!UploadImage(loader, copy, settings, photoId, progress->GetStatus()))
+        return;
+    StoreFlickrId(copy, photoId);
+    imageState.SetImage(copy, L"Flicker PhotoId");
+    windows.OpenInBrowser(UploaderEditAddress(photoId));
+}
+
+void FlickrThread::UploadSelectedImages(QV::Folder& folder, IFlickrUploadWindows& windows)
+{
+    FlickrUploadSettings settings;
+    std::wstring uploadStatus;
+    if (!PrepareUpload(settings, uploadStatus) || !windows.RunMultiUploadDialog(settings, uploadStatus))
+        return;
+    settings.Save();
+    FlickrUploader uploader(m_registry, settings);
+    {
+        const auto progress = windows.ShowProgress();
+        const QV::CWaitCursor wait;
+        // Completed or cancelled, the photos sent so far are the user's to edit.
+        uploader.UploadSelected(folder, progress->GetStatus());
+    }
+    windows.OpenInBrowser(UploaderEditAddress(uploader.GetPhotoIds()));
+}

@@ -1,0 +1,56 @@
+#include "flickr/flickr_uploader.h"
+
+#include "folder/folder_stream.h"
+#include "folder/item_walk.h"
+#include "platform/format.h"
+
+namespace {
+
+constexpr const wchar_t* kCouldNotOpenText = L"Could not open '%s' as an image.";
+constexpr const wchar_t* kCouldNotSaveText = L"Could not save '%s' as an image.";
+
+} // namespace
+
+FlickrUploader::FlickrUploader(const ImageLoaderRegistry& registry, const FlickrUploadSettings& settings)
+    : m_loader(registry), m_settings(settings)
+{
+}
+
+bool FlickrUploader::UploadSelected(QV::Folder& folder, QV::IStatus& status)
+{
+    return UploadItems(QV::TakeItemsToProcess(folder, true, status), status);
+}
+
+bool FlickrUploader::UploadItems(const std::vector<QV::RefPtr<QV::FolderItem>>& items, QV::IStatus& status)
+{
+    // Sub-folders are never entered: ProcessFolder uploads nothing.
+    return QV::ProcessItemList(items, false, *this, status);
+}
+
+bool FlickrUploader::UploadItem(QV::FolderItem& item, QV::IStatus& status)
+{
+    const std::wstring name = item.GetFileName();
+    QV::Image image;
+    item.LoadImage(image, m_loader, status);
+    if (image.Pages.empty()) {
+        status.SetItemError(QV::Platform::FormatString(kCouldNotOpenText, name));
+        return false;
+    }
+    const std::wstring path = item.GetFilePath();
+    m_settings.FillFromImage(path, image);
+    std::wstring photoId;
+    if (!UploadImage(m_loader, image, m_settings, photoId, status))
+        return false;
+    if (!m_photoIds.empty())
+        m_photoIds += L',';
+    m_photoIds += photoId;
+
+    const std::wstring format = image.GetLoaderName();
+    if ((m_loader.GetFormatFlags(format) & QV::IImageLoaderFactory::FlagCanWrite) == 0)
+        return false;
+    StoreFlickrId(image, photoId);
+    if (QV::SaveImageFile(format, m_loader, path, image, status))
+        return true;
+    status.SetItemError(QV::Platform::FormatString(kCouldNotSaveText, name));
+    return false;
+}
