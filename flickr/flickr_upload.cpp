@@ -108,6 +108,25 @@ void FlickrUploadSettings::FillFromImage(const std::wstring& path, const QV::Ima
     }
 }
 
+std::vector<PhotoSetEntry> PhotoSetEntries(const FlickrUploadSettings& settings, int& selected)
+{
+    std::vector<PhotoSetEntry> entries{{L" None", -1}};
+    selected = 0;
+    for (std::size_t i = 0; i < settings.PhotoSets.size(); ++i) {
+        entries.push_back({settings.PhotoSets[i].title, static_cast<int>(i)});
+        if (settings.PhotoSets[i].id == settings.PhotoSetId)
+            selected = static_cast<int>(entries.size()) - 1;
+    }
+    return entries;
+}
+
+std::wstring PhotoSetIdAt(const FlickrUploadSettings& settings, int data)
+{
+    if (data < 0 || static_cast<std::size_t>(data) >= settings.PhotoSets.size())
+        return std::wstring();
+    return settings.PhotoSets[static_cast<std::size_t>(data)].id;
+}
+
 std::wstring FormatUploadTags(const std::wstring& tags)
 {
     std::wstring formatted;

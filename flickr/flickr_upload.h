@@ -56,6 +56,21 @@ struct FlickrUploadSettings {
     void FillFromImage(const std::wstring& path, const QV::Image& image);
 };
 
+// What the upload dialogs show of the options: the sizes offered for the
+// longest side (ended by -1), and the photo-set list: " None" (data -1), then
+// each set's title (data: its index in the list).
+inline constexpr int kFlickrUploadSizes[] = {800, 1024, 1280, 1600, 2048, -1};
+struct PhotoSetEntry {
+    std::wstring text;
+    int data;
+};
+// `selected` is the entry of the set whose id is PhotoSetId (exactly), else
+// " None"; a saved id of a set that is gone stays in the settings until the
+// dialog is confirmed.
+std::vector<PhotoSetEntry> PhotoSetEntries(const FlickrUploadSettings& settings, int& selected);
+// The id of the set at the index an entry's data gives; empty for " None".
+std::wstring PhotoSetIdAt(const FlickrUploadSettings& settings, int data);
+
 // The tags as the service takes them: the pieces between ';' trimmed, empty
 // ones dropped, joined by one space; a piece holding a space in double quotes.
 std::wstring FormatUploadTags(const std::wstring& tags);

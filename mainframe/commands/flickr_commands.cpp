@@ -6,6 +6,7 @@
 #include "base/process_globals.h"
 #include "base/wx/progress_dlg.h"
 #include "flickr/flickr_methods.h"
+#include "flickr/wx/flickr_upload_windows_wx.h"
 #include "mainframe/app/application_state.h"
 #include "mainframe/commands/command.h"
 #include "mainframe/commands/show_task_command.h"
@@ -53,6 +54,37 @@ public:
                                });
     }
     bool IsEnabled() override { return m_owner.GetFlickrThread().IsConnected(); }
+};
+
+// "Upload to Flickr...": the open image, once one is loaded.
+class CommandUploadToFlickr : public CommandBase<ApplicationState> {
+public:
+    using CommandBase::CommandBase;
+    void Invoke() override
+    {
+        FlickrUploadWindowsWx windows;
+        m_owner.GetFlickrThread().UploadCurrentImage(m_owner.GetImageState(), windows);
+    }
+    bool IsEnabled() override { return !m_owner.GetImageState().GetImage().Pages.empty(); }
+};
+
+// "Upload selected to Flickr...": the images selected in the open folder.
+class CommandUploadSelectedToFlickr : public CommandBase<ApplicationState> {
+public:
+    using CommandBase::CommandBase;
+    void Invoke() override
+    {
+        const QV::RefPtr<QV::Folder> folder = m_owner.GetFolderState().GetFolder();
+        if (!folder)
+            return;
+        FlickrUploadWindowsWx windows;
+        m_owner.GetFlickrThread().UploadSelectedImages(*folder, windows);
+    }
+    bool IsEnabled() override
+    {
+        const QV::RefPtr<QV::Folder> folder = m_owner.GetFolderState().GetFolder();
+        return folder && folder->IsAnySelected();
+    }
 };
 
 class CommandChangeFlickrUser : public CommandBase<ApplicationState> {
@@ -109,10 +141,12 @@ void RegisterFlickrImageCommands(CommandMap& map, ApplicationState& state)
 {
     map.Register<CommandOpenInFlickr>(FlickrCommand::OpenInFlickr, state);
     map.Register<CommandDownloadFromFlickr>(FlickrCommand::DownloadById, state);
+    map.Register<CommandUploadToFlickr>(FlickrCommand::UploadToFlickr, state);
 }
 
 void RegisterFlickrBrowserCommands(CommandMap& map, ApplicationState& state)
 {
+    map.Register<CommandUploadSelectedToFlickr>(FlickrCommand::UploadSelectedToFlickr, state);
     map.Register<CommandChangeFlickrUser>(FlickrCommand::ChangeUser, state);
     map.Register<CommandShowFlickrPicOfInterest>(FlickrCommand::ShowPicOfInterest, state);
     map.Register<CommandFlickrNext>(FlickrCommand::NextOfInterest, state);

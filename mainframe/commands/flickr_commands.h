@@ -17,8 +17,10 @@ namespace FlickrCommand {
 // Both image views.
 constexpr UINT OpenInFlickr = 40334;
 constexpr UINT DownloadById = 40383;
+constexpr UINT UploadToFlickr = 40335;
 // The browser view.
 constexpr UINT ChangeUser = 40362;
+constexpr UINT UploadSelectedToFlickr = 40252;
 constexpr UINT ShowPicOfInterest = 40313;
 constexpr UINT NextOfInterest = 40386;
 constexpr UINT DownloadOfInterest = 40388;

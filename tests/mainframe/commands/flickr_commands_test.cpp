@@ -127,7 +127,7 @@ private:
 TEST_F(FlickrCommandsTest, EachCommandIsEnabledAndCheckedByItsRule)
 {
     enum Condition { kImage = 1, kFlickrId = 2, kConnected = 4, kSelection = 8, kPicOfInterest = 16 };
-    const UINT ids[] = {40334, 40383, 40362, 40313, 40386, 40388};
+    const UINT ids[] = {40334, 40383, 40335, 40252, 40362, 40313, 40386, 40388};
     const struct {
         const char* name;
         int conditions;
@@ -135,12 +135,12 @@ TEST_F(FlickrCommandsTest, EachCommandIsEnabledAndCheckedByItsRule)
         bool checked; // 40313
     } cases[] = {
         {"nothing", 0, {40313}, false},
-        {"an image without a photo id", kImage, {40313}, false},
-        {"an image with its photo id", kImage | kFlickrId, {40334, 40313}, false},
+        {"an image without a photo id", kImage, {40335, 40313}, false},
+        {"an image with its photo id", kImage | kFlickrId, {40334, 40335, 40313}, false},
         {"on line", kConnected, {40383, 40313}, false},
         {"the picture of interest on", kPicOfInterest, {40313, 40386, 40388}, true},
         // Last: the folder keeps its selection.
-        {"a selection", kSelection, {40362, 40313}, false},
+        {"a selection", kSelection, {40252, 40362, 40313}, false},
     };
     FolderState& folder = state.GetFolderState();
     ASSERT_TRUE(folder.OpenFolderPath(temp.Wide("photos")));
@@ -240,6 +240,36 @@ TEST_F(FlickrCommandsTest, TheDownloadsWriteIntoTheOpenFolder)
     Command(40388).Invoke();
     EXPECT_EQ(service.Calls()[service.Calls().size() - 2].Param("secret"), "s");
     EXPECT_TRUE(fs::exists(temp.path / "photos" / "43_s.jpg"));
+}
+
+// Each upload runs its flow up to its dialog over the active window; Cancel
+// there sends nothing.
+TEST_F(FlickrCommandsTest, TheUploadsOpenTheirDialogsAndCancelSendsNothing)
+{
+    g_Application.ChangeSettings(
+        [](ApplicationSettings& s) { s.Flickr = FlickrAccount{L"1@N01", L"walker", L"A Walker", L"45-token"}; });
+    service.Answer("flickr.auth.checkToken", R"(<rsp stat="ok"><auth><token>45-token</token></auth></rsp>)");
+    service.Answer("flickr.people.getUploadStatus",
+                   "<rsp stat=\"ok\"><user id=\"1@N01\"><username>walker</username><bandwidth max=\"3000\" "
+                   "used=\"1000\" /><filesize max=\"5242880\" /></user></rsp>");
+    service.Answer("flickr.photosets.getList", R"(<rsp stat="ok"><photosets></photosets></rsp>)");
+    FolderState& folder = state.GetFolderState();
+    ASSERT_TRUE(folder.OpenFolderPath(temp.Wide("photos")));
+    state.GetImageState().OpenImage(fx::Landscape(32, 24), temp.Wide("photos/a.jpg"));
+    ASSERT_TRUE(folder.SelectItemByName(L"a.jpg"));
+    for (const auto& [command, dialogId] : {std::pair{40335u, 185}, std::pair{40252u, 2016}}) {
+        std::pair<std::string, int> shown;
+        fx::WhenShown cancel([&] {
+            wxDialog* dialog = fx::DialogStep::NewModalDialog({});
+            ASSERT_NE(dialog, nullptr);
+            shown = {dialog->GetTitle().utf8_string(), dialog->GetId()};
+            fx::Press(*dialog, IDCANCEL);
+        });
+        Command(command).Invoke();
+        EXPECT_TRUE(cancel.HasRun()) << command;
+        EXPECT_EQ(shown, std::make_pair(std::string("Flickr Upload"), dialogId)) << command;
+    }
+    EXPECT_TRUE(service.Uploads().empty());
 }
 
 } // namespace

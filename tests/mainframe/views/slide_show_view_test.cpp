@@ -277,9 +277,9 @@ TEST_F(SlideShowViewTest, InformationCommandTogglesThePanel)
     EXPECT_TRUE(view->toolbar.visible);
     information->Invoke();
     EXPECT_TRUE(view->info.visible);
-    EXPECT_EQ(view->GetCommandMap().GetCount(), 6u + 1u + 18u + 32u + 4u + 2u)
+    EXPECT_EQ(view->GetCommandMap().GetCount(), 6u + 1u + 18u + 32u + 4u + 3u)
         << "its own six, Advanced Image Details, the eighteen filters, the image commands with the location menus, "
-           "delete, move and copy, and the photo service's two";
+           "delete, move and copy, and the photo service's three";
 }
 
 TEST_F(SlideShowViewTest, AdvancedImageDetailsTogglesTheSettingAndThePanelFollows)
