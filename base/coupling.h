@@ -1,14 +1,13 @@
 // The main window as the rest of the program sees it, as the union of small
 // roles: the workers' posts, the folder-view host, the command host and the
-// status. Views, controls and the folder and image documents hold a Coupling
-// (or only the role they use) to ask for folder items, run commands, report
-// progress and hand results back to the user-interface thread. The main frame
+// status. Views, controls and the image document hold the role they use to
+// run commands, report progress and hand results back to the user-interface
+// thread; the folder's items come from the folder document itself. The main frame
 // implements it. Only the IWorkerPosts operations may be called from worker
 // threads: they set an event or a flag, or post a message to the main window.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "platform/win_types.h"
 
@@ -17,9 +16,6 @@ class wxWindow;
 class CImageLoad;
 
 namespace QV {
-template <typename T>
-class RefPtr;
-class FolderItem;
 class SearchCriteria;
 } // namespace QV
 
@@ -59,36 +55,17 @@ protected:
     ~IWorkerPosts() = default;
 };
 
-// What the folder document and the folder views ask of the window that shows
-// the open folder. UI thread.
+// What the folder views ask of the window that shows the open folder: its
+// search and tag boxes. UI thread.
 class IFolderViewHost {
 public:
-    // The parsing path of an item of the open folder.
-    virtual std::wstring GetItemPath(int index) = 0;
     // The tag box's text without a trailing count part: the text before the
     // last "(", trimmed at both ends.
     virtual std::wstring GetTagText() = 0;
-    // Copies the open folder's list (counted references) into `list`, under
-    // the folder's lock; returns `list`.
-    virtual std::vector<QV::RefPtr<QV::FolderItem>>& CopyFolderList(std::vector<QV::RefPtr<QV::FolderItem>>& list) = 0;
     // The search bar's filter: the date boxes when searching by date, else the
     // search text.
     virtual QV::SearchCriteria GetSearchFilter() = 0;
     virtual bool HasFilterText() = 0;
-    virtual bool IsItemFolder(int index) = 0;
-    // Selects the item of that file name in the open folder.
-    virtual bool SelectItem(const std::wstring& name) = 0;
-    // The folder control's focused item, -1 for none.
-    virtual int GetFocusItem() = 0;
-    virtual int GetItemCount() = 0;
-    virtual void SetFocusItem(int index, bool notify) = 0;
-    // Hands a search (its flags and a copy of the criteria) to the thumbnail
-    // worker, marks the search as wanted and running, and wakes the worker.
-    virtual void StartDecodeThumbs(DWORD flags, const QV::SearchCriteria& criteria) = 0;
-    // The thumbnail worker leaves its job; the search is no longer wanted.
-    virtual void StopDecodeThumbs() = 0;
-    // The folder control repaints, scrolls back and lays out again.
-    virtual void InvalidateFolderCtrl() = 0;
 
 protected:
     ~IFolderViewHost() = default;

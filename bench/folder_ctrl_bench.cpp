@@ -91,7 +91,7 @@ struct Scene {
     }
 
     Bench::TempFolder folder;
-    FolderState state{nullptr};
+    FolderState state;
     wxFrame* frame = nullptr;
     CFolderCtrl* ctrl = nullptr;
 };
@@ -142,14 +142,8 @@ public:
 
     void WakeDecodeThumbs() override { state->WakeDecodeThumbs(); }
     void WakeFolderWatch() override { state->WakeFolderWatch(); }
-    void StartDecodeThumbs(DWORD flags, const QV::SearchCriteria& criteria) override
-    {
-        state->StartDecodeThumbs(flags, criteria);
-    }
-    void StopDecodeThumbs() override { state->StopDecodeThumbs(); }
     void PostThumbnailProgress() override { Redraw(); }
     void PostThumbnailsEnded() override { Redraw(); }
-    void InvalidateFolderCtrl() override { ctrl->CallAfter([this] { ctrl->Refresh(false); }); }
 
 private:
     void Redraw() { ctrl->CallAfter([this] { ctrl->RedrawLoadedThumbnails(); }); }

@@ -40,11 +40,6 @@ public:
 
     void WakeDecodeThumbs() override { state->WakeDecodeThumbs(); }
     void WakeFolderWatch() override { state->WakeFolderWatch(); }
-    void StartDecodeThumbs(DWORD flags, const QV::SearchCriteria& criteria) override
-    {
-        state->StartDecodeThumbs(flags, criteria);
-    }
-    void StopDecodeThumbs() override { state->StopDecodeThumbs(); }
 };
 
 // flat-<n>/: the first n of kMostFiles photographs, for each pass size; tree/:

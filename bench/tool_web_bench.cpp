@@ -43,7 +43,7 @@ void BM_GalleryWriterAgainstVipsThumbnail(benchmark::State& state)
     const auto input = temp.root / "in";
     const std::vector<std::string> files = Bench::WritePhotoFolder(input, kWidth, kHeight);
     const ImageLoaderRegistry registry;
-    FolderState folderState(nullptr);
+    FolderState folderState;
     if (!folderState.OpenFolderPath(QV::Platform::FileNameToWide(input.string()))) {
         state.SkipWithError("the folder of photographs cannot be opened");
         return;

@@ -20,6 +20,7 @@
 #include "base/wait_cursor.h"
 #include "browser/image_state_windows.h"
 #include "folder/folder_item.h"
+#include "folder/folder_items.h"
 #include "folder/folder_stream.h"
 #include "formats/image_loader_registry.h"
 #include "formats/load_any.h"
@@ -63,12 +64,12 @@ std::function<int()> DefaultRandom()
 
 } // namespace
 
-ImageState::ImageState(Coupling& owner, const ImageLoaderRegistry& registry)
-    : m_owner(owner), m_folderSource(&owner), m_registry(registry), m_random(DefaultRandom())
+ImageState::ImageState(Coupling& owner, IFolderItems& folder, const ImageLoaderRegistry& registry)
+    : m_owner(owner), m_folder(folder), m_folderSource(&folder), m_registry(registry), m_random(DefaultRandom())
 {
 }
 
-void ImageState::SetFolderSource(Coupling* source) { m_folderSource = source != nullptr ? source : &m_owner; }
+void ImageState::SetFolderSource(IFolderItems* source) { m_folderSource = source != nullptr ? source : &m_folder; }
 
 // ---------------------------------------------------------------- stepping
 
@@ -309,7 +310,7 @@ void ImageState::OnImageLoaded(CImageLoad& request)
         m_undo.clear();
         OpenImage(request.m_image, request.m_path);
         if (request.m_select)
-            m_owner.SelectItem(FileNameOf(request.m_path));
+            m_folderSource->SelectItemByName(FileNameOf(request.m_path));
     }
     ContinueAfterLoad(request);
     UpdateStatusText();

@@ -25,6 +25,7 @@
 #include "platform/win_types.h"
 
 class Coupling;
+class IFolderItems;
 class ImageLoaderRegistry;
 
 class ImageState {
@@ -37,15 +38,16 @@ public:
     // The largest value of the generator that places shuffled entries.
     static constexpr int kRandomMax = 32767;
 
-    // `owner` is the main window: the view and status operations, the worker's
-    // requests, and at first the folder source too. Both outlive the state.
-    ImageState(Coupling& owner, const ImageLoaderRegistry& registry);
+    // `owner` is the main window: the view and status operations and the
+    // worker's requests. `folder` is the open folder's items that stepping
+    // walks. All three outlive the state.
+    ImageState(Coupling& owner, IFolderItems& folder, const ImageLoaderRegistry& registry);
     ImageState(const ImageState&) = delete;
     ImageState& operator=(const ImageState&) = delete;
 
-    // What stepping over the folder asks for the folder's items, paths, focus
-    // and count: a view installs itself before it steps. Null goes back to the owner.
-    void SetFolderSource(Coupling* source);
+    // For tests: another list of items to step over. Null goes back to the
+    // folder given at construction.
+    void SetFolderSource(IFolderItems* source);
 
     // Stepping and loading.
     // Queues the load of the open folder's item `index`.
@@ -197,7 +199,8 @@ private:
     // A list entry loaded since the chain began or last passed its start.
     bool m_loadedInRound = false;
     Coupling& m_owner;
-    Coupling* m_folderSource;
+    IFolderItems& m_folder;
+    IFolderItems* m_folderSource;
     std::vector<QV::RefPtr<CSlideShowItem>> m_showList;
     std::vector<QV::RefPtr<CUndo>> m_undo;
     std::wstring m_path;

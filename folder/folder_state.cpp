@@ -1,5 +1,6 @@
 #include "folder/folder_state.h"
 
+#include <stdexcept>
 #include <utility>
 
 #include "base/application.h"
@@ -27,8 +28,8 @@ CShellItem DocumentsFolder()
 
 } // namespace
 
-FolderState::FolderState(Coupling* owner)
-    : m_owner(owner), m_tickSource(&Platform::GetTickCount), m_open(&QV::ShellOpen)
+FolderState::FolderState()
+    : m_tickSource(&Platform::GetTickCount), m_open(&QV::ShellOpen)
 {
     // A null list opens the desktop.
     const CShellItem documents = DocumentsFolder();
@@ -230,36 +231,65 @@ bool FolderState::SelectItemByName(const std::wstring& name)
     return true;
 }
 
+std::wstring FolderState::GetItemPath(int index)
+{
+    const RefPtr<Folder> folder = GetFolder();
+    return folder ? folder->GetItemPath(index) : std::wstring();
+}
+
+int FolderState::GetFocusItem()
+{
+    const RefPtr<Folder> folder = GetFolder();
+    return folder ? folder->GetFocus() : -1;
+}
+
+std::vector<RefPtr<FolderItem>>& FolderState::CopyFolderList(std::vector<RefPtr<FolderItem>>& list)
+{
+    if (const RefPtr<Folder> folder = GetFolder())
+        list = folder->CopyItems();
+    return list;
+}
+
+void FolderState::AttachWorkers(IFolderWorkerControl* workers)
+{
+    CAutoLock lock(m_lock);
+    m_workers = workers;
+}
+
 void FolderState::StopLoading()
 {
     CAutoLock lock(m_lock);
-    if (m_owner != nullptr)
-        m_owner->StopDecodeThumbs();
+    if (m_workers != nullptr)
+        m_workers->StopDecodeThumbs();
 }
 
 void FolderState::WakeWorkers()
 {
     CAutoLock lock(m_lock);
-    if (m_owner != nullptr) {
-        m_owner->WakeDecodeThumbs();
-        m_owner->WakeFolderWatch();
+    if (m_workers != nullptr) {
+        m_workers->WakeDecodeThumbs();
+        m_workers->WakeFolderWatch();
     }
 }
 
 void FolderState::Search(DWORD mode, const SearchCriteria& criteria)
 {
-    CAutoLock lock(m_lock);
-    if (m_owner != nullptr)
-        m_owner->StopDecodeThumbs();
-    // The same folder object receives the results; its location stays, so a
-    // refresh lists the location's own items again. It is emptied before the
-    // window starts its list afresh, so that the window lays out the empty
-    // list and not the one the search replaces.
-    m_folder->Clear();
-    if (m_owner != nullptr) {
-        m_owner->InvalidateFolderCtrl();
-        m_owner->StartDecodeThumbs(mode, criteria);
+    {
+        CAutoLock lock(m_lock);
+        if (m_workers == nullptr)
+            throw std::logic_error("FolderState::Search: no thumbnail worker is attached");
+        m_workers->StopDecodeThumbs();
+        // The same folder object receives the results; its location stays, so
+        // a refresh lists the location's own items again. It is emptied before
+        // the views start their list afresh, so that they lay out the empty
+        // list and not the one the search replaces.
+        m_folder->Clear();
     }
+    SearchStarted.Invoke();
+    CAutoLock lock(m_lock);
+    if (m_workers == nullptr)
+        throw std::logic_error("FolderState::Search: the thumbnail worker went while the search started");
+    m_workers->StartDecodeThumbs(mode, criteria);
 }
 
 bool FolderState::SaveDefaultFolder(IPropertyArchive* archive)

@@ -13,17 +13,18 @@
 #include <string>
 #include <string_view>
 
-#include "base/coupling.h"
 #include "base/delegate.h"
 #include "base/property_archive.h"
 #include "base/referenced.h"
 #include "base/search_criteria.h"
 #include "base/shell_item.h"
 #include "folder/folder.h"
+#include "folder/folder_items.h"
+#include "folder/folder_worker_control.h"
 #include "platform/critical_section.h"
 #include "platform/win_types.h"
 
-class FolderState {
+class FolderState : public IFolderItems {
 public:
     // No refresh falls due.
     static constexpr DWORD kNoRefresh = 0xFFFFFFFFu;
@@ -39,12 +40,11 @@ public:
     using TickSource = std::function<DWORD()>;
     using OpenFunction = std::function<bool(std::wstring_view path)>;
 
-    // `owner` is the main window, through which the workers are stopped, started
-    // and woken; null without one. Opens the user's documents folder (the
-    // desktop when there is none) without firing an event or waking a worker:
-    // the start folder proper comes with OpenDefaultFolder. Throws
-    // std::runtime_error when the shell gives no desktop folder.
-    explicit FolderState(Coupling* owner);
+    // Opens the user's documents folder (the desktop when there is none)
+    // without firing an event or waking a worker: the start folder proper
+    // comes with OpenDefaultFolder. Throws std::runtime_error when the shell
+    // gives no desktop folder.
+    FolderState();
     virtual ~FolderState();
     FolderState(const FolderState&) = delete;
     FolderState& operator=(const FolderState&) = delete;
@@ -55,7 +55,12 @@ public:
     std::wstring GetFolderPath();
     // A copy of the open folder's own absolute ID list.
     QV::CShellItem GetFolderItem();
-    int GetItemCount();
+    int GetItemCount() override;
+    // The open folder's items as the image document walks them.
+    std::wstring GetItemPath(int index) override;
+    int GetFocusItem() override;
+    void SetFocusItem(int index, bool notify) override { Select(index, 0, notify); }
+    std::vector<QV::RefPtr<QV::FolderItem>>& CopyFolderList(std::vector<QV::RefPtr<QV::FolderItem>>& list) override;
     // The open folder holds images (enables the select-images commands).
     bool HasImages();
     void CountTags(QV::TagCountMap& counts);
@@ -98,14 +103,20 @@ public:
     void Select(int index, DWORD keys, bool notify);
     // Selects the item of that file name (any case) as a plain click; false
     // when there is none.
-    bool SelectItemByName(const std::wstring& name);
+    bool SelectItemByName(const std::wstring& name) override;
+
+    // The owner of the workers attaches them while they live and detaches them
+    // (null) before they go. Without workers there is nothing to stop or wake.
+    void AttachWorkers(IFolderWorkerControl* workers);
 
     // The thumbnail worker leaves its pass; a search is no longer wanted.
     void StopLoading();
     // The thumbnail worker starts a pass and the folder watcher watches the open folder.
     void WakeWorkers();
-    // Empties the open folder and hands a search of `mode` (SearchMode) to the
-    // thumbnail worker, whose results fill the same folder object.
+    // Empties the open folder, fires SearchStarted and hands a search of
+    // `mode` (SearchMode) to the thumbnail worker, whose results fill the same
+    // folder object. Throws std::logic_error when no workers are attached: the
+    // emptied folder would never fill.
     void Search(DWORD mode, const QV::SearchCriteria& criteria);
 
     // Writes the open folder's parsing name as "DefaultFolder"; the archive's result.
@@ -133,6 +144,8 @@ public:
     Delegate::Event FolderRefreshed;
     Delegate::Event SelectionChanged;
     Delegate::Event FocusChanged;
+    // A search starts on the emptied folder: the views start their list afresh.
+    Delegate::Event SearchStarted;
 
     // The sort order and arrange-by key (folder/folder_sort.h); the thumbnail
     // control's arrange commands write them.
@@ -148,8 +161,8 @@ private:
     DWORD Now() const { return m_tickSource(); }
     QV::RefPtr<QV::Folder> MakeFolder() const;
 
-    Coupling* m_owner;
-    // Guards m_folder, m_refreshDue and the calls into the owner.
+    IFolderWorkerControl* m_workers = nullptr;
+    // Guards m_folder, m_refreshDue and the calls into the workers.
     CComAutoCriticalSection m_lock;
     DWORD m_refreshDue = kNoRefresh;
     QV::RefPtr<QV::Folder> m_folder;

@@ -11,22 +11,29 @@ FolderWorkers::FolderWorkers(Coupling& owner)
 }
 
 FolderWorkers::Shared::Shared(std::unique_ptr<ImageLoaderRegistry> registry, const std::wstring& cachePath,
-                              Coupling* owner, std::shared_ptr<IWorkerPosts> posts)
-    : posts(std::move(posts)), registry(std::move(registry)), thumbnailCache(cachePath), folderState(owner)
+                              std::shared_ptr<IWorkerPosts> posts)
+    : posts(std::move(posts)), registry(std::move(registry)), thumbnailCache(cachePath)
 {
 }
 
 FolderWorkers::FolderWorkers(Coupling& owner, std::unique_ptr<ImageLoaderRegistry> registry,
                              const std::wstring& cachePath, std::shared_ptr<IWorkerPosts> posts)
     : m_owner(owner),
-      m_shared(std::make_shared<Shared>(std::move(registry), cachePath, &owner, std::move(posts))),
+      m_shared(std::make_shared<Shared>(std::move(registry), cachePath, std::move(posts))),
       m_decodeThumbs(new QV::RefObj<DecodeThumbsThread>(Posts(), m_shared->folderState, *m_shared->registry,
                                                         m_shared->thumbnailCache, m_shared)),
       m_folderWatch(new QV::RefObj<WaitForFolderToChangeThread>(Posts(), m_shared->folderState, m_shared))
 {
+    m_shared->folderState.AttachWorkers(this);
 }
 
-FolderWorkers::~FolderWorkers() { StopWorkers(); }
+FolderWorkers::~FolderWorkers()
+{
+    // The folder document may outlive this object with a worker that overran
+    // its wait; it must not reach back here.
+    m_shared->folderState.AttachWorkers(nullptr);
+    StopWorkers();
+}
 
 void FolderWorkers::StartWorkers()
 {

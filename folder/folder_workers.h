@@ -15,13 +15,14 @@
 #include "base/search_criteria.h"
 #include "folder/decode_thumbs_thread.h"
 #include "folder/folder_state.h"
+#include "folder/folder_worker_control.h"
 #include "folder/thumbnail_cache.h"
 #include "folder/wait_for_folder_to_change_thread.h"
 #include "formats/format_services_install.h"
 #include "formats/image_loader_registry.h"
 #include "platform/win_types.h"
 
-class FolderWorkers {
+class FolderWorkers final : public IFolderWorkerControl {
 public:
     // How long the closing main window waits for each folder worker.
     static constexpr uint32_t kWorkerStopWait = 30000;
@@ -36,7 +37,8 @@ public:
     // else through the owner.
     FolderWorkers(Coupling& owner, std::unique_ptr<ImageLoaderRegistry> registry, const std::wstring& cachePath,
                   std::shared_ptr<IWorkerPosts> posts = {});
-    // Stops the workers when they still run, and takes the registry out of the seams.
+    // Detaches the workers from the folder document, stops them when they
+    // still run, and takes the registry out of the seams.
     ~FolderWorkers();
     FolderWorkers(const FolderWorkers&) = delete;
     FolderWorkers& operator=(const FolderWorkers&) = delete;
@@ -65,14 +67,14 @@ public:
     // The same with another wait for each folder worker (milliseconds).
     bool StopWorkers(uint32_t wait);
 
-    // The main window's Coupling operations of the same names forward here.
-    // A search: sets searchActive and searching, hands the job to the worker
-    // and wakes it.
-    void StartDecodeThumbs(DWORD mode, const QV::SearchCriteria& criteria);
+    // The folder document's control of its workers, attached to it while
+    // this object lives. A search: sets searchActive and searching, hands the
+    // job to the worker and wakes it.
+    void StartDecodeThumbs(DWORD mode, const QV::SearchCriteria& criteria) override;
     // The worker leaves its pass; the search is no longer wanted.
-    void StopDecodeThumbs();
-    void WakeDecodeThumbs() { m_decodeThumbs->Wake(); }
-    void WakeFolderWatch() { m_folderWatch->Wake(); }
+    void StopDecodeThumbs() override;
+    void WakeDecodeThumbs() override { m_decodeThumbs->Wake(); }
+    void WakeFolderWatch() override { m_folderWatch->Wake(); }
 
     // A search was handed to the thumbnail worker and has not ended yet.
     bool IsSearchRunning() const { return m_shared->folderState.searching.load(); }
@@ -81,7 +83,7 @@ private:
     // What the workers use, shared with them: it outlives this object for as
     // long as a worker still runs.
     struct Shared {
-        Shared(std::unique_ptr<ImageLoaderRegistry> registry, const std::wstring& cachePath, Coupling* owner,
+        Shared(std::unique_ptr<ImageLoaderRegistry> registry, const std::wstring& cachePath,
                std::shared_ptr<IWorkerPosts> posts);
         std::shared_ptr<IWorkerPosts> posts;
         std::unique_ptr<ImageLoaderRegistry> registry;

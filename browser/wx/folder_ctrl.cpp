@@ -211,6 +211,8 @@ CFolderCtrl::CFolderCtrl(wxWindow* parent, Coupling* coupling, FolderState& stat
     m_state.FolderRefreshed.Add(this, &CFolderCtrl::FolderRefreshed);
     m_state.SelectionChanged.Add(this, &CFolderCtrl::SelectionChanged);
     m_state.FocusChanged.Add(this, &CFolderCtrl::FocusChanged);
+    // A search starts its list afresh: scrolled back, laid out again, repainted.
+    m_state.SearchStarted.Add(this, &CFolderCtrl::Reset);
     const wxSize client = GetClientSize();
     m_logic.OnSize(SIZE{client.x, client.y});
     m_logic.SetLayout(QV::kFolderLayoutMatrix);  // nothing shown yet: no fade
@@ -224,6 +226,7 @@ CFolderCtrl::~CFolderCtrl()
     m_state.FolderRefreshed.Remove(this);
     m_state.SelectionChanged.Remove(this);
     m_state.FocusChanged.Remove(this);
+    m_state.SearchStarted.Remove(this);
 }
 
 void CFolderCtrl::ReadSettings()

@@ -919,12 +919,6 @@ void CMainFrame::UpdateLayout(bool)
 
 // Coupling
 
-std::wstring CMainFrame::GetItemPath(int index)
-{
-    QV::RefPtr<QV::Folder> folder = m_state->GetFolderState().GetFolder();
-    return folder ? folder->GetItemPath(index) : std::wstring();
-}
-
 std::wstring CMainFrame::GetTagText() { return m_searchBoxes != nullptr ? m_searchBoxes->GetTagText() : std::wstring(); }
 
 wxWindow* CMainFrame::GetViewWindow()
@@ -934,31 +928,12 @@ wxWindow* CMainFrame::GetViewWindow()
     return window != nullptr ? window : this;
 }
 
-std::vector<QV::RefPtr<QV::FolderItem>>& CMainFrame::CopyFolderList(std::vector<QV::RefPtr<QV::FolderItem>>& list)
-{
-    if (QV::RefPtr<QV::Folder> folder = m_state->GetFolderState().GetFolder())
-        list = folder->CopyItems();
-    return list;
-}
-
 QV::SearchCriteria CMainFrame::GetSearchFilter()
 {
     return m_searchBoxes != nullptr ? m_searchBoxes->GetSearchFilter() : QV::SearchCriteria(std::wstring());
 }
 
 bool CMainFrame::HasFilterText() { return m_searchBoxes != nullptr && m_searchBoxes->HasFilterText(); }
-
-bool CMainFrame::IsItemFolder(int index)
-{
-    QV::RefPtr<QV::Folder> folder = m_state->GetFolderState().GetFolder();
-    if (!folder)
-        return false;
-    QV::CAutoLock lock(folder->GetLock());
-    QV::RefPtr<QV::FolderItem> item = folder->GetItem(index);
-    return item && item->IsFolder();
-}
-
-bool CMainFrame::SelectItem(const std::wstring& name) { return m_state->GetFolderState().SelectItemByName(name); }
 
 bool CMainFrame::SetFullScreen(bool fullScreen)
 {
@@ -986,14 +961,6 @@ bool CMainFrame::SetFullScreen(bool fullScreen)
     return previous;
 }
 
-int CMainFrame::GetFocusItem()
-{
-    QV::RefPtr<QV::Folder> folder = m_state->GetFolderState().GetFolder();
-    return folder ? folder->GetFocus() : -1;
-}
-
-int CMainFrame::GetItemCount() { return m_state->GetFolderState().GetItemCount(); }
-
 void CMainFrame::RefreshView(bool filesMoved)
 {
     if (ViewBase* view = GetActiveView())
@@ -1017,8 +984,6 @@ void CMainFrame::UpdateViewOverlays(bool playing)
 void CMainFrame::WakeDecodeThumbs() { m_state->GetFolderWorkers().WakeDecodeThumbs(); }
 
 void CMainFrame::WakeFolderWatch() { m_state->GetFolderWorkers().WakeFolderWatch(); }
-
-void CMainFrame::SetFocusItem(int index, bool notify) { m_state->GetFolderState().Select(index, 0, notify); }
 
 void CMainFrame::SetPendingFlag() { m_decodeAndScale->SetPendingFlag(); }
 
@@ -1060,20 +1025,6 @@ void CMainFrame::SetProgress(int)
     }
     UpdateMemoryPart();
 }
-
-void CMainFrame::StartDecodeThumbs(DWORD flags, const QV::SearchCriteria& criteria)
-{
-    m_state->GetFolderWorkers().StartDecodeThumbs(flags, criteria);
-}
-
-void CMainFrame::InvalidateFolderCtrl()
-{
-    // A new search starts the list afresh: scrolled back, laid out again, repainted.
-    if (CFolderCtrl* control = m_content ? m_content->GetFolderCtrl() : nullptr)
-        control->Reset();
-}
-
-void CMainFrame::StopDecodeThumbs() { m_state->GetFolderWorkers().StopDecodeThumbs(); }
 
 int CMainFrame::TrackPopupMenu(wxMenu* menu, UINT flags, int x, int y)
 {

@@ -182,24 +182,17 @@ public:
     std::wstring GetStatusText() const;
 
     // Coupling
-    std::wstring GetItemPath(int index) override;
     std::wstring GetTagText() override;
     wxWindow* GetViewWindow() override;
-    std::vector<QV::RefPtr<QV::FolderItem>>& CopyFolderList(std::vector<QV::RefPtr<QV::FolderItem>>& list) override;
     QV::SearchCriteria GetSearchFilter() override;
     bool HasFilterText() override;
-    bool IsItemFolder(int index) override;
-    bool SelectItem(const std::wstring& name) override;
     bool SetFullScreen(bool fullScreen) override;
-    int GetFocusItem() override;
-    int GetItemCount() override;
     void RefreshView(bool filesMoved) override;
     void ExecuteCommand(UINT id) override;
     void ScaleViews(bool scale) override;
     void UpdateViewOverlays(bool playing) override;
     void WakeDecodeThumbs() override;
     void WakeFolderWatch() override;
-    void SetFocusItem(int index, bool notify) override;
     void SetStatusText(const std::wstring& text) override;
     void SetPendingFlag() override;
     void DecodeAndScale(CImageLoad* request) override;
@@ -212,9 +205,6 @@ public:
     void PostThumbnailsEnded() override;
     void ShowSlideShow(bool fullScreenOnly) override;
     void SetProgress(int value) override;
-    void StartDecodeThumbs(DWORD flags, const QV::SearchCriteria& criteria) override;
-    void InvalidateFolderCtrl() override;
-    void StopDecodeThumbs() override;
     int TrackPopupMenu(wxMenu* menu, UINT flags, int x, int y) override;
     void UpdateStatus() override;
     void UpdateBands() override;

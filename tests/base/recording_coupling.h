@@ -1,5 +1,6 @@
-// A main window for tests: answers the folder questions from fields the test
-// sets, records every other call by name ("WakeDecodeThumbs", "SetFocusItem 3 1"),
+// A main window for tests, which also stands in for the open folder's items and
+// the folder workers: answers the folder questions from fields the test sets,
+// records every other call by name ("WakeDecodeThumbs", "SetFocusItem 3 1"),
 // and queues the messages that workers post (1234-1238, 1426) from any thread
 // until the test delivers them, in posting order, as the message loop would.
 #pragma once
@@ -13,6 +14,8 @@
 
 #include "base/coupling.h"
 #include "base/search_criteria.h"
+#include "folder/folder_items.h"
+#include "folder/folder_worker_control.h"
 #include "platform/text.h"
 
 namespace QV::Test {
@@ -25,11 +28,10 @@ struct PostedMessage {
     CImageLoad* request = nullptr;
 };
 
-class RecordingCoupling : public Coupling {
+class RecordingCoupling : public Coupling, public IFolderItems, public IFolderWorkerControl {
 public:
     // What the folder questions answer.
     std::vector<std::wstring> itemPaths;
-    std::vector<bool> itemIsFolder;
     int focusItem = -1;
     std::wstring tagText;
     QV::SearchCriteria searchFilter;
@@ -73,13 +75,9 @@ public:
     }
     QV::SearchCriteria GetSearchFilter() override { return searchFilter; }
     bool HasFilterText() override { return hasFilterText; }
-    bool IsItemFolder(int index) override
+    bool SelectItemByName(const std::wstring& name) override
     {
-        return index >= 0 && index < static_cast<int>(itemIsFolder.size()) && itemIsFolder[index];
-    }
-    bool SelectItem(const std::wstring& name) override
-    {
-        Record("SelectItem " + Platform::WideToUtf8(name));
+        Record("SelectItemByName " + Platform::WideToUtf8(name));
         return true;
     }
     bool SetFullScreen(bool fullScreen) override
@@ -115,7 +113,6 @@ public:
     {
         Record("StartDecodeThumbs " + std::to_string(flags) + " " + Platform::WideToUtf8(criteria.Text));
     }
-    void InvalidateFolderCtrl() override { Record("InvalidateFolderCtrl"); }
     void StopDecodeThumbs() override { Record("StopDecodeThumbs"); }
     int TrackPopupMenu(wxMenu*, UINT flags, int x, int y) override
     {

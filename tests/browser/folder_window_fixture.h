@@ -133,7 +133,7 @@ protected:
     QV::Test::TempFolder temp;
     QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
     QV::Test::RecordingCoupling coupling;
-    FolderState state{&coupling};
+    FolderState state;
     DWORD now = 100000;
     std::vector<std::wstring> opened;
     FakeHost host;

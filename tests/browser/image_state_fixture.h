@@ -298,7 +298,7 @@ protected:
     ImageStateCoupling coupling;
     FakeImageStateWindows windows;
     RecordingMessageBoxHost boxes;
-    ImageState state{coupling, *registry};
+    ImageState state{coupling, coupling, *registry};
 
 private:
     ApplicationSettings m_savedSettings;

@@ -440,7 +440,7 @@ TEST_F(ImageWindowDiskTest, AFileRewrittenOnDiskIsAskedAboutOnceAfterTheFolderIs
     const std::wstring path = AddPicture("a.qvp");
     Image image = Solid(40, 30);
     state.OpenImage(image, path);
-    FolderState folder(nullptr);
+    FolderState folder;
     {
         PaneWindow window(host, state);
         window.OnCreate(&folder);
@@ -469,7 +469,7 @@ TEST_F(ImageWindowDiskTest, TwoWindowsOverOneImageAskAboutAChangeOnce)
 {
     const std::wstring path = AddPicture("a.qvp");
     state.OpenImage(Solid(40, 30), path);
-    FolderState folder(nullptr);
+    FolderState folder;
     FakeImageWindowHost slideShowHost;
     host.answer = true;
     slideShowHost.answer = true;

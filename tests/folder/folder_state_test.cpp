@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ class FolderStateTest : public ::testing::Test {
 protected:
     FolderStateTest()
     {
+        state.AttachWorkers(&coupling);
         state.SetTickSource([this] { return now; });
         state.SetOpenFunction([this](std::wstring_view path) {
             opened.emplace_back(path);
@@ -74,7 +76,7 @@ protected:
     QV::Test::TempFolder temp;
     QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
     QV::Test::RecordingCoupling coupling;
-    FolderState state{&coupling};
+    FolderState state;
     DWORD now = 100000;
     std::vector<std::wstring> opened;
     EventCounts counts;
@@ -159,7 +161,7 @@ TEST_F(FolderStateTest, SavedDefaultFolderOpensAtTheNextStart)
         CPropertyArchiveRegistry archive(Application::GetSettingsKey(), true);
         ASSERT_TRUE(state.SaveDefaultFolder(&archive));
     }
-    FolderState next(nullptr);
+    FolderState next;
     next.OpenDefaultFolder();
     EXPECT_EQ(next.GetFolderPath(), temp.Wide("photos"));
 }
@@ -314,47 +316,52 @@ TEST_F(FolderStateTest, SearchEmptiesTheOpenFolderAtOnceAndHandsTheJobOver)
 {
     OpenPhotos();
     const RefPtr<Folder> folder = state.GetFolder();
+    // The views start their list afresh only once the old list is gone, so
+    // that they lay out the empty list the results arrive in.
+    struct CountAtStart {
+        FolderState* state = nullptr;
+        QV::Test::RecordingCoupling* workers = nullptr;
+        int countSeen = -1;
+        std::size_t callsSeen = 0;
+        void OnSearchStarted()
+        {
+            countSeen = state->GetItemCount();
+            callsSeen = workers->Calls().size();
+        }
+    } view{&state, &coupling};
+    state.SearchStarted.Add(&view, &CountAtStart::OnSearchStarted);
     const std::size_t callsBefore = coupling.Calls().size();
     state.Search(FolderState::SearchOpenFolder, SearchCriteria(L"jpg"));
+    state.SearchStarted.Remove(&view);
+
     EXPECT_EQ(state.GetFolder().get(), folder.get());
     EXPECT_EQ(state.GetItemCount(), 0);
     EXPECT_EQ(state.GetFolderPath(), temp.Wide("photos"));
     const std::vector<std::string> calls = coupling.Calls();
     EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<long>(callsBefore), calls.end()),
-              (std::vector<std::string>{"StopDecodeThumbs", "InvalidateFolderCtrl", "StartDecodeThumbs 0 jpg"}));
+              (std::vector<std::string>{"StopDecodeThumbs", "StartDecodeThumbs 0 jpg"}));
+    EXPECT_EQ(view.countSeen, 0);
+    EXPECT_EQ(view.callsSeen, callsBefore + 1) << "between the worker's stop and the search's start";
 
     // A refresh lists the searched location's own items again.
     state.RefreshFolder(false);
     EXPECT_EQ(state.GetItemCount(), 3);
 }
 
-// The window is told to start its list afresh only once the old list is gone,
-// so that it lays out the empty list the results arrive in.
-class CountAtInvalidate : public QV::Test::RecordingCoupling {
-public:
-    FolderState* state = nullptr;
-    int countSeen = -1;
-    void InvalidateFolderCtrl() override { countSeen = state->GetItemCount(); }
-};
-
-TEST_F(FolderStateTest, TheWindowStartsAfreshOnTheEmptiedList)
+TEST_F(FolderStateTest, WithoutWorkersASearchIsRefusedAndTheFolderStays)
 {
-    CountAtInvalidate window;
-    FolderState searched(&window);
-    window.state = &searched;
-    ASSERT_TRUE(searched.OpenFolderPath(temp.Wide("photos")));
-    ASSERT_EQ(searched.GetItemCount(), 3);
-    searched.Search(FolderState::SearchOpenFolder, SearchCriteria(L"jpg"));
-    EXPECT_EQ(window.countSeen, 0);
-}
-
-TEST_F(FolderStateTest, WithoutAMainWindowNothingIsCalledOut)
-{
-    FolderState alone(nullptr);
+    FolderState alone;
     ASSERT_TRUE(alone.OpenFolderPath(temp.Wide("photos")));
-    alone.Search(FolderState::SearchOpenFolder, SearchCriteria(L"x"));
-    alone.RefreshFolder(true);
+    alone.WakeWorkers();
+    alone.StopLoading();
+    EXPECT_THROW(alone.Search(FolderState::SearchOpenFolder, SearchCriteria(L"x")), std::logic_error);
     EXPECT_EQ(alone.GetItemCount(), 3);
+
+    // Detached workers are no longer called.
+    const std::size_t callsBefore = coupling.Calls().size();
+    state.AttachWorkers(nullptr);
+    state.WakeWorkers();
+    EXPECT_EQ(coupling.Calls().size(), callsBefore);
 }
 
 } // namespace

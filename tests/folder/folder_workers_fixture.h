@@ -40,16 +40,6 @@ public:
         RecordingCoupling::WakeFolderWatch();
         state->WakeFolderWatch();
     }
-    void StartDecodeThumbs(DWORD flags, const SearchCriteria& criteria) override
-    {
-        RecordingCoupling::StartDecodeThumbs(flags, criteria);
-        state->StartDecodeThumbs(flags, criteria);
-    }
-    void StopDecodeThumbs() override
-    {
-        RecordingCoupling::StopDecodeThumbs();
-        state->StopDecodeThumbs();
-    }
 };
 
 // Holds every decode of the test picture format while closed; counts the

@@ -100,7 +100,7 @@ protected:
     // The folder MakeFolder made last.
     std::filesystem::path folder;
     int m_folders = 0;
-    FolderState state{nullptr};
+    FolderState state;
     ImageLoaderRegistry registry;
     CPrintFolder job{state, registry};
 };

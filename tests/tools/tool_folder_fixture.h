@@ -69,7 +69,7 @@ protected:
     TempFolder settings;
     ScopedEnv configHome{"XDG_CONFIG_HOME", settings.path.string()};
     TempFolder files;
-    FolderState state{nullptr};
+    FolderState state;
 };
 
 // The program's formats, made once for the test program (FreeImage's are

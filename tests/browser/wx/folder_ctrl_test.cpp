@@ -148,7 +148,7 @@ protected:
     QV::Test::TempFolder temp;
     QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
     QV::Test::RecordingCoupling coupling;
-    FolderState state{&coupling};
+    FolderState state;
     ToolkitGlobalsScope globals;
     DWORD now = 5000;
     int drags = 0;

@@ -54,10 +54,11 @@ protected:
     std::wstring OpenFolderPath() { return frame->GetState().GetFolderState().GetFolderPath(); }
     std::wstring FocusName()
     {
-        const int focus = frame->GetFocusItem();
+        FolderState& folder = frame->GetState().GetFolderState();
+        const int focus = folder.GetFocusItem();
         if (focus < 0)
             return {};
-        const std::wstring path = frame->GetItemPath(focus);
+        const std::wstring path = folder.GetItemPath(focus);
         return path.substr(path.find_last_of(L'/') + 1);
     }
 

@@ -33,7 +33,11 @@ QV::RefPtr<QV::FolderItem> TaggedImage(const std::wstring& tags)
 
 class SearchBoxesTest : public ::testing::Test {
 protected:
-    SearchBoxesTest() { std::filesystem::create_directories(temp.path / "home"); }
+    SearchBoxesTest()
+    {
+        std::filesystem::create_directories(temp.path / "home");
+        folders.AttachWorkers(&coupling);
+    }
     ~SearchBoxesTest() override { frame->Destroy(); }
 
     std::set<int> Selected()
@@ -56,7 +60,7 @@ protected:
     QV::Test::TempFolder temp;
     QV::Test::ScopedEnv home{"HOME", temp.Native("home")};
     QV::Test::RecordingCoupling coupling;
-    FolderState folders{&coupling};
+    FolderState folders;
     ApplicationSettings settings;
     wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "boxes");
     SearchBoxes boxes{frame, folders, settings};

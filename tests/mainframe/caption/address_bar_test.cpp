@@ -55,7 +55,7 @@ protected:
     QV::Test::TempFolder temp;
     QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
     QV::Test::RecordingCoupling coupling;
-    FolderState state{&coupling};
+    FolderState state;
     ToolkitGlobalsScope globals;
     CAddressBarImpl bar;
     wxFrame* frame = nullptr;

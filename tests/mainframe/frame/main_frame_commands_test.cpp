@@ -337,7 +337,7 @@ TEST_F(CMainFrameCommandsTest, TheOptionsSheetRunsOverTheFrameForEitherAnswer)
     worker.join();
 }
 
-TEST_F(CMainFrameCommandsTest, InvalidatingTheFolderControlScrollsItBackToTheTop)
+TEST_F(CMainFrameCommandsTest, AStartingSearchScrollsTheFolderControlBackToTheTop)
 {
     ASSERT_TRUE(QV::Test::CloseFrame(frame));
     fs::create_directories(temp.path / "many");
@@ -355,7 +355,7 @@ TEST_F(CMainFrameCommandsTest, InvalidatingTheFolderControlScrollsItBackToTheTop
     control->ProcessWindowEvent(bottom);
     ASSERT_GT(control->Logic().Geometry().scroll.offset.y, 0);
 
-    frame->InvalidateFolderCtrl();
+    frame->GetState().GetFolderState().SearchStarted.Invoke();
     EXPECT_EQ(control->Logic().Geometry().scroll.offset.y, 0);
     EXPECT_EQ(control->GetScrollPos(wxVERTICAL), 0);
 }

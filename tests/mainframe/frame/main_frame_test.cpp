@@ -244,7 +244,7 @@ TEST_F(CMainFrameTest, TheCommandLineOpensAFolderAFilesFolderWithTheFileOrTheDef
         FolderState& folder = frame->GetState().GetFolderState();
         std::wstring expected = temp.Wide(c.folder);
         if (c.folder[0] == '\0') {
-            FolderState fresh(nullptr);
+            FolderState fresh;
             fresh.OpenDefaultFolder();
             expected = fresh.GetFolderPath();
         }

@@ -54,11 +54,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A main window whose folder questions go to the open folder and which keeps
-// the path of every image load asked of it.
+// A main window that keeps the path of every image load asked of it.
 class ViewCoupling : public QV::Test::RecordingCoupling {
 public:
-    std::wstring GetItemPath(int index) override { return state->GetFolderState().GetFolder()->GetItemPath(index); }
     void DecodeAndScale(CImageLoad* request) override { loads.push_back(request->m_path); }
 
     ApplicationState* state = nullptr;
@@ -83,6 +81,8 @@ protected:
         state = std::make_unique<ApplicationState>(
             coupling, std::make_unique<ImageLoaderRegistry>(ImageLoaderRegistry::Contents::Empty), temp.Wide("cache.DB3"));
         coupling.state = state.get();
+        // The searches the view starts are recorded, not run.
+        state->GetFolderState().AttachWorkers(&coupling);
         view = new QV::RefObj<NormalView>(coupling, *state);
         view->RegisterCommands();
         view->SetBeep([this] { ++beeps; });

@@ -27,7 +27,7 @@ protected:
         fs::create_directories(temp.path / "photos");
         for (const char* name : {"a.txt", "b.txt", "c.txt"})
             QV::Test::WriteText(temp.path / "photos" / name, "text");
-        state = std::make_unique<FolderState>(&owner);
+        state = std::make_unique<FolderState>();
         ASSERT_TRUE(state->OpenFolderPath(temp.Wide("photos")));
 
         frame = new wxFrame(nullptr, wxID_ANY, "status", wxPoint(40, 40), wxSize(640, 120));

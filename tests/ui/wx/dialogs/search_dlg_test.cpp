@@ -26,6 +26,8 @@ Dialog& ModalDialog()
 
 class CSearchDlgTest : public fx::SettingsFixture {
 protected:
+    CSearchDlgTest() { state.AttachWorkers(&coupling); }
+
     struct Shown {
         std::wstring text;
         bool onlyImages = false, size = false, modified = false, taken = false;
@@ -76,7 +78,7 @@ protected:
     }
 
     fx::RecordingCoupling coupling;
-    FolderState state{&coupling};
+    FolderState state;
 };
 
 TEST_F(CSearchDlgTest, FirstUseShowsTheDefaults)

@@ -1,0 +1,25 @@
+// What the folder document asks of the workers that serve it: the thumbnail
+// worker starts, leaves or searches, the folder watcher watches again. The
+// owner of the workers attaches itself to the folder document while they live
+// (FolderState::AttachWorkers). UI thread.
+#pragma once
+
+#include "platform/win_types.h"
+
+namespace QV {
+class SearchCriteria;
+}
+
+class IFolderWorkerControl {
+public:
+    // Hands a search (its mode and a copy of the criteria) to the thumbnail
+    // worker, marks the search as wanted and running, and wakes the worker.
+    virtual void StartDecodeThumbs(DWORD mode, const QV::SearchCriteria& criteria) = 0;
+    // The thumbnail worker leaves its pass; the search is no longer wanted.
+    virtual void StopDecodeThumbs() = 0;
+    virtual void WakeDecodeThumbs() = 0;
+    virtual void WakeFolderWatch() = 0;
+
+protected:
+    ~IFolderWorkerControl() = default;
+};
