@@ -20,6 +20,7 @@
 #include "base/file_fixtures.h"
 #include "base/recording_status.h"
 #include "base/referenced.h"
+#include "base/scoped_env.h"
 #include "base/status.h"
 #include "base/stream_blob.h"
 #include "formats/freeimage_fixture.h"
@@ -154,6 +155,8 @@ TEST_F(FreeImageHelperTest, ACrashInTheHelperLeavesNoDump)
 {
     QV::Test::TempFolder temp;
     const QV::Test::TempPathOverride tempPath(temp.path);
+    // Dumps of other programs of this user are no business of this test.
+    const QV::Test::ScopedEnv cacheHome("XDG_CACHE_HOME", temp.Native("cache"));
     QV::SetFreeImageHelper(QV_FAULTY_HELPER);
     RecordingSink sink;
     EXPECT_THROW(ReadTga(Marked("QV-FAULT-ABORT"), sink), QV::helper_failure);
