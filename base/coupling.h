@@ -83,8 +83,6 @@ public:
     virtual void RefreshView(bool filesMoved) = 0;
     // Looks the command up in the active view's map, then the frame's, and runs it.
     virtual void ExecuteCommand(UINT id) = 0;
-    virtual void ScaleViews(bool scale) = 0;
-    virtual void UpdateViewOverlays(bool playing) = 0;
     // Queues the load of the image to show; the worker takes its own reference.
     virtual void DecodeAndScale(CImageLoad* request) = 0;
     virtual void ShowSlideShowView() = 0;

@@ -122,7 +122,7 @@ void ImageState::SetPlaying(bool playing)
     if (m_playing == playing)
         return;
     m_playing = playing;
-    m_owner.UpdateViewOverlays(playing);
+    PlayingChanged.Invoke();
 }
 
 void ImageState::StopForUserStep()
@@ -464,7 +464,8 @@ void ImageState::Recalculate(bool scale)
     QV::Image::ComputeHistograms(m_histograms, m_image);
     UpdateComposite();
     UpdatePreview();
-    m_owner.ScaleViews(scale);
+    m_scaleWanted = scale;
+    ImageChanged.Invoke();
 }
 
 void ImageState::UpdateComposite()

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/delegate.h"
 #include "base/referenced.h"
 #include "browser/image_load.h"
 #include "browser/slide_show_item.h"
@@ -91,8 +92,10 @@ public:
     // std::bad_alloc) the exception passes and nothing has changed.
     void SetImage(const QV::Image& image, const std::wstring& description);
     // The histograms, the composited image and the preview from the current
-    // image; then the views scale again (`scale`) or only lay out.
+    // image; then ImageChanged fires, and the views scale again (`scale`, read
+    // back as IsScaleWanted) or only lay out.
     void Recalculate(bool scale = false);
+    bool IsScaleWanted() const { return m_scaleWanted; }
     // The full frames of an animation of two pages or more (image flag 1);
     // empty for anything else, and when the frames cannot be made.
     void UpdateComposite();
@@ -147,6 +150,12 @@ public:
     const QV::ImageHistograms& GetHistograms() const { return m_histograms; }
     bool IsEdited() const { return m_edited; }
     bool IsPlaying() const { return m_playing; }
+
+    // Fired on the user-interface thread: the current image was recalculated
+    // (the views lay out again), and the slide show started or stopped playing
+    // (the views update their panels).
+    Delegate::Event ImageChanged;
+    Delegate::Event PlayingChanged;
     bool IsListMode() const { return m_listMode; }
     int GetListPosition() const { return m_listPosition; }
     FILETIME GetFileTime() const { return m_fileTime; }
@@ -194,6 +203,7 @@ private:
     bool m_edited = false;
     bool m_listBuilt = false;
     bool m_playing = false;
+    bool m_scaleWanted = false;
     bool m_listMode = false;
     bool m_shownSinceBuilt = false;
     // A list entry loaded since the chain began or last passed its start.

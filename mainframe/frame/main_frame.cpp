@@ -969,18 +969,6 @@ void CMainFrame::RefreshView(bool filesMoved)
 
 void CMainFrame::ExecuteCommand(UINT id) { GetCommandRouter().ExecuteCommand(id); }
 
-void CMainFrame::ScaleViews(bool scale)
-{
-    m_normalView->SetScale(scale);
-    m_slideShowView->SetScale(scale);
-}
-
-void CMainFrame::UpdateViewOverlays(bool playing)
-{
-    m_normalView->UpdateOverlay(playing);
-    m_slideShowView->UpdateOverlay(playing);
-}
-
 void CMainFrame::WakeDecodeThumbs() { m_state->GetFolderWorkers().WakeDecodeThumbs(); }
 
 void CMainFrame::WakeFolderWatch() { m_state->GetFolderWorkers().WakeFolderWatch(); }

@@ -248,6 +248,7 @@ NormalView::~NormalView()
         folder.FolderChanged.Remove(this);
         folder.SelectionChanged.Remove(this);
         folder.FocusChanged.Remove(this);
+        m_state.GetImageState().ImageChanged.Remove(this);
     }
     // The window belongs to its parent; it no longer calls back into the view.
     if (m_window != nullptr)
@@ -271,6 +272,7 @@ wxWindow* NormalView::Activate(wxWindow* parent)
         folder.FolderChanged.Add(this, &NormalView::OnFolderChanged);
         folder.SelectionChanged.Add(this, &NormalView::OnSelectionChanged);
         folder.FocusChanged.Add(this, &NormalView::OnFocusChanged);
+        m_state.GetImageState().ImageChanged.Add(this, &NormalView::OnImageChanged);
         m_subscribed = true;
         m_window->SplitVertically(m_imageCtrl, m_folderCtrl);
         ApplySplitPos();
@@ -405,6 +407,8 @@ void NormalView::SetScale(bool centre)
     m_imageCtrl->Refresh();
     m_state.GetImageState().UpdateStatusText();
 }
+
+void NormalView::OnImageChanged() { SetScale(m_state.GetImageState().IsScaleWanted()); }
 
 wxWindow* NormalView::GetWindow() { return m_imageCtrl; }
 

@@ -208,6 +208,7 @@ private:
     void OnFolderChanged();
     void OnSelectionChanged();
     void OnFocusChanged();
+    void OnImageChanged();
     void ApplySplitPos();
     void OnDestroyEvent(wxWindowDestroyEvent& event);
 

@@ -31,6 +31,8 @@ SlideShowView::~SlideShowView()
 {
     if (m_created) {
         m_state.m_changeEvent.Remove(this);
+        m_state.GetImageState().ImageChanged.Remove(this);
+        m_state.GetImageState().PlayingChanged.Remove(this);
         OnDestroy();
     }
 }
@@ -57,6 +59,8 @@ wxWindow* SlideShowView::Activate(wxWindow* parent)
         RecalcLayout(true);
         UpdateScaleFrame();
         m_state.m_changeEvent.Add(this, &SlideShowView::RefreshOverlays);
+        m_state.GetImageState().ImageChanged.Add(this, &SlideShowView::OnImageChanged);
+        m_state.GetImageState().PlayingChanged.Add(this, &SlideShowView::RefreshOverlays);
     }
     Show();
     Refresh();
@@ -132,7 +136,7 @@ void SlideShowView::SetScale(bool centre)
     RefreshOverlays();
 }
 
-void SlideShowView::UpdateOverlay(bool) { RefreshOverlays(); }
+void SlideShowView::OnImageChanged() { SetScale(GetImageState().IsScaleWanted()); }
 
 std::vector<std::wstring> SlideShowView::GetDescription()
 {

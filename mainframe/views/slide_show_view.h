@@ -69,7 +69,6 @@ public:
     void Refresh() override;
     // Scrolled home, no selection, laid out again (centred with the flag), the panels refreshed.
     void SetScale(bool centre) override;
-    void UpdateOverlay(bool) override;
     wxWindow* GetWindow() override { return m_created ? this : nullptr; }
     // The open image's path (none while the image has no file).
     std::vector<std::wstring> GetDescription() override;
@@ -106,6 +105,8 @@ public:
     // The information panel from the image, the panels' visibility, their
     // layout and painting, the image laid out, the cursor.
     void RefreshOverlays();
+    // The image state recalculated its image: lay it out again.
+    void OnImageChanged();
     // The information panel while the image has pages and "ShowInformation"
     // is on; the bar while it has pages and "SlideShowToolBar" is on; an
     // activate walk; the navigator.

@@ -43,8 +43,8 @@ public:
     virtual bool ShowsBand(UINT bandId) = 0;
     // The system colours or the options changed.
     virtual void Refresh() = 0;
+    // The image was recalculated: lay it out again, scaled afresh when `centre`.
     virtual void SetScale(bool /*centre*/) {}
-    virtual void UpdateOverlay(bool /*playing*/) {}
     // The window that takes the keyboard focus (null before the first activation).
     virtual wxWindow* GetWindow() = 0;
     // Re-read the open folder or step on; `filesMoved` after the shown files

@@ -89,8 +89,10 @@ public:
     int GetItemCount() override { return static_cast<int>(itemPaths.size()); }
     void RefreshView(bool filesMoved) override { Record("RefreshView " + std::to_string(filesMoved)); }
     void ExecuteCommand(UINT id) override { Record("ExecuteCommand " + std::to_string(id)); }
-    void ScaleViews(bool scale) override { Record("ScaleViews " + std::to_string(scale)); }
-    void UpdateViewOverlays(bool playing) override { Record("UpdateViewOverlays " + std::to_string(playing)); }
+    // What a view would be told of the image document's events (see
+    // ImageStateCoupling::Observe).
+    void ScaleViews(bool scale) { Record("ScaleViews " + std::to_string(scale)); }
+    void UpdateViewOverlays(bool playing) { Record("UpdateViewOverlays " + std::to_string(playing)); }
     void WakeDecodeThumbs() override { Record("WakeDecodeThumbs"); }
     void WakeFolderWatch() override { Record("WakeFolderWatch"); }
     void SetFocusItem(int index, bool notify) override

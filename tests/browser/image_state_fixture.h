@@ -84,6 +84,14 @@ public:
     std::function<DWORD()> clock;
     // ScaleViews throws, as a view that fails to lay out would.
     bool failScaling = false;
+    // The observed state's events are recorded as "ScaleViews n" and
+    // "UpdateViewOverlays n", as the main window's views receive them.
+    void Observe(ImageState& state)
+    {
+        m_observed = &state;
+        state.ImageChanged.Add(this, &ImageStateCoupling::OnImageChanged);
+        state.PlayingChanged.Add(this, &ImageStateCoupling::OnPlayingChanged);
+    }
     // The active view's window.
     wxWindow* view = nullptr;
 
@@ -92,7 +100,7 @@ public:
     // What the main window's views do when the image changed (tests with windows).
     std::function<void(bool)> onScaleViews;
 
-    void ScaleViews(bool scale) override
+    void ScaleViews(bool scale)
     {
         RecordingCoupling::ScaleViews(scale);
         if (onScaleViews)
@@ -171,6 +179,10 @@ public:
     }
 
 private:
+    void OnImageChanged() { ScaleViews(m_observed->IsScaleWanted()); }
+    void OnPlayingChanged() { UpdateViewOverlays(m_observed->IsPlaying()); }
+
+    ImageState* m_observed = nullptr;
     std::mutex m_postLock;
     std::condition_variable m_posted;
     std::vector<DWORD> postTimes;
@@ -299,6 +311,7 @@ protected:
     FakeImageStateWindows windows;
     RecordingMessageBoxHost boxes;
     ImageState state{coupling, coupling, *registry};
+    const bool m_observing = (coupling.Observe(state), true);
 
 private:
     ApplicationSettings m_savedSettings;

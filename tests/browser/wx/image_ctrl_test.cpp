@@ -108,6 +108,7 @@ protected:
         window->onTick = [this] { pane->OnIdle(); };
         coupling.view = pane;
         // What the normal view does when the image changed.
+        coupling.Observe(state);
         coupling.onScaleViews = [this](bool) {
             pane->RecalcLayout(true);
             pane->UpdateScaleFrames();

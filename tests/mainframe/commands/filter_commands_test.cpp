@@ -303,6 +303,7 @@ TEST_F(CommandFilterTest, AFilterWhileTheShowPlaysStopsItAndItsLoading)
     }
     coupling.focusItem = 0;
     Doc().SetFolderSource(&coupling);
+    coupling.Observe(Doc());
     Slide();
     Doc().OpenImage(fx::Landscape(64, 48), L"/pictures/lake.jpg");
     Command(*slideShow, SlideShowCommand::Play).Invoke();

@@ -82,7 +82,6 @@ protected:
     {
         // The main window's order: the slide show (its own window) goes first;
         // the browser view's windows use the view, which outlives them.
-        coupling.onScaleViews = nullptr;
         slide = nullptr;
         delete frame;
         normal = nullptr;
@@ -95,11 +94,6 @@ protected:
         frame = new wxFrame(nullptr, wxID_ANY, "views", wxDefaultPosition, wxSize(800, 600));
         normal->Activate(frame)->SetSize(frame->GetClientSize());
         slide->Activate(frame);
-        // What the main window does when the image changed.
-        coupling.onScaleViews = [this](bool centre) {
-            normal->SetScale(centre);
-            slide->SetScale(centre);
-        };
         frame->Show();
         ASSERT_TRUE(WaitFor([&] {
             return slide->IsShownOnScreen() && normal->GetImageCtrl()->IsShownOnScreen() &&

@@ -296,9 +296,8 @@ TEST_F(ViewFileCommandsTest, EachCommandFirstStopsThePlayingShowAndDropsTheLoadU
         EXPECT_FALSE(image.IsPlaying()) << id;
         const std::vector<std::string> calls = coupling.Calls();
         const std::vector<std::string> made(calls.begin() + static_cast<std::ptrdiff_t>(before), calls.end());
-        ASSERT_GE(made.size(), 2u) << id;
+        ASSERT_GE(made.size(), 1u) << id;
         EXPECT_EQ(made[0], "SetPendingFlag") << id;
-        EXPECT_EQ(made[1], "UpdateViewOverlays 0") << id;
         image.StopSlideShow();
     }
 }

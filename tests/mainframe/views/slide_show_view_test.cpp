@@ -75,13 +75,10 @@ protected:
         EXPECT_EQ(view->Activate(window), view.get());
         window->onTick = [this] { view->OnIdle(); };
         coupling.view = view.get();
-        // What the frame does when the image changed.
-        coupling.onScaleViews = [this](bool centre) { view->SetScale(centre); };
         window->Show();
     }
     ~SlideShowViewTest() override
     {
-        coupling.onScaleViews = nullptr;
         coupling.view = nullptr;
         window->onTick = nullptr;
         // The frame's order: the view goes first, then the window it was in.
