@@ -5,6 +5,7 @@
 #include "base/process_globals.h"
 #include "base/referenced.h"
 #include "base/text_format.h"
+#include "base/product_addresses.h"
 #include "base/version.h"
 #include "platform/file_handle.h"
 #include "platform/text.h"
@@ -28,7 +29,7 @@ std::wstring BugReport::Build(const Facts& facts)
     report.AppendLine(L"Report Date", facts.reportDate);
     report.AppendLine(L"Build Date", facts.buildDate);
     report.AppendBlock(std::wstring(L"To raise a bug report email this report to Quorvandale support, ") +
-                       QV::kSupportAddress +
+                       QV::GetProductAddresses().Support +
                        L". When raising a bug please include details of what you were doing when the problem occurred.");
     report.AppendBlock(L"Often a non-standard or corrupt image file causes a bug. The following file may have caused the "
                        L"problem and should be included with the bug report.\n");

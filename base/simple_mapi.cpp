@@ -1,7 +1,7 @@
 #include "base/simple_mapi.h"
 
 #include "base/path_helpers.h"
-#include "base/version.h"
+#include "base/product_addresses.h"
 
 namespace QV {
 
@@ -26,7 +26,7 @@ bool CSimpleMapi::AddAttachment(const std::wstring& shownName, const std::wstrin
 
 bool CSimpleMapi::SendMail(const std::string& owner, const std::wstring& subject, const std::wstring& text)
 {
-    return SendModal(owner, {kSupportAddress, subject, text, m_attachments});
+    return SendModal(owner, {GetProductAddresses().Support, subject, text, m_attachments});
 }
 
 bool CSimpleMapi::SendDocuments(const std::string& owner)

@@ -89,14 +89,18 @@ std::optional<AcceleratorTable> AcceleratorTable::ReadKeys(
     return AcceleratorTable(std::move(entries));
 }
 
-bool AcceleratorTable::WriteKeys(IPropertyArchive& archive, const std::function<std::wstring(WORD)>& nameOf) const
+bool AcceleratorTable::WriteKeys(IPropertyArchive& archive,
+                                 const std::function<std::optional<std::wstring>(WORD)>& nameOf) const
 {
     if (!archive.StartWriteSection(kKeysSection))
         return false;
     bool written = archive.WriteDword(L"Count", static_cast<DWORD>(m_entries.size()));
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+    for (std::size_t i = 0; written && i < m_entries.size(); ++i) {
         const ACCEL& entry = m_entries[i];
-        written = archive.WriteString(IndexedName(L"Id", i), nameOf(entry.cmd)) && written;
+        const std::optional<std::wstring> name = nameOf(entry.cmd);
+        if (!name)
+            continue;
+        written = archive.WriteString(IndexedName(L"Id", i), *name) && written;
         written = archive.WriteDword(IndexedName(L"Key", i), KeyCombination(entry)) && written;
     }
     archive.EndWriteSection();

@@ -56,8 +56,11 @@ public:
     static std::optional<AcceleratorTable> ReadKeys(IPropertyArchive& archive,
                                                     const std::function<std::optional<WORD>(const std::wstring&)>& commandOf);
     // Writes the table into the section "Keys" in the same form, naming each
-    // command with `nameOf`. False when the section cannot be written.
-    bool WriteKeys(IPropertyArchive& archive, const std::function<std::wstring(WORD)>& nameOf) const;
+    // command with `nameOf`. An entry whose command has no name (it is in no
+    // menu) gets neither value, and the numbering keeps its place. False when
+    // the section or "Count" cannot be written.
+    bool WriteKeys(IPropertyArchive& archive,
+                   const std::function<std::optional<std::wstring>(WORD)>& nameOf) const;
 
     friend bool operator==(const AcceleratorTable&, const AcceleratorTable&) = default;
 

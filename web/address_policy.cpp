@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/path_helpers.h"
-#include "base/version.h"
+#include "base/product_addresses.h"
 #include "base/xml_escape.h"
 #include "folder/folder.h"
 #include "folder/folder_sort.h"
@@ -13,7 +13,6 @@
 #include "web/gallery_picture.h"
 #include "web/url_properties.h"
 
-const wchar_t* const CAddressPolicyPreview::kHomeLink = QV::kWebSite;
 
 CAddressPolicyPreview::CAddressPolicyPreview(const CWebSettings& settings, const ImageLoaderRegistry& registry,
                                              QV::ThumbnailCache* cache)
@@ -102,7 +101,7 @@ std::wstring CAddressPolicyPreview::BreadCrumbs(const std::wstring& folder, bool
     return trail;
 }
 
-std::wstring CAddressPolicyPreview::HomeLink() { return kHomeLink; }
+std::wstring CAddressPolicyPreview::HomeLink() { return QV::GetProductAddresses().HomePage; }
 
 SIZE CAddressPolicyPreview::ThumbnailSize(QV::FolderItem& item, CLoadAny&)
 {

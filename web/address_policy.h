@@ -60,9 +60,6 @@ public:
 // Belongs to one request and runs on its thread.
 class CAddressPolicyPreview : public CAddressPolicy {
 public:
-    // The home page of the preview's breadcrumb trail and "{{Home}}".
-    static const wchar_t* const kHomeLink;
-
     // All three outlive the policy; the cache may be null (no cache).
     CAddressPolicyPreview(const CWebSettings& settings, const ImageLoaderRegistry& registry, QV::ThumbnailCache* cache);
 

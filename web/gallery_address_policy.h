@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/version.h"
+#include "base/product_addresses.h"
 #include "web/address_policy.h"
 #include "web/web_settings.h"
 
@@ -66,7 +66,7 @@ public:
 
     // The writer's options that shape addresses (its settings, by name).
     std::wstring OutputFile = L"index.html";
-    std::wstring Home = QV::kWebSite;
+    std::wstring Home = QV::GetProductAddresses().HomePage;
     std::wstring FileExt = L".html";
     LONG ThumbCX = 80;
     LONG ThumbCY = 80;

@@ -8,7 +8,7 @@
 #include <wx/stattext.h>
 
 #include "base/crash_report.h"
-#include "base/version.h"
+#include "base/product_addresses.h"
 #include "base/wx/dialog_buttons.h"
 
 namespace {
@@ -38,7 +38,8 @@ CReportDlg::CReportDlg(wxWindow* parent)
         "personal information will be sent only system parameters. All reports are treated as confidential and "
         "anonymous.");
     text->Add(explanation, 0, wxBOTTOM, Gap(QV::Spacing::Related));
-    text->Add(new wxHyperlinkCtrl(this, IDC_HYPERLINK, QV::kWebSite, QV::kWebSite), 0);
+    const std::wstring homePage = QV::GetProductAddresses().HomePage;
+    text->Add(new wxHyperlinkCtrl(this, IDC_HYPERLINK, homePage, homePage), 0);
 
     auto* top = new wxBoxSizer(wxHORIZONTAL);
     top->Add(new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmap(wxART_ERROR, wxART_MESSAGE_BOX)), 0,

@@ -3,6 +3,7 @@
 #include "base/application.h"
 #include "base/message_box.h"
 #include "base/process_globals.h"
+#include "base/product_addresses.h"
 #include "base/wx/busy_cursor.h"
 #include "base/wx/message_box_dialog.h"
 #include "browser/wx/image_state_windows_wx.h"
@@ -29,6 +30,7 @@ void InstallProgramServices()
     QV::SetMessageBoxHelp([](DWORD contextId) { g_Application.ShowHelp(contextId); });
     Application::SetTextHeightMeasure(QV::MeasureStartupTextHeight);
     QV::InstallFormatServices();
+    QV::SetProductAddresses(QV::ProductAddresses::Load());
     QV::InstallFlickrClient(&DownloadFlickrPhotoIntoOpenFolder);
     InstallRegistrationHooks(RegisterServer, UnregisterServer);
     // The pages of the program's URL scheme build on the main window's formats

@@ -16,11 +16,13 @@
 #include "mainframe/commands/command_map.h"
 #include "mainframe/views/view_base.h"
 
+class ApplicationState;
 class FolderState;
 
 // Frame command ids.
 namespace FrameCommand {
 constexpr UINT About = 57664;
+constexpr UINT AppTest = 40333;
 constexpr UINT HomePage = 40080;
 constexpr UINT SearchAdvanced = 40331;
 constexpr UINT Options = 40157;
@@ -46,6 +48,16 @@ constexpr UINT StatusBar = 59393;
 class CommandAppAbout : public QV::ICommand {
 public:
     void Invoke() override;
+};
+
+// The gallery test's dialog over the active window, over the open folder.
+class CommandAppTest : public QV::ICommand {
+public:
+    explicit CommandAppTest(ApplicationState& state) : m_state(state) {}
+    void Invoke() override;
+
+private:
+    ApplicationState& m_state;
 };
 
 // The product's web site in the user's browser.

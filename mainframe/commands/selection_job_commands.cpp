@@ -15,6 +15,7 @@
 #include "platform/text.h"
 #include "ui/dialogs/selection_editors.h"
 #include "ui/wx/dialogs/add_copyright_dlg.h"
+#include "ui/wx/dialogs/email_dlg.h"
 #include "ui/wx/dialogs/tag_dlg.h"
 
 namespace {
@@ -140,6 +141,19 @@ public:
     using RotateSelectedCommand<View, QV::RotateEditor::Right>::RotateSelectedCommand;
 };
 
+// The selection mailed through the user's mail client, after the "Email
+// Files" dialog.
+template <class View>
+class CommandEmail : public SelectionCommand<View> {
+public:
+    using SelectionCommand<View>::SelectionCommand;
+    void Invoke() override
+    {
+        const QV::RefPtr<QV::Folder> folder = this->m_owner.GetFolder();
+        SendSelectedByEmail(this->Registry(), *folder, MainWindow(this->m_owner));
+    }
+};
+
 } // namespace
 
 void RegisterSelectionJobCommands(CommandMap& map, NormalView& view)
@@ -150,4 +164,5 @@ void RegisterSelectionJobCommands(CommandMap& map, NormalView& view)
     map.Register<CommandTagRemove<NormalView>>(SelectionJobCommand::RemoveTag, view);
     map.Register<CommandRotateSelectedLeft<NormalView>>(SelectionJobCommand::RotateLeft, view);
     map.Register<CommandRotateSelectedRight<NormalView>>(SelectionJobCommand::RotateRight, view);
+    map.Register<CommandEmail<NormalView>>(SelectionJobCommand::Email, view);
 }

@@ -103,6 +103,7 @@ CMainFrame::CMainFrame(std::wstring commandLine, bool autoRun, StateFactory make
     MakeViews();
     RegisterFrameCommands(GetFrameCommandMap(), *this, *m_normalView, *m_webView, *m_testView, *m_printView);
     GetFrameCommandMap().Register<CommandViewSearch>(FrameCommand::SearchAdvanced, m_state->GetFolderState());
+    GetFrameCommandMap().Register<CommandAppTest>(FrameCommand::AppTest, *m_state);
     GetFrameCommandMap().Register<CommandCall>(kKeyboardShortcutsCommand, [this] { RunKeyboardShortcuts(); });
     GetFrameCommandMap().Register<CommandCall>(kCustomizeToolbarCommand, [this] { RunToolbarCustomize(); });
     g_ApplicationState = m_state.get();
@@ -339,7 +340,12 @@ void CMainFrame::RunKeyboardShortcuts()
         return;
     {
         CPropertyArchiveRegistry archive(Application::GetSettingsKey(), true);
-        if (!dialog.m_table.WriteKeys(archive, [this](WORD id) { return GetCommandText(id); }))
+        // Named as the dialog lists them: a command in no menu is left out.
+        const auto nameOf = [&dialog](WORD id) -> std::optional<std::wstring> {
+            const auto found = dialog.m_commands.find(id);
+            return found != dialog.m_commands.end() ? std::optional(found->second.name) : std::nullopt;
+        };
+        if (!dialog.m_table.WriteKeys(archive, nameOf))
             wxLogError("The keyboard shortcuts could not be stored in the settings.");
     }
     SetShortcuts(dialog.m_table);

@@ -74,7 +74,9 @@ protected:
     void Write(const AcceleratorTable& table)
     {
         CPropertyArchiveRegistry archive(kSettingsKey, true);
-        ASSERT_TRUE(table.WriteKeys(archive, [&](WORD command) {
+        ASSERT_TRUE(table.WriteKeys(archive, [&](WORD command) -> std::optional<std::wstring> {
+            if (command == kInNoMenu)
+                return std::nullopt;
             for (const auto& [name, id] : ids)
                 if (id == command)
                     return name;
@@ -83,6 +85,8 @@ protected:
     }
 
     const std::wstring kSettingsKey = L"Software\\Quorvandale\\Quorvandale231";
+    // A command no menu carries: it has no name.
+    static constexpr WORD kInNoMenu = 2;
     QV::Test::TempFolder folder;
     QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", folder.path.string()};
     std::map<std::wstring, WORD> ids{{L"Save", 40041}, {L"Copy", 57634}, {L"Next", 40008}};
@@ -112,6 +116,28 @@ TEST_F(AcceleratorTableKeysTest, ATableComesBackByNameAndAnUnknownNameIsDropped)
     const std::optional<AcceleratorTable> read = Read();
     ASSERT_TRUE(read);
     EXPECT_EQ(read->GetEntries(), (std::vector<ACCEL>(table.GetEntries().begin(), table.GetEntries().end() - 1)));
+}
+
+TEST_F(AcceleratorTableKeysTest, ACommandInNoMenuLeavesAGapInTheNumbering)
+{
+    Write(AcceleratorTable({{FVIRTKEY, 'S', 40041}, {FVIRTKEY, 'X', kInNoMenu}, {FVIRTKEY | FALT, VK_RIGHT, 40008}}));
+    {
+        CPropertyArchiveRegistry archive(kSettingsKey, false);
+        ASSERT_TRUE(archive.StartReadSection(L"Keys"));
+        DWORD count = 0, key = 0;
+        std::wstring name;
+        EXPECT_TRUE(archive.ReadDword(L"Count", count));
+        EXPECT_EQ(count, 3u);
+        EXPECT_FALSE(archive.ReadString(L"Id 1", name));
+        EXPECT_FALSE(archive.ReadDword(L"Key 1", key));
+        EXPECT_TRUE(archive.ReadString(L"Id 2", name));
+        EXPECT_EQ(name, L"Next");
+        EXPECT_TRUE(archive.ReadDword(L"Key 2", key));
+        EXPECT_EQ(key, DWORD{VK_RIGHT} << 16 | FVIRTKEY | FALT);
+    }
+    const std::optional<AcceleratorTable> read = Read();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->GetEntries(), (std::vector<ACCEL>{{FVIRTKEY, 'S', 40041}, {FVIRTKEY | FALT, VK_RIGHT, 40008}}));
 }
 
 TEST_F(AcceleratorTableKeysTest, ADamagedCountReadsTheEntriesThatAreThere)

@@ -113,19 +113,17 @@ std::wstring CEmail::CreateTempFile(const std::wstring& name)
         m_tempFolder = EmailTempFolder();
     if (m_tempFolder.empty())
         return {};
-    std::wstring extension = PathFindExtension(name);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::wstring path = m_tempFolder + L"/" + std::to_wstring(m_tempFiles.size() + attempt) + extension;
-        const int fd = ::open(Platform::WideToFileName(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            m_tempFiles.push_back(path);
-            return path;
-        }
-        if (errno != EEXIST)
-            return {};
-    }
-    return {};
+    // A new name of mkostemps' making, with the name's extension so that the
+    // mail client and the recipient know the file's type.
+    const std::string extension = Platform::WideToFileName(PathFindExtension(name));
+    std::string pattern = Platform::WideToFileName(m_tempFolder) + "/XXXXXX" + extension;
+    const int fd = ::mkostemps(pattern.data(), static_cast<int>(extension.size()), O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    const std::wstring path = Platform::FileNameToWide(pattern);
+    m_tempFiles.push_back(path);
+    return path;
 }
 
 bool CEmail::OpenZip()

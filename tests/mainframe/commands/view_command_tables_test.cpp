@@ -112,7 +112,7 @@ const Row kNormalRows[] = {
     {40145, "CommandShowPlay<NormalView>", kViewCommand},
     {40248, "CommandZip<NormalView>", kViewCommand},
     {40375, "CommandAddCopyright<NormalView>"},
-    {40083, "CommandEmail<NormalView>", kLater},
+    {40083, "CommandEmail<NormalView>"},
     {40357, "CommandRotateSelectedLeft<NormalView>"},
     {40359, "CommandRotateSelectedRight<NormalView>"},
     {40015, "CommandScreenCaptureStop<NormalView>", kViewCommand},

@@ -28,6 +28,7 @@
 #include "mainframe/bars/toolbar_customize_dlg.h"
 #include "mainframe/command_fakes.h"
 #include "ui/wx/dialogs/accelerator_list_dlg.h"
+#include "web/wx/test_dlg.h"
 #include <wx/bmpcbox.h>
 #include <wx/listbox.h>
 #include "mainframe/bars/rebar_bands.h"
@@ -460,6 +461,52 @@ TEST_F(CMainFrameCommandsTest, TheKeyboardShortcutCommandStoresTranslatesAndShow
 } // namespace
 
 namespace {
+
+TEST_F(CMainFrameCommandsTest, TheSelfTestCommandShowsTheGalleryTest)
+{
+    QV::Test::WhenShown shown([&] {
+        CTestDlg* dialog = ShownModal<CTestDlg>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->EndModal(CTestDlg::IDCANCEL);
+    });
+    ASSERT_TRUE(frame->GetFrameCommandMap().Find(FrameCommand::AppTest)->IsEnabled());
+    frame->ExecuteCommand(FrameCommand::AppTest);
+    EXPECT_TRUE(shown.HasRun());
+}
+
+// The dialog lists commands by their menu texts; an entry whose command is in
+// no menu is stored without a name or key, its number left as a gap.
+TEST_F(CMainFrameCommandsTest, TheShortcutsAreListedByMenuTextAndACommandInNoMenuLeavesAGap)
+{
+    constexpr WORD kSaveAs = 40043;
+    constexpr WORD kInNoMenu = 1;
+    QV::Test::WhenShown shown([&] {
+        CAcceleratorListDlg* dialog = ShownModal<CAcceleratorListDlg>();
+        ASSERT_NE(dialog, nullptr);
+        const auto saveAs = dialog->m_commands.find(kSaveAs);
+        ASSERT_NE(saveAs, dialog->m_commands.end());
+        EXPECT_EQ(saveAs->second.name, L"Save As...");
+        EXPECT_EQ(dialog->m_commands.count(kInNoMenu), 0u);
+        dialog->m_table = QV::AcceleratorTable({{QV::FVIRTKEY | QV::FCONTROL, 'Q', 40041},
+                                                {QV::FVIRTKEY, 'X', kInNoMenu},
+                                                {QV::FVIRTKEY | QV::FCONTROL, 'W', kSaveAs}});
+        dialog->EndModal(CAcceleratorListDlg::IDOK);
+    });
+    frame->ExecuteCommand(CMainFrame::kKeyboardShortcutsCommand);
+    ASSERT_TRUE(shown.HasRun());
+    CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
+    ASSERT_TRUE(archive.StartReadSection(L"Keys"));
+    DWORD count = 0, key = 0;
+    std::wstring name;
+    EXPECT_TRUE(archive.ReadDword(L"Count", count));
+    EXPECT_EQ(count, 3u);
+    EXPECT_FALSE(archive.ReadString(L"Id 1", name));
+    EXPECT_FALSE(archive.ReadDword(L"Key 1", key));
+    EXPECT_TRUE(archive.ReadString(L"Id 2", name));
+    EXPECT_EQ(name, L"Save As...");
+    EXPECT_TRUE(archive.ReadDword(L"Key 2", key));
+    EXPECT_EQ(key, DWORD{'W'} << 16 | QV::FVIRTKEY | QV::FCONTROL);
+}
 
 TEST_F(CMainFrameCommandsTest, TheToolbarCommandCustomisesTheToolbarTheViewShows)
 {

@@ -10,6 +10,7 @@
 
 #include "base/shell_open.h"
 #include "base/text_format.h"
+#include "base/product_addresses.h"
 #include "base/version.h"
 #include "base/wx/dialog_buttons.h"
 
@@ -76,8 +77,9 @@ void CAboutDlg::OnInitDialog()
 {
     FindWindow(IDC_VERSION)->SetLabel(GetVersionText());
     auto* link = static_cast<wxHyperlinkCtrl*>(FindWindow(IDC_LINK));
-    link->SetLabel(QV::kWebSite);
-    link->SetURL(QV::kWebSite);
+    const std::wstring homePage = QV::GetProductAddresses().HomePage;
+    link->SetLabel(homePage);
+    link->SetURL(homePage);
     // Centred at the size its texts give it, not at the size it had before.
     Fit();
     CentreOnParent();

@@ -57,7 +57,7 @@ void CEmailDlg::OnEnd(wxCommandEvent& event)
     EndModal(event.GetId());
 }
 
-bool EmailSelectedFiles(const ImageLoaderRegistry& registry, QV::Folder& folder, wxWindow* parent)
+bool SendSelectedByEmail(const ImageLoaderRegistry& registry, QV::Folder& folder, wxWindow* parent)
 {
     constexpr UINT kErrorStyle = 0x4010;
     CEmailDlg dialog;
@@ -79,10 +79,9 @@ bool EmailSelectedFiles(const ImageLoaderRegistry& registry, QV::Folder& folder,
         progress.CreateWithTitleId(parent, 573);
         finished = QV::RunEmailJob(email, folder, progress);
     }
-    if (!finished) {
+    // A cancelled job still offers what it attached.
+    if (!finished)
         QV::CMessageBox().Show(202, kErrorStyle);
-        return false;
-    }
     email.AttachZip();
     if (!email.Send({})) {
         QV::CMessageBox().Show(202, kErrorStyle);

@@ -38,5 +38,7 @@ class Folder;
 // zip, no shrink before the stored options), then under a progress dialog
 // every selected item into the mail, then the hand-over to the user's mail
 // client. "Failed To Load Mapi Client." without a client; "Mapi Send Failed"
-// after a cancel or a failed hand-over. True when the client has the message.
-bool EmailSelectedFiles(const ImageLoaderRegistry& registry, QV::Folder& folder, wxWindow* parent);
+// when the job was cancelled or failed, and the client is still offered what
+// was attached until then; "Mapi Send Failed" again for a failed hand-over.
+// True when the client has the message.
+bool SendSelectedByEmail(const ImageLoaderRegistry& registry, QV::Folder& folder, wxWindow* parent);

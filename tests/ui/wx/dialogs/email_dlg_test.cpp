@@ -5,7 +5,10 @@
 #include "base/fake_mail_client.h"
 #include "base/recording_message_box_host.h"
 #include "base/wx/save_screenshot.h"
+#include "base/wx/progress_dlg.h"
 #include "base/wx/when_shown.h"
+#include "base/zip_reader.h"
+#include "platform/text.h"
 #include "formats/image_loader_registry.h"
 #include "tests/ui/wx/dialogs/folder_dialog_steps.h"
 #include "ui/dialogs/email.h"
@@ -88,28 +91,65 @@ TEST_F(CEmailDlgTest, CancelStillStoresTheOptions)
 
 namespace {
 
-class EmailSelectedFilesTest : public QV::Test::SelectedFolderFixture {
+// Presses Cancel in a progress dialog the next time it lets the toolkit work
+// after it showed.
+class CancelWhenProgressShows : public wxEventFilter {
+public:
+    int FilterEvent(wxEvent& event) override
+    {
+        auto* progress = dynamic_cast<CProgressDlg*>(event.GetEventObject());
+        if (event.GetEventType() == wxEVT_SHOW && progress != nullptr)
+            progress->CallAfter([progress] {
+                wxCommandEvent click(wxEVT_BUTTON, CProgressDlg::IDC_CANCEL);
+                progress->GetEventHandler()->ProcessEvent(click);
+            });
+        return Event_Skip;
+    }
+};
+
+class SendSelectedByEmailTest : public QV::Test::SelectedFolderFixture {
 protected:
-    // Runs the command with the dialog answered `answer`.
-    bool Run(int answer)
+    // Runs the command over the selection with the dialog answered `answer`;
+    // with `cancel`, Cancel is pressed in the progress dialog as soon as it
+    // lets the toolkit work.
+    bool Run(int answer, const std::vector<std::string>& selected = {"a.jpg"}, bool cancel = false)
     {
         fx::WhenShown step([&] {
             for (auto* top : wxTopLevelWindows)
                 if (auto* dialog = dynamic_cast<CEmailDlg*>(top); dialog != nullptr && dialog->IsModal())
                     fx::Press(*dialog, answer);
         });
-        QV::RefPtr<QV::Folder> folder = Open({"a.jpg"});
-        return EmailSelectedFiles(registry, *folder, nullptr);
+        CancelWhenProgressShows canceller;
+        if (cancel)
+            wxEvtHandler::AddFilter(&canceller);
+        QV::RefPtr<QV::Folder> folder = Open(selected);
+        const bool result = SendSelectedByEmail(registry, *folder, nullptr);
+        if (cancel)
+            wxEvtHandler::RemoveFilter(&canceller);
+        return result;
     }
 
-    void SetUp() override { fx::WriteText(files.path / "a.jpg", "a"); }
+    void SetUp() override
+    {
+        fx::WriteText(files.path / "a.jpg", "a");
+        fx::WriteText(files.path / "b.txt", "b");
+    }
+
+    // The names the recipient sees.
+    std::vector<std::wstring> Attached() const
+    {
+        std::vector<std::wstring> names;
+        for (const auto& attachment : sent.messages.at(0).attachments)
+            names.push_back(attachment.shownName);
+        return names;
+    }
 
     const ImageLoaderRegistry registry;
     fx::RecordingMessageBoxHost boxes;
     fx::SentMail sent;
 };
 
-TEST_F(EmailSelectedFilesTest, HandsTheSelectionToTheMailClient)
+TEST_F(SendSelectedByEmailTest, HandsTheSelectionToTheMailClient)
 {
     fx::FakeMailState client(sent, QV::Platform::MailResult::HandedOver);
     EXPECT_TRUE(Run(CEmailDlg::IDOK));
@@ -119,7 +159,37 @@ TEST_F(EmailSelectedFilesTest, HandsTheSelectionToTheMailClient)
     EXPECT_TRUE(boxes.shown.empty());
 }
 
-TEST_F(EmailSelectedFilesTest, CancelInTheDialogPreparesNoMail)
+TEST_F(SendSelectedByEmailTest, TheSelectionGoesAsAttachmentsOrAsOneZip)
+{
+    fx::FakeMailState client(sent, QV::Platform::MailResult::HandedOver);
+    EXPECT_TRUE(Run(CEmailDlg::IDOK, {"a.jpg", "b.txt"}));
+    ASSERT_EQ(sent.messages.size(), 1u);
+    EXPECT_EQ(Attached(), (std::vector<std::wstring>{L"a.jpg", L"b.txt"}));
+
+    QV::EmailSettings{1024, true, false}.Store();
+    sent.messages.clear();
+    EXPECT_TRUE(Run(CEmailDlg::IDOK, {"a.jpg", "b.txt"}));
+    ASSERT_EQ(sent.messages.size(), 1u);
+    EXPECT_EQ(Attached(), (std::vector<std::wstring>{L"Files.zip"}));
+    std::vector<std::string> entries;
+    for (const fx::ZipEntry& entry : fx::ReadZip(QV::Platform::WideToFileName(sent.messages[0].attachments[0].path)))
+        entries.push_back(entry.name);
+    EXPECT_EQ(entries, (std::vector<std::string>{"a.jpg", "b.txt"}));
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(SendSelectedByEmailTest, ACancelledJobIsReportedAndStillOffersWhatWasAttached)
+{
+    QV::EmailSettings{1024, true, false}.Store();
+    fx::FakeMailState client(sent, QV::Platform::MailResult::HandedOver);
+    Run(CEmailDlg::IDOK, {"a.jpg", "b.txt"}, true);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, L"Mapi Send Failed");
+    ASSERT_EQ(sent.messages.size(), 1u);
+    EXPECT_EQ(Attached(), (std::vector<std::wstring>{L"Files.zip"}));
+}
+
+TEST_F(SendSelectedByEmailTest, CancelInTheDialogPreparesNoMail)
 {
     fx::FakeMailState client(sent, QV::Platform::MailResult::HandedOver);
     EXPECT_FALSE(Run(CEmailDlg::IDCANCEL));
@@ -127,7 +197,7 @@ TEST_F(EmailSelectedFilesTest, CancelInTheDialogPreparesNoMail)
     EXPECT_TRUE(boxes.shown.empty());
 }
 
-TEST_F(EmailSelectedFilesTest, AFailedHandOverIsReported)
+TEST_F(SendSelectedByEmailTest, AFailedHandOverIsReported)
 {
     fx::FakeMailState client(sent, QV::Platform::MailResult::Failed);
     EXPECT_FALSE(Run(CEmailDlg::IDOK));
