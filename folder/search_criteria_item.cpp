@@ -3,7 +3,6 @@
 #include "base/search_criteria.h"
 
 #include <algorithm>
-#include <atomic>
 #include <limits>
 #include <string_view>
 
@@ -12,6 +11,7 @@
 #include "folder/folder_item_loader.h"
 #include "folder/search_criteria_item.h"
 #include "platform/file_time.h"
+#include "platform/seam.h"
 #include "platform/text.h"
 
 namespace QV {
@@ -19,11 +19,14 @@ namespace {
 
 constexpr uint64_t kTicksPerDay = uint64_t{86400} * Platform::kFileTimeTicksPerSecond;
 
-std::atomic<SearchLoadFunction> g_searchLoad{&LoadSearchCandidate};
+// Filled with the loading job as the library starts, so it is on the list of
+// seams like every other hook; a test puts its stand-in in for a while.
+Seam<SearchLoadFunction> g_searchLoad{"SearchLoad"};
+[[maybe_unused]] const bool g_searchLoadFilled = (g_searchLoad.Install(&LoadSearchCandidate), true);
 
 } // namespace
 
-void InstallSearchLoad(SearchLoadFunction load) { g_searchLoad = load != nullptr ? load : &LoadSearchCandidate; }
+void InstallSearchLoad(SearchLoadFunction load) { g_searchLoad.Install(load != nullptr ? load : &LoadSearchCandidate); }
 
 bool SearchCriteria::MatchName(const FolderItem& item) const
 {
@@ -80,8 +83,10 @@ bool SearchCriteria::MatchModified(const FolderItem& item, const FILETIME& now) 
 
 void SearchCriteria::LoadForMatch(CLoadAny* loader, FolderItem& item, ThumbnailCache* cache)
 {
-    if (loader != nullptr)
-        g_searchLoad.load()(*loader, item, cache, *this);
+    if (loader == nullptr)
+        return;
+    if (const SearchLoadFunction load = g_searchLoad.Get())
+        load(*loader, item, cache, *this);
 }
 
 bool SearchCriteria::MatchItem(FolderItem& item, ThumbnailCache* cache, CLoadAny* loader)

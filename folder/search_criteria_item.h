@@ -16,7 +16,8 @@ class ThumbnailCache;
 using SearchLoadFunction = void (*)(CLoadAny& loader, FolderItem& item, ThumbnailCache* cache,
                                     SearchCriteria& options);
 
-// Null puts the loading job back.
+// Null puts the loading job back. The hook is the seam "SearchLoad", filled
+// with the loading job from the start.
 void InstallSearchLoad(SearchLoadFunction load);
 
 } // namespace QV

@@ -42,7 +42,7 @@ TEST(StartServices, AfterStartUpEverySeamIsFilled)
                              "GalleryIconDrawer", "WebPageServices",
                              "FlickrServices", "RegisterServer", "UnregisterServer", "SaveContactSheet",
                              "SelectTwainSource", "AcquireNative", "Acquire", "StartScreenCapture",
-                             "StopScreenCapture"})
+                             "StopScreenCapture", "SearchLoad"})
         EXPECT_EQ(names.count(name), 1u) << name << " is not listed";
 
     // The other tests of this program answer their own boxes and questions.
