@@ -34,7 +34,7 @@ inline constexpr DialogButton kHelpButton{IDHELP, L"&Help"};
 struct ButtonRow {
     // The dialog's own buttons, at the row's start (the left, or the top of a
     // column), apart from the closing ones.
-    std::vector<DialogButton> extra;
+    std::vector<DialogButton> extra{};
     // The closing buttons, at the row's end (the right) or below the extra
     // ones in a column.
     std::vector<DialogButton> closing{kOkButton, kCancelButton};
