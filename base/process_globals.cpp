@@ -40,3 +40,5 @@ constinit std::wstring& g_ProgramNamespace = g_ProcessGlobals.programNamespace;
 constinit bool& g_MmxAvailable = g_ProcessGlobals.mmxAvailable;
 constinit QV::SearchCriteria& g_EmptySearchCriteria = g_ProcessGlobals.emptySearchCriteria;
 constinit QV::WebPageRegistry& g_WebPageGenerators = g_ProcessGlobals.webPageGenerators;
+constinit ImageWindowFlags& g_ImageWindowFlags = g_ProcessGlobals.imageWindowFlags;
+constinit QV::MailState& QV::g_MailState = g_ProcessGlobals.mailState;

@@ -9,6 +9,8 @@
 
 #include "base/application.h"
 #include "base/crash_report.h"
+#include "base/image_window_flags.h"
+#include "base/mail_state.h"
 #include "base/search_criteria.h"
 #include "base/web_page_registry.h"
 #include "platform/event.h"
@@ -40,6 +42,10 @@ struct ProcessGlobals {
     // wherever no search filter applies.
     QV::SearchCriteria emptySearchCriteria;
     QV::WebPageRegistry webPageGenerators;
+    // The image windows' shared flags of the user-interface thread.
+    ImageWindowFlags imageWindowFlags;
+    // The mail route, found by the first mailing.
+    QV::MailState mailState;
 };
 
 extern ProcessGlobals g_ProcessGlobals;
@@ -56,3 +62,7 @@ extern std::wstring& g_ProgramNamespace;
 extern bool& g_MmxAvailable;
 extern QV::SearchCriteria& g_EmptySearchCriteria;
 extern QV::WebPageRegistry& g_WebPageGenerators;
+extern ImageWindowFlags& g_ImageWindowFlags;
+namespace QV {
+extern MailState& g_MailState;
+}

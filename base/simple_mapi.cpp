@@ -1,11 +1,10 @@
 #include "base/simple_mapi.h"
 
 #include "base/path_helpers.h"
+#include "base/process_globals.h"
 #include "base/product_addresses.h"
 
 namespace QV {
-
-MailState g_MailState;
 
 bool CSimpleMapi::Load()
 {

@@ -12,14 +12,6 @@
 
 namespace QV {
 
-// The mail route of the process: found by the first successful Load and kept
-// until exit. Tests may put a client of their own here.
-struct MailState {
-    std::unique_ptr<Platform::IMailClient> client;
-};
-
-extern MailState g_MailState;
-
 class CSimpleMapi {
 public:
     CSimpleMapi() = default;

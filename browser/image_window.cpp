@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/path_helpers.h"
+#include "base/process_globals.h"
 #include "base/wait_cursor.h"
 #include "browser/image_overlays.h"
 #include "browser/image_state.h"
@@ -11,7 +12,6 @@
 #include "ui/frames/frame_visitor.h"
 #include "ui/virtual_keys.h"
 
-ImageWindowFlags g_ImageWindowFlags;
 
 namespace {
 

@@ -35,16 +35,6 @@ enum class ImageCursor {
     MoveImage,      // while the image is dragged
 };
 
-// Program-wide flags of the user-interface thread shared by both image
-// windows and the main window, which keeps the Control key and the context
-// menu up to date.
-struct ImageWindowFlags {
-    bool cursorShown = true;
-    bool controlDown = false;
-    bool contextMenuShown = false;
-};
-
-extern ImageWindowFlags g_ImageWindowFlags;
 
 // What the image window asks of its window.
 class IImageWindowHost {

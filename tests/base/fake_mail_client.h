@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/process_globals.h"
 #include "base/simple_mapi.h"
 
 namespace QV::Test {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/fake_mail_client.h"
+#include "base/process_globals.h"
 #include "base/version.h"
 #include "platform/text.h"
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "base/fake_mail_client.h"
+#include "base/process_globals.h"
 #include "base/zip_reader.h"
 #include "formats/image_loader_registry.h"
 #include "tests/ui/selected_folder_fixture.h"
