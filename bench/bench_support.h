@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -227,6 +228,23 @@ inline bool TimeVipsThumbnailToJpeg(const std::vector<std::string>& files, const
     const double wall = WallSeconds();
     const double cpu = ChildCpuSeconds();
     const bool ran = RunTool(arguments) == ToolRun::Succeeded;
+    timing.wall += WallSeconds() - wall;
+    timing.cpu += ChildCpuSeconds() - cpu;
+    return ran;
+}
+
+// One process of a tool for each file, run with the arguments `argumentsOf`
+// gives for it; the wall and CPU seconds added to `timing`. False when the
+// tool is missing or a run fails.
+inline bool TimeToolPerFile(const std::vector<std::string>& files,
+                            const std::function<std::vector<std::string>(const std::string& file)>& argumentsOf,
+                            Timing& timing)
+{
+    const double wall = WallSeconds();
+    const double cpu = ChildCpuSeconds();
+    bool ran = true;
+    for (const std::string& file : files)
+        ran = RunTool(argumentsOf(file)) == ToolRun::Succeeded && ran;
     timing.wall += WallSeconds() - wall;
     timing.cpu += ChildCpuSeconds() - cpu;
     return ran;

@@ -42,8 +42,8 @@ void BM_JpegToolTurnAgainstJpegtran(benchmark::State& state)
     for (auto _ : state) {
         CToolJpeg tool(folderState, registry);
         tool.Rotate90 = true;
-        double wall = Bench::WallSeconds();
-        double cpu = Bench::CpuSeconds();
+        const double wall = Bench::WallSeconds();
+        const double cpu = Bench::CpuSeconds();
         tool.Process(tool);
         ours.wall += Bench::WallSeconds() - wall;
         ours.cpu += Bench::CpuSeconds() - cpu;
@@ -58,15 +58,15 @@ void BM_JpegToolTurnAgainstJpegtran(benchmark::State& state)
             return;
         }
 
-        wall = Bench::WallSeconds();
-        cpu = Bench::ChildCpuSeconds();
-        for (const std::string& file : files)
-            jpegtranRan = Bench::RunTool({"jpegtran", "-rotate", "90", "-copy", "all", "-outfile",
-                                          (theirs / std::filesystem::path(file).filename()).string(), file}) ==
-                              Bench::ToolRun::Succeeded &&
-                          jpegtranRan;
-        jpegtran.wall += Bench::WallSeconds() - wall;
-        jpegtran.cpu += Bench::ChildCpuSeconds() - cpu;
+        jpegtranRan = Bench::TimeToolPerFile(
+                          files,
+                          [&](const std::string& file) {
+                              return std::vector<std::string>{
+                                  "jpegtran", "-rotate", "90", "-copy", "all", "-outfile",
+                                  (theirs / std::filesystem::path(file).filename()).string(), file};
+                          },
+                          jpegtran) &&
+                      jpegtranRan;
     }
     if (!jpegtranRan) {
         state.SkipWithError("jpegtran is missing or failed");

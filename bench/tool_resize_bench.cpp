@@ -53,8 +53,8 @@ void BM_ResizeToolAgainstVipsAndImageMagick(benchmark::State& state)
         tool.GetOptions().Width = kBox;
         tool.GetOptions().Height = kBox;
         tool.FolderOut = QV::Platform::FileNameToWide(oursOut.string());
-        double wall = Bench::WallSeconds();
-        double cpu = Bench::CpuSeconds();
+        const double wall = Bench::WallSeconds();
+        const double cpu = Bench::CpuSeconds();
         tool.Process(tool);
         ours.wall += Bench::WallSeconds() - wall;
         ours.cpu += Bench::CpuSeconds() - cpu;
@@ -66,15 +66,15 @@ void BM_ResizeToolAgainstVipsAndImageMagick(benchmark::State& state)
         const std::string box = std::to_string(kBox) + "x" + std::to_string(kBox);
         peersRan = Bench::TimeVipsThumbnailToJpeg(files, box, vipsOut, "%s.jpg", vips) && peersRan;
 
-        wall = Bench::WallSeconds();
-        cpu = Bench::ChildCpuSeconds();
-        for (const std::string& file : files)
-            peersRan = Bench::RunTool({"convert", file, "-resize", box,
-                                       (magickOut / std::filesystem::path(file).filename()).string()}) ==
-                           Bench::ToolRun::Succeeded &&
-                       peersRan;
-        magick.wall += Bench::WallSeconds() - wall;
-        magick.cpu += Bench::ChildCpuSeconds() - cpu;
+        peersRan = Bench::TimeToolPerFile(
+                       files,
+                       [&](const std::string& file) {
+                           return std::vector<std::string>{
+                               "convert", file, "-resize", box,
+                               (magickOut / std::filesystem::path(file).filename()).string()};
+                       },
+                       magick) &&
+                   peersRan;
     }
     if (!peersRan) {
         state.SkipWithError("vipsthumbnail or convert is missing or failed (scripts/install-deps --bench)");
