@@ -26,19 +26,18 @@ CToolResize::CToolResize(FolderState& folderState, const ImageLoaderRegistry& re
     m_options.YPelsPerMeter = static_cast<int>(g_Application.Settings().YPelsPerMeter);
 }
 
-bool CToolResize::FitsAlready(const QV::Image& image) const
+bool CToolResize::FitsAlready(SIZE fullSize) const
 {
-    const RECT bounds = image.GetBoundingRect();
-    const int width = bounds.right - bounds.left;
-    const int height = bounds.bottom - bounds.top;
-    const SIZE target = m_options.GetTargetSize(width, height);
-    return target.cx >= width && target.cy >= height;
+    const SIZE target = m_options.GetTargetSize(fullSize.cx, fullSize.cy);
+    return target.cx >= fullSize.cx && target.cy >= fullSize.cy;
 }
 
 bool CToolResize::ProcessFile(QV::FolderItem& item, QV::IStatus& status)
 {
+    // A large JPEG comes decoded reduced to what the scaling still needs.
     QV::Image image;
-    if (!LoadItemImage(item, m_loadAny, image, status))
+    SIZE fullSize{};
+    if (!LoadItemImage(item, m_loadAny, m_options, image, fullSize, status))
         return true;
     const std::wstring format = image.LoaderName;
     const QV::IImageLoaderFactory* factory = GetRegistry().FindByKey(format);
@@ -53,6 +52,9 @@ bool CToolResize::ProcessFile(QV::FolderItem& item, QV::IStatus& status)
         QV::Image::CoalesceFrames(image, frames);
         image.CopyExtraInfo(frames);
         image = std::move(frames);
+        // Never reduced: its size is the coalesced frames'.
+        const RECT bounds = image.GetBoundingRect();
+        fullSize = SIZE{bounds.right - bounds.left, bounds.bottom - bounds.top};
     }
 
     std::wstring target = item.GetFilePath();
@@ -62,7 +64,7 @@ bool CToolResize::ProcessFile(QV::FolderItem& item, QV::IStatus& status)
     }
     // "Only down": an image that fits the size already keeps its own, and
     // over the source it needs no writing at all.
-    const bool keepSize = m_options.ScaleDown && FitsAlready(image);
+    const bool keepSize = m_options.ScaleDown && FitsAlready(fullSize);
     if (keepSize && Overwrite)
         return true;
     bool written = false;
@@ -70,7 +72,7 @@ bool CToolResize::ProcessFile(QV::FolderItem& item, QV::IStatus& status)
         QV::Image result;
         if (keepSize)
             result = image;
-        else if (!m_options.Apply(image, result, &status))
+        else if (!m_options.Apply(image, fullSize, result, &status))
             return true;  // cancelled: the walk marks the row
         written = QV::SaveImageFile(format, m_loadAny, target, result, status);
     } catch (const std::exception& error) {

@@ -40,8 +40,8 @@ public:
     bool ProcessFile(QV::FolderItem& item, QV::IStatus& status);
 
 private:
-    // The image is no larger than the options' size for it.
-    bool FitsAlready(const QV::Image& image) const;
+    // An image of that size is no larger than the options' size for it.
+    bool FitsAlready(SIZE fullSize) const;
 
     CLoadAny m_loadAny;
     CFilterResize m_options;

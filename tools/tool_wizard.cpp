@@ -7,6 +7,7 @@
 #include "base/message_box.h"
 #include "base/path_helpers.h"
 #include "folder/folder_state.h"
+#include "formats/load_for_resize.h"
 #include "imaging/image.h"
 #include "platform/format.h"
 #include "platform/item_id_list.h"
@@ -133,6 +134,15 @@ bool CToolWizardBase::LoadItemImage(FolderItem& item, CLoadAny& loader, Image& i
 {
     item.LoadImage(image, loader, status);
     if (!image.Pages.empty())
+        return true;
+    ItemDone(Platform::LoadString(kFailedToLoadId));
+    return false;
+}
+
+bool CToolWizardBase::LoadItemImage(FolderItem& item, CLoadAny& loader, const CFilterResize& filter, Image& image,
+                                    SIZE& fullSize, IStatus& status)
+{
+    if (LoadImageForResize(loader, item.GetFilePath(), filter, image, fullSize, status))
         return true;
     ItemDone(Platform::LoadString(kFailedToLoadId));
     return false;

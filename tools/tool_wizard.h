@@ -31,6 +31,7 @@
 #include "platform/string_table.h"
 #include "platform/win_types.h"
 
+class CFilterResize;
 class CLoadAny;
 class FolderState;
 class ImageLoaderRegistry;
@@ -118,6 +119,11 @@ public:
     // The item's image read through the loader; false, with the row's error
     // 443, when the item holds no picture that can be read.
     bool LoadItemImage(FolderItem& item, CLoadAny& loader, Image& image, IStatus& status);
+    // The same for the resize filter: a JPEG may come decoded reduced to what
+    // the filter still needs (QV::LoadImageForResize); `fullSize` is the
+    // picture's own size, which the filter's target follows.
+    bool LoadItemImage(FolderItem& item, CLoadAny& loader, const CFilterResize& filter, Image& image, SIZE& fullSize,
+                       IStatus& status);
 
     // The end of a run: the upper bar back to 0 and the percentage to "0%".
     void ResetItemProgress();

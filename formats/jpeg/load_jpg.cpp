@@ -20,6 +20,7 @@
 #include "imaging/image.h"
 #include "imaging/image_surface_lock.h"
 #include "imaging/pixel_budget.h"
+#include "imaging/reduced_decode.h"
 #include "platform/format.h"
 #include "platform/seam.h"
 #include "platform/text.h"
@@ -100,6 +101,16 @@ unsigned int ThumbnailDenominator(JDIMENSION width, JDIMENSION height, SIZE box)
 {
     for (const int64_t denominator : {8, 4, 2})
         if (width > denominator * box.cx && height > denominator * box.cy)
+            return static_cast<unsigned int>(denominator);
+    return 1;
+}
+
+// The strongest reduction of a full decode whose output (the library rounds
+// each side up) stays at or above `least` on both sides.
+unsigned int ReductionDenominator(JDIMENSION width, JDIMENSION height, SIZE least)
+{
+    for (const int64_t denominator : {8, 4, 2})
+        if ((width + denominator - 1) / denominator >= least.cx && (height + denominator - 1) / denominator >= least.cy)
             return static_cast<unsigned int>(denominator);
     return 1;
 }
@@ -233,7 +244,11 @@ bool CLoadJpg::Decode(QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus
 
     const bool thumbnail = sink.IsThumbnail();
     d.scale_num = 1;
-    d.scale_denom = thumbnail ? ThumbnailDenominator(d.image_width, d.image_height, sink.GetThumbnailSize()) : 1;
+    d.scale_denom =
+        thumbnail ? ThumbnailDenominator(d.image_width, d.image_height, sink.GetThumbnailSize())
+                  : ReductionDenominator(d.image_width, d.image_height,
+                                         QV::LeastDecodedSize(sink, SIZE{static_cast<LONG>(d.image_width),
+                                                                         static_cast<LONG>(d.image_height)}));
     switch (d.jpeg_color_space) {
     case JCS_GRAYSCALE:
         d.out_color_space = JCS_GRAYSCALE;

@@ -90,10 +90,22 @@ SIZE CFilterResize::GetTargetSize(int sourceWidth, int sourceHeight) const
     return SIZE{ClampSide(tw), ClampSide(th)};
 }
 
+SIZE CFilterResize::GetLeastSourceSize(SIZE fullSize) const
+{
+    const SIZE asIs = GetTargetSize(fullSize.cx, fullSize.cy);
+    const SIZE turned = GetTargetSize(fullSize.cy, fullSize.cx);
+    return SIZE{std::max(asIs.cx, turned.cy), std::max(asIs.cy, turned.cx)};
+}
+
 bool CFilterResize::Apply(const QV::Image& source, QV::Image& result, QV::IStatus* status) const
 {
     const RECT bounds = source.GetBoundingRect();
-    const SIZE target = GetTargetSize(bounds.right - bounds.left, bounds.bottom - bounds.top);
+    return Apply(source, SIZE{bounds.right - bounds.left, bounds.bottom - bounds.top}, result, status);
+}
+
+bool CFilterResize::Apply(const QV::Image& source, SIZE fullSize, QV::Image& result, QV::IStatus* status) const
+{
+    const SIZE target = GetTargetSize(fullSize.cx, fullSize.cy);
     const int method = std::clamp(Filter, 0, kMethodCount - 1);
     const bool done = method == 0 ? QV::Image::Scale(source, result, target.cx, target.cy)
                                   : QV::Image::Resample(target, method - 1, source, result,

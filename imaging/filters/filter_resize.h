@@ -57,8 +57,15 @@ public:
     // resolution, fitted to the source's proportions when KeepAspect is set,
     // each side then within 1 .. kMaxSide.
     SIZE GetTargetSize(int sourceWidth, int sourceHeight) const;
+    // The smallest size from which a source of `fullSize` still reaches its
+    // target, whichever way round it comes: the image may be turned upright
+    // after it is read. What a loader that decodes reduced may go down to.
+    SIZE GetLeastSourceSize(SIZE fullSize) const;
     // The source scaled to the target size by the chosen method, with the
     // source's descriptive part and this filter's resolution. False when the
     // resampler was cancelled.
     bool Apply(const QV::Image& source, QV::Image& result, QV::IStatus* status) const;
+    // The same for a source read reduced from an image of `fullSize`: the
+    // result has the target size of the full image.
+    bool Apply(const QV::Image& source, SIZE fullSize, QV::Image& result, QV::IStatus* status) const;
 };

@@ -33,6 +33,7 @@
 #include "imaging/image_stream.h"
 #include "imaging/image_stream_thumbnail.h"
 #include "imaging/page_pixels.h"
+#include "imaging/reduced_decode.h"
 
 namespace {
 
@@ -266,6 +267,43 @@ TEST_F(CLoadJpgTest, ThumbnailsDecodeReducedByTheDctScaling)
         EXPECT_EQ(sink.statistics, L"800x600x24 Jpeg JFIF 1.1");
         EXPECT_EQ(sink.properties.OriginalImageSize.cx, 800);
         const std::optional<Picture> expected = Djpeg(folder, file, {"-scale", c.scale, "-dct", "fast", "-nosmooth"});
+        if (!expected)
+            GTEST_SKIP() << "djpeg is not installed";
+        ExpectSamePicture(FromSink(sink), *expected);
+    }
+}
+
+// A sink that scales on to a smaller size: the decode keeps its full quality.
+TEST_F(CLoadJpgTest, ASinkThatScalesOnGetsTheSmallestReductionNotBelowItsLeastSize)
+{
+    const Bytes file = QV::Test::BuildJpeg({.width = 801, .height = 600});
+    const struct {
+        SIZE least;
+        int width;  // of the decoded page: each side rounded up
+        int height;
+        const char* scale;  // djpeg's
+    } cases[] = {
+        {{101, 75}, 101, 75, "1/8"},
+        {{101, 76}, 201, 150, "1/4"},
+        {{102, 10}, 201, 150, "1/4"},
+        {{400, 300}, 401, 300, "1/2"},
+        {{401, 301}, 801, 600, "1/1"},
+        {{2000, 2000}, 801, 600, "1/1"},
+    };
+    struct ReducingSink : RecordingSink, QV::IReducedDecode {
+        SIZE least{};
+        SIZE GetLeastDecodedSize(SIZE) override { return least; }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.least.cx << "x" << c.least.cy);
+        ReducingSink sink;
+        sink.least = c.least;
+        ASSERT_TRUE(Read(file, sink));
+        ASSERT_EQ(sink.pages.size(), 1u);
+        EXPECT_EQ(sink.pages[0].Width(), c.width);
+        EXPECT_EQ(sink.pages[0].Height(), c.height);
+        EXPECT_EQ(sink.properties.OriginalImageSize.cx, 801);
+        const std::optional<Picture> expected = Djpeg(folder, file, {"-scale", c.scale, "-dct", "float"});
         if (!expected)
             GTEST_SKIP() << "djpeg is not installed";
         ExpectSamePicture(FromSink(sink), *expected);

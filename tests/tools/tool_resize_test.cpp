@@ -12,6 +12,7 @@
 #include "formats/bmp_fixture.h"
 #include "formats/jpeg_fixture.h"
 #include "formats/psd_fixture.h"
+#include "imaging/orientation_fixtures.h"
 #include "platform/registry.h"
 #include "tools/tool_folder_fixture.h"
 
@@ -171,6 +172,36 @@ TEST_F(CToolResizeTest, TheAlternateFolderGetsTheSameNamesAndFormats)
     EXPECT_EQ(Identify(output.path / "photo.jpg"), "JPEG 32x24");
     EXPECT_EQ(Identify(output.path / "small.bmp"), "BMP3 5x3");
     EXPECT_EQ(Identify(files.path / "photo.jpg"), "JPEG 64x48") << "the source stays";
+}
+
+// A photograph taken with the camera turned is read reduced (1/4 here) and
+// still gets the target of its upright picture; one that already fits is
+// read whole and keeps its size.
+TEST_F(CToolResizeTest, ALargeJpegReadReducedGetsTheTargetOfItsUprightPicture)
+{
+    if (!fx::ToolOutput("exiftool -ver"))
+        GTEST_SKIP() << "exiftool is not installed";
+    const fx::AutoRotateSetting autoRotate{true};
+    fx::JpegFixture photo;
+    photo.width = 1600;
+    photo.height = 1200;
+    Write("turned.jpg", fx::BuildJpeg(photo));
+    ASSERT_TRUE(fx::ToolOutput("exiftool -q -n -Orientation=6 -overwrite_original '" +
+                               (files.path / "turned.jpg").string() + "'"));
+    photo.width = 200;
+    photo.height = 150;
+    Write("fits.jpg", fx::BuildJpeg(photo));
+    const fx::TempFolder output;
+    OpenFiles();
+    CToolResize tool(state, fx::BuiltInFormats());
+    SizeTo(tool, 300, 300);
+    tool.GetOptions().ScaleDown = true;
+    tool.FolderOut = output.Wide("");
+    tool.Process(tool);
+
+    EXPECT_EQ(Rows(tool), (std::vector<std::wstring>{L"fits.jpg: ", L"turned.jpg: "}));
+    EXPECT_EQ(Identify(output.path / "turned.jpg"), "JPEG 225x300");
+    EXPECT_EQ(Identify(output.path / "fits.jpg"), "JPEG 200x150");
 }
 
 TEST_F(CToolResizeTest, OnlyDownLeavesASmallImageUntouchedWhenOverwriting)

@@ -1,0 +1,27 @@
+// Reading an image file to resize it: a JPEG decodes reduced by its DCT scaling
+// (1/2, 1/4 or 1/8) down to the smallest size that still reaches the resize
+// filter's target, so that a large photograph is not decoded in full only to
+// be scaled down; the filter's method scales on from there to the same target
+// size as from the full image. Other formats read in full.
+#pragma once
+
+#include <string>
+
+#include "platform/win_types.h"
+
+class CFilterResize;
+class CLoadAny;
+
+namespace QV {
+
+class IStatus;
+class Image;
+
+// Reads `path` into `image` for `filter`, and the image's full size (turned as
+// the image was turned upright) into `fullSize`, for
+// CFilterResize::Apply(image, fullSize, ...). False, with the image emptied,
+// when the file cannot be opened, read or gives no page.
+bool LoadImageForResize(CLoadAny& loader, const std::wstring& path, const CFilterResize& filter, Image& image,
+                        SIZE& fullSize, IStatus& status);
+
+} // namespace QV

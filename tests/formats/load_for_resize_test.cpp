@@ -1,0 +1,254 @@
+#include "formats/load_for_resize.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "base/file_fixtures.h"
+#include "base/process_globals.h"
+#include "base/tool_output.h"
+#include "formats/image_loader.h"
+#include "formats/image_loader_registry.h"
+#include "formats/jpeg/load_jpg.h"
+#include "formats/jpeg_fixture.h"
+#include "formats/load_any.h"
+#include "formats/png/load_png.h"
+#include "formats/png_fixture.h"
+#include "imaging/filters/filter_resize.h"
+#include "imaging/image.h"
+#include "imaging/orientation_fixtures.h"
+#include "imaging/page_pixels.h"
+#include "platform/text.h"
+
+namespace {
+
+using QV::Test::Bytes;
+
+// A photograph-like picture: smooth gradients with a soft disc, no detail
+// finer than the reductions average away; 1 (grey), 3 or 4 (CMYK) samples.
+Bytes SmoothPixels(int width, int height, int components = 3)
+{
+    Bytes pixels;
+    pixels.reserve(static_cast<std::size_t>(width) * height * components);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double dx = x - width * 0.4;
+            const double dy = y - height * 0.6;
+            const double disc = 90.0 * std::exp(-(dx * dx + dy * dy) / (0.05 * width * height));
+            const uint8_t samples[] = {static_cast<uint8_t>(20 + 200.0 * x / width),
+                                       static_cast<uint8_t>(30 + 120.0 * y / height + disc),
+                                       static_cast<uint8_t>(60 + disc), static_cast<uint8_t>(40 + 100.0 * y / height)};
+            pixels.insert(pixels.end(), samples + (components == 1 ? 1 : 0),
+                          samples + (components == 1 ? 2 : components));
+        }
+    }
+    return pixels;
+}
+
+// The mean difference of two pages' rendered colour samples; the pages have
+// the same size.
+double MeanDifference(const QV::Page& a, const QV::Page& b)
+{
+    const std::vector<QV::Test::Pixels> ours = QV::Test::RenderedRows(a);
+    const std::vector<QV::Test::Pixels> theirs = QV::Test::RenderedRows(b);
+    double total = 0;
+    for (std::size_t y = 0; y < ours.size(); ++y)
+        for (std::size_t x = 0; x < ours[y].size(); ++x)
+            for (const int shift : {0, 8, 16})
+                total += std::abs(static_cast<int>((ours[y][x] >> shift) & 0xFF) -
+                                  static_cast<int>((theirs[y][x] >> shift) & 0xFF));
+    return total / (3.0 * a.GetWidth() * a.GetHeight());
+}
+
+class LoadImageForResizeTest : public ::testing::Test {
+protected:
+    LoadImageForResizeTest() { registry.Register(std::make_unique<ImageLoaderFactory<CLoadJpg>>()); }
+
+    std::wstring WriteJpeg(const std::string& name, int width, int height)
+    {
+        return WriteJpeg(name, {.width = width, .height = height, .pixels = SmoothPixels(width, height)});
+    }
+
+    std::wstring WriteJpeg(const std::string& name, const QV::Test::JpegFixture& fixture)
+    {
+        return WriteFile(name, QV::Test::BuildJpeg(fixture));
+    }
+
+    std::wstring WriteFile(const std::string& name, const Bytes& bytes)
+    {
+        QV::Test::WriteText(folder.path / name, std::string(bytes.begin(), bytes.end()));
+        return folder.Wide(name);
+    }
+
+    // The reduced read and the filter from it against the filter applied to
+    // the full decode: the same size and format, almost the same colours.
+    void ExpectResizedAsFromTheFullDecode(const std::wstring& path, const CFilterResize& filter,
+                                          int decodedWidth)
+    {
+        QV::Image decoded;
+        SIZE fullSize{};
+        ASSERT_TRUE(QV::LoadImageForResize(loader, path, filter, decoded, fullSize, QV::g_NullStatus));
+        EXPECT_EQ(decoded.GetFirstPage().GetWidth(), decodedWidth);
+        QV::Image result;
+        ASSERT_TRUE(filter.Apply(decoded, fullSize, result, nullptr));
+
+        const QV::Image expected = ResizedInFull(path, filter);
+        const QV::Page ours = result.GetFirstPage();
+        const QV::Page theirs = expected.GetFirstPage();
+        ASSERT_EQ(ours.GetWidth(), theirs.GetWidth());
+        ASSERT_EQ(ours.GetHeight(), theirs.GetHeight());
+        EXPECT_EQ(ours.GetFormat(), theirs.GetFormat());
+        EXPECT_LT(MeanDifference(ours, theirs), 1.5);
+        EXPECT_EQ(result.Properties.XPelsPerMeter, expected.Properties.XPelsPerMeter);
+        EXPECT_EQ(result.Properties.OriginalImageSize.cx, expected.Properties.OriginalImageSize.cx);
+        EXPECT_EQ(result.LoaderName, expected.LoaderName);
+    }
+
+    // The filter applied to the whole decoded file, as the viewer's filter
+    // command scales the open image.
+    QV::Image ResizedInFull(const std::wstring& path, const CFilterResize& filter)
+    {
+        QV::Image full;
+        EXPECT_TRUE(loader.LoadImageFile(path, full, QV::g_NullStatus));
+        QV::Image result;
+        EXPECT_TRUE(filter.Apply(full, result, nullptr));
+        return result;
+    }
+
+    QV::Test::TempFolder folder;
+    QV::Test::AutoRotateSetting autoRotate{true};
+    ImageLoaderRegistry registry{ImageLoaderRegistry::Contents::Empty};
+    CLoadAny loader{registry};
+};
+
+TEST_F(LoadImageForResizeTest, ReducedDecodesGiveTheSameSizeAndAlmostTheSamePixels)
+{
+    const struct {
+        int width;
+        int height;
+        int boxWidth;
+        int boxHeight;
+        bool keepAspect;
+        int method;  // 0 the fast scaling, else the resampler's kernel + 1
+        int decodedWidth;  // the reduced decode
+    } cases[] = {
+        {1600, 1200, 400, 400, true, 14, 400},  // 1/4 reaches the target exactly
+        {1601, 1201, 300, 300, true, 14, 401},  // 1/4; 1/8 (201) would fall short
+        {1600, 1200, 190, 190, true, 1, 200},   // 1/8
+        {1600, 1200, 1000, 1000, true, 11, 1600},  // no reduction reaches it
+        {1200, 800, 200, 100, false, 14, 300},  // the sides may come swapped: both kept
+        {1000, 700, 250, 250, true, 0, 250},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " to " << c.boxWidth << "x" << c.boxHeight);
+        const std::wstring path = WriteJpeg("photo.jpg", c.width, c.height);
+        CFilterResize filter;
+        filter.Width = c.boxWidth;
+        filter.Height = c.boxHeight;
+        filter.KeepAspect = c.keepAspect;
+        filter.Filter = c.method;
+
+        QV::Image decoded;
+        SIZE fullSize{};
+        ASSERT_TRUE(QV::LoadImageForResize(loader, path, filter, decoded, fullSize, QV::g_NullStatus));
+        EXPECT_EQ(fullSize.cx, c.width);
+        EXPECT_EQ(fullSize.cy, c.height);
+        ExpectResizedAsFromTheFullDecode(path, filter, c.decodedWidth);
+    }
+}
+
+// Grey, CMYK (stored inverted, as Adobe's applications write it, and coded
+// as YCCK) and progressive files reduce like a baseline colour file.
+TEST_F(LoadImageForResizeTest, EveryKindOfJpegReducesLikeItsFullDecode)
+{
+    const struct {
+        const char* name;
+        int components;
+        bool ycck;
+        bool progressive;
+    } kinds[] = {
+        {"grey", 1, false, false},
+        {"cmyk", 4, false, false},
+        {"ycck", 4, true, false},
+        {"progressive", 3, false, true},
+        {"progressive grey", 1, false, true},
+    };
+    CFilterResize filter;
+    filter.Width = 300;
+    filter.Height = 300;
+    filter.Filter = 14;
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const std::wstring path = WriteJpeg("kind.jpg", {.width = 1200,
+                                                         .height = 900,
+                                                         .components = kind.components,
+                                                         .ycck = kind.ycck,
+                                                         .progressive = kind.progressive,
+                                                         .pixels = SmoothPixels(1200, 900, kind.components)});
+        ExpectResizedAsFromTheFullDecode(path, filter, 300);  // 1/4
+    }
+}
+
+// A format without a reduced decode reads in full, and the filter gives what
+// it gives from an image read the usual way.
+TEST_F(LoadImageForResizeTest, AFormatThatCannotReduceReadsInFull)
+{
+    registry.Register(std::make_unique<ImageLoaderFactory<CLoadPng>>());
+    const std::wstring path = WriteFile("picture.png", QV::Test::BuildPng({.width = 640, .height = 480}));
+    CFilterResize filter;
+    filter.Width = 100;
+    filter.Height = 100;
+    filter.Filter = 14;
+    QV::Image decoded;
+    SIZE fullSize{};
+    ASSERT_TRUE(QV::LoadImageForResize(loader, path, filter, decoded, fullSize, QV::g_NullStatus));
+    EXPECT_EQ(fullSize.cx, 640);
+    EXPECT_EQ(fullSize.cy, 480);
+    QV::Image result;
+    ASSERT_TRUE(filter.Apply(decoded, fullSize, result, nullptr));
+    const QV::Image expected = ResizedInFull(path, filter);
+    EXPECT_EQ(QV::Test::RenderedRows(result.GetFirstPage()), QV::Test::RenderedRows(expected.GetFirstPage()));
+}
+
+// A photograph taken upright with the camera turned: the target is the
+// upright picture's, as though it had been decoded in full.
+TEST_F(LoadImageForResizeTest, AnImageTurnedUprightAfterTheReadKeepsItsTarget)
+{
+    if (!QV::Test::ToolOutput("exiftool -ver"))
+        GTEST_SKIP() << "exiftool is not installed";
+    const std::wstring path = WriteJpeg("turned.jpg", 1600, 1200);
+    const std::string file = QV::Platform::WideToFileName(path);
+    ASSERT_TRUE(QV::Test::ToolOutput("exiftool -q -n -Orientation=6 -overwrite_original '" + file + "'"));
+    CFilterResize filter;
+    filter.Width = 300;
+    filter.Height = 300;
+    filter.Filter = 14;
+
+    QV::Image decoded;
+    SIZE fullSize{};
+    ASSERT_TRUE(QV::LoadImageForResize(loader, path, filter, decoded, fullSize, QV::g_NullStatus));
+    EXPECT_EQ(fullSize.cx, 1200);
+    EXPECT_EQ(fullSize.cy, 1600);
+    EXPECT_EQ(decoded.GetFirstPage().GetWidth(), 300);  // 1/4, turned
+    QV::Image result;
+    ASSERT_TRUE(filter.Apply(decoded, fullSize, result, nullptr));
+    const QV::Image expected = ResizedInFull(path, filter);
+    EXPECT_EQ(result.GetFirstPage().GetWidth(), expected.GetFirstPage().GetWidth());
+    EXPECT_EQ(result.GetFirstPage().GetHeight(), expected.GetFirstPage().GetHeight());
+    EXPECT_EQ(result.GetFirstPage().GetWidth(), 225);
+}
+
+TEST_F(LoadImageForResizeTest, AFileThatDoesNotLoadIsAFailure)
+{
+    QV::Test::WriteText(folder.path / "broken.jpg", "not a picture");
+    CFilterResize filter;
+    QV::Image decoded;
+    SIZE fullSize{};
+    EXPECT_FALSE(QV::LoadImageForResize(loader, folder.Wide("broken.jpg"), filter, decoded, fullSize, QV::g_NullStatus));
+    EXPECT_FALSE(QV::LoadImageForResize(loader, folder.Wide("missing.jpg"), filter, decoded, fullSize, QV::g_NullStatus));
+}
+
+} // namespace
