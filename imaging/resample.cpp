@@ -1,8 +1,12 @@
 #include "imaging/resample.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "base/status.h"
 #include "imaging/image.h"
@@ -266,6 +270,63 @@ private:
     int m_done = 0;
 };
 
+// Each row of either pass depends only on what the pass reads, so a large
+// page shares its rows among the usable cores, and the result is the same
+// however they are shared. A small page stays on the calling thread, where a
+// thread would cost more than it saves.
+int PassParts(int64_t outputSamples)
+{
+    constexpr int64_t kSamplesPerPart = int64_t{1} << 20;
+    const int cores = std::min(Platform::UsableProcessorCount(), 8);
+    return static_cast<int>(std::clamp<int64_t>(outputSamples / kSamplesPerPart, 1, cores));
+}
+
+// The rows the helper threads have done and not yet reported, which the
+// calling thread reports as its own progress; and the stop it gives them.
+struct RowsDone {
+    void Add(int count) { m_count.fetch_add(count, std::memory_order_relaxed); }
+    int Take() { return m_count.exchange(0, std::memory_order_relaxed); }
+    std::atomic<bool> stop{false};
+
+private:
+    std::atomic<int> m_count{0};
+};
+
+// Runs pass(first, last, mine) over [0, count) in `parts` ranges that start
+// on multiples of `align`: the first range on this thread (mine true), the
+// others on helper threads. A helper's exception reaches the caller after
+// every helper has ended.
+template <typename Pass>
+void RunInParts(int count, int parts, int align, RowsDone& done, const Pass& pass)
+{
+    const int blocks = (count + align - 1) / align;
+    parts = std::max(1, std::min(parts, blocks));
+    const auto start = [&](int part) { return std::min(count, (blocks * part / parts) * align); };
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(parts));
+    {
+        std::vector<std::jthread> helpers;
+        for (int part = 1; part < parts; ++part) {
+            helpers.emplace_back([&, part] {
+                try {
+                    pass(start(part), start(part + 1), false);
+                } catch (...) {
+                    failures[static_cast<std::size_t>(part)] = std::current_exception();
+                    done.stop = true;
+                }
+            });
+        }
+        try {
+            pass(0, start(1), true);
+        } catch (...) {
+            failures[0] = std::current_exception();
+            done.stop = true;
+        }
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
 // Resamples one page; false when the status asked to cancel, the page then
 // not added.
 bool ResamplePage(const Page& source, const RECT& outputRect, double xScale, double yScale,
@@ -294,59 +355,85 @@ bool ResamplePage(const Page& source, const RECT& outputRect, double xScale, dou
     if (status.IsCancelled())
         return false;
 
-    const RefPtr<IImageSurfaceLock> sourceLock = CImageLockBase::Create(source);
-    if (sourceLock.IsNull())
-        throw std::bad_alloc();
     // Every source format, alpha included, is read composited over the page's
     // background, so the result is an opaque 24-bit page.
     const std::size_t rowCount = static_cast<std::size_t>(sourceHeight);
     DwordBuffer intermediate(static_cast<std::size_t>(outputWidth) * rowCount);
-    DwordBuffer sourceRows(static_cast<std::size_t>(sourceWidth) * 4);
-    DwordBuffer interleaved(static_cast<std::size_t>(sourceWidth) * 4);
-    DwordBuffer outputRow(static_cast<std::size_t>(outputWidth));
 
     std::size_t pageIndex = dst.Pages.size();
     Page page = dst.CreatePage(outputRect, PixelFormat24);
-    const RefPtr<IImageSurfaceLock> outputLock = CImageLockBase::Create(page);
-    if (outputLock.IsNull())
-        throw std::bad_alloc();
 
     const bool avx2 = Platform::ProcessorHasAvx2();
-    uint32_t* rowsIn[4];
-    uint32_t* rowsOut[4];
-    for (int y = 0; y < sourceHeight;) {
-        const int block = avx2 ? std::min(4, sourceHeight - y) : 1;
-        for (int i = 0; i < 4; ++i) {
-            const int row = y + std::min(i, block - 1);
-            rowsIn[i] = sourceRows.get() + static_cast<std::size_t>(std::min(i, block - 1)) * sourceWidth;
-            rowsOut[i] = intermediate.get() + static_cast<std::size_t>(row) * outputWidth;
-        }
-        for (int i = 0; i < block; ++i)
-            sourceLock->RenderLine(rowsIn[i], y + i, 0, sourceWidth);
-        if (avx2)
-            ResampleRows::HorizontalAvx2(rowsIn, sourceWidth, columns, interleaved.get(), rowsOut);
-        else
-            ResampleRows::HorizontalScalar(rowsIn[0], columns, rowsOut[0]);
-        progress.Step(block);
-        y += block;
-    }
+    const int parts = PassParts(int64_t{outputWidth} * (sourceHeight + outputHeight));
+    RowsDone helped;
 
-    for (int r = 0; r < outputHeight; ++r) {
-        const int32_t* offsets = rows.IndicesOf(r);
-        const int32_t* weights = rows.WeightsOf(r);
-        const int count = rows.Count[static_cast<std::size_t>(r)];
-        if (avx2)
-            ResampleRows::VerticalAvx2(intermediate.get(), offsets, weights, count, rows.Int16Weights, outputRow.get(),
-                                       outputWidth);
-        else
-            ResampleRows::VerticalScalar(intermediate.get(), offsets, weights, count, outputRow.get(), outputWidth);
-        outputLock->SetLine(outputRow.get(), r, 0, outputWidth);
-        progress.Step();
-        if (status.IsCancelled()) {
-            dst.Pages.erase(dst.Pages.begin() + static_cast<std::ptrdiff_t>(pageIndex));
-            return false;
+    // The horizontal pass, source rows [first, last): four at a time with AVX2
+    // (each part starts on a multiple of four, so the blocks are those of one
+    // thread).
+    const auto horizontal = [&](int first, int last, bool mine) {
+        const RefPtr<IImageSurfaceLock> sourceLock = CImageLockBase::Create(source);
+        if (sourceLock.IsNull())
+            throw std::bad_alloc();
+        DwordBuffer sourceRows(static_cast<std::size_t>(sourceWidth) * 4);
+        DwordBuffer interleaved(static_cast<std::size_t>(sourceWidth) * 4);
+        uint32_t* rowsIn[4];
+        uint32_t* rowsOut[4];
+        for (int y = first; y < last && !helped.stop;) {
+            const int block = avx2 ? std::min(4, last - y) : 1;
+            for (int i = 0; i < 4; ++i) {
+                const int row = y + std::min(i, block - 1);
+                rowsIn[i] = sourceRows.get() + static_cast<std::size_t>(std::min(i, block - 1)) * sourceWidth;
+                rowsOut[i] = intermediate.get() + static_cast<std::size_t>(row) * outputWidth;
+            }
+            for (int i = 0; i < block; ++i)
+                sourceLock->RenderLine(rowsIn[i], y + i, 0, sourceWidth);
+            if (avx2)
+                ResampleRows::HorizontalAvx2(rowsIn, sourceWidth, columns, interleaved.get(), rowsOut);
+            else
+                ResampleRows::HorizontalScalar(rowsIn[0], columns, rowsOut[0]);
+            if (mine)
+                progress.Step(block + helped.Take());
+            else
+                helped.Add(block);
+            y += block;
         }
+    };
+    RunInParts(sourceHeight, parts, avx2 ? 4 : 1, helped, horizontal);
+    progress.Step(helped.Take());
+
+    // The vertical pass, output rows [first, last); only this thread asks the
+    // status whether to stop, and tells the others.
+    const auto vertical = [&](int first, int last, bool mine) {
+        const RefPtr<IImageSurfaceLock> outputLock = CImageLockBase::Create(page);
+        if (outputLock.IsNull())
+            throw std::bad_alloc();
+        DwordBuffer outputRow(static_cast<std::size_t>(outputWidth));
+        for (int r = first; r < last && !helped.stop; ++r) {
+            const int32_t* offsets = rows.IndicesOf(r);
+            const int32_t* weights = rows.WeightsOf(r);
+            const int count = rows.Count[static_cast<std::size_t>(r)];
+            if (avx2)
+                ResampleRows::VerticalAvx2(intermediate.get(), offsets, weights, count, rows.Int16Weights,
+                                           outputRow.get(), outputWidth);
+            else
+                ResampleRows::VerticalScalar(intermediate.get(), offsets, weights, count, outputRow.get(),
+                                             outputWidth);
+            outputLock->SetLine(outputRow.get(), r, 0, outputWidth);
+            if (!mine) {
+                helped.Add(1);
+                continue;
+            }
+            progress.Step(1 + helped.Take());
+            if (status.IsCancelled())
+                helped.stop = true;
+        }
+    };
+    RunInParts(outputHeight, parts, 1, helped, vertical);
+    if (helped.stop) {
+        dst.Pages.erase(dst.Pages.begin() + static_cast<std::ptrdiff_t>(pageIndex));
+        return false;
     }
+    progress.Step(helped.Take());
     CopyPageAttributes(source, page);
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <cmath>
 #include <random>
 #include <string>
@@ -266,6 +268,65 @@ TEST_F(ResampleTest, ProgressRunsOverTheWholeImageAndCancelDropsTheUnfinishedPag
     Image result;
     EXPECT_FALSE(Image::Resample(SIZE{4, 3}, 13, source, result, status));
     EXPECT_EQ(result.Pages.size(), 1u);
+}
+
+// The calling thread kept to one core while it lives, so that a resampling
+// stays on it.
+class OneCore {
+public:
+    OneCore()
+    {
+        sched_getaffinity(0, sizeof m_saved, &m_saved);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &m_saved)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OneCore() { sched_setaffinity(0, sizeof m_saved, &m_saved); }
+
+private:
+    cpu_set_t m_saved{};
+};
+
+// A page large enough to be shared among the cores gives, row for row, what
+// one core gives; progress still counts every row once, and a cancel still
+// drops the page.
+TEST_F(ResampleTest, ALargePageSharedAmongTheCoresGivesWhatOneCoreGives)
+{
+    std::mt19937 random(7);
+    std::vector<Values> rows(1200, Values(1600));
+    for (Values& row : rows)
+        for (uint32_t& value : row)
+            value = random() & 0x00FFFFFF;
+    const Image source = MakeImage(rows);
+    const auto resampled = [&](IStatus& status) {
+        Image result;
+        EXPECT_TRUE(Image::Resample(SIZE{1200, 1000}, 13, source, result, status));
+        return result;
+    };
+    QV::Test::RecordingStatus status;
+    const Image shared = resampled(status);
+    const std::vector<std::wstring> progress = status.Of(L"Progress");
+    ASSERT_EQ(progress.size(), 2200u);
+    EXPECT_EQ(progress.back(), L"2200/2200");
+    Image alone;
+    {
+        const OneCore one;
+        alone = resampled(g_NullStatus);
+    }
+    for (int y = 0; y < 1000; ++y)
+        ASSERT_EQ(Row(shared.GetFirstPage(), y), Row(alone.GetFirstPage(), y)) << "row " << y;
+
+    QV::Test::RecordingStatus cancelling;
+    cancelling.cancelAfterPolls = 100;
+    Image result;
+    EXPECT_FALSE(Image::Resample(SIZE{1200, 1000}, 13, source, result, cancelling));
+    EXPECT_TRUE(result.Pages.empty());
 }
 
 TEST_F(ResampleTest, EmptyImagesAndEmptyPages)
