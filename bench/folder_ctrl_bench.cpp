@@ -1,5 +1,9 @@
 // The thumbnail control's paint cost: a full repaint of a 10,000-picture folder
-// in each layout, and one page scroll, in wall-clock milliseconds; and the
+// in each layout, and one page scroll, in wall-clock milliseconds; the matrix's
+// full repaint (2,408 cells at 1024 x 768) in the user-interface thread's CPU
+// time, from the thumbnails kept scaled for their cells and, as the anchor
+// measured in the same run, with every cell scaled again (as each paint did
+// before the scaled thumbnails were kept; goal: at most 40 ms); and the
 // user-interface thread's longest stall while the thumbnail worker loads a cold
 // folder of 10,000 photographs into the shown control (goal: under one 50 ms
 // tick). Needs a display (run under xvfb-run).
@@ -35,6 +39,13 @@
 namespace {
 
 constexpr int kItems = 10000;
+
+double ThreadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 // The toolkit, a window with the control, and the folder with every thumbnail loaded.
 struct Scene {
@@ -115,6 +126,36 @@ void BM_FullRepaint(benchmark::State& state)
 }
 BENCHMARK(BM_FullRepaint)->ArgName("layout")->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Each iteration paints the matrix twice: once from the kept thumbnails, once
+// after they were dropped, so that every cell is scaled again.
+void BM_MatrixRepaintCpu(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    scene.ctrl->SetLayout(2);
+    scene.Repaint();
+    double kept = 0;
+    double rescaled = 0;
+    for (auto _ : state) {
+        const double start = Bench::WallSeconds();
+        double cpu = ThreadCpuMilliseconds();
+        scene.Repaint();
+        kept += ThreadCpuMilliseconds() - cpu;
+        state.SetIterationTime(Bench::WallSeconds() - start);
+        state.PauseTiming();
+        scene.ctrl->ScaledMatrixThumbnails().Clear();
+        cpu = ThreadCpuMilliseconds();
+        scene.Repaint();
+        rescaled += ThreadCpuMilliseconds() - cpu;
+        state.ResumeTiming();
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["painted"] = static_cast<double>(scene.ctrl->LastPainted().size());
+    state.counters["kept_cpu_ms"] = kept / runs;
+    state.counters["rescaled_cpu_ms"] = rescaled / runs;
+    state.counters["kept_over_rescaled_cpu"] = kept / rescaled;
+}
+BENCHMARK(BM_MatrixRepaintCpu)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_PageScroll(benchmark::State& state)
 {
     Scene& scene = TheScene();
@@ -172,13 +213,6 @@ struct ColdPhotos {
     }
     Bench::TempFolder folder;
 };
-
-double ThreadCpuMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
 
 // Runs the user-interface thread's event loop while the thumbnail worker loads
 // the cold folder into the shown control, with an empty cache each time. A

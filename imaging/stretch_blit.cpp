@@ -169,6 +169,26 @@ private:
     IImageSurfaceLock& m_lock;
 };
 
+// Rows of a buffer of width values each.
+class BufferTarget : public RowTarget {
+public:
+    BufferTarget(std::vector<uint32_t>& pixels, int width) : m_pixels(pixels), m_width(static_cast<std::size_t>(width)) {}
+    void Load(uint32_t* dst, int row, int x, int count) override
+    {
+        std::memcpy(dst, At(row, x), sizeof(uint32_t) * static_cast<std::size_t>(count));
+    }
+    void Store(const uint32_t* src, int row, int x, int count) override
+    {
+        std::memcpy(At(row, x), src, sizeof(uint32_t) * static_cast<std::size_t>(count));
+    }
+
+private:
+    uint32_t* At(int row, int x) { return m_pixels.data() + static_cast<std::size_t>(row) * m_width + static_cast<std::size_t>(x); }
+
+    std::vector<uint32_t>& m_pixels;
+    std::size_t m_width;
+};
+
 // Writes finished rows, blended over the target's own pixels when asked.
 class Output {
 public:
@@ -636,6 +656,50 @@ void StretchBlitToPage(const RECT& source, const RECT& destination, IImageSurfac
     PageTarget pageTarget(target);
     Output output(pageTarget, false, g.cw());
     Blit(rows, output, g, arithmetic, rows.IsComposite()).Run();
+}
+
+ScaledPagePart ScalePagePart(const RECT& source, SIZE size, const Page& page, PixelArithmetic arithmetic)
+{
+    ScaledPagePart part;
+    if (page.IsNull() || size.cx <= 0 || size.cy <= 0)
+        return part;
+    const RECT whole{0, 0, size.cx, size.cy};
+    Geometry g;
+    if (!MakeGeometry(source, whole, whole, page.GetWidth(), page.GetHeight(), g))
+        return part;
+    const RefPtr<IImageSurfaceLock> lock = CImageLockBase::Create(page);
+    if (lock.IsNull())
+        return part;
+    PageSource rows(*lock, page);
+    part.pixels.resize(static_cast<std::size_t>(size.cx) * static_cast<std::size_t>(size.cy));
+    BufferTarget target(part.pixels, size.cx);
+    // Unblended here: the blend is the drawing's, over what the surface holds then.
+    Output output(target, false, size.cx);
+    Blit(rows, output, g, arithmetic, rows.IsComposite()).Run();
+    part.width = size.cx;
+    part.height = size.cy;
+    part.composite = rows.IsComposite();
+    return part;
+}
+
+void DrawScaledPagePart(const ScaledPagePart& part, int x, int y, RenderSurface& surface)
+{
+    if (part.IsEmpty() || !surface.HasPixels())
+        return;
+    const RECT& target = surface.GetRect();
+    const RECT clip = IntersectRects(RECT{x, y, x + part.width, y + part.height}, target);
+    if (IsRectEmpty(clip))
+        return;
+    const int count = clip.right - clip.left;
+    for (LONG row = clip.top; row < clip.bottom; ++row) {
+        const uint32_t* from = part.pixels.data() + static_cast<std::size_t>(row - y) * static_cast<std::size_t>(part.width) +
+                               static_cast<std::size_t>(clip.left - x);
+        uint32_t* onto = surface.GetRow(row - target.top) + (clip.left - target.left);
+        if (part.composite)
+            BlendRow(count, onto, from);
+        else
+            std::memcpy(onto, from, sizeof(uint32_t) * static_cast<std::size_t>(count));
+    }
 }
 
 void StretchSurfaceToSurface(const RenderSurface& source, const RECT& destination, RenderSurface& target,

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "imaging/image_surface_lock.h"
 #include "imaging/page.h"
@@ -42,6 +43,34 @@ void StretchBlitToSurface(const RECT& source, const RECT& destination, RenderSur
 // scaled alpha (a target of format 10 keeps it), not blended.
 void StretchBlitToPage(const RECT& source, const RECT& destination, IImageSurfaceLock& target, const Page& page,
                        PixelArithmetic arithmetic);
+
+// A part of a page scaled once to a size, to be drawn many times without
+// scaling again: the values the engines write for that part drawn unclipped
+// into a rectangle of the size, before any blending.
+struct ScaledPagePart {
+    int width = 0;
+    int height = 0;
+    // Blended over the surface when drawn, as a page with a transparent
+    // colour or alpha is; copied otherwise.
+    bool composite = false;
+    // height rows of width values.
+    std::vector<uint32_t> pixels;
+
+    bool IsEmpty() const { return width <= 0 || height <= 0; }
+};
+
+// The page's source rectangle scaled to the size; empty when nothing would be
+// drawn (an empty size or source, a source outside the page, a page of an
+// unknown format). Throws std::bad_alloc.
+ScaledPagePart ScalePagePart(const RECT& source, SIZE size, const Page& page, PixelArithmetic arithmetic);
+
+// The part with its top-left corner at (x, y), logical coordinates, clipped to
+// the surface. The pixels are those StretchBlitToSurface draws for the same
+// source, arithmetic and a destination of the part's size at (x, y), wherever
+// that destination's columns lie inside the surface (a reduction clipped at
+// the left or right edge samples the visible columns anew, so there the
+// engines' pixels differ slightly; these stay those of the unclipped part).
+void DrawScaledPagePart(const ScaledPagePart& part, int x, int y, RenderSurface& surface);
 
 // Source over destination for count pixels, a the source's top byte: a = 255
 // copies the source, a = 0 leaves the destination; otherwise each colour

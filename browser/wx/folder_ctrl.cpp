@@ -13,9 +13,11 @@
 #include "base/wx/system_image_list.h"
 #include "base/wx/toolkit_globals.h"
 #include "browser/folder_item_annotation.h"
+#include "browser/scaled_thumbnails.h"
 #include "imaging/image_data_object.h"
 #include "imaging/render.h"
 #include "imaging/render_colors.h"
+#include "imaging/stretch_blit.h"
 #include "imaging/uri_list_data_object.h"
 #include "imaging/wx/fade_in.h"
 #include "imaging/wx/image_data_object_wx.h"
@@ -124,8 +126,11 @@ RECT DrawFittedThumbnail(QV::CRender& render, const QV::Image& image, int page, 
 }
 
 // The matrix's square crop: the centred square of the picture stretched into
-// the centred square of the box, or the picture unscaled when it fits.
-void DrawCroppedThumbnail(QV::CRender& render, const QV::Image& image, POINT centre, SIZE box, const RECT& visible)
+// the centred square of the box, or the picture unscaled when it fits. With
+// the scaled thumbnails, the picture scaled for an earlier paint is copied
+// when the part and size are the same.
+void DrawCroppedThumbnail(QV::CRender& render, const QV::Image& image, POINT centre, SIZE box, const RECT& visible,
+                          QV::ScaledThumbnails* scaled, const void* item)
 {
     if (image.Pages.empty())
         return;
@@ -135,29 +140,29 @@ void DrawCroppedThumbnail(QV::CRender& render, const QV::Image& image, POINT cen
     if (w <= 0 || h <= 0)
         return;
     const RECT inside{visible.left + 1, visible.top + 1, visible.right - 1, visible.bottom - 1};
-    if (w <= box.cx && h <= box.cy) {
-        const RECT placed = QV::MoveRectInside(RECT{centre.x - w / 2, centre.y - h / 2, centre.x - w / 2 + w,
-                                                    centre.y - h / 2 + h},
-                                               inside);
-        render.DrawPage(page, placed.left, placed.top);
-        return;
-    }
     RECT source{0, 0, w, h};
-    RECT destination;
+    RECT destination{centre.x - w / 2, centre.y - h / 2, centre.x - w / 2 + w, centre.y - h / 2 + h};
     if (w > box.cx && h > box.cy) {
         const int side = std::min(w, h);
         source = RECT{(w - side) / 2, (h - side) / 2, (w - side) / 2 + side, (h - side) / 2 + side};
         const int target = std::min(box.cx, box.cy);
         destination = RECT{centre.x - target / 2, centre.y - target / 2, centre.x - target / 2 + target,
                            centre.y - target / 2 + target};
-    } else {
+    } else if (w > box.cx || h > box.cy) {
         // Larger one way only: the middle part, unscaled.
         const int cw = std::min(w, static_cast<int>(box.cx));
         const int ch = std::min(h, static_cast<int>(box.cy));
         source = RECT{(w - cw) / 2, (h - ch) / 2, (w - cw) / 2 + cw, (h - ch) / 2 + ch};
         destination = RECT{centre.x - cw / 2, centre.y - ch / 2, centre.x - cw / 2 + cw, centre.y - ch / 2 + ch};
     }
-    render.StretchPage(source, QV::MoveRectInside(destination, inside), page);
+    destination = QV::MoveRectInside(destination, inside);
+    if (scaled == nullptr) {
+        render.StretchPage(source, destination, page);
+        return;
+    }
+    const SIZE size{destination.right - destination.left, destination.bottom - destination.top};
+    const QV::ScaledPagePart& part = scaled->Get(item, page, source, size, QV::CurrentPixelArithmetic());
+    QV::DrawScaledPagePart(part, destination.left, destination.top, render.GetSurface());
 }
 
 }  // namespace
@@ -470,8 +475,35 @@ void CFolderCtrl::OnPaint(wxPaintEvent&)
     render.BlitToTarget();
 }
 
+void CFolderCtrl::FolderChanged()
+{
+    m_scaledThumbnails.Clear();
+    m_logic.OnFolderChanged();
+}
+
+void CFolderCtrl::FolderRefreshed()
+{
+    // Items may have gone: their kept pictures with them.
+    m_scaledThumbnails.Clear();
+    m_logic.OnFolderRefreshed();
+}
+
+void CFolderCtrl::Reset()
+{
+    m_scaledThumbnails.Clear();
+    m_logic.Reset();
+}
+
 void CFolderCtrl::DrawItems(QV::CRender& render, const RECT& update)
 {
+    // The kept thumbnails serve the matrix's cells of one size only.
+    const QV::FolderCellSize& cell = m_logic.Geometry().cell;
+    const SIZE box = m_logic.GetLayoutType() == QV::kFolderLayoutMatrix ? SIZE{cell.boxWidth, cell.boxHeight}
+                                                                         : SIZE{0, 0};
+    if (box.cx != m_scaledBox.cx || box.cy != m_scaledBox.cy) {
+        m_scaledThumbnails.Clear();
+        m_scaledBox = box;
+    }
     m_lastPainted = m_logic.ItemsToPaint(update);
     if (m_lastPainted.empty()) {
         const wxSize client = GetClientSize();
@@ -495,11 +527,13 @@ void CFolderCtrl::DrawItem(QV::CRender& render, int index)
     std::vector<std::wstring> values;
     DWORD flags = 0;
     const QV::FolderLayoutType type = m_logic.GetLayoutType();
+    const QV::FolderItem* key = nullptr;
     {
         QV::CAutoLock lock(folder->GetLock());
         const QV::RefPtr<QV::FolderItem> item = folder->GetItem(index);
         if (!item)
             return;  // the list shrank since it was counted
+        key = item.get();
         item->GetDrawInfo(info, true);
         name = item->GetDisplayName();
         flags = item->GetFlags();
@@ -531,7 +565,7 @@ void CFolderCtrl::DrawItem(QV::CRender& render, int index)
         render.Fill(&below, back);
     }
     const QV::FolderCellSize& size = geometry.cell;
-    const RECT picture = DrawItemGraphic(render, info, index, cell);
+    const RECT picture = DrawItemGraphic(render, info, index, cell, key);
     // The name: under the thumbnail in the grid, beside it in the detail rows,
     // at the bottom of large matrix cells for everything but images.
     if (geometry.type == QV::kFolderLayoutNormal) {
@@ -599,7 +633,7 @@ void CFolderCtrl::DrawItem(QV::CRender& render, int index)
 }
 
 RECT CFolderCtrl::DrawItemGraphic(QV::CRender& render, const QV::FolderItemDrawInfo& info, int index,
-                                  const RECT& cell)
+                                  const RECT& cell, const QV::FolderItem* item)
 {
     const QV::FolderGeometry& geometry = m_logic.Geometry();
     const QV::FolderCellSize& size = geometry.cell;
@@ -619,7 +653,10 @@ RECT CFolderCtrl::DrawItemGraphic(QV::CRender& render, const QV::FolderItemDrawI
                 box.cy += std::max(0, static_cast<int>(bounds.bottom - bounds.top) - box.cy) * zoom / 100;
             }
             const wxSize client = GetClientSize();
-            DrawCroppedThumbnail(render, info.image, centre, box, RECT{0, 0, client.x, client.y});
+            // The zooming thumbnail changes size at every tick: scaled as it is drawn.
+            const bool zoomed = box.cx != size.boxWidth || box.cy != size.boxHeight;
+            DrawCroppedThumbnail(render, info.image, centre, box, RECT{0, 0, client.x, client.y},
+                                 zoomed || item == nullptr ? nullptr : &m_scaledThumbnails, item);
         } else {
             // A folder's preview sits right of and below its icon.
             const POINT at = info.isFolder ? POINT{centre.x + 10, centre.y + 4} : centre;

@@ -19,6 +19,7 @@
 #include "base/wx/file_operation_host_wx.h"
 #include "browser/folder_window_drop_adapter.h"
 #include "browser/folder_window_impl.h"
+#include "browser/scaled_thumbnails.h"
 #include "browser/wx/file_drop_target.h"
 #include "browser/wx/folder_clipboard_wx.h"
 #include "folder/folder_item.h"
@@ -91,7 +92,7 @@ public:
     void CheckThumbnailSize();
     void ArrangeBy(int key);
     void ArrangeByDirection(int key, bool ascending);
-    void Reset() { m_logic.Reset(); }
+    void Reset();
     // The frame calls these after the workers' notifications.
     void RedrawLoadedThumbnails() { m_logic.RedrawLoadedThumbnails(); }
     void UpdateScrollBars() override;
@@ -112,7 +113,12 @@ public:
     // draws it: the thumbnail (an animation's current page, a folder's preview
     // moved clear of its icon) and, without one or for a folder, the icon. The
     // rectangle a fitted thumbnail took (empty for the matrix's crop or none).
-    RECT DrawItemGraphic(QV::CRender& render, const QV::FolderItemDrawInfo& info, int index, const RECT& cell);
+    // The matrix keeps the item's thumbnail as scaled for its cell and copies
+    // it at the next paint; without the item it is scaled as it is drawn.
+    RECT DrawItemGraphic(QV::CRender& render, const QV::FolderItemDrawInfo& info, int index, const RECT& cell,
+                         const QV::FolderItem* item = nullptr);
+    // The matrix thumbnails scaled for their cells (for tests and benchmarks).
+    QV::ScaledThumbnails& ScaledMatrixThumbnails() { return m_scaledThumbnails; }
 
 private:
     // IFolderWindowHost
@@ -157,8 +163,8 @@ private:
     const wxImageList* OwnIcons(bool small);
     void DrawItems(QV::CRender& render, const RECT& update);
     void DrawItem(QV::CRender& render, int index);
-    void FolderChanged() { m_logic.OnFolderChanged(); }
-    void FolderRefreshed() { m_logic.OnFolderRefreshed(); }
+    void FolderChanged();
+    void FolderRefreshed();
     void SelectionChanged() { m_logic.OnSelectionChanged(); }
     void FocusChanged() { m_logic.OnFocusChanged(); }
 
@@ -170,6 +176,9 @@ private:
     std::vector<int> m_lastPainted;
     int m_paintCount = 0;
     std::unique_ptr<wxImageList> m_ownIcons[2];
+    QV::ScaledThumbnails m_scaledThumbnails;
+    // The matrix cell box the kept thumbnails were scaled for.
+    SIZE m_scaledBox{0, 0};
     QV::FolderClipboardWx m_clipboard;
     QV::FileOperationHostWx m_fileHost;
     QV::CFolderWindowDropAdapter<CFolderCtrl> m_dropAdapter{*this};

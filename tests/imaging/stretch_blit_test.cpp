@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "imaging/image.h"
@@ -235,6 +236,73 @@ TEST_F(StretchBlitToPageTest, WritesIntoThePageRectangleAndKeepsAlpha)
     smallLock->GetLine(written.data(), 0, 0, 2);
     EXPECT_EQ(written[0], Grey(5));
     EXPECT_EQ(written[1], Grey(25));
+}
+
+class ScalePagePartTest : public Test::HeapBalanced {};
+
+// Scaled once and drawn is what the scaled blit draws, for every engine and
+// arithmetic, over a surface that already holds something (alpha blends over
+// it), wherever the destination's columns lie inside the surface: also cut at
+// the top and bottom, and an enlargement cut on any side (its columns step
+// from the destination's edge).
+TEST_F(ScalePagePartTest, DrawingTheScaledPartEqualsTheScaledBlit)
+{
+    Image image;
+    const Page opaque = PatternPage(image, 12, 9);
+    const Page withAlpha = QV::Test::MakePage(image, RECT{0, 0, 12, 9}, PixelFormat32Alpha, [](int x, int y) {
+        return static_cast<uint32_t>((x * 29 + y * 47) % 256) << 24 | static_cast<uint32_t>(x * 20) << 8 |
+               static_cast<uint32_t>(y * 25);
+    });
+    struct Case {
+        const char* name;
+        RECT source;
+        SIZE size;
+        POINT at;
+    };
+    const Case cases[] = {
+        {"reduced square crop", {1, 0, 10, 9}, {4, 4}, {3, 2}},
+        {"reduced, cut at the top", {0, 0, 12, 9}, {5, 6}, {2, -3}},
+        {"enlarged, cut at the bottom", {2, 2, 6, 5}, {11, 9}, {1, 6}},
+        {"enlarged, cut on every side", {0, 0, 5, 4}, {22, 19}, {-4, -5}},
+        {"copied middle part", {3, 0, 9, 9}, {6, 9}, {5, 1}},
+        {"wider and lower", {0, 0, 4, 9}, {9, 3}, {0, 0}},
+    };
+    for (const Page* page : {&opaque, &withAlpha}) {
+        for (PixelArithmetic arithmetic : {PixelArithmetic::Plain, PixelArithmetic::Mmx}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + (page == &withAlpha ? " with alpha" : "") +
+                             (arithmetic == PixelArithmetic::Mmx ? " mmx" : " plain"));
+                const ScaledPagePart part = ScalePagePart(c.source, c.size, *page, arithmetic);
+                ASSERT_EQ(part.width, c.size.cx);
+                ASSERT_EQ(part.height, c.size.cy);
+                EXPECT_EQ(part.composite, page == &withAlpha);
+                RenderSurface blitted;
+                RenderSurface drawn;
+                for (RenderSurface* surface : {&blitted, &drawn}) {
+                    ASSERT_TRUE(surface->Create(RECT{0, 0, 16, 12}, nullptr));
+                    surface->Fill(nullptr, 0x00406080);
+                }
+                StretchBlitToSurface(c.source, RECT{c.at.x, c.at.y, c.at.x + c.size.cx, c.at.y + c.size.cy}, blitted,
+                                     *page, arithmetic);
+                DrawScaledPagePart(part, c.at.x, c.at.y, drawn);
+                EXPECT_EQ(QV::Test::Pixels(drawn), QV::Test::Pixels(blitted));
+            }
+        }
+    }
+}
+
+TEST_F(ScalePagePartTest, NothingToDrawGivesAnEmptyPart)
+{
+    Image image;
+    const Page page = PatternPage(image, 4, 4);
+    EXPECT_TRUE(ScalePagePart(RECT{0, 0, 4, 4}, SIZE{0, 3}, page, PixelArithmetic::Plain).IsEmpty());
+    EXPECT_TRUE(ScalePagePart(RECT{0, 0, 5, 4}, SIZE{2, 2}, page, PixelArithmetic::Plain).IsEmpty());
+    EXPECT_TRUE(ScalePagePart(RECT{0, 0, 4, 4}, SIZE{2, 2}, Page(), PixelArithmetic::Plain).IsEmpty());
+    RenderSurface surface;
+    ASSERT_TRUE(surface.Create(RECT{0, 0, 2, 2}, nullptr));
+    surface.Fill(nullptr, kSentinel);
+    DrawScaledPagePart(ScaledPagePart{}, 0, 0, surface);
+    EXPECT_EQ(QV::Test::Pixels(surface), Values(4, SwapRedBlue(kSentinel)));
 }
 
 TEST(BlendRowTest, SourceOverDestination)

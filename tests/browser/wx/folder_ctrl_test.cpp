@@ -24,6 +24,7 @@
 #include "formats/load_any.h"
 #include "imaging/image_data_object.h"
 #include "imaging/render.h"
+#include "imaging/render_surface.h"
 #include "imaging/wx/image_data_object_wx.h"
 #include "imaging/wx/fade_in.h"
 #include "platform/shell_namespace.h"
@@ -321,6 +322,78 @@ TEST_F(CFolderCtrlTest, AnAnimationShowsItsCurrentPageAndAFolderPreviewSitsBesid
             }
         }
     }
+}
+
+// The matrix keeps each thumbnail scaled for its cell: painted from those, the
+// cells hold the same pixels as when each is scaled as it is drawn, for every
+// way a thumbnail meets its box (larger both ways, one way only, smaller, with
+// alpha), and a repaint scales nothing again.
+TEST_F(CFolderCtrlTest, TheMatrixPaintsFromItsKeptThumbnailsTheSamePixelsAsScalingEachCell)
+{
+    std::filesystem::create_directories(temp.path / "mixed");
+    const wxSize sizes[] = {{160, 120}, {90, 140}, {8, 8}, {200, 12}, {12, 200}, {120, 90}};
+    for (int i = 0; i < 60; ++i) {
+        const wxSize size = sizes[i % 6];
+        wxImage picture(size);
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x)
+                picture.SetRGB(x, y, static_cast<unsigned char>(x * 3 + i), static_cast<unsigned char>(y * 5),
+                               static_cast<unsigned char>(x * y + i * 7));
+        if (i % 6 == 5) {
+            picture.InitAlpha();
+            for (int y = 0; y < size.y; ++y)
+                for (int x = 0; x < size.x; ++x)
+                    picture.SetAlpha(x, y, static_cast<unsigned char>((x + y) * 2));
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "m%02d.png", i);
+        ASSERT_TRUE(picture.SaveFile(wxString((temp.path / "mixed" / name).string()), wxBITMAP_TYPE_PNG));
+    }
+    Open("mixed");
+    LoadThumbnails();
+    ctrl->RedrawLoadedThumbnails();
+    ctrl->SetLayout(2);
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return !QV::IsFading(*ctrl); }));
+    const QV::RefPtr<QV::Folder> folder = state.GetFolder();
+    const wxSize client = ctrl->GetClientSize();
+    const RECT whole{0, 0, client.x, client.y};
+    // Every item's graphic over one background: scaled as drawn, or from the kept thumbnails.
+    auto drawAll = [&](QV::CRender& render, bool kept) {
+        ASSERT_TRUE(render.Create(whole, nullptr));
+        render.Fill(&whole, RGB(30, 60, 90));
+        for (int i = 0; i < folder->GetCount(); ++i) {
+            QV::FolderItemDrawInfo info;
+            QV::RefPtr<QV::FolderItem> item;
+            {
+                QV::CAutoLock lock(folder->GetLock());
+                item = folder->GetItem(i);
+                item->GetDrawInfo(info, true);
+            }
+            ctrl->DrawItemGraphic(render, info, i, ctrl->Logic().ClientCell(i), kept ? item.get() : nullptr);
+        }
+    };
+    QV::CRender scaledAsDrawn;
+    drawAll(scaledAsDrawn, false);
+    QV::ScaledThumbnails& kept = ctrl->ScaledMatrixThumbnails();
+    kept.Clear();
+    QV::CRender first;
+    drawAll(first, true);
+    const std::size_t scaled = kept.GetScaledCount();
+    QV::CRender fromKept;
+    drawAll(fromKept, true);
+    EXPECT_EQ(kept.GetScaledCount(), scaled);
+    EXPECT_EQ(kept.GetCount(), 60u);
+    const QV::RenderSurface& expected = scaledAsDrawn.GetSurface();
+    const QV::RenderSurface& actual = fromKept.GetSurface();
+    for (int y = 0; y < client.y; ++y)
+        for (int x = 0; x < client.x; ++x)
+            ASSERT_EQ(actual.GetRow(y)[x], expected.GetRow(y)[x]) << "x=" << x << " y=" << y;
+
+    // The window's own repaints scale each thumbnail once.
+    Paint();
+    const std::size_t afterPaint = kept.GetScaledCount();
+    Paint();
+    EXPECT_EQ(kept.GetScaledCount(), afterPaint);
 }
 
 TEST_F(CFolderCtrlTest, TheContextMenuGoesThroughTheFrame)
