@@ -5,8 +5,9 @@
 // measured in the same run, with every cell scaled again (as each paint did
 // before the scaled thumbnails were kept; goal: at most 40 ms); and the
 // user-interface thread's longest stall while the thumbnail worker loads a cold
-// folder of 10,000 photographs into the shown control (goal: under one 50 ms
-// tick). Needs a display (run under xvfb-run).
+// folder of 10,000 photographs into the shown control, the opening turn counted
+// apart (goal: every turn under one 50 ms tick of CPU time, reported as the
+// ratio to the tick). Needs a display (run under xvfb-run).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -231,6 +232,7 @@ void BM_ColdLoadStall(benchmark::State& state)
     using Clock = std::chrono::steady_clock;
     double longest = 0;
     double longestCpu = 0;
+    double openTurnCpu = 0;
     double ticks = 0;
     for (auto _ : state) {
         std::filesystem::remove(photos.folder.root / "cache.DB3");
@@ -264,8 +266,11 @@ void BM_ColdLoadStall(benchmark::State& state)
                 loop.Exit();
         });
         const double start = Bench::WallSeconds();
+        // Opening the folder is the user's command, one turn of its own.
+        const double openCpu = ThreadCpuMilliseconds();
         document.OpenFolderPath(photos.Wide("cold"));
         folder = document.GetFolder();
+        openTurnCpu = std::max(openTurnCpu, ThreadCpuMilliseconds() - openCpu);
         last = Clock::now();
         lastCpu = ThreadCpuMilliseconds();
         stamp.Start(1);
@@ -285,6 +290,9 @@ void BM_ColdLoadStall(benchmark::State& state)
     scene.frame->Show();
     state.counters["longest_stall_ms"] = longest;
     state.counters["longest_stall_cpu_ms"] = longestCpu;
+    state.counters["open_turn_cpu_ms"] = openTurnCpu;
+    // The goal: every turn within one 50 ms tick of the main window's timer.
+    state.counters["longest_cpu_over_tick"] = std::max(longestCpu, openTurnCpu) / 50.0;
     state.counters["stamps"] = ticks;
 }
 BENCHMARK(BM_ColdLoadStall)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -10,6 +10,25 @@
 
 namespace QV {
 
+namespace {
+
+// A window's paint makes a surface of the part it paints every time, and the
+// allocator hands a block that large straight back to the system when it is
+// freed, so every paint would fault each page of its surface in afresh (most
+// of a paint's time on a loaded machine). The last block a thread freed is
+// kept for that thread's next surface of the same size; blocks larger than a
+// 4K screen are not kept.
+constexpr int64_t kLargestKeptPixels = int64_t{3840} * 2160;
+
+struct SpareBlock {
+    std::unique_ptr<uint32_t[]> bits;
+    int64_t pixels = 0;
+};
+
+thread_local SpareBlock t_spare;
+
+} // namespace
+
 RenderSurface::RenderSurface() = default;
 
 RenderSurface::~RenderSurface() { Free(); }
@@ -27,6 +46,11 @@ bool RenderSurface::Create(const RECT& rect, IDrawTarget* target)
     }
     m_rect = r;
     const int64_t pixels = width * height;
+    if (t_spare.bits != nullptr && t_spare.pixels == pixels) {
+        m_bits = std::move(t_spare.bits);
+        std::fill(m_bits.get(), m_bits.get() + pixels, 0u);
+        return true;
+    }
     m_bits.reset(new (std::nothrow) uint32_t[static_cast<std::size_t>(pixels)]());
     return m_bits != nullptr;
 }
@@ -34,6 +58,11 @@ bool RenderSurface::Create(const RECT& rect, IDrawTarget* target)
 void RenderSurface::Free()
 {
     m_text.reset();
+    const int64_t pixels = int64_t{GetWidth()} * GetHeight();
+    if (m_bits != nullptr && pixels <= kLargestKeptPixels) {
+        t_spare.bits = std::move(m_bits);
+        t_spare.pixels = pixels;
+    }
     m_bits.reset();
 }
 

@@ -53,6 +53,30 @@ TEST(WxDrawTarget, APictureReachesTheDCInItsClipBox)
     EXPECT_EQ(PixelOf(bitmap, 6, 4), *wxBLACK) << "outside the clip box";
 }
 
+// A DC whose origin is moved (a back buffer over part of a window) gets the
+// picture at its logical place.
+TEST(WxDrawTarget, APictureReachesABackBufferAtItsLogicalPlace)
+{
+    wxBitmap bitmap(6, 4, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        const wxRect area(3, 0, 3, 4);
+        CBackBufferDC buffer(dc, &area);
+        WxDrawTarget target(buffer);
+        CRender render;
+        ASSERT_TRUE(render.Create(RECT{0, 0, 6, 4}, &target));
+        render.Fill(nullptr, RGB(0x20, 0x40, 0x60));
+        const RECT right{4, 0, 6, 4};
+        render.Fill(&right, RGB(0xF0, 0x80, 0x10));
+        render.BlitToTarget();
+    }
+    EXPECT_EQ(PixelOf(bitmap, 3, 1), wxColour(0x20, 0x40, 0x60));
+    EXPECT_EQ(PixelOf(bitmap, 4, 2), wxColour(0xF0, 0x80, 0x10));
+    EXPECT_EQ(PixelOf(bitmap, 1, 1), *wxWHITE) << "outside the buffered area";
+}
+
 TEST(WxDrawTarget, DrawPageToDCPaintsTheScaledPage)
 {
     Image image;
