@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -165,7 +166,7 @@ std::optional<Place> FindPlace(const std::string& uri)
 }
 
 // The sort rank of a location among the desktop's children, without touching the disk.
-int PlaceRank(const std::string& uri)
+int PlaceRank(std::string_view uri)
 {
     const std::string fixed[] = {
         PathToUri(g_get_home_dir()),
@@ -342,7 +343,7 @@ HRESULT ResultFromOrder(int order)
 class SortKeys {
 public:
     // Both keys stay valid until the next call.
-    int Compare(const std::string& a, const std::string& b)
+    int Compare(std::string_view a, std::string_view b)
     {
         if (m_keys.size() + 2 > kMaxKeys)
             m_keys.clear();
@@ -352,22 +353,29 @@ public:
 private:
     static constexpr std::size_t kMaxKeys = 1 << 16;
 
-    const std::string& Key(const std::string& name)
+    // Names are looked up as they lie in the item ids, without a copy.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+
+    const std::string& Key(std::string_view name)
     {
         if (const auto found = m_keys.find(name); found != m_keys.end())
             return found->second;
-        GCharPtr display(g_filename_display_name(name.c_str()));
+        const std::string owned(name);
+        GCharPtr display(g_filename_display_name(owned.c_str()));
         GCharPtr folded(g_utf8_casefold(display.get(), -1));
         GCharPtr key(g_utf8_collate_key_for_filename(folded.get(), -1));
-        return m_keys.emplace(name, key.get()).first->second;
+        return m_keys.emplace(owned, key.get()).first->second;
     }
 
-    std::unordered_map<std::string, std::string> m_keys;
+    std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> m_keys;
 };
 
 // Names equal as a file manager sorts them are ordered by their bytes, so that
 // they stay apart.
-int CompareNames(const std::string& a, const std::string& b)
+int CompareNames(std::string_view a, std::string_view b)
 {
     if (a == b)
         return 0;
@@ -376,7 +384,7 @@ int CompareNames(const std::string& a, const std::string& b)
     return order != 0 ? order : a.compare(b);
 }
 
-int CompareLocations(const std::string& a, const std::string& b)
+int CompareLocations(std::string_view a, std::string_view b)
 {
     const int rankA = PlaceRank(a);
     const int rankB = PlaceRank(b);
@@ -396,7 +404,7 @@ bool CompareLists(LPCITEMIDLIST a, LPCITEMIDLIST b, int& order)
             return true;
         }
         ItemIdKind kindA, kindB;
-        std::string payloadA, payloadB;
+        std::string_view payloadA, payloadB;
         if (!ReadItemId(a, kindA, payloadA) || !ReadItemId(b, kindB, payloadB))
             return false;
         if (kindA != kindB)
