@@ -154,6 +154,20 @@ struct TempFolder {
     std::filesystem::path root;
 };
 
+// A temporary folder with one generated photograph (WritePhoto) and the
+// settings folder pointed inside it, so that a run neither reads nor spoils
+// the user's settings.
+struct OnePhoto {
+    OnePhoto(int width, int height)
+    {
+        setenv("XDG_CONFIG_HOME", (folder.root / "config").c_str(), 1);
+        path = (folder.root / "photo.jpg").string();
+        WritePhoto(path, width, height, 1);
+    }
+    TempFolder folder;
+    std::string path;
+};
+
 // A temporary folder of `count` files named as a camera names its photos
 // (IMG_10000.jpg on), each of a few bytes: what listing and sorting a folder
 // look at, without decoding anything.

@@ -31,21 +31,9 @@ namespace {
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 
-struct Photo {
-    Photo()
-    {
-        setenv("XDG_CONFIG_HOME", (folder.root / "config").c_str(), 1);
-        std::filesystem::create_directories(folder.root / "vips");
-        path = (folder.root / "photo.jpg").string();
-        Bench::WritePhoto(path, kWidth, kHeight, 1);
-    }
-    Bench::TempFolder folder;
-    std::string path;
-};
-
-const Photo& ThePhoto()
+const Bench::OnePhoto& ThePhoto()
 {
-    static const Photo photo;
+    static const Bench::OnePhoto photo(kWidth, kHeight);
     return photo;
 }
 
@@ -111,7 +99,8 @@ void BM_DecodeAndScaleRequest(benchmark::State& state)
 
 void BM_VipsThumbnail1920x1080(benchmark::State& state)
 {
-    const Photo& photo = ThePhoto();
+    const Bench::OnePhoto& photo = ThePhoto();
+    std::filesystem::create_directories(photo.folder.root / "vips");
     const double wallStart = Bench::WallSeconds();
     const double cpu = Bench::TimeVipsThumbnail(state, {photo.path}, "1920x1080", photo.folder.root / "vips", nullptr);
     const double wall = Bench::WallSeconds() - wallStart;

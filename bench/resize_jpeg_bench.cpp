@@ -34,20 +34,9 @@ constexpr int kHeight = 4000;
 constexpr int kBox = 1600;
 constexpr int kLanczos = 14;  // the resampler's "Lanczos" kernel, method 13 + 1
 
-struct Photo {
-    Photo()
-    {
-        setenv("XDG_CONFIG_HOME", (folder.root / "config").c_str(), 1);
-        path = (folder.root / "photo.jpg").string();
-        Bench::WritePhoto(path, kWidth, kHeight, 1);
-    }
-    Bench::TempFolder folder;
-    std::string path;
-};
-
-const Photo& ThePhoto()
+const Bench::OnePhoto& ThePhoto()
 {
-    static const Photo photo;
+    static const Bench::OnePhoto photo(kWidth, kHeight);
     return photo;
 }
 

@@ -65,6 +65,17 @@ double MeanDifference(const QV::Page& a, const QV::Page& b)
 
 class LoadImageForResizeTest : public ::testing::Test {
 protected:
+    // Fitted into width x height, proportions kept; the Lanczos kernel unless
+    // another method is given (0 the fast scaling, else the kernel + 1).
+    static CFilterResize Fit(int width, int height, int method = 14)
+    {
+        CFilterResize filter;
+        filter.Width = width;
+        filter.Height = height;
+        filter.Filter = method;
+        return filter;
+    }
+
     LoadImageForResizeTest() { registry.Register(std::make_unique<ImageLoaderFactory<CLoadJpg>>()); }
 
     std::wstring WriteJpeg(const std::string& name, int width, int height)
@@ -145,11 +156,8 @@ TEST_F(LoadImageForResizeTest, ReducedDecodesGiveTheSameSizeAndAlmostTheSamePixe
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " to " << c.boxWidth << "x" << c.boxHeight);
         const std::wstring path = WriteJpeg("photo.jpg", c.width, c.height);
-        CFilterResize filter;
-        filter.Width = c.boxWidth;
-        filter.Height = c.boxHeight;
+        CFilterResize filter = Fit(c.boxWidth, c.boxHeight, c.method);
         filter.KeepAspect = c.keepAspect;
-        filter.Filter = c.method;
 
         QV::Image decoded;
         SIZE fullSize{};
@@ -176,10 +184,7 @@ TEST_F(LoadImageForResizeTest, EveryKindOfJpegReducesLikeItsFullDecode)
         {"progressive", 3, false, true},
         {"progressive grey", 1, false, true},
     };
-    CFilterResize filter;
-    filter.Width = 300;
-    filter.Height = 300;
-    filter.Filter = 14;
+    const CFilterResize filter = Fit(300, 300);
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.name);
         const std::wstring path = WriteJpeg("kind.jpg", {.width = 1200,
@@ -198,10 +203,7 @@ TEST_F(LoadImageForResizeTest, AFormatThatCannotReduceReadsInFull)
 {
     registry.Register(std::make_unique<ImageLoaderFactory<CLoadPng>>());
     const std::wstring path = WriteFile("picture.png", QV::Test::BuildPng({.width = 640, .height = 480}));
-    CFilterResize filter;
-    filter.Width = 100;
-    filter.Height = 100;
-    filter.Filter = 14;
+    const CFilterResize filter = Fit(100, 100);
     QV::Image decoded;
     SIZE fullSize{};
     ASSERT_TRUE(QV::LoadImageForResize(loader, path, filter, decoded, fullSize, QV::g_NullStatus));
@@ -222,10 +224,7 @@ TEST_F(LoadImageForResizeTest, AnImageTurnedUprightAfterTheReadKeepsItsTarget)
     const std::wstring path = WriteJpeg("turned.jpg", 1600, 1200);
     const std::string file = QV::Platform::WideToFileName(path);
     ASSERT_TRUE(QV::Test::ToolOutput("exiftool -q -n -Orientation=6 -overwrite_original '" + file + "'"));
-    CFilterResize filter;
-    filter.Width = 300;
-    filter.Height = 300;
-    filter.Filter = 14;
+    const CFilterResize filter = Fit(300, 300);
 
     QV::Image decoded;
     SIZE fullSize{};
