@@ -35,9 +35,6 @@ constexpr UINT ImageLoaded = 1426;  // carries a finished load request
 // stop wait posts into nothing).
 class IWorkerPosts {
 public:
-    // Wake the thumbnail worker or the folder watcher.
-    virtual void WakeDecodeThumbs() = 0;
-    virtual void WakeFolderWatch() = 0;
     // The load of the image to show gives up.
     virtual void SetPendingFlag() = 0;
     // Posts ImageLoaded with the request and the caller's reference to it,

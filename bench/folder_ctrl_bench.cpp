@@ -175,15 +175,12 @@ void BM_PageScroll(benchmark::State& state)
 }
 BENCHMARK(BM_PageScroll)->ArgName("layout")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Hands the worker operations on to the folder's workers and queues the
-// worker's posts to the user-interface thread, as the main window does.
+// Queues the worker's posts to the user-interface thread, as the main window does.
 class UiCoupling : public QV::Test::RecordingCoupling {
 public:
     FolderWorkers* state = nullptr;
     CFolderCtrl* ctrl = nullptr;
 
-    void WakeDecodeThumbs() override { state->WakeDecodeThumbs(); }
-    void WakeFolderWatch() override { state->WakeFolderWatch(); }
     void PostThumbnailProgress() override { Redraw(); }
     void PostThumbnailsEnded() override { Redraw(); }
 

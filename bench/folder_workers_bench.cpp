@@ -33,13 +33,10 @@ constexpr int kTreeFolders = 100;
 constexpr int kPhotoWidth = 320;
 constexpr int kPhotoHeight = 240;
 
-// Hands the worker operations on to the application state, as the main window does.
+// The main window's side: the workers' posts are queued and dropped.
 class WorkerCoupling : public QV::Test::RecordingCoupling {
 public:
     FolderWorkers* state = nullptr;
-
-    void WakeDecodeThumbs() override { state->WakeDecodeThumbs(); }
-    void WakeFolderWatch() override { state->WakeFolderWatch(); }
 };
 
 // flat-<n>/: the first n of kMostFiles photographs, for each pass size; tree/:

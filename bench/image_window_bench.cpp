@@ -150,7 +150,7 @@ void BM_ImageWindowRepaint(benchmark::State& state)
     ImageLoaderRegistry registry(ImageLoaderRegistry::Contents::Empty);
     NoWindows windows;
     InstallImageStateWindows(&windows);
-    ImageState document(coupling, coupling, registry);
+    ImageState document(coupling, coupling, coupling, coupling, registry);
     document.OpenImage(Photo(3000, 2000), L"/pictures/photo.jpg");
     NoHost host;
     NoFrameParent parent;

@@ -64,8 +64,9 @@ std::function<int()> DefaultRandom()
 
 } // namespace
 
-ImageState::ImageState(Coupling& owner, IFolderItems& folder, const ImageLoaderRegistry& registry)
-    : m_owner(owner), m_folder(folder), m_folderSource(&folder), m_registry(registry), m_random(DefaultRandom())
+ImageState::ImageState(ICommandHost& commands, IStatusHost& status, IWorkerPosts& posts, IFolderItems& folder,
+                       const ImageLoaderRegistry& registry)
+    : m_commands(commands), m_status(status), m_posts(posts), m_folder(folder), m_folderSource(&folder), m_registry(registry), m_random(DefaultRandom())
 {
 }
 
@@ -84,7 +85,7 @@ void ImageState::Request(CImageLoad* request)
 {
     // The worker takes its own reference; ours goes at the end of the call.
     const QV::RefPtr<CImageLoad> held(request);
-    m_owner.DecodeAndScale(request);
+    m_commands.DecodeAndScale(request);
 }
 
 void ImageState::LoadItem(int index)
@@ -127,7 +128,7 @@ void ImageState::SetPlaying(bool playing)
 
 void ImageState::StopForUserStep()
 {
-    m_owner.SetPendingFlag();
+    m_posts.SetPendingFlag();
     m_ignoreResults = true;
     SetPlaying(false);
     UpdateStatusText();
@@ -174,7 +175,7 @@ void ImageState::StartSlideShow()
 {
     if (m_playing)
         return;
-    m_owner.ShowSlideShowView();
+    m_commands.ShowSlideShowView();
     BuildShowList();
     m_listBuilt = true;
     SetPlaying(true);
@@ -186,7 +187,7 @@ void ImageState::StartSlideShow()
 void ImageState::StopSlideShow()
 {
     if (m_listMode) {
-        m_owner.SetPendingFlag();
+        m_posts.SetPendingFlag();
         m_ignoreResults = true;
         SetPlaying(false);
         UpdateStatusText();
@@ -414,7 +415,7 @@ void ImageState::OpenImage(const QV::Image& image, const std::wstring& path)
 {
     m_edited = false;
     m_undo.clear();
-    GetImageStateWindows().ShowChange(m_owner.GetViewWindow(), g_Application.Settings().UseEffects, [&] {
+    GetImageStateWindows().ShowChange(m_commands.GetViewWindow(), g_Application.Settings().UseEffects, [&] {
         m_image = image;
         SetFilePath(path);
         Recalculate(true);
@@ -622,7 +623,7 @@ void ImageState::UpdateStatusText()
         text += L" " + QV::Platform::LoadString(kNoLoss);
     if (m_image.Pages.size() > 1)
         text += L" " + QV::Format(L"%d Pages", static_cast<int>(m_image.Pages.size()));
-    m_owner.SetStatusText(text);
+    m_status.SetStatusText(text);
 }
 
 void ImageState::CopyToClipboard()
@@ -651,7 +652,7 @@ bool ImageState::PromptSaveChanges()
         if (!m_edited)
             return;
         if (g_Application.Settings().AutoSave) {
-            m_owner.SetStatusText(QV::Platform::LoadString(kSavingImageFile));
+            m_status.SetStatusText(QV::Platform::LoadString(kSavingImageFile));
             result = Save();
         } else {
             result = QuerySaveChanges();

@@ -4,7 +4,7 @@
 // animation, a small preview), and the stepping from image to image over the
 // open folder or over the slide-show list. Stepping never decodes here: it
 // hands CImageLoad requests to the Decode And Scale worker through the main
-// window (Coupling::DecodeAndScale) and takes the results in OnImageLoaded.
+// window (ICommandHost::DecodeAndScale) and takes the results in OnImageLoaded.
 // Windows are reached through IImageStateWindows. One instance, used on the
 // user-interface thread only.
 #pragma once
@@ -25,8 +25,10 @@
 #include "imaging/undo.h"
 #include "platform/win_types.h"
 
-class Coupling;
+class ICommandHost;
 class IFolderItems;
+class IStatusHost;
+class IWorkerPosts;
 class ImageLoaderRegistry;
 
 class ImageState {
@@ -39,10 +41,13 @@ public:
     // The largest value of the generator that places shuffled entries.
     static constexpr int kRandomMax = 32767;
 
-    // `owner` is the main window: the view and status operations and the
-    // worker's requests. `folder` is the open folder's items that stepping
-    // walks. All three outlive the state.
-    ImageState(Coupling& owner, IFolderItems& folder, const ImageLoaderRegistry& registry);
+    // The roles of the main window the state uses: `commands` queues loads,
+    // owns the question boxes and shows the slide-show view; `status` shows
+    // the status text; `posts` cancels the load under way (any thread may).
+    // `folder` is the open folder's items that stepping walks. All outlive the
+    // state.
+    ImageState(ICommandHost& commands, IStatusHost& status, IWorkerPosts& posts, IFolderItems& folder,
+               const ImageLoaderRegistry& registry);
     ImageState(const ImageState&) = delete;
     ImageState& operator=(const ImageState&) = delete;
 
@@ -208,7 +213,9 @@ private:
     bool m_shownSinceBuilt = false;
     // A list entry loaded since the chain began or last passed its start.
     bool m_loadedInRound = false;
-    Coupling& m_owner;
+    ICommandHost& m_commands;
+    IStatusHost& m_status;
+    IWorkerPosts& m_posts;
     IFolderItems& m_folder;
     IFolderItems* m_folderSource;
     std::vector<QV::RefPtr<CSlideShowItem>> m_showList;

@@ -5,7 +5,7 @@
 
 #include "base/process_globals.h"
 
-FolderWorkers::FolderWorkers(Coupling& owner)
+FolderWorkers::FolderWorkers(IWorkerPosts& owner)
     : FolderWorkers(owner, std::make_unique<ImageLoaderRegistry>(), QV::ThumbnailCache::GetDatabasePath())
 {
 }
@@ -16,7 +16,7 @@ FolderWorkers::Shared::Shared(std::unique_ptr<ImageLoaderRegistry> registry, con
 {
 }
 
-FolderWorkers::FolderWorkers(Coupling& owner, std::unique_ptr<ImageLoaderRegistry> registry,
+FolderWorkers::FolderWorkers(IWorkerPosts& owner, std::unique_ptr<ImageLoaderRegistry> registry,
                              const std::wstring& cachePath, std::shared_ptr<IWorkerPosts> posts)
     : m_owner(owner),
       m_shared(std::make_shared<Shared>(std::move(registry), cachePath, std::move(posts))),

@@ -27,15 +27,15 @@ public:
     // How long the closing main window waits for each folder worker.
     static constexpr uint32_t kWorkerStopWait = 30000;
 
-    // `owner` is the main frame, through which the members report back. The
+    // The workers report back through `owner` (the main window's posts). The
     // format registry holds every built-in format (so FreeImage has started)
     // and the thumbnail cache lives at ThumbnailCache::GetDatabasePath. The
     // registry becomes the file loader of the image sinks.
-    explicit FolderWorkers(Coupling& owner);
+    explicit FolderWorkers(IWorkerPosts& owner);
     // The same over a registry and a cache file of the caller's choice. The
     // workers post through `posts` when given (it lives as long as they do),
     // else through the owner.
-    FolderWorkers(Coupling& owner, std::unique_ptr<ImageLoaderRegistry> registry, const std::wstring& cachePath,
+    FolderWorkers(IWorkerPosts& owner, std::unique_ptr<ImageLoaderRegistry> registry, const std::wstring& cachePath,
                   std::shared_ptr<IWorkerPosts> posts = {});
     // Detaches the workers from the folder document, stops them when they
     // still run, and takes the registry out of the seams.
@@ -43,7 +43,6 @@ public:
     FolderWorkers(const FolderWorkers&) = delete;
     FolderWorkers& operator=(const FolderWorkers&) = delete;
 
-    Coupling& GetOwner() const { return m_owner; }
     FolderState& GetFolderState() { return m_shared->folderState; }
     QV::ThumbnailCache& GetThumbnailCache() { return m_shared->thumbnailCache; }
     const ImageLoaderRegistry& GetImageLoaderRegistry() const { return *m_shared->registry; }
@@ -93,7 +92,7 @@ private:
 
     IWorkerPosts* Posts() const { return m_shared->posts ? m_shared->posts.get() : &m_owner; }
 
-    Coupling& m_owner;
+    IWorkerPosts& m_owner;
     std::shared_ptr<Shared> m_shared;
     QV::RefPtr<QV::RefObj<DecodeThumbsThread>> m_decodeThumbs;
     QV::RefPtr<QV::RefObj<WaitForFolderToChangeThread>> m_folderWatch;

@@ -13,10 +13,11 @@ ApplicationState::ApplicationState(Coupling& owner)
 
 ApplicationState::ApplicationState(Coupling& owner, std::unique_ptr<ImageLoaderRegistry> registry,
                                    const std::wstring& cachePath)
-    : m_workerShared(std::make_shared<WorkerShared>(owner)),
+    : m_commands(owner),
+      m_workerShared(std::make_shared<WorkerShared>(owner)),
       m_folder(owner, std::move(registry), cachePath,
                std::shared_ptr<IWorkerPosts>(m_workerShared, &m_workerShared->relay)),
-      m_imageState(owner, m_folder.GetFolderState(), m_folder.GetImageLoaderRegistry()),
+      m_imageState(owner, owner, m_workerShared->relay, m_folder.GetFolderState(), m_folder.GetImageLoaderRegistry()),
       m_locationList(owner),
       m_flickrThread(new QV::RefObj<FlickrThread>(m_folder.GetImageLoaderRegistry(), GetWorkerKeepAlive(), nullptr))
 {

@@ -34,7 +34,8 @@ public:
     ApplicationState(const ApplicationState&) = delete;
     ApplicationState& operator=(const ApplicationState&) = delete;
 
-    Coupling& GetOwner() const { return m_folder.GetOwner(); }
+    // The frame's commands role, for views that switch full screen or show a popup.
+    ICommandHost& GetCommandHost() const { return m_commands; }
     ImageState& GetImageState() { return m_imageState; }
     FolderState& GetFolderState() { return m_folder.GetFolderState(); }
     FolderHistory& GetFolderHistory() { return m_folderHistory; }
@@ -82,6 +83,7 @@ private:
         std::atomic<bool> imageLoading{false};
     };
 
+    ICommandHost& m_commands;
     std::shared_ptr<WorkerShared> m_workerShared;
     // Declared before the image state, which keeps a reference to the registry.
     FolderWorkers m_folder;

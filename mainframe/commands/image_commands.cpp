@@ -357,7 +357,7 @@ public:
         QV::ShellMenuPopup popup(menu);
         const wxSize size = window->GetClientSize();
         const wxPoint centre = window->ClientToScreen(wxPoint(size.GetWidth() / 2, size.GetHeight() / 2));
-        view.GetState().GetOwner().TrackPopupMenu(&popup.GetMenu(), ImageCommand::kPopupCentred, centre.x, centre.y);
+        view.GetState().GetCommandHost().TrackPopupMenu(&popup.GetMenu(), ImageCommand::kPopupCentred, centre.x, centre.y);
     }
     // Those of the view's own copy and move: the browser view's selection
     // allows it; the slide show shows a file.

@@ -71,7 +71,7 @@ public:
     void Invoke() override
     {
         m_owner.GetImageState().StopSlideShow();
-        m_owner.GetState().GetOwner().ExecuteCommand(FrameCommand::NormalMode);
+        m_owner.GetState().GetCommandHost().ExecuteCommand(FrameCommand::NormalMode);
     }
 };
 

@@ -161,6 +161,22 @@ CMainFrame::~CMainFrame()
     m_state->GetFolderState().SelectionChanged.Remove(this);
     if (g_ApplicationState == m_state.get())
         g_ApplicationState = nullptr;
+    // The documents end with the body: they hold this frame's roles, which
+    // must not be reachable while the frame's members and window are taken
+    // apart. What observes the documents goes before them.
+    m_browserView = nullptr;
+    m_printJobView = nullptr;
+    m_galleryView = nullptr;
+    m_selfTestView = nullptr;
+    m_normalView = nullptr;
+    m_printView = nullptr;
+    m_webView = nullptr;
+    m_testView = nullptr;
+    m_content.reset();
+    m_searchBoxes.reset();
+    // Stopped above; a worker that overran its wait keeps what it uses alive.
+    m_decodeAndScale = nullptr;
+    m_state.reset();
 }
 
 bool CMainFrame::CreateMainWindow(const WindowPlacement* placement)
@@ -974,10 +990,6 @@ void CMainFrame::RefreshView(bool filesMoved)
 }
 
 void CMainFrame::ExecuteCommand(UINT id) { GetCommandRouter().ExecuteCommand(id); }
-
-void CMainFrame::WakeDecodeThumbs() { m_state->GetFolderWorkers().WakeDecodeThumbs(); }
-
-void CMainFrame::WakeFolderWatch() { m_state->GetFolderWorkers().WakeFolderWatch(); }
 
 void CMainFrame::SetPendingFlag() { m_decodeAndScale->SetPendingFlag(); }
 

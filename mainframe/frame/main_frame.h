@@ -189,8 +189,6 @@ public:
     bool SetFullScreen(bool fullScreen) override;
     void RefreshView(bool filesMoved) override;
     void ExecuteCommand(UINT id) override;
-    void WakeDecodeThumbs() override;
-    void WakeFolderWatch() override;
     void SetStatusText(const std::wstring& text) override;
     void SetPendingFlag() override;
     void DecodeAndScale(CImageLoad* request) override;

@@ -14,16 +14,6 @@ bool WorkerPostRelay::IsAttached()
     return m_target != nullptr;
 }
 
-void WorkerPostRelay::WakeDecodeThumbs()
-{
-    Forward([](IWorkerPosts& target) { target.WakeDecodeThumbs(); });
-}
-
-void WorkerPostRelay::WakeFolderWatch()
-{
-    Forward([](IWorkerPosts& target) { target.WakeFolderWatch(); });
-}
-
 void WorkerPostRelay::SetPendingFlag()
 {
     Forward([](IWorkerPosts& target) { target.SetPendingFlag(); });

@@ -17,8 +17,6 @@ public:
     void Detach();
     bool IsAttached();
 
-    void WakeDecodeThumbs() override;
-    void WakeFolderWatch() override;
     void SetPendingFlag() override;
     void PostImageLoaded(CImageLoad* request) override;
     void PostSearchProgress() override;

@@ -64,7 +64,7 @@ wxWindow* SlideShowView::Activate(wxWindow* parent)
     }
     Show();
     Refresh();
-    m_wasFullScreen = m_state.GetOwner().SetFullScreen(true);
+    m_wasFullScreen = m_state.GetCommandHost().SetFullScreen(true);
     m_powerBlocker = std::make_unique<wxPowerResourceBlocker>(wxPOWER_RESOURCE_SCREEN, L"Slide show");
     RefreshOverlays();
     SetFocus();
@@ -76,7 +76,7 @@ void SlideShowView::Deactivate()
     StopPlaying();
     GetImageState().StopSlideShow();
     m_powerBlocker.reset();
-    m_state.GetOwner().SetFullScreen(m_wasFullScreen);
+    m_state.GetCommandHost().SetFullScreen(m_wasFullScreen);
     if (m_created)
         Hide();
 }

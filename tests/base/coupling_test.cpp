@@ -47,7 +47,7 @@ TEST(Coupling, PostsFromWorkersWaitForTheMessageLoopInTheirOrder)
     std::thread thumbnails([&] {
         for (int i = 0; i < kPerThread; ++i)
             coupling.PostThumbnailProgress();
-        coupling.WakeFolderWatch();
+        coupling.SetPendingFlag();
     });
     search.join();
     thumbnails.join();
@@ -67,7 +67,7 @@ TEST(Coupling, PostsFromWorkersWaitForTheMessageLoopInTheirOrder)
     });
     EXPECT_EQ(nextItem, kPerThread);
     EXPECT_EQ(progress, kPerThread);
-    EXPECT_EQ(coupling.Calls(), std::vector<std::string>{"WakeFolderWatch"});
+    EXPECT_EQ(coupling.Calls(), std::vector<std::string>{"SetPendingFlag"});
     EXPECT_EQ(coupling.PendingCount(), 1u);
     EXPECT_EQ(coupling.Deliver([](const PostedMessage&) {}), 1u);
     EXPECT_EQ(coupling.Deliver([](const PostedMessage&) {}), 0u);

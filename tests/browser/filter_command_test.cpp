@@ -100,7 +100,7 @@ protected:
     fx::ImageStateCoupling coupling;
     std::unique_ptr<ImageLoaderRegistry> registry = fx::MakeSteerableRegistry();
     fx::FakeImageStateWindows windows;
-    std::unique_ptr<ImageState> ownedState = std::make_unique<ImageState>(coupling, coupling, *registry);
+    std::unique_ptr<ImageState> ownedState = std::make_unique<ImageState>(coupling, coupling, coupling, coupling, *registry);
     ImageState& state = *ownedState;
 };
 

@@ -310,7 +310,7 @@ protected:
     ImageStateCoupling coupling;
     FakeImageStateWindows windows;
     RecordingMessageBoxHost boxes;
-    ImageState state{coupling, coupling, *registry};
+    ImageState state{coupling, coupling, coupling, coupling, *registry};
     const bool m_observing = (coupling.Observe(state), true);
 
 private:

@@ -81,7 +81,7 @@ Image MakeEditedImage()
 
 TEST_F(ImageStateTest, AnImageWithoutPagesGivesNoUndoRecord)
 {
-    ImageState state(coupling, coupling, *registry);
+    ImageState state(coupling, coupling, coupling, coupling, *registry);
     state.SetImage(OnePage(1), L"Open");
     EXPECT_TRUE(state.GetUndoArray().empty());
     EXPECT_TRUE(state.IsEdited());
@@ -90,7 +90,7 @@ TEST_F(ImageStateTest, AnImageWithoutPagesGivesNoUndoRecord)
 
 TEST_F(ImageStateTest, TwelveChangesKeepTheElevenNewestRecords)
 {
-    ImageState state(coupling, coupling, *registry);
+    ImageState state(coupling, coupling, coupling, coupling, *registry);
     state.SetImage(OnePage(0), L"first");
     for (int i = 1; i <= 12; ++i)
         state.SetImage(OnePage(static_cast<uint8_t>(i)), L"change " + std::to_wstring(i));
@@ -109,7 +109,7 @@ TEST_F(ImageStateTest, TwelveChangesKeepTheElevenNewestRecords)
 TEST_F(ImageStateTest, RestoringAnUndoRecordGivesBackTheImageExactly)
 {
     const Image original = MakeEditedImage();
-    ImageState state(coupling, coupling, *registry);
+    ImageState state(coupling, coupling, coupling, coupling, *registry);
     state.SetImage(original, L"Open");
     state.SetImage(OnePage(7), L"Rotate");
     ASSERT_EQ(state.GetUndoArray().size(), 1u);
@@ -172,7 +172,7 @@ TEST_F(ImageStateTest, OnlyAnimationsOfTwoFramesOrMoreHaveACompositedImage)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ImageState state(coupling, coupling, *registry);
+        ImageState state(coupling, coupling, coupling, coupling, *registry);
         state.SetImage(c.image, L"Open");
         const Image& composite = state.GetCompositeImage();
         ASSERT_EQ(composite.Pages.size(), c.compositePages);
@@ -197,7 +197,7 @@ TEST_F(ImageStateTest, OnlyAnimationsOfTwoFramesOrMoreHaveACompositedImage)
 
 TEST_F(ImageStateTest, EachChangeRebuildsHistogramsAndPreview)
 {
-    ImageState state(coupling, coupling, *registry);
+    ImageState state(coupling, coupling, coupling, coupling, *registry);
     Image grey;
     const Page page = grey.CreatePage(RECT{0, 0, 3, 2}, PixelFormat8GrayScale);
     for (int y = 0; y < 2; ++y)
@@ -685,7 +685,7 @@ protected:
 // save and a lossless turn still start from the file as it was read.
 TEST_F(ImageStateKeptJpegSaveTest, SavedOverItsOwnFileItStaysLosslessForTheNextSaveAndTurn)
 {
-    ImageState jpegState(coupling, coupling, formats);
+    ImageState jpegState(coupling, coupling, coupling, coupling, formats);
     const QV::Test::Bytes file = QV::Test::BuildJpeg({.width = 64, .height = 48});
     QV::Test::WriteBytes(temp.path / "photo.jpg", file);
     const Image image = Load("photo.jpg");
@@ -723,7 +723,7 @@ TEST_F(ImageStateKeptJpegSaveTest, AFileChangedSinceItWasReadGivesASaveOfThePixe
         for (const char* target : {"photo.jpg", "copy.jpg"}) {
             SCOPED_TRACE(std::string(c.name) + " " + target);
             QV::Test::WriteBytes(temp.path / "photo.jpg", QV::Test::BuildJpeg({.width = 64, .height = 48}));
-            ImageState jpegState(coupling, coupling, formats);
+            ImageState jpegState(coupling, coupling, coupling, coupling, formats);
             jpegState.OpenImage(Load("photo.jpg"), temp.Wide("photo.jpg"));
             c.change();
 

@@ -89,7 +89,7 @@ struct ImageDocument {
     ImageStateCoupling coupling;
     std::unique_ptr<ImageLoaderRegistry> registry = MakeSteerableRegistry();
     FakeImageStateWindows windows;
-    ImageState state{coupling, coupling, *registry};
+    ImageState state{coupling, coupling, coupling, coupling, *registry};
 };
 
 } // namespace QV::Test

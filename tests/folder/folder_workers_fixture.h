@@ -26,20 +26,10 @@
 
 namespace QV::Test {
 
+// The main window's side of the workers: their posts, queued until delivered.
 class WorkerCoupling : public RecordingCoupling {
 public:
     FolderWorkers* state = nullptr;
-
-    void WakeDecodeThumbs() override
-    {
-        RecordingCoupling::WakeDecodeThumbs();
-        state->WakeDecodeThumbs();
-    }
-    void WakeFolderWatch() override
-    {
-        RecordingCoupling::WakeFolderWatch();
-        state->WakeFolderWatch();
-    }
 };
 
 // Holds every decode of the test picture format while closed; counts the

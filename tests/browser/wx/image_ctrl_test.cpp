@@ -156,7 +156,7 @@ protected:
     QV::Test::FakeImageStateWindows windows;
     QV::Test::RecordingMessageBoxHost boxes;
     std::unique_ptr<ImageLoaderRegistry> registry = QV::Test::MakeSteerableRegistry();
-    ImageState state{coupling, coupling, *registry};
+    ImageState state{coupling, coupling, coupling, coupling, *registry};
     // The application state's change event.
     Delegate::Event settingsChanged;
     PictureOfInterest picture;

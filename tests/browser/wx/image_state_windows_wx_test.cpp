@@ -70,7 +70,7 @@ protected:
     std::unique_ptr<ImageLoaderRegistry> registry = fx::MakeSteerableRegistry();
     fx::ImageStateCoupling coupling;
     fx::RecordingMessageBoxHost boxes;
-    ImageState state{coupling, coupling, *registry};
+    ImageState state{coupling, coupling, coupling, coupling, *registry};
 };
 
 TEST_F(ImageStateWindowsWxTest, TheSaveQuestionIsAnsweredInItsDialog)
@@ -104,7 +104,7 @@ TEST_F(ImageStateWindowsWxTest, SavingAnImageWithoutAFormatOpensTheSaveDialog)
 {
     // The program's own formats, which the dialog offers.
     const ImageLoaderRegistry builtIn;
-    ImageState withFormats(coupling, coupling, builtIn);
+    ImageState withFormats(coupling, coupling, coupling, coupling, builtIn);
     Image edited;
     edited.CreatePage(RECT{0, 0, 5, 4}, PixelFormat24);
     withFormats.OpenImage(edited, temp.Wide("scan.xyz"));

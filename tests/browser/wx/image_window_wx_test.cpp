@@ -102,7 +102,7 @@ protected:
     QV::Test::ImageStateCoupling coupling;
     std::unique_ptr<ImageLoaderRegistry> registry = QV::Test::MakeSteerableRegistry();
     QV::Test::FakeImageStateWindows windows;
-    ImageState state{coupling, coupling, *registry};
+    ImageState state{coupling, coupling, coupling, coupling, *registry};
     wxFrame* frame;
     ImageView* view;
 
