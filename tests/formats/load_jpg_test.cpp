@@ -602,8 +602,9 @@ TEST_F(CLoadJpgTest, BadInputFailsWithItsTextAndTheLoaderServesOn)
         EXPECT_TRUE(caseStatus.Of(L"SetItemError").empty());
         EXPECT_EQ(sink.Of(L"SetLine").size(), static_cast<std::size_t>(c.rows));
         EXPECT_EQ(sink.finishes, c.outcome == True ? 1 : 0);
-        if (c.outcome == True)
+        if (c.outcome == True) {
             EXPECT_EQ(sink.statistics, c.statistics);
+        }
     }
 }
 

@@ -154,8 +154,9 @@ TEST_F(FlickrCommandsTest, EachCommandIsEnabledAndCheckedByItsRule)
             state.GetImageState().OpenImage(QV::Image(), std::wstring());
         }
         connected = (c.conditions & kConnected) != 0;
-        if (c.conditions & kSelection)
+        if (c.conditions & kSelection) {
             ASSERT_TRUE(folder.SelectItemByName(L"a.jpg"));
+        }
         SetPicOfInterest((c.conditions & kPicOfInterest) != 0);
         std::vector<UINT> enabled;
         for (UINT id : ids) {

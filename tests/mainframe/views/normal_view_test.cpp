@@ -684,6 +684,8 @@ TEST_F(NormalViewCommandsTest, TheSelectionIsTurnedAndTaggedFromTheTagBox)
 // name and accepts it. One that never shows the folder is cancelled after the
 // wait limit, so that the test reports instead of hanging.
 struct SaveDialogAnswer {
+    explicit SaveDialogAnswer(std::string folder) : folder(std::move(folder)) {}
+
     std::string folder;
     std::chrono::steady_clock::time_point end = std::chrono::steady_clock::now() + QV::Test::kWaitLimit;
     std::string offered;
