@@ -33,6 +33,10 @@ bool PaintThroughCairo(wxDC& dc, const RECT& rect, const uint32_t* pixels, std::
         cairo_rectangle(cairo, rect.left, rect.top, width, height);
         cairo_fill(cairo);
         cairo_restore(cairo);
+        // Drawn straight onto a window of its own (not into the toolkit's
+        // double buffer), the X surface may still hold the drawing as pending
+        // work that reads the buffer: pushed out now, while the buffer lives.
+        cairo_surface_flush(cairo_get_target(cairo));
         // The buffer is the caller's: the context must not read it later.
         cairo_surface_finish(surface);
     }
