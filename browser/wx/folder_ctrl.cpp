@@ -828,6 +828,11 @@ void CFolderCtrl::OnScroll(wxScrollWinEvent& event)
 
 void CFolderCtrl::OnTimer(wxTimerEvent&)
 {
+    Tick();
+}
+
+void CFolderCtrl::Tick()
+{
     // Hidden behind the slide show or another view, the control neither
     // animates nor refreshes its folder; a refresh due waits for its return.
     if (!IsShownOnScreen())

@@ -97,6 +97,12 @@ public:
     void RedrawLoadedThumbnails() { m_logic.RedrawLoadedThumbnails(); }
     void UpdateScrollBars() override;
     void OnIdle() { m_logic.OnIdle(); }
+    // One tick of the control's clock: while shown, the idle work and a
+    // drag's scrolling near the edges. The control's own timer calls it until
+    // the owner takes over with its clock of the same period (one wake-up and
+    // one idle pass of the toolkit fewer per tick).
+    void Tick();
+    void StopOwnClock() { m_timer.Stop(); }
 
     // The frame host's side: the frames' parent, and its re-layout (the
     // layout's size step, the scroll bars, a full repaint).

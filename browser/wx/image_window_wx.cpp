@@ -7,6 +7,20 @@
 #include "base/wx/toolkit_globals.h"
 #include "platform/tick_count.h"
 
+WxImageWindowHost::WxImageWindowHost(wxWindow* window) : m_window(window)
+{
+    // Skipped on, for the window's own handlers.
+    auto follow = [this](bool inside) {
+        return [this, inside](wxMouseEvent& event) {
+            m_pointerInside = inside;
+            event.Skip();
+        };
+    };
+    m_window->Bind(wxEVT_ENTER_WINDOW, follow(true));
+    m_window->Bind(wxEVT_MOTION, follow(true));
+    m_window->Bind(wxEVT_LEAVE_WINDOW, follow(false));
+}
+
 void WxImageWindowHost::GetClientRect(RECT& rect)
 {
     const wxSize size = m_window->GetClientSize();
@@ -79,7 +93,7 @@ bool WxImageWindowHost::GetCursorPos(POINT& point)
     return true;
 }
 
-bool WxImageWindowHost::IsCursorOver() { return wxFindWindowAtPoint(wxGetMousePosition()) == m_window; }
+bool WxImageWindowHost::IsCursorOver() { return m_pointerInside; }
 
 void WxImageWindowHost::Toggle(Outlines& outlines, const RECT& rect)
 {

@@ -30,7 +30,8 @@
 
 class WxImageWindowHost : public IImageWindowHost {
 public:
-    explicit WxImageWindowHost(wxWindow* window) : m_window(window) {}
+    // Follows the pointer's entering and leaving the window.
+    explicit WxImageWindowHost(wxWindow* window);
 
     void GetClientRect(RECT& rect) override;
     void Invalidate(const RECT* rect) override;
@@ -57,6 +58,10 @@ private:
     static void Toggle(Outlines& outlines, const RECT& rect);
 
     wxWindow* m_window;
+    // The pointer is inside the window, as its enter, leave and motion events
+    // tell: asking the display on every tick would cost more than the rest
+    // of the tick.
+    bool m_pointerInside = false;
     ImageCursor m_cursor = ImageCursor::Arrow;
     bool m_cursorHidden = false;
     bool m_painting = false;

@@ -21,6 +21,7 @@
 #include "base/search_criteria.h"
 #include "base/text_format.h"
 #include "base/wx/dialog.h"
+#include "base/wx/keyboard_state.h"
 #include "browser/decode_and_scale_thread.h"
 #include "browser/image_window.h"
 #include "browser/wx/folder_ctrl.h"
@@ -762,7 +763,7 @@ void CMainFrame::Tick()
     if (!IsShown())
         return;
     // The Control key as the image windows see it.
-    const bool controlDown = wxGetKeyState(WXK_CONTROL);
+    const bool controlDown = QV::IsControlKeyDown();
     if (controlDown != g_ImageWindowFlags.controlDown) {
         g_ImageWindowFlags.controlDown = controlDown;
         m_state->m_changeEvent.Invoke();

@@ -266,6 +266,8 @@ wxWindow* NormalView::Activate(wxWindow* parent)
         m_folderCtrl->checkableCommand = IsCheckableCommand;
         m_folderCtrl->SetImageLoaderRegistry(&m_state.GetImageLoaderRegistry());
         m_folderCtrl->SetLayout(m_folderLayout);
+        // The main window's tick drives it (OnIdle).
+        m_folderCtrl->StopOwnClock();
         m_imageCtrl = new CImageCtrl(m_window, m_state.GetImageState(), &m_state.GetFolderState(), m_state.m_changeEvent,
                                      m_state.GetPictureOfInterest());
         FolderState& folder = m_state.GetFolderState();
@@ -356,9 +358,11 @@ void NormalView::Deactivate()
 
 void NormalView::OnIdle()
 {
-    // The thumbnail control keeps its own tick (animation, refresh due).
     if (m_imageCtrl != nullptr)
         m_imageCtrl->OnIdle();
+    // The thumbnail control's animation and due refresh.
+    if (m_folderCtrl != nullptr)
+        m_folderCtrl->Tick();
 }
 
 bool NormalView::ShowsBand(UINT bandId)

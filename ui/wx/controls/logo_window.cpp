@@ -4,6 +4,7 @@
 
 #include <wx/artprov.h>
 
+#include "base/wx/native_window.h"
 #include "imaging/render.h"
 #include "imaging/wx/image_list_draw.h"
 #include "imaging/wx/window_paint.h"
@@ -19,6 +20,9 @@ CLogoWindow::CLogoWindow(wxWindow* parent, wxWindowID id, const wxPoint& positio
     : wxWindow(parent, id, position, size, wxBORDER_NONE), m_animation(animation), m_icon(kIconSize, kIconSize, true, 1)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
+    // Repainted on every tick: on a window of its own, so that its parents
+    // are not drawn again under it each time.
+    QV::GiveOwnNativeWindow(*this);
     const wxSize client = GetClientSize();
     m_animation.Create(m_logo, std::max(client.x, 1), std::max(client.y, 1));
     for (const char* name : {"image-viewer", "image-x-generic"}) {
