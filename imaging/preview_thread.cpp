@@ -25,8 +25,11 @@ void CPreviewThreadBase::Start(SIZE maximumSize, const Image& image)
         m_source = image;
     }
     m_stop.store(false);
-    m_thread = std::thread(&CPreviewThreadBase::Run, this);
+    // Signalled before the thread runs, so that a wake the page gave while it
+    // filled its controls and this one are a single first render, whichever
+    // thread runs first.
     m_wake.Set();
+    m_thread = std::thread(&CPreviewThreadBase::Run, this);
 }
 
 void CPreviewThreadBase::Stop()
@@ -50,11 +53,18 @@ Image CPreviewThreadBase::GetResult()
     return m_result;
 }
 
+uint64_t CPreviewThreadBase::GetAnsweredWakeCount()
+{
+    CAutoLock lock(m_lock);
+    return m_answeredWakes;
+}
+
 void CPreviewThreadBase::SetResult(const Image& image)
 {
     {
         CAutoLock lock(m_lock);
         m_result = image;
+        m_answeredWakes = m_renderAnswers;
     }
     if (HasOwner())
         InvalidateOwner();
@@ -93,6 +103,9 @@ void CPreviewThreadBase::Run()
     // ends at its first row.
     while (!m_stop.load()) {
         m_wake.Wait(kRerenderMilliseconds);
+        // Read before the render copies the settings: every change woken
+        // until now is in them.
+        m_renderAnswers = m_wakeCount.load();
         try {
             Render();
         } catch (const std::exception&) {

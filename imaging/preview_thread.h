@@ -41,7 +41,19 @@ public:
     void Stop();
     // Asks for a render. Wakes that arrive while a render runs collapse into
     // one more render after it.
-    void Wake() { m_wake.Set(); }
+    void Wake()
+    {
+        m_wakeCount.fetch_add(1);
+        m_wake.Set();
+    }
+    // The wakes asked for so far, and how many of them the stored result
+    // answers: those made before its render began, and so before it copied
+    // the settings. A render already running when a change wakes the worker
+    // may have copied the settings before the change, so whoever waits for
+    // the preview of a change waits for the second count to reach the first
+    // as it stood after the change, not merely for a new result.
+    uint64_t GetWakeCount() const { return m_wakeCount.load(); }
+    uint64_t GetAnsweredWakeCount();
     bool IsRunning() const { return m_thread.joinable(); }
 
     // Guards the source and the result. Pages that edit settings the preview
@@ -54,7 +66,8 @@ public:
     // must keep the result still while it draws holds the lock itself.
     Image GetSource();
     Image GetResult();
-    // The result under the lock, then the owner invalidates its preview.
+    // The result under the lock, then the owner invalidates its preview. Only
+    // from a render, on the worker thread.
     void SetResult(const Image& image);
     SIZE GetMaximumSize() const { return m_maximumSize; }
 
@@ -100,6 +113,9 @@ private:
     CComAutoCriticalSection m_lock;
     Platform::Event m_wake{false};
     SIZE m_maximumSize = kInitialMaximumSize;
+    std::atomic<uint64_t> m_wakeCount{0};
+    uint64_t m_renderAnswers = 0;  // the wake count when the running render began (worker thread only)
+    uint64_t m_answeredWakes = 0;  // the wake count the stored result answers (under the lock)
 };
 
 // The worker of the dialog page T, which provides

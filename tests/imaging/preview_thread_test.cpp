@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "tests/imaging/heap_balance.h"
 
@@ -29,6 +30,8 @@ public:
     int renders = 0;
     int invalidations = 0;
     int lastCancelledRow = -1;  // the row at which the last render saw cancel
+    CPreviewThreadBase* worker = nullptr;  // when set, what each invalidation's result answers:
+    std::vector<uint64_t> answered;
 
     bool PreviewOperation(const Image&, Image& result, IStatus& status)
     {
@@ -56,6 +59,8 @@ public:
     {
         std::lock_guard guard(m_mutex);
         ++invalidations;
+        if (worker != nullptr)
+            answered.push_back(worker->GetAnsweredWakeCount());
         m_changed.notify_all();
     }
 
@@ -118,6 +123,28 @@ TEST_F(CPreviewThreadTest, WakesDuringARenderCollapseIntoOneMoreRender)
         // The stop's own wake gives one last render, which sees the cancel.
         EXPECT_EQ(page.Read(&FakePage::renders), 3);
         EXPECT_FALSE(worker.IsRunning());
+    }
+}
+
+// A change woken while a render runs is answered by the render after it,
+// not by the running one, which may have copied the settings before it.
+TEST_F(CPreviewThreadTest, AResultAnswersOnlyTheWakesMadeBeforeItsRenderBegan)
+{
+    FakePage page;
+    page.holdFirst = true;
+    {
+        CPreviewThread<FakePage> worker(&page);
+        page.worker = &worker;
+        worker.Start(SIZE{100, 100}, Picture(8, 8));
+        ASSERT_TRUE(page.WaitFor([](FakePage& p) { return p.renders == 1; }));
+        const uint64_t opening = worker.GetWakeCount();
+        worker.Wake();
+        const uint64_t change = worker.GetWakeCount();
+        ASSERT_GT(change, opening);
+        page.Release();
+        ASSERT_TRUE(page.WaitFor([&](FakePage& p) { return !p.answered.empty() && p.answered.back() == change; }));
+        EXPECT_EQ(page.Read(&FakePage::answered).front(), opening);
+        EXPECT_EQ(page.Read(&FakePage::renders), 2);
     }
 }
 

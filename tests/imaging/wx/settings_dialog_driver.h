@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "base/wx/wait_for.h"
 #include "base/wx/when_shown.h"
 #include "imaging/image.h"
+#include "imaging/preview_thread.h"
 
 namespace QV::Test {
 
@@ -58,7 +60,7 @@ inline void Click(wxWindow& dialog, int id)
     button->GetEventHandler()->ProcessEvent(click);
 }
 
-// The bits of the preview's first page: a new render gives new bits.
+// The bits of the preview's first page; null before the first preview.
 template <typename Page>
 const uint8_t* PreviewBits(Page& page)
 {
@@ -66,17 +68,18 @@ const uint8_t* PreviewBits(Page& page)
     return result.Pages.empty() ? nullptr : result.Pages.front().GetBits();
 }
 
-// Waits for the first preview, runs the change, then waits for the preview
-// that follows it; false when either never came.
+// Runs the change, then waits for the preview rendered with it; false when the
+// change woke no render or its preview never came. A merely new preview is
+// not enough: a render already running may have copied the settings before
+// the change.
 template <typename Page>
 bool ChangeReachesPreview(Page& page, const std::function<void()>& change)
 {
-    if (!PumpUntil([&] { return PreviewBits(page) != nullptr; }))
-        return false;
-    // Held, so that no new page can take the old one's place in memory.
-    const Image before = page.GetWorker().GetResult();
+    CPreviewThreadBase& worker = page.GetWorker();
+    const uint64_t before = worker.GetWakeCount();
     change();
-    return PumpUntil([&] { return PreviewBits(page) != before.Pages.front().GetBits(); });
+    const uint64_t asked = worker.GetWakeCount();
+    return asked > before && PumpUntil([&] { return worker.GetAnsweredWakeCount() >= asked; });
 }
 
 } // namespace QV::Test
