@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include <wx/listctrl.h>
 
 #include "base/wx/save_screenshot.h"
@@ -112,17 +115,34 @@ TEST_F(CAssociationDlgTest, ListsTheExtensionsButCompoundDocumentsTickedWhereThe
     EXPECT_EQ(defaults.written, (std::vector<std::string>{"image/png", "image/tif", "image/tiff"}));
 }
 
-TEST_F(CAssociationDlgTest, OkWritesTheTickedRowsOnlyAndCancelWritesNothing)
+// The same ticks closed by each button: OK writes the ticked rows only (JPEG
+// now, PNG no longer), Cancel writes nothing.
+struct AnswerCase {
+    const char* name;
+    int answer;
+    std::vector<std::string> written;
+};
+
+class CAssociationDlgAnswerTest : public CAssociationDlgTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(CAssociationDlgAnswerTest, OkWritesTheTickedRowsOnlyAndCancelWritesNothing)
 {
+    const AnswerCase& c = GetParam();
     EXPECT_EQ(Run(
                   [&] {
                       Tick(L"jpg", true);
                       Tick(L"png", false);
                   },
-                  CAssociationDlg::IDCANCEL),
-              CAssociationDlg::IDCANCEL);
-    EXPECT_TRUE(defaults.written.empty());
+                  c.answer),
+              c.answer);
+    EXPECT_EQ(defaults.written, c.written);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CAssociationDlgAnswerTest,
+    ::testing::Values(AnswerCase{"Ok", CAssociationDlg::IDOK, {"image/jpg", "image/tif", "image/tiff"}},
+                      AnswerCase{"Cancel", CAssociationDlg::IDCANCEL, {}}),
+    [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CAssociationDlgTest, AnUntickedRowIsNotWritten)
 {
