@@ -10,6 +10,7 @@
 #include <wx/sizer.h>
 
 #include "base/wx/command_image_list.h"
+#include "base/wx/drawn_window.h"
 #include "base/wx/save_screenshot.h"
 #include "base/wx/toolkit_globals.h"
 #include "base/wx/wait_for.h"
@@ -291,11 +292,21 @@ TEST_F(QuorvandaleCommandBarCtrlTest, MenusAndTheirSubmenusAreFlatWhileTheBarTra
     EXPECT_NE(BorderOf(*file).left, frame);
 }
 
-TEST_F(QuorvandaleCommandBarCtrlTest, Screenshot)
+// The menu under the mouse is drawn hot (filled and framed); the other stays
+// on the bar's background (checked inside each button's top-left corner,
+// clear of its centred title; the background from right of the buttons).
+TEST_F(QuorvandaleCommandBarCtrlTest, TheMenuUnderTheMouseIsDrawnHot)
 {
     wxMouseEvent move(wxEVT_MOTION);
     move.SetPosition(wxPoint(bar->GetButtonRect(1).left + 3, 5));
     bar->GetEventHandler()->ProcessEvent(move);
+    const QV::Test::DrawnWindow drawn = QV::Test::DrawWindow(*bar);
+    const RECT file = bar->GetButtonRect(0);
+    const RECT view = bar->GetButtonRect(1);
+    ASSERT_LT(view.right + 2, drawn.width);
+    const uint32_t background = drawn.At(drawn.width - 2, (view.top + view.bottom) / 2);
+    EXPECT_EQ(drawn.At(file.left + 2, file.top + 2), background) << "File";
+    EXPECT_NE(drawn.At(view.left + 2, view.top + 2), background) << "View";
     QV::Test::SaveScreenshot(*bar, "command_bar.png");
 }
 

@@ -12,6 +12,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "base/wx/drawn_window.h"
 #include "base/wx/save_screenshot.h"
 #include "base/wx/wait_for.h"
 #include "base/wx/window_picture.h"
@@ -53,14 +54,19 @@ protected:
         QV::Test::WaitFor([] { return wxTopLevelWindows.empty(); });
     }
 
-    void ClickTab(int index)
+    // The tab's place, as the control lays its tabs out.
+    RECT TabRect(int index) const
     {
-        // The tabs' places, as the control lays them out.
         std::vector<int> widths;
         for (const wchar_t* title : {L"Description", L"IPTC", L"EXIF"})
             widths.push_back(tabs->GetTextExtent(title).x);
         const wxSize size = tabs->GetClientSize();
-        const RECT tab = LayoutDialogTabs(widths, tabs->GetCharHeight(), RECT{0, 0, size.x, size.y}).Tabs[index];
+        return LayoutDialogTabs(widths, tabs->GetCharHeight(), RECT{0, 0, size.x, size.y}).Tabs[index];
+    }
+
+    void ClickTab(int index)
+    {
+        const RECT tab = TabRect(index);
         wxMouseEvent event(wxEVT_LEFT_DOWN);
         event.SetEventObject(tabs);
         event.m_x = (tab.left + tab.right) / 2;
@@ -179,11 +185,21 @@ TEST_F(CDialogTabCtrlTest, CommandsGoOnToTheShownPage)
     EXPECT_FALSE(tabs->ForwardCommand(other));
 }
 
-TEST_F(CDialogTabCtrlTest, Screenshot)
+// The shown tab is drawn in the button face, the others in a darker face
+// (checked inside each tab's top-left corner, clear of its centred title).
+TEST_F(CDialogTabCtrlTest, TheShownTabIsDrawnInTheButtonFaceAndTheOthersDarker)
 {
     tabs->SetCurSel(1);
     tabs->Refresh();
     tabs->Update();
+    const QV::Test::DrawnWindow drawn = QV::Test::DrawWindow(*tabs);
+    const auto rgb = [](const wxColour& c) { return static_cast<uint32_t>((c.Red() << 16) | (c.Green() << 8) | c.Blue()); };
+    const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    for (int i = 0; i < 3; ++i) {
+        const RECT tab = TabRect(i);
+        EXPECT_EQ(drawn.At(tab.left + 3, tab.top + 3) & 0xFFFFFF, rgb(i == 1 ? face : face.ChangeLightness(92)))
+            << "tab " << i;
+    }
     QV::Test::SaveScreenshot(*dialog, "dialog_tabs.png");
 }
 

@@ -4,6 +4,7 @@
 
 #include <wx/frame.h>
 
+#include "base/wx/drawn_window.h"
 #include "base/wx/save_screenshot.h"
 #include "base/wx/toolkit_globals.h"
 #include "base/wx/wait_for.h"
@@ -117,11 +118,27 @@ TEST_F(CLogoWindowTest, AHiddenLogoDoesNotMove)
     EXPECT_EQ(logo->GetFadeSpeed(), CLogoWindow::kFadeIn);
 }
 
-TEST_F(CLogoWindowTest, Screenshot)
+// The logo fills the window, grey at rest; once the mouse has faded it in part
+// way its colours show. Counted in the top-left quarter, away from the icon
+// in the middle.
+TEST_F(CLogoWindowTest, ShowsGreyAtRestAndColoursOnceTheMouseFadesThemIn)
 {
+    const auto colouredInCorner = [](const QV::Test::DrawnWindow& drawn) {
+        int coloured = 0;
+        for (int y = 0; y < drawn.height / 4; ++y)
+            for (int x = 0; x < drawn.width / 4; ++x)
+                coloured += QV::Test::DrawnWindow::IsGrey(drawn.At(x, y)) ? 0 : 1;
+        return coloured;
+    };
+    const QV::Test::DrawnWindow atRest = QV::Test::DrawWindow(*logo);
+    ASSERT_GT(atRest.width, 8);
+    EXPECT_EQ(colouredInCorner(atRest), 0);
+
     Mouse(wxEVT_MOTION);
     for (int i = 0; i < 6; ++i)
         logo->Animate();
+    const QV::Test::DrawnWindow fading = QV::Test::DrawWindow(*logo);
+    EXPECT_GT(colouredInCorner(fading), (fading.width / 4) * (fading.height / 4) / 2);
     QV::Test::SaveScreenshot(*logo, "logo.png");
 }
 

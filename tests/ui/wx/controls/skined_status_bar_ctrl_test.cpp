@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include <wx/frame.h>
 
 #include "base/file_fixtures.h"
 #include "base/recording_coupling.h"
+#include "base/wx/drawn_window.h"
 #include "base/wx/save_screenshot.h"
 #include "base/wx/toolkit_globals.h"
 #include "base/wx/wait_for.h"
@@ -129,11 +133,26 @@ TEST_F(CSkinedStatusBarCtrlTest, ProgressShowsWhileBusyButNotWhileSearching)
     EXPECT_EQ(at(busy, pane.GetWidth() * 75 / 100), at(idle, pane.GetWidth() * 75 / 100));
 }
 
-TEST_F(CSkinedStatusBarCtrlTest, Screenshot)
+// "Ready..." in the first pane and the folder's summary in the third are
+// drawn: on the row through each pane's middle, a run of pixels stands out
+// from the pane's background (the colour most of the row has).
+TEST_F(CSkinedStatusBarCtrlTest, ShowsTheReadyTextAndTheSummaryInTheirPanes)
 {
     bar->SetArrangeProperty(0);
     bar->UpdateText();
     bar->Refresh();
+    const QV::Test::DrawnWindow drawn = QV::Test::DrawWindow(*bar);
+    for (int field : {0, 2}) {
+        wxRect pane;
+        ASSERT_TRUE(bar->GetFieldRect(field, pane));
+        const int y = pane.GetTop() + pane.GetHeight() / 2;
+        std::map<uint32_t, int> counts;
+        for (int x = pane.GetLeft(); x <= pane.GetRight(); ++x)
+            ++counts[drawn.At(x, y)];
+        const auto background =
+            std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        EXPECT_GT(pane.GetWidth() - background->second, 10) << "pane " << field;
+    }
     QV::Test::SaveScreenshot(*bar, "status_bar.png");
 }
 

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <wx/frame.h>
 #include <wx/panel.h>
 
+#include "base/wx/drawn_window.h"
 #include "base/wx/save_screenshot.h"
 #include "base/wx/wait_for.h"
 
@@ -251,13 +253,26 @@ TEST_F(CSpellEditTest, TheTimerRechecksAndOtherTimersOfTheControlStillArrive)
     EXPECT_TRUE(spell.IsTimerRunning());
 }
 
-TEST_F(CSpellEditTest, Screenshot)
+// The misspelt words show their red underlines: the window holds red pixels
+// once they are checked, and none for a text without a misspelt word (black
+// on white).
+TEST_F(CSpellEditTest, MisspeltWordsAreDrawnWithRedUnderlines)
 {
+    const auto redPixels = [this] {
+        edit->Refresh();
+        edit->Update();
+        const QV::Test::DrawnWindow drawn = QV::Test::DrawWindow(*frame);
+        return std::count_if(drawn.pixels.begin(), drawn.pixels.end(), [](uint32_t pixel) {
+            return ((pixel >> 16) & 0xFF) > 150 && ((pixel >> 8) & 0xFF) < 90 && (pixel & 0xFF) < 90;
+        });
+    };
     spell.SubclassWindow(edit, EnglishChecker());
+    SetText("A photograph of the fishing boats at dawn\n(taken from the lighthouse).");
+    spell.Recheck();
+    EXPECT_EQ(redPixels(), 0);
     SetText("A photgraph of the harbour at dawn, with teh fishing boats\n(taken from the lighthuose).");
     spell.Recheck();
-    edit->Refresh();
-    edit->Update();
+    EXPECT_GT(redPixels(), 20);
     QV::Test::SaveScreenshot(*frame, "spell_edit.png");
 }
 
