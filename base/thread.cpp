@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "base/process_globals.h"
+#include "platform/running_threads.h"
 #include "platform/text.h"
 
 namespace QV {
@@ -20,9 +21,11 @@ void Thread::Start()
     if (m_started)
         throw std::logic_error("Thread::Start called twice");
     AddRef();  // released by ThreadProc after Run
+    Platform::CountThreadStart();
     try {
         m_thread = std::thread(&Thread::ThreadProc, this);
     } catch (...) {
+        Platform::CountThreadEnd();
         Release();
         throw;
     }
@@ -55,19 +58,24 @@ Thread::~Thread()
 
 void Thread::ThreadProc(Thread* self)
 {
-    RefPtr<Thread> keepAlive = RefPtr<Thread>::Attach(self);
-    Platform::SetCurrentThreadPriority(self->m_priority);
-    std::this_thread::sleep_for(kStartDelay);
-    // What a Run lets out ends its thread with a trace line; it never takes
-    // the process down (an exception leaving a thread ends the program).
-    try {
-        self->Run();
-    } catch (const std::exception& e) {
-        g_Application.Log(L"Worker thread ended by an error: " + Platform::Utf8ToWide(e.what()));
-    } catch (...) {
-        g_Application.Log(L"Worker thread ended by an unknown error");
+    {
+        RefPtr<Thread> keepAlive = RefPtr<Thread>::Attach(self);
+        Platform::SetCurrentThreadPriority(self->m_priority);
+        std::this_thread::sleep_for(kStartDelay);
+        // What a Run lets out ends its thread with a trace line; it never takes
+        // the process down (an exception leaving a thread ends the program).
+        try {
+            self->Run();
+        } catch (const std::exception& e) {
+            g_Application.Log(L"Worker thread ended by an error: " + Platform::Utf8ToWide(e.what()));
+        } catch (...) {
+            g_Application.Log(L"Worker thread ended by an unknown error");
+        }
+        self->m_ended.Set();
     }
-    self->m_ended.Set();
+    // After the last reference has gone, which may destroy the worker and
+    // what it holds: the process's end waits for this.
+    Platform::CountThreadEnd();
 }
 
 } // namespace QV

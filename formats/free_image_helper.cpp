@@ -204,16 +204,16 @@ private:
     ChildIo m_failure = ChildIo::Done;
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerShadow = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitizerShadow = true;
 #else
-constexpr bool kAddressSanitizer = false;
+constexpr bool kSanitizerShadow = false;
 #endif
 #else
-constexpr bool kAddressSanitizer = false;
+constexpr bool kSanitizerShadow = false;
 #endif
 
 // An idle helper that still runs, or a new one; throws helper_failure when
@@ -244,9 +244,9 @@ Helper TakeHelper(FreeImageHelperLimits& limits)
         throw helper_failure(std::string("could not be read: ") + error.what());
     }
     std::string error;
-    // AddressSanitizer reserves terabytes of address space for its shadow: a
-    // sanitised helper runs without the address-space limit.
-    const uint64_t memory = kAddressSanitizer ? 0 : limits.memoryBytes;
+    // AddressSanitizer and ThreadSanitizer reserve terabytes of address space
+    // for their shadow: a sanitised helper runs without the address-space limit.
+    const uint64_t memory = kSanitizerShadow ? 0 : limits.memoryBytes;
     helper.process = ChildProcess::Start(path, {memory, limits.cpuSecondsPerFile}, error, helper.area->Fd());
     if (!helper.process)
         throw helper_failure("could not be read: the decoder could not be started (" + error + ")");

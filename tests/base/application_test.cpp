@@ -9,6 +9,7 @@
 #include "base/process_globals.h"
 #include "tests/base/file_fixtures.h"
 #include "platform/text.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -200,6 +201,7 @@ TEST_F(ApplicationTest, LogKeepsEveryLineFromSeveralThreads)
     EXPECT_NE(g_StartupLog.find(L"thread 3 line 99\r\n"), std::wstring::npos);
     EXPECT_EQ(g_StartupLog.substr(g_StartupLog.size() - 2), L"\r\n");
 }
+QV_TEST_STARTS_THREADS(ApplicationTest, LogKeepsEveryLineFromSeveralThreads);
 
 TEST_F(ApplicationTest, LastOperationReplacesFileAndOperationTogether)
 {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/recording_coupling.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -72,5 +73,6 @@ TEST(Coupling, PostsFromWorkersWaitForTheMessageLoopInTheirOrder)
     EXPECT_EQ(coupling.Deliver([](const PostedMessage&) {}), 1u);
     EXPECT_EQ(coupling.Deliver([](const PostedMessage&) {}), 0u);
 }
+QV_TEST_STARTS_THREADS(Coupling, PostsFromWorkersWaitForTheMessageLoopInTheirOrder);
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "base/compress_file.h"
 #include "base/file_fixtures.h"
 #include "base/recording_status.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -428,5 +429,6 @@ TEST(GetTempFileName, GivesDistinctNamesInTheTemporaryFolderAcrossThreads)
     EXPECT_EQ(sample.substr(sample.size() - 4), L".TMP");
     EXPECT_TRUE(folder.TempFiles().empty()) << "only names are made";
 }
+QV_TEST_STARTS_THREADS(GetTempFileName, GivesDistinctNamesInTheTemporaryFolderAcrossThreads);
 
 } // namespace

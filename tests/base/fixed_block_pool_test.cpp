@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/test_labels.h"
+
 namespace {
 
 using QV::FixedBlockPool;
@@ -110,6 +112,7 @@ TEST(FixedBlockPool, ThreadsTakeAndFreeBlocksOfTheirOwn)
     EXPECT_EQ(pool.BlocksInUse(), 0u);
     EXPECT_EQ(pool.SlabCount(), 1u);
 }
+QV_TEST_STARTS_THREADS(FixedBlockPool, ThreadsTakeAndFreeBlocksOfTheirOwn);
 
 TEST(FixedBlockPool, BlocksTooLargeForASlabAreRefused)
 {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "base/heap_counters.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ TEST(RefPtr, CountsAreSafeAcrossThreads)
     EXPECT_EQ(shared->RefCount(), 1);
     EXPECT_EQ(destroyed, 0);
 }
+QV_TEST_STARTS_THREADS(RefPtr, CountsAreSafeAcrossThreads);
 
 TEST(ScopeObj, SurvivesLentReferencesAndDiesWithItsScope)
 {
@@ -114,6 +116,7 @@ TEST(CAutoLock, IsReentrantAndLeavesOnException)
     other.join();
     EXPECT_TRUE(entered);
 }
+QV_TEST_STARTS_THREADS(CAutoLock, IsReentrantAndLeavesOnException);
 
 TEST(CountedBuffers, CountEqualsLiveBytes)
 {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "base/process_globals.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ protected:
 private:
     std::atomic<bool>* m_destroyed;
 };
+
+QV_SUITE_STARTS_THREADS(Thread);
 
 TEST(Thread, RunStartsNoEarlierThan100MsAfterStart)
 {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/exceptions.h"
+#include "support/test_labels.h"
 #include "tests/browser/image_state_fixture.h"
 
 namespace {
@@ -70,6 +71,8 @@ protected:
     std::atomic<bool> loading{false};
     RefPtr<DecodeAndScaleThread> worker;
 };
+
+QV_SUITE_STARTS_THREADS(DecodeAndScaleThreadTest);
 
 // A gate the test opens; the worker's decode waits at it (generous limit).
 class Gate {

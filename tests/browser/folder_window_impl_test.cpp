@@ -19,6 +19,7 @@
 #include "platform/data_object.h"
 #include "platform/global_memory.h"
 #include "platform/shell_namespace.h"
+#include "support/test_labels.h"
 #include "tests/browser/folder_window_fixture.h"
 
 namespace {
@@ -247,6 +248,7 @@ TEST_F(FolderWindowImplTest, ChangedItemsAreRepaintedOnceWhileAWorkerMarksThem)
     ctrl.RedrawLoadedThumbnails();
     EXPECT_TRUE(host.invalidated.empty());
 }
+QV_TEST_STARTS_THREADS(FolderWindowImplTest, ChangedItemsAreRepaintedOnceWhileAWorkerMarksThem);
 
 TEST_F(FolderWindowImplTest, ResultsArrivingInAnEmptiedListAreLaidOutAndReachable)
 {

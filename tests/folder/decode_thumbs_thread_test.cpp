@@ -20,6 +20,7 @@
 #include "formats/jpeg/load_jpg.h"
 #include "formats/jpeg_fixture.h"
 #include "platform/text.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ protected:
         return WaitUntil([this] { return !Document().searching; });
     }
 };
+
+QV_SUITE_STARTS_THREADS(DecodeThumbsThreadTest);
 
 TEST_F(DecodeThumbsThreadTest, ThumbnailPassLoadsEveryItemAndReportsItsStartAndEnd)
 {
@@ -279,6 +282,8 @@ protected:
         return std::find(paths.begin(), paths.end(), path) - paths.begin();
     }
 };
+
+QV_SUITE_STARTS_THREADS(DecodeThumbsSearchTest);
 
 TEST_F(DecodeThumbsSearchTest, SearchListsEachFoldersMatchesBeforeItsSubFoldersDepthFirst)
 {

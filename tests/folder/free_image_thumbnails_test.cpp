@@ -12,6 +12,7 @@
 #include "formats/free_image_helper.h"
 #include "formats/load_free_image.h"
 #include "platform/freeimage.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ protected:
         std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
 };
+
+QV_SUITE_STARTS_THREADS(DecodeThumbsThreadFreeImageTest);
 
 TEST_F(DecodeThumbsThreadFreeImageTest, APassOverFilesThatCrashTheHelperEnds)
 {

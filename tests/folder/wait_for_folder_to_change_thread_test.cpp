@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "folder/folder_workers_fixture.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -28,6 +29,8 @@ protected:
 
     std::atomic<DWORD> now{500000};
 };
+
+QV_SUITE_STARTS_THREADS(WaitForFolderToChangeThreadTest);
 
 TEST_F(WaitForFolderToChangeThreadTest, ARenameLeadsToOneRefreshASecondLater)
 {

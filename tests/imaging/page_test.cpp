@@ -10,6 +10,7 @@
 
 #include "imaging/image.h"
 #include "tests/imaging/heap_balance.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ TEST_F(PageTest, CountsStayExactWhenThreadsShareAPage)
         thread.join();
     EXPECT_EQ(page.RefCount(), 2);
 }
+QV_TEST_STARTS_THREADS(PageTest, CountsStayExactWhenThreadsShareAPage);
 
 TEST_F(PageTest, SizesThatCannotBeARecordFailWithoutAddingAPage)
 {

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/test_labels.h"
 #include "tests/imaging/heap_balance.h"
 
 namespace {
@@ -103,6 +104,7 @@ SIZE SizeOf(const Image& image)
 }
 
 using CPreviewThreadTest = Test::HeapBalanced;
+QV_SUITE_STARTS_THREADS(CPreviewThreadTest);
 
 TEST_F(CPreviewThreadTest, WakesDuringARenderCollapseIntoOneMoreRender)
 {

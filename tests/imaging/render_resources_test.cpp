@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/render_colors.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -14,6 +15,8 @@ using namespace QV;
 
 // Workers draw too (contact sheets, printing, gallery pages): lookups from
 // several threads at once each make one object per key, the same for all.
+QV_SUITE_STARTS_THREADS(RenderResources);
+
 TEST(RenderResources, CachesGiveEveryThreadTheSameObjectPerKey)
 {
     constexpr int kThreads = 4;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/file_fixtures.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -52,5 +53,6 @@ TEST(ChangeNotification, WaitReturnsForAnEventSetFromAnotherThreadAndForAChange)
     EXPECT_EQ(change.Wait({}), QV::Platform::WAIT_FAILED);
     EXPECT_FALSE(change.Watch(L"not a path"));
 }
+QV_TEST_STARTS_THREADS(ChangeNotification, WaitReturnsForAnEventSetFromAnotherThreadAndForAChange);
 
 } // namespace

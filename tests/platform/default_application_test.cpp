@@ -12,6 +12,7 @@
 #include "base/scoped_env.h"
 #include "base/file_fixtures.h"
 #include "platform/text.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -89,5 +90,6 @@ TEST(OpenWithDefaultApplication, StartsTheDefaultHandlerWithTheFile)
     std::getline(in, line);
     EXPECT_EQ(line, image);
 }
+QV_TEST_STARTS_THREADS(OpenWithDefaultApplication, StartsTheDefaultHandlerWithTheFile);
 
 } // namespace

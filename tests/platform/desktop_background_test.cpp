@@ -8,6 +8,7 @@
 #include "base/file_fixtures.h"
 #include "base/scoped_env.h"
 #include "base/tool_output.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ TEST_F(DesktopWallpaper, WritesBothPicturesAsAFileUriAndTheCentredPlacement)
     ASSERT_EQ(SetDesktopWallpaper(path, WallpaperStyle::Stretched), WallpaperResult::Set);
     EXPECT_EQ(Read("picture-options"), "'stretched'");
 }
+QV_TEST_STARTS_THREADS(DesktopWallpaper, WritesBothPicturesAsAFileUriAndTheCentredPlacement);
 
 TEST_F(DesktopWallpaper, WithoutTheSchemaNothingIsWrittenAndTheAnswerSaysSo)
 {

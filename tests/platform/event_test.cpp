@@ -1,4 +1,5 @@
 #include "platform/event.h"
+#include "support/test_labels.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -60,6 +61,7 @@ TEST(Event, WaitWakesWhenAnotherThreadSets)
     EXPECT_EQ(Event::WaitForAny({&wake, &stop}), WAIT_OBJECT_0 + 1);
     setter.join();
 }
+QV_TEST_STARTS_THREADS(Event, WaitWakesWhenAnotherThreadSets);
 
 TEST(Event, AutoResetReleasesExactlyOneOfTwoWaiters)
 {
@@ -76,6 +78,7 @@ TEST(Event, AutoResetReleasesExactlyOneOfTwoWaiters)
     b.join();
     EXPECT_EQ(released.load(), 1);
 }
+QV_TEST_STARTS_THREADS(Event, AutoResetReleasesExactlyOneOfTwoWaiters);
 
 // Workers that outlived their owner's wait (a stop that timed out) may still
 // wait on events, or set them, while the process exits; the exit must neither
@@ -98,6 +101,7 @@ TEST(Event, WorkersStillUsingEventsDoNotStopTheProcessFromExiting)
                 ::testing::ExitedWithCode(0), "")
         << "a worker setting an event";
 }
+QV_TEST_STARTS_THREADS(Event, WorkersStillUsingEventsDoNotStopTheProcessFromExiting);
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "base/file_fixtures.h"
 #include "base/scoped_env.h"
 #include "platform/text.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ TEST_F(FileAssociationTest, TheEntryNamesTheProgramQuotedAndBecomesTheDefault)
     ASSERT_TRUE(InstallProgramDesktopFile(L"/usr/bin/quorvandale%u"));
     EXPECT_NE(ReadEntry().find("Exec=\"/usr/bin/quorvandale%%u\" %f\n"), std::string::npos) << ReadEntry();
 }
+QV_TEST_STARTS_THREADS(FileAssociationTest, TheEntryNamesTheProgramQuotedAndBecomesTheDefault);
 
 TEST_F(FileAssociationTest, TheListedTypesOutliveARewriteThatGivesNone)
 {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/platform/private_session_bus.h"
+#include "support/test_labels.h"
 
 namespace QV::Platform {
 namespace {
@@ -74,6 +75,7 @@ TEST(ShowItemProperties, TheFileManagerIsAskedForTheItemsAsUris)
     // Nothing that names a file: nothing is asked.
     EXPECT_EQ(ShowItemProperties({L"relative.jpg"}), E_INVALIDARG);
 }
+QV_TEST_STARTS_THREADS(ShowItemProperties, TheFileManagerIsAskedForTheItemsAsUris);
 
 } // namespace
 } // namespace QV::Platform

@@ -15,6 +15,7 @@
 #include "base/file_fixtures.h"
 #include "base/scoped_env.h"
 #include "tests/platform/private_session_bus.h"
+#include "support/test_labels.h"
 
 namespace QV::Platform {
 namespace {
@@ -182,6 +183,8 @@ private:
     // Last: it starts serving once the rest is made, and stops first.
     Test::FakeBusService m_service;
 };
+
+QV_SUITE_STARTS_THREADS(FindMailClient);
 
 TEST(FindMailClient, ThePortalGetsTheMessageAndItsFiles)
 {

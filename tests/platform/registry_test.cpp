@@ -10,6 +10,7 @@
 
 #include "base/scoped_env.h"
 #include "base/file_fixtures.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -319,6 +320,7 @@ TEST_F(RegistryTest, TwoThreadsWritingTheirOwnSections)
         EXPECT_EQ(key.GetDword(L"Value49"), 49u);
     }
 }
+QV_TEST_STARTS_THREADS(RegistryTest, TwoThreadsWritingTheirOwnSections);
 
 TEST_F(RegistryTest, TheProcessStoreFollowsXdgConfigHome)
 {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/scoped_env.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -18,5 +19,6 @@ TEST(SecretStore, WithoutASecretServiceNothingIsKept)
     EXPECT_EQ(store.Lookup(L"test-token"), std::nullopt);
     store.Clear(L"test-token");
 }
+QV_TEST_STARTS_THREADS(SecretStore, WithoutASecretServiceNothingIsKept);
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/string_table.h"
+#include "support/test_labels.h"
 
 #include <gtest/gtest.h>
 
@@ -32,5 +33,6 @@ TEST(StringTable, SafeFromSeveralThreadsAtOnce)
     for (auto& t : threads)
         t.join();
 }
+QV_TEST_STARTS_THREADS(StringTable, SafeFromSeveralThreadsAtOnce);
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/font.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -65,6 +66,8 @@ protected:
     std::vector<uint32_t> pixels;
     TextCanvas canvas;
 };
+
+QV_SUITE_STARTS_THREADS(TextCanvasTest);
 
 TEST_F(TextCanvasTest, MeasuringKeepsTheCornerAndGivesTheNeededSize)
 {

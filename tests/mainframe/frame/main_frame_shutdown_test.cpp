@@ -18,6 +18,7 @@
 #include "folder/test_picture_format.h"
 #include "formats/image_loader_registry.h"
 #include "platform/event.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -68,6 +69,8 @@ protected:
     QV::Test::ScopedEnv home{"HOME", temp.Native("photos")};
     ToolkitGlobalsScope globals;
 };
+
+QV_SUITE_STARTS_THREADS(CMainFrameShutdownTest);
 
 TEST_F(CMainFrameShutdownTest, AWorkerThatOverrunsItsWaitEndsAfterTheWindowWithoutTouchingIt)
 {
