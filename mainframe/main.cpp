@@ -4,7 +4,9 @@
 // application. A start-up failure or an exception that escapes the loop is
 // shown in the program's message box.
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,13 +28,15 @@
 #include "mainframe/app/start_services.h"
 #include "mainframe/automation/automation_server.h"
 #include "mainframe/frame/main_frame.h"
+#include "platform/running_threads.h"
 #include "platform/text.h"
-#include "web/plug_protocol.h"
 
 namespace {
 
 constexpr DWORD kModuleTimeOut = 5000;
 constexpr DWORD kModulePause = 1000;
+// How long the end of the process waits for workers still running.
+constexpr uint32_t kWorkersEnd = 10'000;
 
 // The exit code when start-up ended the run itself (0 after a failure); the
 // loop's result otherwise.
@@ -195,8 +199,16 @@ int main(int argc, char** argv)
     }
     wxApp::SetInstance(new QuorvandaleApp());
     const int result = wxEntry(argc, argv);
-    // Pages still being made for a closed web view end before the globals they use.
-    CPlugProtocol::WaitForGenerations();
+    // Workers that have yet to see their stop, and pages still being made for
+    // a closed web view, end before the globals and static objects they use.
+    const bool workersEnded = QV::Platform::WaitForRunningThreads(kWorkersEnd);
     g_Application.Shutdown();
-    return g_exitCode ? *g_exitCode : result;
+    const int code = g_exitCode ? *g_exitCode : result;
+    if (!workersEnded) {
+        // One that never ends would use the static objects while they are
+        // destroyed: the process leaves without destroying them.
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

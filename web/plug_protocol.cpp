@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/running_threads.h"
 #include "platform/text.h"
 #include "web/web.h"
 #include "web/web_buffer.h"
@@ -49,10 +50,14 @@ void Generate(Web* generator)
     if (FAILED(result))
         generator->ReportFailure(result);
     delete generator;
-    GenerationCount& count = Generations();
-    std::lock_guard lock(count.mutex);
-    --count.running;
-    count.ended.notify_all();
+    {
+        GenerationCount& count = Generations();
+        std::lock_guard lock(count.mutex);
+        --count.running;
+        count.ended.notify_all();
+    }
+    // The last act of the thread: the process's end waits for it.
+    QV::Platform::CountThreadEnd();
 }
 
 } // namespace
@@ -169,9 +174,11 @@ HRESULT CPlugProtocol::StartGeneration()
         QV::CAutoLock lock(m_lock);
         m_ownsGenerator = false;
     }
+    QV::Platform::CountThreadStart();
     try {
         std::thread(&Generate, generator).detach();
     } catch (const std::system_error&) {
+        QV::Platform::CountThreadEnd();
         {
             QV::CAutoLock lock(m_lock);
             m_ownsGenerator = true;

@@ -9,6 +9,7 @@
 #include "base/recording_message_box_host.h"
 #include "base/scoped_env.h"
 #include "base/version.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -145,6 +146,8 @@ TEST(Application, SendBugReportMailsTheReportToSupport)
     EXPECT_EQ(sent.messages[0].text.rfind(L"\n--- Quorvandale v2.31.40\n", 0), 0u);
     EXPECT_TRUE(sent.messages[0].attachments.empty());
 }
+
+QV_TEST_STARTS_THREADS(Application, SendBugReportShowsWhenNoMailGoesOut);
 
 TEST(Application, SendBugReportShowsWhenNoMailGoesOut)
 {

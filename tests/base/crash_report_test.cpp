@@ -23,6 +23,7 @@
 #include "base/scoped_env.h"
 #include "base/zip_reader.h"
 #include "platform/text.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -338,6 +339,8 @@ TEST(CrashReport, SendMailsTheReportWithTheZippedDump)
     EXPECT_EQ(ReadText(dump.string() + ".offered"), dumpBytes);
     EXPECT_TRUE(boxes.shown.empty());
 }
+
+QV_TEST_STARTS_THREADS(CrashReport, MailFailuresAreShown);
 
 TEST(CrashReport, MailFailuresAreShown)
 {

@@ -12,6 +12,7 @@
 #include "base/property_archive_registry.h"
 #include "base/scoped_env.h"
 #include "platform/text.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -190,6 +191,8 @@ protected:
     const fs::path& root = temp.path;
 };
 
+QV_TEST_STARTS_THREADS(ShellNamespace, EnumerationFiltersFoldersFilesAndHiddenItems);
+
 TEST_F(ShellNamespace, EnumerationFiltersFoldersFilesAndHiddenItems)
 {
     CShellFolder folder = OpenRoot();
@@ -201,6 +204,8 @@ TEST_F(ShellNamespace, EnumerationFiltersFoldersFilesAndHiddenItems)
     EXPECT_EQ(all.size(), 10u);
     EXPECT_NE(std::find(all.begin(), all.end(), ".hidden.jpg"), all.end());
 }
+
+QV_TEST_STARTS_THREADS(ShellNamespace, AttributesOfEachKindOfItem);
 
 TEST_F(ShellNamespace, AttributesOfEachKindOfItem)
 {
@@ -222,6 +227,8 @@ TEST_F(ShellNamespace, AttributesOfEachKindOfItem)
     }
     EXPECT_EQ(folder.GetAttributesOf(NameList({"gone"}).Get(), kinds), 0u);
 }
+
+QV_TEST_STARTS_THREADS(ShellNamespace, AttributesOfADeepListAreThoseOfItsOwnFolder);
 
 TEST_F(ShellNamespace, AttributesOfADeepListAreThoseOfItsOwnFolder)
 {
@@ -360,6 +367,8 @@ TEST_F(ShellNamespace, ItemsAreSavedAndLoadedInTheSettings)
         EXPECT_EQ(Names(kept.Get()), (std::vector<std::string>{"kept"})) << name;
     }
 }
+
+QV_TEST_STARTS_THREADS(CShellDesktop, ChildrenAreThePlacesAUserExpects);
 
 TEST(CShellDesktop, ChildrenAreThePlacesAUserExpects)
 {

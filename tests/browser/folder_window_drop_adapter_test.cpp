@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/browser/folder_window_fixture.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -117,6 +118,8 @@ TEST_F(CFolderWindowDropAdapterTest, ARunningDragGoesOnWhileTheButtonIsHeldAndTh
     EXPECT_EQ(adapter.QueryContinueDrag(false, 0), DRAGDROP_S_CANCEL);
 }
 
+QV_TEST_STARTS_THREADS(CFolderWindowDropAdapterTest, TheIconSquareOfAFolderTargetsItTheRestOfTheCellTargetsTheOpenFolder);
+
 TEST_F(CFolderWindowDropAdapterTest, TheIconSquareOfAFolderTargetsItTheRestOfTheCellTargetsTheOpenFolder)
 {
     const int sub = Index(L"sub");
@@ -151,6 +154,8 @@ TEST_F(CFolderWindowDropAdapterTest, TheIconSquareOfAFolderTargetsItTheRestOfThe
     EXPECT_EQ(ctrl.GetDropTargetIndex(), sub);
     EXPECT_FALSE(host.invalidated.empty());
 }
+
+QV_TEST_STARTS_THREADS(CFolderWindowDropAdapterTest, TheOwnSelectionCannotDropOntoItselfNorOntoItsOwnFolder);
 
 TEST_F(CFolderWindowDropAdapterTest, TheOwnSelectionCannotDropOntoItselfNorOntoItsOwnFolder)
 {
@@ -192,6 +197,8 @@ TEST_F(CFolderWindowDropAdapterTest, TheOwnSelectionCannotDropOntoItselfNorOntoI
     EXPECT_FALSE(itemsMoveCursor);
     adapter.DragLeave();
 }
+
+QV_TEST_STARTS_THREADS(CFolderWindowDropAdapterTest, ADropCopiesIntoTheTargetAndIntoADroppedFolderIsRefused);
 
 TEST_F(CFolderWindowDropAdapterTest, ADropCopiesIntoTheTargetAndIntoADroppedFolderIsRefused)
 {

@@ -12,6 +12,7 @@
 #include "tests/ui/frames/fake_frame_parent.h"
 #include "tests/ui/frames/frame_paint.h"
 #include "ui/frames/frame_visitor.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -46,6 +47,8 @@ Image Plain()
     image.CreatePage(RECT{0, 0, 8, 6}, PixelFormat24);
     return image;
 }
+
+QV_TEST_STARTS_THREADS(FrameImageInfoTest, WithoutCameraValuesOrDetailsOnlyTitleLinksAndDescriptionShow);
 
 TEST_F(FrameImageInfoTest, WithoutCameraValuesOrDetailsOnlyTitleLinksAndDescriptionShow)
 {

@@ -10,6 +10,7 @@
 #include "tests/browser/image_window_fixture.h"
 #include "tests/ui/frames/frame_paint.h"
 #include "ui/frames/frame_visitor.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -48,6 +49,8 @@ struct Values {
     bool operator==(const Values&) const = default;
 };
 
+QV_TEST_STARTS_THREADS(ImageOverlaysTest, TheButtonBarGrowsAtTheFirstTickAndIsOpaqueAtTheSecond);
+
 TEST_F(ImageOverlaysTest, TheButtonBarGrowsAtTheFirstTickAndIsOpaqueAtTheSecond)
 {
     auto window = Show(Solid(400, 300));
@@ -77,6 +80,8 @@ TEST_F(ImageOverlaysTest, TheButtonBarGrowsAtTheFirstTickAndIsOpaqueAtTheSecond)
     EXPECT_EQ(anchored.right - anchored.left, (bar.rect.right - bar.rect.left) / 2);
 }
 
+QV_TEST_STARTS_THREADS(ImageOverlaysTest, ThePanesZoomSliderTakesAtMost250PixelsAndNeverOverlapsTheButtons);
+
 TEST_F(ImageOverlaysTest, ThePanesZoomSliderTakesAtMost250PixelsAndNeverOverlapsTheButtons)
 {
     auto window = Show(Solid(400, 300));
@@ -100,6 +105,8 @@ TEST_F(ImageOverlaysTest, ThePanesZoomSliderTakesAtMost250PixelsAndNeverOverlaps
         EXPECT_EQ(bar.rect.left, bar.scale.rect.left - 4);
     }
 }
+
+QV_TEST_STARTS_THREADS(ImageOverlaysTest, APaneTooSmallForTheButtonsGivesTheSliderNoRoomAndRepaintsNoNegativeArea);
 
 // A pane narrower than the buttons, or one not laid out yet, leaves the
 // slider no room; a scale change then repaints no area of negative size.
@@ -125,6 +132,8 @@ TEST_F(ImageOverlaysTest, APaneTooSmallForTheButtonsGivesTheSliderNoRoomAndRepai
     }
 }
 
+QV_TEST_STARTS_THREADS(ImageOverlaysTest, TheSlideShowBarHoldsThreeRowsOfTwentyPixels);
+
 TEST_F(ImageOverlaysTest, TheSlideShowBarHoldsThreeRowsOfTwentyPixels)
 {
     auto window = Show(Solid(400, 300));
@@ -140,6 +149,8 @@ TEST_F(ImageOverlaysTest, TheSlideShowBarHoldsThreeRowsOfTwentyPixels)
     EXPECT_EQ(bar.rect.bottom, 600);
     EXPECT_EQ(bar.rect.right, 800);
 }
+
+QV_TEST_STARTS_THREADS(ImageOverlaysTest, MovingTheZoomSliderSetsAFixedPercentAndTheLinkSendsToggleScale);
 
 TEST_F(ImageOverlaysTest, MovingTheZoomSliderSetsAFixedPercentAndTheLinkSendsToggleScale)
 {

@@ -19,6 +19,7 @@
 #include "platform/string_table.h"
 #include "tests/browser/image_state_fixture.h"
 #include "tests/imaging/heap_balance.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -313,6 +314,8 @@ TEST_F(ImageStateStepTest, AnEmptyFolderRequestsNothing)
     EXPECT_TRUE(coupling.CallsStartingWith("SetFocusItem").empty());
 }
 
+QV_TEST_STARTS_THREADS(ImageStateStepTest, EndAndHomeShowTheLastAndFirstInBothModesAndStopTheShow);
+
 TEST_F(ImageStateStepTest, EndAndHomeShowTheLastAndFirstInBothModesAndStopTheShow)
 {
     SetFolder(Pictures(4));
@@ -337,6 +340,8 @@ TEST_F(ImageStateStepTest, EndAndHomeShowTheLastAndFirstInBothModesAndStopTheSho
     EXPECT_TRUE(state.IsListMode()) << "the keys keep the mode";
 }
 
+QV_TEST_STARTS_THREADS(ImageStateStepTest, ShuffleKeepsTwoInOrderAndNeverMovesTheFirstEntry);
+
 TEST_F(ImageStateStepTest, ShuffleKeepsTwoInOrderAndNeverMovesTheFirstEntry)
 {
     g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.Shuffle = true; });
@@ -355,6 +360,8 @@ TEST_F(ImageStateStepTest, ShuffleKeepsTwoInOrderAndNeverMovesTheFirstEntry)
     state.RebuildShowList();
     EXPECT_EQ(ShowListNames(), (std::vector<std::wstring>{L"a.jpg", L"e.jpg", L"c.jpg", L"b.jpg", L"d.jpg"}));
 }
+
+QV_TEST_STARTS_THREADS(ImageStateStepTest, SubFoldersJoinTheListWhenAskedAndLinksAreNotFollowed);
 
 TEST_F(ImageStateStepTest, SubFoldersJoinTheListWhenAskedAndLinksAreNotFollowed)
 {
@@ -376,6 +383,8 @@ TEST_F(ImageStateStepTest, SubFoldersJoinTheListWhenAskedAndLinksAreNotFollowed)
     EXPECT_EQ(ShowListNames(), (std::vector<std::wstring>{L"a.jpg"}));
 }
 
+QV_TEST_STARTS_THREADS(ImageStateStepTest, TheFirstShowImageWaitsOnlyWhenAnImageIsOnScreen);
+
 TEST_F(ImageStateStepTest, TheFirstShowImageWaitsOnlyWhenAnImageIsOnScreen)
 {
     SetFolder(Pictures(3));
@@ -393,6 +402,8 @@ TEST_F(ImageStateStepTest, TheFirstShowImageWaitsOnlyWhenAnImageIsOnScreen)
     state.StartSlideShow();
     EXPECT_TRUE(coupling.requests.back()->m_wait);
 }
+
+QV_TEST_STARTS_THREADS(ImageStateStepTest, AShowEndsBeforeItsFirstEntryUnlessItRepeats);
 
 TEST_F(ImageStateStepTest, AShowEndsBeforeItsFirstEntryUnlessItRepeats)
 {
@@ -420,6 +431,8 @@ TEST_F(ImageStateStepTest, AShowEndsBeforeItsFirstEntryUnlessItRepeats)
     }
 }
 
+QV_TEST_STARTS_THREADS(ImageStateStepTest, AListOfFilesThatDoNotLoadEndsBackAtItsStart);
+
 TEST_F(ImageStateStepTest, AListOfFilesThatDoNotLoadEndsBackAtItsStart)
 {
     SetFolder({AddPicture("x.jpg", 0, 0), AddPicture("y.jpg", 0, 0), AddPicture("z.jpg", 0, 0)});
@@ -434,6 +447,8 @@ TEST_F(ImageStateStepTest, AListOfFilesThatDoNotLoadEndsBackAtItsStart)
     state.ShowNext();
     EXPECT_EQ(RunChain(50), 3);
 }
+
+QV_TEST_STARTS_THREADS(ImageStateStepTest, AResultAfterTheShowStoppedIsDropped);
 
 TEST_F(ImageStateStepTest, AResultAfterTheShowStoppedIsDropped)
 {

@@ -12,6 +12,7 @@
 #include "flickr/flickr_service_settings.h"
 #include "platform/text.h"
 #include "tests/flickr/fake_flickr_service.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -87,6 +88,8 @@ protected:
     QV::Test::FakeFlickrService service;
     ScriptedBoxes boxes;
 };
+
+QV_SUITE_STARTS_THREADS(FlickrMethodsTest);
 
 TEST_F(FlickrMethodsTest, AuthorisationStoresTheTokenAndTheUserOnceTheUserConfirms)
 {

@@ -12,6 +12,7 @@
 #include "formats/jpeg_fixture.h"
 #include "platform/text.h"
 #include "tests/flickr/fake_flickr_service.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -112,6 +113,8 @@ protected:
     PostRecorder posts;
     QV::RefPtr<QV::RefObj<FlickrThread>> thread;
 };
+
+QV_SUITE_STARTS_THREADS(FlickrThreadTest);
 
 TEST_F(FlickrThreadTest, FirstPictureComesWithoutAWakeAndCarriesItsThumbnail)
 {

@@ -22,6 +22,7 @@
 #include "platform/xmp_toolkit.h"
 #include "tests/browser/image_state_fixture.h"
 #include "tests/flickr/fake_flickr_service.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -123,6 +124,8 @@ protected:
     FakeUploadWindows windows;
     FlickrThread thread{formats, nullptr, nullptr};
 };
+
+QV_SUITE_STARTS_THREADS(FlickrThreadUploadTest);
 
 TEST_F(FlickrThreadUploadTest, TheOpenImageIsSentWithTheDialogsTextsAndThenCarriesItsId)
 {
@@ -247,6 +250,8 @@ TEST_F(FlickrThreadUploadTest, ARefusedImageKeepsItsFileAndACancelBeforeASuccess
     EXPECT_EQ(windows.opened, std::vector<std::wstring>{EditPage(L"")});
     EXPECT_EQ(QV::Test::ReadBytes(temp.path / "a.jpg"), before);
 }
+
+QV_SUITE_STARTS_THREADS(UploaderEditAddressTest);
 
 TEST(UploaderEditAddressTest, IdsFromTheServiceCannotChangeTheAddress)
 {

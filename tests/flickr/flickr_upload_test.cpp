@@ -24,6 +24,7 @@
 #include "platform/text.h"
 #include "platform/xmp_toolkit.h"
 #include "tests/flickr/fake_flickr_service.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -165,6 +166,8 @@ protected:
     QV::Image image;
     std::wstring photoId;
 };
+
+QV_SUITE_STARTS_THREADS(UploadImageTest);
 
 TEST_F(UploadImageTest, EmptyTextsAreNeitherSentNorSignedAndThePrivacyAlwaysIs)
 {

@@ -14,6 +14,7 @@
 #include "tests/base/recording_status.h"
 #include "tests/flickr/loopback_server.h"
 #include "tests/flickr/piece_stream.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ std::wstring ClosedAddress()
     ::close(s);
     return L"http://127.0.0.1:" + std::to_wstring(ntohs(address.sin_port));
 }
+
+QV_SUITE_STARTS_THREADS(InternetStreamIn);
 
 TEST(InternetStreamIn, ReadsTheWholeAnswerWithItsSizeAndCannotSeek)
 {
@@ -138,6 +141,8 @@ TEST(AppendFormField, WritesTheDelimiterTheTwoHeadersAndTheValue)
 
 const char kUploaded[] = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<rsp stat=\"ok\">\n<photoid>1234</photoid>\n</rsp>\n";
 
+QV_TEST_STARTS_THREADS(InternetUpload, PostsTheBodyInBlocksWithProgressAndReadsTheAnswer);
+
 TEST(InternetUpload, PostsTheBodyInBlocksWithProgressAndReadsTheAnswer)
 {
     const std::string body = Pattern(5000);
@@ -161,6 +166,8 @@ TEST(InternetUpload, PostsTheBodyInBlocksWithProgressAndReadsTheAnswer)
     EXPECT_EQ(request.headers.at("content-length"), "5000");
     EXPECT_EQ(request.body, body);
 }
+
+QV_TEST_STARTS_THREADS(InternetUpload, ACancelStopsTheBodyBetweenBlocksAndStillEndsTheRequest);
 
 TEST(InternetUpload, ACancelStopsTheBodyBetweenBlocksAndStillEndsTheRequest)
 {

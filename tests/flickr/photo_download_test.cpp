@@ -16,6 +16,7 @@
 #include "formats/xmp_toolkit_fixture.h"
 #include "platform/text.h"
 #include "tests/flickr/fake_flickr_service.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -104,6 +105,8 @@ protected:
     QV::RefPtr<QV::RefObj<FlickrThread>> thread{new QV::RefObj<FlickrThread>(registry, nullptr, nullptr)};
     QV::Test::RecordingStatus status;
 };
+
+QV_SUITE_STARTS_THREADS(FlickrThreadDownloadTest);
 
 // A shorter service text keeps the file's own, a longer or equally long one
 // replaces it, the photo id is always written; a second download of the photo

@@ -128,6 +128,8 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(OneAndSeveral, DecodeThumbsDecodersTest, ::testing::Values(1, 3));
 
+QV_SUITE_STARTS_THREADS(DecodeThumbsDecodersTest);
+
 TEST_P(DecodeThumbsDecodersTest, AnotherFolderMidPassStopsAfterTheItemsUnderWay)
 {
     WritePictures(temp.path / "photos", 20);
@@ -552,6 +554,8 @@ protected:
         return thumbnails;
     }
 };
+
+QV_SUITE_STARTS_THREADS(DecodeThumbsJpegTest);
 
 TEST_F(DecodeThumbsJpegTest, ThumbnailsMadeOnSeveralThreadsEqualThoseMadeOnOne)
 {

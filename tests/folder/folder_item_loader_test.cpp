@@ -13,6 +13,7 @@
 #include "folder/test_picture_format.h"
 #include "folder/thumbnail_cache.h"
 #include "platform/content_type.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -86,6 +87,8 @@ TEST(FolderItemLoader, ExtensionTablesCompareWithoutCase)
         EXPECT_EQ(IsImageExtensionKey(key), c.image) << Platform::WideToUtf8(c.name);
     }
 }
+
+QV_SUITE_STARTS_THREADS(FolderItemLoaderTest);
 
 TEST_F(FolderItemLoaderTest, DecodesIntoTheJobsSizeAndQueuesTheThumbnail)
 {

@@ -17,6 +17,7 @@
 #include "folder/test_picture_format.h"
 #include "formats/fake_loader.h"
 #include "platform/file_time.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -96,6 +97,8 @@ TEST_F(FolderItemTest, CopiesKeepTheSerialNumberButNotTheParentList)
     EXPECT_EQ(copy->GetFileName(), L"photo.jpg");
     EXPECT_NE(RefPtr<FolderItem>(new RefObj<FolderItem>())->m_serialNumber, item->m_serialNumber);
 }
+
+QV_SUITE_STARTS_THREADS(FolderItem);
 
 TEST(FolderItem, AttributesOfEveryKindOfEntry)
 {
@@ -266,6 +269,8 @@ TEST_F(FolderItemTest, TheInfoTipOfAnImageWithoutDetailsHasFiveLines)
     EXPECT_TRUE(tip.empty());
 }
 
+QV_TEST_STARTS_THREADS(FolderItemTest, RenameGivesANewNameAndNeverReplacesAFile);
+
 TEST_F(FolderItemTest, RenameGivesANewNameAndNeverReplacesAFile)
 {
     QV::Test::WriteText(temp.path / "other.jpg", "other");
@@ -289,6 +294,8 @@ TEST_F(FolderItemTest, RenameGivesANewNameAndNeverReplacesAFile)
     EXPECT_EQ(item->m_size, size);
     EXPECT_TRUE(item->Rename(L"renamed.PNG"));
 }
+
+QV_TEST_STARTS_THREADS(FolderItemTest, InitFromPathFindsTheFolderThatHoldsTheFile);
 
 TEST_F(FolderItemTest, InitFromPathFindsTheFolderThatHoldsTheFile)
 {
@@ -332,6 +339,8 @@ TEST_F(FolderItemTest, LoadImageDecodesTheWholeFileOrLeavesTheImageEmpty)
     EXPECT_TRUE(image.Pages.empty());
     EXPECT_TRUE(image.MetaData.empty());
 }
+
+QV_TEST_STARTS_THREADS(FolderItemTest, IsWebFormatAsksTheFormatThatReadItElseItsExtension);
 
 TEST_F(FolderItemTest, IsWebFormatAsksTheFormatThatReadItElseItsExtension)
 {

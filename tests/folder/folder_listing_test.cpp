@@ -22,6 +22,7 @@
 #include "folder/folder_tree.h"
 #include "platform/file_time.h"
 #include "platform/text.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -186,6 +187,8 @@ TEST(Folder, OpeningListsFilesAndFoldersWithTheirTimesAndName)
     EXPECT_EQ(parentPath, Platform::FileNameToWide(temp.path.string()));
 }
 
+QV_TEST_STARTS_THREADS(Folder, HiddenItemsAreListedOnlyWhenTheFolderIsToldTo);
+
 TEST(Folder, HiddenItemsAreListedOnlyWhenTheFolderIsToldTo)
 {
     QV::Test::TempFolder temp;
@@ -247,6 +250,8 @@ TEST(Folder, ALocationThatCannotBeOpenedLeavesTheFolderUnchanged)
     EXPECT_EQ(folder->GetCount(), 2);
 }
 
+QV_TEST_STARTS_THREADS(Folder, AnEntryThatVanishesWhileTheFolderIsListedIsLeftOut);
+
 TEST(Folder, AnEntryThatVanishesWhileTheFolderIsListedIsLeftOut)
 {
     QV::Test::TempFolder temp;
@@ -257,6 +262,8 @@ TEST(Folder, AnEntryThatVanishesWhileTheFolderIsListedIsLeftOut)
     ASSERT_FALSE(folder.IsNull());
     EXPECT_EQ(Listing(*folder), (std::map<std::wstring, bool>{{L"B", true}, {L"x.jpg", false}}));
 }
+
+QV_TEST_STARTS_THREADS(Folder, RefreshMergesTheNewListingIntoTheList);
 
 TEST(Folder, RefreshMergesTheNewListingIntoTheList)
 {
@@ -369,6 +376,8 @@ TEST(Folder, FindItemTakesTheExactNameBeforeOneInAnotherCase)
     EXPECT_EQ(RefPtr<Folder>(new RefObj<Folder>())->FindItem(L"a.jpg"), -1);
 }
 
+QV_TEST_STARTS_THREADS(Folder, TheSelectionKeepsEveryNameAsPathsAndAsAUriList);
+
 TEST(Folder, TheSelectionKeepsEveryNameAsPathsAndAsAUriList)
 {
     QV::Test::TempFolder temp;
@@ -400,6 +409,8 @@ TEST(Folder, TheSelectionKeepsEveryNameAsPathsAndAsAUriList)
               SFGAO_CANCOPY | SFGAO_CANRENAME | SFGAO_CANDELETE);
 }
 
+QV_TEST_STARTS_THREADS(Folder, DropTargetsAreWritableFoldersAndLinksToThem);
+
 TEST(Folder, DropTargetsAreWritableFoldersAndLinksToThem)
 {
     QV::Test::TempFolder temp;
@@ -423,6 +434,8 @@ TEST(Folder, DropTargetsAreWritableFoldersAndLinksToThem)
     EXPECT_EQ(RefPtr<Folder>(new RefObj<Folder>())->CreateViewObject(target), E_FAIL);
 }
 
+QV_TEST_STARTS_THREADS(Folder, ItemsOpenAsFoldersWhenTheyAreFoldersOrLinksToThem);
+
 TEST(Folder, ItemsOpenAsFoldersWhenTheyAreFoldersOrLinksToThem)
 {
     QV::Test::TempFolder temp;
@@ -444,6 +457,8 @@ TEST(Folder, ItemsOpenAsFoldersWhenTheyAreFoldersOrLinksToThem)
         EXPECT_EQ(Listing(*opened), (std::map<std::wstring, bool>{{L"y.jpg", false}}));
     }
 }
+
+QV_TEST_STARTS_THREADS(Folder, EveryItemLoadsOnceWhileTheUserInterfaceRefreshesAndSelects);
 
 // The thumbnail worker takes items while the user-interface thread refreshes
 // the folder (with files coming and going) and clicks in it.
@@ -507,6 +522,8 @@ TEST(Folder, EveryItemLoadsOnceWhileTheUserInterfaceRefreshesAndSelects)
 }
 
 } // namespace
+
+QV_TEST_STARTS_THREADS(Folder, ListedItemsKeepWhatAskingEachFileGives);
 
 // The listing reads each item's attributes with its name; every item must come
 // out as asking the file itself for them gives.

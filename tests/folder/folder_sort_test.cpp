@@ -12,6 +12,7 @@
 #include "folder/folder.h"
 #include "folder/folder_tree.h"
 #include "platform/file_time.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -116,6 +117,8 @@ TEST_F(FolderSort, EveryKeyOrdersTheFolderBothWays)
         }
     }
 }
+
+QV_TEST_STARTS_THREADS(FolderSort, AFolderIsPlacedByNameUnderEveryKeyedOrder);
 
 TEST_F(FolderSort, AFolderIsPlacedByNameUnderEveryKeyedOrder)
 {

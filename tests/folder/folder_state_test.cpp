@@ -14,6 +14,7 @@
 #include "base/scoped_env.h"
 #include "base/temporary_home.h"
 #include "platform/text.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -131,6 +132,8 @@ TEST_F(FolderStateTest, APathThatDoesNotOpenLeavesTheFolderAndItsSelection)
     EXPECT_EQ(counts.folderChanged, 0);
 }
 
+QV_TEST_STARTS_THREADS(FolderStateTest, StartFolderFallsBackFromTheStoredOneToDocumentsThenTheDesktop);
+
 TEST_F(FolderStateTest, StartFolderFallsBackFromTheStoredOneToDocumentsThenTheDesktop)
 {
     std::filesystem::create_directories(temp.path / "Documents");
@@ -243,6 +246,8 @@ TEST_F(FolderStateTest, SelectionEventsAndTheFocus)
     EXPECT_EQ(state.GetFolder()->GetSelectedCount(), 0);
     EXPECT_EQ(counts.selectionChanged, 5);
 }
+
+QV_TEST_STARTS_THREADS(FolderStateTest, OpeningTheFocusedItem);
 
 TEST_F(FolderStateTest, OpeningTheFocusedItem)
 {

@@ -14,6 +14,7 @@
 #include "folder/folder_tree.h"
 #include "platform/file_handle.h"
 #include "platform/file_time.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -144,6 +145,8 @@ TEST(Folder, ClearKeepsTheScanPositionAndResetLoadProgressRestartsIt)
     folder->SetScanPosition(-4);
     EXPECT_EQ(folder->GetScanPosition(), 0);
 }
+
+QV_TEST_STARTS_THREADS(Folder, EveryItemLoadsExactlyOnceWhileTheListIsClearedAndMerged);
 
 // A loader thread takes items while another thread clears the folder, merges
 // the same items back in another order and moves the focus.

@@ -18,6 +18,7 @@
 #include "folder/legacy_cache_writer.h"
 #include "platform/file_time.h"
 #include "platform/text.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -313,6 +314,8 @@ TEST_F(LegacyCacheTest, StopFlagEndsReadingBetweenEntries)
     EXPECT_EQ(folder->ImportLegacyCache(SIZE{100, 100}, stop), 0);
     EXPECT_FALSE(Item("a.jpg")->IsLoaded());
 }
+
+QV_TEST_STARTS_THREADS(LegacyCacheTest, ErrorBoxWaitsUntilTheFolderIsUnlocked);
 
 TEST_F(LegacyCacheTest, ErrorBoxWaitsUntilTheFolderIsUnlocked)
 {

@@ -30,6 +30,7 @@
 #include "platform/file_time.h"
 #include "platform/text.h"
 #include "platform/xmp_toolkit.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -67,6 +68,8 @@ protected:
     QV::Test::TempFolder temp;
 };
 
+QV_TEST_STARTS_THREADS(SearchCriteriaItems, NamePatternsAreCutAtSemicolonsAndMatchInAnyCase);
+
 TEST_F(SearchCriteriaItems, NamePatternsAreCutAtSemicolonsAndMatchInAnyCase)
 {
     const char* names[] = {"Beach_01.jpg", "my SUNSET.png", "forest.JPG", "notes.txt", "b1ach.gif"};
@@ -98,6 +101,8 @@ TEST_F(SearchCriteriaItems, NamePatternsAreCutAtSemicolonsAndMatchInAnyCase)
     }
 }
 
+QV_TEST_STARTS_THREADS(SearchCriteriaItems, SizeLimitsAreStrictBothWays);
+
 TEST_F(SearchCriteriaItems, SizeLimitsAreStrictBothWays)
 {
     const RefPtr<FolderItem> exact = File("exact", 100 * 1024);
@@ -122,6 +127,8 @@ TEST_F(SearchCriteriaItems, SizeLimitsAreStrictBothWays)
         EXPECT_EQ(criteria.MatchSize(*c.item), c.expected) << c.option << " " << c.item->m_size;
     }
 }
+
+QV_TEST_STARTS_THREADS(SearchCriteriaItems, ModifiedWithinTheLastDaysByAFixedClock);
 
 TEST_F(SearchCriteriaItems, ModifiedWithinTheLastDaysByAFixedClock)
 {
@@ -155,6 +162,8 @@ TEST_F(SearchCriteriaItems, ModifiedWithinTheLastDaysByAFixedClock)
     // The clock form: a file written now is within 7 days.
     EXPECT_TRUE(Criteria(L"", false, false, 0, 0, true, 7).MatchModified(*File("fresh.jpg")));
 }
+
+QV_TEST_STARTS_THREADS(SearchCriteriaItems, AnItemMatchesWhenEveryTestThatIsOnPasses);
 
 TEST_F(SearchCriteriaItems, AnItemMatchesWhenEveryTestThatIsOnPasses)
 {
@@ -211,6 +220,8 @@ FILETIME At(int year, int month, int day)
     fields.tm_hour = 12;
     return Platform::TimespecToFileTime({timegm(&fields), 0});
 }
+
+QV_TEST_STARTS_THREADS(SearchCriteriaItems, TitlesAndDatesAreKnownOnceTheMetadataIsRead);
 
 TEST_F(SearchCriteriaItems, TitlesAndDatesAreKnownOnceTheMetadataIsRead)
 {
@@ -327,6 +338,8 @@ QV::Test::JpegMarker XmpHeadline(const std::string& headline)
         body.insert(body.end(), part.begin(), part.end());
     return {kJpegApp1, body};
 }
+
+QV_SUITE_STARTS_THREADS(SearchCriteriaLoad);
 
 TEST_F(SearchCriteriaLoad, ATitleInTheFileIsFoundOnceTheSearchLoadsIt)
 {

@@ -14,6 +14,7 @@
 #include "folder/folder_tree.h"
 #include "platform/dos_date_time.h"
 #include "platform/file_time.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -112,6 +113,8 @@ TEST_F(CSimpleZip, CancellingStopsTheFolderAndReportsIt)
     EXPECT_EQ(names.back(), "after.txt");
 }
 
+QV_TEST_STARTS_THREADS(CSimpleZip, LinksBackToAFolderBeingAddedAreNotFollowed);
+
 TEST_F(CSimpleZip, LinksBackToAFolderBeingAddedAreNotFollowed)
 {
     QV::Test::MakeTree(temp);
@@ -125,6 +128,8 @@ TEST_F(CSimpleZip, LinksBackToAFolderBeingAddedAreNotFollowed)
 
     EXPECT_EQ(EntryNames(temp.Native("out.zip")), (std::vector<std::string>{"A/B/y.jpg", "A/x.jpg", "after.txt"}));
 }
+
+QV_TEST_STARTS_THREADS(CSimpleZip, AnEntryThatCannotBeOpenedFailsTheFolderWithoutThrowing);
 
 // A file that cannot be opened inside the tree fails the folder as a result,
 // reported as the item's error, and never throws out of AddFolder.

@@ -24,6 +24,7 @@
 #include "imaging/image_archive.h"
 #include "platform/file_time.h"
 #include "platform/text.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -371,6 +372,8 @@ TEST_F(ThumbnailCacheTest, StoredThumbnailComesBackInTheNextRun)
     EXPECT_FALSE(cache.Lookup(Key(2), *Probe(1000)));
 }
 
+QV_TEST_STARTS_THREADS(ThumbnailCacheTest, KeyMatchesByTheItemsOwnPath);
+
 TEST_F(ThumbnailCacheTest, KeyMatchesByTheItemsOwnPath)
 {
     QV::Test::WriteText(temp.path / "photo.jpg", "jpeg");
@@ -571,6 +574,8 @@ TEST_F(ThumbnailCacheTest, SixtyFourStoresWaitTheSixtyFifthWakesTheWriter)
     EXPECT_EQ(cache.GetCount(), 65);
 }
 
+QV_TEST_STARTS_THREADS(ThumbnailCacheTest, WriterThreadWritesTheQueueWhenAPassEnds);
+
 TEST_F(ThumbnailCacheTest, WriterThreadWritesTheQueueWhenAPassEnds)
 {
     ThumbnailCache cache(DatabasePath());
@@ -722,6 +727,8 @@ TEST_F(ThumbnailCacheTest, CorruptDatabaseIsMadeAnewInPlace)
     EXPECT_FALSE(std::filesystem::exists(temp.path / "cache.DB3.damaged"));
 }
 
+QV_TEST_STARTS_THREADS(ThumbnailCacheTest, FileHeldByAnotherProcessMakesLookupsMissAtOnceAndOnlyTheWriterWait);
+
 TEST_F(ThumbnailCacheTest, FileHeldByAnotherProcessMakesLookupsMissAtOnceAndOnlyTheWriterWait)
 {
     ThumbnailCache cache(DatabasePath());
@@ -825,6 +832,8 @@ TEST_F(ThumbnailCacheTest, DatabaseThatCannotBeOpenedLeavesAWorkingProgram)
     EXPECT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(cache.GetCount(), 0);
 }
+
+QV_TEST_STARTS_THREADS(ThumbnailCacheTest, TwoCachesWritingOneFileLoseNoRow);
 
 TEST_F(ThumbnailCacheTest, TwoCachesWritingOneFileLoseNoRow)
 {

@@ -31,6 +31,7 @@
 #include "imaging/image_stream.h"
 #include "imaging/image_stream_thumbnail.h"
 #include "imaging/pixel_budget.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -178,6 +179,8 @@ TEST_F(FreeImageHelperTest, AHelperThatCannotStartIsAnError)
                                      "(/nonexistent/quorvandale-freeimage: No such file or directory)");
     }
 }
+
+QV_TEST_STARTS_THREADS(FreeImageHelperTest, ThreadsDecodeAtOnceAmongCrashingFiles);
 
 // Several threads decode at once, each in a helper of its own, crashing files
 // among good ones: every good file reads.

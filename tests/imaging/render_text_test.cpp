@@ -4,6 +4,7 @@
 
 #include "imaging/render.h"
 #include "platform/text_canvas.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -82,6 +83,8 @@ TEST_F(CRenderTextTest, FontsPensAndBrushesAreMadeOncePerKindOrColour)
     EXPECT_EQ(CRender::GetBrush(0xA0A0A0)->Color, 0xA0A0A0u);
 }
 
+QV_TEST_STARTS_THREADS(CRenderTextTest, MeasuringFollowsFontAndStyle);
+
 TEST_F(CRenderTextTest, MeasuringFollowsFontAndStyle)
 {
     CRender render;
@@ -117,6 +120,8 @@ TEST_F(CRenderTextTest, MeasuringFollowsFontAndStyle)
     CRender none;
     EXPECT_EQ(none.MeasureText(bounds, L"X", 0, 0).bottom, bounds.bottom) << "without a picture: the bounds";
 }
+
+QV_TEST_STARTS_THREADS(CRenderTextTest, DrawTextStaysInItsRectangle);
 
 TEST_F(CRenderTextTest, DrawTextStaysInItsRectangle)
 {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/font.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ protected:
 
     std::vector<uint32_t> pixels = std::vector<uint32_t>(kWidth * kHeight, kWhite);
 };
+
+QV_SUITE_STARTS_THREADS(CairoDCTest);
 
 TEST_F(CairoDCTest, FillsAndLinesCoverWholePixelsInTheColoursOrder)
 {

@@ -13,6 +13,7 @@
 #include "platform/file_association.h"
 #include "platform/text.h"
 #include "tests/platform/private_session_bus.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ protected:
     const std::string data = folder.Native("data");
     QV::Test::ScopedEnv dataHome{"XDG_DATA_HOME", data};
 };
+
+QV_TEST_STARTS_THREADS(DesktopRegistrationTest, TheBusStartsAProgramWhosePathNeedsQuoting);
 
 TEST_F(DesktopRegistrationTest, TheBusStartsAProgramWhosePathNeedsQuoting)
 {

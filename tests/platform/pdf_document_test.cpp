@@ -9,11 +9,14 @@
 #include "base/file_fixtures.h"
 #include "base/tool_output.h"
 #include "platform/cairo_dc.h"
+#include "support/test_labels.h"
 
 namespace {
 
 using namespace QV::Platform;
 namespace fx = QV::Test;
+
+QV_SUITE_STARTS_THREADS(PdfDocument);
 
 TEST(PdfDocument, PagesOfTheirOwnSizesReadBackWithPdfinfo)
 {

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/sane_test_backend.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -87,6 +88,8 @@ TEST(SaneDevice, WithoutASessionNothingIsFound)
     EXPECT_EQ(SaneDevice::Open("test:0"), nullptr);
 }
 
+QV_TEST_STARTS_THREADS(SaneDevice, ScansAsSanesOwnFrontEndDoes);
+
 // Each scan is read in reads of three rows (rows cross the device's byte
 // chunks) and compared with scanimage's scan of the same options.
 TEST(SaneDevice, ScansAsSanesOwnFrontEndDoes)
@@ -133,6 +136,8 @@ TEST(SaneDevice, ScansAsSanesOwnFrontEndDoes)
         device->Cancel();
     }
 }
+
+QV_TEST_STARTS_THREADS(SaneDevice, AFeederRunsOutAfterItsSheets);
 
 TEST(SaneDevice, AFeederRunsOutAfterItsSheets)
 {

@@ -14,7 +14,8 @@
 namespace QV::Test {
 
 // Gives the tests named `test` of `suite` (every test of it when `test` is
-// null; instantiations and parameters included) the label. Returns true, so
+// null, every test of the program when `suite` is null; instantiations and
+// parameters included) the label. Returns true, so
 // that a namespace-scope constant can call it.
 bool AddTestLabel(const char* suite, const char* test, const char* label);
 

@@ -29,7 +29,7 @@ namespace QV::Test {
 namespace {
 
 struct LabelRule {
-    std::string suite;
+    std::string suite;  // empty: every test of the program
     std::string test;  // empty: every test of the suite
     std::string label;
     bool matched = false;
@@ -61,6 +61,8 @@ bool Matches(const LabelRule& rule, const ::testing::TestInfo& info)
     std::vector<std::string> suiteParts = Split(info.test_suite_name(), '/');
     if (info.type_param() != nullptr && suiteParts.size() > 1)
         suiteParts.pop_back();
+    if (rule.suite.empty())
+        return true;
     return rule.suite == suiteParts.back() && (rule.test.empty() || rule.test == Split(info.name(), '/').front());
 }
 
@@ -126,7 +128,7 @@ class ThreadStartReporter : public ::testing::EmptyTestEventListener {
 
 bool AddTestLabel(const char* suite, const char* test, const char* label)
 {
-    Rules().push_back({suite, test != nullptr ? test : "", label});
+    Rules().push_back({suite != nullptr ? suite : "", test != nullptr ? test : "", label});
     return true;
 }
 

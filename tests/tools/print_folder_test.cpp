@@ -10,6 +10,7 @@
 #include "base/recording_status.h"
 #include "platform/cairo_dc.h"
 #include "tools/print_folder_fixture.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -211,6 +212,8 @@ TEST_F(CPrintFolderTest, FitPageCentresThePagesShape)
     }
 }
 
+QV_TEST_STARTS_THREADS(CPrintFolderTest, FooterAndPageNumbersShareTheLineOrTakeItsMiddle);
+
 TEST_F(CPrintFolderTest, FooterAndPageNumbersShareTheLineOrTakeItsMiddle)
 {
     job.Footer = L"Footer text";
@@ -243,6 +246,8 @@ TEST_F(CPrintFolderTest, FooterAndPageNumbersShareTheLineOrTakeItsMiddle)
     }
 }
 
+QV_TEST_STARTS_THREADS(CPrintFolderTest, HeaderIsCentredAboveItsLine);
+
 TEST_F(CPrintFolderTest, HeaderIsCentredAboveItsLine)
 {
     job.ShowHeader = true;
@@ -256,6 +261,8 @@ TEST_F(CPrintFolderTest, HeaderIsCentredAboveItsLine)
     EXPECT_NEAR(text.left - printable.left, printable.right - text.right, 8);
     EXPECT_GT(Height(text), 20) << "the large font";
 }
+
+QV_TEST_STARTS_THREADS(CPrintFolderTest, AnnotationsTakeAtMostHalfTheImageHeight);
 
 TEST_F(CPrintFolderTest, AnnotationsTakeAtMostHalfTheImageHeight)
 {
@@ -276,6 +283,8 @@ TEST_F(CPrintFolderTest, AnnotationsTakeAtMostHalfTheImageHeight)
     EXPECT_GE(text.top, cellRect.bottom - limit);
     EXPECT_LE(text.bottom, cellRect.bottom);
 }
+
+QV_TEST_STARTS_THREADS(CPrintFolderTest, RotateForBestFit);
 
 TEST_F(CPrintFolderTest, RotateForBestFit)
 {
@@ -320,6 +329,8 @@ TEST_F(CPrintFolderTest, RotateForBestFit)
     }
 }
 
+QV_TEST_STARTS_THREADS(CPrintFolderTest, OnlyAColouredBackgroundIsDrawn);
+
 TEST_F(CPrintFolderTest, OnlyAColouredBackgroundIsDrawn)
 {
     // The right half of the image is transparent.
@@ -352,6 +363,8 @@ TEST_F(CPrintFolderTest, OnlyAColouredBackgroundIsDrawn)
     }
 }
 
+QV_TEST_STARTS_THREADS(CPrintFolderTest, ALargeImageIsReducedToItsPlace);
+
 TEST_F(CPrintFolderTest, ALargeImageIsReducedToItsPlace)
 {
     // One-pixel stripes of black and white: reduced, every pixel mixes both.
@@ -373,6 +386,8 @@ TEST_F(CPrintFolderTest, ALargeImageIsReducedToItsPlace)
     }
 }
 
+QV_TEST_STARTS_THREADS(CPrintFolderTest, PrintingFullImagesReadsTheFiles);
+
 TEST_F(CPrintFolderTest, PrintingFullImagesReadsTheFiles)
 {
     MakeFolder(2);  // red thumbnails
@@ -385,6 +400,8 @@ TEST_F(CPrintFolderTest, PrintingFullImagesReadsTheFiles)
     EXPECT_GT(Width(Box(printable, IsBluish)), 0) << "the file's picture";
     EXPECT_EQ(Width(Box(printable, IsReddish)), 0) << "not the thumbnail";
 }
+
+QV_TEST_STARTS_THREADS(CPrintFolderTest, AFileThatCannotBeReadStopsThePage);
 
 TEST_F(CPrintFolderTest, AFileThatCannotBeReadStopsThePage)
 {
@@ -406,6 +423,8 @@ TEST_F(CPrintFolderTest, AFileThatCannotBeReadStopsThePage)
     EXPECT_EQ(Width(Ink(RECT{printable.left, printable.top, printable.right, printable.top + job.HeaderBand})), 0)
         << "the header is not";
 }
+
+QV_TEST_STARTS_THREADS(CPrintFolderTest, CancellingStopsThePrintingWithoutABox);
 
 TEST_F(CPrintFolderTest, CancellingStopsThePrintingWithoutABox)
 {

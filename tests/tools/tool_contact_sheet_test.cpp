@@ -16,6 +16,7 @@
 #include "tools/print_folder_fixture.h"
 #include "tools/tool_folder_fixture.h"
 #include "ui/dialogs/image_loader_choice.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -80,6 +81,8 @@ protected:
     fx::RecordingMessageBoxHost boxes;
 };
 
+QV_TEST_STARTS_THREADS(CToolContactSheetTest, FullSheetsAreWrittenInTurnAndTheLastPartSheetStartsCleared);
+
 TEST_F(CToolContactSheetTest, FullSheetsAreWrittenInTurnAndTheLastPartSheetStartsCleared)
 {
     WriteImages(7, 1);
@@ -100,6 +103,8 @@ TEST_F(CToolContactSheetTest, FullSheetsAreWrittenInTurnAndTheLastPartSheetStart
     for (const auto& item : tool->GetItems())
         EXPECT_FALSE(item->failed) << Platform::WideToUtf8(item->name);
 }
+
+QV_TEST_STARTS_THREADS(CToolContactSheetTest, SheetsPerImageCountFollowTheGrid);
 
 TEST_F(CToolContactSheetTest, SheetsPerImageCountFollowTheGrid)
 {
@@ -123,6 +128,8 @@ TEST_F(CToolContactSheetTest, SheetsPerImageCountFollowTheGrid)
     }
 }
 
+QV_TEST_STARTS_THREADS(CToolContactSheetTest, AnUnreadableImageTakesNoCellAndTheRunGoesOn);
+
 TEST_F(CToolContactSheetTest, AnUnreadableImageTakesNoCellAndTheRunGoesOn)
 {
     job.Rows = 1;
@@ -137,6 +144,8 @@ TEST_F(CToolContactSheetTest, AnUnreadableImageTakesNoCellAndTheRunGoesOn)
                                L"02a.bmp: Failed to load, posibly not an image or unsupported image type (failed)",
                                L"03.bmp: "}));
 }
+
+QV_TEST_STARTS_THREADS(CToolContactSheetTest, ASheetThatCannotBeWrittenIsReportedAndItsNumberIsNotReused);
 
 TEST_F(CToolContactSheetTest, ASheetThatCannotBeWrittenIsReportedAndItsNumberIsNotReused)
 {
@@ -179,6 +188,8 @@ TEST_F(CToolContactSheetTest, AnOutputFolderThatCannotBeMadeEndsTheRunWithItsErr
     EXPECT_EQ(boxes.shown[0].style, MB_OK | MB_ICONHAND | MB_HELP);
     EXPECT_TRUE(tool->GetItems().empty());
 }
+
+QV_TEST_STARTS_THREADS(CToolContactSheetTest, TheSheetsDropPageNumbersAndMarginsAndTheNameComesWithANumberAppended);
 
 TEST_F(CToolContactSheetTest, TheSheetsDropPageNumbersAndMarginsAndTheNameComesWithANumberAppended)
 {

@@ -9,6 +9,7 @@
 #include "base/recording_message_box_host.h"
 #include "tools/recording_tool.h"
 #include "tools/tool_folder_fixture.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -100,6 +101,8 @@ TEST_F(CToolWizardTest, SelectedOnlyEntersASelectedSubFolderWholeWhenRecursing)
         EXPECT_TRUE(tool.GetRelativePath().empty());
     }
 }
+
+QV_TEST_STARTS_THREADS(CToolWizardTest, ALinkLoopEndsAndNoFolderIsEnteredTwice);
 
 TEST_F(CToolWizardTest, ALinkLoopEndsAndNoFolderIsEnteredTwice)
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/draw_target.h"
+#include "support/test_labels.h"
 
 namespace QV {
 namespace {
@@ -132,6 +133,8 @@ protected:
     IProperty* categoryA = nullptr;
     IProperty* categoryB = nullptr;
 };
+
+QV_SUITE_STARTS_THREADS(PropertyListModelTest);
 
 TEST_F(PropertyListModelTest, PressStartsADragOnlyExactlyOnTheDivider)
 {

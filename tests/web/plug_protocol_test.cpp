@@ -13,6 +13,7 @@
 #include "web/recording_protocol_sink.h"
 #include "web/web.h"
 #include "web/web_buffer.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -177,6 +178,8 @@ TEST(CPlugProtocol, ParsesThePageNameAndTheQuery)
     }
 }
 
+QV_TEST_STARTS_THREADS(CPlugProtocolTest, ARequestReportsItsProgressItsTypeAndEveryChunk);
+
 TEST_F(CPlugProtocolTest, ARequestReportsItsProgressItsTypeAndEveryChunk)
 {
     const struct {
@@ -222,6 +225,8 @@ TEST_F(CPlugProtocolTest, ARequestReportsItsProgressItsTypeAndEveryChunk)
     }
 }
 
+QV_TEST_STARTS_THREADS(CPlugProtocolTest, ReadIsPendingUntilBytesAreQueuedAndEndsAfterTheLast);
+
 TEST_F(CPlugProtocolTest, ReadIsPendingUntilBytesAreQueuedAndEndsAfterTheLast)
 {
     char out[8];
@@ -263,6 +268,8 @@ TEST_F(CPlugProtocolTest, AnAddressOnlyParsedProducesNothingAndItsGeneratorGoesW
     protocol->Terminate(0);
 }
 
+QV_TEST_STARTS_THREADS(CPlugProtocolTest, AForcedAsynchronousStartContinuesOnTheViewsCall);
+
 TEST_F(CPlugProtocolTest, AForcedAsynchronousStartContinuesOnTheViewsCall)
 {
     ASSERT_EQ(Start(L"QV231:///Pieces?sizes=3", PI_FORCE_ASYNC), E_PENDING);
@@ -283,6 +290,8 @@ TEST_F(CPlugProtocolTest, AForcedAsynchronousStartContinuesOnTheViewsCall)
     protocol->Terminate(0);
 }
 
+QV_TEST_STARTS_THREADS(CPlugProtocolTest, AbortReportsItsReasonOrAbort);
+
 TEST_F(CPlugProtocolTest, AbortReportsItsReasonOrAbort)
 {
     const struct {
@@ -297,6 +306,8 @@ TEST_F(CPlugProtocolTest, AbortReportsItsReasonOrAbort)
         protocol->Terminate(0);
     }
 }
+
+QV_TEST_STARTS_THREADS(CPlugProtocolTest, AFailedGeneratorStillEndsItsPageWithTheFailureLine);
 
 TEST_F(CPlugProtocolTest, AFailedGeneratorStillEndsItsPageWithTheFailureLine)
 {
@@ -317,6 +328,8 @@ TEST_F(CPlugProtocolTest, AFailedGeneratorStillEndsItsPageWithTheFailureLine)
     CPlugProtocol::WaitForGenerations();
     EXPECT_EQ(g_liveGenerators, 0);
 }
+
+QV_TEST_STARTS_THREADS(CPlugProtocolTest, AfterTerminateNothingIsReportedAndTheGeneratorRunsToItsEnd);
 
 TEST_F(CPlugProtocolTest, AfterTerminateNothingIsReportedAndTheGeneratorRunsToItsEnd)
 {

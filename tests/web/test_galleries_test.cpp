@@ -19,6 +19,7 @@
 #include "tools/tool_folder_fixture.h"
 #include "web/html_page.h"
 #include "web/template_sets.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -50,6 +51,8 @@ protected:
 
     fx::TempFolder output;
 };
+
+QV_TEST_STARTS_THREADS(CTestGalleriesTest, EverySetGetsAGalleryInEachLayoutAndEveryLinkResolves);
 
 TEST_F(CTestGalleriesTest, EverySetGetsAGalleryInEachLayoutAndEveryLinkResolves)
 {

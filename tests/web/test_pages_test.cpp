@@ -23,6 +23,7 @@
 #include "web/recording_protocol_sink.h"
 #include "web/web.h"
 #include "web/web_buffer.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -98,6 +99,8 @@ protected:
 
 constexpr const char* kChecks[] = {"Test Saving Images", "Test Image MetaData", "Test Loss-less Jpeg",
                                    "Test Serialize", "Test Search"};
+
+QV_SUITE_STARTS_THREADS(TestPagesTest);
 
 TEST_F(TestPagesTest, WithEveryFormatTheReportHoldsOnlyHeadingsAndTheFormatTables)
 {

@@ -27,6 +27,7 @@
 #include "ui/dialogs/sort_choice.h"
 #include "web/html_page.h"
 #include "web/output_paths.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -238,6 +239,8 @@ TEST_F(CToolWebTest, ASetWithoutThumbnailsWritesNoneButItsPagesStillNameThem)
     EXPECT_EQ(ThumbnailLinks(Parsed("index.html")), 2);
 }
 
+QV_TEST_STARTS_THREADS(CToolWebTest, SubFoldersAreWrittenBelowWithWebNames);
+
 TEST_F(CToolWebTest, SubFoldersAreWrittenBelowWithWebNames)
 {
     WritePhotos(2);
@@ -254,6 +257,8 @@ TEST_F(CToolWebTest, SubFoldersAreWrittenBelowWithWebNames)
     ExpectEveryLinkResolves(tool->Home);
     EXPECT_TRUE(tool->GetRelativePath().empty());
 }
+
+QV_TEST_STARTS_THREADS(CToolWebTest, EveryLinkResolvesWhateverTheNameOptionsAndTheNamesAre);
 
 TEST_F(CToolWebTest, EveryLinkResolvesWhateverTheNameOptionsAndTheNamesAre)
 {
@@ -329,6 +334,8 @@ TEST_F(CToolWebTest, AFolderThatCannotBeMadeIsNamedAndNothingIsWritten)
         << WideToUtf8(boxes.shown[0].text);
     EXPECT_EQ(Written(), (std::vector<std::string>{"index"}));
 }
+
+QV_TEST_STARTS_THREADS(CToolWebTest, ACancelInASubFolderStopsTheWholeGallery);
 
 TEST_F(CToolWebTest, ACancelInASubFolderStopsTheWholeGallery)
 {

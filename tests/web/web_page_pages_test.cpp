@@ -19,6 +19,7 @@
 #include "platform/text.h"
 #include "web/address_policy.h"
 #include "web/recording_gallery_client.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -240,6 +241,8 @@ TEST_F(CWebPagePagesTest, ImagePagesShowThePictureItsNeighboursAndTheWayUp)
     EXPECT_FALSE(Page(0)->RenderImagePage(policy, photos, L"gone.png", 0, missing));
 }
 
+QV_TEST_STARTS_THREADS(CWebPagePagesTest, TheAlternativeTextIsTheTitleOrTheNameEscapedOnce);
+
 TEST_F(CWebPagePagesTest, TheAlternativeTextIsTheTitleOrTheNameEscapedOnce)
 {
     Picture("plain & simple.png");
@@ -327,6 +330,8 @@ TEST_F(CWebPagePagesTest, AFrameHostFramesTheFirstIndexPage)
                                 QV::XmlEscape(policy.ImagePage(Photos(), L"a.png", true)) + L"|2000|0|150|" +
                                 QV::XmlEscape(policy.AuxiliaryFile(L"style.css", true)));
 }
+
+QV_TEST_STARTS_THREADS(CWebPagePagesTest, ThumbnailPicturesCarryTheBackground);
 
 TEST_F(CWebPagePagesTest, ThumbnailPicturesCarryTheBackground)
 {
@@ -430,6 +435,8 @@ TEST_F(CWebPageWriteGalleryTest, AnEmptyFolderGetsOnlyItsFrameHostAndTheSetsFile
     EXPECT_TRUE(client.Of(L"WriteThumbnail").empty());
     EXPECT_EQ(client.Of(L"WriteIndexPage").size(), 1u);
 }
+
+QV_TEST_STARTS_THREADS(CWebPageWriteGalleryTest, ACancelInsideASubFolderEndsTheWholeWalk);
 
 TEST_F(CWebPageWriteGalleryTest, ACancelInsideASubFolderEndsTheWholeWalk)
 {

@@ -19,6 +19,7 @@
 #include "web/recording_gallery_client.h"
 #include "web/test_gallery_policy.h"
 #include "web/url_properties.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -105,6 +106,8 @@ TEST_F(CWebPageTemplatesTest, TheProgramShipsItsSetsStyleSheetsAndScript)
     EXPECT_EQ(Loaded(6)->GetTemplateSet().pictureBackground, 0xFFFFFFu);
 }
 
+QV_TEST_STARTS_THREADS(CWebPageTemplatesTest, EveryPreviewPageParsesAndItsNamesStayTextAndLink);
+
 TEST_F(CWebPageTemplatesTest, EveryPreviewPageParsesAndItsNamesStayTextAndLink)
 {
     const std::wstring photos = temp.Wide("photos");
@@ -162,6 +165,8 @@ TEST_F(CWebPageTemplatesTest, EveryPreviewPageParsesAndItsNamesStayTextAndLink)
         }
     }
 }
+
+QV_TEST_STARTS_THREADS(CWebPageTemplatesTest, EveryWrittenPageParses);
 
 TEST_F(CWebPageTemplatesTest, EveryWrittenPageParses)
 {

@@ -20,11 +20,19 @@
 #include <wx/debug.h>
 #include <wx/init.h>
 
+#include "support/test_labels.h"
+
 namespace QV::Test {
 
 class WxTestEnvironment : public ::testing::Environment {
 public:
-    explicit WxTestEnvironment(const char* programName) : m_programName(programName) {}
+    explicit WxTestEnvironment(const char* programName) : m_programName(programName)
+    {
+        // The toolkit starts threads of its own as windows are shown (GDBus,
+        // the settings store, the accessibility bridge): every window test
+        // runs under ThreadSanitizer.
+        AddTestLabel(nullptr, nullptr, "threads");
+    }
 
     void SetUp() override
     {

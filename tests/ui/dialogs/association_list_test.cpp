@@ -14,6 +14,7 @@
 #include "formats/fake_loader.h"
 #include "platform/file_association.h"
 #include "platform/text.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -83,6 +84,8 @@ protected:
     // Made once the folders are known to be the test's: it writes the program's entry.
     std::optional<DesktopFileTypeDefaults> defaults;
 };
+
+QV_SUITE_STARTS_THREADS(AssociationListTest);
 
 TEST_F(AssociationListTest, TicksTheTypesTheProgramOpensWhateverTheCaseOfItsId)
 {

@@ -11,6 +11,7 @@
 #include "base/zip_reader.h"
 #include "formats/image_loader_registry.h"
 #include "tests/ui/selected_folder_fixture.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -133,6 +134,8 @@ TEST_F(CEmailTest, ZipsFilesAndFoldersIntoOneArchive)
         names.push_back(entry.name + "=" + entry.data);
     EXPECT_EQ(names, (std::vector<std::string>{"a.jpg=first", "Sub/b.jpg=second"}));
 }
+
+QV_TEST_STARTS_THREADS(CEmailTest, LinksBackToAFolderBeingAddedAreNotFollowed);
 
 // A folder holding a link to itself and one back up from a sub-folder: each
 // file goes once, attached or zipped.

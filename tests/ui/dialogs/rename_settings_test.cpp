@@ -5,6 +5,7 @@
 #include "base/application.h"
 #include "base/property_archive_registry.h"
 #include "tests/ui/selected_folder_fixture.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -107,6 +108,8 @@ TEST_F(RenameSettingsTest, DefaultsWithoutStoredValuesAndKeepsWhatIsStored)
     EXPECT_EQ(stored.Start, 1);  // the start is never taken from the settings
 }
 
+QV_TEST_STARTS_THREADS(RenameSettingsTest, NumbersTheSelectionInFolderOrder);
+
 TEST_F(RenameSettingsTest, NumbersTheSelectionInFolderOrder)
 {
     for (const char* name : {"a.jpg", "b.png", "c.jpg", "d.jpg"})
@@ -115,6 +118,8 @@ TEST_F(RenameSettingsTest, NumbersTheSelectionInFolderOrder)
     EXPECT_EQ(Names(), (std::vector<std::string>{"File0001.jpg", "File0002.png", "File0003.jpg", "d.jpg"}));
     EXPECT_TRUE(status.errors.empty());
 }
+
+QV_TEST_STARTS_THREADS(RenameSettingsTest, ATemplateWithoutNumberRenamesOnlyTheFirst);
 
 TEST_F(RenameSettingsTest, ATemplateWithoutNumberRenamesOnlyTheFirst)
 {
@@ -126,6 +131,8 @@ TEST_F(RenameSettingsTest, ATemplateWithoutNumberRenamesOnlyTheFirst)
     EXPECT_EQ(fx::ReadText(files.path / "Same.jpg"), "a.jpg");
 }
 
+QV_TEST_STARTS_THREADS(RenameSettingsTest, ATargetOutsideTheSelectionStaysAndEveryItemFails);
+
 TEST_F(RenameSettingsTest, ATargetOutsideTheSelectionStaysAndEveryItemFails)
 {
     for (const char* name : {"a.jpg", "b.jpg", "File1.jpg"})
@@ -135,6 +142,8 @@ TEST_F(RenameSettingsTest, ATargetOutsideTheSelectionStaysAndEveryItemFails)
     EXPECT_EQ(fx::ReadText(files.path / "File1.jpg"), "File1.jpg");
     EXPECT_EQ(status.errors.size(), 2u);
 }
+
+QV_TEST_STARTS_THREADS(RenameSettingsTest, ATemplateThatLeavesTheFolderIsRefused);
 
 TEST_F(RenameSettingsTest, ATemplateThatLeavesTheFolderIsRefused)
 {
@@ -149,6 +158,8 @@ TEST_F(RenameSettingsTest, ATemplateThatLeavesTheFolderIsRefused)
     EXPECT_TRUE(std::filesystem::is_empty(files.path / "Sub"));
 }
 
+QV_TEST_STARTS_THREADS(RenameSettingsTest, FoldersArePassedOver);
+
 TEST_F(RenameSettingsTest, FoldersArePassedOver)
 {
     std::filesystem::create_directory(files.path / "Folder");
@@ -158,6 +169,8 @@ TEST_F(RenameSettingsTest, FoldersArePassedOver)
     EXPECT_EQ(Names(), (std::vector<std::string>{"Folder", "P1.jpg", "P2.jpg"}));
     EXPECT_TRUE(status.errors.empty());
 }
+
+QV_TEST_STARTS_THREADS(RenameSettingsTest, CancelStopsTheJobAfterTheCurrentItem);
 
 TEST_F(RenameSettingsTest, CancelStopsTheJobAfterTheCurrentItem)
 {

@@ -5,6 +5,7 @@
 #include "tests/ui/frames/fake_frame_parent.h"
 #include "tests/ui/frames/fixed_frame.h"
 #include "tests/ui/frames/frame_paint.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ TEST_F(FrameBulletTest, IsAsHighAsThePictureOrTheLink)
         EXPECT_EQ(bullet.link.given.left, 18) << c.linkHeight;
     }
 }
+
+QV_TEST_STARTS_THREADS(FrameBulletTest, CommandDrawsItsPictureAndSendsOnAClickAnywhereOnIt);
 
 TEST_F(FrameBulletTest, CommandDrawsItsPictureAndSendsOnAClickAnywhereOnIt)
 {

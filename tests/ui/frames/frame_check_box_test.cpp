@@ -4,6 +4,7 @@
 
 #include "tests/ui/frames/fake_frame_parent.h"
 #include "tests/ui/frames/frame_paint.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ protected:
     bool setting = false;
     FrameCheckBox box{&parent, &setting, L"Show histogram"};
 };
+
+QV_SUITE_STARTS_THREADS(FrameCheckBoxTest);
 
 TEST_F(FrameCheckBoxTest, IsFourPixelsHigherThanItsLabelAndSpansThePlace)
 {

@@ -10,6 +10,7 @@
 #include "base/process_globals.h"
 #include "tests/ui/frames/fake_frame_parent.h"
 #include "tests/ui/frames/frame_paint.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -53,6 +54,8 @@ TEST_F(FrameDelayTest, ShowsTheSettingAndTheSliderOverZeroToThirty)
     }
 }
 
+QV_TEST_STARTS_THREADS(FrameDelayTest, LabelAndValueColumnsAreEquallyWide);
+
 // The label and value columns are as wide as the label; the slider takes
 // what is left and overhangs the 16-pixel row.
 TEST_F(FrameDelayTest, LabelAndValueColumnsAreEquallyWide)
@@ -80,6 +83,8 @@ TEST_F(FrameDelayTest, LabelAndValueColumnsAreEquallyWide)
     EXPECT_EQ(delay.slider.rect.right, 10 + w);
 }
 
+QV_TEST_STARTS_THREADS(FrameDelayTest, DraggingWritesTheSettingAndTheText);
+
 TEST_F(FrameDelayTest, DraggingWritesTheSettingAndTheText)
 {
     SetDelay(5);
@@ -99,6 +104,8 @@ TEST_F(FrameDelayTest, DraggingWritesTheSettingAndTheText)
         rowRepainted = rowRepainted || SameRect(r, delay.rect);
     EXPECT_TRUE(rowRepainted);
 }
+
+QV_TEST_STARTS_THREADS(FrameDelayTest, DraggingWhileAWorkerReadsTheDelay);
 
 // The decode worker reads the delay while the slider is dragged: the write
 // goes under the settings lock (ThreadSanitizer reports it otherwise), and

@@ -11,6 +11,7 @@
 #include "tests/ui/frames/frame_paint.h"
 #include "ui/flickr_services.h"
 #include "ui/frames/frame_visitor.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -43,6 +44,8 @@ struct Values {
 
 Values Of(const FrameGroup& group) { return Values{group.opacity.value, group.expansion.value}; }
 
+QV_TEST_STARTS_THREADS(FrameGroupTest, HoverFadesInTwiceAsFastAsItFadesOut);
+
 TEST_F(FrameGroupTest, HoverFadesInTwiceAsFastAsItFadesOut)
 {
     FrameGroup group(&parent, L"Panel");
@@ -70,6 +73,8 @@ TEST_F(FrameGroupTest, HoverFadesInTwiceAsFastAsItFadesOut)
     EXPECT_EQ(parent.invalidated.size(), repaints);
 }
 
+QV_TEST_STARTS_THREADS(FrameGroupTest, LeavingAndComingBackMidAnimationReversesFromTheCurrentValues);
+
 TEST_F(FrameGroupTest, LeavingAndComingBackMidAnimationReversesFromTheCurrentValues)
 {
     FrameGroup group(&parent, L"Panel");
@@ -84,6 +89,8 @@ TEST_F(FrameGroupTest, LeavingAndComingBackMidAnimationReversesFromTheCurrentVal
     group.OnActivate(nullptr, true);
     EXPECT_EQ(Of(group), (Values{192, 80}));
 }
+
+QV_TEST_STARTS_THREADS(FrameGroupTest, LinksWiderThanTheRoomBesideTheTitleMoveUnderIt);
 
 TEST_F(FrameGroupTest, LinksWiderThanTheRoomBesideTheTitleMoveUnderIt)
 {
@@ -143,6 +150,8 @@ TEST_F(FrameGroupTest, AnimatedRectanglesByAnchor)
     }
 }
 
+QV_TEST_STARTS_THREADS(FrameGroupTest, ThePanelIsBlendedIntoItsAnimatedRectangleOnly);
+
 TEST_F(FrameGroupTest, ThePanelIsBlendedIntoItsAnimatedRectangleOnly)
 {
     FrameGroup group(&parent, L"Panel");
@@ -163,6 +172,8 @@ TEST_F(FrameGroupTest, ThePanelIsBlendedIntoItsAnimatedRectangleOnly)
     full.Paint(group);
     EXPECT_NE(full.At(group.rect.right - 1, group.rect.bottom - 1), full.Background());
 }
+
+QV_TEST_STARTS_THREADS(FrameGroupTest, TheStartPagePutsHelpAcrossAndMoodAndTipSideBySide);
 
 TEST_F(FrameGroupTest, TheStartPagePutsHelpAcrossAndMoodAndTipSideBySide)
 {
@@ -200,6 +211,8 @@ TEST_F(FrameGroupTest, TheTipIsOneOfTheSix)
     EXPECT_EQ(texts.size(), 6u);
     EXPECT_TRUE(texts.count(L"Pressing space will move to the next image in a slide show"));
 }
+
+QV_TEST_STARTS_THREADS(FrameGroupTest, TheMoodSliderAndTheBlackCheckBoxesChangeTheSharedColours);
 
 TEST_F(FrameGroupTest, TheMoodSliderAndTheBlackCheckBoxesChangeTheSharedColours)
 {
@@ -271,6 +284,8 @@ TEST_F(FrameGroupTest, ThePictureOfInterestFollowsItsEventAndOffersDownloadForJp
     }
     QV::InstallFlickrServices(QV::FlickrServices{});
 }
+
+QV_TEST_STARTS_THREADS(FrameGroupTest, ThePictureOfInterestStandsFourPixelsAboveTheClientBottom);
 
 TEST_F(FrameGroupTest, ThePictureOfInterestStandsFourPixelsAboveTheClientBottom)
 {

@@ -8,6 +8,7 @@
 #include "tests/ui/frames/fake_frame_parent.h"
 #include "tests/ui/frames/frame_paint.h"
 #include "ui/frames/frame_visitor.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ protected:
     FakeFrameParent parent;
     const RECT place{10, 20, 310, 400};
 };
+
+QV_TEST_STARTS_THREADS(FrameTextTest, TextTakesItsMeasuredSizeAtTheTopLeftCorner);
 
 TEST_F(FrameTextTest, TextTakesItsMeasuredSizeAtTheTopLeftCorner)
 {
@@ -46,6 +49,8 @@ TEST_F(FrameTextTest, TextTakesItsMeasuredSizeAtTheTopLeftCorner)
     EXPECT_GT(QV::RectHeight(narrow.rect), QV::RectHeight(text.rect));
 }
 
+QV_TEST_STARTS_THREADS(FrameTextTest, EmptyTextsTakeNoRoomButTheEditableTextShowsItsPrompt);
+
 TEST_F(FrameTextTest, EmptyTextsTakeNoRoomButTheEditableTextShowsItsPrompt)
 {
     FrameText text(&parent);
@@ -64,6 +69,8 @@ TEST_F(FrameTextTest, EmptyTextsTakeNoRoomButTheEditableTextShowsItsPrompt)
     description.text = L"A bridge";
     EXPECT_EQ(description.GetDisplayText(), L"A bridge");
 }
+
+QV_TEST_STARTS_THREADS(FrameTextTest, TextIsDrawnInThePanelTextColourInsideItsRectangle);
 
 TEST_F(FrameTextTest, TextIsDrawnInThePanelTextColourInsideItsRectangle)
 {
