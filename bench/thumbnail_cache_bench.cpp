@@ -10,13 +10,19 @@
 // cache's writes and hits are also set against SQLite's bare prepared
 // statements on the same blobs in the same schema (CPU seconds, since the
 // machine may be shared): "writes_over_bare" and "hits_over_bare" are the
-// cache's rate as a share of the bare statements' rate.
+// cache's rate as a share of the bare statements' rate. While another process
+// holds the cache's file locked, a lookup misses at once instead of waiting for
+// the file (goal: within 50 ms): "held_miss_ms" is its wall time, and
+// "held_miss_over_free_hit" that time over a hit in the same cache unlocked.
 // Everything is made by the benchmark in a temporary folder.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -383,6 +389,96 @@ void BM_VipsThumbnail(benchmark::State& state) { RunVips(state, nullptr, &g_vips
 
 void BM_VipsThumbnailOneThread(benchmark::State& state) { RunVips(state, "1", &g_vipsOneThreadPerCpuSecond); }
 
+double g_freeHitSeconds = 0;
+double g_heldMissSeconds = 0;
+
+// Another process that takes SQLite's exclusive lock on the file, says so
+// through a pipe, and keeps the lock until its other pipe is closed.
+class LockHolder {
+public:
+    explicit LockHolder(const std::string& file)
+    {
+        int toParent[2];
+        int fromParent[2];
+        if (::pipe(toParent) != 0 || ::pipe(fromParent) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(toParent[0]);
+            ::close(fromParent[1]);
+            sqlite3* db = nullptr;
+            if (sqlite3_open(file.c_str(), &db) != SQLITE_OK ||
+                sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+                ::_exit(1);
+            const char locked = 'L';
+            if (::write(toParent[1], &locked, 1) != 1)
+                ::_exit(1);
+            char byte = 0;
+            while (::read(fromParent[0], &byte, 1) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(toParent[1]);
+        ::close(fromParent[0]);
+        m_release = fromParent[1];
+        char byte = 0;
+        m_locked = ::read(toParent[0], &byte, 1) == 1 && byte == 'L';
+        ::close(toParent[0]);
+    }
+    ~LockHolder()
+    {
+        if (m_release >= 0)
+            ::close(m_release);
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+    bool Locked() const { return m_locked; }
+
+private:
+    pid_t m_pid = -1;
+    int m_release = -1;
+    bool m_locked = false;
+};
+
+// Lookups of a stored row in a small cache, first with the file free (a hit),
+// then while another process holds it (a miss that must not wait).
+void LookupsOfAStoredRow(benchmark::State& state, bool held, double* seconds)
+{
+    const std::filesystem::path file = Space().root / "held.DB3";
+    std::filesystem::remove(file);
+    QV::ThumbnailCache cache(QV::Platform::FileNameToWide(file.string()));
+    cache.Store(Key(1), *ItemWith(Thumbnail(1), 1001));
+    cache.GetWriter().WritePending();
+    std::unique_ptr<LockHolder> holder;
+    if (held) {
+        holder = std::make_unique<LockHolder>(file.string());
+        if (!holder->Locked()) {
+            state.SkipWithError("the other process could not lock the file");
+            return;
+        }
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        QV::ScopeObj<QV::FolderItem> probe;
+        probe.m_lastWriteTime = QV::Platform::TicksToFileTime(1001);
+        if (cache.Lookup(Key(1), probe) == held)
+            state.SkipWithError(held ? "a lookup found the row in a held file" : "a stored row was not found");
+    }
+    *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+               static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_CacheLookupFreeFile(benchmark::State& state) { LookupsOfAStoredRow(state, false, &g_freeHitSeconds); }
+
+void BM_CacheLookupHeldFile(benchmark::State& state)
+{
+    LookupsOfAStoredRow(state, true, &g_heldMissSeconds);
+    state.counters["held_miss_ms"] = g_heldMissSeconds * 1000;
+}
+
 // Ours over the peer's files per CPU second: above 1 means faster per core.
 void BM_Ratios(benchmark::State& state)
 {
@@ -396,6 +492,8 @@ void BM_Ratios(benchmark::State& state)
         state.counters["writes_over_bare"] = g_bareWriteCpu / g_writeCpu;
     if (g_hitCpu > 0 && g_bareHitCpu > 0)
         state.counters["hits_over_bare"] = g_bareHitCpu / g_hitCpu;
+    if (g_freeHitSeconds > 0 && g_heldMissSeconds > 0)
+        state.counters["held_miss_over_free_hit"] = g_heldMissSeconds / g_freeHitSeconds;
 }
 
 } // namespace
@@ -403,6 +501,8 @@ void BM_Ratios(benchmark::State& state)
 BENCHMARK(BM_CacheLookupHit);
 BENCHMARK(BM_BareSelectHit);
 BENCHMARK(BM_CacheLookupMiss);
+BENCHMARK(BM_CacheLookupFreeFile)->UseRealTime();
+BENCHMARK(BM_CacheLookupHeldFile)->UseRealTime();
 BENCHMARK(BM_StoredThumbnailInPlace);
 BENCHMARK(BM_StoredThumbnailThroughZlib);
 BENCHMARK(BM_CacheBatchedWrites)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 
 #include "base/process_globals.h"
 #include "base/stream_blob.h"
+#include "formats/loader_texts.h"
 #include "platform/text.h"
 
 namespace QV {
@@ -80,7 +81,6 @@ void AssignLoaderRef(QV::IImageLoader*& slot, QV::IImageLoader* loader)
 }
 
 namespace {
-constexpr UINT kCanceledText = 121;  // "Canceled!"
 }
 
 std::wstring DamagedStatistics(const std::wstring& statistics, const std::string& message)
@@ -88,7 +88,7 @@ std::wstring DamagedStatistics(const std::wstring& statistics, const std::string
     return statistics + L", damaged: " + QV::Platform::Utf8ToWide(message);
 }
 
-void ReportCancelled(QV::IStatus& status) { status.SetItemError(g_Application.GetString(kCanceledText)); }
+void ReportCancelled(QV::IStatus& status) { status.SetItemError(g_Application.GetString(QV::kCanceledTextId)); }
 
 bool CopyImageToSink(const QV::Image& image, QV::IImageStream& sink, QV::IStatus& status)
 {

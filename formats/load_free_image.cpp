@@ -12,6 +12,7 @@
 #include "base/text_format.h"
 #include "formats/byte_reader.h"
 #include "formats/free_image_helper.h"
+#include "formats/loader_texts.h"
 #include "imaging/image_surface_lock.h"
 #include "imaging/pixel_budget.h"
 #include "platform/freeimage.h"
@@ -20,9 +21,6 @@
 namespace {
 
 using QV::Platform::FreeImageBitmap;
-
-// String 432: "Encoding %s".
-constexpr unsigned kEncodingText = 432;
 
 // The RAW plug-in's flag: the camera's embedded preview instead of the raw data.
 constexpr int kRawPreviewFlag = 1;
@@ -743,7 +741,7 @@ int SaveFlags(FREE_IMAGE_FORMAT format)
 
 bool CLoadFreeImage::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status)
 {
-    status.SetStatusText(QV::FormatResourceString(kEncodingText, m_description));
+    status.SetStatusText(QV::FormatResourceString(QV::kEncodingTextId, m_description));
     if (image.Pages.empty() || m_format < 0)
         return false;
     FreeImageBitmap bitmap = PageToBitmap(image.GetFirstPage());

@@ -22,7 +22,7 @@ uint32_t BlendHalves(uint32_t shown, uint32_t next)
     return ((sum + 0x00010001 + ((sum >> 8) & kLow)) >> 8) & kLow;
 }
 
-void BlendRow(uint32_t* shown, const uint32_t* next, LONG count)
+void FadeRowStep(uint32_t* shown, const uint32_t* next, LONG count)
 {
     constexpr uint32_t kLow = 0x00FF00FF;
     for (LONG i = 0; i < count; ++i) {
@@ -68,7 +68,7 @@ void FadeStep(OffscreenDC& shown, OffscreenDC& newPicture)
     RenderSurface& shownSurface = shown.GetRender().GetSurface();
     RenderSurface& newSurface = newPicture.GetRender().GetSurface();
     for (LONG y = area.top; y < area.bottom; ++y)
-        BlendRow(shownSurface.GetRow(y - to.top) + (area.left - to.left),
+        FadeRowStep(shownSurface.GetRow(y - to.top) + (area.left - to.left),
                  newSurface.GetRow(y - from.top) + (area.left - from.left), area.right - area.left);
 }
 

@@ -12,7 +12,7 @@ namespace QV::Platform {
 namespace {
 
 cairo_surface_t* Surface(void* surface) { return static_cast<cairo_surface_t*>(surface); }
-cairo_t* Cairo(void* cairo) { return static_cast<cairo_t*>(cairo); }
+cairo_t* PdfCairo(void* cairo) { return static_cast<cairo_t*>(cairo); }
 
 void ThrowOnError(cairo_status_t status)
 {
@@ -32,9 +32,9 @@ PdfDocument::PdfDocument(Writer writer, double widthPoints, double heightPoints)
     , m_surface(cairo_pdf_surface_create_for_stream(&WriteTo, &m_writer, widthPoints, heightPoints))
     , m_cairo(cairo_create(Surface(m_surface)))
 {
-    const cairo_status_t status = cairo_status(Cairo(m_cairo));
+    const cairo_status_t status = cairo_status(PdfCairo(m_cairo));
     if (status != CAIRO_STATUS_SUCCESS) {
-        cairo_destroy(Cairo(m_cairo));
+        cairo_destroy(PdfCairo(m_cairo));
         cairo_surface_destroy(Surface(m_surface));
         ThrowOnError(status);
     }
@@ -44,7 +44,7 @@ PdfDocument::~PdfDocument()
 {
     if (!m_finished)
         cairo_surface_finish(Surface(m_surface));
-    cairo_destroy(Cairo(m_cairo));
+    cairo_destroy(PdfCairo(m_cairo));
     cairo_surface_destroy(Surface(m_surface));
 }
 
@@ -58,11 +58,11 @@ void PdfDocument::SetPageSize(double widthPoints, double heightPoints)
     cairo_pdf_surface_set_size(Surface(m_surface), widthPoints, heightPoints);
 }
 
-void PdfDocument::ShowPage() { cairo_show_page(Cairo(m_cairo)); }
+void PdfDocument::ShowPage() { cairo_show_page(PdfCairo(m_cairo)); }
 
 void PdfDocument::Finish()
 {
-    ThrowOnError(cairo_status(Cairo(m_cairo)));
+    ThrowOnError(cairo_status(PdfCairo(m_cairo)));
     cairo_surface_finish(Surface(m_surface));
     m_finished = true;
     ThrowOnError(cairo_surface_status(Surface(m_surface)));

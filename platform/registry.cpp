@@ -13,8 +13,6 @@
 namespace QV::Platform {
 namespace {
 
-constexpr wchar_t kPathSeparator = L'\\';
-
 using Names = std::vector<std::wstring>;
 
 template <typename Map>
@@ -166,7 +164,7 @@ std::wstring RegistryKey::GetPath() const
     std::wstring path;
     for (const auto& name : m_path) {
         if (!path.empty())
-            path.push_back(kPathSeparator);
+            path.push_back(kRegistryPathSeparator);
         path += name;
     }
     return path;

@@ -6,11 +6,6 @@
 #include "platform/byte_order.h"
 
 namespace QV::Platform {
-namespace {
-
-constexpr wchar_t kPathSeparator = L'\\';
-
-} // namespace
 
 wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
 
@@ -25,7 +20,7 @@ RegistryKeyPath SplitRegistryPath(std::wstring_view path)
     RegistryKeyPath parts;
     std::size_t start = 0;
     while (start <= path.size()) {
-        std::size_t end = path.find(kPathSeparator, start);
+        std::size_t end = path.find(kRegistryPathSeparator, start);
         if (end == std::wstring_view::npos)
             end = path.size();
         if (end > start)

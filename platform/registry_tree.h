@@ -38,6 +38,9 @@ struct RegistryNode {
 // Key names from the root, outermost first.
 using RegistryKeyPath = std::vector<std::wstring>;
 
+// What separates the key names of a path written as one string.
+constexpr wchar_t kRegistryPathSeparator = L'\\';
+
 // The names of a path joined by '\\'; empty names (doubled separators) are dropped.
 RegistryKeyPath SplitRegistryPath(std::wstring_view path);
 RegistryKeyPath JoinRegistryPaths(const RegistryKeyPath& base, const RegistryKeyPath& more);

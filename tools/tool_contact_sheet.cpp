@@ -23,7 +23,7 @@ constexpr unsigned kAllId = 461;
 constexpr unsigned kDefaultBaseNameId = 517;
 
 constexpr const wchar_t* kOptionsSection = L"Options";
-constexpr COLORREF kBlack = 0;
+constexpr COLORREF kSheetTextColour = 0;
 
 // A bitmap's own resolution, as the screen's: text and bands come out at the
 // sizes they have on screen.
@@ -121,7 +121,7 @@ bool CToolContactSheet::StartSheet()
     QV::Platform::CairoDC dc(m_sheet->GetSurface().GetBits(), SheetWidth, SheetHeight);
     dc.FillSolidRect(page, m_job.ColorBackGround);
     dc.FillSolidRect(m_job.GetPrintableRect(), m_job.ColorBackGround);
-    dc.SetTextColor(kBlack);
+    dc.SetTextColor(kSheetTextColour);
     m_job.DrawHeaderFooter(dc, 0);
     return true;
 }
@@ -138,7 +138,7 @@ bool CToolContactSheet::ProcessFile(QV::FolderItem& item, QV::IStatus& status)
     const POINT origin = m_job.GetCellOrigin(m_cell);
     {
         QV::Platform::CairoDC dc(m_sheet->GetSurface().GetBits(), SheetWidth, SheetHeight);
-        dc.SetTextColor(kBlack);
+        dc.SetTextColor(kSheetTextColour);
         m_job.DrawCell(dc, std::move(image), item, origin.x, origin.y);
     }
     if (++m_cell < GetCellsPerSheet())

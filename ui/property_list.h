@@ -11,6 +11,7 @@
 #include "imaging/render.h"
 #include "platform/font.h"
 #include "ui/property.h"
+#include "ui/virtual_keys.h"
 
 namespace QV {
 
@@ -26,10 +27,7 @@ constexpr int kPropertyGutter = 16;
 // How far inside the client area a dragged divider stays.
 constexpr int kDividerMargin = 10;
 
-// Keys the list reacts to.
-constexpr UINT VK_TAB = 9;
-constexpr UINT VK_SPACE = 32;
-constexpr UINT VK_F2 = 113;
+// The list reacts to VK_TAB, VK_SPACE and VK_F2 (ui/virtual_keys.h).
 
 // What the list model needs of its window.
 class IPropertyListHost {

@@ -44,7 +44,7 @@ constexpr const wchar_t* kAutoRunText = L"[autorun]\r\nopen=start {{IndexName}}\
 // The arrange-by keys the gallery can be ordered by.
 constexpr int32_t kSortKeys[] = {0, 1, 2, 3, 4, 5, 6, 7, 17};
 
-std::wstring FileNameOf(std::wstring path)
+std::wstring SourceFileName(std::wstring path)
 {
     QV::StripToFileName(path);
     return path;
@@ -360,7 +360,7 @@ bool CToolWeb::CopyOver(const std::wstring& source, const std::wstring& target)
 bool CToolWeb::CopyFile(const std::wstring& source, int)
 {
     std::wstring target = OutputFolder;
-    QV::AppendPath(target, FinishName(FileNameOf(source)));
+    QV::AppendPath(target, FinishName(SourceFileName(source)));
     return CopyOver(source, InAuxiliaryFolder(target));
 }
 

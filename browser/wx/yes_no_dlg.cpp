@@ -10,8 +10,8 @@
 namespace {
 
 // The dialog's size, and the picture's, in dialog units.
-constexpr int kWidthDialogUnits = 243;
-constexpr int kHeightDialogUnits = 162;
+constexpr int kYesNoWidthDialogUnits = 243;
+constexpr int kYesNoHeightDialogUnits = 162;
 constexpr int kPreviewDialogUnits = 80;
 
 } // namespace
@@ -60,7 +60,7 @@ void CYesNoDlg::BuildControls()
                                 .orientation = wxVERTICAL};
     all->Add(QV::MakeButtonRow(*this, answers), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, Gap(QV::Spacing::Margin));
 
-    const wxSize size = ConvertDialogToPixels(wxSize(kWidthDialogUnits, kHeightDialogUnits));
+    const wxSize size = ConvertDialogToPixels(wxSize(kYesNoWidthDialogUnits, kYesNoHeightDialogUnits));
     question->Wrap(size.GetWidth() - previewSize.GetWidth() - 3 * Gap(QV::Spacing::Margin));
     SetSizerAndFit(all);
     wxSize best = GetBestSize();

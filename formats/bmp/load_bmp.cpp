@@ -12,6 +12,7 @@
 #include "base/exceptions.h"
 #include "base/text_format.h"
 #include "formats/byte_reader.h"
+#include "formats/loader_texts.h"
 #include "imaging/dib.h"
 #include "imaging/image.h"
 #include "imaging/image_surface_lock.h"
@@ -19,9 +20,8 @@
 
 namespace {
 
-// String 433: "%dx%dx%d Windows Bitmap"; string 432: "Encoding %s".
+// String 433: "%dx%dx%d Windows Bitmap".
 constexpr unsigned kStatisticsText = 433;
-constexpr unsigned kEncodingText = 432;
 
 constexpr std::size_t kFileHeaderBytes = 14;
 constexpr std::size_t kInfoHeaderBytes = 40;
@@ -177,7 +177,7 @@ bool CLoadBmp::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
 
 bool CLoadBmp::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status)
 {
-    status.SetStatusText(QV::FormatResourceString(kEncodingText, GetTitle()));
+    status.SetStatusText(QV::FormatResourceString(QV::kEncodingTextId, GetTitle()));
     if (image.Pages.empty())
         return false;
     const QV::Page page = image.GetFirstPage();

@@ -6,9 +6,7 @@
 namespace QV {
 namespace {
 
-constexpr std::size_t kIccChunkHeaderBytes = 14;  // "ICC_PROFILE", 0, chunk number, chunk count
-constexpr std::size_t kIccMaxChunks = 255;        // the chunk count is one byte
-constexpr std::size_t kIccMaxBytes = kIccMaxChunks * (kJpegMaxSegmentData - kIccChunkHeaderBytes);
+constexpr std::size_t kIccMaxBytes = kJpegIccMaxChunks * (kJpegMaxSegmentData - kJpegIccChunkHeaderBytes);
 
 void Fail(jpeg_compress_struct& compressor, int code)
 {

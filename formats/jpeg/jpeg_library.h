@@ -7,3 +7,7 @@
 
 #include <jpeglib.h>
 #include <jerror.h>
+
+// JFIF density units (density_unit of the library's structures).
+constexpr int kJfifDotsPerInch = 1;
+constexpr int kJfifDotsPerCentimetre = 2;

@@ -18,9 +18,6 @@ constexpr char kPhotoshopSignature[] = "Photoshop 3.0";  // 13 bytes and a zero
 constexpr std::size_t kPhotoshopSignatureBytes = 14;
 constexpr std::size_t kIptcTestBytes = 12;  // "Photoshop 3."
 constexpr std::size_t kIptcMinimumBytes = 25;
-constexpr char kIccSignature[] = "ICC_PROFILE";  // 11 bytes and a zero
-constexpr std::size_t kIccSignatureBytes = 12;
-constexpr std::size_t kIccChunkHeaderBytes = 14;  // signature, chunk number, chunk count
 
 bool StartsWith(const JpegSegment& segment, const char* bytes, std::size_t count)
 {
@@ -50,8 +47,8 @@ bool IsJpegXmpMarker(const JpegSegment& segment)
 bool IsJpegIccMarker(const JpegSegment& segment)
 {
     // FlashPix and multi-picture segments are APP2 as well, but no profile.
-    return segment.Marker == kJpegApp2 && segment.Length >= kIccChunkHeaderBytes &&
-           StartsWith(segment, kIccSignature, kIccSignatureBytes);
+    return segment.Marker == kJpegApp2 && segment.Length >= kJpegIccChunkHeaderBytes &&
+           StartsWith(segment, kJpegIccSignature, sizeof kJpegIccSignature);
 }
 
 bool IsJpegExifMarker(const JpegSegment& segment)

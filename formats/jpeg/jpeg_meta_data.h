@@ -25,6 +25,11 @@ constexpr std::size_t kJpegMaxSegmentData = 65533;
 constexpr std::size_t kJpegIptcPieceBytes = 65500;
 constexpr std::size_t kJpegIptcHeaderBytes = 26;  // "Photoshop 3.0", 0, "8BIM", 0x0404, empty name, length
 constexpr std::size_t kJpegXmpSignatureBytes = 29;
+// An ICC profile travels in APP2 chunks: "ICC_PROFILE", 0, the chunk's number
+// from 1, the chunk count; at most 255 chunks.
+constexpr char kJpegIccSignature[] = "ICC_PROFILE";  // with its zero: 12 bytes
+constexpr std::size_t kJpegIccChunkHeaderBytes = sizeof kJpegIccSignature + 2;
+constexpr std::size_t kJpegIccMaxChunks = 255;  // the chunk count is one byte
 
 // A segment as the decoder kept it.
 struct JpegSegment {

@@ -29,25 +29,17 @@
 #include "platform/large_page_buffer.h"
 #include "platform/text.h"
 #include "platform/byte_order.h"
+#include "formats/jpeg/jpeg_library.h"
+#include "formats/loader_texts.h"
 
 namespace {
 
-constexpr UINT kEncodingText = 432;   // "Encoding %s"
 constexpr UINT kTransformText = 446;  // "JPG Transform"
-constexpr UINT kCanceledText = 121;   // "Canceled!"
 
 constexpr uint8_t kStartOfImage = 0xD8;
 constexpr int kAdobeMarker = JPEG_APP0 + 14;
 
-constexpr int kDotsPerInch = 1;
-constexpr int kDotsPerCentimetre = 2;
-
-// An ICC profile travels in APP2 chunks: "ICC_PROFILE", 0, the chunk's number
-// from 1, the chunk count; at most 255 chunks.
-constexpr uint8_t kIccSignature[] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
-constexpr std::size_t kIccChunkHeaderBytes = sizeof kIccSignature + 2;
-constexpr std::size_t kIccChunkDataBytes = QV::kJpegMaxSegmentData - kIccChunkHeaderBytes;
-constexpr std::size_t kIccMaxChunks = 255;
+constexpr std::size_t kIccChunkDataBytes = QV::kJpegMaxSegmentData - QV::kJpegIccChunkHeaderBytes;
 
 // Raises the library's own error, with its message, through the codec's exit.
 [[noreturn]] void Fail(jpeg_decompress_struct& codec, int code)
@@ -398,13 +390,13 @@ public:
     void WriteIccProfile(const uint8_t* data, std::size_t length) override
     {
         const std::size_t chunks = (length + kIccChunkDataBytes - 1) / kIccChunkDataBytes;
-        if (chunks == 0 || chunks > kIccMaxChunks)
+        if (chunks == 0 || chunks > QV::kJpegIccMaxChunks)
             Fail(m_codec, JERR_BAD_LENGTH);
         for (std::size_t i = 0; i < chunks; ++i) {
             const std::size_t at = i * kIccChunkDataBytes;
             const std::size_t piece = std::min(kIccChunkDataBytes, length - at);
-            Head(QV::kJpegApp2, kIccChunkHeaderBytes + piece);
-            Bytes.insert(Bytes.end(), std::begin(kIccSignature), std::end(kIccSignature));
+            Head(QV::kJpegApp2, QV::kJpegIccChunkHeaderBytes + piece);
+            Bytes.insert(Bytes.end(), std::begin(QV::kJpegIccSignature), std::end(QV::kJpegIccSignature));
             Bytes.push_back(static_cast<uint8_t>(i + 1));
             Bytes.push_back(static_cast<uint8_t>(chunks));
             Bytes.insert(Bytes.end(), data + at, data + at + piece);
@@ -436,7 +428,7 @@ void Put16(uint8_t* at, int value)
 
 UINT16 Density(int32_t pelsPerMeter, int unit)
 {
-    const int density = unit == kDotsPerCentimetre ? MulDiv(pelsPerMeter, 100, 10000) : MulDiv(pelsPerMeter, 100, 3937);
+    const int density = unit == kJfifDotsPerCentimetre ? MulDiv(pelsPerMeter, 100, 10000) : MulDiv(pelsPerMeter, 100, 3937);
     return static_cast<UINT16>(std::clamp(density, 0, 0xFFFF));
 }
 
@@ -623,7 +615,7 @@ bool CLoadJpg::TransformLossless(QV::IStreamOut& output, QV::IStreamIn& input, c
 bool CLoadJpg::TransformLossless(QV::IStreamOut& output, std::span<const uint8_t> input, const QV::Image& image,
                                  QV::IStatus& status)
 {
-    status.SetStatusText(QV::Platform::FormatString(g_Application.GetString(kEncodingText), GetTitle()));
+    status.SetStatusText(QV::Platform::FormatString(g_Application.GetString(QV::kEncodingTextId), GetTitle()));
     return RunTransform(output, input, image, status) && !status.IsCancelled();
 }
 
@@ -701,7 +693,7 @@ void CLoadJpg::Transform(QV::IStreamOut& output, std::span<const uint8_t> input,
         transformed.Transform(transformer, input, transform, source, progress);
     } catch (const std::runtime_error&) {
         if (progress.Cancelled())
-            throw std::runtime_error(QV::Platform::WideToUtf8(QV::Platform::LoadString(kCanceledText)));
+            throw std::runtime_error(QV::Platform::WideToUtf8(QV::Platform::LoadString(QV::kCanceledTextId)));
         if (!progress.Failure().empty())
             throw std::runtime_error(progress.Failure());
         throw;
@@ -725,7 +717,7 @@ void CLoadJpg::Transform(QV::IStreamOut& output, std::span<const uint8_t> input,
         constexpr std::size_t kJfifBytes = 2 + 2 + 5 + 2 + 1 + 4;  // marker, length, "JFIF", version, unit, X, Y
         if (source.jfif && header.size() >= 2 + kJfifBytes && header[3] == JPEG_APP0 &&
             std::memcmp(&header[6], "JFIF", 5) == 0) {
-            const int unit = source.densityUnit == kDotsPerCentimetre ? kDotsPerCentimetre : kDotsPerInch;
+            const int unit = source.densityUnit == kJfifDotsPerCentimetre ? kJfifDotsPerCentimetre : kJfifDotsPerInch;
             header[13] = static_cast<uint8_t>(unit);
             Put16(&header[14], Density(image.Properties.XPelsPerMeter, unit));
             Put16(&header[16], Density(image.Properties.YPelsPerMeter, unit));

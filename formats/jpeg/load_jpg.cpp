@@ -24,6 +24,8 @@
 #include "platform/format.h"
 #include "platform/seam.h"
 #include "platform/text.h"
+#include "formats/jpeg/jpeg_library.h"
+#include "formats/loader_texts.h"
 
 namespace QV {
 namespace {
@@ -40,16 +42,10 @@ void InstallJpegOptionsPage(JpegOptionsPage page) { g_jpegOptionsPage.Install(pa
 
 namespace {
 
-constexpr UINT kEncodingText = 432;  // "Encoding %s"
-
 // Rows decoded per call of the library.
 constexpr int kRowsPerBatch = 4;
 // The library's own limit of a kept segment's body.
 constexpr unsigned int kKeptSegmentLimit = 0xFFFF;
-
-// JFIF density units.
-constexpr int kDotsPerInch = 1;
-constexpr int kDotsPerCentimetre = 2;
 
 // What the library's error exit throws: its message.
 class LibraryError : public std::runtime_error {
@@ -126,9 +122,9 @@ void InvertSamples(uint8_t* row, std::size_t count)
 int32_t PelsPerMeter(int unit, UINT16 density, int32_t otherwise)
 {
     switch (unit) {
-    case kDotsPerInch:
+    case kJfifDotsPerInch:
         return density * 3937 / 100;
-    case kDotsPerCentimetre:
+    case kJfifDotsPerCentimetre:
         return density * 100;
     default:
         return otherwise;
@@ -377,7 +373,7 @@ bool CLoadJpg::DeliverPixels(QV::IImageStream& sink, QV::IStatus& status)
 
 bool CLoadJpg::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status)
 {
-    status.SetStatusText(QV::Platform::FormatString(g_Application.GetString(kEncodingText), GetTitle()));
+    status.SetStatusText(QV::Platform::FormatString(g_Application.GetString(QV::kEncodingTextId), GetTitle()));
     // A kept file changed or gone since it was read cannot be rewritten without
     // loss; the pixels, which are still the image's, are encoded instead, so
     // that the save is not refused.
@@ -408,7 +404,7 @@ bool CLoadJpg::Encode(QV::IStreamOut& stream, const QV::Image& image, QV::IStatu
     c.input_components = 3;
     c.in_color_space = JCS_RGB;
     jpeg_set_defaults(&c);
-    c.density_unit = kDotsPerInch;
+    c.density_unit = kJfifDotsPerInch;
     c.X_density = DotsPerInch(image.Properties.XPelsPerMeter);
     c.Y_density = DotsPerInch(image.Properties.YPelsPerMeter);
     jpeg_set_quality(&c, std::clamp(Quality, 0, 100), TRUE);

@@ -17,6 +17,7 @@
 
 #include "formats/metafile/metafile_records.h"
 #include "imaging/render_surface.h"
+#include "platform/byte_order.h"
 
 namespace QV {
 
@@ -26,9 +27,6 @@ namespace {
 // rare enough to play one at a time.
 std::mutex g_libraryLock;
 
-// Offset of the bounds in the enhanced header record.
-constexpr std::size_t kEmfBounds = 8;
-
 // a × b / c rounded to the nearest, halves away from zero, in 64 bits.
 int64_t MulDiv64(int64_t a, int64_t b, int64_t c)
 {
@@ -36,13 +34,6 @@ int64_t MulDiv64(int64_t a, int64_t b, int64_t c)
     const int64_t half = (c < 0 ? -c : c) / 2;
     return (product < 0) != (c < 0) ? (product - (product < 0 ? half : -half)) / c
                                     : (product + (product < 0 ? -half : half)) / c;
-}
-
-void Set32(std::vector<uint8_t>& bytes, std::size_t at, int64_t value)
-{
-    const auto word = static_cast<uint32_t>(static_cast<int32_t>(value));
-    for (std::size_t i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<uint8_t>(word >> (8 * i));
 }
 
 struct WmfApiDestroy {
@@ -170,7 +161,8 @@ std::string EnhancedMetaFileToSvg(std::span<const uint8_t> metafile, int width, 
         });
         if (fits && framed[2] > framed[0] && framed[3] > framed[1]) {
             for (std::size_t i = 0; i < 4; ++i)
-                Set32(prepared, kEmfBounds + 4 * i, framed[i]);
+                QV::StoreLE32(&prepared[QV::kEnhancedMetaFileBounds + 4 * i],
+                              static_cast<uint32_t>(static_cast<int32_t>(framed[i])));
             bounds = RECT{static_cast<LONG>(framed[0]), static_cast<LONG>(framed[1]), static_cast<LONG>(framed[2]),
                           static_cast<LONG>(framed[3])};
         }

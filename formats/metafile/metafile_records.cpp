@@ -8,7 +8,6 @@ namespace QV {
 namespace {
 
 // Enhanced metafile header record: offsets of its fields.
-constexpr std::size_t kEmfBounds = 8;
 constexpr std::size_t kEmfFrame = 24;
 constexpr std::size_t kEmfSignature = 40;
 constexpr std::size_t kEmfBytes = 48;
@@ -193,7 +192,7 @@ std::optional<EnhancedMetaFileHeader> ReadEnhancedMetaFileHeader(std::span<const
     if (bytes.size() < kEmfSmallestHeader || Get32(bytes, kEmfSignature) != kEnhancedMetaFileSignature)
         return std::nullopt;
     return EnhancedMetaFileHeader{
-        GetRect(bytes, kEmfBounds),
+        GetRect(bytes, kEnhancedMetaFileBounds),
         GetRect(bytes, kEmfFrame),
         SIZE{GetLong(bytes, kEmfDevicePixels), GetLong(bytes, kEmfDevicePixels + 4)},
         SIZE{GetLong(bytes, kEmfDeviceMillimetres), GetLong(bytes, kEmfDeviceMillimetres + 4)},

@@ -24,6 +24,7 @@ enum class MetaFileKind {
 };
 
 constexpr uint32_t kEnhancedMetaFileSignature = 0x464D4520;  // " EMF", at offset 40
+constexpr std::size_t kEnhancedMetaFileBounds = 8;            // offset of the bounds in the header record
 constexpr uint32_t kPlaceableMetaFileKey = 0x9AC6CDD7;
 constexpr std::size_t kPlaceableHeaderSize = 22;
 

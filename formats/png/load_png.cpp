@@ -15,6 +15,7 @@
 #include "base/text_format.h"
 #include "formats/exif_quick_reader.h"
 #include "formats/iptc_records.h"
+#include "formats/loader_texts.h"
 #include "formats/photoshop_resources.h"
 #include "formats/png/png_codec.h"
 #include "formats/property_server_iptc.h"
@@ -37,7 +38,6 @@ constexpr char kIptcProfileName[] = "IPTC profile";
 constexpr std::size_t kRawProfileLineDigits = 72;
 constexpr UINT kInterlacedStatisticsId = 449;  // "%dx%dx%d Interlaced (%d) PNG Image"
 constexpr UINT kStatisticsId = 450;            // "%dx%dx%d PNG Image"
-constexpr UINT kEncodingId = 432;              // "Encoding %s"
 // Deflate turns one byte into at most 1032: a file cannot hold an image whose
 // rows need more than that many times its size, so such a header is refused
 // before anything is allocated for it.
@@ -580,7 +580,7 @@ bool CLoadPng::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
 
 bool CLoadPng::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status)
 {
-    status.SetStatusText(QV::FormatResourceString(kEncodingId, GetTitle()));
+    status.SetStatusText(QV::FormatResourceString(QV::kEncodingTextId, GetTitle()));
     // A kept file changed or gone since it was read is not rewritten: the
     // pixels, which are still the image's, are encoded instead.
     if (image.HasMetaData(QV::MetaDataPngFile) && image.GetMetaData(QV::MetaDataPngFile).IsReadable())

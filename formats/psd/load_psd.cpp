@@ -23,9 +23,9 @@ using QV::CountedByteBuffer;
 using QV::invalid_file;
 
 // String 548: "%dx%dx%d PSD%s %s".
-constexpr unsigned kStatisticsText = 548;
+constexpr unsigned kPsdStatisticsText = 548;
 
-constexpr uint8_t kSignature[4] = {'8', 'B', 'P', 'S'};
+constexpr uint8_t kPsdSignature[4] = {'8', 'B', 'P', 'S'};
 constexpr uint8_t kResourceSignature[4] = {'8', 'B', 'I', 'M'};
 constexpr uint16_t kIccResource = 1039;  // the colour profile
 constexpr uint16_t kXmpResource = 1060;
@@ -202,7 +202,7 @@ struct Header {
 
 Header ReadHeader(ByteReader& in)
 {
-    in.Skip(sizeof kSignature);  // checked by the caller
+    in.Skip(sizeof kPsdSignature);  // checked by the caller
     if (in.Word16BE() != kVersion)
         throw invalid_file("PSD: a version other than 1");
     in.Skip(6);
@@ -396,7 +396,7 @@ bool ReadPsd(QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status)
 
     if (!CopyImageToSink(image, sink, status))
         return false;
-    sink.SetStatistics(QV::FormatResourceString(kStatisticsText, static_cast<int>(header.width),
+    sink.SetStatistics(QV::FormatResourceString(kPsdStatisticsText, static_cast<int>(header.width),
                                                 static_cast<int>(header.height), QV::GetBitsPerPixel(layout.format),
                                                 compression == kCompressionRle ? L" RLE" : L" ",
                                                 ModeName(header.mode)));
@@ -417,9 +417,9 @@ bool ReadPsd(QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status)
 bool CLoadPsd::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status)
 {
     // Bytes without the signature are another format's.
-    uint8_t signature[sizeof kSignature] = {};
+    uint8_t signature[sizeof kPsdSignature] = {};
     if (PeekStreamBytes(stream, signature, sizeof signature) != sizeof signature ||
-        std::memcmp(signature, kSignature, sizeof signature) != 0)
+        std::memcmp(signature, kPsdSignature, sizeof signature) != 0)
         return false;
     try {
         return ReadPsd(stream, sink, status);

@@ -26,6 +26,7 @@
 #include "imaging/row_converters.h"
 #include "platform/win_types.h"
 #include "platform/byte_order.h"
+#include "formats/loader_texts.h"
 
 namespace {
 
@@ -33,8 +34,7 @@ using QV::PixelFormat;
 using QV::kTiffMaxBufferBytes;
 
 constexpr int32_t kDefaultPelsPerMeter = 2834;  // 72 dots per inch
-constexpr UINT kStatisticsId = 451;             // "%dx%dx%d Tiff %s %s"
-constexpr UINT kEncodingId = 432;               // "Encoding %s"
+constexpr UINT kTiffStatisticsId = 451;             // "%dx%dx%d Tiff %s %s"
 // A written page has strips of about this many bits, at least one row each.
 constexpr int64_t kWriteStripBits = 8192;
 // The largest piece written to the output stream at once.
@@ -690,7 +690,7 @@ void SetMetaDataTags(TIFF* tiff, const QV::Image& image)
 }
 
 // Resolution to write: pels per metre as dots per inch, never negative.
-float DotsPerInch(int32_t pelsPerMeter) { return static_cast<float>(std::max(0, MulDiv(pelsPerMeter, 100, 3937))); }
+float TiffDotsPerInch(int32_t pelsPerMeter) { return static_cast<float>(std::max(0, MulDiv(pelsPerMeter, 100, 3937))); }
 
 bool WritePage(TIFF* tiff, const QV::Image& image, const QV::Page& page, int number, int count)
 {
@@ -723,8 +723,8 @@ bool WritePage(TIFF* tiff, const QV::Image& image, const QV::Page& page, int num
         TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
     TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, DotsPerInch(image.Properties.XPelsPerMeter));
-    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, DotsPerInch(image.Properties.YPelsPerMeter));
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, TiffDotsPerInch(image.Properties.XPelsPerMeter));
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, TiffDotsPerInch(image.Properties.YPelsPerMeter));
     TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
     TIFFSetField(tiff, TIFFTAG_OSUBFILETYPE, OFILETYPE_IMAGE);
     TIFFSetField(tiff, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(number - 1), static_cast<uint16_t>(count));
@@ -863,7 +863,7 @@ bool CLoadTiff::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStrea
                 break;
             if (first) {
                 first = false;
-                sink.SetStatistics(QV::FormatResourceString(kStatisticsId, static_cast<int>(d.width),
+                sink.SetStatistics(QV::FormatResourceString(kTiffStatisticsId, static_cast<int>(d.width),
                                                             static_cast<int>(d.height), BitsPerPixel(d),
                                                             CompressionName(d.compression),
                                                             PhotometricName(d.photometric)));
@@ -903,7 +903,7 @@ bool CLoadTiff::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStrea
 
 bool CLoadTiff::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status)
 {
-    status.SetStatusText(QV::FormatResourceString(kEncodingId, GetTitle()));
+    status.SetStatusText(QV::FormatResourceString(QV::kEncodingTextId, GetTitle()));
     const auto writable = [](const QV::Page& page) {
         WriteLayout layout;
         return LayoutOf(page, layout);

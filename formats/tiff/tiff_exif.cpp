@@ -8,14 +8,14 @@
 namespace QV {
 namespace {
 
-constexpr uint16_t kTagExifDirectory = 34665;
-constexpr uint16_t kTagGpsDirectory = 34853;
-constexpr uint16_t kTagInteroperabilityDirectory = 40965;
-constexpr std::size_t kEntryBytes = 12;
-constexpr std::size_t kExifHeaderBytes = 6;  // "Exif", 0, 0
-constexpr uint8_t kExifHeader[kExifHeaderBytes] = {'E', 'x', 'i', 'f', 0, 0};
+constexpr uint16_t kTiffExifTagExifDirectory = 34665;
+constexpr uint16_t kTiffExifTagGpsDirectory = 34853;
+constexpr uint16_t kTiffExifTagInteroperabilityDirectory = 40965;
+constexpr std::size_t kTiffExifEntryBytes = 12;
+constexpr std::size_t kTiffExifHeaderBytes = 6;  // "Exif", 0, 0
+constexpr uint8_t kExifHeader[kTiffExifHeaderBytes] = {'E', 'x', 'i', 'f', 0, 0};
 // Bytes per value of the types 1 to 12 (index 0 unused).
-constexpr uint64_t kTypeSize[13] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+constexpr uint64_t kTiffExifTypeSize[13] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
 // Real EXIF directories hold a few dozen entries and a maker note of some
 // kilobytes; far larger claims are broken files.
 constexpr unsigned kMostEntries = 1000;
@@ -23,7 +23,7 @@ constexpr uint64_t kMostValueBytes = uint64_t{16} << 20;
 
 bool NamesDirectory(uint16_t tag)
 {
-    return tag == kTagExifDirectory || tag == kTagGpsDirectory || tag == kTagInteroperabilityDirectory;
+    return tag == kTiffExifTagExifDirectory || tag == kTiffExifTagGpsDirectory || tag == kTiffExifTagInteroperabilityDirectory;
 }
 
 // Calls visit(entry offset, tag) for each entry of IFD0 of a TIFF structure
@@ -38,8 +38,8 @@ bool FindInIfd0(const uint8_t* tiff, std::size_t size, bool big, Visit&& visit)
         return false;
     const unsigned count = Load16(tiff + ifd0, big);
     for (unsigned i = 0; i < count; ++i) {
-        const uint64_t entry = ifd0 + 2 + kEntryBytes * i;
-        if (entry + kEntryBytes > size)
+        const uint64_t entry = ifd0 + 2 + kTiffExifEntryBytes * i;
+        if (entry + kTiffExifEntryBytes > size)
             return false;
         if (visit(entry, Load16(tiff + entry, big)))
             return true;
@@ -51,11 +51,11 @@ bool FindInIfd0(const uint8_t* tiff, std::size_t size, bool big, Visit&& visit)
 // block that is none.
 std::optional<ExifDirectoryOfBlock> StructureOf(const uint8_t* block, std::size_t size)
 {
-    if (block == nullptr || size < kExifHeaderBytes + 8 || std::memcmp(block, kExifHeader, kExifHeaderBytes) != 0)
+    if (block == nullptr || size < kTiffExifHeaderBytes + 8 || std::memcmp(block, kExifHeader, kTiffExifHeaderBytes) != 0)
         return std::nullopt;
     ExifDirectoryOfBlock result;
-    result.tiff = block + kExifHeaderBytes;
-    result.size = size - kExifHeaderBytes;
+    result.tiff = block + kTiffExifHeaderBytes;
+    result.size = size - kTiffExifHeaderBytes;
     if ((result.tiff[0] != 'M' && result.tiff[0] != 'I') || result.tiff[1] != result.tiff[0])
         return std::nullopt;
     result.bigEndian = result.tiff[0] == 'M';
@@ -70,7 +70,7 @@ namespace {
 // deep (an EXIF directory's interoperability directory); deeper ones, which
 // no writer makes, are left out, so a loop of directories ends.
 constexpr int kMostDirectoryDepth = 1;
-constexpr uint16_t kTypeLong = 4;
+constexpr uint16_t kTiffExifTypeLong = 4;
 constexpr uint16_t kTypeIfd = 13;
 
 std::optional<std::vector<uint8_t>> CopyDirectory(const TiffBytesAt& read, uint64_t offset, bool bigEndian,
@@ -82,18 +82,18 @@ std::optional<std::vector<uint8_t>> CopyDirectory(const TiffBytesAt& read, uint6
     const unsigned count = Load16(countBytes, bigEndian);
     if (count > kMostEntries)
         return std::nullopt;
-    std::vector<uint8_t> entries(kEntryBytes * count);
+    std::vector<uint8_t> entries(kTiffExifEntryBytes * count);
     if (count > 0 && !read(offset + 2, entries.data(), entries.size()))
         return std::nullopt;
 
     const auto namesSubDirectory = [&](const uint8_t* entry) {
         const uint16_t type = Load16(entry + 2, bigEndian);
-        return NamesDirectory(Load16(entry, bigEndian)) && (type == kTypeLong || type == kTypeIfd) &&
+        return NamesDirectory(Load16(entry, bigEndian)) && (type == kTiffExifTypeLong || type == kTypeIfd) &&
                Load32(entry + 4, bigEndian) == 1;
     };
     std::vector<const uint8_t*> kept;
     for (unsigned i = 0; i < count; ++i) {
-        const uint8_t* entry = &entries[kEntryBytes * i];
+        const uint8_t* entry = &entries[kTiffExifEntryBytes * i];
         const uint16_t type = Load16(entry + 2, bigEndian);
         if (NamesDirectory(Load16(entry, bigEndian))) {
             // One that cannot be read is left out; the rest is kept.
@@ -102,23 +102,23 @@ std::optional<std::vector<uint8_t>> CopyDirectory(const TiffBytesAt& read, uint6
                 kept.push_back(entry);
             continue;
         }
-        if (type == 0 || type >= std::size(kTypeSize))
+        if (type == 0 || type >= std::size(kTiffExifTypeSize))
             continue;
         kept.push_back(entry);
     }
-    const std::size_t head = 2 + kEntryBytes * kept.size() + 4;
+    const std::size_t head = 2 + kTiffExifEntryBytes * kept.size() + 4;
     std::vector<uint8_t> copy(head);
     Store16(copy.data(), static_cast<uint16_t>(kept.size()), bigEndian);
     uint64_t valueBytes = 0;
     std::vector<std::size_t> subDirectories;  // the entries naming one, copied after the values
     for (std::size_t i = 0; i < kept.size(); ++i) {
-        const std::size_t entryAt = 2 + kEntryBytes * i;
-        std::memcpy(&copy[entryAt], kept[i], kEntryBytes);
+        const std::size_t entryAt = 2 + kTiffExifEntryBytes * i;
+        std::memcpy(&copy[entryAt], kept[i], kTiffExifEntryBytes);
         if (NamesDirectory(Load16(kept[i], bigEndian))) {
             subDirectories.push_back(i);
             continue;
         }
-        const uint64_t size = uint64_t{Load32(kept[i] + 4, bigEndian)} * kTypeSize[Load16(kept[i] + 2, bigEndian)];
+        const uint64_t size = uint64_t{Load32(kept[i] + 4, bigEndian)} * kTiffExifTypeSize[Load16(kept[i] + 2, bigEndian)];
         if (size <= 4)
             continue;
         valueBytes += size;
@@ -131,7 +131,7 @@ std::optional<std::vector<uint8_t>> CopyDirectory(const TiffBytesAt& read, uint6
         Store32(&copy[entryAt + 8], at + static_cast<uint32_t>(valueAt), bigEndian);
     }
     for (const std::size_t i : subDirectories) {
-        const std::size_t entryAt = 2 + kEntryBytes * i;
+        const std::size_t entryAt = 2 + kTiffExifEntryBytes * i;
         const uint64_t subAt = uint64_t{at} + copy.size();
         const std::optional<std::vector<uint8_t>> sub =
             subAt <= UINT32_MAX
@@ -167,7 +167,7 @@ std::optional<std::vector<uint8_t>> ExifBlockFromTiff(const TiffBytesAt& read, u
     constexpr uint32_t kIfd0 = 8;
     const bool gps = gpsOffset != 0;
     const auto entries = static_cast<uint32_t>(texts.size() + (gps ? 3 : 2));
-    const uint32_t textAt = kIfd0 + 2 + kEntryBytes * entries + 4;
+    const uint32_t textAt = kIfd0 + 2 + kTiffExifEntryBytes * entries + 4;
     std::vector<uint8_t> tiff(textAt);
     tiff[0] = tiff[1] = bigEndian ? 'M' : 'I';
     Store16(&tiff[2], 42, bigEndian);
@@ -181,7 +181,7 @@ std::optional<std::vector<uint8_t>> ExifBlockFromTiff(const TiffBytesAt& read, u
         Store16(entry + 2, 3, bigEndian);  // SHORT
         Store32(entry + 4, 1, bigEndian);
         Store16(entry + 8, orientation, bigEndian);
-        entry += kEntryBytes;
+        entry += kTiffExifEntryBytes;
         oriented = true;
     };
     for (const TiffText& text : texts) {
@@ -199,19 +199,19 @@ std::optional<std::vector<uint8_t>> ExifBlockFromTiff(const TiffBytesAt& read, u
             if (values.size() % 2 != 0)
                 values.push_back(0);
         }
-        entry += kEntryBytes;
+        entry += kTiffExifEntryBytes;
     }
     if (!oriented)
         putOrientation();
     const auto putDirectory = [&](uint16_t tag, uint32_t at) {
         Store16(entry, tag, bigEndian);
-        Store16(entry + 2, kTypeLong, bigEndian);
+        Store16(entry + 2, kTiffExifTypeLong, bigEndian);
         Store32(entry + 4, 1, bigEndian);
         Store32(entry + 8, at, bigEndian);
-        entry += kEntryBytes;
+        entry += kTiffExifEntryBytes;
     };
     const uint32_t directoryAt = textAt + static_cast<uint32_t>(values.size());
-    putDirectory(kTagExifDirectory, directoryAt);
+    putDirectory(kTiffExifTagExifDirectory, directoryAt);
     const std::optional<std::vector<uint8_t>> directory = CopyTiffDirectory(read, offset, bigEndian, directoryAt);
     if (!directory)
         return std::nullopt;
@@ -222,13 +222,13 @@ std::optional<std::vector<uint8_t>> ExifBlockFromTiff(const TiffBytesAt& read, u
         gpsDirectory = CopyTiffDirectory(read, gpsOffset, bigEndian, static_cast<uint32_t>(gpsAt));
     if (gps) {
         if (gpsDirectory) {
-            putDirectory(kTagGpsDirectory, static_cast<uint32_t>(gpsAt));
+            putDirectory(kTiffExifTagGpsDirectory, static_cast<uint32_t>(gpsAt));
         } else {
             Store16(&tiff[kIfd0], static_cast<uint16_t>(entries - 1), bigEndian);
-            std::memset(entry, 0, kEntryBytes);  // the next-directory offset moves up: 0, as it was
+            std::memset(entry, 0, kTiffExifEntryBytes);  // the next-directory offset moves up: 0, as it was
         }
     }
-    std::vector<uint8_t> block(kExifHeader, kExifHeader + kExifHeaderBytes);
+    std::vector<uint8_t> block(kExifHeader, kExifHeader + kTiffExifHeaderBytes);
     block.insert(block.end(), tiff.begin(), tiff.end());
     block.insert(block.end(), values.begin(), values.end());
     block.insert(block.end(), directory->begin(), directory->end());
@@ -269,10 +269,10 @@ std::optional<ExifDirectoryOfBlock> FindExifDirectory(const uint8_t* block, std:
         return std::nullopt;
     bool found = false;
     FindInIfd0(result->tiff, result->size, result->bigEndian, [&](uint64_t entry, uint16_t tag) {
-        if (tag == kTagExifDirectory) {
+        if (tag == kTiffExifTagExifDirectory) {
             result->offset = Load32(result->tiff + entry + 8, result->bigEndian);
             found = true;
-        } else if (tag == kTagGpsDirectory) {
+        } else if (tag == kTiffExifTagGpsDirectory) {
             result->gpsOffset = Load32(result->tiff + entry + 8, result->bigEndian);
         }
         return false;

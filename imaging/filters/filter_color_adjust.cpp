@@ -17,7 +17,7 @@ using QV::Filters::RowBuffer;
 
 namespace {
 
-constexpr UINT kTitleId = 345;
+constexpr UINT kColorAdjustTitleId = 345;
 
 int Factor(int percent)
 {
@@ -28,7 +28,7 @@ int Clamp(int value) { return std::clamp(value, 0, 255); }
 
 } // namespace
 
-std::wstring CFilterColorAdjust::GetTitle() { return QV::Filters::GetFilterTitle(kTitleId); }
+std::wstring CFilterColorAdjust::GetTitle() { return QV::Filters::GetFilterTitle(kColorAdjustTitleId); }
 
 void CFilterColorAdjust::Read(QV::IPropertyArchive& archive)
 {

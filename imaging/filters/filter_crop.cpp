@@ -10,11 +10,11 @@
 
 namespace {
 
-constexpr UINT kTitleId = 355;
+constexpr UINT kCropTitleId = 355;
 
 } // namespace
 
-std::wstring CFilterCrop::GetTitle() { return QV::Filters::GetFilterTitle(kTitleId); }
+std::wstring CFilterCrop::GetTitle() { return QV::Filters::GetFilterTitle(kCropTitleId); }
 
 void CFilterCrop::Read(QV::IPropertyArchive& archive) { archive.ReadBool(L"LossLess", LossLess); }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr UINT kTitleId = 346;
+constexpr UINT kRedEyeTitleId = 346;
 
 int RedOf(uint32_t value)
 {
@@ -68,7 +68,7 @@ void Examine(QV::IImageSurfaceLock& page, int x, int y, const RECT& area, uint32
 
 } // namespace
 
-std::wstring CFilterRedEye::GetTitle() { return QV::Filters::GetFilterTitle(kTitleId); }
+std::wstring CFilterRedEye::GetTitle() { return QV::Filters::GetFilterTitle(kRedEyeTitleId); }
 
 bool CFilterRedEye::Apply(const QV::Image& source, QV::Image& result, QV::IStatus* status) const
 {

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr UINT kTitleId = 357;
+constexpr UINT kResizeTitleId = 357;
 
 int EffectivePelsPerMeter(int value) { return value > 0 ? value : CFilterResize::kDefaultPelsPerMeter; }
 
@@ -22,7 +22,7 @@ int ClampSide(int64_t side) { return static_cast<int>(std::clamp<int64_t>(side, 
 
 } // namespace
 
-std::wstring CFilterResize::GetTitle() { return QV::Filters::GetFilterTitle(kTitleId); }
+std::wstring CFilterResize::GetTitle() { return QV::Filters::GetFilterTitle(kResizeTitleId); }
 
 void CFilterResize::Read(QV::IPropertyArchive& archive)
 {

@@ -4,6 +4,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "base/property_archive_registry.h"
 #include "base/text_format.h"
 
 namespace {
@@ -88,6 +89,13 @@ std::vector<WORD> ReadToolbarButtons(QV::IPropertyArchive& archive, UINT toolbar
             return ids;
     }
     return {defaults.begin(), defaults.end()};
+}
+
+std::vector<WORD> LoadToolbarButtons(CPropertyArchiveRegistry& settings, UINT toolbarId)
+{
+    const std::span<const WORD> defaults = GetDefaultToolbarButtons(toolbarId);
+    return settings.IsOpen() ? ReadToolbarButtons(settings, toolbarId, defaults)
+                             : std::vector<WORD>(defaults.begin(), defaults.end());
 }
 
 bool WriteToolbarButtons(QV::IPropertyArchive& archive, UINT toolbarId, std::span<const WORD> ids)

@@ -16,6 +16,8 @@
 #include "mainframe/commands/command_table.h"
 #include "platform/win_types.h"
 
+class CPropertyArchiveRegistry;
+
 // The toolbars' ids; the first three are the main toolbars the user arranges.
 constexpr UINT kMainToolbarId = 100;
 constexpr UINT kPrintToolbarId = 30006;
@@ -53,6 +55,9 @@ std::wstring ToolbarSectionName(UINT toolbarId);
 // The stored arrangement of `toolbarId` when its section holds a non-zero
 // "Count" (values that cannot be read are skipped), else `defaults`.
 std::vector<WORD> ReadToolbarButtons(QV::IPropertyArchive& archive, UINT toolbarId, std::span<const WORD> defaults);
+// The arrangement a toolbar is made with: the stored one from the settings
+// (ReadToolbarButtons), or the defaults when the settings cannot be opened.
+std::vector<WORD> LoadToolbarButtons(CPropertyArchiveRegistry& settings, UINT toolbarId);
 // Writes the arrangement: "Count" and each "Button %d". An empty
 // arrangement writes nothing, so the stored one stays. False when the
 // section cannot be written.

@@ -309,10 +309,7 @@ void CMainFrame::CreateParts()
 
 CommandToolbar* CMainFrame::CreateToolbar(UINT toolbarId, CPropertyArchiveRegistry& archive)
 {
-    const std::span<const WORD> defaults = GetDefaultToolbarButtons(toolbarId);
-    const std::vector<WORD> ids = archive.IsOpen() ? ReadToolbarButtons(archive, toolbarId, defaults)
-                                                   : std::vector<WORD>(defaults.begin(), defaults.end());
-    auto* toolbar = new CommandToolbar(m_bands, toolbarId, MakeToolbarButtons(ids));
+    auto* toolbar = new CommandToolbar(m_bands, toolbarId, MakeToolbarButtons(LoadToolbarButtons(archive, toolbarId)));
     toolbar->commandText = [this](UINT id) {
         const std::wstring text = GetCommandText(id);
         return text.substr(0, text.find(L'\t'));

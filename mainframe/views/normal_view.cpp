@@ -232,7 +232,7 @@ void RegisterBrowserCommands(CommandMap& map, NormalView& view)
 namespace {
 
 const wchar_t* const kScaleValue = L"Scale";
-const wchar_t* const kSplitterPosValue = L"SplitterPos";
+const wchar_t* const kViewSplitterPosValue = L"SplitterPos";
 const wchar_t* const kFolderViewValue = L"FolderView";
 
 std::filesystem::path ToPath(const std::wstring& path) { return std::filesystem::path(QV::Platform::WideToFileName(path)); }
@@ -428,7 +428,7 @@ void NormalView::LoadSettings(QV::IPropertyArchive* archive)
     if (archive->ReadString(kScaleValue, scale))
         m_scaleText = scale;
     int value = 0;
-    if (archive->ReadInt(kSplitterPosValue, value))
+    if (archive->ReadInt(kViewSplitterPosValue, value))
         m_splitPos = std::clamp(value, 0, kSplitScale);
     if (archive->ReadInt(kFolderViewValue, value))
         m_folderLayout = static_cast<int>(QV::ToFolderLayoutType(value));
@@ -440,7 +440,7 @@ void NormalView::SaveSettings(QV::IPropertyArchive* archive)
 {
     if (archive == nullptr || !archive->StartWriteSection(kSection))
         return;
-    archive->WriteInt(kSplitterPosValue, GetSplitPos());
+    archive->WriteInt(kViewSplitterPosValue, GetSplitPos());
     archive->WriteString(kScaleValue, GetScaleText());
     archive->WriteInt(kFolderViewValue, GetFolderLayout());
     archive->EndWriteSection();

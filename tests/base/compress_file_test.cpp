@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "base/exceptions.h"
+#include "base/blob_text.h"
 #include "base/file_fixtures.h"
 #include "base/stream_blob.h"
 
 namespace {
 
+using QV::Test::BlobText;
 using QV::Blob;
 using QV::CCompressFile;
 using QV::Test::ReadText;
@@ -56,8 +58,6 @@ std::string PlainZlibUncompress(const std::string& compressed, std::size_t size)
     return out;
 }
 
-std::string Text(const Blob& blob) { return std::string(reinterpret_cast<const char*>(blob.Data()), blob.Size()); }
-
 // A blob stream that records the size of every write it is given.
 class RecordingBlobStream : public QV::StreamBlob {
 public:
@@ -80,7 +80,7 @@ std::string Compress(const std::string& data)
     QV::DeflateFinish(state);
     QV::DeflateEnd(state);
     out.Close(nullptr);
-    return Text(blob);
+    return BlobText(blob);
 }
 
 // Inflates everything; `read` is the count the last read delivered.
@@ -112,7 +112,7 @@ TEST(DeflateState, RoundTripIsByteExactAndAStandardZlibStream)
     QV::DeflateEnd(deflate);
     out.Close(nullptr);
 
-    const std::string compressed = Text(blob);
+    const std::string compressed = BlobText(blob);
     EXPECT_EQ(compressed, PlainZlibCompress(data)) << "level 9, window 15, memory level 8, default strategy";
     EXPECT_EQ(PlainZlibUncompress(compressed, data.size()), data);
     ASSERT_GE(out.sizes.size(), 2u);

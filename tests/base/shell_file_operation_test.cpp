@@ -16,7 +16,7 @@ namespace {
 using namespace QV;
 namespace fs = std::filesystem;
 
-class RecordingHost : public IFileOperationHost {
+class RecordingOperationHost : public IFileOperationHost {
 public:
     bool ConfirmDelete(const std::vector<std::wstring>& paths, bool toTrash) override
     {
@@ -73,7 +73,7 @@ protected:
 
     QV::Test::TempFolder temp;
     const fs::path& root = temp.path;
-    RecordingHost host;
+    RecordingOperationHost host;
     bool aborted = false;
 };
 
@@ -94,7 +94,7 @@ TEST_F(ShellFileOperationTest, CopyAsksBeforeEveryOverwrite)
     for (const Case& c : cases) {
         Write(root / "dst" / "one.jpg", "old one");
         fs::remove(root / "dst" / "two.jpg");
-        host = RecordingHost();
+        host = RecordingOperationHost();
         host.overwriteAnswer = c.answer;
         EXPECT_EQ(Run(FO_COPY, {root / "src" / "one.jpg", root / "src" / "two.jpg"}, root / "dst", FOF_NOCONFIRMATION),
                   c.expectedResult)
@@ -160,10 +160,10 @@ TEST_F(ShellFileOperationTest, FailuresAreReportedAndReturned)
         {"relative path", FO_COPY, "relative.jpg", root / "dst", static_cast<int>(ERROR_INVALID_PARAMETER)},
     };
     for (const Case& c : cases) {
-        host = RecordingHost();
+        host = RecordingOperationHost();
         EXPECT_EQ(Run(c.func, {c.source}, c.to), c.expected) << c.name;
         EXPECT_EQ(host.errors.size(), 1u) << c.name;
-        host = RecordingHost();
+        host = RecordingOperationHost();
         EXPECT_EQ(Run(c.func, {c.source}, c.to, FOF_NOERRORUI), c.expected) << c.name;
         EXPECT_TRUE(host.errors.empty()) << c.name;
     }
@@ -196,7 +196,7 @@ TEST_F(ShellFileOperationTest, AFolderIsNeverCopiedIntoItselfThroughALink)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        host = RecordingHost();
+        host = RecordingOperationHost();
         EXPECT_EQ(Run(c.func, c.sources, c.to), DE_DESTSUBTREE);
         ASSERT_EQ(host.errors, std::vector<std::wstring>{W(folder)});
         EXPECT_TRUE(fs::is_empty(folder / "sub"));
@@ -254,7 +254,7 @@ TEST(ShellFileOperationBindMount, CopyIntoTheMountedFolder)
     const fs::path folder = both.substr(0, both.find('|'));
     const fs::path mount = both.substr(both.find('|') + 1);
     ASSERT_TRUE(fs::exists(mount / "photo.jpg"));
-    RecordingHost host;
+    RecordingOperationHost host;
     ShellFileOperation operation({Platform::Utf8ToWide(folder.string())});
     operation.m_fileOp.wFunc = FO_COPY;
     operation.m_fileOp.pTo = Platform::Utf8ToWide((mount / "sub").string());
@@ -272,7 +272,7 @@ TEST_F(ShellFileOperationTest, DeleteIsConfirmedAndNeverFollowsLinks)
     ASSERT_EQ(host.deleteAsked.size(), 1u);
     EXPECT_FALSE(host.deleteAsked[0].second);
 
-    host = RecordingHost();
+    host = RecordingOperationHost();
     EXPECT_EQ(Run(FO_DELETE, {root / "src" / "tree", root / "src" / "one.jpg"}, {}, FOF_NOCONFIRMATION), 0);
     EXPECT_TRUE(host.deleteAsked.empty());
     EXPECT_FALSE(fs::exists(root / "src" / "tree"));

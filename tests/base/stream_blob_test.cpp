@@ -5,15 +5,16 @@
 #include <cstring>
 #include <string>
 
+#include "base/blob_text.h"
+
 namespace {
 
+using QV::Test::BlobText;
 using QV::Blob;
 using QV::StreamBlob;
 using QV::StreamConstBlob;
 
 constexpr std::size_t kMiB = 1u << 20;
-
-std::string Text(const Blob& blob) { return std::string(reinterpret_cast<const char*>(blob.Data()), blob.Size()); }
 
 TEST(StreamBlob, GrowsByDoubling)
 {
@@ -64,7 +65,7 @@ TEST(StreamBlob, WritesReadBackAndSmallPiecesKeepTheirOrder)
     EXPECT_EQ(read, 0u);
     EXPECT_EQ(stream.Seek(2, 2), 4u) << "origin 2 counts back from the data size";
     EXPECT_TRUE(stream.Close(nullptr));
-    EXPECT_EQ(Text(blob), "abcdef");
+    EXPECT_EQ(BlobText(blob), "abcdef");
 }
 
 TEST(StreamBlob, SeekPastTheEndReservesRoomAndAWriteThereZeroFillsTheGap)
@@ -92,7 +93,7 @@ TEST(StreamBlob, SeekPastTheEndReservesRoomAndAWriteThereZeroFillsTheGap)
     ASSERT_EQ(blob.Size(), 101u);
     std::string expected(101, '\0');
     expected.back() = 'x';
-    EXPECT_EQ(Text(blob), expected);
+    EXPECT_EQ(BlobText(blob), expected);
 
     StreamBlob again(&blob);
     EXPECT_EQ(again.Seek(1, -5), 0u) << "a position below 0 becomes 0";
@@ -121,7 +122,7 @@ TEST(StreamConstBlob, SeeksClampToTheLastByte)
     EXPECT_EQ(std::string(buffer, read), "9") << "seeking to the end lands on the last byte";
     EXPECT_FALSE(stream.Read(buffer, sizeof buffer, &read));
     EXPECT_EQ(read, 0u);
-    EXPECT_EQ(Text(blob), "0123456789");
+    EXPECT_EQ(BlobText(blob), "0123456789");
 }
 
 TEST(StreamConstBlob, AnEmptyBlobStaysAtZero)

@@ -30,7 +30,7 @@
 namespace {
 
 using namespace QV;
-using Page = DescriptionSheetModel::MainPage;
+using MainPage = DescriptionSheetModel::MainPage;
 constexpr std::size_t kCity = 11;
 
 class DescriptionSheetModelTest : public Test::ImageStateFixture {
@@ -75,7 +75,7 @@ TEST_F(DescriptionSheetModelTest, AnEditElsewhereOnTheGeneralPageWritesTheShownT
 {
     Open(L"/pictures/harbour.jpg");
     model.FillMain();
-    model.ChangeMain(&Page::Description, L"Boats at rest");
+    model.ChangeMain(&MainPage::Description, L"Boats at rest");
     ASSERT_TRUE(model.Save());
 
     ASSERT_EQ(state.GetUndoArray().size(), 1u);
@@ -139,11 +139,11 @@ TEST_F(DescriptionSheetModelTest, SwitchingTheUnitConvertsTheShownValuesAndMakes
 
     model.FillMain();
     EXPECT_EQ(model.Main().XResolution, L"28") << "a new fill shows the remembered unit";
-    model.ChangeMain(&Page::XResolution, L"72");
+    model.ChangeMain(&MainPage::XResolution, L"72");
     model.SwitchUnit(kPixelsPerInch);
     EXPECT_EQ(model.Main().XResolution, L"183") << "72 per cm read, 7200 per metre shown per inch";
     EXPECT_EQ(model.Main().YResolution, L"71");
-    model.ChangeMain(&Page::XResolution, L"72");
+    model.ChangeMain(&MainPage::XResolution, L"72");
     ASSERT_TRUE(model.Save());
     EXPECT_EQ(state.GetImage().Properties.XPelsPerMeter, 2834);
     EXPECT_EQ(state.GetImage().Properties.YPelsPerMeter, 2795);
@@ -230,7 +230,7 @@ TEST_F(DescriptionSheetModelTest, TheCaptionIsTheExifDescriptionToo)
 
     for (const std::wstring caption : {L"Boats at rest in the evening light", L"Boats", L""}) {
         SCOPED_TRACE(Platform::WideToUtf8(caption));
-        model.ChangeMain(&Page::Description, caption);
+        model.ChangeMain(&MainPage::Description, caption);
         ASSERT_TRUE(model.Save());
         EXPECT_EQ(ExifDescriptionOf(state.GetImage()), Platform::WideToUtf8(caption));
         EXPECT_EQ(CPropertyServerIPTC(state.GetImage()).GetDescription(), caption);
@@ -239,7 +239,7 @@ TEST_F(DescriptionSheetModelTest, TheCaptionIsTheExifDescriptionToo)
 
     Open(L"/pictures/plain.jpg");
     model.FillMain();
-    model.ChangeMain(&Page::Description, L"Boats");
+    model.ChangeMain(&MainPage::Description, L"Boats");
     ASSERT_TRUE(model.Save());
     EXPECT_FALSE(state.GetImage().HasMetaData(MetaDataExif));
 }
@@ -264,7 +264,7 @@ TEST_F(DescriptionSheetModelTest, AfterASavedCaptionOtherProgramsReadOneDescript
         ASSERT_TRUE(loadAny.LoadImageFile(Platform::FileNameToWide(path), image, g_NullStatus));
         state.OpenImage(image, Platform::FileNameToWide(path));
         model.FillMain();
-        model.ChangeMain(&Page::Description, L"Boats at rest");
+        model.ChangeMain(&MainPage::Description, L"Boats at rest");
         ASSERT_TRUE(model.Save());
         CFile file;
         ASSERT_TRUE(file.OpenWrite(Platform::FileNameToWide(path)));

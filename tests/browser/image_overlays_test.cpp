@@ -17,7 +17,7 @@ namespace {
 using namespace QV;
 using PaneWindow = QV::Test::TestImageWindow<false>;
 
-Image Solid(int width, int height)
+Image OnePageImage(int width, int height)
 {
     Image image;
     image.CreatePage(RECT{0, 0, width, height}, PixelFormat24);
@@ -53,7 +53,7 @@ QV_TEST_STARTS_THREADS(ImageOverlaysTest, TheButtonBarGrowsAtTheFirstTickAndIsOp
 
 TEST_F(ImageOverlaysTest, TheButtonBarGrowsAtTheFirstTickAndIsOpaqueAtTheSecond)
 {
-    auto window = Show(Solid(400, 300));
+    auto window = Show(OnePageImage(400, 300));
     FrameImageCtrl<PaneWindow> bar(&parent, *window);
     QV::Test::LayoutFrame(bar, RECT{4, 4, 996, 796});
     const auto values = [&] { return Values{bar.opacity.value, bar.expansion.value}; };
@@ -84,7 +84,7 @@ QV_TEST_STARTS_THREADS(ImageOverlaysTest, ThePanesZoomSliderTakesAtMost250Pixels
 
 TEST_F(ImageOverlaysTest, ThePanesZoomSliderTakesAtMost250PixelsAndNeverOverlapsTheButtons)
 {
-    auto window = Show(Solid(400, 300));
+    auto window = Show(OnePageImage(400, 300));
     struct Case {
         const char* name;
         int width;
@@ -112,7 +112,7 @@ QV_TEST_STARTS_THREADS(ImageOverlaysTest, APaneTooSmallForTheButtonsGivesTheSlid
 // slider no room; a scale change then repaints no area of negative size.
 TEST_F(ImageOverlaysTest, APaneTooSmallForTheButtonsGivesTheSliderNoRoomAndRepaintsNoNegativeArea)
 {
-    auto window = Show(Solid(400, 300));
+    auto window = Show(OnePageImage(400, 300));
     const struct {
         const char* name;
         RECT client;
@@ -136,7 +136,7 @@ QV_TEST_STARTS_THREADS(ImageOverlaysTest, TheSlideShowBarHoldsThreeRowsOfTwentyP
 
 TEST_F(ImageOverlaysTest, TheSlideShowBarHoldsThreeRowsOfTwentyPixels)
 {
-    auto window = Show(Solid(400, 300));
+    auto window = Show(OnePageImage(400, 300));
     FrameSlideshow<PaneWindow> bar(&parent, *window);
     ASSERT_EQ(bar.buttons.children.size(), 12u);
     QV::Test::LayoutFrame(bar, RECT{0, 0, 800, 600});
@@ -154,7 +154,7 @@ QV_TEST_STARTS_THREADS(ImageOverlaysTest, MovingTheZoomSliderSetsAFixedPercentAn
 
 TEST_F(ImageOverlaysTest, MovingTheZoomSliderSetsAFixedPercentAndTheLinkSendsToggleScale)
 {
-    auto window = Show(Solid(400, 300));
+    auto window = Show(OnePageImage(400, 300));
     window->OnCommand(CImageWindowBase::kFitToWindow);
     FrameScale scale(&parent, *window);
     EXPECT_EQ(scale.slider.minimum, 10);
@@ -175,7 +175,7 @@ TEST_F(ImageOverlaysTest, MovingTheZoomSliderSetsAFixedPercentAndTheLinkSendsTog
 
 TEST_F(ImageOverlaysTest, DraggingTheNavigatorToACornerScrollsThereAndKeepsTheOutlineInside)
 {
-    auto window = Show(Solid(2000, 1600));  // preview 160 x 128
+    auto window = Show(OnePageImage(2000, 1600));  // preview 160 x 128
     FrameImageNavigate& navigator = window->GetNavigator();
     QV::Test::LayoutFrame(navigator, RECT{4, 4, 996, 796});
     const RECT area = navigator.GetPreviewRect();
@@ -224,7 +224,7 @@ TEST_F(ImageOverlaysTest, DraggingTheNavigatorToACornerScrollsThereAndKeepsTheOu
 
 TEST_F(ImageOverlaysTest, TheNavigatorGreysWhatTheWindowDoesNotShow)
 {
-    auto window = Show(Solid(2000, 1600));
+    auto window = Show(OnePageImage(2000, 1600));
     FrameImageNavigate& navigator = window->GetNavigator();
     QV::Test::LayoutFrame(navigator, RECT{4, 4, 996, 796});
     // Fully shown, so that the picture lies at its place unscaled.
@@ -257,7 +257,7 @@ TEST(MoveRectInside, KeepsTheSizeAndPrefersTheFarEdge)
         {{-10, -10, 110, 110}, {-20, -20, 100, 100}},  // larger: flush with the far edge
     };
     for (const auto& c : cases) {
-        const RECT out = MoveRectInside(c.in, bounds);
+        const RECT out = ::MoveRectInside(c.in, bounds);
         EXPECT_TRUE(QV::Test::SameRect(out, c.out)) << QV::Test::ToString(out);
     }
 }

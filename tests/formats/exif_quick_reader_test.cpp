@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/scoped_env.h"
+#include "base/time_zone_override.h"
 #include "formats/exif_block_builder.h"
 #include "platform/file_time.h"
 
@@ -33,18 +33,7 @@ constexpr uint16_t kFocalLength35mm = 41989;
 constexpr uint16_t kRational = 5;
 constexpr uint16_t kAscii = 2;
 
-class TimeZoneOverride {
-public:
-    explicit TimeZoneOverride(const char* zone) : m_env(std::in_place, "TZ", zone) { ::tzset(); }
-    ~TimeZoneOverride()
-    {
-        m_env.reset();
-        ::tzset();
-    }
-
-private:
-    std::optional<Test::ScopedEnv> m_env;
-};
+using Test::TimeZoneOverride;
 
 uint64_t Ticks(int64_t unixSeconds)
 {
@@ -333,7 +322,7 @@ SizeBlock MakeSizeBlock(bool bigEndian)
             6 + std::size_t{rational}};
 }
 
-std::vector<uint8_t> Bytes(const std::vector<uint8_t>& block, std::size_t at, std::size_t n)
+std::vector<uint8_t> BytesAt(const std::vector<uint8_t>& block, std::size_t at, std::size_t n)
 {
     return {block.begin() + static_cast<std::ptrdiff_t>(at), block.begin() + static_cast<std::ptrdiff_t>(at + n)};
 }
@@ -342,17 +331,17 @@ TEST(UpdateExifDimensions, EveryOccurrenceInItsOwnTypeAndByteOrder)
 {
     SizeBlock big = MakeSizeBlock(true);
     UpdateExifDimensions(big.block.data(), big.block.size(), 3000, 0x12345, 1);
-    EXPECT_EQ(Bytes(big.block, big.orientation, 4), (std::vector<uint8_t>{0, 1, 0, 0}));
-    EXPECT_EQ(Bytes(big.block, big.longX, 4), (std::vector<uint8_t>{0x00, 0x00, 0x0B, 0xB8}));
-    EXPECT_EQ(Bytes(big.block, big.longY, 4), (std::vector<uint8_t>{0x00, 0x01, 0x23, 0x45}));
-    EXPECT_EQ(Bytes(big.block, big.shortX, 4), (std::vector<uint8_t>{0x0B, 0xB8, 0, 0}));
-    EXPECT_EQ(Bytes(big.block, big.shortY, 4), (std::vector<uint8_t>{0x23, 0x45, 0, 0}));  // low 16 bits
-    EXPECT_EQ(Bytes(big.block, big.rational, 8), (std::vector<uint8_t>{0, 0, 0, 5, 0, 0, 0, 1}));
+    EXPECT_EQ(BytesAt(big.block, big.orientation, 4), (std::vector<uint8_t>{0, 1, 0, 0}));
+    EXPECT_EQ(BytesAt(big.block, big.longX, 4), (std::vector<uint8_t>{0x00, 0x00, 0x0B, 0xB8}));
+    EXPECT_EQ(BytesAt(big.block, big.longY, 4), (std::vector<uint8_t>{0x00, 0x01, 0x23, 0x45}));
+    EXPECT_EQ(BytesAt(big.block, big.shortX, 4), (std::vector<uint8_t>{0x0B, 0xB8, 0, 0}));
+    EXPECT_EQ(BytesAt(big.block, big.shortY, 4), (std::vector<uint8_t>{0x23, 0x45, 0, 0}));  // low 16 bits
+    EXPECT_EQ(BytesAt(big.block, big.rational, 8), (std::vector<uint8_t>{0, 0, 0, 5, 0, 0, 0, 1}));
 
     SizeBlock little = MakeSizeBlock(false);
     UpdateExifDimensions(little.block.data(), little.block.size(), 3000, 2000, 1);
-    EXPECT_EQ(Bytes(little.block, little.longX, 4), (std::vector<uint8_t>{0xB8, 0x0B, 0x00, 0x00}));
-    EXPECT_EQ(Bytes(little.block, little.shortY, 2), (std::vector<uint8_t>{0xD0, 0x07}));
+    EXPECT_EQ(BytesAt(little.block, little.longX, 4), (std::vector<uint8_t>{0xB8, 0x0B, 0x00, 0x00}));
+    EXPECT_EQ(BytesAt(little.block, little.shortY, 2), (std::vector<uint8_t>{0xD0, 0x07}));
     ImageProperties properties;
     ReadExifProperties(little.block.data(), little.block.size(), properties);
     EXPECT_EQ(properties.Orientation, 1);

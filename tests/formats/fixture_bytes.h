@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/blob.h"
+#include "imaging/meta_data.h"
 
 namespace QV::Test {
 
@@ -28,6 +29,14 @@ inline Bytes PatternPixels(int width, int height, int channels)
             for (int c = 0; c < channels; ++c)
                 pixels[i++] = PatternSample(x, y, c);
     return pixels;
+}
+
+// A metadata entry of that kind holding the bytes.
+inline MetaData MetaDataEntry(int kind, const Bytes& bytes)
+{
+    MetaData entry(kind);
+    entry.Data.Assign(bytes.size(), bytes.data());
+    return entry;
 }
 
 inline Blob ToBlob(const Bytes& bytes)

@@ -15,6 +15,7 @@
 #include "base/file_fixtures.h"
 #include "formats/exif_block_builder.h"
 #include "formats/exif_quick_reader.h"
+#include "formats/fixture_bytes.h"
 #include "formats/jpeg_test_file.h"
 
 namespace QV {
@@ -69,13 +70,6 @@ Bytes ReadFile(const char* path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-MetaData Entry(int kind, const Bytes& bytes)
-{
-    MetaData entry(kind);
-    entry.Data.Assign(bytes.size(), bytes.data());
-    return entry;
-}
-
 Bytes BlobBytes(const MetaData& entry) { return Bytes(entry.Data.Data(), entry.Data.Data() + entry.Data.Size()); }
 
 Bytes Dataset(int number, const std::string& value)
@@ -113,7 +107,7 @@ TEST(JpegCompressorMarkerWriter, AMultiSegmentProfileReadsBackByteIdentical)
     const Bytes profile = ReadFile(kLargeProfile);
     if (profile.empty())
         GTEST_SKIP() << kLargeProfile << " is missing (icc-profiles-free)";
-    const ReadBack back = ReadJpeg(WriteTestJpeg({Entry(MetaDataIcc, profile)}, 1));
+    const ReadBack back = ReadJpeg(WriteTestJpeg({QV::Test::MetaDataEntry(MetaDataIcc, profile)}, 1));
     EXPECT_EQ(back.app2Segments, 7);  // 431756 bytes in chunks of at most 65519
     EXPECT_EQ(back.icc.Kind, MetaDataIcc);
     EXPECT_TRUE(BlobBytes(back.icc) == profile);
@@ -131,7 +125,7 @@ TEST(JpegCompressorMarkerWriter, OtherApp2SegmentsAreNoProfile)
     EXPECT_EQ(alone.icc.Kind, MetaDataIcc);
 
     const Bytes profile = Text("a small profile");
-    const ReadBack both = ReadJpeg(WriteTestJpeg({Entry(MetaDataIcc, profile)}, 1, writeFlashPix));
+    const ReadBack both = ReadJpeg(WriteTestJpeg({QV::Test::MetaDataEntry(MetaDataIcc, profile)}, 1, writeFlashPix));
     EXPECT_EQ(BlobBytes(both.icc), profile);
 }
 
@@ -143,7 +137,7 @@ TEST(JpegCompressorMarkerWriter, EveryKindTravelsThroughAFile)
         iptc.insert(iptc.end(), keyword.begin(), keyword.end());
     iptc.push_back(0);
     const ReadBack back = ReadJpeg(WriteTestJpeg(
-        {Entry(MetaDataIptc, iptc), Entry(MetaDataExif, ExifBlock()), Entry(MetaDataXmp, Text(kXmpPacket))}, 6));
+        {QV::Test::MetaDataEntry(MetaDataIptc, iptc), QV::Test::MetaDataEntry(MetaDataExif, ExifBlock()), QV::Test::MetaDataEntry(MetaDataXmp, Text(kXmpPacket))}, 6));
     EXPECT_TRUE(BlobBytes(back.sorted.Iptc) == iptc);
     EXPECT_EQ(BlobBytes(back.sorted.Xmp), Text(kXmpPacket));
     ASSERT_EQ(back.sorted.Exif.size(), 1u);
@@ -155,9 +149,9 @@ TEST(JpegCompressorMarkerWriter, EveryKindTravelsThroughAFile)
 TEST(JpegCompressorMarkerWriter, ABodyLongerThanOneSegmentFailsWithTheLibrarysMessage)
 {
     // 29 signature bytes and 65504 packet bytes are the most one segment holds.
-    EXPECT_NO_THROW(WriteTestJpeg({Entry(MetaDataXmp, Bytes(65504, ' '))}, 1));
+    EXPECT_NO_THROW(WriteTestJpeg({QV::Test::MetaDataEntry(MetaDataXmp, Bytes(65504, ' '))}, 1));
     try {
-        WriteTestJpeg({Entry(MetaDataXmp, Bytes(65505, ' '))}, 1);
+        WriteTestJpeg({QV::Test::MetaDataEntry(MetaDataXmp, Bytes(65505, ' '))}, 1);
         FAIL() << "no error";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "Bogus marker length");
@@ -188,8 +182,8 @@ TEST(JpegCompressorMarkerWriter, ExifToolReadsAWrittenFile)
         data.push_back(0);
         return data;
     }();
-    const Bytes file = WriteTestJpeg({Entry(MetaDataExif, ExifBlock()), Entry(MetaDataIptc, iptc),
-                                  Entry(MetaDataXmp, Text(kXmpPacket)), Entry(MetaDataIcc, profile)},
+    const Bytes file = WriteTestJpeg({QV::Test::MetaDataEntry(MetaDataExif, ExifBlock()), QV::Test::MetaDataEntry(MetaDataIptc, iptc),
+                                  QV::Test::MetaDataEntry(MetaDataXmp, Text(kXmpPacket)), QV::Test::MetaDataEntry(MetaDataIcc, profile)},
                                  6);
     const QV::Test::TempFolder folder;
     const std::string path = (folder.path / "written.jpg").string();

@@ -8,6 +8,7 @@
 
 #include "formats/exif_block_builder.h"
 #include "formats/exif_quick_reader.h"
+#include "formats/fixture_bytes.h"
 #include "formats/recording_marker_writer.h"
 #include "imaging/heap_balance.h"
 
@@ -181,13 +182,6 @@ TEST(SortJpegSegments, WhichSegmentsTheImageKeeps)
 
 class WriteJpegMetaDataTest : public QV::Test::HeapBalanced {};
 
-MetaData Entry(int kind, const Bytes& bytes)
-{
-    MetaData entry(kind);
-    entry.Data.Assign(bytes.size(), bytes.data());
-    return entry;
-}
-
 TEST_F(WriteJpegMetaDataTest, IptcIsWrittenInPiecesAndReadBackWhole)
 {
     const struct {
@@ -208,7 +202,7 @@ TEST_F(WriteJpegMetaDataTest, IptcIsWrittenInPiecesAndReadBackWhole)
             iptc.insert(iptc.end(), keyword.begin(), keyword.end());
         iptc.resize(c.bytes);
         RecordingMarkerWriter writer;
-        WriteJpegMetaData(Entry(MetaDataIptc, iptc), writer);
+        WriteJpegMetaData(QV::Test::MetaDataEntry(MetaDataIptc, iptc), writer);
         ASSERT_EQ(writer.Segments.size(), c.segmentLengths.size()) << c.bytes;
         std::size_t at = 0;
         for (std::size_t i = 0; i < writer.Segments.size(); ++i) {
@@ -239,7 +233,7 @@ TEST_F(WriteJpegMetaDataTest, ExifGetsTheWritersSizeAndOrientationOnACopy)
     b.SetFirstDirectory(ifd0);
     b.Put32(ExifBuilder::ValueField(ifd0, 1),
             b.AppendDirectory({ExifEntry::Long(40962, 4000), ExifEntry::Long(40963, 3000)}));
-    const MetaData exif = Entry(MetaDataExif, b.Block());
+    const MetaData exif = QV::Test::MetaDataEntry(MetaDataExif, b.Block());
     const Bytes original = BlobBytes(exif);
 
     for (int orientation : {1, 6}) {
@@ -261,13 +255,13 @@ TEST_F(WriteJpegMetaDataTest, ExifGetsTheWritersSizeAndOrientationOnACopy)
 TEST_F(WriteJpegMetaDataTest, XmpIccAndTheKindsThatWriteNothing)
 {
     RecordingMarkerWriter writer;
-    WriteJpegMetaData(Entry(MetaDataXmp, B("<x:xmpmeta/>")), writer);
-    WriteJpegMetaData(Entry(MetaDataIcc, B("profile")), writer);
+    WriteJpegMetaData(QV::Test::MetaDataEntry(MetaDataXmp, B("<x:xmpmeta/>")), writer);
+    WriteJpegMetaData(QV::Test::MetaDataEntry(MetaDataIcc, B("profile")), writer);
     for (int kind : {MetaDataIptc, MetaDataExif, MetaDataIcc, MetaDataXmp})
         WriteJpegMetaData(MetaData(kind), writer);
-    WriteJpegMetaData(Entry(MetaDataJpegFile, B("\xFF\xD8\xFF\xD9")), writer);
-    WriteJpegMetaData(Entry(MetaDataPngFile, B("png")), writer);
-    WriteJpegMetaData(Entry(MetaDataLoaderOwn, B("own")), writer);
+    WriteJpegMetaData(QV::Test::MetaDataEntry(MetaDataJpegFile, B("\xFF\xD8\xFF\xD9")), writer);
+    WriteJpegMetaData(QV::Test::MetaDataEntry(MetaDataPngFile, B("png")), writer);
+    WriteJpegMetaData(QV::Test::MetaDataEntry(MetaDataLoaderOwn, B("own")), writer);
 
     ASSERT_EQ(writer.Segments.size(), 1u);
     EXPECT_EQ(writer.Segments[0].Marker, kJpegApp1);

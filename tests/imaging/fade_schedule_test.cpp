@@ -112,7 +112,7 @@ TEST(FadeStep, BlendsEveryByteAsTheRenderersConstantAlphaBlend)
     expected.CopyFrom(shown);
     next.GetRender().AlphaBlendTo(nullptr, expected.GetRender(), FadeSchedule::kStepAlpha);
     FadeStep(shown, next);
-    EXPECT_EQ(QV::Test::Pixels(shown.GetRender().GetSurface()), QV::Test::Pixels(expected.GetRender().GetSurface()));
+    EXPECT_EQ(QV::Test::SurfacePixels(shown.GetRender().GetSurface()), QV::Test::SurfacePixels(expected.GetRender().GetSurface()));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/blob_text.h"
 #include "base/compress_file.h"
 #include "base/exceptions.h"
 #include "base/stream_blob.h"
@@ -128,7 +129,7 @@ Blob MakeBlob(const char* bytes, std::size_t size)
     return blob;
 }
 
-Blob MakeBlob(const std::string& text) { return MakeBlob(text.data(), text.size()); }
+using QV::Test::MakeBlob;
 
 // Several pages of paletted and direct formats, one empty, with their own
 // colours and flags, metadata (one entry without bytes) and every text.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/blob_text.h"
 #include "imaging/format_services.h"
 #include "imaging/image.h"
 #include "tests/imaging/heap_balance.h"
@@ -13,6 +14,7 @@
 
 namespace {
 
+using QV::Test::MakeBlob;
 using namespace QV;
 namespace fx = QV::Test;
 using fx::Pixels;
@@ -20,13 +22,6 @@ using fx::Pixels;
 class ImageStreamTest : public fx::HeapBalanced {};
 
 using PlainSink = ImageStream<IImageStream, 1>;
-
-Blob MakeBlob(const std::string& bytes)
-{
-    Blob blob;
-    blob.Assign(bytes.size(), bytes.data());
-    return blob;
-}
 
 // A loader's delivery of one 24-bit page, row y filled with the byte y + 1.
 void DeliverPage(IImageStream& sink, int w, int h, bool rowsInOrder = true)

@@ -7,24 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "base/blob_text.h"
 #include "base/referenced.h"
 #include "base/stream_blob.h"
 #include "tests/imaging/heap_balance.h"
 
 namespace {
 
+using QV::Test::BlobText;
+using QV::Test::MakeBlob;
 using namespace QV;
 
 class ImageTest : public Test::HeapBalanced {};
-
-Blob MakeBlob(const std::string& bytes)
-{
-    Blob blob;
-    blob.Assign(bytes.size(), bytes.data());
-    return blob;
-}
-
-std::string BlobText(const Blob& blob) { return std::string(reinterpret_cast<const char*>(blob.Data()), blob.Size()); }
 
 // An image with every field set, two pages and two metadata entries.
 Image MakeFullImage()

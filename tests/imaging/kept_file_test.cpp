@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/file.h"
+#include "base/blob_text.h"
 #include "base/file_fixtures.h"
 #include "base/stream_blob.h"
 #include "imaging/image.h"
@@ -17,6 +18,7 @@
 
 namespace {
 
+using QV::Test::BlobText;
 using namespace QV;
 namespace fs = std::filesystem;
 
@@ -34,8 +36,6 @@ protected:
 
     QV::Test::TempFolder folder;
 };
-
-std::string BlobText(const Blob& blob) { return std::string(reinterpret_cast<const char*>(blob.Data()), blob.Size()); }
 
 // What may happen to a file between its load and a lossless use of it.
 struct Change {

@@ -31,7 +31,7 @@ inline Page MakePage(Image& image, const RECT& rect, PixelFormat format, const s
 inline uint32_t PixelAt(const RenderSurface& surface, int x, int y) { return surface.GetRow(y)[x]; }
 
 // The surface's pixels row by row.
-inline std::vector<uint32_t> Pixels(const RenderSurface& surface)
+inline std::vector<uint32_t> SurfacePixels(const RenderSurface& surface)
 {
     std::vector<uint32_t> all;
     for (int y = 0; y < surface.GetHeight(); ++y)

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/blob_text.h"
 #include "base/heap_counters.h"
 #include "base/referenced.h"
 #include "base/status.h"
@@ -23,12 +24,7 @@ using fx::Pixels;
 
 class PixelOperationsTest : public fx::HeapBalanced {};
 
-Blob MakeBlob(const char* text)
-{
-    Blob blob;
-    blob.Assign(std::strlen(text), text);
-    return blob;
-}
+using QV::Test::MakeBlob;
 
 using Operation = bool (*)(const Image&, Image&, IStatus&);
 

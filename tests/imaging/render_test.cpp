@@ -18,7 +18,7 @@ using Values = std::vector<uint32_t>;
 
 class CRenderTest : public Test::HeapBalanced {};
 
-constexpr uint32_t kSentinel = 0x12345678;
+constexpr uint32_t kRenderSentinel = 0x12345678;
 
 TEST_F(CRenderTest, CreateMakesAZeroedPictureOfTheRectangle)
 {
@@ -35,7 +35,7 @@ TEST_F(CRenderTest, CreateMakesAZeroedPictureOfTheRectangle)
     EXPECT_EQ(QV::Test::PixelAt(render.GetSurface(), 0, 0), 0u);
 
     ASSERT_TRUE(render.Create(RECT{-3, 4, 5, 6}, nullptr));
-    EXPECT_EQ(QV::Test::Pixels(render.GetSurface()), Values(16, 0));
+    EXPECT_EQ(QV::Test::SurfacePixels(render.GetSurface()), Values(16, 0));
     render.Free();
     render.Free();
     EXPECT_FALSE(render.GetSurface().HasPixels());
@@ -71,7 +71,7 @@ TEST_F(CRenderTest, FillAndBlendColorWriteThePixelLayout)
             render.BlendColor(&part, c.colour);
         else
             render.Fill(&part, c.colour);
-        EXPECT_EQ(QV::Test::Pixels(render.GetSurface()), (Values{c.before, c.after, c.after, c.before, c.before, c.before}))
+        EXPECT_EQ(QV::Test::SurfacePixels(render.GetSurface()), (Values{c.before, c.after, c.after, c.before, c.before, c.before}))
             << c.name;
     }
 }
@@ -219,12 +219,12 @@ TEST_F(CRenderTest, DrawPageToDCDrawsOnlyTheClippedPartOfAPageWithAlpha)
     MemoryDrawTarget half(8, 4);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 8; ++x)
-            half.SetPixel(x, y, kSentinel);
+            half.SetPixel(x, y, kRenderSentinel);
     half.SetClipBox(RECT{4, 0, 8, 4});
     CRender::DrawPageToDC(destination, half, page);
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 8; ++x)
-            ASSERT_EQ(half.GetPixel(x, y), x < 4 ? kSentinel : whole.GetPixel(x, y)) << "x=" << x << " y=" << y;
+            ASSERT_EQ(half.GetPixel(x, y), x < 4 ? kRenderSentinel : whole.GetPixel(x, y)) << "x=" << x << " y=" << y;
     }
     // The transparent column shows the page's background colour.
     EXPECT_EQ(whole.GetPixel(0, 0) & 0xFFFFFF, 0x001020F0u);
@@ -256,7 +256,7 @@ TEST_F(CRenderTest, LinesAndFramesLeaveOutTheirEnds)
         Values expected(25, 0);
         for (const POINT& p : c.drawn)
             expected[static_cast<std::size_t>(p.y * 5 + p.x)] = pen;
-        EXPECT_EQ(QV::Test::Pixels(render.GetSurface()), expected) << c.name;
+        EXPECT_EQ(QV::Test::SurfacePixels(render.GetSurface()), expected) << c.name;
     }
 }
 
@@ -269,12 +269,12 @@ TEST_F(CRenderTest, FillRectWithFrameAndHighlightFrameUseTheirColours)
     render.FillRectWithFrame(0x000080, RECT{10, 10, 14, 13}, 0x008000);
     const uint32_t f = 0x008000;
     const uint32_t i = 0x800000;
-    EXPECT_EQ(QV::Test::Pixels(render.GetSurface()), (Values{f, f, f, f, f, i, i, f, f, f, f, f, 0, 0, 0, 0}));
+    EXPECT_EQ(QV::Test::SurfacePixels(render.GetSurface()), (Values{f, f, f, f, f, i, i, f, f, f, f, f, 0, 0, 0, 0}));
     render.DrawHighlightFrame(RECT{12, 12, 14, 14});
     render.DrawLine(10, 13, 12, 13);
     const uint32_t h = 0xCC6611;
     const uint32_t w = 0xFFFFFF;
-    EXPECT_EQ(QV::Test::Pixels(render.GetSurface()), (Values{f, f, f, f, f, i, i, f, f, f, h, h, w, w, h, h}));
+    EXPECT_EQ(QV::Test::SurfacePixels(render.GetSurface()), (Values{f, f, f, f, f, i, i, f, f, f, h, h, w, w, h, h}));
 }
 
 TEST_F(CRenderTest, PagesDrawScaledOrAtAPointAndTheResultReachesTheTarget)
@@ -324,7 +324,7 @@ TEST_F(CRenderTest, MetaFilesPlayThroughTheInstalledPlayerOnWhite)
     CRender render;
     ASSERT_TRUE(render.Create(RECT{0, 0, 2, 2}, nullptr));
     render.DrawEnhMetaFile(data);
-    EXPECT_EQ(QV::Test::Pixels(render.GetSurface()), Values(4, 0x00FFFFFF)) << "white without a player";
+    EXPECT_EQ(QV::Test::SurfacePixels(render.GetSurface()), Values(4, 0x00FFFFFF)) << "white without a player";
 
     RecordingPlayer player;
     CRender::SetMetaFilePlayer(&player);

@@ -19,7 +19,7 @@ using Values = std::vector<uint32_t>;
 class StretchBlitToSurfaceTest : public Test::HeapBalanced {};
 class StretchBlitToPageTest : public Test::HeapBalanced {};
 
-constexpr uint32_t kSentinel = 0x12345678;
+constexpr uint32_t kBlitSentinel = 0x12345678;
 
 // One row of grey levels as a 32-bit page, scaled to a surface row of dw pixels.
 Values ScaleRow(const Values& levels, int dw, PixelArithmetic arithmetic)
@@ -31,7 +31,7 @@ Values ScaleRow(const Values& levels, int dw, PixelArithmetic arithmetic)
     RenderSurface surface;
     EXPECT_TRUE(surface.Create(RECT{0, 0, dw, 1}, nullptr));
     StretchBlitToSurface(RECT{0, 0, sw, 1}, RECT{0, 0, dw, 1}, surface, page, arithmetic);
-    return QV::Test::Pixels(surface);
+    return QV::Test::SurfacePixels(surface);
 }
 
 TEST_F(StretchBlitToSurfaceTest, ReductionAndEnlargementRoundAsEachArithmeticDoes)
@@ -106,9 +106,9 @@ TEST_F(StretchBlitToSurfaceTest, EveryDestinationPixelIsWrittenWhicheverWayEachA
         for (const Case& c : cases) {
             RenderSurface surface;
             ASSERT_TRUE(surface.Create(RECT{0, 0, c.dw, c.dh}, nullptr));
-            surface.Fill(nullptr, kSentinel);
+            surface.Fill(nullptr, kBlitSentinel);
             StretchBlitToSurface(c.source, RECT{0, 0, c.dw, c.dh}, surface, page, arithmetic);
-            for (uint32_t pixel : QV::Test::Pixels(surface)) {
+            for (uint32_t pixel : QV::Test::SurfacePixels(surface)) {
                 const uint32_t level = pixel & 0xFF;
                 ASSERT_TRUE(level >= 196 && level <= 200 && (pixel & 0xFFFFFF) == level * 0x010101u)
                     << c.name << " mmx=" << (arithmetic == PixelArithmetic::Mmx) << std::hex << " pixel=" << pixel;
@@ -125,13 +125,13 @@ TEST_F(StretchBlitToSurfaceTest, EqualSizesCopyTheRenderedRows)
         page.GetPalette()[i] = 0x00102030u * (i + 1);  // top byte 0, as palettes have it
     RenderSurface surface;
     ASSERT_TRUE(surface.Create(RECT{10, 20, 14, 23}, nullptr));
-    surface.Fill(nullptr, kSentinel);
+    surface.Fill(nullptr, kBlitSentinel);
     StretchBlitToSurface(RECT{0, 0, 3, 2}, RECT{11, 21, 14, 23}, surface, page, PixelArithmetic::Plain);
-    const uint32_t s = SwapRedBlue(kSentinel);
+    const uint32_t s = SwapRedBlue(kBlitSentinel);
     const Values expected = {s, s,          s,          s,          //
                              s, 0x00102030, 0x00204060, 0x00306090, //
                              s, 0x004080C0, 0x0050A0F0, 0x0060C120};
-    EXPECT_EQ(QV::Test::Pixels(surface), expected);
+    EXPECT_EQ(QV::Test::SurfacePixels(surface), expected);
 }
 
 // A 4 × 1 page of format 10, two opaque red pixels and two fully transparent
@@ -155,7 +155,7 @@ TEST_F(StretchBlitToSurfaceTest, PagesWithAlphaAreBlendedOverTheSurface)
         ASSERT_TRUE(surface.Create(RECT{0, 0, c.dw, 1}, nullptr));
         surface.Fill(nullptr, SwapRedBlue(kBackdrop));
         StretchBlitToSurface(RECT{0, 0, 4, 1}, RECT{0, 0, c.dw, 1}, surface, page, c.arithmetic);
-        const Values out = QV::Test::Pixels(surface);
+        const Values out = QV::Test::SurfacePixels(surface);
         // The transparent end leaves the surface as it was; the opaque end is red.
         EXPECT_EQ(out.back() & 0xFFFFFF, kBackdrop) << c.name;
         EXPECT_GE(out.front() >> 16 & 0xFF, 0xF0u) << c.name;
@@ -182,7 +182,7 @@ TEST_F(StretchBlitToSurfaceTest, ATransparentColourIsLeftOut)
     ASSERT_TRUE(surface.Create(RECT{0, 0, 2, 1}, nullptr));
     surface.Fill(nullptr, 0x00445566);
     StretchBlitToSurface(RECT{0, 0, 2, 1}, RECT{0, 0, 2, 1}, surface, page, PixelArithmetic::Plain);
-    EXPECT_EQ(QV::Test::Pixels(surface), (Values{0x00665544, 0xFF102030}));
+    EXPECT_EQ(QV::Test::SurfacePixels(surface), (Values{0x00665544, 0xFF102030}));
 }
 
 TEST_F(StretchBlitToSurfaceTest, DrawsNothingWhereThereIsNothingToDraw)
@@ -207,9 +207,9 @@ TEST_F(StretchBlitToSurfaceTest, DrawsNothingWhereThereIsNothingToDraw)
     for (const Case& c : cases) {
         RenderSurface surface;
         ASSERT_TRUE(surface.Create(RECT{0, 0, 4, 4}, nullptr));
-        surface.Fill(nullptr, kSentinel);
+        surface.Fill(nullptr, kBlitSentinel);
         StretchBlitToSurface(c.source, c.destination, surface, *c.page, PixelArithmetic::Plain);
-        EXPECT_EQ(QV::Test::Pixels(surface), Values(16, SwapRedBlue(kSentinel))) << c.name;
+        EXPECT_EQ(QV::Test::SurfacePixels(surface), Values(16, SwapRedBlue(kBlitSentinel))) << c.name;
     }
 }
 
@@ -285,7 +285,7 @@ TEST_F(ScalePagePartTest, DrawingTheScaledPartEqualsTheScaledBlit)
                 StretchBlitToSurface(c.source, RECT{c.at.x, c.at.y, c.at.x + c.size.cx, c.at.y + c.size.cy}, blitted,
                                      *page, arithmetic);
                 DrawScaledPagePart(part, c.at.x, c.at.y, drawn);
-                EXPECT_EQ(QV::Test::Pixels(drawn), QV::Test::Pixels(blitted));
+                EXPECT_EQ(QV::Test::SurfacePixels(drawn), QV::Test::SurfacePixels(blitted));
             }
         }
     }
@@ -300,9 +300,9 @@ TEST_F(ScalePagePartTest, NothingToDrawGivesAnEmptyPart)
     EXPECT_TRUE(ScalePagePart(RECT{0, 0, 4, 4}, SIZE{2, 2}, Page(), PixelArithmetic::Plain).IsEmpty());
     RenderSurface surface;
     ASSERT_TRUE(surface.Create(RECT{0, 0, 2, 2}, nullptr));
-    surface.Fill(nullptr, kSentinel);
+    surface.Fill(nullptr, kBlitSentinel);
     DrawScaledPagePart(ScaledPagePart{}, 0, 0, surface);
-    EXPECT_EQ(QV::Test::Pixels(surface), Values(4, SwapRedBlue(kSentinel)));
+    EXPECT_EQ(QV::Test::SurfacePixels(surface), Values(4, SwapRedBlue(kBlitSentinel)));
 }
 
 TEST(BlendRowTest, SourceOverDestination)

@@ -3,28 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <optional>
 
-#include "base/scoped_env.h"
+#include "base/time_zone_override.h"
 #include "platform/file_time.h"
 
 namespace QV::Platform {
 namespace {
 
-class TimeZoneOverride {
-public:
-    explicit TimeZoneOverride(const char* zone) : m_env(std::in_place, "TZ", zone) { ::tzset(); }
-    ~TimeZoneOverride()
-    {
-        m_env.reset();
-        ::tzset();
-    }
-    TimeZoneOverride(const TimeZoneOverride&) = delete;
-    TimeZoneOverride& operator=(const TimeZoneOverride&) = delete;
-
-private:
-    std::optional<Test::ScopedEnv> m_env;
-};
+using Test::TimeZoneOverride;
 
 SYSTEMTIME Fields(int year, int month, int day, int hour, int minute, int second)
 {

@@ -19,6 +19,7 @@
 #include "tools/tool_folder_fixture.h"
 #include "web/html_page.h"
 #include "web/template_sets.h"
+#include "web/web_templates_folder.h"
 #include "support/test_labels.h"
 
 namespace {
@@ -28,7 +29,7 @@ namespace fs = std::filesystem;
 using QV::Platform::Utf8ToWide;
 using QV::Platform::WideToUtf8;
 
-const std::wstring kTemplates = Utf8ToWide(QV_WEB_TEMPLATES);
+using QV::Test::kTemplates;
 
 class CTestGalleriesTest : public fx::ToolFolderFixture {
 protected:

@@ -27,6 +27,7 @@
 #include "ui/dialogs/sort_choice.h"
 #include "web/html_page.h"
 #include "web/output_paths.h"
+#include "web/web_templates_folder.h"
 #include "support/test_labels.h"
 
 namespace {
@@ -37,7 +38,7 @@ using QV::Platform::FileNameToWide;
 using QV::Platform::Utf8ToWide;
 using QV::Platform::WideToUtf8;
 
-const std::wstring kTemplates = Utf8ToWide(QV_WEB_TEMPLATES);
+using QV::Test::kTemplates;
 
 class CToolWebTest : public fx::ToolFolderFixture {
 protected:

@@ -19,6 +19,7 @@
 #include "web/recording_gallery_client.h"
 #include "web/test_gallery_policy.h"
 #include "web/url_properties.h"
+#include "web/web_templates_folder.h"
 #include "support/test_labels.h"
 
 namespace {
@@ -32,7 +33,7 @@ const std::vector<std::wstring> kNames = {
 };
 
 // Where the program finds its template sets in the build tree.
-const std::wstring kTemplates = QV::Platform::Utf8ToWide(QV_WEB_TEMPLATES);
+using QV::Test::kTemplates;
 
 class CWebPageTemplatesTest : public ::testing::Test {
 protected:

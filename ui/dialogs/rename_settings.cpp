@@ -14,7 +14,7 @@
 namespace QV {
 namespace {
 
-constexpr const wchar_t* kSection = L"Rename";
+constexpr const wchar_t* kRenameSection = L"Rename";
 constexpr std::size_t kMaxPart = 255;
 constexpr std::size_t kMaxPath = 259;
 constexpr unsigned kFailedToRename = 462;
@@ -65,7 +65,7 @@ std::wstring NameFromTemplate(std::wstring_view pattern, std::wstring_view oldBa
 RenameSettings::RenameSettings()
 {
     CPropertyArchiveRegistry archive(Application::GetSettingsKey(), true);
-    if (!archive.IsOpen() || !archive.StartReadSection(kSection))
+    if (!archive.IsOpen() || !archive.StartReadSection(kRenameSection))
         return;
     archive.ReadString(L"Template", Template);
     DWORD position = static_cast<DWORD>(Position);
@@ -77,7 +77,7 @@ RenameSettings::RenameSettings()
 RenameSettings::~RenameSettings()
 {
     CPropertyArchiveRegistry archive(Application::GetSettingsKey(), true);
-    if (!archive.IsOpen() || !archive.StartWriteSection(kSection))
+    if (!archive.IsOpen() || !archive.StartWriteSection(kRenameSection))
         return;
     archive.WriteString(L"Template", Template);
     archive.WriteDword(L"Position", static_cast<DWORD>(Position));

@@ -9,7 +9,7 @@
 namespace QV {
 namespace {
 
-constexpr const wchar_t* kSection = L"Search";
+constexpr const wchar_t* kSearchSection = L"Search";
 
 } // namespace
 
@@ -46,7 +46,7 @@ void SearchDlgSettings::Write(IPropertyArchive& archive) const
 void SearchDlgSettings::Load()
 {
     CPropertyArchiveRegistry archive(Application::GetSettingsKey(), true);
-    if (!archive.IsOpen() || !archive.StartReadSection(kSection))
+    if (!archive.IsOpen() || !archive.StartReadSection(kSearchSection))
         return;
     Read(archive);
     archive.EndReadSection();
@@ -55,7 +55,7 @@ void SearchDlgSettings::Load()
 void SearchDlgSettings::Store() const
 {
     CPropertyArchiveRegistry archive(Application::GetSettingsKey(), true);
-    if (!archive.IsOpen() || !archive.StartWriteSection(kSection))
+    if (!archive.IsOpen() || !archive.StartWriteSection(kSearchSection))
         return;
     Write(archive);
     archive.EndWriteSection();

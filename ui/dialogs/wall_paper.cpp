@@ -5,7 +5,7 @@
 namespace QV {
 namespace {
 
-constexpr const wchar_t* kSection = L"WallPaper";
+constexpr const wchar_t* kWallPaperSection = L"WallPaper";
 constexpr const wchar_t* kScaleValue = L"WallPaperScale";
 constexpr const wchar_t* kKeepAspectValue = L"WallPaperKeepAspect";
 constexpr int kFixedOne = 4096;
@@ -24,7 +24,7 @@ void ReadFlag(IPropertyArchive& archive, const wchar_t* name, bool& flag)
 
 void WallPaperOptions::Read(IPropertyArchive& archive)
 {
-    if (!archive.StartReadSection(kSection))
+    if (!archive.StartReadSection(kWallPaperSection))
         return;
     ReadFlag(archive, kScaleValue, Scale);
     ReadFlag(archive, kKeepAspectValue, KeepAspect);
@@ -33,7 +33,7 @@ void WallPaperOptions::Read(IPropertyArchive& archive)
 
 bool WallPaperOptions::Write(IPropertyArchive& archive) const
 {
-    if (!archive.StartWriteSection(kSection))
+    if (!archive.StartWriteSection(kWallPaperSection))
         return false;
     const bool written = archive.WriteDword(kScaleValue, Scale ? 1 : 0) &&
                          archive.WriteDword(kKeepAspectValue, KeepAspect ? 1 : 0);

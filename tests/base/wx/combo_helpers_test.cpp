@@ -7,11 +7,11 @@
 
 #include <memory>
 
+#include "base/wx/frame_ptr.h"
+
 namespace {
 
-struct FrameDeleter {
-    void operator()(wxFrame* frame) const { frame->Destroy(); }
-};
+using QV::Test::FrameDeleter;
 
 TEST(ComboHelpers, NumbersAreAddedOnceAndTheCurrentOneIsChosen)
 {

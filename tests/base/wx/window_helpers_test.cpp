@@ -9,12 +9,11 @@
 
 #include <memory>
 
+#include "base/wx/frame_ptr.h"
+
 namespace {
 
-struct FrameDeleter {
-    void operator()(wxFrame* frame) const { frame->Destroy(); }
-};
-using FramePtr = std::unique_ptr<wxFrame, FrameDeleter>;
+using QV::Test::FramePtr;
 
 TEST(WindowHelpers, TextFieldsAreEditControls)
 {

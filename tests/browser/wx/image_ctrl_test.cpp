@@ -34,7 +34,7 @@
 namespace {
 
 using namespace QV;
-using QV::Test::PumpUntil;
+using QV::Test::WaitFor;
 
 // A drag from another program: it offers its formats with their bytes, and
 // the target is asked as the toolkit asks it (which offered format the
@@ -172,7 +172,7 @@ private:
 
 TEST_F(CImageCtrlTest, WithoutAnImageOnlyTheWelcomePageAndThePictureOfInterestShow)
 {
-    ASSERT_TRUE(PumpUntil([&] { return Laid(); }));
+    ASSERT_TRUE(WaitFor([&] { return Laid(); }));
     const struct {
         bool online;
         bool pictureOfInterest;
@@ -197,7 +197,7 @@ TEST_F(CImageCtrlTest, WithoutAnImageOnlyTheWelcomePageAndThePictureOfInterestSh
 
 TEST_F(CImageCtrlTest, APictureLargerThanThePaneShowsTheNavigatorUntilItIsFitted)
 {
-    ASSERT_TRUE(PumpUntil([&] { return Laid(); }));
+    ASSERT_TRUE(WaitFor([&] { return Laid(); }));
     state.OpenImage(QV::Test::Landscape(1600, 1100), L"/pictures/lake.jpg");
     EXPECT_EQ(Shown(), "IBN");
     EXPECT_EQ(pane->GetScale().GetMode(), ImageScale::Percent);
@@ -207,12 +207,12 @@ TEST_F(CImageCtrlTest, APictureLargerThanThePaneShowsTheNavigatorUntilItIsFitted
 
     // A double-click fits it: nothing left to pan, the navigator goes.
     PostMouse(wxEVT_LEFT_DCLICK, wxPoint(400, 300));
-    ASSERT_TRUE(PumpUntil([&] { return pane->GetScale().GetMode() == ImageScale::Fit; }));
+    ASSERT_TRUE(WaitFor([&] { return pane->GetScale().GetMode() == ImageScale::Fit; }));
     EXPECT_EQ(Shown(), "IB");
     EXPECT_EQ(pane->bar.scale.link.text, L"Fit");
     // A small picture at 100 % has nothing to pan either.
     PostMouse(wxEVT_LEFT_DCLICK, wxPoint(400, 300));
-    ASSERT_TRUE(PumpUntil([&] { return pane->GetScale().GetMode() == ImageScale::Percent; }));
+    ASSERT_TRUE(WaitFor([&] { return pane->GetScale().GetMode() == ImageScale::Percent; }));
     EXPECT_EQ(Shown(), "IBN");
     state.OpenImage(QV::Test::Landscape(300, 200), L"/pictures/small.jpg");
     EXPECT_EQ(Shown(), "IB");
@@ -222,7 +222,7 @@ TEST_F(CImageCtrlTest, APictureLargerThanThePaneShowsTheNavigatorUntilItIsFitted
 
 TEST_F(CImageCtrlTest, TheInformationPanelFollowsItsSettingAtTheNextNotification)
 {
-    ASSERT_TRUE(PumpUntil([&] { return Laid(); }));
+    ASSERT_TRUE(WaitFor([&] { return Laid(); }));
     state.OpenImage(QV::Test::Landscape(400, 300), L"/pictures/lake.jpg");
     ASSERT_TRUE(pane->info.visible);
     g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.ShowDescription = false; });
@@ -237,7 +237,7 @@ TEST_F(CImageCtrlTest, TheInformationPanelFollowsItsSettingAtTheNextNotification
 
 TEST_F(CImageCtrlTest, APictureDroppedFromAnotherProgramShowsWithNoFileBehindIt)
 {
-    ASSERT_TRUE(PumpUntil([&] { return Laid(); }));
+    ASSERT_TRUE(WaitFor([&] { return Laid(); }));
     const Image source = QV::Test::Landscape(64, 48);
     const struct {
         const char* name;
@@ -279,7 +279,7 @@ TEST_F(CImageCtrlTest, APictureDroppedFromAnotherProgramShowsWithNoFileBehindIt)
 // another image does: kept on Cancel, replaced on No.
 TEST_F(CImageCtrlTest, ADropOntoAnEditedPictureAsksFirst)
 {
-    ASSERT_TRUE(PumpUntil([&] { return Laid(); }));
+    ASSERT_TRUE(WaitFor([&] { return Laid(); }));
     g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.AutoSave = false; });
     const Image source = QV::Test::Landscape(64, 48);
     for (const int answer : {IDCANCEL, IDNO}) {
@@ -292,7 +292,7 @@ TEST_F(CImageCtrlTest, ADropOntoAnEditedPictureAsksFirst)
         EXPECT_EQ(drag.OnEnter(10, 10, wxDragMove), wxDragCopy);
         ASSERT_TRUE(drag.OnDrop(20, 20));
         ASSERT_EQ(drag.OnData(20, 20, wxDragMove), wxDragCopy);
-        ASSERT_TRUE(PumpUntil([&] { return !windows.questions.empty(); }));
+        ASSERT_TRUE(WaitFor([&] { return !windows.questions.empty(); }));
         EXPECT_EQ(windows.questions.size(), 1u);
         EXPECT_EQ(state.GetImage().GetFirstPage().GetWidth(), answer == IDCANCEL ? 30 : 64);
         EXPECT_EQ(state.IsEdited(), answer == IDCANCEL);
@@ -301,7 +301,7 @@ TEST_F(CImageCtrlTest, ADropOntoAnEditedPictureAsksFirst)
 
 TEST_F(CImageCtrlTest, WhatIsNoPictureGetsNoDropEffect)
 {
-    ASSERT_TRUE(PumpUntil([&] { return Laid(); }));
+    ASSERT_TRUE(WaitFor([&] { return Laid(); }));
     state.OpenImage(QV::Test::Landscape(20, 10), L"/pictures/before.jpg");
     const struct {
         const char* name;
@@ -331,7 +331,7 @@ TEST_F(CImageCtrlTest, WhatIsNoPictureGetsNoDropEffect)
 
 TEST_F(CImageCtrlTest, TheHoveredButtonsTipIsTheSecondPartOfItsCommandString)
 {
-    ASSERT_TRUE(PumpUntil([&] { return Laid(); }));
+    ASSERT_TRUE(WaitFor([&] { return Laid(); }));
     const auto centre = [](const Frame& frame) {
         return wxPoint((frame.rect.left + frame.rect.right) / 2, (frame.rect.top + frame.rect.bottom) / 2);
     };
@@ -341,7 +341,7 @@ TEST_F(CImageCtrlTest, TheHoveredButtonsTipIsTheSecondPartOfItsCommandString)
     // anew for the image, and on the display the tests share, another test's
     // window appearing under the real pointer takes the hover away.
     FrameVisitorTooltip walk;
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(WaitFor([&] {
         walk = FrameVisitorTooltip();
         pane->VisitFrames(walk);
         if (pane->IsToolTipActive() && walk.found)
@@ -362,26 +362,26 @@ TEST_F(CImageCtrlTest, TheHoveredButtonsTipIsTheSecondPartOfItsCommandString)
     const std::wstring prompted = QV::Platform::LoadString(190);
     const wxString afterLineFeed(prompted.substr(prompted.find(L'\n') + 1));
     PostMouse(wxEVT_MOTION, centre(*extra->children[1]));
-    ASSERT_TRUE(PumpUntil([&] { return pane->wxWindow::GetToolTipText() == afterLineFeed; }));
+    ASSERT_TRUE(WaitFor([&] { return pane->wxWindow::GetToolTipText() == afterLineFeed; }));
     // Away from the buttons the tip goes.
     PostMouse(wxEVT_MOTION, wxPoint(20, 20));
-    ASSERT_TRUE(PumpUntil([&] { return pane->wxWindow::GetToolTipText().empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return pane->wxWindow::GetToolTipText().empty(); }));
     PostMouse(wxEVT_MOTION, centre(*extra->children[0]));
-    ASSERT_TRUE(PumpUntil([&] { return pane->wxWindow::GetToolTipText() == L"FlickrId"; }));
+    ASSERT_TRUE(WaitFor([&] { return pane->wxWindow::GetToolTipText() == L"FlickrId"; }));
     PostMouse(wxEVT_MOTION, wxPoint(20, 20));
-    ASSERT_TRUE(PumpUntil([&] { return !pane->IsToolTipActive(); }));
+    ASSERT_TRUE(WaitFor([&] { return !pane->IsToolTipActive(); }));
 
     // With "ToolTips" off none shows.
     g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.ToolTips = false; });
     PostMouse(wxEVT_MOTION, centre(*extra->children[1]));
-    ASSERT_TRUE(PumpUntil([&] { return pane->IsToolTipActive(); }));
+    ASSERT_TRUE(WaitFor([&] { return pane->IsToolTipActive(); }));
     EXPECT_TRUE(pane->GetToolTipText().empty());
     EXPECT_TRUE(pane->wxWindow::GetToolTipText().empty());
 }
 
 TEST_F(CImageCtrlTest, TheHostsTimerAnimatesAPictureUntilPauseIsPressed)
 {
-    ASSERT_TRUE(PumpUntil([&] { return Laid(); }));
+    ASSERT_TRUE(WaitFor([&] { return Laid(); }));
     Image frames;
     for (int i = 0; i < 3; ++i) {
         const Page page = frames.CreatePage(RECT{0, 0, 40, 30}, PixelFormat24);
@@ -395,24 +395,24 @@ TEST_F(CImageCtrlTest, TheHostsTimerAnimatesAPictureUntilPauseIsPressed)
         pane->OnIdle();
         shown.push_back(pane->frameIndex);
     };
-    ASSERT_TRUE(PumpUntil([&] { return shown.size() >= 3; }));
+    ASSERT_TRUE(WaitFor([&] { return shown.size() >= 3; }));
     EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + 3), (std::vector<int>{1, 2, 0}));
 
     auto* pause = new wxKeyEvent(wxEVT_KEY_DOWN);
     pause->m_keyCode = WXK_PAUSE;
     pause->SetEventObject(pane);
     pane->GetEventHandler()->QueueEvent(pause);
-    ASSERT_TRUE(PumpUntil([&] { return pane->paused; }));
+    ASSERT_TRUE(WaitFor([&] { return pane->paused; }));
     // The ticks go on, the frame stays.
     shown.clear();
-    ASSERT_TRUE(PumpUntil([&] { return shown.size() >= 3; }));
+    ASSERT_TRUE(WaitFor([&] { return shown.size() >= 3; }));
     EXPECT_EQ(std::count(shown.begin(), shown.end(), shown.front()), static_cast<long>(shown.size()));
 }
 
 
 TEST_F(CImageCtrlTest, TheNavigationButtonsDropDownOpensThePopupWhileAnImageIsShown)
 {
-    ASSERT_TRUE(PumpUntil([&] { return Laid(); }));
+    ASSERT_TRUE(WaitFor([&] { return Laid(); }));
     const auto dropDown = [&] {
         wxCommandEvent event(wxEVT_TOOL_DROPDOWN, QV::MenuIdOfCommand(CImageWindowBase::kNavigate));
         event.SetEventObject(pane);
@@ -430,7 +430,7 @@ TEST_F(CImageCtrlTest, TheNavigationButtonsDropDownOpensThePopupWhileAnImageIsSh
     // The release over it closes it.
     wxMouseEvent release(wxEVT_LEFT_UP);
     popup->GetEventHandler()->ProcessEvent(release);
-    ASSERT_TRUE(PumpUntil([&] { return !popup; }));
+    ASSERT_TRUE(WaitFor([&] { return !popup; }));
     EXPECT_EQ(wxWindow::GetCapture(), nullptr);
 }
 

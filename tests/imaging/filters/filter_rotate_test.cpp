@@ -103,7 +103,7 @@ Image Plain()
     return image;
 }
 
-Image JpegBacked()
+Image JpegBackedPlain()
 {
     Image image = Plain();
     fx::AddDescription(image);
@@ -189,7 +189,7 @@ TEST_F(CFilterRotateTest, AJpegBackedImageTurnsLosslesslyByTheLastChoiceInOrder)
          }(),
          JpegTransformRotate180},
     };
-    const Image source = JpegBacked();
+    const Image source = JpegBackedPlain();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const fx::FakeJpegTransformInstalled transform;
@@ -204,7 +204,7 @@ TEST_F(CFilterRotateTest, AJpegBackedImageTurnsLosslesslyByTheLastChoiceInOrder)
 
 TEST_F(CFilterRotateTest, TheLosslessTurnIsSkippedOrFallsBackToThePixels)
 {
-    const Image source = JpegBacked();
+    const Image source = JpegBackedPlain();
     const struct {
         const char* what;
         CFilterRotate filter;
@@ -242,7 +242,7 @@ TEST_F(CFilterRotateTest, TheLosslessTurnIsSkippedOrFallsBackToThePixels)
 TEST_F(CFilterRotateTest, QuarterTurnFiltersAreLosslessWhateverTheSetting)
 {
     const fx::FakeJpegTransformInstalled transform;
-    Image image = JpegBacked();
+    Image image = JpegBackedPlain();
     for (int turn = 0; turn < 4; ++turn) {
         Image next;
         ASSERT_TRUE(CFilterRotateRight{}.Apply(image, next, nullptr));
@@ -260,7 +260,7 @@ TEST_F(CFilterRotateTest, QuarterTurnFiltersAreLosslessWhateverTheSetting)
 TEST_F(CFilterRotateTest, QuarterTurnFiltersTurnThePixelsWhenTheLosslessTurnFails)
 {
     const fx::FakeJpegTransformInstalled transform(false);
-    const Image source = JpegBacked();
+    const Image source = JpegBackedPlain();
     Image right, left, expectedRight, expectedLeft;
     ASSERT_TRUE(CFilterRotateRight{}.Apply(source, right, nullptr));
     ASSERT_TRUE(CFilterRotateLeft{}.Apply(source, left, nullptr));

@@ -18,7 +18,7 @@ namespace {
 
 using namespace QV;
 namespace fx = QV::Test;
-using Page_ = CFilterColorAdjustPage;
+using ColorAdjustPage = CFilterColorAdjustPage;
 
 class CFilterColorAdjustPageTest : public fx::FilterPageTest {
 protected:
@@ -32,10 +32,10 @@ protected:
         });
         return image;
     }
-    static wxSlider& Slider(Page_& page, int id) { return *dynamic_cast<wxSlider*>(page.FindWindow(id)); }
-    static wxTextCtrl& Edit(Page_& page, int id) { return *dynamic_cast<wxTextCtrl*>(page.FindWindow(id)); }
+    static wxSlider& Slider(ColorAdjustPage& page, int id) { return *dynamic_cast<wxSlider*>(page.FindWindow(id)); }
+    static wxTextCtrl& Edit(ColorAdjustPage& page, int id) { return *dynamic_cast<wxTextCtrl*>(page.FindWindow(id)); }
     // The slider dragged to the position, as the user does it.
-    static void Drag(Page_& page, int id, int position)
+    static void Drag(ColorAdjustPage& page, int id, int position)
     {
         wxSlider& slider = Slider(page, id);
         slider.SetValue(position);
@@ -46,7 +46,7 @@ protected:
     }
     // The preview's pixel at its middle and what the filter makes of the
     // source's middle pixel with these settings (the preview is not shrunk).
-    static uint32_t PreviewMiddle(Page_& page)
+    static uint32_t PreviewMiddle(ColorAdjustPage& page)
     {
         const Image result = page.GetWorker().GetResult();
         return result.Pages.empty() ? 0 : CImageLockBase::Create(result.Pages[0])->GetPixel(80, 60) & 0xFFFFFF;
@@ -66,7 +66,7 @@ TEST_F(CFilterColorAdjustPageTest, OpensWithTheStoredPercentagesAndOKStoresTheEd
     stored.Contrast = 250;  // beyond the slider
     stored.Brightness = -30;
     Store(stored);
-    fx::WhenShown<Page_>([](Page_& page) {
+    fx::WhenPageShown<ColorAdjustPage>([](ColorAdjustPage& page) {
         EXPECT_EQ(page.GetTitle(), "Color Adjust");
         EXPECT_EQ(Slider(page, 1058).GetValue(), 100);
         EXPECT_EQ(Edit(page, 1057).GetValue(), "250%");
@@ -106,15 +106,15 @@ TEST_F(CFilterColorAdjustPageTest, ResetReturnsEverySettingToZeroAndCancelStores
     stored.Hue = 20;
     stored.Lightness = 250;
     Store(stored);
-    fx::WhenShown<Page_>([](Page_& page) {
+    fx::WhenPageShown<ColorAdjustPage>([](ColorAdjustPage& page) {
         EXPECT_TRUE(fx::ChangeReachesPreview(page, [&] { fx::Click(page, IDC_RESET); }));
-        for (const Page_::Pair& pair : Page_::kPairs) {
+        for (const ColorAdjustPage::Pair& pair : ColorAdjustPage::kPairs) {
             EXPECT_EQ(Slider(page, pair.slider).GetValue(), 0) << pair.label;
             EXPECT_EQ(Edit(page, pair.edit).GetValue(), "0%") << pair.label;
         }
         // All settings 0: the picture as it was (once the render after the
         // last field's change is done).
-        EXPECT_TRUE(fx::PumpUntil([&] { return PreviewMiddle(page) == Expected(CFilterColorAdjust{}); }));
+        EXPECT_TRUE(fx::WaitFor([&] { return PreviewMiddle(page) == Expected(CFilterColorAdjust{}); }));
         fx::Click(page, IDC_SETTINGS_CANCEL);
     });
     EXPECT_FALSE(RunSettings<CFilterColorAdjust>(Picture()));
@@ -126,7 +126,7 @@ TEST_F(CFilterColorAdjustPageTest, ResetReturnsEverySettingToZeroAndCancelStores
 
 TEST_F(CFilterColorAdjustPageTest, GrowsWithItsPreviewAndNeverShrinksBelowItsFirstSize)
 {
-    fx::WhenShown<Page_>([](Page_& page) {
+    fx::WhenPageShown<ColorAdjustPage>([](ColorAdjustPage& page) {
         const wxSize first = page.GetSize();
         EXPECT_EQ(page.GetMinSize(), first);
         wxWindow* preview = page.FindWindow(IDC_PREVIEW);
@@ -134,7 +134,7 @@ TEST_F(CFilterColorAdjustPageTest, GrowsWithItsPreviewAndNeverShrinksBelowItsFir
         const wxRect previewBefore = preview->GetRect();
         const int okFromRight = page.GetClientSize().GetWidth() - ok->GetRect().GetRight();
         page.SetSize(first + wxSize(120, 80));
-        fx::PumpUntil([&] { return preview->GetRect().GetHeight() != previewBefore.GetHeight(); });
+        fx::WaitFor([&] { return preview->GetRect().GetHeight() != previewBefore.GetHeight(); });
         EXPECT_EQ(preview->GetRect().GetHeight(), previewBefore.GetHeight() + page.GetSize().GetHeight() - first.GetHeight());
         EXPECT_EQ(preview->GetRect().GetWidth(), previewBefore.GetWidth());
         EXPECT_EQ(page.GetClientSize().GetWidth() - ok->GetRect().GetRight(), okFromRight);
@@ -153,8 +153,8 @@ TEST_F(CFilterColorAdjustPageTest, ThePreviewShowsThePictureShrunkAndAdjusted)
     stored.Brightness = 10;
     Store(stored);
     const Image source = Picture(900, 1200);
-    fx::WhenShown<Page_>([&](Page_& page) {
-        ASSERT_TRUE(fx::PumpUntil([&] { return fx::PreviewBits(page) != nullptr; }));
+    fx::WhenPageShown<ColorAdjustPage>([&](ColorAdjustPage& page) {
+        ASSERT_TRUE(fx::WaitFor([&] { return fx::PreviewBits(page) != nullptr; }));
         wxWindow& preview = *page.FindWindow(IDC_PREVIEW);
         const wxSize size = preview.GetClientSize();
         const int width = size.GetWidth();

@@ -42,7 +42,7 @@ TEST_F(CFilterCropPageTest, OpensWithTheStoredSettingAndOKStoresTheChange)
     CFilterCrop stored;
     stored.LossLess = false;
     Store(stored);
-    fx::WhenShown<CFilterCropPage>([](CFilterCropPage& page) {
+    fx::WhenPageShown<CFilterCropPage>([](CFilterCropPage& page) {
         const auto* box = dynamic_cast<wxCheckBox*>(page.FindWindow(CFilterCropPage::IDC_LOSSLESS));
         ASSERT_NE(box, nullptr);
         EXPECT_FALSE(box->GetValue());
@@ -59,7 +59,7 @@ TEST_F(CFilterCropPageTest, CancelStoresNothing)
     CFilterCrop stored;
     stored.LossLess = false;
     Store(stored);
-    fx::WhenShown<CFilterCropPage>([](CFilterCropPage& page) {
+    fx::WhenPageShown<CFilterCropPage>([](CFilterCropPage& page) {
         Toggle(page, true);
         fx::Click(page, IDC_SETTINGS_CANCEL);
     });
@@ -74,7 +74,7 @@ TEST_F(CFilterCropPageTest, OpenedOverAControlThePageBelongsToTheControlsWindow)
     auto* control = new wxButton(&frame, wxID_ANY, "Focus");
     CFilterCrop filter;
     CFilterCropPage page(Picture(), filter);
-    fx::WhenShown<CFilterCropPage>([&](CFilterCropPage& shown) { EXPECT_EQ(shown.GetParent(), &frame); });
+    fx::WhenPageShown<CFilterCropPage>([&](CFilterCropPage& shown) { EXPECT_EQ(shown.GetParent(), &frame); });
     EXPECT_EQ(page.DoModal(control), IDCANCEL);
 }
 
@@ -82,8 +82,8 @@ TEST_F(CFilterCropPageTest, APreviewSmallerThanItsWindowIsPaintedCentredOnTheBut
 {
     Image red;
     fx::FillPage(red, RECT{0, 0, 20, 10}, PixelFormat24, [](int, int) { return 0xFF0000u; });
-    fx::WhenShown<CFilterCropPage>([](CFilterCropPage& page) {
-        ASSERT_TRUE(fx::PumpUntil([&] { return fx::PreviewBits(page) != nullptr; }));
+    fx::WhenPageShown<CFilterCropPage>([](CFilterCropPage& page) {
+        ASSERT_TRUE(fx::WaitFor([&] { return fx::PreviewBits(page) != nullptr; }));
         wxWindow& preview = *page.FindWindow(IDC_PREVIEW);
         const wxSize size = preview.GetClientSize();
         const RECT rect{0, 0, size.GetWidth(), size.GetHeight()};
@@ -92,7 +92,7 @@ TEST_F(CFilterCropPageTest, APreviewSmallerThanItsWindowIsPaintedCentredOnTheBut
         OffscreenDC picture(nullptr, &rect);
         auto pixel = [&](int x, int y) { return picture.GetRender().GetSurface().GetRow(y)[x] & 0xFFFFFF; };
         // The paint that follows the preview may still be on its way.
-        ASSERT_TRUE(fx::PumpUntil([&] {
+        ASSERT_TRUE(fx::WaitFor([&] {
             return PrintWindow(preview, picture) && pixel(page20x10.left, page20x10.top) == 0xFF0000u;
         }));
         const COLORREF face = RenderColors.ButtonFace;  // red in the low byte

@@ -15,7 +15,7 @@ namespace {
 
 using namespace QV;
 namespace fx = QV::Test;
-using Page_ = CFilterResizePage;
+using ResizePage = CFilterResizePage;
 
 class CFilterResizePageTest : public fx::FilterPageTest {
 protected:
@@ -25,10 +25,10 @@ protected:
         image.Create(1000, 500, PixelFormat24);
         return image;
     }
-    static wxComboBox& Combo(Page_& page, int id) { return *dynamic_cast<wxComboBox*>(page.FindWindow(id)); }
-    static wxChoice& Choice(Page_& page, int id) { return *dynamic_cast<wxChoice*>(page.FindWindow(id)); }
-    static wxTextCtrl& Edit(Page_& page, int id) { return *dynamic_cast<wxTextCtrl*>(page.FindWindow(id)); }
-    static void Select(Page_& page, int id, int index)
+    static wxComboBox& Combo(ResizePage& page, int id) { return *dynamic_cast<wxComboBox*>(page.FindWindow(id)); }
+    static wxChoice& Choice(ResizePage& page, int id) { return *dynamic_cast<wxChoice*>(page.FindWindow(id)); }
+    static wxTextCtrl& Edit(ResizePage& page, int id) { return *dynamic_cast<wxTextCtrl*>(page.FindWindow(id)); }
+    static void Select(ResizePage& page, int id, int index)
     {
         wxChoice& choice = Choice(page, id);
         choice.SetSelection(index);
@@ -37,7 +37,7 @@ protected:
         chosen.SetInt(index);
         choice.GetEventHandler()->ProcessEvent(chosen);
     }
-    static void Check(Page_& page, int id, bool checked)
+    static void Check(ResizePage& page, int id, bool checked)
     {
         auto* box = dynamic_cast<wxCheckBox*>(page.FindWindow(id));
         box->SetValue(checked);
@@ -52,7 +52,7 @@ TEST_F(CFilterResizePageTest, OpensWithTheStoredSizeKeepingTheImagesProportionsA
     CFilterResize stored;  // 640 x 480 pixels, aspect kept
     stored.Filter = 14;
     Store(stored);
-    fx::WhenShown<Page_>([](Page_& page) {
+    fx::WhenPageShown<ResizePage>([](ResizePage& page) {
         EXPECT_EQ(page.GetTitle(), "Resize");
         EXPECT_EQ(Combo(page, IDC_RESIZE_WIDTH).GetValue(), " 640");
         EXPECT_EQ(Combo(page, IDC_RESIZE_HEIGHT).GetValue(), "320");  // from the width, as 1000 x 500
@@ -73,7 +73,7 @@ TEST_F(CFilterResizePageTest, OpensWithTheStoredSizeKeepingTheImagesProportionsA
         // Without the aspect ratio the typed height stands.
         Check(page, IDC_RESIZE_KEEP_ASPECT, false);
         Combo(page, IDC_RESIZE_HEIGHT).SetValue("150");
-        EXPECT_TRUE(fx::PumpUntil([&] { return PreviewSize(page).cy == 150; }));
+        EXPECT_TRUE(fx::WaitFor([&] { return PreviewSize(page).cy == 150; }));
         EXPECT_EQ(PreviewSize(page).cx, 200);
         EXPECT_EQ(Combo(page, IDC_RESIZE_WIDTH).GetValue(), "200");
 
@@ -101,14 +101,14 @@ TEST_F(CFilterResizePageTest, CancelStoresNothing)
     CFilterResize stored;
     stored.Width = 800;
     Store(stored);
-    fx::WhenShown<Page_>([](Page_& page) {
+    fx::WhenPageShown<ResizePage>([](ResizePage& page) {
         EXPECT_TRUE(fx::ChangeReachesPreview(page, [&] { Combo(page, IDC_RESIZE_WIDTH).SetValue("100"); }));
         Check(page, IDC_RESIZE_KEEP_ASPECT, false);
         Combo(page, IDC_RESIZE_HEIGHT).SetValue("150");
         // Checking the aspect ratio again takes the height from the width at once.
         Check(page, IDC_RESIZE_KEEP_ASPECT, true);
         EXPECT_EQ(Combo(page, IDC_RESIZE_HEIGHT).GetValue(), "50");
-        EXPECT_TRUE(fx::PumpUntil([&] { return PreviewSize(page).cy == 50; }));
+        EXPECT_TRUE(fx::WaitFor([&] { return PreviewSize(page).cy == 50; }));
         fx::Click(page, IDC_SETTINGS_CANCEL);
     });
     EXPECT_FALSE(RunSettings<CFilterResize>(Picture()));

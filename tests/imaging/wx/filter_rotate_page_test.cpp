@@ -13,7 +13,7 @@ namespace {
 
 using namespace QV;
 namespace fx = QV::Test;
-using Page_ = CFilterRotatePage;
+using RotatePage = CFilterRotatePage;
 
 class CFilterRotatePageTest : public fx::FilterPageTest {
 protected:
@@ -23,10 +23,10 @@ protected:
         image.Create(64, 48, PixelFormat24);
         return image;
     }
-    static bool Checked(Page_& page, int id) { return dynamic_cast<wxRadioButton*>(page.FindWindow(id))->GetValue(); }
-    static wxTextCtrl& Degrees(Page_& page) { return *dynamic_cast<wxTextCtrl*>(page.FindWindow(Page_::IDC_DEGREES)); }
+    static bool Checked(RotatePage& page, int id) { return dynamic_cast<wxRadioButton*>(page.FindWindow(id))->GetValue(); }
+    static wxTextCtrl& Degrees(RotatePage& page) { return *dynamic_cast<wxTextCtrl*>(page.FindWindow(RotatePage::IDC_DEGREES)); }
     // The radio button chosen, as a click does.
-    static void Choose(Page_& page, int id)
+    static void Choose(RotatePage& page, int id)
     {
         auto* radio = dynamic_cast<wxRadioButton*>(page.FindWindow(id));
         radio->SetValue(true);
@@ -44,17 +44,17 @@ TEST_F(CFilterRotatePageTest, OpensWithTheStoredChoiceAndOKStoresTheNewOne)
     stored.LossLess = false;
     stored.Degrees = 45;
     Store(stored);
-    fx::WhenShown<Page_>([](Page_& page) {
+    fx::WhenPageShown<RotatePage>([](RotatePage& page) {
         EXPECT_EQ(page.GetTitle(), "Rotate");
-        EXPECT_TRUE(Checked(page, Page_::IDC_ROTATE_90));
-        EXPECT_FALSE(Checked(page, Page_::IDC_ROTATE_X));
-        EXPECT_FALSE(dynamic_cast<wxCheckBox*>(page.FindWindow(Page_::IDC_LOSSLESS))->GetValue());
+        EXPECT_TRUE(Checked(page, RotatePage::IDC_ROTATE_90));
+        EXPECT_FALSE(Checked(page, RotatePage::IDC_ROTATE_X));
+        EXPECT_FALSE(dynamic_cast<wxCheckBox*>(page.FindWindow(RotatePage::IDC_LOSSLESS))->GetValue());
         EXPECT_EQ(Degrees(page).GetValue(), "45");
         EXPECT_FALSE(Degrees(page).IsEnabled());
-        ASSERT_TRUE(fx::PumpUntil([&] { return PreviewSize(page).cx == 48; }));  // a quarter turn
+        ASSERT_TRUE(fx::WaitFor([&] { return PreviewSize(page).cx == 48; }));  // a quarter turn
         EXPECT_EQ(PreviewSize(page).cy, 64);
 
-        EXPECT_TRUE(fx::ChangeReachesPreview(page, [&] { Choose(page, Page_::IDC_ROTATE_X); }));
+        EXPECT_TRUE(fx::ChangeReachesPreview(page, [&] { Choose(page, RotatePage::IDC_ROTATE_X); }));
         EXPECT_TRUE(Degrees(page).IsEnabled());
         EXPECT_GT(PreviewSize(page).cx, 64);  // 45 degrees: larger than the picture
         // -450 is a quarter turn anticlockwise.
@@ -75,10 +75,10 @@ TEST_F(CFilterRotatePageTest, WithoutAnyStoredChoiceTheFirstIsTakenAndCancelStor
     CFilterRotate stored;
     stored.RotateX = false;  // no choice at all, as only the registry can hold
     Store(stored);
-    fx::WhenShown<Page_>([](Page_& page) {
-        EXPECT_TRUE(Checked(page, Page_::IDC_MIRROR_LR));
-        ASSERT_TRUE(fx::PumpUntil([&] { return PreviewSize(page).cx == 64; }));
-        Choose(page, Page_::IDC_ROTATE_180);
+    fx::WhenPageShown<RotatePage>([](RotatePage& page) {
+        EXPECT_TRUE(Checked(page, RotatePage::IDC_MIRROR_LR));
+        ASSERT_TRUE(fx::WaitFor([&] { return PreviewSize(page).cx == 64; }));
+        Choose(page, RotatePage::IDC_ROTATE_180);
         fx::Click(page, IDC_SETTINGS_CANCEL);
     });
     EXPECT_FALSE(RunSettings<CFilterRotate>(Picture()));

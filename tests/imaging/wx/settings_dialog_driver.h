@@ -20,14 +20,6 @@
 
 namespace QV::Test {
 
-// Lets the toolkit handle events until the condition holds, at most the
-// harness's generous limit (or the milliseconds given); false when it never did.
-inline bool PumpUntil(const std::function<bool()>& condition,
-                      int milliseconds = static_cast<int>(kWaitLimit.count()))
-{
-    return WaitFor(condition, std::chrono::milliseconds(milliseconds));
-}
-
 // The shown modal dialog of that class, or null.
 template <typename Page>
 Page* FindShownDialog()
@@ -43,7 +35,7 @@ Page* FindShownDialog()
 // show. A script that does not end the dialog, or fails, leaves it to Cancel;
 // a dialog that never shows is a failure of the test.
 template <typename Page>
-void WhenShown(std::function<void(Page&)> script)
+void WhenPageShown(std::function<void(Page&)> script)
 {
     DialogStep::Start([] { return static_cast<wxDialog*>(FindShownDialog<Page>()); }, nullptr,
                       [script = std::move(script)](wxDialog& dialog) { script(static_cast<Page&>(dialog)); },
@@ -79,7 +71,7 @@ bool ChangeReachesPreview(Page& page, const std::function<void()>& change)
     const uint64_t before = worker.GetWakeCount();
     change();
     const uint64_t asked = worker.GetWakeCount();
-    return asked > before && PumpUntil([&] { return worker.GetAnsweredWakeCount() >= asked; });
+    return asked > before && WaitFor([&] { return worker.GetAnsweredWakeCount() >= asked; });
 }
 
 } // namespace QV::Test

@@ -12,13 +12,11 @@ namespace {
 
 class ToolbarButtonsTest : public ::testing::Test {
 protected:
+    // What the main window makes the toolbar with.
     std::vector<WORD> Read(UINT toolbarId)
     {
-        CPropertyArchiveRegistry archive(kSettingsKey, false);
-        const std::span<const WORD> defaults = GetDefaultToolbarButtons(toolbarId);
-        if (!archive.IsOpen())
-            return {defaults.begin(), defaults.end()};
-        return ReadToolbarButtons(archive, toolbarId, defaults);
+        CPropertyArchiveRegistry settings(kSettingsKey, false);
+        return LoadToolbarButtons(settings, toolbarId);
     }
 
     void WriteRaw(UINT toolbarId, DWORD count, std::vector<DWORD> values)

@@ -12,6 +12,7 @@
 #include "base/property_archive_registry.h"
 #include "base/scoped_env.h"
 #include "mainframe/command_fakes.h"
+#include "mainframe/frame/frame_test_parts.h"
 
 namespace {
 
@@ -31,11 +32,7 @@ public:
     CommandMap* view = &viewMap;
 };
 
-class RecordingToolbar : public IUpdateUIToolbar {
-public:
-    void SetCommandState(UINT id, bool enabled, bool checked) override { states[id] = {enabled, checked}; }
-    std::map<UINT, std::tuple<bool, bool>> states;
-};
+using QV::Test::RecordingToolbar;
 
 class CommandFrameBaseTest : public ::testing::Test {
 protected:

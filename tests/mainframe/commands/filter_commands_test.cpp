@@ -370,8 +370,8 @@ TEST_F(CommandFilterTest, TheResizeDialogOverTheShowStartsFromTheStoredSizeAndIt
     }
     Slide();
     Doc().OpenImage(fx::Landscape(64, 48), L"/pictures/lake.jpg");
-    fx::WhenShown<CFilterResizePage>([](CFilterResizePage& page) {
-        ASSERT_TRUE(fx::PumpUntil([&] { return fx::PreviewBits(page) != nullptr; }));
+    fx::WhenPageShown<CFilterResizePage>([](CFilterResizePage& page) {
+        ASSERT_TRUE(fx::WaitFor([&] { return fx::PreviewBits(page) != nullptr; }));
         fx::Click(page, IDC_SETTINGS_OK);
     });
     Command(*slideShow, FilterCommand::Resize).Invoke();
@@ -380,7 +380,7 @@ TEST_F(CommandFilterTest, TheResizeDialogOverTheShowStartsFromTheStoredSizeAndIt
     EXPECT_EQ(resized.bottom - resized.top, 20);
 
     // Cancel: the same image, no second entry.
-    fx::WhenShown<CFilterResizePage>([](CFilterResizePage& page) { fx::Click(page, IDC_SETTINGS_CANCEL); });
+    fx::WhenPageShown<CFilterResizePage>([](CFilterResizePage& page) { fx::Click(page, IDC_SETTINGS_CANCEL); });
     Command(*slideShow, FilterCommand::Resize).Invoke();
     EXPECT_EQ(Doc().GetImage().GetBoundingRect().right, resized.right);
     EXPECT_EQ(UndoKeys(), std::vector<std::wstring>{L"Resize"});

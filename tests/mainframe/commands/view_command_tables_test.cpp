@@ -486,7 +486,7 @@ public:
 };
 
 // Counts the application state's change events.
-struct ChangeCounter {
+struct OptionChangeCounter {
     void OnChange() { ++changes; }
     int changes = 0;
 };
@@ -507,7 +507,7 @@ protected:
     ApplicationState state{coupling, std::make_unique<ImageLoaderRegistry>(ImageLoaderRegistry::Contents::Empty),
                            temp.Wide("cache.DB3")};
     QV::RefPtr<RefreshCountingView> view{new QV::RefObj<RefreshCountingView>(coupling, state)};
-    ChangeCounter counter;
+    OptionChangeCounter counter;
 
 private:
     ApplicationSettings m_saved = g_Application.Settings();
@@ -548,7 +548,7 @@ TEST_F(CommandOptionTest, TheOptionItemsShowTheirSettingsAndToggleThemRefreshing
 
 TEST_F(CommandOptionTest, TheTasksToggleTheirPanelSettingsAndTellEveryView)
 {
-    state.m_changeEvent.Add(&counter, &ChangeCounter::OnChange);
+    state.m_changeEvent.Add(&counter, &OptionChangeCounter::OnChange);
     using Setting = bool ApplicationSettings::*;
     for (const auto& [id, setting] : {std::pair<UINT, Setting>{40168, &ApplicationSettings::ShowDescription},
                                       {40402, &ApplicationSettings::ShowAdvancedImageDetails}}) {

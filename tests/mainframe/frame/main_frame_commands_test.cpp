@@ -34,6 +34,7 @@
 #include "mainframe/bars/rebar_bands.h"
 #include "mainframe/bars/search_boxes.h"
 #include "mainframe/commands/frame_commands.h"
+#include "mainframe/frame/frame_test_parts.h"
 #include "ui/wx/controls/logo_window.h"
 #include "ui/wx/popup_menu_driver.h"
 #include <wx/choice.h>
@@ -48,13 +49,7 @@ namespace {
 namespace fs = std::filesystem;
 using QV::Test::RecordingCommand;
 
-class PlainContent final : public FrameContent {
-public:
-    wxWindow* CreateTreePane(wxWindow*) override { return nullptr; }
-    wxWindow* CreateViewPane(wxWindow* parent) override { return new wxWindow(parent, wxID_ANY); }
-    CFolderCtrl* GetFolderCtrl() override { return nullptr; }
-    void OnIdle() override {}
-};
+using QV::Test::PlainContent;
 
 // The program's own content: the thumbnail control in the normal view.
 class ThumbnailContent final : public FrameContent {
@@ -79,12 +74,7 @@ D* ShownModal()
     return nullptr;
 }
 
-class RecordingToolbar : public IUpdateUIToolbar {
-public:
-    void SetCommandState(UINT id, bool enabled, bool checked) override { states[id] = {enabled, checked}; }
-    bool Enabled(UINT id) const { return std::get<0>(states.at(id)); }
-    std::map<UINT, std::tuple<bool, bool>> states;
-};
+using QV::Test::RecordingToolbar;
 
 class CMainFrameCommandsTest : public ::testing::Test {
 protected:

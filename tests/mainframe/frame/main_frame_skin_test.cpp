@@ -19,6 +19,7 @@
 #include "formats/image_loader_registry.h"
 #include "imaging/draw_target.h"
 #include "mainframe/bars/rebar_bands.h"
+#include "mainframe/frame/frame_test_parts.h"
 #include "mainframe/frame/main_frame.h"
 #include "ui/wx/controls/skined_status_bar_ctrl.h"
 
@@ -27,13 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace QV::Skin;
 
-class PlainContent final : public FrameContent {
-public:
-    wxWindow* CreateTreePane(wxWindow*) override { return nullptr; }
-    wxWindow* CreateViewPane(wxWindow* parent) override { return new wxWindow(parent, wxID_ANY); }
-    CFolderCtrl* GetFolderCtrl() override { return nullptr; }
-    void OnIdle() override {}
-};
+using QV::Test::PlainContent;
 
 class CMainFrameSkinTest : public ::testing::Test {
 protected:

@@ -27,7 +27,7 @@
 namespace {
 
 using namespace QV;
-using QV::Test::PumpUntil;
+using QV::Test::WaitFor;
 
 // An animation of `pages` frames of one colour each.
 Image Animation(int pages)
@@ -114,12 +114,12 @@ private:
 TEST_F(SlideShowViewTest, ThreeDoubleClicksGoFromActualSizeToFitToDownAndBack)
 {
     state.GetImageState().OpenImage(QV::Test::Landscape(1600, 1100), L"/pictures/lake.jpg");
-    ASSERT_TRUE(PumpUntil([&] { return Laid(); }));
+    ASSERT_TRUE(WaitFor([&] { return Laid(); }));
     EXPECT_EQ(view->GetScale().GetMode(), ImageScale::Down) << "the slide show starts shrunk to fit";
     view->CImageWindowBase::SetScale(ImageScale(ImageScale::Percent, 100));
     for (const int mode : {ImageScale::Fit, ImageScale::Down, ImageScale::Percent}) {
         PostDoubleClick();
-        ASSERT_TRUE(PumpUntil([&] { return view->GetScale().GetMode() == mode; })) << "mode " << mode;
+        ASSERT_TRUE(WaitFor([&] { return view->GetScale().GetMode() == mode; })) << "mode " << mode;
         EXPECT_EQ(view->GetScale().GetPercent(), 100);
     }
     EXPECT_TRUE(view->GetNavigator().visible);
@@ -130,10 +130,10 @@ TEST_F(SlideShowViewTest, ThreeDoubleClicksGoFromActualSizeToFitToDownAndBack)
 TEST_F(SlideShowViewTest, ResizingKeepsAFittedImageCentredAndAPercentagesScrollPosition)
 {
     state.GetImageState().OpenImage(QV::Test::Landscape(1600, 1100), L"/pictures/lake.jpg");
-    ASSERT_TRUE(PumpUntil([&] { return Laid(); }));
+    ASSERT_TRUE(WaitFor([&] { return Laid(); }));
     view->CImageWindowBase::SetScale(ImageScale(ImageScale::Fit, 100));
     window->SetClientSize(700, 600);
-    ASSERT_TRUE(PumpUntil([&] { return view->client.cx == 700 && view->client.cy == 600; }));
+    ASSERT_TRUE(WaitFor([&] { return view->client.cx == 700 && view->client.cy == 600; }));
     EXPECT_EQ(view->displayed.cx, 700);
     EXPECT_EQ(view->origin.x, 0);
     EXPECT_EQ(view->origin.y, (600 - view->displayed.cy) / 2) << "centred";
@@ -143,7 +143,7 @@ TEST_F(SlideShowViewTest, ResizingKeepsAFittedImageCentredAndAPercentagesScrollP
     view->CImageWindowBase::SetScale(ImageScale(ImageScale::Percent, 100));
     view->ScrollTo(300, 200);
     window->SetClientSize(800, 500);
-    ASSERT_TRUE(PumpUntil([&] { return view->client.cx == 800 && view->client.cy == 500; }));
+    ASSERT_TRUE(WaitFor([&] { return view->client.cx == 800 && view->client.cy == 500; }));
     EXPECT_EQ(view->scroll.x, 300);
     EXPECT_EQ(view->scroll.y, 200);
 }
@@ -151,7 +151,7 @@ TEST_F(SlideShowViewTest, ResizingKeepsAFittedImageCentredAndAPercentagesScrollP
 TEST_F(SlideShowViewTest, TheNavigatorAppearingDoesNotMoveTheOtherPanels)
 {
     state.GetImageState().OpenImage(QV::Test::Landscape(600, 400), L"/pictures/small.jpg");
-    ASSERT_TRUE(PumpUntil([&] { return Laid(); }));
+    ASSERT_TRUE(WaitFor([&] { return Laid(); }));
     ASSERT_FALSE(view->GetNavigator().visible);
     const RECT infoBefore = view->info.rect;
     const RECT barBefore = view->toolbar.rect;
@@ -172,13 +172,13 @@ TEST_F(SlideShowViewTest, TheNavigatorAppearingDoesNotMoveTheOtherPanels)
 
 TEST_F(SlideShowViewTest, PanelsFollowTheImageAndTheirSettings)
 {
-    ASSERT_TRUE(PumpUntil([&] { return view->IsShownOnScreen(); }));
+    ASSERT_TRUE(WaitFor([&] { return view->IsShownOnScreen(); }));
     EXPECT_FALSE(view->info.visible) << "no image: no panels";
     EXPECT_FALSE(view->toolbar.visible);
     state.GetImageState().OpenImage(QV::Test::Landscape(600, 400), L"/pictures/small.jpg");
     EXPECT_TRUE(view->info.visible);
     EXPECT_TRUE(view->toolbar.visible);
-    ASSERT_TRUE(PumpUntil([&] { return Laid(); }));
+    ASSERT_TRUE(WaitFor([&] { return Laid(); }));
     view->Update();
     QV::Test::SaveScreenshot(*view, "slide_show_view_small.png");
     g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.ShowInformation = false; });
@@ -338,12 +338,12 @@ TEST_F(SlideShowViewTest, TheNavigationButtonOpensThePopupOverItAndEscapeClosesO
 {
     state.GetImageState().OpenImage(QV::Test::Landscape(1600, 1100), L"/pictures/lake.jpg");
     view->CImageWindowBase::SetScale(ImageScale(ImageScale::Percent, 100));
-    ASSERT_TRUE(PumpUntil([&] { return Laid(); }));
+    ASSERT_TRUE(WaitFor([&] { return Laid(); }));
     // A toolbar of the program's in the view with the navigation button, a whole drop-down.
     const ToolbarButton navigate{CImageWindowBase::kNavigate, 0, CommandTableRow::DropDown::Whole, 0};
     auto* toolbar = new CommandToolbar(view.get(), kMainToolbarId, std::span(&navigate, 1));
     toolbar->SetPosition(wxPoint(300, 200));
-    ASSERT_TRUE(PumpUntil([&] { return toolbar->GetButtonScreenRect(CImageWindowBase::kNavigate).has_value(); }));
+    ASSERT_TRUE(WaitFor([&] { return toolbar->GetButtonScreenRect(CImageWindowBase::kNavigate).has_value(); }));
     const wxRect button = *toolbar->GetButtonScreenRect(CImageWindowBase::kNavigate);
     wxMouseEvent press(wxEVT_LEFT_DOWN);
     press.SetPosition(toolbar->ScreenToClient(button.GetPosition()) + wxPoint(4, 4));
@@ -369,7 +369,7 @@ TEST_F(SlideShowViewTest, TheNavigationButtonOpensThePopupOverItAndEscapeClosesO
     escape.m_keyCode = WXK_ESCAPE;
     escape.SetEventObject(view.get());
     EXPECT_TRUE(view->GetEventHandler()->ProcessEvent(escape));
-    ASSERT_TRUE(PumpUntil([&] { return !popup; }));
+    ASSERT_TRUE(WaitFor([&] { return !popup; }));
     EXPECT_EQ(wxWindow::GetCapture(), nullptr);
     EXPECT_EQ(view->scroll.x, dragged.x);
     EXPECT_EQ(view->scroll.y, dragged.y);

@@ -7,6 +7,7 @@
 
 #include <wx/toplevel.h>
 
+#include "base/wx/control_of.h"
 #include "base/wx/wait_for.h"
 #include "tools/wx/tool_wizard_sheet.h"
 
@@ -25,15 +26,6 @@ template <typename Page>
 Page* CurrentPage(CToolWizardSheet& sheet)
 {
     return dynamic_cast<Page*>(sheet.GetCurrentPage());
-}
-
-template <typename Control>
-Control& ControlOf(wxWindow& page, int id)
-{
-    auto* control = dynamic_cast<Control*>(page.FindWindow(id));
-    if (control == nullptr)
-        throw std::runtime_error("no control " + std::to_string(id));
-    return *control;
 }
 
 // Next until a page of that type shows.

@@ -11,7 +11,7 @@
 namespace {
 
 using QV::Test::FrameTestWindow;
-using QV::Test::PumpUntil;
+using QV::Test::WaitFor;
 
 // A frame that sends its command from inside the button-up walk and notes
 // whether the command had arrived by the time the send returned.
@@ -49,7 +49,7 @@ protected:
         frame = new SendingFrame(&window->host->GetFrameParent(), window->commands);
         window->host->AddFrame(*frame);
         window->Show();
-        ASSERT_TRUE(PumpUntil([&] { return window->host->GetClientSize().GetWidth() > 100; }));
+        ASSERT_TRUE(WaitFor([&] { return window->host->GetClientSize().GetWidth() > 100; }));
         window->host->LayoutFrames();
     }
     void TearDown() override
@@ -78,7 +78,7 @@ TEST_F(FrameParentTest, SendCommandReturnsBeforeTheCommandRuns)
 {
     EXPECT_EQ(frame->rect.left, 4);
     Post(wxEVT_LEFT_UP, 10, 10);
-    ASSERT_TRUE(PumpUntil([&] { return !window->commands.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !window->commands.empty(); }));
     EXPECT_FALSE(frame->arrivedDuringWalk);
     EXPECT_EQ(window->commands, std::vector<int>{40101});
 }
@@ -94,7 +94,7 @@ TEST_F(FrameParentTest, ChildWindowsTakeThePlacesTheLayoutFound)
 TEST_F(FrameParentTest, TheTimerWalksTheFramesWhileTheWindowIsShown)
 {
     const int ticks = window->host->GetTicks();
-    ASSERT_TRUE(PumpUntil([&] { return window->host->GetTicks() > ticks + 1; }));
+    ASSERT_TRUE(WaitFor([&] { return window->host->GetTicks() > ticks + 1; }));
 }
 
 TEST_F(FrameParentTest, GivesTheClientAreaAndNothingBeforeTheWindowExists)

@@ -30,13 +30,6 @@
 
 namespace QV::Test {
 
-// Runs the event loop until the condition holds; false when it has not held
-// within the (generous) limit.
-inline bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = kWaitLimit)
-{
-    return WaitFor(condition, limit);
-}
-
 class FrameTestHost : public wxWindow,
                       public FrameWindowImpl<FrameTestHost>,
                       public ToolTipWindowImpl<FrameTestHost> {

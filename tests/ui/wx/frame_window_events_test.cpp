@@ -23,7 +23,7 @@ namespace {
 
 using QV::Test::FrameTestHost;
 using QV::Test::FrameTestWindow;
-using QV::Test::PumpUntil;
+using QV::Test::WaitFor;
 
 constexpr int kPrevious = 40010;
 constexpr int kNext = 40011;
@@ -58,7 +58,7 @@ protected:
         window->host->AddFrame(*stack);
         window->host->AddFrame(*bar);
         window->Show();
-        ASSERT_TRUE(PumpUntil([&] { return window->host->IsShownOnScreen() && bar->rect.right > 100; }));
+        ASSERT_TRUE(WaitFor([&] { return window->host->IsShownOnScreen() && bar->rect.right > 100; }));
     }
 
     void TearDown() override
@@ -112,7 +112,7 @@ TEST_F(FrameWindowEventsTest, APressAndReleaseOverAButtonQueuesItsCommand)
     const wxPoint centre = Centre(Button(1));
     Post(wxEVT_MOTION, centre);
     Post(wxEVT_LEFT_DOWN, centre);
-    ASSERT_TRUE(PumpUntil([&] { return Button(1).pressed; }));
+    ASSERT_TRUE(WaitFor([&] { return Button(1).pressed; }));
     EXPECT_TRUE(Button(1).hover);
     EXPECT_TRUE(window->host->HasCapture());
     QV::Test::SaveScreenshot(*window->host, "frame_host_button_pressed.png");
@@ -130,15 +130,15 @@ TEST_F(FrameWindowEventsTest, APressAndReleaseOverAButtonQueuesItsCommand)
         event.Skip();
     });
     Post(wxEVT_LEFT_UP, centre);
-    ASSERT_TRUE(PumpUntil([&] { return releases == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return releases == 1; }));
     for (int attempt = 1; !pressedAtRelease && attempt < 10; ++attempt) {
         Post(wxEVT_MOTION, centre);
         Post(wxEVT_LEFT_DOWN, centre);
         Post(wxEVT_LEFT_UP, centre);
-        ASSERT_TRUE(PumpUntil([&] { return releases == attempt + 1; }));
+        ASSERT_TRUE(WaitFor([&] { return releases == attempt + 1; }));
     }
     ASSERT_TRUE(pressedAtRelease);
-    ASSERT_TRUE(PumpUntil([&] { return !window->commands.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !window->commands.empty(); }));
     EXPECT_EQ(window->commands, std::vector<int>{kDelete});
     EXPECT_FALSE(Button(1).pressed);
     EXPECT_FALSE(window->host->HasCapture());
@@ -150,16 +150,16 @@ TEST_F(FrameWindowEventsTest, LosingTheCaptureEndsThePress)
 {
     const wxPoint centre = Centre(Button(0));
     Post(wxEVT_LEFT_DOWN, centre);
-    ASSERT_TRUE(PumpUntil([&] { return Button(0).pressed; }));
+    ASSERT_TRUE(WaitFor([&] { return Button(0).pressed; }));
     window->host->ReleaseMouse();
     auto* lost = new wxMouseCaptureLostEvent(window->host->GetId());
     lost->SetEventObject(window->host);
     wxQueueEvent(window->host, lost);
-    ASSERT_TRUE(PumpUntil([&] { return !Button(0).pressed; }));
+    ASSERT_TRUE(WaitFor([&] { return !Button(0).pressed; }));
     Post(wxEVT_LEFT_UP, centre);
     // A command sent by the release would be queued behind this marker.
     window->GetEventHandler()->QueueEvent(new wxCommandEvent(wxEVT_MENU, 1));
-    ASSERT_TRUE(PumpUntil([&] { return !window->commands.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !window->commands.empty(); }));
     EXPECT_EQ(window->commands, std::vector<int>{1});
 }
 
@@ -172,7 +172,7 @@ TEST_F(FrameWindowEventsTest, OnlyClicksNoFrameTookReachTheHost)
     Post(wxEVT_LEFT_UP, Centre(Button(2)));
     Post(wxEVT_LEFT_DOWN, wxPoint(250, 300));
     Post(wxEVT_LEFT_UP, wxPoint(250, 300));
-    ASSERT_TRUE(PumpUntil([&] { return !reached.empty() && !window->commands.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !reached.empty() && !window->commands.empty(); }));
     ASSERT_EQ(reached.size(), 1u);
     EXPECT_EQ(reached[0].x, 250);
     EXPECT_EQ(reached[0].y, 300);
@@ -185,18 +185,18 @@ TEST_F(FrameWindowEventsTest, CursorAndTooltipFollowTheHoveredButton)
 {
     FrameTestHost& host = *window->host;
     Post(wxEVT_MOTION, Centre(Button(3)));
-    ASSERT_TRUE(PumpUntil([&] { return Button(3).hover; }));
+    ASSERT_TRUE(WaitFor([&] { return Button(3).hover; }));
     EXPECT_TRUE(host.GetCursor().IsSameAs(g_ToolkitGlobals.handCursor));
     EXPECT_TRUE(host.IsToolTipActive());
     EXPECT_EQ(host.GetToolTipText(), wxString(QV::Platform::LoadString(kWithText)));
 
     // A button without a string has no tip.
     Post(wxEVT_MOTION, Centre(Button(0)));
-    ASSERT_TRUE(PumpUntil([&] { return Button(0).hover; }));
+    ASSERT_TRUE(WaitFor([&] { return Button(0).hover; }));
     EXPECT_TRUE(host.GetToolTipText().empty());
 
     Post(wxEVT_MOTION, wxPoint(250, 300));
-    ASSERT_TRUE(PumpUntil([&] { return !Button(0).hover; }));
+    ASSERT_TRUE(WaitFor([&] { return !Button(0).hover; }));
     EXPECT_TRUE(host.GetCursor().IsSameAs(g_ToolkitGlobals.arrowCursor));
     EXPECT_FALSE(host.IsToolTipActive());
     EXPECT_TRUE(host.GetToolTipText().empty());

@@ -18,13 +18,13 @@ namespace {
 
 constexpr const wchar_t* kSecondLine = L"Image viewer, browser and organiser";
 constexpr const char* kDescription = "View, search and manage the pictures on your computer.";
-constexpr int kIconSize = 48;
+constexpr int kAboutIconSize = 48;
 
 // The desktop theme's picture of the program: its viewer icon, else a picture's.
 wxBitmap ProgramIcon()
 {
     for (const char* name : {"image-viewer", "image-x-generic"}) {
-        const wxBitmap icon = wxArtProvider::GetBitmap(name, wxART_OTHER, wxSize(kIconSize, kIconSize));
+        const wxBitmap icon = wxArtProvider::GetBitmap(name, wxART_OTHER, wxSize(kAboutIconSize, kAboutIconSize));
         if (icon.IsOk())
             return icon;
     }

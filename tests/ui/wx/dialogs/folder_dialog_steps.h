@@ -11,17 +11,9 @@
 
 #include "base/file_fixtures.h"
 #include "base/scoped_env.h"
+#include "base/wx/control_of.h"
 
 namespace QV::Test {
-
-template <typename Control>
-Control& ControlOf(wxWindow& dialog, int id)
-{
-    auto* control = dynamic_cast<Control*>(dialog.FindWindow(id));
-    if (control == nullptr)
-        throw std::runtime_error("no control " + std::to_string(id));
-    return *control;
-}
 
 inline void Press(wxWindow& dialog, int id)
 {

@@ -28,7 +28,7 @@ namespace {
 using namespace QV;
 namespace fx = QV::Test;
 
-enum Page { kThumbnails, kAnnotations, kColumns, kBehaviour, kSlideShow, kCapture, kCache };
+enum OptionsPage { kThumbnails, kAnnotations, kColumns, kBehaviour, kSlideShow, kCapture, kCache };
 
 class CViewOptionsTest : public ::testing::Test {
 protected:
