@@ -379,7 +379,8 @@ SaneStatus SaneDevice::ReadRows(uint8_t* buffer, int maxRows, int& rows)
     // The device hands out bytes, not rows: a row begun by one read is
     // finished by the next.
     std::size_t filled = m_partial.size();
-    std::memcpy(buffer, m_partial.data(), filled);
+    if (filled != 0)  // an empty vector's data() may be null, which memcpy must not be given
+        std::memcpy(buffer, m_partial.data(), filled);
     m_partial.clear();
     const std::size_t total = static_cast<std::size_t>(wanted) * line;
     SANE_Status status = SANE_STATUS_GOOD;
