@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/file_fixtures.h"
+#include "support/test_labels.h"
 #include "tests/shellmenu/menu_file.h"
 #include "tests/shellmenu/viewer_fixtures.h"
 
@@ -52,6 +53,7 @@ TEST(RunHelper, EachSwitchCallsTheViewerWithItsFirstPath)
     // The helper ends on the viewer's answer, which comes after the call is recorded.
     EXPECT_EQ(viewer.Calls(), expected);
 }
+QV_TEST_STARTS_THREADS(RunHelper, EachSwitchCallsTheViewerWithItsFirstPath);
 
 TEST(RunHelper, WithoutTheViewerBeepsAndFails)
 {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/file_fixtures.h"
+#include "support/test_labels.h"
 #include "shellmenu/nautilus.h"
 #include "tests/shellmenu/viewer_fixtures.h"
 
@@ -391,6 +392,7 @@ TEST(CMenuEntry, InvokeCallsTheViewerWithTheEntrysMethodAndPath)
     EXPECT_STREQ(decoded, "/photos/caf\xe9.png");
     EXPECT_EQ(g_beeps, before);
 }
+QV_TEST_STARTS_THREADS(CMenuEntry, InvokeCallsTheViewerWithTheEntrysMethodAndPath);
 
 TEST(CMenuEntry, WithoutTheViewerBeepsOnce)
 {
@@ -405,6 +407,7 @@ TEST(CMenuEntry, WithoutTheViewerBeepsOnce)
     WaitForTheSessionBusToBeReleased();
     EXPECT_EQ(g_beeps, before + 1);
 }
+QV_TEST_STARTS_THREADS(CMenuEntry, WithoutTheViewerBeepsOnce);
 
 TEST(CMenuEntry, TheBusStartsTheViewerWhenItIsNotRunning)
 {
@@ -427,6 +430,7 @@ TEST(CMenuEntry, TheBusStartsTheViewerWhenItIsNotRunning)
     EXPECT_EQ(QV::Test::ReadText(record), "SlideShow\n/photos/new");
     EXPECT_EQ(g_beeps, before);
 }
+QV_TEST_STARTS_THREADS(CMenuEntry, TheBusStartsTheViewerWhenItIsNotRunning);
 
 } // namespace
 } // namespace Corvexmenu
