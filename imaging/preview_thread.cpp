@@ -98,9 +98,9 @@ void CPreviewThreadBase::RenderDefault()
 
 void CPreviewThreadBase::Run()
 {
-    // The stop flag is looked at only before each wait, so the wake that Stop
-    // sends is followed by one last render, which a cancellable operation
-    // ends at its first row.
+    // The stop flag is looked at only before each wait, so a worker that
+    // Stop wakes from its wait renders once more, and a cancellable
+    // operation ends that render at its first row.
     while (!m_stop.load()) {
         m_wake.Wait(kRerenderMilliseconds);
         // Read before the render copies the settings: every change woken
@@ -113,6 +113,7 @@ void CPreviewThreadBase::Run()
             // memory leaves the previous preview in place, and the worker
             // waits for the next change.
         }
+        m_renderCount.fetch_add(1);
     }
 }
 

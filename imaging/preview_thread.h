@@ -36,8 +36,9 @@ public:
     // a thread runs, std::system_error when none can be started.
     void Start(SIZE maximumSize, const Image& image);
     // Sets the stop flag, wakes the thread and waits for it to end, without a
-    // time-out. The thread renders once more before it ends, with IsCancelled
-    // true. Nothing when no thread runs; a stopped worker can be started again.
+    // time-out. A thread that was waiting renders once more before it ends,
+    // with IsCancelled true; one that was rendering ends after that render.
+    // Nothing when no thread runs; a stopped worker can be started again.
     void Stop();
     // Asks for a render. Wakes that arrive while a render runs collapse into
     // one more render after it.
@@ -54,6 +55,10 @@ public:
     // as it stood after the change, not merely for a new result.
     uint64_t GetWakeCount() const { return m_wakeCount.load(); }
     uint64_t GetAnsweredWakeCount();
+    // The renders run so far, those that had nothing to do (no owner, a
+    // source without pages) and those that failed included: the only trace
+    // such a render leaves, for whoever must know that a wake was looked at.
+    uint64_t GetRenderCount() const { return m_renderCount.load(); }
     bool IsRunning() const { return m_thread.joinable(); }
 
     // Guards the source and the result. Pages that edit settings the preview
@@ -114,6 +119,7 @@ private:
     Platform::Event m_wake{false};
     SIZE m_maximumSize = kInitialMaximumSize;
     std::atomic<uint64_t> m_wakeCount{0};
+    std::atomic<uint64_t> m_renderCount{0};
     uint64_t m_renderAnswers = 0;  // the wake count when the running render began (worker thread only)
     uint64_t m_answeredWakes = 0;  // the wake count the stored result answers (under the lock)
 };

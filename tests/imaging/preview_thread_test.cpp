@@ -16,6 +16,10 @@ namespace {
 using namespace QV;
 using namespace std::chrono_literals;
 
+// Long enough for any step on a loaded machine; it only turns a hang into a
+// failure.
+constexpr auto kWaitLimit = 30s;
+
 // A settings page with a fake preview operation: it makes a page of the
 // chosen size, can be held at its start, and can run row by row asking for
 // cancellation, as the filters do.
@@ -24,8 +28,9 @@ public:
     // What the next operations do.
     SIZE resultSize{40, 20};
     bool succeed = true;
-    int rows = 0;  // rows of 1 ms that ask IsCancelled; 0: none
+    int rows = 0;  // rows that ask IsCancelled; 0: none, kUntilCancelled: no end
     bool holdFirst = false;
+    static constexpr int kUntilCancelled = -1;
 
     // What they did.
     int renders = 0;
@@ -43,13 +48,13 @@ public:
             m_changed.wait(lock, [this] { return !holdFirst; });
         const int rowCount = rows;
         lock.unlock();
-        for (int y = 0; y < rowCount; ++y) {
+        for (int y = 0; rowCount == kUntilCancelled || y < rowCount; ++y) {
             if (status.IsCancelled()) {
                 std::lock_guard guard(m_mutex);
                 lastCancelledRow = y;
                 return false;
             }
-            std::this_thread::sleep_for(1ms);
+            std::this_thread::yield();
         }
         std::lock_guard guard(m_mutex);
         if (succeed)
@@ -65,12 +70,12 @@ public:
         m_changed.notify_all();
     }
 
-    // Waits up to five seconds for the condition, read under the page's lock.
+    // Waits for the condition, read under the page's lock.
     template <typename Condition>
     bool WaitFor(Condition condition)
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, 5s, [&] { return condition(*this); });
+        return m_changed.wait_for(lock, kWaitLimit, [&] { return condition(*this); });
     }
     void Release()
     {
@@ -97,6 +102,19 @@ Image Picture(int width, int height)
     return image;
 }
 
+// A render with nothing to do calls nothing of its page: the worker's count
+// of renders is the only sign that it looked at a wake.
+bool WaitForRenders(const CPreviewThreadBase& worker, uint64_t count)
+{
+    const auto end = std::chrono::steady_clock::now() + kWaitLimit;
+    while (worker.GetRenderCount() < count) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 SIZE SizeOf(const Image& image)
 {
     const RECT bounds = image.GetBoundingRect();
@@ -112,18 +130,25 @@ TEST_F(CPreviewThreadTest, WakesDuringARenderCollapseIntoOneMoreRender)
     page.holdFirst = true;
     {
         CPreviewThread<FakePage> worker(&page);
+        page.worker = &worker;
         worker.Start(SIZE{100, 100}, Picture(8, 8));
         ASSERT_TRUE(page.WaitFor([](FakePage& p) { return p.renders == 1; }));
         for (int i = 0; i < 50; ++i)
             worker.Wake();
+        const uint64_t collapsed = worker.GetWakeCount();
         page.Release();
-        ASSERT_TRUE(page.WaitFor([](FakePage& p) { return p.renders == 2; }));
-        // Nothing is pending any more: the worker waits for the next change.
-        std::this_thread::sleep_for(200ms);
-        EXPECT_EQ(page.Read(&FakePage::renders), 2);
-        worker.Stop();
-        // The stop's own wake gives one last render, which sees the cancel.
+        ASSERT_TRUE(page.WaitFor([&](FakePage& p) { return !p.answered.empty() && p.answered.back() == collapsed; }));
+        // Nothing is pending any more: the next wake's render is the next
+        // render, and the only one it brings.
+        worker.Wake();
+        const uint64_t next = worker.GetWakeCount();
+        ASSERT_TRUE(page.WaitFor([&](FakePage& p) { return p.answered.back() == next; }));
+        // The first render, the one that answered the fifty, and this one.
         EXPECT_EQ(page.Read(&FakePage::renders), 3);
+        worker.Stop();
+        // The stop's own wake gives at most one last render: none when the
+        // worker had yet to come back to its wait.
+        EXPECT_LE(page.Read(&FakePage::renders), 4);
         EXPECT_FALSE(worker.IsRunning());
     }
 }
@@ -160,15 +185,15 @@ TEST_F(CPreviewThreadTest, AStopDuringARenderIsSeenAsCancelAndKeepsThePreviousPr
         EXPECT_EQ(SizeOf(worker.GetResult()).cx, 40);
 
         page.WaitFor([](FakePage& p) {
-            p.rows = 100000;  // far longer than the test
+            p.rows = FakePage::kUntilCancelled;
             p.resultSize = SIZE{10, 10};
             return true;
         });
         worker.Wake();
         ASSERT_TRUE(page.WaitFor([](FakePage& p) { return p.renders == 2; }));
-        const auto before = std::chrono::steady_clock::now();
+        // The render ends only when it sees the cancel: had Stop not set
+        // it, Stop would not return.
         worker.Stop();
-        EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
         // The running render ended at its next row; the flag, looked at
         // before each wait, then ended the thread without another render.
         EXPECT_EQ(page.Read(&FakePage::renders), 2);
@@ -230,13 +255,14 @@ TEST_F(CPreviewThreadTest, NothingIsRenderedWithoutPagesOrWithoutOwner)
         CPreviewThread<FakePage> worker(&page);
         worker.Start(SIZE{100, 100}, Image{});
         worker.Wake();
-        std::this_thread::sleep_for(100ms);
+        ASSERT_TRUE(WaitForRenders(worker, 1));
         worker.Stop();
         EXPECT_EQ(page.Read(&FakePage::renders), 0);
         EXPECT_EQ(page.Read(&FakePage::invalidations), 0);
 
         CPreviewThread<FakePage> orphan(nullptr);
         orphan.Start(SIZE{100, 100}, Picture(8, 8));
+        ASSERT_TRUE(WaitForRenders(orphan, 1));
         orphan.Stop();
         EXPECT_TRUE(orphan.GetResult().Pages.empty());
     }
@@ -246,6 +272,7 @@ TEST_F(CPreviewThreadTest, NothingIsRenderedWithoutPagesOrWithoutOwner)
 // encodes) is called in place of the default and invalidated after it.
 struct OwnRenderPage {
     std::mutex mutex;
+    std::condition_variable rendered;
     int ownRenders = 0;
     int invalidations = 0;
     bool PreviewOperation(const Image&, Image&, IStatus&) { return false; }
@@ -254,6 +281,7 @@ struct OwnRenderPage {
         worker.SetResult(CPreviewThreadBase::ShrinkToFit(worker.GetSource(), worker.GetMaximumSize()));
         std::lock_guard guard(mutex);
         ++ownRenders;
+        rendered.notify_all();
     }
     void InvalidatePreview()
     {
@@ -273,15 +301,17 @@ TEST_F(CPreviewThreadTest, APageMayRenderInItsOwnWay)
     {
         CPreviewThread<OwnRenderPage> worker(&page);
         worker.Start(SIZE{30, 30}, Picture(90, 60));
-        for (int i = 0; i < 500 && page.Read(&OwnRenderPage::ownRenders) == 0; ++i)
-            std::this_thread::sleep_for(10ms);
-        worker.Stop();  // after the first render, the last one
+        {
+            std::unique_lock lock(page.mutex);
+            ASSERT_TRUE(page.rendered.wait_for(lock, kWaitLimit, [&] { return page.ownRenders > 0; }));
+        }
+        worker.Stop();  // after the first render, at most one more
         EXPECT_EQ(SizeOf(worker.GetResult()).cx, 30);
         EXPECT_EQ(SizeOf(worker.GetResult()).cy, 20);
     }
-    EXPECT_EQ(page.ownRenders, 2);
+    EXPECT_LE(page.ownRenders, 2);
     // SetResult invalidates, and the render is followed by one more.
-    EXPECT_EQ(page.invalidations, 4);
+    EXPECT_EQ(page.invalidations, 2 * page.ownRenders);
 }
 
 } // namespace
