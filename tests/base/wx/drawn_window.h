@@ -39,6 +39,10 @@ inline DrawnWindow DrawWindow(wxWindow& window)
     drawn.height = size.GetHeight();
     drawn.pixels.assign(static_cast<std::size_t>(drawn.width) * drawn.height, 0xFF00FF);
     EXPECT_TRUE(PrintWindowClient(window, drawn.pixels.data(), drawn.width, drawn.height, drawn.width));
+    // The window draws in cairo's RGB24, whose top byte is left undefined
+    // (antialiased text leaves its coverage there).
+    for (uint32_t& pixel : drawn.pixels)
+        pixel &= 0x00FFFFFF;
     return drawn;
 }
 

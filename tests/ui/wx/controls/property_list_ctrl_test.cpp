@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/settings.h>
 
+#include "base/wx/drawn_window.h"
 #include "base/wx/save_screenshot.h"
 #include "base/wx/wait_for.h"
 
@@ -159,7 +162,18 @@ TEST_F(CPropertyListCtrlTest, DestroyingTheWindowDeletesEveryRowOnce)
     EXPECT_EQ(deletions, once);
 }
 
-TEST_F(CPropertyListCtrlTest, Screenshot)
+uint32_t DrawnColour(wxSystemColour index)
+{
+    const wxColour colour = wxSystemSettings::GetColour(index);
+    return (static_cast<uint32_t>(colour.Red()) << 16) | (colour.Green() << 8) | colour.Blue();
+}
+
+// After the second category is collapsed four rows show, and nothing below
+// them: the selected row's name on the highlight, the others' on the list's
+// colour; the disabled row's value in the grey text colour, the others' in
+// the text colour; a plus in the collapsed category's box, a minus in the
+// expanded one's.
+TEST_F(CPropertyListCtrlTest, ShowsTheSelectionADisabledValueAndACollapsedCategory)
 {
     list->SetFocus();
     ASSERT_TRUE(QV::Test::WaitFor([this] { return list->HasFocus(); }));
@@ -169,6 +183,45 @@ TEST_F(CPropertyListCtrlTest, Screenshot)
     list->GetModel().GetRow(2)->Enable(FALSE);
     list->Refresh();
     list->Update();
+    ASSERT_EQ(list->GetItemCount(), 4u);
+    const QV::Test::DrawnWindow drawn = QV::Test::DrawWindow(*list);
+    const uint32_t background = DrawnColour(wxSYS_COLOUR_WINDOW);
+    const uint32_t text = DrawnColour(wxSYS_COLOUR_WINDOWTEXT);
+    const uint32_t grey = DrawnColour(wxSYS_COLOUR_GRAYTEXT);
+    const int dividerX = list->GetModel().GetDividerX();
+    const auto middle = [this](int row) {
+        const wxRect rect = list->GetItemRect(static_cast<size_t>(row));
+        return rect.y + rect.height / 2;
+    };
+    const auto valueColours = [&](int row) {
+        const wxRect rect = list->GetItemRect(static_cast<size_t>(row));
+        std::set<uint32_t> colours;
+        for (int y = rect.GetTop(); y < rect.GetBottom(); ++y)
+            for (int x = dividerX + 1; x < drawn.width; ++x)
+                colours.insert(drawn.At(x, y));
+        return colours;
+    };
+
+    for (int row = 0; row < 4; ++row)  // the name cell's right end, clear of its text
+        EXPECT_EQ(drawn.At(dividerX - 2, middle(row)), row == 1 ? DrawnColour(wxSYS_COLOUR_HIGHLIGHT) : background)
+            << "row " << row;
+    const std::set<uint32_t> enabled = valueColours(1);
+    const std::set<uint32_t> disabled = valueColours(2);
+    EXPECT_TRUE(enabled.contains(text));
+    EXPECT_FALSE(enabled.contains(grey));
+    EXPECT_TRUE(disabled.contains(grey));
+    EXPECT_FALSE(disabled.contains(text));
+
+    constexpr uint32_t kBlack = 0;  // the box and its sign
+    EXPECT_EQ(drawn.At(8, middle(3) - 1), kBlack) << "the collapsed category's plus";
+    EXPECT_NE(drawn.At(8, middle(0) - 1), kBlack) << "the expanded category's minus";
+    EXPECT_EQ(drawn.At(8, middle(0)), kBlack);
+
+    int drawnBelow = 0;
+    for (int y = list->GetItemRect(3).GetBottom() + 1; y < drawn.height; ++y)
+        for (int x = 0; x < drawn.width; ++x)
+            drawnBelow += drawn.At(x, y) != background ? 1 : 0;
+    EXPECT_EQ(drawnBelow, 0);
     QV::Test::SaveScreenshot(*list, "property_list.png");
 }
 
