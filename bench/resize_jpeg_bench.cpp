@@ -54,7 +54,7 @@ struct Times {
     double wall = 0;
     double cpu = 0;
 };
-Times g_reduced, g_full, g_vips, g_vipsOneThread;
+Times g_reduced, g_reducedWhole, g_full, g_vips, g_vipsOneThread;
 
 // Per-image seconds of a case, kept for the ratios.
 template <typename Body>
@@ -90,12 +90,30 @@ const ImageLoaderRegistry& Registry()
     return registry;
 }
 
+// As the resize tool reads and scales each file: the rows of the reduced
+// decode resampled as they come.
 void BM_ResizeFilterReducedRead(benchmark::State& state)
 {
     const std::wstring path = QV::Platform::FileNameToWide(ThePhoto().path);
     const CFilterResize filter = Filter();
     CLoadAny loader(Registry());
     Measure(state, g_reduced, [&] {
+        QV::Image result;
+        SIZE fullSize{};
+        if (QV::LoadImageResized(loader, path, filter, result, fullSize, QV::g_NullStatus) != QV::ResizeRead::Resized)
+            return false;
+        benchmark::DoNotOptimize(result.Pages.data());
+        return result.GetFirstPage().GetWidth() == kBox;
+    });
+}
+
+// The reduced decode read whole first, then resampled.
+void BM_ResizeFilterReducedReadWhole(benchmark::State& state)
+{
+    const std::wstring path = QV::Platform::FileNameToWide(ThePhoto().path);
+    const CFilterResize filter = Filter();
+    CLoadAny loader(Registry());
+    Measure(state, g_reducedWhole, [&] {
         QV::Image decoded;
         SIZE fullSize{};
         if (!QV::LoadImageForResize(loader, path, filter, decoded, fullSize, QV::g_NullStatus))
@@ -104,6 +122,43 @@ void BM_ResizeFilterReducedRead(benchmark::State& state)
         const bool done = filter.Apply(decoded, fullSize, result, nullptr);
         benchmark::DoNotOptimize(result.Pages.data());
         return done && result.GetFirstPage().GetWidth() == kBox;
+    });
+}
+
+// The two halves of the reduced case apart: the read alone, and the resample
+// of an image already read.
+void BM_ReducedReadAlone(benchmark::State& state)
+{
+    const std::wstring path = QV::Platform::FileNameToWide(ThePhoto().path);
+    const CFilterResize filter = Filter();
+    CLoadAny loader(Registry());
+    Times times;
+    Measure(state, times, [&] {
+        QV::Image decoded;
+        SIZE fullSize{};
+        const bool done = QV::LoadImageForResize(loader, path, filter, decoded, fullSize, QV::g_NullStatus);
+        benchmark::DoNotOptimize(decoded.Pages.data());
+        return done;
+    });
+}
+
+void BM_ResampleOfReducedImage(benchmark::State& state)
+{
+    const std::wstring path = QV::Platform::FileNameToWide(ThePhoto().path);
+    const CFilterResize filter = Filter();
+    CLoadAny loader(Registry());
+    QV::Image decoded;
+    SIZE fullSize{};
+    if (!QV::LoadImageForResize(loader, path, filter, decoded, fullSize, QV::g_NullStatus)) {
+        state.SkipWithError("the photograph was not read");
+        return;
+    }
+    Times times;
+    Measure(state, times, [&] {
+        QV::Image result;
+        const bool done = filter.Apply(decoded, fullSize, result, nullptr);
+        benchmark::DoNotOptimize(result.Pages.data());
+        return done;
     });
 }
 
@@ -156,10 +211,12 @@ void BM_Ratios(benchmark::State& state)
     if (g_vips.wall > 0) {
         state.counters["reduced_over_vips_wall"] = g_reduced.wall / g_vips.wall;
         state.counters["reduced_over_vips_cpu"] = g_reduced.cpu / g_vips.cpu;
+        state.counters["reduced_whole_over_vips_wall"] = g_reducedWhole.wall / g_vips.wall;
         state.counters["full_over_vips_wall"] = g_full.wall / g_vips.wall;
     }
     if (g_vipsOneThread.wall > 0) {
         state.counters["reduced_over_vips_1_thread_wall"] = g_reduced.wall / g_vipsOneThread.wall;
+        state.counters["reduced_over_vips_1_thread_cpu"] = g_reduced.cpu / g_vipsOneThread.cpu;
         state.counters["full_over_vips_1_thread_wall"] = g_full.wall / g_vipsOneThread.wall;
     }
 }
@@ -176,6 +233,9 @@ struct VipsStart {
 } // namespace
 
 BENCHMARK(BM_ResizeFilterReducedRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ResizeFilterReducedReadWhole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ReducedReadAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ResampleOfReducedImage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ResizeFilterFullRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_VipsResize)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_VipsResizeOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

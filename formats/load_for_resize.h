@@ -24,4 +24,19 @@ class Image;
 bool LoadImageForResize(CLoadAny& loader, const std::wstring& path, const CFilterResize& filter, Image& image,
                         SIZE& fullSize, IStatus& status);
 
+// What LoadImageResized handed back in its image.
+enum class ResizeRead {
+    Failed,   // the file could not be opened or read, or gave no page; the image is empty
+    AsRead,   // the picture as LoadImageForResize reads it, for CFilterResize::Apply(image, fullSize, ...)
+    Resized,  // already the filter's result, the same as Apply gives from what LoadImageForResize reads
+};
+
+// As LoadImageForResize, except that a picture the filter makes smaller both
+// ways, which a loader decodes reduced and which is not turned upright after
+// the read, is resampled row by row as it is decoded, by one of the
+// resampler's kernels: neither the decoded picture nor the resampler's
+// intermediate image ever exists whole.
+ResizeRead LoadImageResized(CLoadAny& loader, const std::wstring& path, const CFilterResize& filter, Image& image,
+                            SIZE& fullSize, IStatus& status);
+
 } // namespace QV

@@ -10,6 +10,7 @@
 #include "imaging/format_services.h"
 #include "imaging/image.h"
 #include "imaging/pixel_budget.h"
+#include "imaging/reduced_decode.h"
 
 namespace QV {
 namespace {
@@ -77,11 +78,16 @@ bool TurnPixelsUpright(const Image& source, int orientation, Image& turned)
 
 } // namespace
 
-void Image::ApplyOrientation()
+bool IsTurnedUprightWhenRead(const ImageProperties& properties)
 {
     // Sinks finish on worker threads while the user may change the setting.
-    if (!g_Application.SettingValue(&ApplicationSettings::ExifAutoRotate) || Properties.Orientation == 1 ||
-        t_applyingOrientation)
+    return g_Application.SettingValue(&ApplicationSettings::ExifAutoRotate) &&
+           UprightTransform(properties.Orientation) != JpegTransformNone;
+}
+
+void Image::ApplyOrientation()
+{
+    if (!IsTurnedUprightWhenRead(Properties) || t_applyingOrientation)
         return;
     t_applyingOrientation = true;
     const ScopeFlag applying(&t_applyingOrientation);
@@ -90,8 +96,6 @@ void Image::ApplyOrientation()
     bool done = false;
     bool lossless = false;
     const JpegTransform code = UprightTransform(Properties.Orientation);
-    if (code == JpegTransformNone)
-        return;
     if (HasMetaData(MetaDataJpegFile)) {
         // A JPEG-backed image is turned on its coefficients only when the
         // turn is perfect: trimming the partial edge blocks would cut pixels

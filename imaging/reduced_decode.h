@@ -4,6 +4,7 @@
 // be scaled down. Loaders ask for it through LeastDecodedSize.
 #pragma once
 
+#include "imaging/image_properties.h"
 #include "imaging/image_stream.h"
 #include "platform/win_types.h"
 
@@ -28,5 +29,10 @@ inline SIZE LeastDecodedSize(IImageStream& sink, SIZE fullSize)
     auto* reduced = dynamic_cast<IReducedDecode*>(&sink);
     return reduced != nullptr ? reduced->GetLeastDecodedSize(fullSize) : fullSize;
 }
+
+// Whether the plain sinks' end turns an image of these properties upright (the
+// user's setting and its EXIF orientation): a sink that scales rows as they
+// come can only do so for a picture that stays as it is read.
+bool IsTurnedUprightWhenRead(const ImageProperties& properties);
 
 } // namespace QV

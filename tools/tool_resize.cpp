@@ -34,10 +34,12 @@ bool CToolResize::FitsAlready(SIZE fullSize) const
 
 bool CToolResize::ProcessFile(QV::FolderItem& item, QV::IStatus& status)
 {
-    // A large JPEG comes decoded reduced to what the scaling still needs.
+    // A large JPEG comes decoded reduced to what the scaling still needs, or
+    // already scaled, its rows resampled as they were decoded.
     QV::Image image;
     SIZE fullSize{};
-    if (!LoadItemImage(item, m_loadAny, m_options, image, fullSize, status))
+    const QV::ResizeRead read = LoadItemImage(item, m_loadAny, m_options, image, fullSize, status);
+    if (read == QV::ResizeRead::Failed)
         return true;
     const std::wstring format = image.LoaderName;
     const QV::IImageLoaderFactory* factory = GetRegistry().FindByKey(format);
@@ -72,6 +74,8 @@ bool CToolResize::ProcessFile(QV::FolderItem& item, QV::IStatus& status)
         QV::Image result;
         if (keepSize)
             result = image;
+        else if (read == QV::ResizeRead::Resized)
+            result = std::move(image);
         else if (!m_options.Apply(image, fullSize, result, &status))
             return true;  // cancelled: the walk marks the row
         written = QV::SaveImageFile(format, m_loadAny, target, result, status);

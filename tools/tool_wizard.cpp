@@ -7,7 +7,6 @@
 #include "base/message_box.h"
 #include "base/path_helpers.h"
 #include "folder/folder_state.h"
-#include "formats/load_for_resize.h"
 #include "imaging/image.h"
 #include "platform/format.h"
 #include "platform/item_id_list.h"
@@ -139,13 +138,13 @@ bool CToolWizardBase::LoadItemImage(FolderItem& item, CLoadAny& loader, Image& i
     return false;
 }
 
-bool CToolWizardBase::LoadItemImage(FolderItem& item, CLoadAny& loader, const CFilterResize& filter, Image& image,
-                                    SIZE& fullSize, IStatus& status)
+ResizeRead CToolWizardBase::LoadItemImage(FolderItem& item, CLoadAny& loader, const CFilterResize& filter,
+                                          Image& image, SIZE& fullSize, IStatus& status)
 {
-    if (LoadImageForResize(loader, item.GetFilePath(), filter, image, fullSize, status))
-        return true;
-    ItemDone(Platform::LoadString(kFailedToLoadId));
-    return false;
+    const ResizeRead read = LoadImageResized(loader, item.GetFilePath(), filter, image, fullSize, status);
+    if (read == ResizeRead::Failed)
+        ItemDone(Platform::LoadString(kFailedToLoadId));
+    return read;
 }
 
 bool MakeOutputFolder(const std::wstring& folder, int& error)

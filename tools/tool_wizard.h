@@ -28,6 +28,7 @@
 #include "folder/folder_item.h"
 #include "folder/folder_visits.h"
 #include "folder/item_walk.h"
+#include "formats/load_for_resize.h"
 #include "platform/string_table.h"
 #include "platform/win_types.h"
 
@@ -120,10 +121,10 @@ public:
     // 443, when the item holds no picture that can be read.
     bool LoadItemImage(FolderItem& item, CLoadAny& loader, Image& image, IStatus& status);
     // The same for the resize filter: a JPEG may come decoded reduced to what
-    // the filter still needs (QV::LoadImageForResize); `fullSize` is the
-    // picture's own size, which the filter's target follows.
-    bool LoadItemImage(FolderItem& item, CLoadAny& loader, const CFilterResize& filter, Image& image, SIZE& fullSize,
-                       IStatus& status);
+    // the filter still needs, or already resized (QV::LoadImageResized);
+    // `fullSize` is the picture's own size, which the filter's target follows.
+    ResizeRead LoadItemImage(FolderItem& item, CLoadAny& loader, const CFilterResize& filter, Image& image,
+                             SIZE& fullSize, IStatus& status);
 
     // The end of a run: the upper bar back to 0 and the percentage to "0%".
     void ResetItemProgress();

@@ -110,8 +110,13 @@ bool CFilterResize::Apply(const QV::Image& source, SIZE fullSize, QV::Image& res
     const bool done = method == 0 ? QV::Image::Scale(source, result, target.cx, target.cy)
                                   : QV::Image::Resample(target, method - 1, source, result,
                                                         QV::Filters::StatusOrNull(status));
+    DescribeResult(source, result);
+    return done;
+}
+
+void CFilterResize::DescribeResult(const QV::Image& source, QV::Image& result) const
+{
     source.CopyExtraInfo(result);
     result.Properties.XPelsPerMeter = EffectivePelsPerMeter(XPelsPerMeter);
     result.Properties.YPelsPerMeter = EffectivePelsPerMeter(YPelsPerMeter);
-    return done;
 }

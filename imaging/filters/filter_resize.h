@@ -68,4 +68,7 @@ public:
     // The same for a source read reduced from an image of `fullSize`: the
     // result has the target size of the full image.
     bool Apply(const QV::Image& source, SIZE fullSize, QV::Image& result, QV::IStatus* status) const;
+    // What Apply gives the result beside its pixels: the source's descriptive
+    // part and this filter's resolution.
+    void DescribeResult(const QV::Image& source, QV::Image& result) const;
 };

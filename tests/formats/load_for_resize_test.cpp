@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "base/file_fixtures.h"
@@ -22,6 +23,7 @@
 #include "imaging/orientation_fixtures.h"
 #include "imaging/page_pixels.h"
 #include "platform/text.h"
+#include "tests/base/recording_status.h"
 
 namespace {
 
@@ -240,6 +242,114 @@ TEST_F(LoadImageForResizeTest, AnImageTurnedUprightAfterTheReadKeepsItsTarget)
     EXPECT_EQ(result.GetFirstPage().GetWidth(), 225);
 }
 
+// A picture read with its rows resampled as they are decoded is the same
+// image, pixels and description, as the filter applied to what
+// LoadImageForResize reads; pictures that cannot be streamed come as read.
+TEST_F(LoadImageForResizeTest, StreamedResizesEqualTheFilterOnTheReducedRead)
+{
+    registry.Register(std::make_unique<ImageLoaderFactory<CLoadPng>>());
+    const auto jpeg = [&](int components, bool ycck, bool progressive) {
+        return WriteJpeg("kind.jpg", {.width = 1201,
+                                      .height = 899,
+                                      .components = components,
+                                      .ycck = ycck,
+                                      .progressive = progressive,
+                                      .pixels = SmoothPixels(1201, 899, components)});
+    };
+    const struct {
+        const char* name;
+        std::function<std::wstring()> write;
+        int boxWidth;
+        int boxHeight;
+        bool keepAspect;
+        int method;
+        QV::ResizeRead read;
+    } cases[] = {
+        {"colour, 1/4", [&] { return jpeg(3, false, false); }, 300, 300, true, 14, QV::ResizeRead::Resized},
+        {"colour, 1/2, Box Point", [&] { return jpeg(3, false, false); }, 500, 500, true, 1, QV::ResizeRead::Resized},
+        {"colour, 1/8, Mitchell", [&] { return jpeg(3, false, false); }, 100, 100, true, 13, QV::ResizeRead::Resized},
+        {"colour, not reduced", [&] { return jpeg(3, false, false); }, 1000, 1000, true, 11, QV::ResizeRead::Resized},
+        {"grey", [&] { return jpeg(1, false, false); }, 300, 300, true, 14, QV::ResizeRead::Resized},
+        {"cmyk", [&] { return jpeg(4, false, false); }, 300, 300, true, 14, QV::ResizeRead::Resized},
+        {"ycck", [&] { return jpeg(4, true, false); }, 300, 300, true, 14, QV::ResizeRead::Resized},
+        {"progressive", [&] { return jpeg(3, false, true); }, 300, 300, true, 16, QV::ResizeRead::Resized},
+        {"the fast scaling", [&] { return jpeg(3, false, false); }, 300, 300, true, 0, QV::ResizeRead::AsRead},
+        {"larger one way", [&] { return jpeg(3, false, false); }, 1500, 300, false, 14, QV::ResizeRead::AsRead},
+        {"enlarged", [&] { return jpeg(3, false, false); }, 2000, 2000, true, 14, QV::ResizeRead::AsRead},
+        {"png", [&] { return WriteFile("picture.png", QV::Test::BuildPng({.width = 640, .height = 480})); }, 100,
+         100, true, 14, QV::ResizeRead::AsRead},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring path = c.write();
+        CFilterResize filter = Fit(c.boxWidth, c.boxHeight, c.method);
+        filter.KeepAspect = c.keepAspect;
+        filter.XPelsPerMeter = 5000;
+
+        QV::Image decoded;
+        SIZE fullSize{};
+        ASSERT_TRUE(QV::LoadImageForResize(loader, path, filter, decoded, fullSize, QV::g_NullStatus));
+        QV::Image image;
+        SIZE size{};
+        ASSERT_EQ(QV::LoadImageResized(loader, path, filter, image, size, QV::g_NullStatus), c.read);
+        EXPECT_EQ(size.cx, fullSize.cx);
+        EXPECT_EQ(size.cy, fullSize.cy);
+        if (c.read == QV::ResizeRead::AsRead) {
+            EXPECT_TRUE(image.IsEqual(decoded));
+            continue;
+        }
+        QV::Image expected;
+        ASSERT_TRUE(filter.Apply(decoded, fullSize, expected, nullptr));
+        EXPECT_TRUE(image.IsEqual(expected));
+        EXPECT_EQ(QV::Test::RenderedRows(image.GetFirstPage()), QV::Test::RenderedRows(expected.GetFirstPage()));
+    }
+}
+
+// A picture turned upright once read comes as read, turned; with the turn
+// switched off it streams, and keeps its orientation as a read would.
+TEST_F(LoadImageForResizeTest, APictureTurnedUprightOnceReadIsNotStreamed)
+{
+    if (!QV::Test::ToolOutput("exiftool -ver"))
+        GTEST_SKIP() << "exiftool is not installed";
+    const std::wstring path = WriteJpeg("turned.jpg", 1600, 1200);
+    const std::string file = QV::Platform::WideToFileName(path);
+    ASSERT_TRUE(QV::Test::ToolOutput("exiftool -q -n -Orientation=6 -overwrite_original '" + file + "'"));
+    const CFilterResize filter = Fit(300, 300);
+
+    QV::Image image;
+    SIZE fullSize{};
+    ASSERT_EQ(QV::LoadImageResized(loader, path, filter, image, fullSize, QV::g_NullStatus), QV::ResizeRead::AsRead);
+    EXPECT_EQ(fullSize.cx, 1200);
+    EXPECT_EQ(image.GetFirstPage().GetWidth(), 300);  // 1/4, turned
+
+    const QV::Test::AutoRotateSetting notTurned{false};
+    ASSERT_EQ(QV::LoadImageResized(loader, path, filter, image, fullSize, QV::g_NullStatus),
+              QV::ResizeRead::Resized);
+    EXPECT_EQ(fullSize.cx, 1600);
+    EXPECT_EQ(image.GetFirstPage().GetWidth(), 300);
+    EXPECT_EQ(image.Properties.Orientation, 6);
+}
+
+// The decoder's progress runs over the rows while they are resampled, and a
+// cancel ends the read with nothing.
+TEST_F(LoadImageForResizeTest, AStreamedResizeShowsProgressAndStopsOnCancel)
+{
+    const std::wstring path = WriteJpeg("photo.jpg", 1600, 1200);
+    const CFilterResize filter = Fit(300, 300);
+    QV::Image image;
+    SIZE fullSize{};
+    QV::Test::RecordingStatus status;
+    ASSERT_EQ(QV::LoadImageResized(loader, path, filter, image, fullSize, status), QV::ResizeRead::Resized);
+    const std::vector<std::wstring> progress = status.Of(L"Progress");
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), L"300/300");
+
+    QV::Test::RecordingStatus cancelling;
+    cancelling.cancelAfterPolls = 3;
+    EXPECT_EQ(QV::LoadImageResized(loader, path, filter, image, fullSize, cancelling), QV::ResizeRead::Failed);
+    EXPECT_TRUE(image.Pages.empty());
+}
+
 TEST_F(LoadImageForResizeTest, AFileThatDoesNotLoadIsAFailure)
 {
     QV::Test::WriteText(folder.path / "broken.jpg", "not a picture");
@@ -248,6 +358,10 @@ TEST_F(LoadImageForResizeTest, AFileThatDoesNotLoadIsAFailure)
     SIZE fullSize{};
     EXPECT_FALSE(QV::LoadImageForResize(loader, folder.Wide("broken.jpg"), filter, decoded, fullSize, QV::g_NullStatus));
     EXPECT_FALSE(QV::LoadImageForResize(loader, folder.Wide("missing.jpg"), filter, decoded, fullSize, QV::g_NullStatus));
+    EXPECT_EQ(QV::LoadImageResized(loader, folder.Wide("broken.jpg"), filter, decoded, fullSize, QV::g_NullStatus),
+              QV::ResizeRead::Failed);
+    EXPECT_EQ(QV::LoadImageResized(loader, folder.Wide("missing.jpg"), filter, decoded, fullSize, QV::g_NullStatus),
+              QV::ResizeRead::Failed);
 }
 
 } // namespace
