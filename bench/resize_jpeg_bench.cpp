@@ -1,8 +1,9 @@
 // A 24-megapixel JPEG photograph (6000 × 4000) made to fit 1600 × 1600 through
 // the resize filter with its Lanczos kernel, as the resize tool reads and
 // scales each file: read reduced by the JPEG's DCT scaling to the smallest size
-// not below the target, then resampled; and, for comparison, decoded in full
-// and resampled. Against libvips' resize (the same Lanczos 3 kernel, the file
+// not below the target, its rows resampled as they are decoded; and, for
+// comparison, the reduced read whole then resampled (with each half alone),
+// and the full decode resampled. Against libvips' resize (the same Lanczos 3 kernel, the file
 // read sequentially, the result written to memory) in the same run, with its
 // default threads and with one. Each case reports wall and CPU seconds per
 // image; the last case gives the ratios of our times to the peer's (below 1:
