@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,7 +118,9 @@ struct PortalCall {
 };
 
 // A stand-in for the desktop portal's e-mail interface on its own thread and
-// connection: records each call and answers with `responseCode`.
+// connection: records each call and answers with `responseCode`. The calls are
+// recorded on the service's thread and read on the test's, under a lock: the
+// reply over the bus orders them, but through a socket no race checker sees.
 class FakePortal {
 public:
     FakePortal(const std::string& address, guint32 responseCode)
@@ -129,7 +132,11 @@ public:
     {
     }
 
-    std::vector<PortalCall> calls;
+    std::vector<PortalCall> Calls() const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_calls;
+    }
 
 private:
     static constexpr const char* kXml =
@@ -165,7 +172,10 @@ private:
             g_variant_unref(handles);
         const std::string token = Text(options, "handle_token");
         g_variant_unref(options);
-        calls.push_back(call);
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_calls.push_back(call);
+        }
 
         std::string name = sender + 1;
         for (char& c : name)
@@ -180,6 +190,8 @@ private:
     }
 
     guint32 m_responseCode;
+    mutable std::mutex m_lock;
+    std::vector<PortalCall> m_calls;
     // Last: it starts serving once the rest is made, and stops first.
     Test::FakeBusService m_service;
 };
@@ -206,8 +218,9 @@ TEST(FindMailClient, ThePortalGetsTheMessageAndItsFiles)
         const auto client = FindMailClient();
         ASSERT_NE(client, nullptr);
         EXPECT_EQ(client->Send(message, "x11:2a"), c.expected) << c.response;
-        ASSERT_EQ(portal.calls.size(), 1u);
-        const PortalCall& call = portal.calls[0];
+        const std::vector<PortalCall> calls = portal.Calls();
+        ASSERT_EQ(calls.size(), 1u);
+        const PortalCall& call = calls[0];
         EXPECT_EQ(call.parentWindow, "x11:2a");
         EXPECT_EQ(call.address, "support@example.org");
         EXPECT_EQ(call.subject, "Quorvandale Crash Report");
