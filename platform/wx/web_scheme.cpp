@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 namespace QV::Platform {
@@ -13,12 +14,28 @@ std::atomic<int> g_callsOffUiThread{0};
 // The thread that registered the scheme: the one that runs the views.
 std::thread::id g_uiThread;
 
+// What a stream holds: the body, and a lock held across each read, so that
+// whichever thread lets the stream go comes after the last read (GIO hands a
+// finished read back through its own queues, which are not ours to rely on).
+struct BodyHolder {
+    std::shared_ptr<IWebSchemeBody> body;
+    std::mutex reading;
+};
+
 // A GInputStream over an IWebSchemeBody: GIO runs its blocking reads on its
-// worker threads, and a cancelled read wakes the body.
+// worker threads, and a cancelled read wakes the body. The holder is made on
+// the UI thread and published with release, so that a worker that reads it
+// also sees the body as it was made.
 struct BodyStream {
     GInputStream parent;
-    std::shared_ptr<IWebSchemeBody>* body;
+    std::atomic<BodyHolder*> holder;
 };
+
+BodyHolder& HolderOf(GInputStream* stream)
+{
+    return *reinterpret_cast<BodyStream*>(stream)->holder.load(std::memory_order_acquire);
+}
+
 struct BodyStreamClass {
     GInputStreamClass parent;
 };
@@ -29,7 +46,9 @@ void CancelBody(GCancellable*, gpointer body) { static_cast<IWebSchemeBody*>(bod
 
 gssize body_stream_read(GInputStream* stream, void* buffer, gsize count, GCancellable* cancellable, GError** error)
 {
-    IWebSchemeBody& body = **reinterpret_cast<BodyStream*>(stream)->body;
+    BodyHolder& holder = HolderOf(stream);
+    const std::lock_guard<std::mutex> reading(holder.reading);
+    IWebSchemeBody& body = *holder.body;
     const gulong handler =
         cancellable != nullptr ? g_cancellable_connect(cancellable, G_CALLBACK(CancelBody), &body, nullptr) : 0;
     const std::ptrdiff_t read = body.Read(buffer, count);
@@ -45,13 +64,17 @@ gssize body_stream_read(GInputStream* stream, void* buffer, gsize count, GCancel
 gboolean body_stream_close(GInputStream* stream, GCancellable*, GError**)
 {
     // Whoever still waits for bytes no one will read gives up.
-    (*reinterpret_cast<BodyStream*>(stream)->body)->Cancel();
+    HolderOf(stream).body->Cancel();
     return TRUE;
 }
 
 void body_stream_finalize(GObject* object)
 {
-    delete reinterpret_cast<BodyStream*>(object)->body;
+    BodyHolder* holder = reinterpret_cast<BodyStream*>(object)->holder.load(std::memory_order_acquire);
+    if (holder != nullptr) {
+        { const std::lock_guard<std::mutex> lastRead(holder->reading); }
+        delete holder;
+    }
     G_OBJECT_CLASS(body_stream_parent_class)->finalize(object);
 }
 
@@ -62,12 +85,12 @@ void body_stream_class_init(BodyStreamClass* klass)
     G_INPUT_STREAM_CLASS(klass)->close_fn = body_stream_close;
 }
 
-void body_stream_init(BodyStream* stream) { stream->body = nullptr; }
+void body_stream_init(BodyStream* stream) { stream->holder.store(nullptr, std::memory_order_relaxed); }
 
 GInputStream* NewBodyStream(std::shared_ptr<IWebSchemeBody> body)
 {
     auto* stream = static_cast<BodyStream*>(g_object_new(body_stream_get_type(), nullptr));
-    stream->body = new std::shared_ptr<IWebSchemeBody>(std::move(body));
+    stream->holder.store(new BodyHolder{std::move(body), {}}, std::memory_order_release);
     return G_INPUT_STREAM(stream);
 }
 
