@@ -64,13 +64,44 @@ void FinalizeTestFileInfo(GObject* object)
     G_OBJECT_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(object)))->finalize(object);
 }
 
+// The stand-in's type comes from a type module of the test's own, as Nautilus
+// registers an extension's types. Registered straight with
+// g_type_add_interface_static, the type lock taken inside GObject is released
+// by a tail call, which ThreadSanitizer takes for an unlock by this program of
+// a lock it never took; through a module, GObject adds the interface itself.
+GTypeModule* StandInTypes()
+{
+    static GTypeModule* const module = [] {
+        const GType moduleType = g_type_register_static_simple(
+            G_TYPE_TYPE_MODULE, "CorvexmenuTestStandInTypes", sizeof(GTypeModuleClass),
+            [](gpointer type, gpointer) {
+                G_TYPE_MODULE_CLASS(type)->load = [](GTypeModule*) -> gboolean { return TRUE; };
+                G_TYPE_MODULE_CLASS(type)->unload = [](GTypeModule*) {};
+            },
+            sizeof(GTypeModule), nullptr, GTypeFlags(0));
+        auto* made = G_TYPE_MODULE(g_object_new(moduleType, nullptr));
+        // In use for the whole process, so that its types are never unloaded.
+        g_type_module_use(made);
+        return made;
+    }();
+    return module;
+}
+
 GType TestFileInfoType()
 {
     static const GType type = [] {
-        const GType made = g_type_register_static_simple(
-            G_TYPE_OBJECT, "CorvexmenuTestFileInfo", sizeof(TestFileInfoClass),
-            [](gpointer type, gpointer) { G_OBJECT_CLASS(type)->finalize = FinalizeTestFileInfo; },
-            sizeof(TestFileInfo), nullptr, GTypeFlags(0));
+        const GTypeInfo info{sizeof(TestFileInfoClass),
+                             nullptr,
+                             nullptr,
+                             [](gpointer type, gpointer) { G_OBJECT_CLASS(type)->finalize = FinalizeTestFileInfo; },
+                             nullptr,
+                             nullptr,
+                             sizeof(TestFileInfo),
+                             0,
+                             nullptr,
+                             nullptr};
+        const GType made =
+            g_type_module_register_type(StandInTypes(), G_TYPE_OBJECT, "CorvexmenuTestFileInfo", &info, GTypeFlags(0));
         const GInterfaceInfo fileInfo{
             [](gpointer iface, gpointer) {
                 auto* calls = static_cast<NautilusFileInfoInterface*>(iface);
@@ -83,7 +114,7 @@ GType TestFileInfoType()
                 };
             },
             nullptr, nullptr};
-        g_type_add_interface_static(made, NAUTILUS_TYPE_FILE_INFO, &fileInfo);
+        g_type_module_add_interface(StandInTypes(), made, NAUTILUS_TYPE_FILE_INFO, &fileInfo);
         return made;
     }();
     return type;
