@@ -316,9 +316,15 @@ std::vector<ShownItem> FolderMenu(const std::string& shownPath)
                      {"Corvexmenu::SlideShow", "SlideShow Folder", tip, {}}})};
 }
 
-void OnSessionBusGone(gpointer flag, GObject*)
+// Set on whichever thread lets the session bus connection go. Static and
+// touched by atomic operations only: the weak reference hands it to that
+// thread through GObject's own locks, which ThreadSanitizer cannot see, so a
+// flag on the waiting test's stack would meet that stack's earlier writes.
+std::atomic<bool> g_sessionBusReleased{false};
+
+void OnSessionBusGone(gpointer, GObject*)
 {
-    static_cast<std::atomic<bool>*>(flag)->store(true);
+    g_sessionBusReleased.store(true);
     g_main_context_wakeup(nullptr);
 }
 
@@ -330,12 +336,12 @@ void WaitForTheSessionBusToBeReleased()
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (bus == nullptr)
         return;
-    std::atomic<bool> released{false};
-    g_object_weak_ref(G_OBJECT(bus), OnSessionBusGone, &released);
+    g_sessionBusReleased.store(false);
+    g_object_weak_ref(G_OBJECT(bus), OnSessionBusGone, nullptr);
     g_object_unref(bus);
-    if (!RunUntil([&] { return released.load(); })) {
+    if (!RunUntil([] { return g_sessionBusReleased.load(); })) {
         ADD_FAILURE() << "the session bus is still in use";
-        g_object_weak_unref(G_OBJECT(bus), OnSessionBusGone, &released);
+        g_object_weak_unref(G_OBJECT(bus), OnSessionBusGone, nullptr);
     }
 }
 
