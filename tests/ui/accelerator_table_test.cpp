@@ -8,6 +8,7 @@
 #include "base/property_archive_registry.h"
 #include "base/scoped_env.h"
 #include "platform/text.h"
+#include "tests/ui/stored_keys.h"
 #include "ui/virtual_keys.h"
 
 namespace {
@@ -57,6 +58,9 @@ TEST(AcceleratorTable, TheDefaultTableKeepsBothEntriesOfCtrlShiftSInOrder)
     EXPECT_EQ(entries.back(), (ACCEL{FVIRTKEY | FCONTROL, 'Z', 40047}));
 }
 
+using QV::Test::StoredKey;
+using StoredEntries = std::vector<std::optional<StoredKey>>;
+
 // The "Keys" section in the settings store, by command name.
 class AcceleratorTableKeysTest : public ::testing::Test {
 protected:
@@ -69,6 +73,13 @@ protected:
             const auto found = ids.find(name);
             return found != ids.end() ? std::optional<WORD>(found->second) : std::nullopt;
         });
+    }
+
+    // The section as it stands, entry by entry.
+    std::optional<StoredEntries> Stored()
+    {
+        CPropertyArchiveRegistry archive(kSettingsKey, false);
+        return QV::Test::ReadStoredKeys(archive);
     }
 
     void Write(const AcceleratorTable& table)
@@ -99,18 +110,10 @@ TEST_F(AcceleratorTableKeysTest, ATableComesBackByNameAndAnUnknownNameIsDropped)
                                   {FVIRTKEY | FALT, VK_RIGHT, 40008},
                                   {FVIRTKEY, VK_F1, 1}});
     Write(table);
-    {
-        CPropertyArchiveRegistry archive(kSettingsKey, false);
-        ASSERT_TRUE(archive.StartReadSection(L"Keys"));
-        DWORD count = 0, key = 0;
-        std::wstring name;
-        EXPECT_TRUE(archive.ReadDword(L"Count", count));
-        EXPECT_EQ(count, 4u);
-        EXPECT_TRUE(archive.ReadString(L"Id 1", name));
-        EXPECT_EQ(name, L"Copy");
-        EXPECT_TRUE(archive.ReadDword(L"Key 1", key));
-        EXPECT_EQ(key, DWORD{VK_INSERT} << 16 | FVIRTKEY | FCONTROL);
-    }
+    EXPECT_EQ(Stored(), (StoredEntries{StoredKey{L"Save", DWORD{'S'} << 16 | FVIRTKEY},
+                                       StoredKey{L"Copy", DWORD{VK_INSERT} << 16 | FVIRTKEY | FCONTROL},
+                                       StoredKey{L"Next", DWORD{VK_RIGHT} << 16 | FVIRTKEY | FALT},
+                                       StoredKey{L"Gone", DWORD{VK_F1} << 16 | FVIRTKEY}}));
     // The fourth command's name is one no menu carries any more.
     ids.erase(L"Gone");
     const std::optional<AcceleratorTable> read = Read();
@@ -121,20 +124,8 @@ TEST_F(AcceleratorTableKeysTest, ATableComesBackByNameAndAnUnknownNameIsDropped)
 TEST_F(AcceleratorTableKeysTest, ACommandInNoMenuLeavesAGapInTheNumbering)
 {
     Write(AcceleratorTable({{FVIRTKEY, 'S', 40041}, {FVIRTKEY, 'X', kInNoMenu}, {FVIRTKEY | FALT, VK_RIGHT, 40008}}));
-    {
-        CPropertyArchiveRegistry archive(kSettingsKey, false);
-        ASSERT_TRUE(archive.StartReadSection(L"Keys"));
-        DWORD count = 0, key = 0;
-        std::wstring name;
-        EXPECT_TRUE(archive.ReadDword(L"Count", count));
-        EXPECT_EQ(count, 3u);
-        EXPECT_FALSE(archive.ReadString(L"Id 1", name));
-        EXPECT_FALSE(archive.ReadDword(L"Key 1", key));
-        EXPECT_TRUE(archive.ReadString(L"Id 2", name));
-        EXPECT_EQ(name, L"Next");
-        EXPECT_TRUE(archive.ReadDword(L"Key 2", key));
-        EXPECT_EQ(key, DWORD{VK_RIGHT} << 16 | FVIRTKEY | FALT);
-    }
+    EXPECT_EQ(Stored(), (StoredEntries{StoredKey{L"Save", DWORD{'S'} << 16 | FVIRTKEY}, std::nullopt,
+                                       StoredKey{L"Next", DWORD{VK_RIGHT} << 16 | FVIRTKEY | FALT}}));
     const std::optional<AcceleratorTable> read = Read();
     ASSERT_TRUE(read);
     EXPECT_EQ(read->GetEntries(), (std::vector<ACCEL>{{FVIRTKEY, 'S', 40041}, {FVIRTKEY | FALT, VK_RIGHT, 40008}}));

@@ -28,6 +28,7 @@
 #include "mainframe/bars/toolbar_customize_dlg.h"
 #include "mainframe/command_fakes.h"
 #include "ui/wx/dialogs/accelerator_list_dlg.h"
+#include "tests/ui/stored_keys.h"
 #include "web/wx/test_dlg.h"
 #include <wx/bmpcbox.h>
 #include <wx/listbox.h>
@@ -485,17 +486,13 @@ TEST_F(CMainFrameCommandsTest, TheShortcutsAreListedByMenuTextAndACommandInNoMen
     frame->ExecuteCommand(CMainFrame::kKeyboardShortcutsCommand);
     ASSERT_TRUE(shown.HasRun());
     CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
-    ASSERT_TRUE(archive.StartReadSection(L"Keys"));
-    DWORD count = 0, key = 0;
-    std::wstring name;
-    EXPECT_TRUE(archive.ReadDword(L"Count", count));
-    EXPECT_EQ(count, 3u);
-    EXPECT_FALSE(archive.ReadString(L"Id 1", name));
-    EXPECT_FALSE(archive.ReadDword(L"Key 1", key));
-    EXPECT_TRUE(archive.ReadString(L"Id 2", name));
-    EXPECT_EQ(name, L"Save As...");
-    EXPECT_TRUE(archive.ReadDword(L"Key 2", key));
-    EXPECT_EQ(key, DWORD{'W'} << 16 | QV::FVIRTKEY | QV::FCONTROL);
+    using QV::Test::StoredKey;
+    const std::vector<std::optional<StoredKey>> expected{
+        StoredKey{L"Save", DWORD{'Q'} << 16 | QV::FVIRTKEY | QV::FCONTROL},
+        std::nullopt,
+        StoredKey{L"Save As...", DWORD{'W'} << 16 | QV::FVIRTKEY | QV::FCONTROL},
+    };
+    EXPECT_EQ(QV::Test::ReadStoredKeys(archive), expected);
 }
 
 TEST_F(CMainFrameCommandsTest, TheToolbarCommandCustomisesTheToolbarTheViewShows)
