@@ -7,6 +7,7 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/listctrl.h>
+#include <wx/sizer.h>
 #include <wx/textctrl.h>
 
 #include "base/file_fixtures.h"
@@ -79,6 +80,25 @@ TEST_F(CWebOptionsSheetTest, EveryPageOpensOnTheStoredValues)
         ASSERT_NE(annotations, nullptr);
         EXPECT_EQ(annotations->GetRows(), (CArrayDWORD{1, 0}));
         EXPECT_EQ(annotations->GetHelpContext(), 0x2000Bu);
+        fx::PressButton(sheet, IDCANCEL);
+    });
+}
+
+// The sheet is as wide as its widest page (the template page's long check
+// box), not only as its tabs: a page laid out narrower squeezes its controls
+// below their own minimum, which GTK refuses with a critical warning.
+TEST_F(CWebOptionsSheetTest, EveryPageHasRoomForItsControls)
+{
+    Run([](CWebOptionsSheet& sheet) {
+        for (int index = 0; index < sheet.GetPageCount(); ++index) {
+            sheet.SetActivePage(index);
+            const COptionsPage* page = sheet.GetPage(index);
+            ASSERT_NE(page->GetSizer(), nullptr);
+            const wxSize room = page->GetClientSize();
+            const wxSize needed = page->GetSizer()->GetMinSize();
+            EXPECT_GE(room.x, needed.x) << page->GetCaption();
+            EXPECT_GE(room.y, needed.y) << page->GetCaption();
+        }
         fx::PressButton(sheet, IDCANCEL);
     });
 }

@@ -1,5 +1,7 @@
 #include "ui/wx/dialogs/options_sheet.h"
 
+#include <algorithm>
+
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -42,11 +44,14 @@ int COptionsSheet::DoModal(wxWindow* parent)
     GetInnerSizer()->Add(MakeButtonRow(*this, {.closing = {kOkButton, kCancelButton, kHelpButton}}),
                          wxSizerFlags().Expand().Border(wxALL, Gap(Spacing::Related)));
     BuildPages();
-    // Wide enough for every tab to show without scrolling.
+    // Wide enough for every tab to show without scrolling, and never narrower
+    // than the widest page: a minimum width replaces the width the book
+    // would ask for its pages, and a page laid out narrower than its content
+    // squeezes its controls below their own minimum.
     int tabs = 0;
     for (int index = 0; index < GetPageCount(); ++index)
         tabs += GetBookCtrl()->GetTextExtent(GetPage(index)->GetCaption()).x + 40;
-    GetBookCtrl()->SetMinSize(wxSize(tabs, -1));
+    GetBookCtrl()->SetMinSize(wxSize(std::max(tabs, GetBookCtrl()->GetBestSize().x), -1));
     LayoutDialog();
     Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, &COptionsSheet::OnPageChanged, this);
     Bind(wxEVT_BUTTON, &COptionsSheet::OnOK, this, IDOK);
