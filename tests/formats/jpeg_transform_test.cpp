@@ -877,8 +877,6 @@ TEST_F(JpegTransform, AWholeFileReportsEveryRowOfBlocksAndIsCodedAsAsked)
     }
 }
 
-} // namespace
-
 // A kept file whose frame header declares a size over the pixel budget (a few
 // hundred bytes, as a fuzzer found) is refused before the library allocates
 // the coefficients of the whole image, with the size named.
@@ -964,3 +962,5 @@ TEST_F(JpegTransform, ATurnOfAFileWithoutAScanForEachComponentIsRefused)
     RecordingStatus fine;
     EXPECT_TRUE(Turned(Backed(whole), QV::JpegTransformRotate90, fine).has_value());
 }
+
+} // namespace

@@ -610,10 +610,6 @@ TEST_F(CLoadFreeImageTest, RefusesToWriteWhatNoDepthOfTheFormatTakes)
     EXPECT_TRUE(written.empty());
 }
 
-} // namespace
-
-namespace {
-
 // A 3-frame animation written by ImageMagick: frames of their own sizes and
 // places, delays, disposal methods, and a transparent colour on the last.
 Bytes AnimatedGif(const QV::Test::TempFolder& folder)
@@ -639,8 +635,6 @@ uint32_t FirstPixel(const QV::Page& page)
     lock->RenderLine(&colour, 0, 0, 1);
     return colour & 0xFFFFFF;
 }
-
-} // namespace
 
 // Every frame is a page at its place with its delay in milliseconds, disposal
 // method and colours, and the image is animated; a thumbnail takes the first
@@ -699,8 +693,6 @@ TEST_F(CLoadFreeImageTest, ReadsEveryFrameOfAnAnimatedGif)
     EXPECT_EQ(sink.imageFlags & QV::ImageFlagAnimated, 0u);
 }
 
-namespace {
-
 // A crafted animation: 1 x 1 frames at the given places on a 1 x 1 screen.
 Bytes FramesAt(std::initializer_list<POINT> places)
 {
@@ -714,8 +706,6 @@ Bytes FramesAt(std::initializer_list<POINT> places)
     gif.push_back(0x3B);
     return gif;
 }
-
-} // namespace
 
 // A few bytes of frames placed far apart would compose into gigabytes: the
 // file is refused with the budget's text while the frames are read, in the
@@ -750,3 +740,5 @@ TEST_F(CLoadFreeImageTest, AnAnimationOfFramesFarApartIsRefusedBeforeItIsCompose
         }
     }
 }
+
+} // namespace

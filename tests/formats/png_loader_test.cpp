@@ -1052,10 +1052,6 @@ TEST_F(CLoadPngTest, IsFoundByItsFirstBytesUnderAnotherExtension)
     EXPECT_EQ(sink.loaderName, L"PortableNetworkGraphics");
 }
 
-} // namespace
-
-namespace {
-
 void AppendChunk(Bytes& file, const std::string& type, const Bytes& data)
 {
     const auto length = static_cast<uint32_t>(data.size());
@@ -1085,8 +1081,6 @@ Bytes DeclaredPng(uint32_t width, uint32_t height, uint8_t colorType, bool inter
     AppendChunk(file, "IEND", {});
     return file;
 }
-
-} // namespace
 
 // Sizes over the pixel budget are refused by the size they declare, before
 // the page or the rows an interlaced image keeps are allocated.
@@ -1126,3 +1120,5 @@ TEST_F(CLoadPngTest, RefusesSizesOverThePixelBudgetNamingThem)
         EXPECT_TRUE(sink.pages.empty());
     }
 }
+
+} // namespace

@@ -996,10 +996,6 @@ TEST_F(CLoadTiffTest, IsFoundByItsFirstBytes)
     }
 }
 
-} // namespace
-
-namespace {
-
 // One page declaring width x height 8-bit grey in one strip that holds only
 // `stored` bytes, as a damaged file or a crafted one has it.
 Bytes DeclaredTiff(uint32_t width, uint32_t height, uint16_t compression, std::size_t stored,
@@ -1036,8 +1032,6 @@ Bytes DeclaredTiff(uint32_t width, uint32_t height, uint16_t compression, std::s
     return memory.data;
 }
 
-} // namespace
-
 // A page over the pixel budget, or one whose strips cannot hold the rows it
 // declares, is refused before any row is decoded, with the reason; pages
 // before it stay.
@@ -1073,3 +1067,5 @@ TEST_F(CLoadTiffTest, RefusesPagesTheBudgetOrTheirDataCannotHold)
         EXPECT_EQ(sink.pages.size(), c.pages);
     }
 }
+
+} // namespace

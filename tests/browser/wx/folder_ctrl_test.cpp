@@ -412,8 +412,6 @@ TEST_F(CFolderCtrlTest, TheContextMenuGoesThroughTheFrame)
     EXPECT_EQ(calls.back().rfind("TrackPopupMenu 2 ", 0), 0u) << calls.back();
 }
 
-}  // namespace
-
 TEST_F(CFolderCtrlTest, TheHoveredItemsInformationIsTheWindowsToolTip)
 {
     Open("many");
@@ -444,8 +442,6 @@ TEST_F(CFolderCtrlTest, TheHoveredItemsInformationIsTheWindowsToolTip)
     EXPECT_TRUE(ctrl->GetToolTipText().empty());
 }
 
-namespace {
-
 std::vector<int> SelectedOf(FolderState& state)
 {
     std::vector<int> selected;
@@ -472,8 +468,6 @@ public:
     }
     std::string uris;
 };
-
-} // namespace
 
 TEST_F(CFolderCtrlTest, AHeldPressDragsTheSelectionOutAndEscapeOrTheRightButtonMakeItAPlainClick)
 {
@@ -645,3 +639,5 @@ TEST_F(CFolderCtrlTest, APictureOnTheDesktopsClipboardIsPastedAsANewImageAndSele
     EXPECT_EQ(SelectedOf(state), std::vector<int>{state.GetFolder()->FindItem(L"New Image.jpg")});
     wxTheClipboard->Clear();
 }
+
+} // namespace

@@ -374,10 +374,6 @@ TEST_F(CMainFrameCommandsTest, TheNameTableKnowsTheMenuBarsCommands)
     EXPECT_NE(frame->GetFrameCommandMap().Find(FrameCommand::SearchAdvanced), nullptr);
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(CMainFrameCommandsTest, EachViewShowsItsToolbarAndTheToolbarsFollowTheStates)
 {
     const struct {
@@ -410,10 +406,6 @@ TEST_F(CMainFrameCommandsTest, EachViewShowsItsToolbarAndTheToolbarsFollowTheSta
     frame->UpdateCommandStates();
     EXPECT_FALSE(main->IsButtonEnabled(40047));
 }
-
-} // namespace
-
-namespace {
 
 TEST_F(CMainFrameCommandsTest, TheKeyboardShortcutCommandStoresTranslatesAndShowsTheEditedTable)
 {
@@ -448,10 +440,6 @@ TEST_F(CMainFrameCommandsTest, TheKeyboardShortcutCommandStoresTranslatesAndShow
     ASSERT_TRUE(stored);
     EXPECT_EQ(*stored, frame->GetShortcuts());
 }
-
-} // namespace
-
-namespace {
 
 TEST_F(CMainFrameCommandsTest, TheSelfTestCommandShowsTheGalleryTest)
 {
@@ -514,10 +502,6 @@ TEST_F(CMainFrameCommandsTest, TheToolbarCommandCustomisesTheToolbarTheViewShows
     ASSERT_TRUE(archive.IsOpen());
     EXPECT_EQ(ReadToolbarButtons(archive, kWebToolbarId, {}).size(), GetDefaultToolbarButtons(kWebToolbarId).size() - 1);
 }
-
-} // namespace
-
-namespace {
 
 TEST_F(CMainFrameCommandsTest, TheBoxesAndTheLogoStandByTheViewAndTheSettings)
 {
@@ -676,7 +660,6 @@ TEST_F(CMainFrameCommandsTest, TheLogoFadesInWhileThumbnailsAreMadeAndTheStatusB
     QV::Test::SaveScreenshot(*frame->GetStatusBarCtrl(), "main_frame_status_bar");
 }
 
-} // namespace
 TEST_F(CMainFrameCommandsTest, TheAddressBandShowsTheOpenFolderWhileShowAddressIsOn)
 {
     g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.ShowAddress = true; });
@@ -698,3 +681,5 @@ TEST_F(CMainFrameCommandsTest, TheAddressBandShowsTheOpenFolderWhileShowAddressI
     EXPECT_FALSE(g_Application.Settings().ShowAddress);
     EXPECT_FALSE(BandShown(Band::AddressBar));
 }
+
+} // namespace
