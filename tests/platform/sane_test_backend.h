@@ -67,6 +67,14 @@ inline std::optional<PnmFile> ReadPnmFile(const std::string& path)
     return in ? ReadPnm(bytes.str()) : std::nullopt;
 }
 
+// SANE unloads its backends at sane_exit. The test backend's reader thread
+// loses its buffers when a scan is cancelled (the backend's own memory, which
+// never reaches us): kept loaded until the program ends, the backend is still
+// named in the leak reports of the sanitizer build, where
+// tests/sanitizer/lsan.supp passes over it by that name, instead of a frame of
+// an unloaded module that nothing can name (sane_test_backend.cpp).
+void KeepSaneTestBackendLoaded();
+
 class SaneTestBackend {
 public:
     SaneTestBackend() { ListBackends("test\n"); }
@@ -104,6 +112,7 @@ private:
         static const TempFolder folder;
         static const bool pointed = setenv("SANE_CONFIG_DIR", folder.path.c_str(), 1) == 0;
         static_cast<void>(pointed);
+        KeepSaneTestBackendLoaded();
         return folder;
     }
 
