@@ -158,7 +158,7 @@ TEST_F(WebTest, ThumbnailsAndImagePagesServeOnlyWhatTheGalleryLists)
     const struct {
         const char* name;
         std::wstring folder;
-        const wchar_t* file;
+        std::wstring file;
         bool served;
     } cases[] = {
         {"a listed picture in a folder with blanks, '&' and '\\''", Photos(), L"p.png", true},
