@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <cstdlib>
 #include <string>
 
 #include <wx/weakref.h>
@@ -65,7 +66,11 @@ protected:
     QV::Test::TempFolder temp;
     QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
     QV::Test::ScopedEnv home{"HOME", temp.Native("photos")};
+    // GLib's test bus unsets DISPLAY as it starts; the web view's process,
+    // started by the Web Mode command, needs it back to open its display.
+    const std::string display = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
     QV::Test::PrivateSessionBus bus;
+    QV::Test::ScopedEnv displayAgain{"DISPLAY", display};
     ToolkitGlobalsScope globals;
     ServerModule module;
     wxWeakRef<CMainFrame> frame;
