@@ -92,6 +92,10 @@ void Ungrab(const Armed& armed)
     gdk_x11_display_error_trap_push(display);
     for (unsigned int modifiers : GrabModifiers(armed))
         XUngrabKey(armed.display, armed.keyCode, modifiers, DefaultRootWindow(armed.display));
+    // Done by the server before capture counts as stopped: the key is free
+    // for another program from then on. A flush alone only queues the
+    // ungrab, and the server may take another program's grab first.
+    XSync(armed.display, False);
     gdk_x11_display_error_trap_pop_ignored(display);
 }
 
