@@ -5,8 +5,8 @@
 // measured in the same run, with every cell scaled again (as each paint did
 // before the scaled thumbnails were kept; goal: at most 40 ms); and the
 // user-interface thread's longest stall while the thumbnail worker loads a cold
-// folder of 10,000 photographs into the shown control, the opening turn counted
-// apart (goal: every turn under one 50 ms tick of CPU time, reported as the
+// folder of 10,000 photographs into the shown (and once painted) control, the
+// opening turn counted apart (goal: every turn under one 50 ms tick of CPU time, reported as the
 // ratio to the tick). Needs a display (run under xvfb-run).
 #include <benchmark/benchmark.h>
 
@@ -242,6 +242,13 @@ void BM_ColdLoadStall(benchmark::State& state)
         frame->Show();
         document.OpenFolderPath(photos.Wide("empty"));
         app.StartWorkers();
+        // The user opens a folder in a window already on the screen: its
+        // first paint (the toolkit's buffers made and touched for the first
+        // time) comes before, as it does at the program's start.
+        for (int i = 0; i < 1000 && coupling.ctrl->PaintCount() == 0; ++i)
+            wxTheApp->Yield(true);
+        if (coupling.ctrl->PaintCount() == 0)
+            state.SkipWithError("the window was never painted");
 
         wxEventLoop loop;
         wxEventLoopActivator active(&loop);

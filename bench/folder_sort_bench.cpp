@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <random>
+#include <thread>
+
+#include <time.h>
 
 #include "base/search_criteria.h"
 #include "bench/bench_support.h"
@@ -69,6 +72,33 @@ void BM_FolderSort(benchmark::State& state)
     state.SetLabel(state.range(0) == 0 ? "name" : (state.range(0) == 2 ? "size" : "date taken"));
 }
 BENCHMARK(BM_FolderSort)->Arg(QV::ArrangeByName)->Arg(QV::ArrangeBySize)->Arg(QV::ArrangeByDateTaken)->Unit(benchmark::kMillisecond);
+
+// A first sort by name, as on opening a folder: no name's sort key has been
+// made yet (each sort runs on a thread of its own, whose keys start empty).
+// The sorting thread's CPU time and the wall time of the sort.
+void BM_FolderSortByNameCold(benchmark::State& state)
+{
+    Tree& tree = TheTree();
+    std::vector<QV::RefPtr<QV::FolderItem>> items = tree.items;
+    std::mt19937 random(2);
+    double cpu = 0;
+    for (auto _ : state) {
+        std::shuffle(items.begin(), items.end(), random);
+        const double start = Bench::WallSeconds();
+        std::thread([&] {
+            timespec first{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &first);
+            tree.folder->Sort(items, QV::ArrangeByName, true);
+            timespec last{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &last);
+            cpu += static_cast<double>(last.tv_sec - first.tv_sec) * 1e3 +
+                   static_cast<double>(last.tv_nsec - first.tv_nsec) / 1e6;
+        }).join();
+        state.SetIterationTime(Bench::WallSeconds() - start);
+    }
+    state.counters["sorting_thread_cpu_ms"] = cpu / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_FolderSortByNameCold)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same comparison through the standard library's sort, for the ratio.
 void BM_StdSort(benchmark::State& state)

@@ -14,6 +14,33 @@ int ThreeWay(const T& a, const T& b)
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
+// Sorts by name from keys the shell folder makes once for each name, instead of
+// asking it to compare two names about n log n times: the same comparisons'
+// answers in the same stable sort, so the same order. False, with the items
+// untouched, when the folder gives no such keys.
+bool SortByNameKeys(std::vector<RefPtr<FolderItem>>& items, IShellFolder* names, int sign)
+{
+    if (names == nullptr || items.size() < 2)
+        return false;
+    std::vector<LPCITEMIDLIST> lists;
+    lists.reserve(items.size());
+    for (const auto& item : items)
+        lists.push_back(item->m_relativeId.Get());
+    std::vector<Platform::NameOrderKey> keys;
+    if (!names->NameOrderKeys(lists, keys))
+        return false;
+    std::vector<uint32_t> order(items.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    MergeSort(order, [&](uint32_t a, uint32_t b) { return sign * keys[a].Compare(keys[b]) < 0; });
+    std::vector<RefPtr<FolderItem>> sorted;
+    sorted.reserve(items.size());
+    for (const uint32_t index : order)
+        sorted.push_back(std::move(items[index]));
+    items.swap(sorted);
+    return true;
+}
+
 } // namespace
 
 FolderItemOrder::FolderItemOrder(int32_t key, IShellFolder* folder) : m_folder(folder)
@@ -97,6 +124,8 @@ void Folder::Sort(std::vector<RefPtr<FolderItem>>& items, int key, bool ascendin
     const FolderItemOrder order(key, names);
     // Descending is the exact reverse of ascending, ties broken by name included.
     const int sign = ascending ? 1 : -1;
+    if (order.IsByName() && SortByNameKeys(items, names, sign))
+        return;
     MergeSort(items, [&](const RefPtr<FolderItem>& a, const RefPtr<FolderItem>& b) {
         return sign * order.Compare(*a, *b) < 0;
     });

@@ -41,6 +41,8 @@ public:
     FolderItemOrder(int32_t key, IShellFolder* folder);
 
     int Compare(const FolderItem& a, const FolderItem& b) const;
+    // Every comparison is one of names.
+    bool IsByName() const { return m_field == Field::Name; }
     // The shell folder's answer, as the signed low 16 bits of its result, even
     // of a failed call.
     int CompareNames(const FolderItem& a, const FolderItem& b) const;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -25,6 +26,8 @@
 #include "platform/file_handle.h"
 #include "platform/file_time.h"
 #include "platform/gio_support.h"
+#include "platform/name_order.h"
+#include "platform/processor.h"
 #include "platform/text.h"
 
 namespace QV::Platform {
@@ -336,61 +339,13 @@ HRESULT ResultFromOrder(int order)
     return static_cast<HRESULT>(static_cast<WORD>(sign));
 }
 
-// Sort keys of names as a file manager sorts them (without case, numbers by
-// value). Making one costs far more than comparing two, and sorting or merging
-// a folder compares every name many times: each thread keeps the keys it made,
-// up to a bound.
-class SortKeys {
-public:
-    // Both keys stay valid until the next call.
-    int Compare(std::string_view a, std::string_view b)
-    {
-        if (m_keys.size() + 2 > kMaxKeys)
-            m_keys.clear();
-        return Key(a).compare(Key(b));
-    }
-
-private:
-    static constexpr std::size_t kMaxKeys = 1 << 16;
-
-    // Names are looked up as they lie in the item ids, without a copy.
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-    };
-
-    const std::string& Key(std::string_view name)
-    {
-        if (const auto found = m_keys.find(name); found != m_keys.end())
-            return found->second;
-        const std::string owned(name);
-        GCharPtr display(g_filename_display_name(owned.c_str()));
-        GCharPtr folded(g_utf8_casefold(display.get(), -1));
-        GCharPtr key(g_utf8_collate_key_for_filename(folded.get(), -1));
-        return m_keys.emplace(owned, key.get()).first->second;
-    }
-
-    std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> m_keys;
-};
-
-// Names equal as a file manager sorts them are ordered by their bytes, so that
-// they stay apart.
-int CompareNames(std::string_view a, std::string_view b)
-{
-    if (a == b)
-        return 0;
-    thread_local SortKeys keys;
-    const int order = keys.Compare(a, b);
-    return order != 0 ? order : a.compare(b);
-}
-
 int CompareLocations(std::string_view a, std::string_view b)
 {
     const int rankA = PlaceRank(a);
     const int rankB = PlaceRank(b);
     if (rankA != rankB)
         return rankA < rankB ? -1 : 1;
-    return CompareNames(a, b);
+    return CompareFileNames(a, b);
 }
 
 // Level by level; a list that is a prefix of the other sorts first.
@@ -410,7 +365,8 @@ bool CompareLists(LPCITEMIDLIST a, LPCITEMIDLIST b, int& order)
         if (kindA != kindB)
             order = kindA == ItemIdKind::Location ? -1 : 1;
         else
-            order = kindA == ItemIdKind::Location ? CompareLocations(payloadA, payloadB) : CompareNames(payloadA, payloadB);
+            order = kindA == ItemIdKind::Location ? CompareLocations(payloadA, payloadB)
+                                                  : CompareFileNames(payloadA, payloadB);
         if (order != 0)
             return true;
     }
@@ -829,11 +785,17 @@ private:
     // their inodes (on a spinning disk, the order of their records): the
     // entries come in the same order as through GIO.
     static constexpr std::size_t kChunk = 1000;
+    // Below this many entries, a second thread costs more than it saves.
+    static constexpr std::size_t kStatsPerThread = 128;
     static constexpr unsigned kWanted = STATX_BASIC_STATS | STATX_BTIME;
 
     struct Name {
         ino_t inode;
         std::string name;
+        // What statx read of the entry; the error it met (0: none, -1: the
+        // entry is read through GIO only).
+        struct statx found {};
+        int statError = -1;
     };
 
     // S_OK with the next entry the flags let through (`data` null: its list
@@ -844,14 +806,12 @@ private:
         for (;;) {
             if (m_next == m_names.size() && !ReadChunk())
                 return m_readError != 0 ? HRESULT_FROM_WIN32(Win32ErrorFromErrno(m_readError)) : S_FALSE;
-            const std::string& name = m_names[m_next++].name;
-            struct statx found {};
-            bool read = false;
-            if (!IsOdd(name)) {
-                read = ::statx(m_folder, name.c_str(), AT_SYMLINK_NOFOLLOW, kWanted, &found) == 0;
-                if (!read && errno == ENOENT)
-                    continue;  // gone since the folder was read: GIO passes it over too
-            }
+            const Name& entry = m_names[m_next++];
+            const std::string& name = entry.name;
+            const struct statx& found = entry.found;
+            const bool read = entry.statError == 0;
+            if (entry.statError == ENOENT)
+                continue;  // gone since the folder was read: GIO passes it over too
             if (!read || S_ISLNK(found.stx_mode)) {
                 const HRESULT hr = NextThroughGio(name, list, attributes, data);
                 if (hr == S_FALSE)
@@ -956,7 +916,31 @@ private:
             m_names.push_back({entry->d_ino, name});
         }
         std::sort(m_names.begin(), m_names.end(), [](const Name& a, const Name& b) { return a.inode < b.inode; });
+        StatChunk();
         return !m_names.empty();
+    }
+
+    // One statx per entry, most of a listing's time: a large chunk's entries
+    // are read on the cores this process may use, each core a run of them.
+    void StatChunk()
+    {
+        const auto stat = [this](std::size_t first, std::size_t last) {
+            for (std::size_t i = first; i < last; ++i) {
+                Name& entry = m_names[i];
+                if (IsOdd(entry.name))
+                    continue;
+                entry.statError =
+                    ::statx(m_folder, entry.name.c_str(), AT_SYMLINK_NOFOLLOW, kWanted, &entry.found) == 0 ? 0 : errno;
+            }
+        };
+        const std::size_t count = m_names.size();
+        const std::size_t cores = static_cast<std::size_t>(std::clamp(UsableProcessorCount(), 1, 8));
+        const std::size_t threads = std::clamp<std::size_t>(count / kStatsPerThread, 1, cores);
+        const std::size_t share = (count + threads - 1) / threads;
+        std::vector<std::jthread> helpers;
+        for (std::size_t t = 1; t < threads; ++t)
+            helpers.emplace_back(stat, t * share, std::min((t + 1) * share, count));
+        stat(0, std::min(share, count));
     }
 
     // The names the folder's ".hidden" file lists, one a line, as GIO reads them.
@@ -1084,6 +1068,24 @@ public:
         }
         int order = 0;
         return CompareLists(a, b, order) ? ResultFromOrder(order) : E_INVALIDARG;
+    }
+
+    // Children of one level named on disk compare by their names alone.
+    bool NameOrderKeys(const std::vector<LPCITEMIDLIST>& lists, std::vector<NameOrderKey>& keys) override
+    {
+        if (IsDesktop())
+            return false;
+        std::vector<std::string_view> names;
+        names.reserve(lists.size());
+        for (LPCITEMIDLIST list : lists) {
+            ItemIdKind kind;
+            std::string_view name;
+            if (ILIsEmpty(list) || !ReadItemId(list, kind, name) || kind != ItemIdKind::Name ||
+                !ILIsEmpty(ILNext(list)))
+                return false;
+            names.push_back(name);
+        }
+        return FileNameOrderKeys(names, keys);
     }
 
     HRESULT GetAttributesOf(UINT count, const LPCITEMIDLIST* lists, DWORD* attributes) override

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/item_id_list.h"
+#include "platform/name_order.h"
 
 constexpr DWORD SHGDN_NORMAL = 0x0000;
 constexpr DWORD SHGDN_INFOLDER = 0x0001;
@@ -97,6 +98,16 @@ public:
     // same folder, never replacing what is there already (ERROR_FILE_EXISTS);
     // `newList` receives the item's new list, relative as `list` is.
     virtual HRESULT SetNameOf(LPCITEMIDLIST list, const std::wstring& name, DWORD flags, LPITEMIDLIST* newList) = 0;
+    // For a sort of many children by name: each list's sort key such that
+    // comparing (key, name) pairs gives CompareIDs' order, the keys made
+    // once each, ahead. False when this folder does not order them so (the
+    // caller then compares through CompareIDs). The keys stay valid until
+    // this thread's next name comparison.
+    virtual bool NameOrderKeys(const std::vector<LPCITEMIDLIST>& lists, std::vector<QV::Platform::NameOrderKey>& keys)
+    {
+        (void)lists, (void)keys;
+        return false;
+    }
 };
 
 namespace QV::Platform {

@@ -569,6 +569,58 @@ TEST(Folder, ListedItemsKeepWhatAskingEachFileGives)
     EXPECT_EQ(((uint64_t{written.dwHighDateTime} << 32) | written.dwLowDateTime) % 10, 7u);  // 100 ns steps are kept
 }
 
+QV_TEST_STARTS_THREADS(Folder, ALargeFolderIsListedAsAskingEachFileGives);
+
+// A large folder's entries are read on several threads: each item must still
+// come out as asking its file gives, every entry once, in the order of the
+// listing of a small folder (by inode, chunk by chunk).
+TEST(Folder, ALargeFolderIsListedAsAskingEachFileGives)
+{
+    QV::Test::TempFolder temp;
+    const fs::path many = temp.path / "many";
+    fs::create_directories(many);
+    std::set<std::wstring> made;
+    for (int i = 0; i < 1300; ++i) {
+        const std::string name = "p" + std::to_string(i) + (i % 7 == 0 ? "" : ".jpg");
+        if (i % 50 == 0)
+            fs::create_directory(many / name);
+        else if (i % 97 == 0)
+            fs::create_symlink("p1.jpg", many / name);
+        else
+            QV::Test::WriteText(many / name, std::string(static_cast<std::size_t>(i), 'x'));
+        made.insert(Platform::Utf8ToWide(name));
+    }
+    const RefPtr<Folder> folder = QV::Test::OpenFolder(temp.Wide("many"));
+    ASSERT_FALSE(folder.IsNull());
+    const auto items = folder->CopyItems();
+    std::set<std::wstring> listed;
+    for (const auto& item : items) {
+        SCOPED_TRACE(Platform::WideToUtf8(item->GetFileName()));
+        EXPECT_TRUE(listed.insert(item->GetFileName()).second);
+        RefPtr<FolderItem> asked(new RefObj<FolderItem>());
+        asked->m_relativeId.Attach(Platform::ILClone(item->m_relativeId.Get()));
+        asked->m_parentFolder = item->m_parentFolder;
+        ASSERT_TRUE(SUCCEEDED(asked->FillAttributes()));
+        EXPECT_EQ(item->m_shellAttributes, asked->m_shellAttributes);
+        EXPECT_EQ(item->m_fileAttributes, asked->m_fileAttributes);
+        EXPECT_EQ(item->m_size, asked->m_size);
+        EXPECT_EQ(Platform::CompareFileTime(item->m_lastWriteTime, asked->m_lastWriteTime), 0);
+        EXPECT_EQ(Platform::CompareFileTime(item->m_creationTime, asked->m_creationTime), 0);
+    }
+    EXPECT_EQ(listed, made);
+    // Within each chunk of the listing the entries come by inode.
+    std::map<std::wstring, ino_t> inodes;
+    for (const std::wstring& name : made) {
+        struct stat found {};
+        ASSERT_EQ(::lstat((many / Platform::WideToUtf8(name)).c_str(), &found), 0);
+        inodes[name] = found.st_ino;
+    }
+    int descents = 0;
+    for (std::size_t i = 1; i < items.size(); ++i)
+        descents += inodes[items[i]->GetFileName()] < inodes[items[i - 1]->GetFileName()] ? 1 : 0;
+    EXPECT_LE(descents, 1);  // at most one step back: from the first chunk to the second
+}
+
 namespace {
 
 // Sets or clears a file's immutable flag; false where the file system or our

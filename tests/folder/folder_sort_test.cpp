@@ -12,6 +12,7 @@
 #include "folder/folder.h"
 #include "folder/folder_tree.h"
 #include "platform/file_time.h"
+#include "platform/text.h"
 #include "support/test_labels.h"
 
 namespace {
@@ -193,6 +194,66 @@ TEST_F(FolderSort, TheCallersListIsSortedByTheFolderAndTheWaitCursorComesAndGoes
     EXPECT_EQ(shown, 3);
     EXPECT_EQ(restored, 3);
     InstallWaitCursorHook({});
+}
+
+QV_TEST_STARTS_THREADS(FolderSortByName, KeysMadeAheadGiveTheOrderOfComparingEachPair);
+
+// A sort by name makes each name's key once (on several threads for a large
+// folder) instead of comparing pairs through the shell folder: the order must
+// be the one comparing pairs gives, both ways, for names that differ only in
+// case, by the value of their numbers, by accents, that fold alike, that are
+// not UTF-8 and that are copies of one name run over many numbers.
+TEST(FolderSortByName, KeysMadeAheadGiveTheOrderOfComparingEachPair)
+{
+    QV::Test::TempFolder temp;
+    const auto dir = temp.path / "names";
+    std::filesystem::create_directories(dir / "Sub");
+    std::filesystem::create_directories(dir / "sub 2");
+    const char* const odd[] = {"a.jpg", "A.jpg", "a.JPG", "b.jpg", "img2.jpg", "img10.jpg", "IMG_010.jpg",
+                               "img_10.jpg", "\xc3\xa9t\xc3\xa9.jpg", "ete.jpg", "\xc3\x89te.jpg",
+                               "Stra\xc3\x9f" "e.png", "STRASSE.png", "strasse.png", "\xff\xfe.jpg",
+                               "_x.jpg", "~x.jpg", "0.jpg", "00.jpg", "x 1.jpg", "x1.jpg", "x01.jpg", "x-1.jpg"};
+    for (const char* name : odd)
+        QV::Test::WriteText(dir / name, "n");
+    std::mt19937 random(5);
+    for (int i = 0; i < 700; ++i)
+        QV::Test::WriteText(dir / ("IMG_" + std::to_string(random() % 5000) + (i % 3 == 0 ? ".JPG" : ".jpg")), "p");
+    const RefPtr<Folder> folder = QV::Test::OpenFolder(temp.Wide("names"));
+    ASSERT_FALSE(folder.IsNull());
+    ASSERT_GT(folder->GetCount(), 500);
+    std::vector<RefPtr<FolderItem>> items = folder->CopyItems();
+    IShellFolder* const shell = items[0]->m_parentFolder.get();
+    std::vector<LPCITEMIDLIST> lists;
+    for (const auto& item : items)
+        lists.push_back(item->m_relativeId.Get());
+    std::vector<Platform::NameOrderKey> keys;
+    ASSERT_TRUE(shell->NameOrderKeys(lists, keys));  // the way the sort takes
+
+    const FolderItemOrder order(ArrangeByName, shell);
+    for (const bool ascending : {true, false}) {
+        SCOPED_TRACE(ascending ? "ascending" : "descending");
+        const int sign = ascending ? 1 : -1;
+        std::shuffle(items.begin(), items.end(), random);
+        std::vector<RefPtr<FolderItem>> paired = items;
+        MergeSort(paired, [&](const auto& a, const auto& b) { return sign * order.Compare(*a, *b) < 0; });
+        folder->Sort(items, ArrangeByName, ascending);
+        ASSERT_EQ(items.size(), paired.size());
+        for (std::size_t i = 0; i < items.size(); ++i)
+            ASSERT_EQ(items[i].get(), paired[i].get()) << i << " " << Platform::WideToUtf8(items[i]->GetFileName())
+                                                       << " / " << Platform::WideToUtf8(paired[i]->GetFileName());
+    }
+    // A few that show the order is a file manager's: numbers by value, case aside.
+    folder->Sort(ArrangeByName, true);
+    const auto place = [&](const wchar_t* name) {
+        for (int i = 0; i < folder->GetCount(); ++i)
+            if (folder->GetItemName(i) == name)
+                return i;
+        return -1;
+    };
+    EXPECT_LT(place(L"img2.jpg"), place(L"img10.jpg"));
+    EXPECT_LT(place(L"a.jpg"), place(L"b.jpg"));
+    EXPECT_LT(place(L"A.jpg"), place(L"b.jpg"));
+    EXPECT_LT(place(L"Sub"), place(L"sub 2"));
 }
 
 // Answers that contradict each other (a before b before c before a) must not
