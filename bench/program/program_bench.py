@@ -30,12 +30,20 @@ import sys
 import tempfile
 import time
 
-GEEQIE_RC = """<?xml version="1.0" encoding="UTF-8"?>
-<gq>
-<global
-    thumbnails.enabled = "true"
-/>
-<layout id = "_current_" file_view_type = "1" />
+# geeqie's own configuration file (geeqierc.xml, as geeqie 2.0 writes it on
+# quitting): the main window's layout is "lw1"; file_view_type 1 is the icon
+# view, show_thumbnails the toolbar's thumbnail switch, and the thumbnails it
+# makes are kept in the standard cache under XDG_CACHE_HOME (the warm run's).
+GEEQIE_RC = """<gq>
+    <global
+        thumbnails.enable_caching = "true"
+        thumbnails.spec_standard = "true"
+    />
+    <layout
+        id = "lw1"
+        file_view_type = "1"
+        show_thumbnails = "true"
+    />
 </gq>
 """
 
@@ -150,6 +158,10 @@ def timed_run(args, command, env, ignored):
     return {"wall": float(line[3]) - start, "cpu": cpu, "rss": rss, "changes": int(line[5])}
 
 
+def cached_files(folder):
+    return sum(len(files) for _, _, files in os.walk(folder))
+
+
 def load_average():
     with open("/proc/loadavg") as average:
         return " ".join(average.read().split()[:3])
@@ -173,6 +185,10 @@ def measure(args, display, name, make_command, empty, photos):
         results[scenario] = result
         log(f"{name:12} {scenario:10} {result['wall']:8.2f} s wall {result['cpu']:8.2f} s CPU "
             f"{result['rss']:8.1f} MB peak RSS  ({result['changes']} changes; load average {loads})")
+        if name == "geeqie" and scenario == "cold open":
+            made = cached_files(os.path.join(home, ".cache"))
+            log(f"geeqie: {made} files in its caches after the cold open"
+                + ("" if made > 0 else ": it made no thumbnails, the cold ratio is not valid"))
     shutil.rmtree(home)
     return results
 
