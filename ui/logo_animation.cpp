@@ -1,5 +1,6 @@
 #include "ui/logo_animation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -44,21 +45,47 @@ uint32_t LogoAnimation::PaletteEntry(int k, int level)
     const int green = T(k + 32);
     const int blue = T(k);
     const int grey = (blue + green + red) / 4 + 64;
-    auto mix = [level, grey](int channel) {
-        if (level <= 0)
+    const int blend = PaletteClass(level);
+    auto mix = [blend, grey](int channel) {
+        switch (blend) {
+        case 0:
             return grey;
-        if (level <= 4)
+        case 1:
             return (15 * grey + channel) / 16;
-        if (level <= 8)
+        case 2:
             return (7 * grey + channel) / 8;
-        if (level <= 12)
+        case 3:
             return (3 * grey + channel) / 4;
-        if (level <= 16)
+        case 4:
             return (grey + channel) / 2;
-        return channel;
+        default:
+            return channel;
+        }
     };
     return static_cast<uint32_t>(mix(red)) << 16 | static_cast<uint32_t>(mix(green)) << 8 |
            static_cast<uint32_t>(mix(blue));
+}
+
+int LogoAnimation::PaletteClass(int level)
+{
+    if (level <= 0)
+        return 0;
+    if (level <= 16)
+        return (level + 3) / 4;
+    return 5;
+}
+
+const std::array<uint32_t, 256>& LogoAnimation::Palette(int level)
+{
+    static const std::array<std::array<uint32_t, 256>, 6> palettes = [] {
+        std::array<std::array<uint32_t, 256>, 6> made{};
+        // A level of each blend: 0, 4, 8, 12, 16, 20.
+        for (int blend = 0; blend < 6; ++blend)
+            for (int k = 0; k < 256; ++k)
+                made[static_cast<std::size_t>(blend)][static_cast<std::size_t>(k)] = PaletteEntry(k, 4 * blend);
+        return made;
+    }();
+    return palettes[static_cast<std::size_t>(PaletteClass(level))];
 }
 
 void LogoAnimation::PaletteStep(const Page& page, int& speed)
@@ -76,25 +103,63 @@ void LogoAnimation::PaletteStep(const Page& page, int& speed)
             speed = 0;
         }
     }
-    uint32_t* palette = page.GetPalette();
-    const int size = page.GetPaletteSize();
-    for (int k = 0; k < size; ++k)
-        palette[k] = PaletteEntry(k, m_level);
+    const std::array<uint32_t, 256>& entries = Palette(m_level);
+    const int size = std::min(page.GetPaletteSize(), 256);
+    std::copy(entries.begin(), entries.begin() + size, page.GetPalette());
+}
+
+namespace {
+
+constexpr int kCycle = 128;
+
+// The phases `step` steps after all four were 0.
+std::array<uint8_t, 4> PhasesAt(int step)
+{
+    return {static_cast<uint8_t>(step), static_cast<uint8_t>(-2 * step), static_cast<uint8_t>(3 * step),
+            static_cast<uint8_t>(-4 * step)};
+}
+
+void ComputePattern(uint8_t* bits, int64_t stride, int height, const std::array<uint8_t, 4>& phases)
+{
+    const auto [p0, p1, p2, p3] = phases;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = bits + stride * y;
+        const int rowPart = LogoAnimation::T(p0 + 2 * y) + LogoAnimation::T(p1 + y);
+        for (int64_t x = 0; x < stride; ++x) {
+            const int column = static_cast<int>(x);
+            row[x] = static_cast<uint8_t>(
+                (rowPart + LogoAnimation::T(p2 + column) + LogoAnimation::T(p3 + 3 * column)) / 4);
+        }
+    }
+}
+
+} // namespace
+
+// All four phases start at 0 and move together: the first one's place in the
+// cycle is the pattern's.
+int LogoAnimation::GetCycleStep() const { return m_phases[0] % kCycle; }
+
+void LogoAnimation::DrawPattern(const Page& page)
+{
+    const int64_t stride = page.GetStride();
+    const int height = page.GetHeight();
+    const std::size_t frameSize = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    if (m_cycle.stride != stride || m_cycle.height != height) {
+        m_cycle.stride = stride;
+        m_cycle.height = height;
+        m_cycle.frames.assign(frameSize * kCycle, 0);
+        for (int n = 0; n < kCycle; ++n)
+            ComputePattern(m_cycle.frames.data() + frameSize * static_cast<std::size_t>(n), stride, height,
+                           PhasesAt(n));
+    }
+    const uint8_t* frame = m_cycle.frames.data() + frameSize * static_cast<std::size_t>(GetCycleStep());
+    std::copy(frame, frame + frameSize, page.GetBits());
 }
 
 void LogoAnimation::PatternStep(const Page& page)
 {
-    const int64_t stride = page.GetStride();
-    uint8_t* bits = page.GetBits();
+    DrawPattern(page);
     const auto [p0, p1, p2, p3] = m_phases;
-    for (int y = 0; y < page.GetHeight(); ++y) {
-        uint8_t* row = bits + stride * y;
-        const int rowPart = T(p0 + 2 * y) + T(p1 + y);
-        for (int64_t x = 0; x < stride; ++x) {
-            const int column = static_cast<int>(x);
-            row[x] = static_cast<uint8_t>((rowPart + T(p2 + column) + T(p3 + 3 * column)) / 4);
-        }
-    }
     m_phases[0] = static_cast<uint8_t>(p0 + 1);
     m_phases[1] = static_cast<uint8_t>(p1 - 2);
     m_phases[2] = static_cast<uint8_t>(p2 + 3);

@@ -123,4 +123,33 @@ TEST(LogoAnimationTest, PatternFillsEveryStoredByteAndMovesItsPhases)
     EXPECT_EQ(animation.GetPhases(), (std::array<uint8_t, 4>{0, 0, 0, 0}));
 }
 
+// The frames and palettes prepared once must be those the formulas give, at
+// every step of two turns of the cycle, on a page of a second size as well,
+// and for every level.
+TEST(LogoAnimationTest, PreparedFramesAndPalettesAreThoseTheFormulasGive)
+{
+    using T = LogoAnimation;
+    LogoAnimation animation;
+    for (const auto& [width, height] : {std::pair{50, 20}, {7, 3}}) {
+        QV::Image logo;
+        animation.Create(logo, width, height);
+        const QV::Page page = logo.GetFirstPage();
+        for (int step = 0; step < 260; ++step) {
+            const std::array<uint8_t, 4> p = animation.GetPhases();
+            animation.PatternStep(page);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < page.GetStride(); ++x) {
+                    const int expected =
+                        (T::T(p[0] + 2 * y) + T::T(p[1] + y) + T::T(p[2] + x) + T::T(p[3] + 3 * x)) / 4;
+                    ASSERT_EQ(page.GetBits()[page.GetStride() * y + x], expected)
+                        << width << "x" << height << " step " << step << " at " << x << "," << y;
+                }
+        }
+    }
+    for (int level = -1; level <= 21; ++level)
+        for (int k = 0; k < 256; ++k)
+            ASSERT_EQ(LogoAnimation::Palette(level)[static_cast<std::size_t>(k)], LogoAnimation::PaletteEntry(k, level))
+                << "level " << level << " entry " << k;
+}
+
 } // namespace
