@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/file_fixtures.h"
@@ -88,6 +89,18 @@ protected:
     std::wstring WriteJpeg(const std::string& name, const QV::Test::JpegFixture& fixture)
     {
         return WriteFile(name, QV::Test::BuildJpeg(fixture));
+    }
+
+    // A 1600x1200 photograph that its EXIF orientation (6) turns upright to
+    // 1200x1600, tagged by exiftool; none without exiftool.
+    std::optional<std::wstring> WriteTurnedJpeg()
+    {
+        if (!QV::Test::ToolOutput("exiftool -ver"))
+            return std::nullopt;
+        const std::wstring path = WriteJpeg("turned.jpg", 1600, 1200);
+        const std::string file = QV::Platform::WideToFileName(path);
+        EXPECT_TRUE(QV::Test::ToolOutput("exiftool -q -n -Orientation=6 -overwrite_original '" + file + "'"));
+        return path;
     }
 
     std::wstring WriteFile(const std::string& name, const Bytes& bytes)
@@ -221,11 +234,10 @@ TEST_F(LoadImageForResizeTest, AFormatThatCannotReduceReadsInFull)
 // upright picture's, as though it had been decoded in full.
 TEST_F(LoadImageForResizeTest, AnImageTurnedUprightAfterTheReadKeepsItsTarget)
 {
-    if (!QV::Test::ToolOutput("exiftool -ver"))
+    const std::optional<std::wstring> turned = WriteTurnedJpeg();
+    if (!turned)
         GTEST_SKIP() << "exiftool is not installed";
-    const std::wstring path = WriteJpeg("turned.jpg", 1600, 1200);
-    const std::string file = QV::Platform::WideToFileName(path);
-    ASSERT_TRUE(QV::Test::ToolOutput("exiftool -q -n -Orientation=6 -overwrite_original '" + file + "'"));
+    const std::wstring& path = *turned;
     const CFilterResize filter = Fit(300, 300);
 
     QV::Image decoded;
@@ -309,11 +321,10 @@ TEST_F(LoadImageForResizeTest, StreamedResizesEqualTheFilterOnTheReducedRead)
 // switched off it streams, and keeps its orientation as a read would.
 TEST_F(LoadImageForResizeTest, APictureTurnedUprightOnceReadIsNotStreamed)
 {
-    if (!QV::Test::ToolOutput("exiftool -ver"))
+    const std::optional<std::wstring> turned = WriteTurnedJpeg();
+    if (!turned)
         GTEST_SKIP() << "exiftool is not installed";
-    const std::wstring path = WriteJpeg("turned.jpg", 1600, 1200);
-    const std::string file = QV::Platform::WideToFileName(path);
-    ASSERT_TRUE(QV::Test::ToolOutput("exiftool -q -n -Orientation=6 -overwrite_original '" + file + "'"));
+    const std::wstring& path = *turned;
     const CFilterResize filter = Fit(300, 300);
 
     QV::Image image;
