@@ -5,7 +5,6 @@
 #include <cmath>
 #include <exception>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "base/status.h"
@@ -13,6 +12,7 @@
 #include "imaging/image_surface_lock.h"
 #include "imaging/stretch_blit.h"
 #include "platform/processor.h"
+#include "platform/work_shares.h"
 
 namespace QV {
 namespace {
@@ -276,9 +276,8 @@ private:
 // thread would cost more than it saves.
 int PassParts(int64_t outputSamples)
 {
-    constexpr int64_t kSamplesPerPart = int64_t{1} << 20;
-    const int cores = std::min(Platform::UsableProcessorCount(), 8);
-    return static_cast<int>(std::clamp<int64_t>(outputSamples / kSamplesPerPart, 1, cores));
+    constexpr std::size_t kSamplesPerPart = std::size_t{1} << 20;
+    return static_cast<int>(Platform::ThreadsFor(static_cast<std::size_t>(outputSamples), kSamplesPerPart));
 }
 
 // The rows the helper threads have done and not yet reported, which the
@@ -294,37 +293,22 @@ private:
 
 // Runs pass(first, last, mine) over [0, count) in `parts` ranges that start
 // on multiples of `align`: the first range on this thread (mine true), the
-// others on helper threads. A helper's exception reaches the caller after
-// every helper has ended.
+// others on helper threads. A range that fails stops the others; its
+// exception reaches the caller after every helper has ended.
 template <typename Pass>
 void RunInParts(int count, int parts, int align, RowsDone& done, const Pass& pass)
 {
-    const int blocks = (count + align - 1) / align;
-    parts = std::max(1, std::min(parts, blocks));
-    const auto start = [&](int part) { return std::min(count, (blocks * part / parts) * align); };
-    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(parts));
-    {
-        std::vector<std::jthread> helpers;
-        for (int part = 1; part < parts; ++part) {
-            helpers.emplace_back([&, part] {
-                try {
-                    pass(start(part), start(part + 1), false);
-                } catch (...) {
-                    failures[static_cast<std::size_t>(part)] = std::current_exception();
-                    done.stop = true;
-                }
-            });
-        }
-        try {
-            pass(0, start(1), true);
-        } catch (...) {
-            failures[0] = std::current_exception();
-            done.stop = true;
-        }
-    }
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
+    Platform::RunInShares(
+        static_cast<std::size_t>(count), static_cast<std::size_t>(parts),
+        [&](std::size_t first, std::size_t last, bool mine) {
+            try {
+                pass(static_cast<int>(first), static_cast<int>(last), mine);
+            } catch (...) {
+                done.stop = true;
+                throw;
+            }
+        },
+        static_cast<std::size_t>(align));
 }
 
 // Resamples one page; false when the status asked to cancel, the page then

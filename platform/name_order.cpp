@@ -3,11 +3,10 @@
 #include <glib.h>
 
 #include <algorithm>
-#include <thread>
 #include <unordered_map>
 
 #include "platform/glib_holders.h"
-#include "platform/processor.h"
+#include "platform/work_shares.h"
 
 namespace QV::Platform {
 namespace {
@@ -75,20 +74,11 @@ private:
         if (missing.empty())
             return;
         std::vector<std::string> made(missing.size());
-        const std::size_t cores = static_cast<std::size_t>(std::clamp(UsableProcessorCount(), 1, 8));
-        const std::size_t threads = std::clamp<std::size_t>(missing.size() / kNamesPerThread, 1, cores);
-        const std::size_t share = (missing.size() + threads - 1) / threads;
-        const auto make = [&](std::size_t first) {
-            const std::size_t last = std::min(first + share, missing.size());
-            for (std::size_t i = first; i < last; ++i)
-                made[i] = MakeKey(missing[i]);
-        };
-        {
-            std::vector<std::jthread> helpers;
-            for (std::size_t t = 1; t < threads; ++t)
-                helpers.emplace_back(make, t * share);
-            make(0);
-        }
+        RunInShares(missing.size(), ThreadsFor(missing.size(), kNamesPerThread),
+                    [&](std::size_t first, std::size_t last, bool) {
+                        for (std::size_t i = first; i < last; ++i)
+                            made[i] = MakeKey(missing[i]);
+                    });
         m_keys.reserve(m_keys.size() + missing.size());
         for (std::size_t i = 0; i < missing.size(); ++i)
             m_keys.emplace(std::string(missing[i]), std::move(made[i]));

@@ -16,7 +16,6 @@
 #include <cstring>
 #include <functional>
 #include <optional>
-#include <thread>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -27,7 +26,7 @@
 #include "platform/file_time.h"
 #include "platform/gio_support.h"
 #include "platform/name_order.h"
-#include "platform/processor.h"
+#include "platform/work_shares.h"
 #include "platform/text.h"
 
 namespace QV::Platform {
@@ -924,23 +923,17 @@ private:
     // are read on the cores this process may use, each core a run of them.
     void StatChunk()
     {
-        const auto stat = [this](std::size_t first, std::size_t last) {
-            for (std::size_t i = first; i < last; ++i) {
-                Name& entry = m_names[i];
-                if (IsOdd(entry.name))
-                    continue;
-                entry.statError =
-                    ::statx(m_folder, entry.name.c_str(), AT_SYMLINK_NOFOLLOW, kWanted, &entry.found) == 0 ? 0 : errno;
-            }
-        };
-        const std::size_t count = m_names.size();
-        const std::size_t cores = static_cast<std::size_t>(std::clamp(UsableProcessorCount(), 1, 8));
-        const std::size_t threads = std::clamp<std::size_t>(count / kStatsPerThread, 1, cores);
-        const std::size_t share = (count + threads - 1) / threads;
-        std::vector<std::jthread> helpers;
-        for (std::size_t t = 1; t < threads; ++t)
-            helpers.emplace_back(stat, t * share, std::min((t + 1) * share, count));
-        stat(0, std::min(share, count));
+        RunInShares(m_names.size(), ThreadsFor(m_names.size(), kStatsPerThread),
+                    [this](std::size_t first, std::size_t last, bool) {
+                        for (std::size_t i = first; i < last; ++i) {
+                            Name& entry = m_names[i];
+                            if (IsOdd(entry.name))
+                                continue;
+                            const int read =
+                                ::statx(m_folder, entry.name.c_str(), AT_SYMLINK_NOFOLLOW, kWanted, &entry.found);
+                            entry.statError = read == 0 ? 0 : errno;
+                        }
+                    });
     }
 
     // The names the folder's ".hidden" file lists, one a line, as GIO reads them.
