@@ -32,18 +32,6 @@ constexpr const char* kTestDriverXml =
     "<property name='ImageFileName' type='s' access='read'/>"
     "</interface></node>";
 
-// One module lock for as long as a call is not answered.
-class CallLock {
-public:
-    explicit CallLock(ServerModule& module) : m_module(module) { m_module.Lock(); }
-    ~CallLock() { m_module.Unlock(); }
-    CallLock(const CallLock&) = delete;
-    CallLock& operator=(const CallLock&) = delete;
-
-private:
-    ServerModule& m_module;
-};
-
 std::wstring PathArgument(const std::vector<std::string>& arguments)
 {
     return QV::Platform::PathFromBusArgument(arguments.at(0));
@@ -55,6 +43,18 @@ std::wstring TextArgument(const std::vector<std::string>& arguments)
 }
 
 } // namespace
+
+// One module lock for as long as a call is not answered.
+class AutomationServer::CallLock {
+public:
+    explicit CallLock(ServerModule& module) : m_module(module) { m_module.Lock(); }
+    ~CallLock() { m_module.Unlock(); }
+    CallLock(const CallLock&) = delete;
+    CallLock& operator=(const CallLock&) = delete;
+
+private:
+    ServerModule& m_module;
+};
 
 // The calls that are answered once no search runs and no image loads. The
 // workers clear their flags after their last post, so no event tells when;

@@ -40,6 +40,7 @@ public:
     bool OwnsName() const { return m_ownsName; }
 
 private:
+    class CallLock;
     class IdleWaits;
 
     // The window for a call, made when missing; throws when there is no
