@@ -521,6 +521,22 @@ TEST(Folder, EveryItemLoadsOnceWhileTheUserInterfaceRefreshesAndSelects)
     EXPECT_EQ(folder->GetCount(), 150 + 6 - 4);
 }
 
+// Asks the item's file for its attributes afresh and checks the listing gave
+// the same.
+void ExpectListedAsAsked(const FolderItem& listed)
+{
+    RefPtr<FolderItem> asked(new RefObj<FolderItem>());
+    asked->m_relativeId.Attach(Platform::ILClone(listed.m_relativeId.Get()));
+    asked->m_parentFolder = listed.m_parentFolder;
+    ASSERT_TRUE(SUCCEEDED(asked->FillAttributes()));
+    EXPECT_EQ(listed.m_shellAttributes, asked->m_shellAttributes);
+    EXPECT_EQ(listed.m_fileAttributes, asked->m_fileAttributes);
+    EXPECT_EQ(listed.m_size, asked->m_size);
+    EXPECT_EQ(Platform::CompareFileTime(listed.m_creationTime, asked->m_creationTime), 0);
+    EXPECT_EQ(Platform::CompareFileTime(listed.m_lastWriteTime, asked->m_lastWriteTime), 0);
+    EXPECT_EQ(listed.m_extensionKey, asked->m_extensionKey);
+}
+
 } // namespace
 
 QV_TEST_STARTS_THREADS(Folder, ListedItemsKeepWhatAskingEachFileGives);
@@ -547,16 +563,7 @@ TEST(Folder, ListedItemsKeepWhatAskingEachFileGives)
     ASSERT_EQ(items.size(), 13u);
     for (const auto& listed : items) {
         SCOPED_TRACE(Platform::WideToUtf8(listed->GetFileName()));
-        RefPtr<FolderItem> asked(new RefObj<FolderItem>());
-        asked->m_relativeId.Attach(Platform::ILClone(listed->m_relativeId.Get()));
-        asked->m_parentFolder = listed->m_parentFolder;
-        ASSERT_TRUE(SUCCEEDED(asked->FillAttributes()));
-        EXPECT_EQ(listed->m_shellAttributes, asked->m_shellAttributes);
-        EXPECT_EQ(listed->m_fileAttributes, asked->m_fileAttributes);
-        EXPECT_EQ(listed->m_size, asked->m_size);
-        EXPECT_EQ(Platform::CompareFileTime(listed->m_creationTime, asked->m_creationTime), 0);
-        EXPECT_EQ(Platform::CompareFileTime(listed->m_lastWriteTime, asked->m_lastWriteTime), 0);
-        EXPECT_EQ(listed->m_extensionKey, asked->m_extensionKey);
+        ExpectListedAsAsked(*listed);
     }
     // The fixture shows each kind it is meant to.
     const auto item = [&](const wchar_t* name) { return QV::Test::ItemNamed(*folder, name); };
@@ -597,15 +604,7 @@ TEST(Folder, ALargeFolderIsListedAsAskingEachFileGives)
     for (const auto& item : items) {
         SCOPED_TRACE(Platform::WideToUtf8(item->GetFileName()));
         EXPECT_TRUE(listed.insert(item->GetFileName()).second);
-        RefPtr<FolderItem> asked(new RefObj<FolderItem>());
-        asked->m_relativeId.Attach(Platform::ILClone(item->m_relativeId.Get()));
-        asked->m_parentFolder = item->m_parentFolder;
-        ASSERT_TRUE(SUCCEEDED(asked->FillAttributes()));
-        EXPECT_EQ(item->m_shellAttributes, asked->m_shellAttributes);
-        EXPECT_EQ(item->m_fileAttributes, asked->m_fileAttributes);
-        EXPECT_EQ(item->m_size, asked->m_size);
-        EXPECT_EQ(Platform::CompareFileTime(item->m_lastWriteTime, asked->m_lastWriteTime), 0);
-        EXPECT_EQ(Platform::CompareFileTime(item->m_creationTime, asked->m_creationTime), 0);
+        ExpectListedAsAsked(*item);
     }
     EXPECT_EQ(listed, made);
     // Within each chunk of the listing the entries come by inode.

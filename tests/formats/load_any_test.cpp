@@ -742,6 +742,20 @@ protected:
                                              "-GPS:GPSLatitudeRef", "-InteropIndex"});
     }
 
+    // The photograph's EXIF (its GPS and interoperability directories too),
+    // its profile and its caption writer, as exiftool reads them.
+    static void ExpectThePhotosTags(std::map<std::string, std::string>& tags)
+    {
+        EXPECT_EQ(tags["Orientation"], "Rotate 90 CW");
+        EXPECT_EQ(tags["Make"], "QuorvaCam");
+        EXPECT_EQ(tags["DateTimeOriginal"], "2021:05:06 07:08:09");
+        EXPECT_EQ(tags["CaptionWriter"], "Editor");
+        EXPECT_FALSE(tags["ProfileDescription"].empty());
+        EXPECT_EQ(tags["GPSLatitude"], "47 deg 22' 30.00\"");
+        EXPECT_EQ(tags["GPSLatitudeRef"], "North");
+        EXPECT_EQ(tags["InteropIndex"], "R98 - DCF basic file (sRGB)");
+    }
+
     const ImageLoaderRegistry registry;
     QV::Test::TempFolder folder;
     Bytes profile;
@@ -766,15 +780,8 @@ TEST_F(CLoadAnyMetaData, EveryBlockSurvivesASaveInEachFormatThatHoldsIt)
         CLoadAny loadAny(registry);
         const Bytes file = Save(loadAny, c.key, Photo());
         std::map<std::string, std::string> tags = Tags(file, "photo");
-        EXPECT_EQ(tags["Orientation"], "Rotate 90 CW");
+        ExpectThePhotosTags(tags);
         EXPECT_EQ(tags["ImageWidth"], "40");
-        EXPECT_EQ(tags["Make"], "QuorvaCam");
-        EXPECT_EQ(tags["DateTimeOriginal"], "2021:05:06 07:08:09");
-        EXPECT_EQ(tags["CaptionWriter"], "Editor");
-        EXPECT_FALSE(tags["ProfileDescription"].empty());
-        EXPECT_EQ(tags["GPSLatitude"], "47 deg 22' 30.00\"");
-        EXPECT_EQ(tags["GPSLatitudeRef"], "North");
-        EXPECT_EQ(tags["InteropIndex"], "R98 - DCF basic file (sRGB)");
         if (c.iptc) {
             EXPECT_EQ(tags["Keywords"], keywords);
             EXPECT_EQ(tags["Headline"], "Harbour");
@@ -806,14 +813,7 @@ TEST_F(CLoadAnyMetaData, AJpegThroughTiffOrPngAndBackKeepsItsMetadata)
         const QV::Image middle = Load(loadAny, between, Save(loadAny, between, jpeg));
         const Bytes final = Save(loadAny, L"JPG", middle);
         std::map<std::string, std::string> tags = Tags(final, "final.jpg");
-        EXPECT_EQ(tags["Orientation"], "Rotate 90 CW");
-        EXPECT_EQ(tags["Make"], "QuorvaCam");
-        EXPECT_EQ(tags["DateTimeOriginal"], "2021:05:06 07:08:09");
-        EXPECT_EQ(tags["CaptionWriter"], "Editor");
-        EXPECT_FALSE(tags["ProfileDescription"].empty());
-        EXPECT_EQ(tags["GPSLatitude"], "47 deg 22' 30.00\"");
-        EXPECT_EQ(tags["GPSLatitudeRef"], "North");
-        EXPECT_EQ(tags["InteropIndex"], "R98 - DCF basic file (sRGB)");
+        ExpectThePhotosTags(tags);
         // The IPTC records come back as such, also from PNG, which keeps them
         // in XMP alone.
         EXPECT_EQ(tags["Keywords"], "Z\xC3\xBCrich|harbour");

@@ -121,18 +121,24 @@ SIZE SizeOf(const Image& image)
     return SIZE{bounds.right - bounds.left, bounds.bottom - bounds.top};
 }
 
+// Starts the worker and waits until its first render is held inside the page.
+bool StartHoldingTheFirstRender(CPreviewThread<FakePage>& worker, FakePage& page)
+{
+    page.holdFirst = true;
+    page.worker = &worker;
+    worker.Start(SIZE{100, 100}, Picture(8, 8));
+    return page.WaitFor([](FakePage& p) { return p.renders == 1; });
+}
+
 using CPreviewThreadTest = Test::HeapBalanced;
 QV_SUITE_STARTS_THREADS(CPreviewThreadTest);
 
 TEST_F(CPreviewThreadTest, WakesDuringARenderCollapseIntoOneMoreRender)
 {
     FakePage page;
-    page.holdFirst = true;
     {
         CPreviewThread<FakePage> worker(&page);
-        page.worker = &worker;
-        worker.Start(SIZE{100, 100}, Picture(8, 8));
-        ASSERT_TRUE(page.WaitFor([](FakePage& p) { return p.renders == 1; }));
+        ASSERT_TRUE(StartHoldingTheFirstRender(worker, page));
         for (int i = 0; i < 50; ++i)
             worker.Wake();
         const uint64_t collapsed = worker.GetWakeCount();
@@ -158,12 +164,9 @@ TEST_F(CPreviewThreadTest, WakesDuringARenderCollapseIntoOneMoreRender)
 TEST_F(CPreviewThreadTest, AResultAnswersOnlyTheWakesMadeBeforeItsRenderBegan)
 {
     FakePage page;
-    page.holdFirst = true;
     {
         CPreviewThread<FakePage> worker(&page);
-        page.worker = &worker;
-        worker.Start(SIZE{100, 100}, Picture(8, 8));
-        ASSERT_TRUE(page.WaitFor([](FakePage& p) { return p.renders == 1; }));
+        ASSERT_TRUE(StartHoldingTheFirstRender(worker, page));
         const uint64_t opening = worker.GetWakeCount();
         worker.Wake();
         const uint64_t change = worker.GetWakeCount();
