@@ -23,6 +23,7 @@ and removed at the end unless --keep is given. See README.md beside this file.
 """
 import argparse
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -30,22 +31,13 @@ import sys
 import tempfile
 import time
 
-# geeqie's own configuration file (geeqierc.xml, as geeqie 2.0 writes it on
-# quitting): the main window's layout is "lw1"; file_view_type 1 is the icon
-# view, show_thumbnails the toolbar's thumbnail switch, and the thumbnails it
-# makes are kept in the standard cache under XDG_CACHE_HOME (the warm run's).
-GEEQIE_RC = """<gq>
-    <global
-        thumbnails.enable_caching = "true"
-        thumbnails.spec_standard = "true"
-    />
-    <layout
-        id = "lw1"
-        file_view_type = "1"
-        show_thumbnails = "true"
-    />
-</gq>
-"""
+# geeqie's configuration is the one geeqie writes itself on quitting, from a
+# first run with no configuration (its defaults), with only the main window's
+# layout changed: the icon view, the thumbnails switched on, and the window the
+# size of ours. A hand-written file is not enough: without its <filter> list
+# geeqie classes no file as an image, and its icon view then shows "???" for
+# every JPEG and makes no thumbnail.
+GEEQIE_LAYOUT = {"file_view_type": "1", "show_thumbnails": "true", "main_window.maximized": "false"}
 
 
 def log(text):
@@ -77,14 +69,14 @@ class Display:
                 process.kill()
 
 
-def fresh_home(parent, program):
+def fresh_home(parent, program, geeqie_rc=None):
     home = tempfile.mkdtemp(prefix=f"{program}-home-", dir=parent)
     for sub in (".config", ".cache", ".local/share"):
         os.makedirs(os.path.join(home, sub))
-    if program == "geeqie":
+    if geeqie_rc is not None:
         os.makedirs(os.path.join(home, ".config", "geeqie"))
         with open(os.path.join(home, ".config", "geeqie", "geeqierc.xml"), "w") as rc:
-            rc.write(GEEQIE_RC)
+            rc.write(geeqie_rc)
     return home
 
 
@@ -123,9 +115,26 @@ def start_program(command, env, cores):
                             stderr=subprocess.DEVNULL, start_new_session=True)
 
 
-def learn_animations(args, display, command, env):
-    """The rectangles that change at least ten times a second on a settled window."""
+def window_size(pid, env):
+    """The width and height of the program's mapped top-level window."""
+    found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(pid)], env=env,
+                           capture_output=True, text=True, timeout=60).stdout.split()
+    sizes = []
+    for window in found:
+        shape = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=env,
+                               capture_output=True, text=True).stdout
+        values = dict(line.split("=", 1) for line in shape.split())
+        sizes.append((int(values["WIDTH"]), int(values["HEIGHT"])))
+    if not sizes:
+        raise RuntimeError("no mapped window found")
+    return max(sizes, key=lambda size: size[0] * size[1])
+
+
+def learn_animations(args, command, env):
+    """The rectangles that change at least ten times a second on a settled
+    window, and the size of that window."""
     program = start_program(command, env, args.cores)
+    size = window_size(program.pid, env)
     time.sleep(args.learn_after)
     out = subprocess.run([args.damage_watch, "--learn", "3000"], env=env, capture_output=True, text=True).stdout
     stop(program)
@@ -134,10 +143,38 @@ def learn_animations(args, display, command, env):
         if line.startswith("periodic"):
             _, x, y, w, h, _count = line.split()
             rects.append(f"{x},{y},{w},{h}")
-    return rects
+    return rects, size
 
 
-def timed_run(args, command, env, ignored):
+def seed_geeqie_rc(args, geeqie, display, empty, size):
+    """geeqie's own configuration, as it writes it on quitting after a first
+    run with none, with GEEQIE_LAYOUT and the window size set in its main
+    window's layout."""
+    home = fresh_home(args.work, "geeqie-seed")
+    env = environment(display, home)
+    program = start_program([geeqie, empty], env, args.cores)
+    window_size(program.pid, env)
+    subprocess.run([geeqie, "--remote", "--quit"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=60)
+    program.wait(60)
+    with open(os.path.join(home, ".config", "geeqie", "geeqierc.xml")) as rc:
+        text = rc.read()
+    shutil.rmtree(home)
+    begin = text.find('<layout\n        id = "lw1"')
+    end = text.find("</layout>", begin)
+    if begin < 0 or end < 0:
+        raise RuntimeError("geeqie wrote no main window layout (lw1)")
+    layout = text[begin:end]
+    keys = dict(GEEQIE_LAYOUT, **{"main_window.x": "0", "main_window.y": "0", "main_window.w": str(size[0]),
+                                  "main_window.h": str(size[1])})
+    for key, value in keys.items():
+        layout, found = re.subn(rf'(\n\s*{re.escape(key)} = )"[^"]*"', rf'\1"{value}"', layout)
+        if found != 1:
+            raise RuntimeError(f"geeqie's layout lw1 has no {key}")
+    return text[:begin] + layout + text[end:]
+
+
+def timed_run(args, command, env, ignored, idle_seconds=0):
     watch_command = [args.damage_watch, "--quiet", str(args.quiet_ms), "--timeout", str(args.timeout)]
     for rect in ignored:
         watch_command += ["--ignore", rect]
@@ -152,10 +189,14 @@ def timed_run(args, command, env, ignored):
         raise RuntimeError(f"{command[0]} ended early with {program.returncode}")
     cpu = cpu_seconds(program.pid)
     rss = peak_rss_mb(program.pid)
+    idle = None
+    if idle_seconds > 0 and line and line[0] == "first":
+        time.sleep(idle_seconds)
+        idle = (cpu_seconds(program.pid) - cpu) / idle_seconds * 100
     stop(program)
     if not line or line[0] != "first":
         raise RuntimeError(f"{command[0]}: the picture did not settle within {args.timeout} s")
-    return {"wall": float(line[3]) - start, "cpu": cpu, "rss": rss, "changes": int(line[5])}
+    return {"wall": float(line[3]) - start, "cpu": cpu, "rss": rss, "changes": int(line[5]), "idle": idle}
 
 
 def cached_files(folder):
@@ -167,30 +208,63 @@ def load_average():
         return " ".join(average.read().split()[:3])
 
 
-def measure(args, display, name, make_command, empty, photos):
-    results = {}
-    home = fresh_home(args.work, name)
-    env = environment(display, home)
-    ignored = learn_animations(args, display, make_command(empty), env)
-    log(f"{name}: animations left out: {ignored or 'none'}")
-    for scenario, folder, reuse in (("start-up", empty, False), ("cold open", photos, False),
-                                    ("warm open", photos, True)):
-        if not reuse:
-            shutil.rmtree(home)
-            home = fresh_home(args.work, name)
-            env = environment(display, home)
-        loads = load_average()
-        result = timed_run(args, make_command(folder), env, ignored)
-        result["load"] = loads
-        results[scenario] = result
-        log(f"{name:12} {scenario:10} {result['wall']:8.2f} s wall {result['cpu']:8.2f} s CPU "
-            f"{result['rss']:8.1f} MB peak RSS  ({result['changes']} changes; load average {loads})")
-        if name == "geeqie" and scenario == "cold open":
-            made = cached_files(os.path.join(home, ".cache"))
-            log(f"geeqie: {made} files in its caches after the cold open"
-                + ("" if made > 0 else ": it made no thumbnails, the cold ratio is not valid"))
+class Subject:
+    """A program under measurement: its command, the animations left out of
+    its damage, its configuration, its home (kept from the cold open to the
+    warm open) and its results."""
+
+    def __init__(self, name, command, ignored, geeqie_rc=None):
+        self.name, self.command, self.ignored, self.geeqie_rc = name, command, ignored, geeqie_rc
+        self.home = None
+        self.results = {}
+
+    def fresh_home(self, args):
+        self.drop_home()
+        self.home = fresh_home(args.work, self.name, self.geeqie_rc)
+
+    def drop_home(self):
+        if self.home is not None:
+            shutil.rmtree(self.home)
+            self.home = None
+
+
+SCENARIOS = (("start-up", "empty", False), ("cold open", "photos", False), ("warm open", "photos", True))
+
+
+def measure(args, display, subjects, folders):
+    """Start-up, cold and warm open, each timed until the picture settles, the
+    programs taking turns in each so that both meet the same load; the warm
+    open then stays idle --idle seconds for the idle cost."""
+    for scenario, folder, reuse in SCENARIOS:
+        for subject in subjects:
+            if not reuse:
+                subject.fresh_home(args)
+            env = environment(display, subject.home)
+            loads = load_average()
+            idle_seconds = args.idle if scenario == "warm open" else 0
+            result = timed_run(args, subject.command(folders[folder]), env, subject.ignored, idle_seconds)
+            result["load"] = loads
+            subject.results[scenario] = result
+            log(f"{subject.name:12} {scenario:10} {result['wall']:8.2f} s wall {result['cpu']:8.2f} s CPU "
+                f"{result['rss']:8.1f} MB peak RSS  ({result['changes']} changes; load average {loads})")
+            if result["idle"] is not None:
+                log(f"{subject.name:12} idle with the settled folder: {result['idle']:.2f} % of a core "
+                    f"over {idle_seconds:.0f} s")
+            if subject.geeqie_rc is not None and scenario == "cold open":
+                made = cached_files(os.path.join(subject.home, ".cache", "thumbnails"))
+                result["valid"] = made >= args.count
+                log(f"geeqie: {made} thumbnails in its cache after the cold open"
+                    + ("" if result["valid"] else f" (not all {args.count}): the cold ratio is not valid"))
+    for subject in subjects:
+        subject.drop_home()
+
+
+def learn(args, display, name, command, geeqie_rc=None):
+    home = fresh_home(args.work, name, geeqie_rc)
+    ignored, size = learn_animations(args, command, environment(display, home))
     shutil.rmtree(home)
-    return results
+    log(f"{name}: window {size[0]} x {size[1]}; animations left out: {ignored or 'none'}")
+    return ignored, size
 
 
 def main():
@@ -198,12 +272,15 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(here, "..", "..", "build"))
     parser.add_argument("--count", type=int, default=2000, help="photographs (default 2000)")
+    parser.add_argument("--photos", help="a folder of photographs written by an earlier run (--keep), used as it is")
     parser.add_argument("--cores", default="0,1", help="the two cores every program is pinned to")
     parser.add_argument("--display", type=int, default=64)
     parser.add_argument("--work", default=tempfile.gettempdir(), help="where the photographs and homes go")
     parser.add_argument("--quiet-ms", type=int, default=3000, help="no change this long ends a run")
     parser.add_argument("--timeout", type=float, default=1200)
     parser.add_argument("--learn-after", type=float, default=8, help="seconds before the animations are looked for")
+    parser.add_argument("--idle", type=float, default=60, help="seconds the settled warm open is watched for its "
+                        "idle cost (0: not watched)")
     parser.add_argument("--keep", action="store_true", help="keep the photographs")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
@@ -213,28 +290,46 @@ def main():
     for needed in (args.damage_watch, make_photos, program):
         if not os.access(needed, os.X_OK):
             sys.exit(f"missing {needed}: build with -DQV_BUILD_BENCH=ON")
+    for tool in ("Xvfb", "openbox", "taskset", "xdotool"):
+        if shutil.which(tool) is None:
+            sys.exit(f"missing {tool}")
     args.work = tempfile.mkdtemp(prefix="qv-program-bench-", dir=args.work)
     empty = os.path.join(args.work, "empty")
-    photos = os.path.join(args.work, "photos")
     os.makedirs(empty)
     display = None
     try:
-        log(f"writing {args.count} photographs of 4000 x 3000 into {photos}")
-        subprocess.run([make_photos, photos, str(args.count), "4000", "3000", "75", "4"], check=True)
+        if args.photos:
+            photos = os.path.abspath(args.photos)
+            args.count = len(os.listdir(photos))
+        else:
+            photos = os.path.join(args.work, "photos")
+            log(f"writing {args.count} photographs of 4000 x 3000 into {photos}")
+            subprocess.run([make_photos, photos, str(args.count), "4000", "3000", "75", "4"], check=True)
         size = sum(os.path.getsize(os.path.join(photos, f)) for f in os.listdir(photos)) / 2**20
-        log(f"{size:.0f} MB; cores {args.cores}; {os.cpu_count()} cores in the machine, load average {load_average()}")
+        log(f"{args.count} photographs, {size:.0f} MB; cores {args.cores}; {os.cpu_count()} cores in the machine, "
+            f"load average {load_average()}")
         display = Display(args.display)
-        ours = measure(args, display, "quorvandale", lambda folder: [program, folder], empty, photos)
+        ours_command = lambda folder: [program, folder]
+        ignored, window = learn(args, display, "quorvandale", ours_command(empty))
+        ours = Subject("quorvandale", ours_command, ignored)
+        subjects = [ours]
         geeqie = shutil.which("geeqie")
         if geeqie is None:
             log("geeqie is not installed: no anchor")
-            return
-        theirs = measure(args, display, "geeqie", lambda folder: [geeqie, folder], empty, photos)
-        log("\nours / geeqie (icon view), same cores, same run:")
-        for scenario in ours:
-            a, b = ours[scenario], theirs[scenario]
-            log(f"  {scenario:10} wall {a['wall'] / b['wall']:.2f}x  CPU {a['cpu'] / b['cpu']:.2f}x  "
-                f"peak RSS {a['rss'] / b['rss']:.2f}x")
+        else:
+            geeqie_rc = seed_geeqie_rc(args, geeqie, display, empty, window)
+            geeqie_command = lambda folder: [geeqie, folder]
+            ignored, _ = learn(args, display, "geeqie", geeqie_command(empty), geeqie_rc)
+            subjects.append(Subject("geeqie", geeqie_command, ignored, geeqie_rc))
+        measure(args, display, subjects, {"empty": empty, "photos": photos})
+        if len(subjects) == 2:
+            theirs = subjects[1]
+            log("\nours / geeqie (icon view), same cores, same run:")
+            for scenario, _, _ in SCENARIOS:
+                a, b = ours.results[scenario], theirs.results[scenario]
+                note = "" if b.get("valid", True) else "  (geeqie did not make every thumbnail: not valid)"
+                log(f"  {scenario:10} wall {a['wall'] / b['wall']:.2f}x  CPU {a['cpu'] / b['cpu']:.2f}x  "
+                    f"peak RSS {a['rss'] / b['rss']:.2f}x{note}")
     finally:
         if display is not None:
             display.close()
