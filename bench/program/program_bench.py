@@ -15,11 +15,13 @@ found first on an empty folder and their rectangles left out.
   start-up:   the program on an empty folder
   cold open:  the photographs with no thumbnail cached (all of them made:
               the status bar's progress changes the picture until the end)
-  warm open:  the same again, the thumbnails cached by the cold run
+  warm open:  the same again, the thumbnails cached by the cold run; once
+              settled, watched --idle seconds more for the idle cost
 
-Needs Xvfb, openbox and taskset; build damage_watch and make_photos with the
-benchmarks (-DQV_BUILD_BENCH=ON). The photographs are written under --work
-and removed at the end unless --keep is given. See README.md beside this file.
+Needs Xvfb, openbox, xdotool and taskset; build damage_watch and make_photos
+with the benchmarks (-DQV_BUILD_BENCH=ON). The photographs are written under
+--work and removed at the end unless --keep is given. See README.md beside
+this file.
 """
 import argparse
 import os
