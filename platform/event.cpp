@@ -81,7 +81,10 @@ uint32_t Event::WaitForAny(const std::vector<Event*>& events, uint32_t milliseco
     };
 
     int index = findSignalled();
-    if (index < 0) {
+    // A zero time-out only looks: a timed wait, even one whose time is already
+    // over, sleeps in the kernel for at least the timer slack and gives the
+    // core away, which made every cancel check of a decode a context switch.
+    if (index < 0 && milliseconds > 0) {
         auto ready = [&] { return (index = findSignalled()) >= 0; };
         if (milliseconds == INFINITE_WAIT)
             EventCondition().wait(lock, ready);

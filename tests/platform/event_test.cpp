@@ -2,6 +2,7 @@
 #include "support/test_labels.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -48,6 +49,19 @@ TEST(Event, WaitForAnyTimesOutThenReportsFirstSignalled)
     EXPECT_EQ(Event::WaitForAny({&wake, &stop}, 0), WAIT_OBJECT_0);      // lowest index wins, auto reset
     EXPECT_EQ(Event::WaitForAny({&wake, &stop}, 0), WAIT_OBJECT_0 + 1);  // manual reset stays
     EXPECT_EQ(Event::WaitForAny({&wake, &stop}, 0), WAIT_OBJECT_0 + 1);
+}
+
+// A decode checks its cancel this way every few rows: looking must not sleep.
+TEST(Event, ZeroTimeOutLooksWithoutGivingTheCoreAway)
+{
+    Event unset(true);
+    rusage before{};
+    ASSERT_EQ(getrusage(RUSAGE_THREAD, &before), 0);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(Event::WaitForAny({&unset}, 0), WAIT_TIMEOUT);
+    rusage after{};
+    ASSERT_EQ(getrusage(RUSAGE_THREAD, &after), 0);
+    EXPECT_EQ(after.ru_nvcsw, before.ru_nvcsw);
 }
 
 TEST(Event, WaitWakesWhenAnotherThreadSets)
