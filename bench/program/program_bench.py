@@ -24,10 +24,11 @@ with the benchmarks (-DQV_BUILD_BENCH=ON). The photographs are written under
 this file.
 """
 import argparse
+import contextlib
 import os
 import re
 import shutil
-import signal
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -201,8 +202,25 @@ def timed_run(args, command, env, ignored, idle_seconds=0):
     return {"wall": float(line[3]) - start, "cpu": cpu, "rss": rss, "changes": int(line[5]), "idle": idle}
 
 
-def cached_files(folder):
-    return sum(len(files) for _, _, files in os.walk(folder))
+def cached_thumbnails(home):
+    """The thumbnails a program left in its home: geeqie's files in the
+    standard cache, the rows of our cache's database."""
+    count = 0
+    for folder, _, files in os.walk(home):
+        for name in files:
+            path = os.path.join(folder, name)
+            if os.path.relpath(path, home).startswith(os.path.join(".cache", "thumbnails") + os.sep):
+                count += 1
+                continue
+            with open(path, "rb") as file:
+                if file.read(16) != b"SQLite format 3\0":
+                    continue
+            try:
+                with contextlib.closing(sqlite3.connect(f"file:{path}?mode=ro", uri=True)) as database:
+                    count += database.execute("SELECT count(*) FROM thumbnail").fetchone()[0]
+            except sqlite3.Error:
+                pass
+    return count
 
 
 def load_average():
@@ -252,11 +270,11 @@ def measure(args, display, subjects, folders):
             if result["idle"] is not None:
                 log(f"{subject.name:12} idle with the settled folder: {result['idle']:.2f} % of a core "
                     f"over {idle_seconds:.0f} s")
-            if subject.geeqie_rc is not None and scenario == "cold open":
-                made = cached_files(os.path.join(subject.home, ".cache", "thumbnails"))
+            if scenario == "cold open":
+                made = cached_thumbnails(subject.home)
                 result["valid"] = made >= args.count
-                log(f"geeqie: {made} thumbnails in its cache after the cold open"
-                    + ("" if result["valid"] else f" (not all {args.count}): the cold ratio is not valid"))
+                log(f"{subject.name}: {made} thumbnails in its cache after the cold open"
+                    + ("" if result["valid"] else f" (not all {args.count}): the cold figures are not valid"))
     for subject in subjects:
         subject.drop_home()
 
@@ -329,7 +347,7 @@ def main():
             log("\nours / geeqie (icon view), same cores, same run:")
             for scenario, _, _ in SCENARIOS:
                 a, b = ours.results[scenario], theirs.results[scenario]
-                note = "" if b.get("valid", True) else "  (geeqie did not make every thumbnail: not valid)"
+                note = "" if a.get("valid", True) and b.get("valid", True) else "  (not every thumbnail made: not valid)"
                 log(f"  {scenario:10} wall {a['wall'] / b['wall']:.2f}x  CPU {a['cpu'] / b['cpu']:.2f}x  "
                     f"peak RSS {a['rss'] / b['rss']:.2f}x{note}")
     finally:
