@@ -209,6 +209,9 @@ def cached_thumbnails(home):
     for folder, _, files in os.walk(home):
         for name in files:
             path = os.path.join(folder, name)
+            # geeqie keeps its remote command's pipe in its home, too.
+            if not os.path.isfile(path) or os.path.islink(path):
+                continue
             if os.path.relpath(path, home).startswith(os.path.join(".cache", "thumbnails") + os.sep):
                 count += 1
                 continue
