@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "base/process_globals.h"
 #include "base/status.h"
@@ -250,20 +251,30 @@ HRESULT Folder::Refresh()
         CAutoLock lock(m_lock);
         if (m_shellFolder.IsNull())
             return E_FAIL;
-        // Most entries are found again under the same bytes in the same
-        // folder, which is the same key: they are looked up by hashing, in a
-        // table of one block (no heap node per item). The shell's order is
-        // built only when an entry is not found that way.
-        KnownItems knownBytes(m_items.size());
-        for (const auto& item : m_items) {
+        for (const auto& item : m_items)
             item->SetFlags(0, FolderItem::Unseen);
-            knownBytes.Add(item.get());
-        }
+        // Most entries are found again under the same bytes in the same
+        // folder, which is the same key. A folder listed again before its
+        // items were sorted (right after it was opened) gives them in the
+        // order of its items: while it does, each entry is the item in its
+        // place. From the first entry out of place on, they are looked up by
+        // hashing, in a table of one block (no heap node per item). The
+        // shell's order is built only when an entry is not found that way.
+        std::size_t inPlace = 0;
+        std::optional<KnownItems> knownBytes;
         std::map<ItemIDKey, FolderItem*, ItemIDLess> known;
         bool knownMade = false;
         const auto find = [&](const FolderItem& listed) -> FolderItem* {
             IShellFolder* parent = m_shellFolder.get();
-            if (FolderItem* same = knownBytes.Find(ItemIDBytes::Of(parent, listed.m_relativeId.Get())))
+            const ItemIDBytes key = ItemIDBytes::Of(parent, listed.m_relativeId.Get());
+            if (!knownBytes) {
+                if (inPlace < m_items.size() && KeyOf(*m_items[inPlace]) == key)
+                    return m_items[inPlace++].get();
+                knownBytes.emplace(m_items.size());
+                for (const auto& item : m_items)
+                    knownBytes->Add(item.get());
+            }
+            if (FolderItem* same = knownBytes->Find(key))
                 return same;
             if (!knownMade) {
                 for (const auto& item : m_items)

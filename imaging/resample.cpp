@@ -300,9 +300,9 @@ void RunInParts(int count, int parts, int align, RowsDone& done, const Pass& pas
 {
     Platform::RunInShares(
         static_cast<std::size_t>(count), static_cast<std::size_t>(parts),
-        [&](std::size_t first, std::size_t last, bool mine) {
+        [&](std::size_t first, std::size_t last, std::size_t share) {
             try {
-                pass(static_cast<int>(first), static_cast<int>(last), mine);
+                pass(static_cast<int>(first), static_cast<int>(last), share == 0);
             } catch (...) {
                 done.stop = true;
                 throw;

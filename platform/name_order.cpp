@@ -2,7 +2,6 @@
 
 #include <glib.h>
 
-#include <algorithm>
 #include <unordered_map>
 
 #include "platform/glib_holders.h"
@@ -41,11 +40,20 @@ public:
             return false;
         if (m_keys.size() + names.size() + 2 > kMaxKeys)
             m_keys.clear();
-        MakeMissing(names);
+        // Each name is looked up once; those without a key are looked up
+        // again once their keys are made.
         keys.clear();
         keys.reserve(names.size());
-        for (const std::string_view name : names)
-            keys.push_back(NameOrderKey{&m_keys.find(name)->second, name});
+        std::vector<std::size_t> missing;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const auto found = m_keys.find(names[i]);
+            if (found == m_keys.end())
+                missing.push_back(i);
+            keys.push_back(NameOrderKey{found != m_keys.end() ? &found->second : nullptr, names[i]});
+        }
+        MakeMissing(names, missing);
+        for (const std::size_t i : missing)
+            keys[i].key = &m_keys.find(names[i])->second;
         return true;
     }
 
@@ -55,6 +63,7 @@ private:
         using is_transparent = void;
         std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
     };
+    using KeyTable = std::unordered_map<std::string, std::string, NameHash, std::equal_to<>>;
 
     const std::string& Key(std::string_view name)
     {
@@ -63,28 +72,29 @@ private:
         return m_keys.emplace(std::string(name), MakeKey(name)).first->second;
     }
 
-    void MakeMissing(const std::vector<std::string_view>& names)
+    // The keys of a folder's names are made on several threads, each into a
+    // table of its own: the entries (a name, its key and their table node) are
+    // allocated and first touched there, and moved into this thread's table
+    // without a copy. A name given twice is made twice and kept once.
+    // `missing`: the indices of the names without a key.
+    void MakeMissing(const std::vector<std::string_view>& names, const std::vector<std::size_t>& missing)
     {
-        std::vector<std::string_view> missing;
-        for (const std::string_view name : names)
-            if (m_keys.find(name) == m_keys.end())
-                missing.push_back(name);
-        std::sort(missing.begin(), missing.end());
-        missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
         if (missing.empty())
             return;
-        std::vector<std::string> made(missing.size());
-        RunInShares(missing.size(), ThreadsFor(missing.size(), kNamesPerThread),
-                    [&](std::size_t first, std::size_t last, bool) {
-                        for (std::size_t i = first; i < last; ++i)
-                            made[i] = MakeKey(missing[i]);
-                    });
+        const std::size_t shares = ThreadsFor(missing.size(), kNamesPerThread);
+        std::vector<KeyTable> made(shares);
+        RunInShares(missing.size(), shares, [&](std::size_t first, std::size_t last, std::size_t share) {
+            KeyTable& table = made[share];
+            table.reserve(last - first);
+            for (std::size_t i = first; i < last; ++i)
+                table.emplace(std::string(names[missing[i]]), MakeKey(names[missing[i]]));
+        });
         m_keys.reserve(m_keys.size() + missing.size());
-        for (std::size_t i = 0; i < missing.size(); ++i)
-            m_keys.emplace(std::string(missing[i]), std::move(made[i]));
+        for (KeyTable& table : made)
+            m_keys.merge(table);
     }
 
-    std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> m_keys;
+    KeyTable m_keys;
 };
 
 thread_local SortKeys t_keys;

@@ -15,8 +15,10 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -746,7 +748,13 @@ public:
     {
         ReadHiddenNames();
     }
-    ~LocalEnumerator() override { ::closedir(m_dir); }
+    ~LocalEnumerator() override
+    {
+        // The thread reading ahead uses the folder until it ends.
+        if (m_ahead.valid())
+            m_ahead.wait();
+        ::closedir(m_dir);
+    }
     LocalEnumerator(const LocalEnumerator&) = delete;
     LocalEnumerator& operator=(const LocalEnumerator&) = delete;
 
@@ -795,6 +803,13 @@ private:
         // entry is read through GIO only).
         struct statx found {};
         int statError = -1;
+    };
+
+    // Names read from the folder in one go, each with what statx read of it.
+    struct Chunk {
+        std::vector<Name> names;
+        int readError = 0;  // what ended the reading, when it failed
+        bool ended = false;
     };
 
     // S_OK with the next entry the flags let through (`data` null: its list
@@ -895,38 +910,62 @@ private:
         return MayWriteAt(m_folder, name.c_str());
     }
 
+    // The next chunk of the folder. While the caller works through one
+    // chunk, the next is read and its entries stat'ed on another thread: the
+    // listing's system calls overlap the caller's work on what they gave.
     bool ReadChunk()
     {
         m_names.clear();
         m_next = 0;
         if (m_ended)
             return false;
-        while (m_names.size() < kChunk) {
+        Chunk chunk = m_ahead.valid() ? m_ahead.get() : ReadNames();
+        m_names = std::move(chunk.names);
+        m_readError = chunk.readError;
+        m_ended = chunk.ended;
+        if (!m_ended) {
+            try {
+                m_ahead = std::async(std::launch::async, [this] { return ReadNames(); });
+            } catch (const std::system_error&) {
+                // No thread to spare: the next chunk is read when it is asked for.
+            }
+        }
+        return !m_names.empty();
+    }
+
+    // Reads up to kChunk names (only the folder and its read position are
+    // used: one thread at a time) and stats them.
+    Chunk ReadNames() const
+    {
+        Chunk chunk;
+        chunk.names.reserve(kChunk);
+        while (chunk.names.size() < kChunk) {
             errno = 0;
             const dirent* entry = ::readdir(m_dir);
             if (entry == nullptr) {
-                m_readError = errno;
-                m_ended = true;
+                chunk.readError = errno;
+                chunk.ended = true;
                 break;
             }
             const char* name = entry->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
                 continue;
-            m_names.push_back({entry->d_ino, name});
+            chunk.names.push_back({entry->d_ino, name});
         }
-        std::sort(m_names.begin(), m_names.end(), [](const Name& a, const Name& b) { return a.inode < b.inode; });
-        StatChunk();
-        return !m_names.empty();
+        std::sort(chunk.names.begin(), chunk.names.end(),
+                  [](const Name& a, const Name& b) { return a.inode < b.inode; });
+        Stat(chunk.names);
+        return chunk;
     }
 
     // One statx per entry, most of a listing's time: a large chunk's entries
     // are read on the cores this process may use, each core a run of them.
-    void StatChunk()
+    void Stat(std::vector<Name>& names) const
     {
-        RunInShares(m_names.size(), ThreadsFor(m_names.size(), kStatsPerThread),
-                    [this](std::size_t first, std::size_t last, bool) {
+        RunInShares(names.size(), ThreadsFor(names.size(), kStatsPerThread),
+                    [&](std::size_t first, std::size_t last, std::size_t) {
                         for (std::size_t i = first; i < last; ++i) {
-                            Name& entry = m_names[i];
+                            Name& entry = names[i];
                             if (IsOdd(entry.name))
                                 continue;
                             const int read =
@@ -967,6 +1006,8 @@ private:
     std::size_t m_next = 0;
     bool m_ended = false;
     int m_readError = 0;
+    // The next chunk, being read on another thread (none: not started).
+    std::future<Chunk> m_ahead;
 };
 
 // The desktop root (no file) or a folder of files (a directory's GFile).

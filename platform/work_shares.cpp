@@ -28,7 +28,7 @@ void RunInShares(std::size_t count, std::size_t shares, const ShareWork& work, s
     std::vector<std::exception_ptr> failures(shares);
     const auto run = [&](std::size_t share) {
         try {
-            work(start(share), start(share + 1), share == 0);
+            work(start(share), start(share + 1), share);
         } catch (...) {
             failures[share] = std::current_exception();
         }

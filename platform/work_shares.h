@@ -12,9 +12,9 @@ namespace QV::Platform {
 // memory and the disk rather than the cores decide.
 inline constexpr std::size_t kMostShareThreads = 8;
 
-// The work on the items [first, last); `onCaller` is true for the one run the
-// calling thread does itself.
-using ShareWork = std::function<void(std::size_t first, std::size_t last, bool onCaller)>;
+// The work on the items [first, last), the run numbered `share` (from 0, in
+// the items' order); run 0 is the one the calling thread does itself.
+using ShareWork = std::function<void(std::size_t first, std::size_t last, std::size_t share)>;
 
 // How many threads `amount` of work is worth when each should have at least
 // `perThread` of it: at most one per usable core and kMostShareThreads, at

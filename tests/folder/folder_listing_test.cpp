@@ -3,6 +3,7 @@
 #include "folder/folder.h"
 
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <glib.h>
 #include <linux/fs.h>
@@ -16,9 +17,11 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string_view>
 #include <thread>
 
 #include "folder/folder_item_loader.h"
+#include "folder/folder_sort.h"
 #include "folder/folder_tree.h"
 #include "platform/file_time.h"
 #include "platform/text.h"
@@ -357,6 +360,36 @@ TEST(Folder, RefreshMergesTheNewListingIntoTheList)
     EXPECT_EQ(folder->GetRemainingEstimate(), Folder::kNoEstimate);
 }
 
+// A refresh finds every item again, whether the listing gives them in the
+// order of the list (right after opening), out of it (after a sort), or in it
+// up to an entry that is gone and out of it after.
+TEST(Folder, RefreshFindsEveryItemWhereverTheListingGivesIt)
+{
+    QV::Test::TempFolder temp;
+    const fs::path path = temp.path / "found";
+    fs::create_directory(path);
+    for (int i = 0; i < 40; ++i)
+        QV::Test::WriteText(path / ("f" + std::to_string(i) + ".jpg"), "f");
+    for (const int step : {0, 1, 2}) {
+        SCOPED_TRACE(step == 0 ? "as listed" : step == 1 ? "sorted the other way" : "one entry gone");
+        const RefPtr<Folder> folder = QV::Test::OpenFolder(temp.Wide("found"));
+        ASSERT_FALSE(folder.IsNull());
+        if (step == 1)
+            folder->Sort(ArrangeByName, false);
+        std::vector<RefPtr<FolderItem>> before = folder->CopyItems();
+        if (step == 2) {
+            const auto gone = before.begin() + 17;
+            fs::remove(path / Platform::WideToUtf8((*gone)->GetFileName()));
+            before.erase(gone);
+        }
+        ASSERT_EQ(folder->Refresh(), S_OK);
+        const std::vector<RefPtr<FolderItem>> after = folder->CopyItems();
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t i = 0; i < after.size(); ++i)
+            EXPECT_EQ(after[i].get(), before[i].get()) << i;  // the same item, in its place
+    }
+}
+
 TEST(Folder, FindItemTakesTheExactNameBeforeOneInAnotherCase)
 {
     QV::Test::TempFolder temp;
@@ -578,16 +611,18 @@ TEST(Folder, ListedItemsKeepWhatAskingEachFileGives)
 
 QV_TEST_STARTS_THREADS(Folder, ALargeFolderIsListedAsAskingEachFileGives);
 
-// A large folder's entries are read on several threads: each item must still
-// come out as asking its file gives, every entry once, in the order of the
-// listing of a small folder (by inode, chunk by chunk).
+// A large folder's entries are read on several threads, and each chunk of
+// them while the one before is handed out: each item must still come out as
+// asking its file gives, every entry once, in the order of the listing of a
+// small folder (the names as the folder gives them, a thousand at a time, each
+// thousand by inode).
 TEST(Folder, ALargeFolderIsListedAsAskingEachFileGives)
 {
     QV::Test::TempFolder temp;
     const fs::path many = temp.path / "many";
     fs::create_directories(many);
     std::set<std::wstring> made;
-    for (int i = 0; i < 1300; ++i) {
+    for (int i = 0; i < 2300; ++i) {
         const std::string name = "p" + std::to_string(i) + (i % 7 == 0 ? "" : ".jpg");
         if (i % 50 == 0)
             fs::create_directory(many / name);
@@ -607,17 +642,26 @@ TEST(Folder, ALargeFolderIsListedAsAskingEachFileGives)
         ExpectListedAsAsked(*item);
     }
     EXPECT_EQ(listed, made);
-    // Within each chunk of the listing the entries come by inode.
-    std::map<std::wstring, ino_t> inodes;
-    for (const std::wstring& name : made) {
-        struct stat found {};
-        ASSERT_EQ(::lstat((many / Platform::WideToUtf8(name)).c_str(), &found), 0);
-        inodes[name] = found.st_ino;
+
+    std::vector<std::pair<ino_t, std::wstring>> read;
+    DIR* const dir = ::opendir(many.c_str());
+    ASSERT_NE(dir, nullptr);
+    while (const dirent* entry = ::readdir(dir))
+        if (std::string_view(entry->d_name) != "." && std::string_view(entry->d_name) != "..")
+            read.emplace_back(entry->d_ino, Platform::Utf8ToWide(entry->d_name));
+    ::closedir(dir);
+    std::vector<std::wstring> expected;
+    for (std::size_t first = 0; first < read.size(); first += 1000) {
+        const auto end = read.begin() + static_cast<std::ptrdiff_t>(std::min(first + 1000, read.size()));
+        std::stable_sort(read.begin() + static_cast<std::ptrdiff_t>(first), end,
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto at = read.begin() + static_cast<std::ptrdiff_t>(first); at != end; ++at)
+            expected.push_back(at->second);
     }
-    int descents = 0;
-    for (std::size_t i = 1; i < items.size(); ++i)
-        descents += inodes[items[i]->GetFileName()] < inodes[items[i - 1]->GetFileName()] ? 1 : 0;
-    EXPECT_LE(descents, 1);  // at most one step back: from the first chunk to the second
+    std::vector<std::wstring> order;
+    for (const auto& item : items)
+        order.push_back(item->GetFileName());
+    EXPECT_EQ(order, expected);
 }
 
 namespace {
@@ -676,6 +720,7 @@ TEST(Folder, ListedItemsMayBeWrittenExactlyWhenTheKernelSays)
         const bool mayWrite = ::faccessat(AT_FDCWD, (rights / name).c_str(), W_OK, AT_EACCESS) == 0;
         EXPECT_EQ(item->IsReadOnly(), !mayWrite);
     }
-    if (frozen)
+    if (frozen) {
         EXPECT_TRUE(QV::Test::ItemNamed(*folder, L"frozen.jpg")->IsReadOnly());
+    }
 }

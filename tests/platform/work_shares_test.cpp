@@ -22,11 +22,11 @@ using QV::Platform::ThreadsFor;
 struct ShareRun {
     std::size_t first;
     std::size_t last;
-    bool onCaller;
+    std::size_t share;
     std::thread::id thread;
 };
 
-TEST(WorkShares, EveryItemIsDoneOnceAsTheSerialLoopWouldInRunsOnTheirOwnThreads)
+TEST(WorkShares, EveryItemIsDoneOnceAsTheSerialLoopWouldInNumberedRunsOnTheirOwnThreads)
 {
     struct Case {
         std::size_t count, shares, align, runs;
@@ -44,13 +44,13 @@ TEST(WorkShares, EveryItemIsDoneOnceAsTheSerialLoopWouldInRunsOnTheirOwnThreads)
         std::vector<ShareRun> runs;
         RunInShares(
             c.count, c.shares,
-            [&](std::size_t first, std::size_t last, bool onCaller) {
+            [&](std::size_t first, std::size_t last, std::size_t share) {
                 for (std::size_t i = first; i < last; ++i) {
                     shared[i] = i * 2654435761u % 1000003;
                     ++visits[i];
                 }
                 const std::lock_guard lock(guard);
-                runs.push_back({first, last, onCaller, std::this_thread::get_id()});
+                runs.push_back({first, last, share, std::this_thread::get_id()});
             },
             c.align);
         EXPECT_EQ(shared, serial);
@@ -60,27 +60,27 @@ TEST(WorkShares, EveryItemIsDoneOnceAsTheSerialLoopWouldInRunsOnTheirOwnThreads)
         for (std::size_t r = 0; r < runs.size(); ++r) {
             EXPECT_LT(runs[r].first, runs[r].last);
             EXPECT_EQ(runs[r].first % c.align, 0u);
-            EXPECT_EQ(runs[r].onCaller, r == 0);
+            EXPECT_EQ(runs[r].share, r);
             EXPECT_EQ(runs[r].thread == std::this_thread::get_id(), r == 0);
         }
     }
 }
-QV_TEST_STARTS_THREADS(WorkShares, EveryItemIsDoneOnceAsTheSerialLoopWouldInRunsOnTheirOwnThreads);
+QV_TEST_STARTS_THREADS(WorkShares, EveryItemIsDoneOnceAsTheSerialLoopWouldInNumberedRunsOnTheirOwnThreads);
 
 TEST(WorkShares, NoItemsRunNothingAndOneItemRunsOnTheCaller)
 {
     int calls = 0;
-    RunInShares(0, 4, [&](std::size_t, std::size_t, bool) { ++calls; });
+    RunInShares(0, 4, [&](std::size_t, std::size_t, std::size_t) { ++calls; });
     EXPECT_EQ(calls, 0);
 
     std::vector<ShareRun> runs;
-    RunInShares(1, 4, [&](std::size_t first, std::size_t last, bool onCaller) {
-        runs.push_back({first, last, onCaller, std::this_thread::get_id()});
+    RunInShares(1, 4, [&](std::size_t first, std::size_t last, std::size_t share) {
+        runs.push_back({first, last, share, std::this_thread::get_id()});
     });
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].first, 0u);
     EXPECT_EQ(runs[0].last, 1u);
-    EXPECT_TRUE(runs[0].onCaller);
+    EXPECT_EQ(runs[0].share, 0u);
     EXPECT_EQ(runs[0].thread, std::this_thread::get_id());
 }
 
@@ -92,7 +92,7 @@ TEST(WorkShares, AFailingRunsExceptionReachesTheCallerAfterEveryThreadEnded)
         SCOPED_TRACE(testing::Message() << "run " << failing << " fails");
         std::atomic<bool> failed{false};
         std::atomic<int> ended{0};
-        const auto work = [&](std::size_t first, std::size_t, bool) {
+        const auto work = [&](std::size_t first, std::size_t, std::size_t) {
             if (first == failing) {
                 failed = true;
                 failed.notify_all();
@@ -107,7 +107,7 @@ TEST(WorkShares, AFailingRunsExceptionReachesTheCallerAfterEveryThreadEnded)
 
     // Of several failures, the earliest run's is the one thrown.
     try {
-        RunInShares(3, 3, [](std::size_t first, std::size_t, bool) {
+        RunInShares(3, 3, [](std::size_t first, std::size_t, std::size_t) {
             if (first > 0)
                 throw std::runtime_error(std::to_string(first));
         });
