@@ -5,8 +5,13 @@
 // of CLOCK_MONOTONIC, the clock of Python's time.monotonic). Changes inside an
 // ignored rectangle (an animation that never stops) do not count.
 //
-//   damage_watch [--quiet MS] [--timeout S] [--ignore X,Y,W,H]...
+//   damage_watch [--quiet MS] [--timeout S] [--ignore X,Y,W,H]... [--armed-by-input]
 //       settled:  "first T last T changes N"; exit 0; timeout: exit 1
+//       --armed-by-input: the picture counts as settled only once a line (or
+//       the end) has come on the standard input and the quiet period has
+//       passed since then too; the caller sends it when the program's window
+//       is mapped, so that a stray change before the program draws cannot end
+//       the watch
 //   damage_watch --learn MS
 //       prints "periodic X Y W H COUNT" for every rectangle changed at least
 //       ten times a second during MS milliseconds (the animations)
@@ -14,7 +19,9 @@
 #include <X11/extensions/Xdamage.h>
 #include <poll.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,7 +49,8 @@ double Now()
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: damage_watch [--quiet MS] [--timeout S] [--ignore X,Y,W,H]... | --learn MS\n");
+    std::fprintf(stderr, "usage: damage_watch [--quiet MS] [--timeout S] [--ignore X,Y,W,H]... [--armed-by-input]"
+                         " | --learn MS\n");
     return 2;
 }
 
@@ -54,8 +62,13 @@ int main(int argc, char** argv)
     double timeout = 900;
     int learnMs = 0;
     std::vector<Rect> ignored;
+    bool armed = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--armed-by-input") {
+            armed = false;
+            continue;
+        }
         if (i + 1 >= argc)
             return Usage();
         const char* value = argv[++i];
@@ -95,8 +108,16 @@ int main(int argc, char** argv)
     double last = 0;
     long changes = 0;
     std::map<std::tuple<int, int, int, int>, int> counts;
-    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    double armedAt = start;
+    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
     for (;;) {
+        if (!armed && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            char line[256];
+            // Whatever came (a line, the end, an error) arms the watch.
+            [[maybe_unused]] const ssize_t got = read(STDIN_FILENO, line, sizeof line);
+            armed = true;
+            armedAt = Now();
+        }
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
@@ -127,7 +148,7 @@ int main(int argc, char** argv)
             }
             return 0;
         }
-        if (learnMs == 0 && changes > 0 && now - last >= quietMs / 1000.0) {
+        if (learnMs == 0 && armed && changes > 0 && now - std::max(last, armedAt) >= quietMs / 1000.0) {
             std::printf("first %.3f last %.3f changes %ld\n", first, last, changes);
             return 0;
         }
@@ -135,6 +156,6 @@ int main(int argc, char** argv)
             std::printf("timeout changes %ld\n", changes);
             return 1;
         }
-        poll(&fd, 1, 50);
+        poll(fds, armed ? 1 : 2, 50);
     }
 }

@@ -6,7 +6,8 @@ folders, pinned to the same cores, on a virtual display (Xvfb) with a window
 manager (openbox).
 
 A run ends when the screen's picture has not changed for a quiet period
-(damage_watch, through the X DAMAGE extension); its time is from the start of
+since the program's window was mapped (damage_watch, through the X DAMAGE
+extension); its time is from the start of
 the program to the last change. The program's CPU time (user + system, all
 its threads) and peak resident memory are read when the run ends, so the CPU
 time holds the quiet period too. Animations that never stop (the logo) are
@@ -178,14 +179,20 @@ def seed_geeqie_rc(args, geeqie, display, empty, size):
 
 
 def timed_run(args, command, env, ignored, idle_seconds=0):
-    watch_command = [args.damage_watch, "--quiet", str(args.quiet_ms), "--timeout", str(args.timeout)]
+    watch_command = [args.damage_watch, "--quiet", str(args.quiet_ms), "--timeout", str(args.timeout),
+                     "--armed-by-input"]
     for rect in ignored:
         watch_command += ["--ignore", rect]
-    watch = subprocess.Popen(watch_command, env=env, stdout=subprocess.PIPE, text=True)
+    watch = subprocess.Popen(watch_command, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     if watch.stdout.readline().strip() != "ready":
         raise RuntimeError("damage_watch did not start")
     start = time.monotonic()
     program = start_program(command, env, args.cores)
+    # The picture may settle only once the program's window is there: a stray
+    # change just before it drew would otherwise end the run at its start.
+    window_size(program.pid, env)
+    watch.stdin.write("mapped\n")
+    watch.stdin.close()
     line = watch.stdout.readline().split()
     watch.wait()
     if program.poll() is not None:
