@@ -1,7 +1,15 @@
 #include "base/wx/native_window.h"
 
+#include <bit>
+
 #include <gtk/gtk.h>
 #include <wx/window.h>
+
+#ifdef GDK_WINDOWING_X11
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
+#endif
 
 namespace QV {
 namespace {
@@ -29,5 +37,77 @@ void GiveOwnNativeWindow(wxWindow& window)
     else
         g_signal_connect(widget, "realize", G_CALLBACK(OnRealize), nullptr);
 }
+
+#ifdef GDK_WINDOWING_X11
+
+namespace {
+
+// The visual keeps red, green and blue in the bytes where 0x00RRGGBB has them.
+bool HasRgb24Layout(GdkVisual* visual)
+{
+    guint32 red = 0;
+    guint32 green = 0;
+    guint32 blue = 0;
+    gdk_visual_get_red_pixel_details(visual, &red, nullptr, nullptr);
+    gdk_visual_get_green_pixel_details(visual, &green, nullptr, nullptr);
+    gdk_visual_get_blue_pixel_details(visual, &blue, nullptr, nullptr);
+    const int depth = gdk_visual_get_depth(visual);
+    return (depth == 24 || depth == 32) && red == 0xFF0000 && green == 0xFF00 && blue == 0xFF;
+}
+
+} // namespace
+
+bool ShowOnOwnNativeWindow(wxWindow& window, const uint32_t* pixels, int width, int height, std::ptrdiff_t stride)
+{
+    GdkWindow* own = window.GTKGetDrawingWindow();
+    if (own == nullptr || !GDK_IS_X11_WINDOW(own) || !gdk_window_has_native(own) ||
+        gdk_window_get_scale_factor(own) != 1 || width <= 0 || height <= 0)
+        return false;
+    GdkVisual* visual = gdk_window_get_visual(own);
+    if (visual == nullptr || !HasRgb24Layout(visual))
+        return false;
+    GdkDisplay* gdkDisplay = gdk_window_get_display(own);
+    Display* display = gdk_x11_display_get_xdisplay(gdkDisplay);
+    const Window xid = gdk_x11_window_get_xid(own);
+
+    XImage image{};
+    image.width = width;
+    image.height = height;
+    image.format = ZPixmap;
+    image.data = reinterpret_cast<char*>(const_cast<uint32_t*>(pixels));
+    // The pixels as this machine stores them; Xlib swaps them for a server
+    // of the other byte order.
+    image.byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    image.bitmap_unit = 32;
+    image.bitmap_bit_order = image.byte_order;
+    image.bitmap_pad = 32;
+    image.depth = gdk_visual_get_depth(visual);
+    image.bytes_per_line = static_cast<int>(stride * 4);
+    image.bits_per_pixel = 32;
+    image.red_mask = 0xFF0000;
+    image.green_mask = 0xFF00;
+    image.blue_mask = 0xFF;
+    if (XInitImage(&image) == 0)
+        return false;
+    // The window may go between the request and the server's answer (its
+    // owner destroyed): the error is the server's to report, not a fault.
+    gdk_x11_display_error_trap_push(gdkDisplay);
+    GC gc = XCreateGC(display, xid, 0, nullptr);
+    XPutImage(display, xid, gc, &image, 0, 0, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XFreeGC(display, gc);
+    // Sent now, not at the toolkit's next flush: the picture is due now.
+    XFlush(display);
+    gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
+    return true;
+}
+
+#else
+
+bool ShowOnOwnNativeWindow(wxWindow&, const uint32_t*, int, int, std::ptrdiff_t)
+{
+    return false;
+}
+
+#endif
 
 } // namespace QV

@@ -4,10 +4,11 @@
 
 #include <wx/artprov.h>
 
+#include <wx/dcclient.h>
+
 #include "base/wx/native_window.h"
-#include "imaging/render.h"
 #include "imaging/wx/image_list_draw.h"
-#include "imaging/wx/window_paint.h"
+#include "imaging/wx/wx_draw_target.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr int kIconSize = 16;
 
 CLogoWindow::CLogoWindow(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size,
                          QV::LogoAnimation& animation)
-    : wxWindow(parent, id, position, size, wxBORDER_NONE), m_animation(animation), m_icon(kIconSize, kIconSize, true, 1)
+    : wxWindow(parent, id, position, size, wxBORDER_NONE), m_animation(animation)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     // Repainted on every tick: on a window of its own, so that its parents
@@ -28,7 +29,7 @@ CLogoWindow::CLogoWindow(wxWindow* parent, wxWindowID id, const wxPoint& positio
     for (const char* name : {"image-viewer", "image-x-generic"}) {
         const wxBitmap icon = wxArtProvider::GetBitmap(name, wxART_OTHER, wxSize(kIconSize, kIconSize));
         if (icon.IsOk()) {
-            m_icon.Add(icon);
+            m_icon = icon.ConvertToImage();
             break;
         }
     }
@@ -45,7 +46,28 @@ void CLogoWindow::Animate()
     if (m_fadeSpeed != 0)
         m_animation.PaletteStep(page, m_fadeSpeed);
     m_animation.PatternStep(page);
-    Refresh();
+    if (!MakePicture())
+        return;
+    // Put on the screen at once: a paint request would cost the toolkit's
+    // whole frame twenty times a second while the program is otherwise idle.
+    QV::RenderSurface& picture = m_picture.GetSurface();
+    const RECT& rect = picture.GetRect();
+    if (!QV::ShowOnOwnNativeWindow(*this, picture.GetRow(0), rect.right - rect.left, rect.bottom - rect.top,
+                                   rect.right - rect.left))
+        Refresh();
+}
+
+bool CLogoWindow::MakePicture()
+{
+    const wxSize client = GetClientSize();
+    const RECT rect{0, 0, std::max(client.x, 1), std::max(client.y, 1)};
+    const RECT& made = m_picture.GetRect();
+    if (!m_picture.GetSurface().HasPixels() || made.right != rect.right || made.bottom != rect.bottom) {
+        if (!m_picture.Create(rect, nullptr))
+            return false;
+    }
+    Paint(m_picture);
+    return true;
 }
 
 void CLogoWindow::ThumbnailingStarted()
@@ -83,12 +105,17 @@ void CLogoWindow::Paint(QV::CRender& render)
     const RECT client = render.GetRect();
     const QV::Page page = m_logo.GetFirstPage();
     render.StretchPage(page.GetRect(), client, page);
-    if (m_icon.GetImageCount() > 0)
-        QV::DrawImageListImage(m_icon, 0, render, (client.left + client.right) / 2 - kIconSize / 2,
-                               (client.top + client.bottom) / 2 - kIconSize / 2);
+    if (m_icon.IsOk())
+        QV::DrawListPicture(m_icon, render, (client.left + client.right) / 2 - kIconSize / 2,
+                            (client.top + client.bottom) / 2 - kIconSize / 2);
 }
 
 void CLogoWindow::OnPaint(wxPaintEvent&)
 {
-    QV::PaintClient(*this, [this](QV::CRender& render) { Paint(render); });
+    wxPaintDC dc(this);
+    if (!MakePicture())
+        return;
+    QV::RenderSurface& picture = m_picture.GetSurface();
+    const RECT& rect = picture.GetRect();
+    QV::WxDrawTarget(dc).BitBlt(rect, picture.GetRow(0), rect.right - rect.left);
 }

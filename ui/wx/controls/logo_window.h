@@ -5,15 +5,12 @@
 // when thumbnailing starts and ends. UI thread only.
 #pragma once
 
-#include <wx/imaglist.h>
+#include <wx/image.h>
 #include <wx/window.h>
 
 #include "imaging/image.h"
+#include "imaging/render.h"
 #include "ui/logo_animation.h"
-
-namespace QV {
-class CRender;
-}
 
 class CLogoWindow : public wxWindow {
 public:
@@ -28,7 +25,9 @@ public:
                 QV::LogoAnimation& animation = QV::LogoAnimation::Shared());
 
     // One step while the window is shown: the fade moves when it has a speed,
-    // the pattern moves always, and the window is redrawn. Nothing while hidden.
+    // the pattern moves always, and the window shows the new picture (put
+    // straight onto its own native window where it can be, else through a
+    // paint of its own rectangle alone). Nothing while hidden.
     void Animate();
     // A thumbnailing run starts: fade in (unless already busy).
     void ThumbnailingStarted();
@@ -39,18 +38,26 @@ public:
     bool IsBusy() const { return m_busy; }
     bool IsTracking() const { return m_tracking; }
     const QV::Image& GetLogo() const { return m_logo; }
+    // The picture the window shows, of its client size.
+    QV::RenderSurface& GetPicture() { return m_picture.GetSurface(); }
 
     // The page stretched over the client area, the icon in its centre.
     void Paint(QV::CRender& render);
 
 private:
+    // The picture made afresh from the page, of the client size. False when
+    // it cannot be made.
+    bool MakePicture();
     void OnPaint(wxPaintEvent& event);
     void OnMouseMove(wxMouseEvent& event);
     void OnMouseLeave(wxMouseEvent& event);
 
     QV::LogoAnimation& m_animation;
     QV::Image m_logo;
-    wxImageList m_icon;
+    // The program's icon, taken out of the theme once.
+    wxImage m_icon;
+    // What the window shows: kept from step to step and written over whole.
+    QV::CRender m_picture;
     int m_fadeSpeed = 0;
     bool m_busy = false;
     // The mouse is over the logo: its leaving is awaited.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <gtk/gtk.h>
 #include <wx/frame.h>
+#include <wx/panel.h>
 
 #include "base/wx/drawn_window.h"
 #include "base/wx/save_screenshot.h"
@@ -24,11 +26,21 @@ protected:
     }
     void TearDown() override { frame->Destroy(); }
 
-    void Mouse(wxEventType type)
+    void Mouse(wxEventType type, CLogoWindow* onto = nullptr)
     {
         wxMouseEvent event(type);
         event.SetPosition(wxPoint(10, 10));
-        logo->GetEventHandler()->ProcessEvent(event);
+        (onto != nullptr ? onto : logo)->GetEventHandler()->ProcessEvent(event);
+    }
+    // A logo that keeps the size it is made with (on a panel, which the
+    // frame stretches instead): one pixel of its picture for each of its page.
+    CLogoWindow* UnstretchedLogo()
+    {
+        auto* panel = new wxPanel(frame);
+        auto* made = new CLogoWindow(panel, wxID_ANY, wxPoint(0, 0), wxSize(64, 40), animation);
+        frame->SendSizeEvent();
+        EXPECT_TRUE(QV::Test::WaitFor([&] { return made->IsShownOnScreen(); }));
+        return made;
     }
     // Animates until the fade stands still; the number of steps.
     int FadeToRest()
@@ -140,6 +152,64 @@ TEST_F(CLogoWindowTest, ShowsGreyAtRestAndColoursOnceTheMouseFadesThemIn)
     const QV::Test::DrawnWindow fading = QV::Test::DrawWindow(*logo);
     EXPECT_GT(colouredInCorner(fading), (fading.width / 4) * (fading.height / 4) / 2);
     QV::Test::SaveScreenshot(*logo, "logo.png");
+}
+
+// What the window shows is its page through the palette of the current
+// level, pixel for pixel, with the icon laid over the middle.
+TEST_F(CLogoWindowTest, ShowsItsPageThroughThePaletteOfTheLevel)
+{
+    CLogoWindow* shown = UnstretchedLogo();
+    Mouse(wxEVT_MOTION, shown);
+    for (int i = 0; i < 3; ++i)
+        shown->Animate();
+    ASSERT_EQ(animation.GetLevel(), 6);
+    const QV::Page page = shown->GetLogo().GetFirstPage();
+    QV::RenderSurface& picture = shown->GetPicture();
+    ASSERT_EQ(picture.GetRect().right, 64);
+    ASSERT_EQ(picture.GetRect().bottom, 40);
+    const std::array<uint32_t, 256>& palette = QV::LogoAnimation::Palette(6);
+    int differing = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool underIcon = x >= 24 && x < 40 && y >= 12 && y < 28;
+            if (!underIcon && (picture.GetRow(y)[x] & 0xFFFFFF) != palette[page.GetRow(y)[x]])
+                ++differing;
+        }
+    EXPECT_EQ(differing, 0);
+}
+
+// A paint shows the picture of the last step, stretched over a window larger
+// than the page.
+TEST_F(CLogoWindowTest, PaintsThePictureOfTheLastStep)
+{
+    logo->Animate();
+    const QV::Test::DrawnWindow drawn = QV::Test::DrawWindow(*logo);
+    QV::RenderSurface& picture = logo->GetPicture();
+    ASSERT_EQ(picture.GetRect().right, drawn.width);
+    ASSERT_EQ(picture.GetRect().bottom, drawn.height);
+    int differing = 0;
+    for (int y = 0; y < drawn.height; ++y)
+        for (int x = 0; x < drawn.width; ++x)
+            differing += drawn.At(x, y) == (picture.GetRow(y)[x] & 0xFFFFFF) ? 0 : 1;
+    EXPECT_EQ(differing, 0);
+}
+
+// A step puts the picture straight onto the logo's own window: it leaves
+// nothing there to repaint.
+TEST_F(CLogoWindowTest, AStepLeavesNothingToRepaint)
+{
+    GdkWindow* own = logo->GTKGetDrawingWindow();
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(gdk_window_has_native(own));
+    // Whatever showing the frame left to paint is taken away first.
+    if (cairo_region_t* pending = gdk_window_get_update_area(own))
+        cairo_region_destroy(pending);
+    for (int i = 0; i < 3; ++i)
+        logo->Animate();
+    cairo_region_t* pending = gdk_window_get_update_area(own);
+    EXPECT_TRUE(pending == nullptr || cairo_region_is_empty(pending));
+    if (pending != nullptr)
+        cairo_region_destroy(pending);
 }
 
 } // namespace
