@@ -95,7 +95,16 @@ public:
 } // namespace
 
 CMainFrame::CMainFrame(std::wstring commandLine, bool autoRun, StateFactory makeState, ContentFactory makeContent)
-    : m_commandLine(std::move(commandLine)), m_autoRun(autoRun), m_makeContent(std::move(makeContent)), m_timer(this)
+    : m_commandLine(std::move(commandLine)), m_autoRun(autoRun), m_makeContent(std::move(makeContent)),
+      m_timer([this] {
+          // Called from the main loop itself, not through the toolkit's
+          // events: a failure goes where the events' failures go.
+          try {
+              Tick();
+          } catch (...) {
+              wxEvtHandler::WXConsumeException();
+          }
+      })
 {
     m_state = makeState ? makeState(*this) : std::make_unique<ApplicationState>(*this);
     m_decodeAndScale = new QV::RefObj<DecodeAndScaleThread>(*this, m_state->GetWorkerPosts(),
@@ -285,7 +294,6 @@ void CMainFrame::CreateParts()
     }
 
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); }, m_timer.GetId());
     Bind(wxEVT_SIZE, &CMainFrame::OnSize, this);
     Bind(wxEVT_MOVE, &CMainFrame::OnMove, this);
     Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
@@ -770,6 +778,9 @@ void CMainFrame::Tick()
     m_content->OnIdle();
     if (ViewBase* view = GetActiveView())
         view->OnIdle();
+    // The toolkit's idle pass, which brings them up to date after every
+    // other event, does not follow the ticks of this clock.
+    UpdateCommandStates();
 }
 
 void CMainFrame::OnSize(wxSizeEvent& event)

@@ -13,7 +13,6 @@
 
 #include <wx/frame.h>
 #include <wx/splitter.h>
-#include <wx/timer.h>
 
 #include "base/coupling.h"
 #include "base/process_globals.h"
@@ -25,6 +24,7 @@
 #include "mainframe/frame/frame_content.h"
 #include "mainframe/frame/window_placement.h"
 #include "mainframe/views/view_switch.h"
+#include "platform/periodic_timer.h"
 
 class CLogoWindow;
 class CSkinedStatusBarCtrl;
@@ -94,7 +94,8 @@ public:
     // for no width or a position of 0.
     static int ProportionalPosition(int sash, int width);
     // What the 50 ms timer does: only while the window is shown, the Control
-    // key's state and the active view's idle slot.
+    // key's state, the logo, the active view's idle slot, and then the
+    // commands' states (the toolbars follow what the tick changed).
     void Tick();
     int GetStoredSplitterPos() const { return m_splitterPos; }
     WindowPlacement GetPlacement() const;
@@ -278,7 +279,7 @@ private:
     TestView* m_selfTestView = nullptr;
     wxWindow* m_treePane = nullptr;
     wxWindow* m_viewPane = nullptr;
-    wxTimer m_timer;
+    QV::Platform::PeriodicTimer m_timer;
     int m_splitterPos = kDefaultSplitterPos;
     bool m_fullScreen = false;
     bool m_workersStarted = false;

@@ -407,6 +407,22 @@ TEST_F(CMainFrameCommandsTest, EachViewShowsItsToolbarAndTheToolbarsFollowTheSta
     EXPECT_FALSE(main->IsButtonEnabled(40047));
 }
 
+// The toolkit's idle pass does not follow the window's clock: a tick brings
+// the toolbars up to date itself.
+TEST_F(CMainFrameCommandsTest, ATickBringsTheToolbarsUpToDate)
+{
+    RecordingToolbar toolbar;
+    frame->AddUpdateToolbar(toolbar);
+    frame->UpdateCommandStates();
+    toolbar.states.clear();
+    // An image command that the normal view does not map yet.
+    frame->GetNormalView().GetCommandMap().Register<RecordingCommand>(40047);
+    frame->Tick();
+    ASSERT_EQ(toolbar.states.count(40047), 1U);
+    EXPECT_TRUE(toolbar.Enabled(40047));
+    frame->RemoveUpdateToolbar(toolbar);
+}
+
 TEST_F(CMainFrameCommandsTest, TheKeyboardShortcutCommandStoresTranslatesAndShowsTheEditedTable)
 {
     for (const int answer : {CAcceleratorListDlg::IDCANCEL, CAcceleratorListDlg::IDOK}) {
