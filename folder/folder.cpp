@@ -18,6 +18,13 @@
 namespace QV {
 namespace {
 
+// An image item whose thumbnail has pages to step through.
+bool IsAnimatedItem(const FolderItem& item)
+{
+    return item.IsImage() && !item.IsFolder() && (item.m_image->Flags & ImageFlagAnimated) != 0 &&
+           item.m_image->Pages.size() >= 2;
+}
+
 // What every selected item must allow for the selection's commands.
 constexpr DWORD kSelectionAttributes =
     SFGAO_CANCOPY | SFGAO_CANMOVE | SFGAO_CANRENAME | SFGAO_CANDELETE | SFGAO_HASPROPSHEET | SFGAO_READONLY;
@@ -445,11 +452,7 @@ bool Folder::ItemNeedsLoading(int index)
 bool Folder::IsItemAnimated(int index)
 {
     CAutoLock lock(m_lock);
-    if (!IsIndexValid(index))
-        return false;
-    const FolderItem& item = *m_items[index];
-    return item.IsImage() && !item.IsFolder() && (item.m_image->Flags & ImageFlagAnimated) != 0 &&
-           item.m_image->Pages.size() >= 2;
+    return IsIndexValid(index) && IsAnimatedItem(*m_items[index]);
 }
 
 bool Folder::AdvanceAnimation(int index)
@@ -474,8 +477,9 @@ std::vector<int> Folder::AdvanceAnimations()
 {
     CAutoLock lock(m_lock);
     std::vector<int> stepped;
+    // Every tick, over every item: the test without taking the lock again.
     for (int i = 0; i < static_cast<int>(m_items.size()); ++i)
-        if (IsItemAnimated(i) && AdvanceAnimation(i))
+        if (IsAnimatedItem(*m_items[i]) && AdvanceAnimation(i))
             stepped.push_back(i);
     return stepped;
 }

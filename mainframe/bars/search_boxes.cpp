@@ -85,10 +85,18 @@ QV::SearchCriteria SearchBoxes::GetSearchFilter() const
 
 bool SearchBoxes::HasFilterText() const
 {
-    return m_settings.SearchByDate || !m_searchEdit->GetValue().empty();
+    // Asked after every tick: the length alone, not a copy of the text.
+    return m_settings.SearchByDate || !m_searchEdit->IsEmpty();
 }
 
-std::wstring SearchBoxes::GetTagText() const { return TagOfTagBoxText(m_tagBox->GetValue().ToStdWstring()); }
+std::wstring SearchBoxes::GetTagText() const
+{
+    // Asked after every tick (commands enabled by a tag): an empty box is
+    // answered without a copy of its text.
+    if (m_tagBox->IsTextEmpty())
+        return std::wstring();
+    return TagOfTagBoxText(m_tagBox->GetValue().ToStdWstring());
+}
 
 void SearchBoxes::RunSearch() { m_folders.Search(FolderState::SearchOpenFolder, GetSearchFilter()); }
 

@@ -3,6 +3,7 @@
 #include <wx/app.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -243,7 +244,10 @@ public:
 template <class View>
 class CommandScale : public CommandBase<View> {
 public:
-    CommandScale(View& view, const wchar_t* text) : CommandBase<View>(view), m_text(text) {}
+    CommandScale(View& view, const wchar_t* text)
+        : CommandBase<View>(view), m_text(text), m_foldedText(QV::Platform::FoldCase(m_text))
+    {
+    }
     void Invoke() override
     {
         CImageWindowBase* window = FilterImageWindow(this->m_owner);
@@ -257,11 +261,21 @@ public:
     // exists), in any letter case.
     bool IsChecked() override
     {
-        return QV::Platform::FoldCase(this->m_owner.GetScaleText()) == QV::Platform::FoldCase(m_text);
+        // Asked after every tick: folded again only when the scale changed.
+        std::wstring scale = this->m_owner.GetScaleText();
+        if (scale != m_lastScale) {
+            m_lastChecked = QV::Platform::FoldCase(scale) == m_foldedText;
+            m_lastScale = std::move(scale);
+        }
+        return m_lastChecked;
     }
 
 private:
     std::wstring m_text;
+    std::wstring m_foldedText;
+    // The scale last asked about and the answer for it.
+    std::optional<std::wstring> m_lastScale;
+    bool m_lastChecked = false;
 };
 
 template <class View>
