@@ -29,59 +29,8 @@ import sys
 import tempfile
 import time
 
-
-def log(text):
-    print(text, flush=True)
-
-
-class Display:
-    """Xvfb and openbox on display :N for the whole benchmark."""
-
-    def __init__(self, number):
-        self.name = f":{number}"
-        self.xvfb = subprocess.Popen(["Xvfb", self.name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
-        while not os.path.exists(f"/tmp/.X11-unix/X{number}"):
-            if time.monotonic() > deadline or self.xvfb.poll() is not None:
-                raise RuntimeError(f"Xvfb did not start on {self.name}")
-            time.sleep(0.1)
-        self.wm = subprocess.Popen(["openbox"], env=dict(os.environ, DISPLAY=self.name),
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(1)
-
-    def close(self):
-        for process in (self.wm, self.xvfb):
-            process.terminate()
-            try:
-                process.wait(5)
-            except subprocess.TimeoutExpired:
-                process.kill()
-
-
-def fresh_home(parent):
-    home = tempfile.mkdtemp(prefix="home-", dir=parent)
-    for sub in (".config", ".cache", ".local/share"):
-        os.makedirs(os.path.join(home, sub))
-    return home
-
-
-def environment(display, home):
-    env = dict(os.environ, DISPLAY=display.name, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-               XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_DATA_HOME=os.path.join(home, ".local", "share"))
-    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
-    return env
-
-
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
-def load_average():
-    with open("/proc/loadavg") as average:
-        return " ".join(average.read().split()[:3])
+# The display, the fresh homes and the CPU time are the program benchmark's.
+from program_bench import Display, cpu_seconds, environment, fresh_home, load_average, log
 
 
 def make_folder(folder, count):
@@ -105,7 +54,7 @@ def settle(pid, at_least, limit):
 
 
 def measure_idle(args, display, command, folder):
-    home = fresh_home(args.work)
+    home = fresh_home(args.work, os.path.basename(command[0]))
     env = environment(display, home)
     program = subprocess.Popen(["taskset", "-c", args.cores] + command + [folder], env=env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
