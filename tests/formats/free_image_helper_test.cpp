@@ -216,7 +216,9 @@ TEST_F(FreeImageHelperTest, ThreadsDecodeAtOnceAmongCrashingFiles)
 // read with the size named, and the helper that was sending it is not reused.
 TEST_F(FreeImageHelperTest, ThePixelBudgetHoldsForWhatTheHelperSends)
 {
-    QV::SetFreeImageHelper(QV_FAULTY_HELPER);
+    // Only the budget is shown here: the helper has ample time for the large
+    // picture, which a sanitised build on a loaded machine decodes slowly.
+    QV::SetFreeImageHelper(QV_FAULTY_HELPER, FaultLimits(kAmpleMemory, kAmpleCpu, kAmpleTime));
     // 67.24 MP: just over the thumbnail budget, within the viewer's.
     QV::Platform::FreeImageBitmap bitmap(FreeImage_Allocate(8200, 8200, 8));
     ASSERT_TRUE(bitmap);
