@@ -38,11 +38,14 @@ void ActOnFaultMarks(const QV::HelperRequest& request)
     }
     if (Marked(request, "QV-FAULT-ALLOCATE")) {
         // Stopped at 1 GiB where no limit applies (a sanitised build has none),
-        // so that a test cannot take the machine's memory.
+        // so that a test cannot take the machine's memory. The blocks are
+        // not filled: the address-space limit refuses the allocation itself,
+        // and where there is none, faulting in a gigabyte only makes other
+        // decodes on the machine wait.
         std::vector<char*> blocks;
         for (int n = 0; n < 16; ++n) {
             char* block = new char[64 << 20];
-            std::memset(block, 1, 64 << 20);
+            block[0] = 1;
             blocks.push_back(block);
         }
         throw std::bad_alloc();
