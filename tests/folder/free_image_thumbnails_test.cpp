@@ -3,6 +3,7 @@
 // pass ends and every good file has its thumbnail.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <string>
@@ -32,6 +33,10 @@ protected:
         coupling.state = state.get();
         FreeImageHelperLimits limits;
         limits.memoryBytes = uint64_t{512} << 20;
+        // The time limits are not what these tests show: ample, so that a
+        // good file is never cut short on a loaded machine or a sanitised build.
+        limits.cpuSecondsPerFile = 600;
+        limits.timeOut = std::chrono::minutes(2);
         SetFreeImageHelper(QV_FAULTY_HELPER, limits);
     }
     ~DecodeThumbsThreadFreeImageTest() override
