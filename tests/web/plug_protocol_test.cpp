@@ -242,6 +242,7 @@ TEST_F(CPlugProtocolTest, ReadIsPendingUntilBytesAreQueuedAndEndsAfterTheLast)
     EXPECT_EQ(ReadAll(), "gated");
     EXPECT_EQ(protocol->Read(out, sizeof out, read), S_FALSE);
     EXPECT_EQ(read, 0u);
+    protocol->Terminate(0);
 }
 
 TEST_F(CPlugProtocolTest, AddressesOutsideTheSchemeAreRefused)

@@ -70,6 +70,8 @@ protected:
             if (result != S_OK)
                 break;
         }
+        // The request ends as a web view ends it: the buffer lets the protocol go.
+        protocol->Terminate(0);
         return answer;
     }
 
