@@ -271,8 +271,9 @@ TEST_F(FolderWindowImplTest, ResultsArrivingInAnEmptiedListAreLaidOutAndReachabl
         ctrl.RedrawLoadedThumbnails();
         const QV::FolderGeometry& geometry = ctrl.Geometry();
         // The matrix fits every cell into the window; the others scroll.
-        if (layout != QV::kFolderLayoutMatrix)
+        if (layout != QV::kFolderLayoutMatrix) {
             EXPECT_GT(geometry.scroll.extent.cy, 300);
+        }
         EXPECT_GE(geometry.scroll.extent.cy, ctrl.ClientCell(kResults - 1).bottom);
         // End shows the last result (the window answers the document's focus event).
         ctrl.OnKeyDown(35, 0);

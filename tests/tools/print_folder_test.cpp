@@ -241,8 +241,9 @@ TEST_F(CPrintFolderTest, FooterAndPageNumbersShareTheLineOrTakeItsMiddle)
         ASSERT_GT(Width(text), 0);
         EXPECT_EQ(text.left < printable.left + 8, c.touchesLeft) << text.left;
         EXPECT_EQ(text.right > printable.right - 8, c.touchesRight) << text.right;
-        if (!c.touchesLeft)
+        if (!c.touchesLeft) {
             EXPECT_NEAR(text.left - printable.left, printable.right - text.right, 3);
+        }
     }
 }
 

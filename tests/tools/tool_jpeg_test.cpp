@@ -135,8 +135,9 @@ TEST_F(CToolJpegTest, GreyscaleKeepsTheLuminanceOfColourAndChangesNothingElse)
         const fx::Coefficients after = fx::ReadCoefficients(Read("a.jpg"));
         ASSERT_EQ(after.components.size(), c.components);
         EXPECT_TRUE(after.components[0] == before.components[0]) << "the luminance as it was";
-        if (c.components == before.components.size())
+        if (c.components == before.components.size()) {
             EXPECT_TRUE(after.components == before.components);
+        }
     }
 }
 
