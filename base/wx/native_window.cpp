@@ -57,18 +57,31 @@ bool HasRgb24Layout(GdkVisual* visual)
 
 } // namespace
 
-bool ShowOnOwnNativeWindow(wxWindow& window, const uint32_t* pixels, int width, int height, std::ptrdiff_t stride)
+NativeWindowPicture::~NativeWindowPicture()
+{
+    if (m_gc != nullptr)
+        XFreeGC(m_display, m_gc);
+}
+
+bool NativeWindowPicture::Show(wxWindow& window, const uint32_t* pixels, int width, int height, std::ptrdiff_t stride)
 {
     GdkWindow* own = window.GTKGetDrawingWindow();
-    if (own == nullptr || !GDK_IS_X11_WINDOW(own) || !gdk_window_has_native(own) ||
+    if (own == nullptr || !GDK_IS_X11_WINDOW(own) || gdk_window_is_destroyed(own) || !gdk_window_has_native(own) ||
         gdk_window_get_scale_factor(own) != 1 || width <= 0 || height <= 0)
         return false;
     GdkVisual* visual = gdk_window_get_visual(own);
     if (visual == nullptr || !HasRgb24Layout(visual))
         return false;
-    GdkDisplay* gdkDisplay = gdk_window_get_display(own);
-    Display* display = gdk_x11_display_get_xdisplay(gdkDisplay);
+    Display* display = gdk_x11_display_get_xdisplay(gdk_window_get_display(own));
     const Window xid = gdk_x11_window_get_xid(own);
+    const int depth = gdk_visual_get_depth(visual);
+    if (m_gc == nullptr || m_display != display || m_depth != depth) {
+        if (m_gc != nullptr)
+            XFreeGC(m_display, m_gc);
+        m_gc = XCreateGC(display, xid, 0, nullptr);
+        m_display = display;
+        m_depth = depth;
+    }
 
     XImage image{};
     image.width = width;
@@ -81,7 +94,7 @@ bool ShowOnOwnNativeWindow(wxWindow& window, const uint32_t* pixels, int width, 
     image.bitmap_unit = 32;
     image.bitmap_bit_order = image.byte_order;
     image.bitmap_pad = 32;
-    image.depth = gdk_visual_get_depth(visual);
+    image.depth = depth;
     image.bytes_per_line = static_cast<int>(stride * 4);
     image.bits_per_pixel = 32;
     image.red_mask = 0xFF0000;
@@ -89,21 +102,22 @@ bool ShowOnOwnNativeWindow(wxWindow& window, const uint32_t* pixels, int width, 
     image.blue_mask = 0xFF;
     if (XInitImage(&image) == 0)
         return false;
-    // The window may go between the request and the server's answer (its
-    // owner destroyed): the error is the server's to report, not a fault.
-    gdk_x11_display_error_trap_push(gdkDisplay);
-    GC gc = XCreateGC(display, xid, 0, nullptr);
-    XPutImage(display, xid, gc, &image, 0, 0, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    XFreeGC(display, gc);
-    // Sent now, not at the toolkit's next flush: the picture is due now.
-    XFlush(display);
-    gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
+    // No error trap: the window is this program's own, realised and not
+    // destroyed, so the request cannot fail on it, as the toolkit's own
+    // drawing into its windows cannot. (The toolkit keeps an ignored trap
+    // until the server has answered a later request, which while nothing else
+    // happens is never: one trap a picture piled up, and each new one walked
+    // them all.) No flush either: flushing Xlib also reads the socket twice,
+    // and the main loop flushes before it waits, right after this tick.
+    XPutImage(display, xid, m_gc, &image, 0, 0, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
     return true;
 }
 
 #else
 
-bool ShowOnOwnNativeWindow(wxWindow&, const uint32_t*, int, int, std::ptrdiff_t)
+NativeWindowPicture::~NativeWindowPicture() = default;
+
+bool NativeWindowPicture::Show(wxWindow&, const uint32_t*, int, int, std::ptrdiff_t)
 {
     return false;
 }

@@ -8,6 +8,9 @@
 #include <cstdint>
 
 class wxWindow;
+// Xlib's display and graphics context, kept opaque here.
+struct _XDisplay;
+struct _XGC;
 
 namespace QV {
 
@@ -16,16 +19,33 @@ namespace QV {
 // no such windows.
 void GiveOwnNativeWindow(wxWindow& window);
 
-// Puts a picture onto the window's own native window now, outside the
-// toolkit's paint cycle: one request to the X server, with no paint of the
-// toolkit, no drawing context and no round trip. For a window whose picture
-// changes many times a second while nothing else happens (an animation): a
-// paint request there costs the toolkit's whole frame each time. The pixels
-// are 0x00RRGGBB (cairo's RGB24), rows top-down and `stride` pixels apart,
-// drawn at the client area's top-left corner. False when it cannot be done
-// so: no X display, the window not realised or without a native window of
-// its own, a scaled display, or a visual of another pixel layout; the
-// caller then asks for a paint.
-bool ShowOnOwnNativeWindow(wxWindow& window, const uint32_t* pixels, int width, int height, std::ptrdiff_t stride);
+// Puts pictures onto a window's own native window, outside the toolkit's
+// paint cycle: one request to the X server each, with no paint of the
+// toolkit, no drawing context of the toolkit and no round trip. For a window
+// whose picture changes many times a second while nothing else happens (an
+// animation): a paint request there costs the toolkit's whole frame each
+// time. Keeps the X graphics context from one picture to the next. UI thread
+// only; made and destroyed while the toolkit's display is open.
+class NativeWindowPicture {
+public:
+    NativeWindowPicture() = default;
+    ~NativeWindowPicture();
+    NativeWindowPicture(const NativeWindowPicture&) = delete;
+    NativeWindowPicture& operator=(const NativeWindowPicture&) = delete;
+
+    // Puts the pixels, 0x00RRGGBB (cairo's RGB24), rows top-down and `stride`
+    // pixels apart, at the client area's top-left corner. The request leaves
+    // with the toolkit's next flush, which its main loop makes before it
+    // waits again. False when it cannot be done so: no X display, the window
+    // not realised or without a native window of its own, a scaled display,
+    // or a visual of another pixel layout; the caller then asks for a paint.
+    bool Show(wxWindow& window, const uint32_t* pixels, int width, int height, std::ptrdiff_t stride);
+
+private:
+    _XDisplay* m_display = nullptr;
+    _XGC* m_gc = nullptr;
+    // The depth the context was made for: it draws on any window of it.
+    int m_depth = 0;
+};
 
 } // namespace QV

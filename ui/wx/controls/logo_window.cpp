@@ -6,7 +6,6 @@
 
 #include <wx/dcclient.h>
 
-#include "base/wx/native_window.h"
 #include "imaging/wx/image_list_draw.h"
 #include "imaging/wx/wx_draw_target.h"
 
@@ -52,8 +51,8 @@ void CLogoWindow::Animate()
     // whole frame twenty times a second while the program is otherwise idle.
     QV::RenderSurface& picture = m_picture.GetSurface();
     const RECT& rect = picture.GetRect();
-    if (!QV::ShowOnOwnNativeWindow(*this, picture.GetRow(0), rect.right - rect.left, rect.bottom - rect.top,
-                                   rect.right - rect.left))
+    if (!m_onScreen.Show(*this, picture.GetRow(0), rect.right - rect.left, rect.bottom - rect.top,
+                         rect.right - rect.left))
         Refresh();
 }
 

@@ -8,6 +8,7 @@
 #include <wx/image.h>
 #include <wx/window.h>
 
+#include "base/wx/native_window.h"
 #include "imaging/image.h"
 #include "imaging/render.h"
 #include "ui/logo_animation.h"
@@ -58,6 +59,8 @@ private:
     wxImage m_icon;
     // What the window shows: kept from step to step and written over whole.
     QV::CRender m_picture;
+    // Puts it straight onto the window's own native window.
+    QV::NativeWindowPicture m_onScreen;
     int m_fadeSpeed = 0;
     bool m_busy = false;
     // The mouse is over the logo: its leaving is awaited.

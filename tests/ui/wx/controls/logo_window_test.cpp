@@ -12,6 +12,10 @@
 #include "base/wx/wait_for.h"
 #include "imaging/render.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
+
 namespace {
 
 class CLogoWindowTest : public ::testing::Test {
@@ -210,6 +214,33 @@ TEST_F(CLogoWindowTest, AStepLeavesNothingToRepaint)
     EXPECT_TRUE(pending == nullptr || cairo_region_is_empty(pending));
     if (pending != nullptr)
         cairo_region_destroy(pending);
+}
+
+// Each step's picture is on the logo's own window as the X server holds it,
+// the second step's too (drawn with what the first kept).
+TEST_F(CLogoWindowTest, EachStepsPictureIsOnTheLogosOwnWindow)
+{
+    GdkWindow* own = logo->GTKGetDrawingWindow();
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(GDK_IS_X11_WINDOW(own));
+    Display* display = gdk_x11_display_get_xdisplay(gdk_window_get_display(own));
+    const Window xid = gdk_x11_window_get_xid(own);
+    for (int step = 0; step < 2; ++step) {
+        logo->Animate();
+        QV::RenderSurface& picture = logo->GetPicture();
+        const int width = picture.GetRect().right;
+        const int height = picture.GetRect().bottom;
+        // A request with a reply: what the step sent is on its way first.
+        XImage* shown = XGetImage(display, xid, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                  AllPlanes, ZPixmap);
+        ASSERT_NE(shown, nullptr);
+        int differing = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                differing += (XGetPixel(shown, x, y) & 0xFFFFFF) == (picture.GetRow(y)[x] & 0xFFFFFF) ? 0 : 1;
+        XDestroyImage(shown);
+        EXPECT_EQ(differing, 0) << "step " << step;
+    }
 }
 
 } // namespace
