@@ -182,7 +182,7 @@ void DecodeThumbsThread::Run()
     FolderState& document = m_folderState;
     // Lives as long as the thread; its end saves the loaders' settings.
     CLoadAny loader(m_registry);
-    ThumbnailDecoders decoders(m_registry, m_decoderCount.load());
+    ThumbnailDecoders decoders(m_registry, m_decoderCount.load(), [this] { return MayStartDecodes(); });
     // The first pass needs no wake.
     uint32_t generation = m_generation.load();
     while (!IsStopRequested()) {
@@ -247,25 +247,37 @@ void DecodeThumbsThread::LoadItems(Folder& folder, ThumbnailDecoders& decoders, 
     for (;;) {
         const bool goOn = !m_cancel && !IsStopRequested();
         const bool paused = m_paused.load();
+        // The jobs waiting for a decoder have not started: a pause or a cancel
+        // takes them back, so that it holds once the decodes under way end.
+        // (A decoder that comes to one first skips it: MayStartDecodes.)
+        if (!goOn || paused) {
+            for (const std::unique_ptr<ThumbnailJob>& waiting : decoders.TakeBackWaiting())
+                GiveBack(folder, *waiting);
+        }
         // Held once the decodes begun before the pause are handed back.
         m_heldByPause = goOn && paused && decoders.GetBusy() == 0;
         if (goOn && !paused) {
-            // Every free decoder gets the next item in the folder's order.
-            while (decoders.HasFreeDecoder()) {
+            // The decoders get the next items in the folder's order, each one
+            // for its thread and the jobs that wait ahead.
+            while (decoders.HasRoom()) {
                 RefPtr<FolderItem> item = folder.GetNextItemToLoad();
                 if (item.IsNull())
                     break;
                 auto job = std::make_unique<ThumbnailJob>(item, m_cache, size);
                 job->job.m_status = &status;
+                job->scanPosition = folder.GetScanPosition();
                 bool begun = false;
                 {
                     CAutoLock lock(folder.GetLock());
                     begun = item->BeginLoad(job->job);
                 }
-                if (begun)
+                if (begun) {
+                    job->order = ++m_jobsBegun;
+                    m_earliestGivenBack = UINT64_MAX;
                     decoders.Decode(std::move(job));
-                else
+                } else {
                     folder.ItemLoaded(job->job, item);
+                }
             }
         }
         // Nothing left to load, or the pass was left, and nothing decoding.
@@ -279,6 +291,10 @@ void DecodeThumbsThread::LoadItems(Folder& folder, ThumbnailDecoders& decoders, 
 
 void DecodeThumbsThread::HandBack(Folder& folder, const ThumbnailJob& done)
 {
+    if (done.skipped) {
+        GiveBack(folder, done);
+        return;
+    }
     if (done.error)
         std::rethrow_exception(done.error);
     // A decode that the cancel cut short made nothing: its item is no longer
@@ -293,6 +309,19 @@ void DecodeThumbsThread::HandBack(Folder& folder, const ThumbnailJob& done)
     }
     if (ProgressDue() && m_owner != nullptr)
         m_owner->PostThumbnailProgress();
+}
+
+void DecodeThumbsThread::GiveBack(Folder& folder, const ThumbnailJob& unrun)
+{
+    CAutoLock lock(folder.GetLock());
+    if (unrun.job.m_item.m_serialNumber != unrun.item->m_serialNumber)
+        return;
+    unrun.item->SetFlags(FolderItem::LoadPending, 0);
+    // A pass that is left has no order to keep.
+    if (!m_cancel && !IsStopRequested() && unrun.order < m_earliestGivenBack) {
+        m_earliestGivenBack = unrun.order;
+        folder.SetScanPosition(unrun.scanPosition);
+    }
 }
 
 void DecodeThumbsThread::TakeBackEveryDecode(Folder& folder, ThumbnailDecoders& decoders,

@@ -65,7 +65,8 @@ public:
     // The running pass was cancelled (or belongs to an older job generation).
     bool IsCancelled() const { return m_cancel; }
     // While paused, a thumbnail pass waits where it is: it begins no further
-    // item, and the decodes under way end and are handed back.
+    // item, the items waiting for a decoder go back to the folder undecoded,
+    // and the decodes under way end and are handed back.
     void SetPaused(bool paused) { m_paused = paused; }
     bool IsPaused() const { return m_paused; }
     // True while a pass waits where it is because the worker is paused, with
@@ -94,13 +95,19 @@ protected:
 
 private:
     void ThumbnailPass(QV::Folder& folder, QV::ThumbnailDecoders& decoders);
-    // The pass's loop: gives each free decoder the folder's next item and
-    // hands back what they have done, until nothing is left to load or the
-    // pass is left.
+    // The pass's loop: keeps the decoders supplied with the folder's next
+    // items and hands back what they have done, until nothing is left to load
+    // or the pass is left.
     void LoadItems(QV::Folder& folder, QV::ThumbnailDecoders& decoders, QV::IStatus& status, SIZE size);
     // A finished job goes back to the folder; what its decode let out is
     // raised here.
     void HandBack(QV::Folder& folder, const QV::ThumbnailJob& done);
+    // A job begun and never run: its item needs loading again, and the scan
+    // goes back to the earliest such item, so that the order stays the
+    // worker's when a paused pass goes on.
+    void GiveBack(QV::Folder& folder, const QV::ThumbnailJob& unrun);
+    // The decoders may start a job they take: the pass goes on and is not paused.
+    bool MayStartDecodes() const { return !m_cancel && !m_paused && !IsStopRequested(); }
     // Waits for the decodes under way and hands them back; what they let out
     // is noted as failures of the pass.
     void TakeBackEveryDecode(QV::Folder& folder, QV::ThumbnailDecoders& decoders, std::exception_ptr& escaped);
@@ -139,6 +146,10 @@ private:
     std::atomic<bool> m_waitingForWake{false};
     std::atomic<unsigned> m_waitsForWake{0};
     DWORD m_nextProgressTick = 0;
+    // The jobs the worker has begun, and the order of the earliest one given
+    // back unrun since it last began one (none: the largest value).
+    uint64_t m_jobsBegun = 0;
+    uint64_t m_earliestGivenBack = UINT64_MAX;
     std::atomic<bool> m_cancel{false};
     IWorkerPosts* m_owner;
     std::shared_ptr<const void> m_keepAlive;

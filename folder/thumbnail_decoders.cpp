@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "base/process_globals.h"
 #include "base/thread.h"
@@ -43,7 +44,9 @@ private:
 
 int ThumbnailDecoders::DefaultCount() { return std::min(Platform::UsableProcessorCount(), kMostDecoders); }
 
-ThumbnailDecoders::ThumbnailDecoders(const ImageLoaderRegistry& registry, int count)
+ThumbnailDecoders::ThumbnailDecoders(const ImageLoaderRegistry& registry, int count,
+                                     std::function<bool()> mayStart)
+    : m_mayStart(std::move(mayStart))
 {
     const int decoders = std::max(count, 1);
     try {
@@ -92,15 +95,35 @@ std::vector<std::unique_ptr<ThumbnailJob>> ThumbnailDecoders::TakeDone(uint32_t 
     return done;
 }
 
+std::vector<std::unique_ptr<ThumbnailJob>> ThumbnailDecoders::TakeBackWaiting()
+{
+    std::vector<std::unique_ptr<ThumbnailJob>> waiting;
+    {
+        std::lock_guard lock(m_mutex);
+        waiting.reserve(m_waiting.size());
+        for (std::unique_ptr<ThumbnailJob>& job : m_waiting)
+            waiting.push_back(std::move(job));
+        m_waiting.clear();
+    }
+    m_busy -= static_cast<int>(waiting.size());
+    return waiting;
+}
+
 std::unique_ptr<ThumbnailJob> ThumbnailDecoders::NextJob()
 {
     std::unique_lock lock(m_mutex);
-    m_jobGiven.wait(lock, [this] { return m_stopping || !m_waiting.empty(); });
-    if (m_stopping)
-        return nullptr;
-    std::unique_ptr<ThumbnailJob> job = std::move(m_waiting.front());
-    m_waiting.pop_front();
-    return job;
+    for (;;) {
+        m_jobGiven.wait(lock, [this] { return m_stopping || !m_waiting.empty(); });
+        if (m_stopping)
+            return nullptr;
+        std::unique_ptr<ThumbnailJob> job = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        if (m_mayStart())
+            return job;
+        job->skipped = true;
+        m_done.push_back(std::move(job));
+        m_jobDone.notify_one();
+    }
 }
 
 void ThumbnailDecoders::Done(std::unique_ptr<ThumbnailJob> job)

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "base/application.h"
 #include "folder/folder_workers_fixture.h"
+#include "folder/thumbnail_decoders.h"
 #include "formats/image_loader.h"
 #include "formats/jpeg/load_jpg.h"
 #include "formats/jpeg_fixture.h"
@@ -114,6 +116,10 @@ protected:
 
     static int Decoders() { return GetParam(); }
 
+    // The jobs the worker keeps handed over while every decoder is held: one
+    // under way and the jobs ahead for each.
+    static int JobsHandedOver() { return Decoders() * (1 + ThumbnailDecoders::kJobsAheadPerDecoder); }
+
     // The names of the items begun and not handed back yet.
     static std::set<std::string> PendingNames(Folder& folder)
     {
@@ -181,8 +187,9 @@ TEST_P(DecodeThumbsDecodersTest, StopReachesEveryDecodeUnderWay)
 }
 
 // The focused item first, then the scan on from it (the view sets the scan
-// position to its first visible item): the decoders take the items that the
-// worker would have taken one by one.
+// position to its first visible item), wrapping round: the decoders take the
+// items that the worker would have taken one by one, and the jobs waiting
+// ahead of them are the worker's next.
 TEST_P(DecodeThumbsDecodersTest, TheFirstItemsDecodedAreTheWorkersFirst)
 {
     WritePictures(temp.path / "photos", 12);
@@ -192,11 +199,78 @@ TEST_P(DecodeThumbsDecodersTest, TheFirstItemsDecodedAreTheWorkersFirst)
     folder->SetScanPosition(4);
     folder->SetFocus(9);
     state->StartWorkers();
+    const std::vector<std::string> order = {"p109.jpg", "p110.jpg", "p111.jpg", "p100.jpg",
+                                            "p101.jpg", "p102.jpg", "p103.jpg", "p104.jpg"};
+    ASSERT_TRUE(WaitUntil([&] { return static_cast<int>(PendingNames(*folder).size()) == JobsHandedOver(); }));
     ASSERT_TRUE(WaitUntil([] { return g_DecodeGate.Started() == Decoders(); }));
-    const std::vector<std::string> order = {"p109.jpg", "p110.jpg", "p111.jpg"};
-    EXPECT_EQ(PendingNames(*folder), std::set<std::string>(order.begin(), order.begin() + Decoders()));
+    EXPECT_EQ(PendingNames(*folder), std::set<std::string>(order.begin(), order.begin() + JobsHandedOver()));
+    const std::vector<std::string> started = g_DecodeGate.StartedNames();
+    EXPECT_EQ(std::set<std::string>(started.begin(), started.end()),
+              std::set<std::string>(order.begin(), order.begin() + Decoders()));
     g_DecodeGate.Open();
     EXPECT_TRUE(WaitUntil([&] { return CountLoaded(*folder) == 12; }));
+}
+
+// Jobs handed over ahead of the decoders and not started when the folder
+// changes are neither decoded nor handed to the old folder: only the items
+// under way are, and the rest need loading again.
+TEST_P(DecodeThumbsDecodersTest, JobsWaitingAheadAreDroppedByAnotherFolder)
+{
+    WritePictures(temp.path / "photos", 20);
+    WritePictures(temp.path / "other", 3);
+    g_DecodeGate.Close();
+    StartIn("photos");
+    const RefPtr<Folder> first = Open();
+    ASSERT_TRUE(WaitUntil([&] { return static_cast<int>(PendingNames(*first).size()) == JobsHandedOver(); }));
+    ASSERT_TRUE(WaitUntil([] { return g_DecodeGate.Started() == Decoders(); }));
+
+    ASSERT_TRUE(Document().OpenFolderPath(temp.Wide("other")));
+    const RefPtr<Folder> second = Open();
+    g_DecodeGate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return CountLoaded(*second) == 3 && !Document().thumbnailing; }));
+    EXPECT_EQ(g_DecodeGate.Started(), Decoders() + 3);
+    EXPECT_EQ(CountLoaded(*first), Decoders());
+    EXPECT_TRUE(PendingNames(*first).empty());
+}
+
+// A pause gives the jobs waiting ahead back undecoded; once the pass goes on
+// they are the first it decodes, as the worker's order has them.
+TEST_P(DecodeThumbsDecodersTest, JobsWaitingAheadGoBackOnPauseAndComeFirstAfterIt)
+{
+    WritePictures(temp.path / "photos", 12);
+    g_DecodeGate.Close();
+    StartIn("photos");
+    const RefPtr<Folder> folder = Open();
+    ASSERT_TRUE(WaitUntil([&] { return static_cast<int>(PendingNames(*folder).size()) == JobsHandedOver(); }));
+    const std::set<std::string> handedOver = PendingNames(*folder);
+    ASSERT_TRUE(WaitUntil([] { return g_DecodeGate.Started() == Decoders(); }));
+    // With no focus and the scan from the top, the worker's order is the names'.
+    std::vector<std::string> waiting;
+    const std::set<std::string> underWay = [] {
+        const std::vector<std::string> names = g_DecodeGate.StartedNames();
+        return std::set<std::string>(names.begin(), names.end());
+    }();
+    std::set_difference(handedOver.begin(), handedOver.end(), underWay.begin(), underWay.end(),
+                        std::back_inserter(waiting));
+
+    DecodeThumbsThread& worker = state->GetDecodeThumbsThread();
+    worker.SetPaused(true);
+    g_DecodeGate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return worker.IsHeldByPause(); }));
+    EXPECT_EQ(g_DecodeGate.Started(), Decoders());
+    EXPECT_EQ(CountLoaded(*folder), Decoders());
+    EXPECT_TRUE(PendingNames(*folder).empty());
+
+    g_DecodeGate.Close();
+    worker.SetPaused(false);
+    const int next = std::min(Decoders(), static_cast<int>(waiting.size()));
+    ASSERT_TRUE(WaitUntil([&] { return g_DecodeGate.Started() == Decoders() + next; }));
+    const std::vector<std::string> started = g_DecodeGate.StartedNames();
+    EXPECT_EQ(std::set<std::string>(started.begin() + Decoders(), started.end()),
+              std::set<std::string>(waiting.begin(), waiting.begin() + next));
+    g_DecodeGate.Open();
+    EXPECT_TRUE(WaitUntil([&] { return CountLoaded(*folder) == 12 && !Document().thumbnailing; }));
+    EXPECT_EQ(g_DecodeGate.Started(), 12);
 }
 
 TEST_P(DecodeThumbsDecodersTest, WorkerThatMissesItsWaitKeepsWhatItUsesUntilItEnds)

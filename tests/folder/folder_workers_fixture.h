@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "base/scoped_env.h"
 #include "folder/folder_workers.h"
 #include "folder/test_picture_format.h"
+#include "platform/text.h"
 
 namespace QV::Test {
 
@@ -33,7 +35,7 @@ public:
 };
 
 // Holds every decode of the test picture format while closed; counts the
-// decodes that began.
+// decodes that began and notes their file names in the order they began.
 class DecodeGate {
 public:
     void Reset()
@@ -41,6 +43,7 @@ public:
         std::lock_guard lock(m_mutex);
         m_open = true;
         m_started = 0;
+        m_names.clear();
     }
     void Close()
     {
@@ -55,10 +58,11 @@ public:
         }
         m_condition.notify_all();
     }
-    void Pass()
+    void Pass(const std::string& name)
     {
         std::unique_lock lock(m_mutex);
         ++m_started;
+        m_names.push_back(name);
         m_condition.notify_all();
         m_condition.wait(lock, [this] { return m_open; });
     }
@@ -67,12 +71,18 @@ public:
         std::lock_guard lock(m_mutex);
         return m_started;
     }
+    std::vector<std::string> StartedNames()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_names;
+    }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_condition;
     bool m_open = true;
     int m_started = 0;
+    std::vector<std::string> m_names;
 };
 
 inline DecodeGate g_DecodeGate;
@@ -88,10 +98,10 @@ class GatedPictureLoader : public TestPictureLoader {
 public:
     bool Read(const std::wstring& name, IStreamIn& stream, IImageStream& sink, IStatus& status) override
     {
-        g_DecodeGate.Pass();
         std::wstring path;
         stream.GetFileName(path);
         const std::wstring file = path.substr(path.rfind(L'/') + 1);
+        g_DecodeGate.Pass(Platform::WideToFileName(file));
         if (file.starts_with(L"throws"))
             throw 42;
         if (file.starts_with(L"slow")) {
