@@ -9,7 +9,16 @@ WORD CommandKey(UINT id)
     return static_cast<WORD>(id & 0xFFFF);
 }
 
+// Versions are drawn from one count for every map (UI thread only).
+uint64_t NextCommandMapVersion()
+{
+    static uint64_t last = 0;
+    return ++last;
+}
+
 } // namespace
+
+CommandMap::CommandMap() : m_version(NextCommandMapVersion()) {}
 
 void CommandMap::Register(UINT id, std::unique_ptr<QV::ICommand> command)
 {
@@ -17,6 +26,7 @@ void CommandMap::Register(UINT id, std::unique_ptr<QV::ICommand> command)
     assert(slot == nullptr && "a command id is registered once per map");
     // Replacing deletes the earlier command rather than leaking it.
     slot = std::move(command);
+    m_version = NextCommandMapVersion();
 }
 
 QV::ICommand* CommandMap::Find(UINT id) const
@@ -32,6 +42,7 @@ void CommandMap::Clear()
     for (auto& [id, command] : m_commands)
         command.reset();
     m_commands.clear();
+    m_version = NextCommandMapVersion();
 }
 
 QV::ICommand* FindCommand(const CommandMap* viewMap, const CommandMap& frameMap, UINT id)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <utility>
@@ -13,7 +14,7 @@
 
 class CommandMap {
 public:
-    CommandMap() = default;
+    CommandMap();
     virtual ~CommandMap() = default;
     CommandMap(const CommandMap&) = delete;
     CommandMap& operator=(const CommandMap&) = delete;
@@ -37,9 +38,14 @@ public:
     // Deletes every command, then empties the map.
     void Clear();
     std::size_t GetCount() const { return m_commands.size(); }
+    // Changes whenever a command is registered or the map is cleared, and no
+    // two maps of the process ever show the same one: while it stays, so do
+    // the commands the map serves.
+    uint64_t GetVersion() const { return m_version; }
 
 private:
     std::map<WORD, std::unique_ptr<QV::ICommand>> m_commands;
+    uint64_t m_version;
 };
 
 // The command that serves `id`: the active view's (when there is a view map)

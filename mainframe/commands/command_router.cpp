@@ -34,5 +34,16 @@ void CommandRouter::ExecuteCommand(UINT id)
 
 void CommandRouter::UpdateCommandStates()
 {
-    m_updateUI.UpdateCommandStates([this](UINT id) { return FindCommand(id); });
+    // Twenty times a second: two map look-ups per entry each time would cost
+    // more than asking the commands.
+    const CommandMap* viewMap = m_activeViewMap();
+    const LookedUpIn now{viewMap, viewMap != nullptr ? viewMap->GetVersion() : 0, m_frameCommands.GetVersion(),
+                         m_updateUI.GetMapVersion()};
+    if (m_lookedUpIn != now) {
+        m_entryCommands.clear();
+        for (const UpdateUIEntry& entry : m_updateUI.GetMap())
+            m_entryCommands.push_back(::FindCommand(viewMap, m_frameCommands, entry.id));
+        m_lookedUpIn = now;
+    }
+    m_updateUI.UpdateCommandStates(m_entryCommands);
 }

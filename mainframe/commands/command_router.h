@@ -5,7 +5,9 @@
 // popups) applies what this decides. UI thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "mainframe/commands/command_map.h"
@@ -30,7 +32,9 @@ public:
     void ExecuteCommand(UINT id);
 
     UpdateUIState& GetUpdateUI() { return m_updateUI; }
-    // Recomputes every state of the update-UI map.
+    // Recomputes every state of the update-UI map. The commands that serve
+    // its entries are looked up again only when a map or the active view has
+    // changed since the last time.
     void UpdateCommandStates();
     void MarkAllCommandStates() { m_updateUI.MarkAllCommandStates(); }
 
@@ -41,4 +45,16 @@ private:
     CommandMap m_frameCommands;
     UpdateUIState m_updateUI;
     CommandNameTable m_names;
+
+    // What the commands of the update-UI entries were looked up in.
+    struct LookedUpIn {
+        const CommandMap* viewMap;
+        uint64_t viewVersion;
+        uint64_t frameVersion;
+        uint64_t entriesVersion;
+        bool operator==(const LookedUpIn&) const = default;
+    };
+    std::optional<LookedUpIn> m_lookedUpIn;
+    // The command of each update-UI entry, in the map's order (null: none).
+    std::vector<QV::ICommand*> m_entryCommands;
 };

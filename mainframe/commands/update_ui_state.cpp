@@ -1,42 +1,55 @@
 #include "mainframe/commands/update_ui_state.h"
 
 #include <algorithm>
+#include <cassert>
 
 void UpdateUIState::SetMap(std::vector<UpdateUIEntry> entries)
 {
     m_entries = std::move(entries);
     m_states.assign(m_entries.size(), 0);
     m_dirtyMask = 0;
+    ++m_mapVersion;
 }
 
 void UpdateUIState::UpdateCommandStates(const CommandLookup& lookup)
 {
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        const UpdateUIEntry& entry = m_entries[i];
-        WORD& state = m_states[i];
-        QV::ICommand* command = lookup(entry.id);
-        const bool enabled = command != nullptr && command->IsEnabled();
-        const bool checked = command != nullptr && command->IsChecked();
-        bool changed = false;
-        if (enabled && (state & UPDUI_DISABLED) != 0) {
-            state &= ~UPDUI_DISABLED;
-            changed = true;
-        } else if (!enabled && (state & UPDUI_DISABLED) == 0) {
-            state |= UPDUI_DISABLED;
-            changed = true;
-        }
-        if (checked && (state & UPDUI_CHECKED) == 0) {
-            state = static_cast<WORD>((state | UPDUI_CHECKED) & ~UPDUI_CHECKED2);
-            changed = true;
-        } else if (!checked && (state & (UPDUI_CHECKED | UPDUI_CHECKED2)) != 0) {
-            state &= ~(UPDUI_CHECKED | UPDUI_CHECKED2);
-            changed = true;
-        }
-        if (changed) {
-            const WORD marks = entry.types & UPDUI_ELEMENTS;
-            state |= marks;
-            m_dirtyMask |= marks;
-        }
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        UpdateCommandState(i, lookup(m_entries[i].id));
+}
+
+void UpdateUIState::UpdateCommandStates(const std::vector<QV::ICommand*>& commands)
+{
+    assert(commands.size() == m_entries.size() && "one command (or null) for each entry");
+    const std::size_t count = std::min(commands.size(), m_entries.size());
+    for (std::size_t i = 0; i < count; ++i)
+        UpdateCommandState(i, commands[i]);
+}
+
+void UpdateUIState::UpdateCommandState(std::size_t i, QV::ICommand* command)
+{
+    const UpdateUIEntry& entry = m_entries[i];
+    WORD& state = m_states[i];
+    const bool enabled = command != nullptr && command->IsEnabled();
+    const bool checked = command != nullptr && command->IsChecked();
+    bool changed = false;
+    if (enabled && (state & UPDUI_DISABLED) != 0) {
+        state &= ~UPDUI_DISABLED;
+        changed = true;
+    } else if (!enabled && (state & UPDUI_DISABLED) == 0) {
+        state |= UPDUI_DISABLED;
+        changed = true;
+    }
+    if (checked && (state & UPDUI_CHECKED) == 0) {
+        state = static_cast<WORD>((state | UPDUI_CHECKED) & ~UPDUI_CHECKED2);
+        changed = true;
+    } else if (!checked && (state & (UPDUI_CHECKED | UPDUI_CHECKED2)) != 0) {
+        state &= ~(UPDUI_CHECKED | UPDUI_CHECKED2);
+        changed = true;
+    }
+    if (changed) {
+        const WORD marks = entry.types & UPDUI_ELEMENTS;
+        state |= marks;
+        m_dirtyMask |= marks;
     }
 }
 

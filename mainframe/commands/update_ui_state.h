@@ -6,6 +6,7 @@
 // they open, the menu bar when it shows its items. UI thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -44,11 +45,16 @@ public:
     // The entries, in order; every state starts enabled, unchecked and unmarked.
     void SetMap(std::vector<UpdateUIEntry> entries);
     const std::vector<UpdateUIEntry>& GetMap() const { return m_entries; }
+    // Changes with every SetMap.
+    uint64_t GetMapVersion() const { return m_mapVersion; }
 
     // Recomputes every entry from its command: a missing command shows
     // disabled and unchecked. A state that changes marks the entry's element
     // kinds and adds them to the dirty mask.
     void UpdateCommandStates(const CommandLookup& lookup);
+    // The same from the commands already found: `commands[i]` serves entry i
+    // of the map (null: none), one for each entry.
+    void UpdateCommandStates(const std::vector<QV::ICommand*>& commands);
     // Marks every entry and every kind, so that the next apply rewrites all.
     void MarkAllCommandStates();
 
@@ -70,8 +76,11 @@ public:
 
 private:
     std::size_t IndexOf(UINT id) const;  // m_entries.size() when absent
+    // Entry i's state from the command that serves it (null: none).
+    void UpdateCommandState(std::size_t i, QV::ICommand* command);
 
     std::vector<UpdateUIEntry> m_entries;
     std::vector<WORD> m_states;
     WORD m_dirtyMask = 0;
+    uint64_t m_mapVersion = 0;
 };

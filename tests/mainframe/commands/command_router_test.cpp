@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -70,6 +72,54 @@ TEST_F(CommandRouterTest, AnIdOnlyTheNormalViewMapsIsDisabledAndInertInTheWebVie
     EXPECT_FALSE(router.DispatchCommand(kNormalOnly));
     router.ExecuteCommand(kNormalOnly);
     EXPECT_EQ(normalOnly->invoked, 0);
+}
+
+// Each update shows the commands that serve the ids now: after a command is
+// registered or the maps cleared, after a map is made anew in another's place,
+// after the update-UI map is set again, and as a command's own state changes.
+TEST_F(CommandRouterTest, AnUpdateShowsTheCommandsThatServeTheIdsNow)
+{
+    const UpdateUIState& states = router.GetUpdateUI();
+    router.UpdateCommandStates();
+    EXPECT_TRUE(states.IsEnabled(kFrameOnly));
+
+    // The view takes over the frame's id with a disabled command.
+    normal.Register<RecordingCommand>(kFrameOnly).enabled = false;
+    router.UpdateCommandStates();
+    EXPECT_FALSE(states.IsEnabled(kFrameOnly));
+
+    normal.Clear();
+    router.UpdateCommandStates();
+    EXPECT_TRUE(states.IsEnabled(kFrameOnly));
+    EXPECT_FALSE(states.IsEnabled(kNormalOnly));
+
+    // A view's map made anew where the last one was.
+    alignas(CommandMap) std::byte place[sizeof(CommandMap)];
+    active = new (place) CommandMap;
+    active->Register<RecordingCommand>(kNormalOnly);
+    router.UpdateCommandStates();
+    EXPECT_TRUE(states.IsEnabled(kNormalOnly));
+    std::destroy_at(active);
+    active = new (place) CommandMap;
+    active->Register<RecordingCommand>(kShared).checked = true;
+    router.UpdateCommandStates();
+    EXPECT_FALSE(states.IsEnabled(kNormalOnly));
+    EXPECT_TRUE(states.IsChecked(kShared));
+    std::destroy_at(active);
+    active = &normal;
+
+    constexpr UINT kAdded = 40300;
+    RecordingCommand& added = router.GetFrameCommands().Register<RecordingCommand>(kAdded);
+    router.GetUpdateUI().SetMap({{kAdded, UPDUI_TOOLBAR}, {kFrameOnly, UPDUI_TOOLBAR}});
+    router.UpdateCommandStates();
+    EXPECT_TRUE(states.IsEnabled(kAdded));
+    EXPECT_TRUE(states.IsEnabled(kFrameOnly));
+
+    added.enabled = false;
+    frameOnly->checked = true;
+    router.UpdateCommandStates();
+    EXPECT_FALSE(states.IsEnabled(kAdded));
+    EXPECT_TRUE(states.IsChecked(kFrameOnly));
 }
 
 TEST_F(CommandRouterTest, ACommandParameterWithANotificationCodeStillInvokes)
