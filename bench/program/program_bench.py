@@ -19,6 +19,10 @@ found first on an empty folder and their rectangles left out.
   warm open:  the same again, the thumbnails cached by the cold run; once
               settled, watched --idle seconds more for the idle cost
 
+--startup-rounds N measures only the start-up, N times, the programs taking
+turns in each round, and writes no photographs; --also NAME=PROGRAM adds
+another build of ours to the turns (a change beside its base, in the same run).
+
 Needs Xvfb, openbox, xdotool and taskset; build damage_watch and make_photos
 with the benchmarks (-DQV_BUILD_BENCH=ON). The photographs are written under
 --work and removed at the end unless --keep is given. See README.md beside
@@ -289,6 +293,34 @@ def measure(args, display, subjects, folders):
         subject.drop_home()
 
 
+def measure_startup(args, display, subjects, empty):
+    """The start-up alone, --startup-rounds times, the programs taking turns
+    in each round; each round's ratios to the last subject (the anchor), and
+    the medians."""
+    walls = {subject.name: [] for subject in subjects}
+    cpus = {subject.name: [] for subject in subjects}
+    for round_number in range(1, args.startup_rounds + 1):
+        for subject in subjects:
+            subject.fresh_home(args)
+            loads = load_average()
+            result = timed_run(args, subject.command(empty), environment(display, subject.home), subject.ignored)
+            subject.drop_home()
+            walls[subject.name].append(result["wall"])
+            cpus[subject.name].append(result["cpu"])
+            log(f"round {round_number} {subject.name:12} start-up {result['wall']:6.2f} s wall {result['cpu']:6.2f} s "
+                f"CPU {result['rss']:7.1f} MB peak RSS  (load average {loads})")
+    median = lambda values: sorted(values)[len(values) // 2]
+    anchor = subjects[-1].name
+    log(f"\nstart-up, median of {args.startup_rounds} rounds (load average now {load_average()}):")
+    for subject in subjects:
+        name = subject.name
+        line = f"  {name:12} {median(walls[name]):6.2f} s wall {median(cpus[name]):6.2f} s CPU"
+        if len(subjects) > 1 and name != anchor:
+            line += (f"   / {anchor}: wall {median(walls[name]) / median(walls[anchor]):.2f}x"
+                     f" CPU {median(cpus[name]) / median(cpus[anchor]):.2f}x")
+        log(line)
+
+
 def learn(args, display, name, command, geeqie_rc=None):
     home = fresh_home(args.work, name, geeqie_rc)
     ignored, size = learn_animations(args, command, environment(display, home))
@@ -312,12 +344,19 @@ def main():
     parser.add_argument("--idle", type=float, default=60, help="seconds the settled warm open is watched for its "
                         "idle cost (0: not watched)")
     parser.add_argument("--keep", action="store_true", help="keep the photographs")
+    parser.add_argument("--startup-rounds", type=int, default=0,
+                        help="measure only the start-up, this many rounds (no photographs)")
+    parser.add_argument("--also", action="append", default=[], metavar="NAME=PROGRAM",
+                        help="another build of ours, measured in turns with the others (again for more)")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     args.damage_watch = os.path.join(build, "bench", "damage_watch")
     make_photos = os.path.join(build, "bench", "make_photos")
     program = os.path.join(build, "quorvandale")
-    for needed in (args.damage_watch, make_photos, program):
+    also = [entry.split("=", 1) for entry in args.also]
+    if any(len(entry) != 2 for entry in also):
+        sys.exit("--also takes NAME=PROGRAM")
+    for needed in [args.damage_watch, make_photos, program] + [path for _, path in also]:
         if not os.access(needed, os.X_OK):
             sys.exit(f"missing {needed}: build with -DQV_BUILD_BENCH=ON")
     for tool in ("Xvfb", "openbox", "taskset", "xdotool"):
@@ -328,21 +367,31 @@ def main():
     os.makedirs(empty)
     display = None
     try:
-        if args.photos:
+        if args.startup_rounds > 0:
+            photos = None
+        elif args.photos:
             photos = os.path.abspath(args.photos)
             args.count = len(os.listdir(photos))
         else:
             photos = os.path.join(args.work, "photos")
             log(f"writing {args.count} photographs of 4000 x 3000 into {photos}")
             subprocess.run([make_photos, photos, str(args.count), "4000", "3000", "75", "4"], check=True)
-        size = sum(os.path.getsize(os.path.join(photos, f)) for f in os.listdir(photos)) / 2**20
-        log(f"{args.count} photographs, {size:.0f} MB; cores {args.cores}; {os.cpu_count()} cores in the machine, "
-            f"load average {load_average()}")
+        if photos is None:
+            log(f"start-up only; cores {args.cores}; {os.cpu_count()} cores in the machine, "
+                f"load average {load_average()}")
+        else:
+            size = sum(os.path.getsize(os.path.join(photos, f)) for f in os.listdir(photos)) / 2**20
+            log(f"{args.count} photographs, {size:.0f} MB; cores {args.cores}; {os.cpu_count()} cores in the machine, "
+                f"load average {load_average()}")
         display = Display(args.display)
         ours_command = lambda folder: [program, folder]
         ignored, window = learn(args, display, "quorvandale", ours_command(empty))
         ours = Subject("quorvandale", ours_command, ignored)
         subjects = [ours]
+        for name, path in also:
+            also_command = lambda folder, path=os.path.abspath(path): [path, folder]
+            also_ignored, _ = learn(args, display, name, also_command(empty))
+            subjects.append(Subject(name, also_command, also_ignored))
         geeqie = shutil.which("geeqie")
         if geeqie is None:
             log("geeqie is not installed: no anchor")
@@ -351,9 +400,12 @@ def main():
             geeqie_command = lambda folder: [geeqie, folder]
             ignored, _ = learn(args, display, "geeqie", geeqie_command(empty), geeqie_rc)
             subjects.append(Subject("geeqie", geeqie_command, ignored, geeqie_rc))
+        if args.startup_rounds > 0:
+            measure_startup(args, display, subjects, empty)
+            return
         measure(args, display, subjects, {"empty": empty, "photos": photos})
-        if len(subjects) == 2:
-            theirs = subjects[1]
+        if geeqie is not None:
+            theirs = subjects[-1]
             log("\nours / geeqie (icon view), same cores, same run:")
             for scenario, _, _ in SCENARIOS:
                 a, b = ours.results[scenario], theirs.results[scenario]
