@@ -26,10 +26,20 @@ void ViewSwitch::ActivateView(ViewBase& view)
     HostScope cursor(m_host, &IViewSwitchHost::BeginWaitCursor, &IViewSwitchHost::EndWaitCursor);
     HostScope lock(m_host, &IViewSwitchHost::LockWindowUpdate, &IViewSwitchHost::UnlockWindowUpdate);
     if (&view != m_active) {
-        if (m_active != nullptr)
-            m_active->Deactivate();
+        ViewBase* previous = m_active;
+        if (previous != nullptr)
+            previous->Deactivate();
+        wxWindow* window = nullptr;
+        try {
+            window = view.Activate(m_host.GetViewParent());
+        } catch (...) {
+            // A view that cannot be shown (its browser could not be made)
+            // leaves the one before it in place; the caller shows why.
+            if (previous != nullptr)
+                m_host.PlaceViewWindow(previous->Activate(m_host.GetViewParent()));
+            throw;
+        }
         m_active = &view;
-        wxWindow* window = view.Activate(m_host.GetViewParent());
         m_host.PlaceViewWindow(window);
     }
     UpdateBands();

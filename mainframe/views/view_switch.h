@@ -48,7 +48,9 @@ public:
     ViewSwitch(IViewSwitchHost& host, const ApplicationSettings& settings);
 
     // Makes `view` the active view (when it is not already) and then
-    // re-applies the bands and the command states in every case.
+    // re-applies the bands and the command states in every case. When the
+    // view's activation throws, the view before it is activated again and
+    // the exception passes on.
     void ActivateView(ViewBase& view);
     // The active view; null before the first activation.
     ViewBase* GetActiveView() const { return m_active; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ public:
 
     wxWindow* Activate(wxWindow* parent) override
     {
+        if (activationFails)
+            throw std::runtime_error("the view cannot be shown");
         ++activated;
         activatedIn = parent;
         window = FakeWindow();
@@ -62,6 +65,7 @@ public:
     int activated = 0;
     int deactivated = 0;
     int refreshed = 0;
+    bool activationFails = false;
 
 private:
     char m_windowTag = 0;

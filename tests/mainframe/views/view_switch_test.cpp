@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "mainframe/command_fakes.h"
@@ -93,6 +94,23 @@ TEST_F(ViewSwitchTest, SwitchingDeactivatesTheOldViewAndShowsTheNewOnesBands)
 
     views.ActivateView(slideShow);
     EXPECT_TRUE(host.shownBands.empty());
+}
+
+TEST_F(ViewSwitchTest, AViewThatCannotBeShownLeavesTheOneBeforeInPlace)
+{
+    views.ActivateView(normal);
+    web.activationFails = true;
+    EXPECT_THROW(views.ActivateView(web), std::runtime_error);
+    EXPECT_EQ(views.GetActiveView(), &normal);
+    EXPECT_EQ(normal.activated, 2);
+    EXPECT_EQ(host.rightPane, normal.window);
+    EXPECT_EQ(host.cursorDepth, 0);
+    EXPECT_EQ(host.lockDepth, 0);
+
+    web.activationFails = false;
+    views.ActivateView(web);
+    EXPECT_EQ(views.GetActiveView(), &web);
+    EXPECT_EQ(host.rightPane, web.window);
 }
 
 TEST_F(ViewSwitchTest, SwitchingToTheActiveViewStillReappliesBandsAndStates)
