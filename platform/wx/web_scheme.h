@@ -4,7 +4,10 @@
 // the handler on the UI thread, and the handler answers it there, once, with a
 // body whose reads run on GIO's worker threads and may wait there for bytes.
 // The registration lives with the context, never with a view, so views may
-// come and go. WebKit is called on the UI thread only.
+// come and go. WebKit is called on the UI thread only. WebKit is loaded with
+// the first web view: its calls live in the web views' module
+// (web/wx/web_browser_module.h), and these are the types the program and the
+// module share.
 #pragma once
 
 #include <cstddef>
@@ -26,38 +29,21 @@ public:
     virtual void Cancel() = 0;
 };
 
-// One request of the scheme, held until it is answered.
+// One request of the scheme, held until it is answered. Made by the web
+// views' module (it holds WebKit's request); the program answers through it.
 class WebSchemeRequest {
 public:
-    explicit WebSchemeRequest(void* webKitRequest);
-    ~WebSchemeRequest();
-    WebSchemeRequest(const WebSchemeRequest&) = delete;
-    WebSchemeRequest& operator=(const WebSchemeRequest&) = delete;
+    virtual ~WebSchemeRequest() = default;
 
     // The address as the view asked for it (WebKit writes the scheme in lower case).
-    const std::string& GetUri() const { return m_uri; }
-    // Answers with the body, read until its end, as `mimeType`.
-    void Finish(std::shared_ptr<IWebSchemeBody> body, const std::string& mimeType);
+    virtual const std::string& GetUri() const = 0;
+    // Answers with the body, read until its end, as `mimeType`. Refused
+    // (counted and logged) off the UI thread or for a second answer.
+    virtual void Finish(std::shared_ptr<IWebSchemeBody> body, const std::string& mimeType) = 0;
     // Answers with a failure the view shows as its error page.
-    void FinishError(const std::string& message);
-
-private:
-    // False, counted and logged, off the UI thread or for a second answer.
-    bool MayAnswer();
-
-    void* m_request;
-    std::string m_uri;
-    bool m_answered = false;
+    virtual void FinishError(const std::string& message) = 0;
 };
 
 using WebSchemeHandler = std::function<void(std::shared_ptr<WebSchemeRequest> request)>;
-
-// Registers `scheme` with the handler on the web context of the view (the
-// WebKitWebView that wxWebView::GetNativeBackend gives), as a local scheme.
-// Only the first call for a context registers; later ones do nothing. UI thread only.
-void RegisterWebScheme(void* webKitWebView, const std::string& scheme, WebSchemeHandler handler);
-
-// The WebKit calls refused because they came off the UI thread (each is also logged).
-int WebSchemeCallsOffUiThread();
 
 } // namespace QV::Platform

@@ -1,14 +1,13 @@
 #include "web/wx/web_browser.h"
 
-#include <wx/webview.h>
-
+#include "web/wx/web_browser_module.h"
 #include "web/wx/web_scheme_sink.h"
 
 namespace QV {
 
 wxWebView* CreateWebBrowser(wxWindow* parent)
 {
-    wxWebView* browser = wxWebView::New(parent, wxID_ANY, wxWebViewDefaultURLStr);
+    wxWebView* browser = WebBrowserModule().NewBrowser(parent);
     InstallWebScheme(*browser);
     return browser;
 }

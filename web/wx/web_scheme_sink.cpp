@@ -1,7 +1,6 @@
 #include "web/wx/web_scheme_sink.h"
 
 #include <wx/app.h>
-#include <wx/webview.h>
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +13,7 @@
 #include "platform/text.h"
 #include "platform/wx/web_scheme.h"
 #include "web/plug_protocol.h"
+#include "web/wx/web_browser_module.h"
 
 namespace QV {
 namespace {
@@ -231,7 +231,7 @@ void RequestSink::Answer()
 
 void InstallWebScheme(wxWebView& view)
 {
-    Platform::RegisterWebScheme(view.GetNativeBackend(), kScheme, [](std::shared_ptr<Platform::WebSchemeRequest> request) {
+    WebBrowserModule().RegisterWebScheme(view, kScheme, [](std::shared_ptr<Platform::WebSchemeRequest> request) {
         std::make_shared<RequestSink>(std::move(request))->Start();
     });
 }

@@ -23,6 +23,7 @@
 #include "web/plug_protocol.h"
 #include "web/web.h"
 #include "web/wx/web_browser.h"
+#include "web/wx/web_browser_module.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ protected:
     ~WebSchemeSinkTest() override
     {
         frame->Destroy();
-        EXPECT_EQ(QV::Platform::WebSchemeCallsOffUiThread(), 0) << "WebKit was called off the UI thread";
+        EXPECT_EQ(QV::WebSchemeCallsOffUiThread(), 0) << "WebKit was called off the UI thread";
         CPlugProtocol::WaitForGenerations();
     }
 

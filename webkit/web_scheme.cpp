@@ -1,4 +1,4 @@
-#include "platform/wx/web_scheme.h"
+#include "webkit/web_scheme.h"
 
 #include <gio/gio.h>
 #include <webkit2/webkit2.h>
@@ -98,7 +98,7 @@ bool IsUiThread() { return std::this_thread::get_id() == g_uiThread; }
 
 void OnRequest(WebKitURISchemeRequest* request, gpointer handler)
 {
-    (*static_cast<WebSchemeHandler*>(handler))(std::make_shared<WebSchemeRequest>(request));
+    (*static_cast<WebSchemeHandler*>(handler))(std::make_shared<WebKitSchemeRequest>(request));
 }
 
 void DeleteHandler(gpointer handler) { delete static_cast<WebSchemeHandler*>(handler); }
@@ -107,15 +107,14 @@ constexpr const char* kRegisteredKey = "quorvandale-scheme-";
 
 } // namespace
 
-WebSchemeRequest::WebSchemeRequest(void* webKitRequest)
-    : m_request(g_object_ref(webKitRequest)),
-      m_uri(webkit_uri_scheme_request_get_uri(WEBKIT_URI_SCHEME_REQUEST(webKitRequest)))
+WebKitSchemeRequest::WebKitSchemeRequest(WebKitURISchemeRequest* request)
+    : m_request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), m_uri(webkit_uri_scheme_request_get_uri(request))
 {
 }
 
-WebSchemeRequest::~WebSchemeRequest() { g_object_unref(m_request); }
+WebKitSchemeRequest::~WebKitSchemeRequest() { g_object_unref(m_request); }
 
-bool WebSchemeRequest::MayAnswer()
+bool WebKitSchemeRequest::MayAnswer()
 {
     if (!IsUiThread()) {
         ++g_callsOffUiThread;
@@ -130,28 +129,27 @@ bool WebSchemeRequest::MayAnswer()
     return true;
 }
 
-void WebSchemeRequest::Finish(std::shared_ptr<IWebSchemeBody> body, const std::string& mimeType)
+void WebKitSchemeRequest::Finish(std::shared_ptr<IWebSchemeBody> body, const std::string& mimeType)
 {
     if (!MayAnswer())
         return;
     GInputStream* stream = NewBodyStream(std::move(body));
-    webkit_uri_scheme_request_finish(WEBKIT_URI_SCHEME_REQUEST(m_request), stream, -1,
-                                     mimeType.empty() ? nullptr : mimeType.c_str());
+    webkit_uri_scheme_request_finish(m_request, stream, -1, mimeType.empty() ? nullptr : mimeType.c_str());
     g_object_unref(stream);
 }
 
-void WebSchemeRequest::FinishError(const std::string& message)
+void WebKitSchemeRequest::FinishError(const std::string& message)
 {
     if (!MayAnswer())
         return;
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str());
-    webkit_uri_scheme_request_finish_error(WEBKIT_URI_SCHEME_REQUEST(m_request), error);
+    webkit_uri_scheme_request_finish_error(m_request, error);
     g_error_free(error);
 }
 
-void RegisterWebScheme(void* webKitWebView, const std::string& scheme, WebSchemeHandler handler)
+void RegisterWebKitScheme(WebKitWebView* view, const std::string& scheme, WebSchemeHandler handler)
 {
-    WebKitWebContext* context = webkit_web_view_get_context(WEBKIT_WEB_VIEW(webKitWebView));
+    WebKitWebContext* context = webkit_web_view_get_context(view);
     const std::string key = kRegisteredKey + scheme;
     if (g_object_get_data(G_OBJECT(context), key.c_str()) != nullptr)
         return;
