@@ -1,360 +1,72 @@
 #include "platform/internet_request.h"
 
-#include <curl/curl.h>
-
-#include <algorithm>
-#include <cstring>
 #include <mutex>
-#include <string>
-#include <vector>
+#include <stdexcept>
 
+#include "platform/internet_module.h"
+#include "platform/program_module.h"
 #include "platform/text.h"
 
 namespace QV::Platform {
 namespace {
 
-constexpr const char* kUserAgent = "Quorvandale";
-// Answer bytes kept while the reader is busy; beyond them the transfer pauses,
-// so that a large image never piles up in memory.
-constexpr std::size_t kReceiveLimit = 64 * 1024;
-// The longest wait on the sockets per round.
-constexpr int kPollMilliseconds = 1000;
-// A server that cannot be reached in this time, or that sends nothing for
-// this long, has gone away: the request fails rather than hang the caller.
-constexpr long kConnectSeconds = 60;
-constexpr long kStallSeconds = 60;
-constexpr long kMaxRedirects = 10;
+#ifdef QV_BUILD_FOLDER_INTERNET_MODULE
+constexpr const char* kBuildFolderInternetModule = QV_BUILD_FOLDER_INTERNET_MODULE;
+#else
+constexpr const char* kBuildFolderInternetModule = nullptr;
+#endif
 
-void InitialiseLibrary()
+IInternetModule& LoadInternetModule()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-std::string AsciiLower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-// Four decimal parts, the first 127.
-bool IsLoopbackIpv4(const std::string& host)
-{
-    int parts = 0;
-    std::size_t start = 0;
-    while (start <= host.size()) {
-        std::size_t end = host.find('.', start);
-        if (end == std::string::npos)
-            end = host.size();
-        const std::string part = host.substr(start, end - start);
-        if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos)
-            return false;
-        if (parts == 0 && part != "127")
-            return false;
-        ++parts;
-        start = end + 1;
-    }
-    return parts == 4;
-}
-
-bool IsLoopbackHost(const std::string& host)
-{
-    return host == "localhost" || host == "[::1]" || IsLoopbackIpv4(host);
-}
-
-struct AddressParts {
-    std::string scheme;
-    std::string host;
-};
-
-bool SplitAddress(const std::string& address, AddressParts& parts)
-{
-    CURLU* url = curl_url();
-    if (url == nullptr)
-        return false;
-    char* scheme = nullptr;
-    char* host = nullptr;
-    const bool ok = curl_url_set(url, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK &&
-                    curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-                    curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK;
-    if (ok) {
-        parts.scheme = AsciiLower(scheme);
-        parts.host = AsciiLower(host);
-    }
-    curl_free(scheme);
-    curl_free(host);
-    curl_url_cleanup(url);
-    return ok;
+    const std::string feature = "The connection to the internet";
+    const auto entry = reinterpret_cast<InternetModuleEntry>(
+        LoadProgramModuleEntry(kInternetModuleName, kBuildFolderInternetModule, kInternetModuleEntry, feature));
+    IInternetModule* module = entry(kInternetModuleVersion);
+    if (module == nullptr)
+        throw std::runtime_error(feature + " cannot be used: its module belongs to another version of the program.");
+    return *module;
 }
 
 } // namespace
 
-bool IsPermittedInternetAddress(std::wstring_view address)
+IInternetModule& InternetModule()
 {
-    AddressParts parts;
-    if (!SplitAddress(WideToUtf8(address), parts))
-        return false;
-    return parts.scheme == "https" || (parts.scheme == "http" && IsLoopbackHost(parts.host));
+    // A failed load is tried again by the next call.
+    static std::mutex loading;
+    static IInternetModule* module = nullptr;
+    const std::lock_guard lock(loading);
+    if (module == nullptr)
+        module = &LoadInternetModule();
+    return *module;
 }
 
-// The easy handle runs inside a multi handle of its own, so that the caller's
-// reads and writes can drive it a step at a time instead of handing it over
-// for the whole transfer.
-struct InternetRequest::Transfer {
-    CURL* easy = nullptr;
-    CURLM* multi = nullptr;
-    curl_slist* headers = nullptr;
-    bool added = false;
-    bool done = false;
-    CURLcode result = CURLE_OK;
+bool IsPermittedInternetAddress(std::wstring_view address)
+{
+    return InternetModule().IsPermittedAddress(WideToUtf8(address));
+}
 
-    // The answer: bytes received and not yet read.
-    std::string received;
-    std::size_t readOffset = 0;
-    bool receivePaused = false;
-
-    // The body: the block being handed over, and where the whole body stands.
-    const char* sendData = nullptr;
-    std::size_t sendLeft = 0;
-    bool sendPaused = false;
-    bool bodyAsked = false;
-    bool sendEnded = false;
-    bool sendAbandoned = false;
-    uint64_t bodySize = 0;
-    uint64_t sent = 0;
-
-    Transfer() : easy(curl_easy_init()), multi(curl_multi_init()) {}
-    ~Transfer()
-    {
-        if (added)
-            curl_multi_remove_handle(multi, easy);
-        curl_easy_cleanup(easy);
-        curl_multi_cleanup(multi);
-        curl_slist_free_all(headers);
-    }
-    Transfer(const Transfer&) = delete;
-    Transfer& operator=(const Transfer&) = delete;
-
-    std::size_t Available() const { return received.size() - readOffset; }
-    bool Failed() const { return done && result != CURLE_OK; }
-
-    bool Configure(const std::string& address)
-    {
-        AddressParts parts;
-        if (easy == nullptr || multi == nullptr || !SplitAddress(address, parts))
-            return false;
-        curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-        curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnReceive);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-        // A proxy named in the environment serves the outside world, never
-        // this computer.
-        if (IsLoopbackHost(parts.host))
-            curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
-        return true;
-    }
-
-    bool Start()
-    {
-        added = curl_multi_add_handle(multi, easy) == CURLM_OK;
-        return added;
-    }
-
-    // Lets the transfer run until `ready` answers true or it ends; false when
-    // it ended in failure.
-    template <class Ready>
-    bool RunUntil(Ready ready)
-    {
-        while (!ready() && !done) {
-            int running = 0;
-            curl_multi_perform(multi, &running);
-            int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi, &left))
-                if (message->msg == CURLMSG_DONE) {
-                    done = true;
-                    result = message->data.result;
-                }
-            if (!ready() && !done)
-                curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
-        }
-        return !Failed();
-    }
-
-    // Lifts a pause we no longer need; the other direction keeps its state.
-    void UpdatePause()
-    {
-        curl_easy_pause(easy, (sendPaused ? CURLPAUSE_SEND : 0) | (receivePaused ? CURLPAUSE_RECV : 0));
-    }
-
-    static size_t OnReceive(char* data, size_t size, size_t count, void* user)
-    {
-        auto* self = static_cast<Transfer*>(user);
-        if (self->Available() >= kReceiveLimit) {
-            // The library keeps these bytes and hands them over again when the
-            // reader has made room.
-            self->receivePaused = true;
-            return CURL_WRITEFUNC_PAUSE;
-        }
-        self->received.append(data, size * count);
-        return size * count;
-    }
-
-    static size_t OnSend(char* buffer, size_t size, size_t count, void* user)
-    {
-        auto* self = static_cast<Transfer*>(user);
-        self->bodyAsked = true;
-        if (self->sendAbandoned)
-            return CURL_READFUNC_ABORT;
-        if (self->sendLeft == 0) {
-            if (self->sendEnded)
-                return 0;
-            self->sendPaused = true;
-            return CURL_READFUNC_PAUSE;
-        }
-        const std::size_t piece = std::min(self->sendLeft, size * count);
-        std::memcpy(buffer, self->sendData, piece);
-        self->sendData += piece;
-        self->sendLeft -= piece;
-        self->sent += piece;
-        return piece;
-    }
-};
-
-InternetRequest::InternetRequest() { InitialiseLibrary(); }
+InternetRequest::InternetRequest() : m_transfer(InternetModule().NewTransfer()) {}
 
 InternetRequest::~InternetRequest() = default;
 
-bool InternetRequest::OpenUrl(std::wstring_view address)
-{
-    m_transfer = std::make_unique<Transfer>();
-    Transfer& t = *m_transfer;
-    if (!IsPermittedInternetAddress(address) || !t.Configure(WideToUtf8(address)) || !t.Start()) {
-        m_transfer.reset();
-        return false;
-    }
-    return t.RunUntil([&t] { return t.Available() > 0; });
-}
+bool InternetRequest::OpenUrl(std::wstring_view address) { return m_transfer->OpenUrl(WideToUtf8(address)); }
 
 bool InternetRequest::SendRequest(std::wstring_view address, std::wstring_view headers, uint64_t bodySize)
 {
-    m_transfer = std::make_unique<Transfer>();
-    Transfer& t = *m_transfer;
-    if (!IsPermittedInternetAddress(address) || !t.Configure(WideToUtf8(address))) {
-        m_transfer.reset();
-        return false;
-    }
-    const std::string lines = WideToUtf8(headers);
-    std::size_t start = 0;
-    while (start < lines.size()) {
-        std::size_t end = lines.find('\n', start);
-        if (end == std::string::npos)
-            end = lines.size();
-        std::string line = lines.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty())
-            t.headers = curl_slist_append(t.headers, line.c_str());
-        start = end + 1;
-    }
-    // The body follows the header at once, as the old calls sent it; no
-    // round trip to ask the server first.
-    t.headers = curl_slist_append(t.headers, "Expect:");
-    t.bodySize = bodySize;
-    curl_easy_setopt(t.easy, CURLOPT_HTTPHEADER, t.headers);
-    curl_easy_setopt(t.easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(t.easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodySize));
-    curl_easy_setopt(t.easy, CURLOPT_READFUNCTION, &Transfer::OnSend);
-    curl_easy_setopt(t.easy, CURLOPT_READDATA, &t);
-    if (!t.Start()) {
-        m_transfer.reset();
-        return false;
-    }
-    return t.RunUntil([&t] { return t.bodyAsked; });
+    return m_transfer->SendRequest(WideToUtf8(address), WideToUtf8(headers), bodySize);
 }
 
-bool InternetRequest::Write(const void* data, std::size_t size)
-{
-    if (!m_transfer || m_transfer->done || m_transfer->sendEnded)
-        return false;
-    Transfer& t = *m_transfer;
-    t.sendData = static_cast<const char*>(data);
-    t.sendLeft = size;
-    if (t.sendPaused) {
-        t.sendPaused = false;
-        t.UpdatePause();
-    }
-    t.RunUntil([&t] { return t.sendLeft == 0; });
-    const bool handedOver = t.sendLeft == 0;
-    t.sendData = nullptr;
-    t.sendLeft = 0;
-    return handedOver && !t.done;
-}
+bool InternetRequest::Write(const void* data, std::size_t size) { return m_transfer->Write(data, size); }
 
-bool InternetRequest::EndRequest()
-{
-    if (!m_transfer)
-        return false;
-    Transfer& t = *m_transfer;
-    t.sendEnded = true;
-    t.sendAbandoned = t.sent < t.bodySize;
-    if (t.sendPaused) {
-        t.sendPaused = false;
-        t.UpdatePause();
-    }
-    return t.RunUntil([&t] { return t.Available() > 0; });
-}
+bool InternetRequest::EndRequest() { return m_transfer->EndRequest(); }
 
 bool InternetRequest::Read(void* buffer, std::size_t size, std::size_t& read)
 {
-    read = 0;
-    if (!m_transfer)
-        return false;
-    Transfer& t = *m_transfer;
-    char* out = static_cast<char*>(buffer);
-    while (read < size) {
-        if (t.Available() > 0) {
-            const std::size_t piece = std::min(size - read, t.Available());
-            std::memcpy(out + read, t.received.data() + t.readOffset, piece);
-            t.readOffset += piece;
-            read += piece;
-            if (t.Available() == 0) {
-                t.received.clear();
-                t.readOffset = 0;
-                if (t.receivePaused) {
-                    t.receivePaused = false;
-                    t.UpdatePause();
-                }
-            }
-            continue;
-        }
-        if (t.done)
-            break;
-        t.RunUntil([&t] { return t.Available() > 0; });
-    }
-    return read > 0 || !t.Failed();
+    return m_transfer->Read(buffer, size, read);
 }
 
-uint64_t InternetRequest::GetContentLength() const
-{
-    if (!m_transfer || m_transfer->easy == nullptr)
-        return 0;
-    curl_off_t length = -1;
-    if (curl_easy_getinfo(m_transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0)
-        return 0;
-    return static_cast<uint64_t>(length);
-}
+uint64_t InternetRequest::GetContentLength() const { return m_transfer->GetContentLength(); }
 
-void InternetRequest::Close() { m_transfer.reset(); }
+void InternetRequest::Close() { m_transfer->Close(); }
 
 } // namespace QV::Platform

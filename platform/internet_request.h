@@ -14,6 +14,8 @@
 
 namespace QV::Platform {
 
+class IInternetTransfer;
+
 // True for an https address, and for an http address whose host is the
 // computer itself (localhost, 127.0.0.0/8, ::1).
 bool IsPermittedInternetAddress(std::wstring_view address);
@@ -51,8 +53,7 @@ public:
     void Close();
 
 private:
-    struct Transfer;
-    std::unique_ptr<Transfer> m_transfer;
+    std::unique_ptr<IInternetTransfer> m_transfer;
 };
 
 } // namespace QV::Platform

@@ -1,55 +1,28 @@
 #include "web/wx/web_browser_module.h"
 
-#include <dlfcn.h>
-
-#include <filesystem>
 #include <stdexcept>
-#include <system_error>
+
+#include "platform/program_module.h"
 
 namespace QV {
 namespace {
 
-namespace fs = std::filesystem;
-
-IWebBrowserModule* g_module = nullptr;
-
-// Beside the program; when the program is a test or a benchmark in the build
-// tree, the build folder's module.
-fs::path ModulePath()
-{
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    const fs::path beside = self.parent_path() / kWebBrowserModuleName;
-    if (!error && fs::exists(beside, error))
-        return beside;
 #ifdef QV_BUILD_FOLDER_WEB_MODULE
-    if (fs::exists(QV_BUILD_FOLDER_WEB_MODULE, error))
-        return QV_BUILD_FOLDER_WEB_MODULE;
+constexpr const char* kBuildFolderWebModule = QV_BUILD_FOLDER_WEB_MODULE;
+#else
+constexpr const char* kBuildFolderWebModule = nullptr;
 #endif
-    return beside;
-}
 
-[[noreturn]] void Refuse(const fs::path& path, const std::string& why)
-{
-    throw std::runtime_error("The web view cannot be shown: its module " + path.string() + " " + why + ".");
-}
+IWebBrowserModule* g_webBrowserModule = nullptr;
 
-IWebBrowserModule& Load()
+IWebBrowserModule& LoadWebBrowserModule()
 {
-    const fs::path path = ModulePath();
-    // Kept for the rest of the process: WebKit's context and its threads
-    // outlive every view.
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* why = dlerror();
-        Refuse(path, std::string("could not be loaded (") + (why != nullptr ? why : "no reason given") + ")");
-    }
-    const auto entry = reinterpret_cast<WebBrowserModuleEntry>(dlsym(library, kWebBrowserModuleEntry));
-    if (entry == nullptr)
-        Refuse(path, "has no entry");
+    const std::string feature = "The web view";
+    const auto entry = reinterpret_cast<WebBrowserModuleEntry>(Platform::LoadProgramModuleEntry(
+        kWebBrowserModuleName, kBuildFolderWebModule, kWebBrowserModuleEntry, feature));
     IWebBrowserModule* module = entry(kWebBrowserModuleVersion);
     if (module == nullptr)
-        Refuse(path, "belongs to another version of the program");
+        throw std::runtime_error(feature + " cannot be used: its module belongs to another version of the program.");
     return *module;
 }
 
@@ -57,11 +30,14 @@ IWebBrowserModule& Load()
 
 IWebBrowserModule& WebBrowserModule()
 {
-    if (g_module == nullptr)
-        g_module = &Load();
-    return *g_module;
+    if (g_webBrowserModule == nullptr)
+        g_webBrowserModule = &LoadWebBrowserModule();
+    return *g_webBrowserModule;
 }
 
-int WebSchemeCallsOffUiThread() { return g_module != nullptr ? g_module->WebSchemeCallsOffUiThread() : 0; }
+int WebSchemeCallsOffUiThread()
+{
+    return g_webBrowserModule != nullptr ? g_webBrowserModule->WebSchemeCallsOffUiThread() : 0;
+}
 
 } // namespace QV

@@ -1,0 +1,49 @@
+// The network module: libcurl, and the TLS, Kerberos, LDAP and SSH libraries
+// it links, in a module of ours beside the program (platform/program_module.h),
+// loaded with the first request or address check instead of at every start.
+// InternetRequest (platform/internet_request.h) is the program's side; this is
+// what the module does for it, in UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace QV::Platform {
+
+// One request, as InternetRequest describes its calls.
+class IInternetTransfer {
+public:
+    virtual ~IInternetTransfer() = default;
+    virtual bool OpenUrl(const std::string& address) = 0;
+    virtual bool SendRequest(const std::string& address, const std::string& headers, uint64_t bodySize) = 0;
+    virtual bool Write(const void* data, std::size_t size) = 0;
+    virtual bool EndRequest() = 0;
+    virtual bool Read(void* buffer, std::size_t size, std::size_t& read) = 0;
+    virtual uint64_t GetContentLength() const = 0;
+    virtual void Close() = 0;
+};
+
+class IInternetModule {
+public:
+    // IsPermittedInternetAddress.
+    virtual bool IsPermittedAddress(const std::string& address) = 0;
+    virtual std::unique_ptr<IInternetTransfer> NewTransfer() = 0;
+
+protected:
+    ~IInternetModule() = default;
+};
+
+inline constexpr const char* kInternetModuleName = "quorvandale-internet.so";
+// The module's one exported function: the module for the interface version
+// the program was built with, null for another.
+inline constexpr const char* kInternetModuleEntry = "QuorvandaleInternetModule";
+inline constexpr int kInternetModuleVersion = 1;
+using InternetModuleEntry = IInternetModule* (*)(int version);
+
+// The module, loaded on the first call; throws std::runtime_error (which file,
+// why) when it cannot be loaded. Any thread.
+IInternetModule& InternetModule();
+
+} // namespace QV::Platform
