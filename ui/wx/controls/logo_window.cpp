@@ -12,6 +12,33 @@
 namespace {
 
 constexpr int kIconSize = 16;
+// The stretch leaves the byte above red, green and blue at 0.
+constexpr uint32_t kColourBits = 0x00FFFFFF;
+
+// The page onto the renderer's whole picture where the two are of one size:
+// each pixel is the palette's entry for the page's byte, which the general
+// stretch also gives but at several times the cost (the logo is composed on
+// every tick). False where the sizes differ.
+bool CopyPageOneToOne(const QV::Page& page, QV::CRender& render)
+{
+    QV::RenderSurface& surface = render.GetSurface();
+    const RECT& client = render.GetRect();
+    const RECT source = page.GetRect();
+    const int width = page.GetWidth();
+    const int height = page.GetHeight();
+    if (page.GetFormat() != QV::PixelFormat8 || page.GetPaletteSize() < 256 || !surface.HasPixels() ||
+        source.left != 0 || source.top != 0 || client.right - client.left != width ||
+        client.bottom - client.top != height)
+        return false;
+    const uint32_t* palette = page.GetPalette();
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* indices = page.GetRow(y);
+        uint32_t* pixels = surface.GetRow(y);
+        for (int x = 0; x < width; ++x)
+            pixels[x] = palette[indices[x]] & kColourBits;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -28,7 +55,7 @@ CLogoWindow::CLogoWindow(wxWindow* parent, wxWindowID id, const wxPoint& positio
     for (const char* name : {"image-viewer", "image-x-generic"}) {
         const wxBitmap icon = wxArtProvider::GetBitmap(name, wxART_OTHER, wxSize(kIconSize, kIconSize));
         if (icon.IsOk()) {
-            m_icon = icon.ConvertToImage();
+            m_icon = QV::ListPicture(icon.ConvertToImage());
             break;
         }
     }
@@ -103,10 +130,10 @@ void CLogoWindow::Paint(QV::CRender& render)
 {
     const RECT client = render.GetRect();
     const QV::Page page = m_logo.GetFirstPage();
-    render.StretchPage(page.GetRect(), client, page);
-    if (m_icon.IsOk())
-        QV::DrawListPicture(m_icon, render, (client.left + client.right) / 2 - kIconSize / 2,
-                            (client.top + client.bottom) / 2 - kIconSize / 2);
+    if (!CopyPageOneToOne(page, render))
+        render.StretchPage(page.GetRect(), client, page);
+    m_icon.Draw(render, (client.left + client.right) / 2 - kIconSize / 2,
+                (client.top + client.bottom) / 2 - kIconSize / 2);
 }
 
 void CLogoWindow::OnPaint(wxPaintEvent&)

@@ -5,12 +5,12 @@
 // when thumbnailing starts and ends. UI thread only.
 #pragma once
 
-#include <wx/image.h>
 #include <wx/window.h>
 
 #include "base/wx/native_window.h"
 #include "imaging/image.h"
 #include "imaging/render.h"
+#include "imaging/wx/image_list_draw.h"
 #include "ui/logo_animation.h"
 
 class CLogoWindow : public wxWindow {
@@ -56,7 +56,7 @@ private:
     QV::LogoAnimation& m_animation;
     QV::Image m_logo;
     // The program's icon, taken out of the theme once.
-    wxImage m_icon;
+    QV::ListPicture m_icon;
     // What the window shows: kept from step to step and written over whole.
     QV::CRender m_picture;
     // Puts it straight onto the window's own native window.

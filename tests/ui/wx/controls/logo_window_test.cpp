@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <gtk/gtk.h>
+#include <wx/artprov.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 
@@ -11,6 +12,7 @@
 #include "base/wx/toolkit_globals.h"
 #include "base/wx/wait_for.h"
 #include "imaging/render.h"
+#include "imaging/wx/image_list_draw.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -179,6 +181,36 @@ TEST_F(CLogoWindowTest, ShowsItsPageThroughThePaletteOfTheLevel)
             if (!underIcon && (picture.GetRow(y)[x] & 0xFFFFFF) != palette[page.GetRow(y)[x]])
                 ++differing;
         }
+    EXPECT_EQ(differing, 0);
+}
+
+// Where window and page are of one size, the picture is what the general
+// stretch of the page and the drawing of the theme's icon make, pixel for
+// pixel.
+TEST_F(CLogoWindowTest, AnUnstretchedPictureIsWhatTheStretchAndTheIconMake)
+{
+    CLogoWindow* shown = UnstretchedLogo();
+    Mouse(wxEVT_MOTION, shown);
+    for (int i = 0; i < 3; ++i)
+        shown->Animate();
+    const QV::Page page = shown->GetLogo().GetFirstPage();
+    QV::CRender expected;
+    ASSERT_TRUE(expected.Create(RECT{0, 0, 64, 40}, nullptr));
+    expected.StretchPage(page.GetRect(), expected.GetRect(), page);
+    for (const char* name : {"image-viewer", "image-x-generic"}) {
+        const wxBitmap icon = wxArtProvider::GetBitmap(name, wxART_OTHER, wxSize(16, 16));
+        if (icon.IsOk()) {
+            QV::DrawListPicture(icon.ConvertToImage(), expected, 24, 12);
+            break;
+        }
+    }
+    QV::RenderSurface& picture = shown->GetPicture();
+    ASSERT_EQ(picture.GetRect().right, 64);
+    ASSERT_EQ(picture.GetRect().bottom, 40);
+    int differing = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 64; ++x)
+            differing += picture.GetRow(y)[x] == expected.GetSurface().GetRow(y)[x] ? 0 : 1;
     EXPECT_EQ(differing, 0);
 }
 
