@@ -145,6 +145,29 @@ void FixedBlockPool::Free(void* block)
     }
 }
 
+void FixedBlockPool::PrepareSpare()
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (m_spare != nullptr)
+            return;
+    }
+    // Mapped and touched outside the lock: the pool serves other threads meanwhile.
+    void* memory = Platform::MapAlignedSlab(kSlabBytes);
+    if (memory == nullptr)
+        return;
+    Platform::TouchPages(memory, kSlabBytes);
+    {
+        std::lock_guard lock(m_lock);
+        if (m_spare == nullptr) {
+            m_spare = static_cast<Slab*>(memory);
+            return;
+        }
+    }
+    // Another thread kept one first.
+    GiveBack(memory);
+}
+
 std::size_t FixedBlockPool::BlocksInUse()
 {
     std::lock_guard lock(m_lock);

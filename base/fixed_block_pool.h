@@ -32,6 +32,12 @@ public:
     void* Allocate();
     // Takes back a block of this pool.
     void Free(void* block);
+    // Unless an empty slab is kept already, maps one and makes its pages
+    // present on the calling thread, and keeps it: the next slab a burst of
+    // allocations needs then costs the allocating thread no page fault. A
+    // thread about to make thousands of objects has another thread do this
+    // meanwhile. Nothing when the system gives no slab (Allocate then throws).
+    void PrepareSpare();
 
     // Blocks in use, and slabs held (the kept empty one included).
     std::size_t BlocksInUse();

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <optional>
+#include <system_error>
 
+#include "base/fixed_block_pool.h"
 #include "base/process_globals.h"
 #include "base/status.h"
 #include "folder/folder_item_loader.h"
@@ -204,6 +207,15 @@ HRESULT Folder::NextItem(CShellItemEnum& enumerator, const CShellFolder& folder,
 
 bool Folder::Enumerate(const CShellItem& location, const CShellFolder& folder)
 {
+    // A listing may make thousands of items: the slab they will need next is
+    // made present on another thread while this one reads the first entries.
+    // Waited for (as the future goes) before the listing returns.
+    std::future<void> slabReady;
+    try {
+        slabReady = std::async(std::launch::async, [] { FolderItem::Pool().PrepareSpare(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the items' first slab faults in where it is used.
+    }
     {
         CAutoLock lock(m_lock);
         if (folder.IsNull())

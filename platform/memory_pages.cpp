@@ -1,6 +1,7 @@
 #include "platform/memory_pages.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 
@@ -37,6 +38,21 @@ void* MapAlignedSlab(std::size_t bytes)
 void* MapLargePages(std::size_t bytes)
 {
     return MapAligned(bytes, kLargePageBytes);
+}
+
+void TouchPages(void* pages, std::size_t bytes)
+{
+    if (pages == nullptr || bytes == 0)
+        return;
+#ifdef MADV_POPULATE_WRITE
+    if (::madvise(pages, bytes, MADV_POPULATE_WRITE) == 0)
+        return;
+#endif
+    // Kernels before 5.14 know no populating advice.
+    const auto pageBytes = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    auto* bytesOf = static_cast<volatile char*>(pages);
+    for (std::size_t at = 0; at < bytes; at += pageBytes)
+        bytesOf[at] = 0;
 }
 
 void UnmapPages(void* pages, std::size_t bytes)

@@ -22,6 +22,13 @@ void* MapAlignedSlab(std::size_t bytes);
 // null when the system refuses.
 void* MapLargePages(std::size_t bytes);
 
+// Makes fresh pages of MapAlignedSlab or MapLargePages present, so that the
+// thread that later writes into them meets no page fault (nor, for a large
+// page, the wait while the system assembles one). Only for pages no other
+// thread uses yet: where the system cannot populate a range, each small page
+// is written (with the zero it holds).
+void TouchPages(void* pages, std::size_t bytes);
+
 // Gives the pages of MapAlignedSlab or MapLargePages back.
 void UnmapPages(void* pages, std::size_t bytes);
 

@@ -10,6 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "support/test_labels.h"
 
 namespace {
@@ -113,6 +116,49 @@ TEST(FixedBlockPool, ThreadsTakeAndFreeBlocksOfTheirOwn)
     EXPECT_EQ(pool.SlabCount(), 1u);
 }
 QV_TEST_STARTS_THREADS(FixedBlockPool, ThreadsTakeAndFreeBlocksOfTheirOwn);
+
+// How many of the slab's small pages are present in memory.
+std::size_t PresentPages(const void* block)
+{
+    const auto slab = reinterpret_cast<std::uintptr_t>(block) & ~(std::uintptr_t{FixedBlockPool::kSlabBytes} - 1);
+    const auto pageBytes = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> present(FixedBlockPool::kSlabBytes / pageBytes);
+    if (::mincore(reinterpret_cast<void*>(slab), FixedBlockPool::kSlabBytes, present.data()) != 0)
+        return 0;
+    return static_cast<std::size_t>(std::count_if(present.begin(), present.end(), [](unsigned char p) { return (p & 1) != 0; }));
+}
+
+TEST(FixedBlockPool, APreparedSlabIsPresentAndServesTheNextBlocks)
+{
+    FixedBlockPool pool(kBigBlock);
+    pool.PrepareSpare();
+    pool.PrepareSpare();  // one is kept already
+    EXPECT_EQ(pool.SlabCount(), 1u);
+    EXPECT_EQ(pool.BlocksInUse(), 0u);
+    void* first = pool.Allocate();
+    // The kept slab served the block: no other was made.
+    EXPECT_EQ(pool.SlabCount(), 1u);
+    // Only the slab's head was written, yet every page of it is there.
+    EXPECT_EQ(PresentPages(first), FixedBlockPool::kSlabBytes / static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)));
+    pool.Free(first);
+    EXPECT_EQ(pool.SlabCount(), 1u);
+}
+
+TEST(FixedBlockPool, ASlabPreparedWhileAnotherThreadAllocatesIsKeptOnce)
+{
+    FixedBlockPool pool(kBigBlock);
+    std::thread preparing([&] {
+        for (int i = 0; i < 3; ++i)
+            pool.PrepareSpare();
+    });
+    const std::vector<void*> blocks = FillSlabs(pool, 3);
+    preparing.join();
+    for (void* block : blocks)
+        pool.Free(block);
+    EXPECT_EQ(pool.BlocksInUse(), 0u);
+    EXPECT_EQ(pool.SlabCount(), 1u);
+}
+QV_TEST_STARTS_THREADS(FixedBlockPool, ASlabPreparedWhileAnotherThreadAllocatesIsKeptOnce);
 
 TEST(FixedBlockPool, BlocksTooLargeForASlabAreRefused)
 {
