@@ -40,8 +40,8 @@ public:
             return false;
         if (m_keys.size() + names.size() + 2 > kMaxKeys)
             m_keys.clear();
-        // Each name is looked up once; those without a key are looked up
-        // again once their keys are made.
+        // Each name is looked up once; those without a key are given theirs
+        // as it is made.
         keys.clear();
         keys.reserve(names.size());
         std::vector<std::size_t> missing;
@@ -51,9 +51,7 @@ public:
                 missing.push_back(i);
             keys.push_back(NameOrderKey{found != m_keys.end() ? &found->second : nullptr, names[i]});
         }
-        MakeMissing(names, missing);
-        for (const std::size_t i : missing)
-            keys[i].key = &m_keys.find(names[i])->second;
+        MakeMissing(names, missing, keys);
         return true;
     }
 
@@ -75,9 +73,11 @@ private:
     // The keys of a folder's names are made on several threads, each into a
     // table of its own: the entries (a name, its key and their table node) are
     // allocated and first touched there, and moved into this thread's table
-    // without a copy. A name given twice is made twice and kept once.
-    // `missing`: the indices of the names without a key.
-    void MakeMissing(const std::vector<std::string_view>& names, const std::vector<std::size_t>& missing)
+    // without a copy, so that each name's key is where its thread made it.
+    // A name given twice is made twice and kept once.
+    // `missing`: the indices of the names without a key, whose keys are set.
+    void MakeMissing(const std::vector<std::string_view>& names, const std::vector<std::size_t>& missing,
+                     std::vector<NameOrderKey>& keys)
     {
         if (missing.empty())
             return;
@@ -86,12 +86,22 @@ private:
         RunInShares(missing.size(), shares, [&](std::size_t first, std::size_t last, std::size_t share) {
             KeyTable& table = made[share];
             table.reserve(last - first);
-            for (std::size_t i = first; i < last; ++i)
-                table.emplace(std::string(names[missing[i]]), MakeKey(names[missing[i]]));
+            for (std::size_t i = first; i < last; ++i) {
+                const std::string_view name = names[missing[i]];
+                keys[missing[i]].key = &table.emplace(std::string(name), MakeKey(name)).first->second;
+            }
         });
         m_keys.reserve(m_keys.size() + missing.size());
-        for (KeyTable& table : made)
+        bool allMoved = true;
+        for (KeyTable& table : made) {
             m_keys.merge(table);
+            allMoved = allMoved && table.empty();
+        }
+        // A name made on two threads stays behind in the later table, which
+        // goes now: its keys point at the one kept.
+        if (!allMoved)
+            for (const std::size_t i : missing)
+                keys[i].key = &m_keys.find(names[i])->second;
     }
 
     KeyTable m_keys;
