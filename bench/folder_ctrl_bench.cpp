@@ -3,7 +3,8 @@
 // full repaint (2,408 cells at 1024 x 768) in the user-interface thread's CPU
 // time, from the thumbnails kept scaled for their cells and, as the anchor
 // measured in the same run, with every cell scaled again (as each paint did
-// before the scaled thumbnails were kept; goal: at most 40 ms); and the
+// before the scaled thumbnails were kept, now shared among the cores as a
+// paint shares the thumbnails new to it; goal: at most 40 ms); and the
 // user-interface thread's longest stall while the thumbnail worker loads a cold
 // folder of 10,000 photographs into the shown (and once painted) control, the
 // opening turn counted apart (goal: every turn under one 50 ms tick of CPU time, reported as the

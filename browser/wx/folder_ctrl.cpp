@@ -125,23 +125,19 @@ RECT DrawFittedThumbnail(QV::CRender& render, const QV::Image& image, int page, 
     return RECT{left, top, left + shown.GetWidth(), top + shown.GetHeight()};
 }
 
-// The matrix's square crop: the centred square of the picture stretched into
-// the centred square of the box, or the picture unscaled when it fits. With
-// the scaled thumbnails, the picture scaled for an earlier paint is copied
-// when the part and size are the same.
-void DrawCroppedThumbnail(QV::CRender& render, const QV::Image& image, POINT centre, SIZE box, const RECT& visible,
-                          QV::ScaledThumbnails* scaled, const void* item)
+// The matrix's square crop: the centred square of the page stretched into
+// the centred square of the box, or the page unscaled when it fits. False
+// for an empty page.
+bool PlaceCroppedThumbnail(const QV::Page& page, POINT centre, SIZE box, const RECT& visible, RECT& source,
+                           RECT& destination)
 {
-    if (image.Pages.empty())
-        return;
-    const QV::Page& page = image.Pages.front();
     const int w = page.GetWidth();
     const int h = page.GetHeight();
     if (w <= 0 || h <= 0)
-        return;
+        return false;
     const RECT inside{visible.left + 1, visible.top + 1, visible.right - 1, visible.bottom - 1};
-    RECT source{0, 0, w, h};
-    RECT destination{centre.x - w / 2, centre.y - h / 2, centre.x - w / 2 + w, centre.y - h / 2 + h};
+    source = RECT{0, 0, w, h};
+    destination = RECT{centre.x - w / 2, centre.y - h / 2, centre.x - w / 2 + w, centre.y - h / 2 + h};
     if (w > box.cx && h > box.cy) {
         const int side = std::min(w, h);
         source = RECT{(w - side) / 2, (h - side) / 2, (w - side) / 2 + side, (h - side) / 2 + side};
@@ -156,6 +152,22 @@ void DrawCroppedThumbnail(QV::CRender& render, const QV::Image& image, POINT cen
         destination = RECT{centre.x - cw / 2, centre.y - ch / 2, centre.x - cw / 2 + cw, centre.y - ch / 2 + ch};
     }
     destination = QV::MoveRectInside(destination, inside);
+    return true;
+}
+
+// The matrix's square crop of the thumbnail's first page. With the scaled
+// thumbnails, the picture scaled for an earlier paint is copied when the part
+// and size are the same.
+void DrawCroppedThumbnail(QV::CRender& render, const QV::Image& image, POINT centre, SIZE box, const RECT& visible,
+                          QV::ScaledThumbnails* scaled, const void* item)
+{
+    if (image.Pages.empty())
+        return;
+    const QV::Page& page = image.Pages.front();
+    RECT source{};
+    RECT destination{};
+    if (!PlaceCroppedThumbnail(page, centre, box, visible, source, destination))
+        return;
     if (scaled == nullptr) {
         render.StretchPage(source, destination, page);
         return;
@@ -514,8 +526,50 @@ void CFolderCtrl::DrawItems(QV::CRender& render, const RECT& update)
                         DT_CENTER | DT_VCENTER | DT_SINGLELINE, QV::RenderColors.BackgroundText);
         return;
     }
+    if (box.cx > 0 && box.cy > 0)
+        PrepareMatrixThumbnails(box);
     for (const int index : m_lastPainted)
         DrawItem(render, index);
+}
+
+void CFolderCtrl::PrepareMatrixThumbnails(SIZE box)
+{
+    const QV::FolderCellSize& size = m_logic.Geometry().cell;
+    const wxSize client = GetClientSize();
+    const RECT visible{0, 0, client.x, client.y};
+    // The hovered thumbnail may be zooming: it is scaled as it is drawn.
+    const int hover = m_logic.settings.zoomThumbnails ? m_logic.GetHoverIndex() : -1;
+    const QV::PixelArithmetic arithmetic = QV::CurrentPixelArithmetic();
+    std::vector<QV::ScaledThumbnails::Wanted> wanted;
+    const QV::RefPtr<QV::Folder> folder = m_state.GetFolder();
+    {
+        QV::CAutoLock lock(folder->GetLock());
+        for (const int index : m_lastPainted) {
+            const QV::RefPtr<QV::FolderItem> held = folder->GetItem(index);
+            if (!held || index == hover)
+                continue;
+            // Read through a const item: one without a thumbnail gets no empty image made.
+            const QV::FolderItem& item = *held;
+            // What DrawItemGraphic crops: the first page of a still image's thumbnail.
+            const QV::Image& image = *item.m_image;
+            const bool animated = (image.Flags & QV::ImageFlagAnimated) != 0 && image.Pages.size() >= 2;
+            if (image.Pages.empty() || !(item.IsImage() || item.IsFolderPreview()) || item.IsFolder() || animated)
+                continue;
+            const RECT cell = m_logic.ClientCell(index);
+            const POINT centre{cell.left + size.halfWidth, cell.top + size.halfHeight};
+            const QV::Page& page = image.Pages.front();
+            RECT source{};
+            RECT destination{};
+            if (!PlaceCroppedThumbnail(page, centre, box, visible, source, destination))
+                continue;
+            const SIZE scaled{destination.right - destination.left, destination.bottom - destination.top};
+            // A repaint of thumbnails scaled before only looks them up.
+            if (!m_scaledThumbnails.Holds(&item, page, source, scaled, arithmetic))
+                wanted.push_back(QV::ScaledThumbnails::Wanted{&item, page, source, scaled, arithmetic});
+        }
+    }
+    // Scaled outside the folder's lock: the thumbnail worker goes on meanwhile.
+    m_scaledThumbnails.Prepare(wanted);
 }
 
 void CFolderCtrl::DrawItem(QV::CRender& render, int index)

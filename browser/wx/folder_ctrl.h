@@ -168,6 +168,9 @@ private:
     // items that have no type icon yet; null without the toolkit's icons.
     const wxImageList* OwnIcons(bool small);
     void DrawItems(QV::CRender& render, const RECT& update);
+    // Scales the matrix thumbnails of the items about to be painted that have
+    // no picture for their cells yet, on several threads, before they are drawn.
+    void PrepareMatrixThumbnails(SIZE box);
     void DrawItem(QV::CRender& render, int index);
     void FolderChanged();
     void FolderRefreshed();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "imaging/image.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -54,5 +57,44 @@ TEST(ScaledThumbnailsTest, AnItemIsScaledAgainOnlyWhenWhatItShowsChanges)
     EXPECT_EQ(page.RefCount(), 2);
     EXPECT_EQ(reloaded.RefCount(), 2);
 }
+
+// Pictures made beforehand for many items at once (on several threads) are
+// those Get makes for each alone; Get then copies them, and a second
+// preparation makes only what changed.
+TEST(ScaledThumbnailsTest, PicturesPreparedTogetherAreThoseGetMakes)
+{
+    constexpr int kItems = 150;
+    std::vector<Image> images(kItems);
+    std::vector<ScaledThumbnails::Wanted> wanted;
+    for (int i = 0; i < kItems; ++i) {
+        const Page page = images[i].Create(40 + i % 7, 30 + i % 5, PixelFormat24);
+        for (int y = 0; y < page.GetHeight(); ++y)
+            for (int x = 0; x < page.GetWidth() * 3; ++x)
+                page.GetRow(y)[x] = static_cast<uint8_t>(x * 7 + y * 13 + i);
+        const RECT source{i % 3, 0, page.GetWidth() - i % 4, page.GetHeight()};
+        wanted.push_back({&images[i], page, source, SIZE{12 + i % 9, 12 + i % 6}, PixelArithmetic::Plain});
+    }
+    ScaledThumbnails alone;
+    ScaledThumbnails prepared;
+    prepared.Prepare(wanted);
+    EXPECT_EQ(prepared.GetScaledCount(), static_cast<std::size_t>(kItems));
+    for (const ScaledThumbnails::Wanted& one : wanted) {
+        const ScaledPagePart& expected = alone.Get(one.item, one.page, one.source, one.size, one.arithmetic);
+        ASSERT_TRUE(prepared.Holds(one.item, one.page, one.source, one.size, one.arithmetic));
+        const ScaledPagePart& part = prepared.Get(one.item, one.page, one.source, one.size, one.arithmetic);
+        EXPECT_EQ(part.width, expected.width);
+        EXPECT_EQ(part.height, expected.height);
+        EXPECT_EQ(part.composite, expected.composite);
+        EXPECT_EQ(part.pixels, expected.pixels) << "item " << (static_cast<const Image*>(one.item) - images.data());
+    }
+    EXPECT_EQ(prepared.GetScaledCount(), static_cast<std::size_t>(kItems));
+    // A new cell size for every third item: only those are made again.
+    for (std::size_t i = 0; i < wanted.size(); i += 3)
+        wanted[i].size.cx += 1;
+    prepared.Prepare(wanted);
+    EXPECT_EQ(prepared.GetScaledCount(), static_cast<std::size_t>(kItems + (kItems + 2) / 3));
+    EXPECT_EQ(prepared.GetCount(), static_cast<std::size_t>(kItems));
+}
+QV_TEST_STARTS_THREADS(ScaledThumbnailsTest, PicturesPreparedTogetherAreThoseGetMakes);
 
 }  // namespace

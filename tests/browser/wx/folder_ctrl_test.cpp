@@ -389,9 +389,13 @@ TEST_F(CFolderCtrlTest, TheMatrixPaintsFromItsKeptThumbnailsTheSamePixelsAsScali
         for (int x = 0; x < client.x; ++x)
             ASSERT_EQ(actual.GetRow(y)[x], expected.GetRow(y)[x]) << "x=" << x << " y=" << y;
 
-    // The window's own repaints scale each thumbnail once.
+    // The window's own repaints scale each thumbnail once: what a paint
+    // scales beforehand (on several threads) is what its drawing then copies.
+    kept.Clear();
+    const std::size_t beforePaint = kept.GetScaledCount();
     Paint();
     const std::size_t afterPaint = kept.GetScaledCount();
+    EXPECT_EQ(afterPaint - beforePaint, 60u);
     Paint();
     EXPECT_EQ(kept.GetScaledCount(), afterPaint);
 }
