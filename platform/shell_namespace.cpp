@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -796,12 +797,40 @@ private:
     static constexpr std::size_t kStatsPerThread = 128;
     static constexpr unsigned kWanted = STATX_BASIC_STATS | STATX_BTIME;
 
+    // What a listing keeps of an entry's statx: a quarter of the whole
+    // record, so that a chunk's entries take a quarter of the memory the
+    // thread handed them has to touch.
+    struct Found {
+        std::uint64_t size = 0;
+        FILETIME written{};
+        FILETIME accessed{};
+        FILETIME created{};  // the write time where the file system keeps no birth time
+        uid_t uid = 0;
+        mode_t mode = 0;
+        bool immutableKnown = false;
+        bool immutable = false;
+
+        static Found Of(const struct statx& full)
+        {
+            Found found;
+            found.size = full.stx_size;
+            found.written = FileTimeOf(full.stx_mtime);
+            found.accessed = FileTimeOf(full.stx_atime);
+            found.created = (full.stx_mask & STATX_BTIME) != 0 ? FileTimeOf(full.stx_btime) : found.written;
+            found.uid = full.stx_uid;
+            found.mode = full.stx_mode;
+            found.immutableKnown = (full.stx_attributes_mask & STATX_ATTR_IMMUTABLE) != 0;
+            found.immutable = (full.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
+            return found;
+        }
+    };
+
     struct Name {
         ino_t inode;
         std::string name;
         // What statx read of the entry; the error it met (0: none, -1: the
         // entry is read through GIO only).
-        struct statx found {};
+        Found found{};
         int statError = -1;
     };
 
@@ -822,11 +851,11 @@ private:
                 return m_readError != 0 ? HRESULT_FROM_WIN32(Win32ErrorFromErrno(m_readError)) : S_FALSE;
             const Name& entry = m_names[m_next++];
             const std::string& name = entry.name;
-            const struct statx& found = entry.found;
+            const Found& found = entry.found;
             const bool read = entry.statError == 0;
             if (entry.statError == ENOENT)
                 continue;  // gone since the folder was read: GIO passes it over too
-            if (!read || S_ISLNK(found.stx_mode)) {
+            if (!read || S_ISLNK(found.mode)) {
                 const HRESULT hr = NextThroughGio(name, list, attributes, data);
                 if (hr == S_FALSE)
                     continue;
@@ -834,7 +863,7 @@ private:
             }
             // Most folders have no ".hidden" list: no name is hashed for nothing.
             const bool hidden = name[0] == '.' || (!m_hiddenNames.empty() && m_hiddenNames.contains(name));
-            const bool folder = S_ISDIR(found.stx_mode);
+            const bool folder = S_ISDIR(found.mode);
             if (!ListingWants(m_flags, hidden, folder))
                 continue;
             *list = MakeItemId(ItemIdKind::Name, name);
@@ -846,7 +875,7 @@ private:
             DWORD kind = SFGAO_FILESYSTEM;
             if (folder)
                 kind |= writable ? SFGAO_FOLDER | SFGAO_DROPTARGET : SFGAO_FOLDER;
-            else if (S_ISREG(found.stx_mode))
+            else if (S_ISREG(found.mode))
                 kind |= SFGAO_STREAM;
             if (!writable)
                 kind |= SFGAO_READONLY;
@@ -861,10 +890,10 @@ private:
             if (!writable)
                 plain |= FILE_ATTRIBUTE_READONLY;
             data->dwFileAttributes = PlainAttributes(plain);
-            data->ftLastWriteTime = FileTimeOf(found.stx_mtime);
-            data->ftLastAccessTime = FileTimeOf(found.stx_atime);
-            data->ftCreationTime = (found.stx_mask & STATX_BTIME) != 0 ? FileTimeOf(found.stx_btime) : data->ftLastWriteTime;
-            SetFileSize(*data, folder ? 0 : found.stx_size);
+            data->ftLastWriteTime = found.written;
+            data->ftLastAccessTime = found.accessed;
+            data->ftCreationTime = found.created;
+            SetFileSize(*data, folder ? 0 : found.size);
             return S_OK;
         }
     }
@@ -901,11 +930,10 @@ private:
     // The permission bits answer for the owner with the owner's write bit, on
     // a file system where they decide and of a file not immutable; the kernel
     // is asked everything else.
-    bool MayWrite(const std::string& name, const struct statx& found) const
+    bool MayWrite(const std::string& name, const Found& found) const
     {
-        const bool immutableKnown = (found.stx_attributes_mask & STATX_ATTR_IMMUTABLE) != 0;
-        if (m_bitsDecideWrites && immutableKnown && (found.stx_attributes & STATX_ATTR_IMMUTABLE) == 0 &&
-            found.stx_uid == m_user && (found.stx_mode & S_IWUSR) != 0)
+        if (m_bitsDecideWrites && found.immutableKnown && !found.immutable && found.uid == m_user &&
+            (found.mode & S_IWUSR) != 0)
             return true;
         return MayWriteAt(m_folder, name.c_str());
     }
@@ -968,9 +996,11 @@ private:
                             Name& entry = names[i];
                             if (IsOdd(entry.name))
                                 continue;
-                            const int read =
-                                ::statx(m_folder, entry.name.c_str(), AT_SYMLINK_NOFOLLOW, kWanted, &entry.found);
+                            struct statx full {};
+                            const int read = ::statx(m_folder, entry.name.c_str(), AT_SYMLINK_NOFOLLOW, kWanted, &full);
                             entry.statError = read == 0 ? 0 : errno;
+                            if (read == 0)
+                                entry.found = Found::Of(full);
                         }
                     });
     }
