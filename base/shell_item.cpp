@@ -1,5 +1,6 @@
 #include "base/shell_item.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -250,11 +251,10 @@ void CShellItemEnum::AttachEnum(IEnumIDList* enumerator)
     static_cast<RefPtr<IEnumIDList>&>(*this) = RefPtr<IEnumIDList>::Attach(enumerator);
 }
 
-bool ListChildren(const CShellItem& folder, DWORD flags, std::vector<CShellItem>& children)
+namespace {
+
+bool ListOpenedChildren(const CShellItem& folder, IShellFolder* opened, DWORD flags, std::vector<CShellItem>& children)
 {
-    CShellFolder opened;
-    if (FAILED(opened.Open(folder, true)) || opened.IsNull())
-        return false;
     IEnumIDList* raw = nullptr;
     if (FAILED(opened->EnumObjects(flags, &raw)) || raw == nullptr)
         return false;
@@ -274,6 +274,57 @@ bool ListChildren(const CShellItem& folder, DWORD flags, std::vector<CShellItem>
         absolute.Combine(folder.Get(), relative.Get());
         children.push_back(std::move(absolute));
     }
+}
+
+// Siblings differ in their last ID alone, so the desktop's order of two of
+// them is the folder's order of those IDs: sorted here from one key per name,
+// made once each, instead of about n log n comparisons that each resolve two
+// whole lists. False, the children untouched, where the folder makes no keys.
+bool SortByNameKeys(IShellFolder* opened, std::vector<CShellItem>& children)
+{
+    std::vector<LPCITEMIDLIST> lasts;
+    lasts.reserve(children.size());
+    for (const CShellItem& child : children)
+        lasts.push_back(Platform::ILFindLastID(child.Get()));
+    std::vector<Platform::NameOrderKey> keys;
+    if (!opened->NameOrderKeys(lasts, keys) || keys.size() != children.size())
+        return false;
+    std::vector<std::size_t> order(children.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys](std::size_t a, std::size_t b) { return keys[a].Compare(keys[b]) < 0; });
+    std::vector<CShellItem> sorted;
+    sorted.reserve(children.size());
+    for (const std::size_t index : order)
+        sorted.push_back(std::move(children[index]));
+    children.swap(sorted);
+    return true;
+}
+
+} // namespace
+
+bool ListChildren(const CShellItem& folder, DWORD flags, std::vector<CShellItem>& children)
+{
+    CShellFolder opened;
+    if (FAILED(opened.Open(folder, true)) || opened.IsNull())
+        return false;
+    return ListOpenedChildren(folder, opened.get(), flags, children);
+}
+
+bool ListChildrenSorted(const CShellItem& folder, DWORD flags, std::vector<CShellItem>& children, bool& sorted)
+{
+    sorted = false;
+    CShellFolder opened;
+    if (FAILED(opened.Open(folder, true)) || opened.IsNull())
+        return false;
+    const std::size_t first = children.size();
+    const bool listed = ListOpenedChildren(folder, opened.get(), flags, children);
+    if (first == 0 && children.size() < 2)
+        sorted = true;
+    else if (first == 0)
+        sorted = SortByNameKeys(opened.get(), children);
+    return listed;
 }
 
 } // namespace QV

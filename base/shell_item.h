@@ -138,5 +138,10 @@ public:
 // `flags` ask for, in the folder's own order; false when the folder cannot be
 // opened or read (what was read before a failure stays appended).
 bool ListChildren(const CShellItem& folder, DWORD flags, std::vector<CShellItem>& children);
+// As ListChildren, then, when `children` came empty, in the desktop's order
+// (that of CShellItem::Compare) where the folder gives it from one sort key
+// per name; `sorted` tells whether they are in that order, else they are in
+// the folder's own.
+bool ListChildrenSorted(const CShellItem& folder, DWORD flags, std::vector<CShellItem>& children, bool& sorted);
 
 } // namespace QV

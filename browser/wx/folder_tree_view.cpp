@@ -1,5 +1,6 @@
 #include "browser/wx/folder_tree_view.h"
 
+#include <cstring>
 #include <map>
 
 #include <wx/menu.h>
@@ -124,10 +125,14 @@ wxTreeItemId FolderTreeView::InsertItem(QV::CShellItem item, const wxTreeItemId&
     return inserted;
 }
 
+DWORD FolderTreeView::ListFlags()
+{
+    return SHCONTF_FOLDERS | (g_Application.Settings().Hidden ? SHCONTF_INCLUDEHIDDEN : 0);
+}
+
 bool FolderTreeView::ListChildren(const QV::CShellItem& item, std::vector<QV::CShellItem>& children) const
 {
-    const DWORD flags = SHCONTF_FOLDERS | (g_Application.Settings().Hidden ? SHCONTF_INCLUDEHIDDEN : 0);
-    return QV::ListChildren(item, flags, children);
+    return QV::ListChildren(item, ListFlags(), children);
 }
 
 void FolderTreeView::FillBranch(const wxTreeItemId& node)
@@ -137,12 +142,15 @@ void FolderTreeView::FillBranch(const wxTreeItemId& node)
         return;
     data->expandedOnce = true;
     std::vector<QV::CShellItem> children;
-    ListChildren(data->item, children);
+    // Inserted in order where the folder can tell it cheaply; the tree's own
+    // sort compares whole items, a far dearer way to the same order.
+    bool sorted = false;
+    QV::ListChildrenSorted(data->item, ListFlags(), children, sorted);
     for (QV::CShellItem& child : children)
         InsertItem(std::move(child), node);
     if (children.empty())
         m_tree->SetItemHasChildren(node, false);
-    else
+    else if (!sorted)
         SortChildren(node);
 }
 
@@ -173,6 +181,18 @@ wxTreeItemId FolderTreeView::FindItem(const QV::CShellItem& item)
     FillBranch(parent);
     m_tree->Expand(parent);
     wxTreeItemIdValue cookie;
+    // Siblings never name the same object, so the one child with the very
+    // same list is the answer; the desktop's comparison, which resolves both
+    // items, is asked only when no list is the same (an item reached through
+    // another place).
+    const std::size_t size = QV::CShellItem::GetSize(item.Get());
+    for (wxTreeItemId child = m_tree->GetFirstChild(parent, cookie); child.IsOk();
+         child = m_tree->GetNextChild(parent, cookie)) {
+        const TreeNode* node = NodeOf(*m_tree, child);
+        if (node != nullptr && QV::CShellItem::GetSize(node->item.Get()) == size &&
+            std::memcmp(node->item.Get(), item.Get(), size) == 0)
+            return child;
+    }
     for (wxTreeItemId child = m_tree->GetFirstChild(parent, cookie); child.IsOk();
          child = m_tree->GetNextChild(parent, cookie)) {
         const TreeNode* node = NodeOf(*m_tree, child);

@@ -71,6 +71,8 @@ private:
     wxTreeItemId InsertItem(QV::CShellItem item, const wxTreeItemId& parent);
     // The node's children as listed now (each child's absolute item).
     bool ListChildren(const QV::CShellItem& folder, std::vector<QV::CShellItem>& children) const;
+    // What a listing of a node's children asks for (folders; hidden ones as set).
+    static DWORD ListFlags();
     void FillBranch(const wxTreeItemId& node);
     void RefreshItem(const wxTreeItemId& node);
     void SortChildren(const wxTreeItemId& node);

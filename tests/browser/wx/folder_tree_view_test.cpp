@@ -149,6 +149,28 @@ TEST_F(FolderTreeViewTest, ABranchIsReadOnceAndReadAgainWhenTheOpenFolderIsRefre
     EXPECT_TRUE(ChildrenOf(a).empty());
 }
 
+TEST_F(FolderTreeViewTest, ABranchListsItsFoldersInTheDesktopsOrder)
+{
+    // Without case, numbers by value, names equal that way by their bytes.
+    const std::vector<std::wstring> expected{L"_x", L"A2", L"a2", L"a10", L"B", L"b", L"b1"};
+    for (const char* name : {"b1", "a10", "B", "_x", "a2", "b", "A2"})
+        std::filesystem::create_directories(temp.path / "names" / name);
+    ASSERT_TRUE(state.OpenFolderPath(temp.Wide("names/a2")));
+    const wxTreeItemId names = Tree().GetItemParent(Tree().GetSelection());
+    EXPECT_EQ(ChildrenOf(names), expected);
+    // The same order as the desktop's comparison of the whole items.
+    wxTreeItemIdValue cookie;
+    const QV::CShellItem* previous = nullptr;
+    for (wxTreeItemId child = Tree().GetFirstChild(names, cookie); child.IsOk(); child = Tree().GetNextChild(names, cookie)) {
+        const QV::CShellItem* item = view->GetItemShellItem(child);
+        ASSERT_NE(item, nullptr);
+        if (previous != nullptr)
+            EXPECT_LT(item->Compare(*previous), 0) << Tree().GetItemText(child);
+        previous = item;
+    }
+    EXPECT_EQ(PathOf(Tree().GetSelection()), temp.Wide("names/a2"));
+}
+
 TEST_F(FolderTreeViewTest, HiddenFoldersShowInBranchesReadWithTheSettingOn)
 {
     ASSERT_TRUE(state.OpenFolderPath(temp.Wide("tree")));
