@@ -87,6 +87,10 @@ FolderTreeView::FolderTreeView(wxWindow* parent, FolderState& state)
     m_tree->Expand(root);
     m_state.FolderChanged.Add(this, &FolderTreeView::SelectOpenFolder);
     m_state.FolderRefreshed.Add(this, &FolderTreeView::RefreshSelectedBranch);
+    // A tree made after a folder was opened shows it at once, scrolled to it
+    // once the tree has a size to scroll in.
+    SelectOpenFolder();
+    m_showSelectionOnSize = m_tree->GetSelection().IsOk();
 }
 
 FolderTreeView::~FolderTreeView()
@@ -99,7 +103,17 @@ FolderTreeView::~FolderTreeView()
 
 void FolderTreeView::OnSize(wxSizeEvent& event)
 {
-    m_tree->SetSize(GetClientSize());
+    const wxSize size = GetClientSize();
+    m_tree->SetSize(size);
+    if (m_showSelectionOnSize && size.x > 0 && size.y > 0) {
+        // After the tree has taken its new size and scroll range.
+        m_showSelectionOnSize = false;
+        CallAfter([this] {
+            const wxTreeItemId selected = m_tree->GetSelection();
+            if (selected.IsOk())
+                m_tree->EnsureVisible(selected);
+        });
+    }
     event.Skip();
 }
 

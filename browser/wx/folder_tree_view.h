@@ -90,6 +90,8 @@ private:
     QV::CShellDesktop m_desktop;
     // Set while the selection is changed by the program, not by the user.
     bool m_selectingByCode = false;
+    // The selection made before the tree had a size is scrolled to at the first size.
+    bool m_showSelectionOnSize = false;
     wxTreeItemId m_dropHighlight;
     int m_folderIcon = -1;  // in the shared small type icons; -1 for none
     QV::FolderClipboardWx m_clipboard;

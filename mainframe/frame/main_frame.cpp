@@ -265,7 +265,9 @@ void CMainFrame::CreateParts()
     m_splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                       wxSP_LIVE_UPDATE | wxSP_3DSASH | wxCLIP_CHILDREN);
     m_splitter->SetMinimumPaneSize(1);
-    m_treePane = m_content->CreateTreePane(m_splitter);
+    // The tree is made when it is first shown: hidden, it would still read
+    // every level down to the open folder at start.
+    m_treePane = g_Application.Settings().ShowFolders ? MakeTreePane() : nullptr;
     if (m_treePane == nullptr) {
         // No tree yet: the pane shows the workspace colour.
         m_treePane = new wxPanel(m_splitter);
@@ -927,11 +929,23 @@ void CMainFrame::ShowStatusBar(bool show)
         m_statusBar->Show(show);
 }
 
+wxWindow* CMainFrame::MakeTreePane()
+{
+    m_treePaneMade = true;
+    return m_content->CreateTreePane(m_splitter);
+}
+
 void CMainFrame::ShowFolderPane(bool show)
 {
     if (m_splitter == nullptr || m_viewPane == nullptr)
         return;
     if (show && !m_splitter->IsSplit()) {
+        if (!m_treePaneMade) {
+            if (wxWindow* tree = MakeTreePane()) {
+                m_treePane->Destroy();
+                m_treePane = tree;
+            }
+        }
         m_treePane->Show();
         m_splitter->SplitVertically(m_treePane, m_viewPane);
         ApplySplitterPos();

@@ -228,6 +228,8 @@ private:
     void CreateBoxBands();
     void CreateParts();
     void ApplySplitterPos();
+    // The content's tree pane, made once (null when the content has none).
+    wxWindow* MakeTreePane();
     void Shutdown();
     void RefreshThumbnails();
     void RefreshStatusBar();
@@ -278,6 +280,8 @@ private:
     WebView* m_galleryView = nullptr;
     TestView* m_selfTestView = nullptr;
     wxWindow* m_treePane = nullptr;
+    // Whether the content was asked for its tree (m_treePane stands in until then).
+    bool m_treePaneMade = false;
     wxWindow* m_viewPane = nullptr;
     QV::Platform::PeriodicTimer m_timer;
     int m_splitterPos = kDefaultSplitterPos;

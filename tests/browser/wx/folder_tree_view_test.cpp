@@ -171,6 +171,17 @@ TEST_F(FolderTreeViewTest, ABranchListsItsFoldersInTheDesktopsOrder)
     EXPECT_EQ(PathOf(Tree().GetSelection()), temp.Wide("names/a2"));
 }
 
+TEST_F(FolderTreeViewTest, ATreeMadeAfterAFolderWasOpenedSelectsIt)
+{
+    ASSERT_TRUE(state.OpenFolderPath(temp.Wide("tree/a")));
+    auto* later = new FolderTreeView(frame, state);
+    const QV::CShellItem* selected = later->GetItemShellItem(later->GetTree()->GetSelection());
+    std::wstring path;
+    EXPECT_TRUE(selected != nullptr && selected->GetPath(path));
+    EXPECT_EQ(path, temp.Wide("tree/a"));
+    later->Destroy();
+}
+
 TEST_F(FolderTreeViewTest, HiddenFoldersShowInBranchesReadWithTheSettingOn)
 {
     ASSERT_TRUE(state.OpenFolderPath(temp.Wide("tree")));

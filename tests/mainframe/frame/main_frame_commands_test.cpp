@@ -21,6 +21,7 @@
 #include "base/wx/wait_for.h"
 #include "base/wx/when_shown.h"
 #include "browser/wx/folder_ctrl.h"
+#include "browser/wx/folder_tree_view.h"
 #include "folder/folder.h"
 #include "folder/folder_item.h"
 #include "formats/image_loader_registry.h"
@@ -327,6 +328,35 @@ TEST_F(CMainFrameCommandsTest, TheOptionsSheetRunsOverTheFrameForEitherAnswer)
     }
     done = true;
     worker.join();
+}
+
+TEST_F(CMainFrameCommandsTest, TheFolderTreeIsMadeWhenFirstShownAndShowsTheOpenFolder)
+{
+    ASSERT_TRUE(QV::Test::CloseFrame(frame));
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.ShowFolders = false; });
+    MakeFrame([](Coupling& coupling, ApplicationState& state) { return std::make_unique<ThumbnailContent>(coupling, state); });
+    const auto trees = [&] {
+        int count = 0;
+        for (wxWindow* child : frame->GetSplitter()->GetChildren())
+            count += dynamic_cast<FolderTreeView*>(child) != nullptr ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(frame->GetState().GetFolderState().OpenFolderPath(temp.Wide("photos")));
+    EXPECT_EQ(trees(), 0);
+    frame->ExecuteCommand(FrameCommand::ShowFolders);
+    ASSERT_TRUE(FolderPaneShown());
+    auto* tree = dynamic_cast<FolderTreeView*>(frame->GetSplitter()->GetWindow1());
+    ASSERT_NE(tree, nullptr);
+    const QV::CShellItem* selected = tree->GetItemShellItem(tree->GetTree()->GetSelection());
+    ASSERT_NE(selected, nullptr);
+    std::wstring path;
+    EXPECT_TRUE(selected->GetPath(path));
+    EXPECT_EQ(path, temp.Wide("photos"));
+    // Hidden and shown again: the same tree.
+    frame->ExecuteCommand(FrameCommand::ShowFolders);
+    frame->ExecuteCommand(FrameCommand::ShowFolders);
+    EXPECT_EQ(frame->GetSplitter()->GetWindow1(), tree);
+    EXPECT_EQ(trees(), 1);
 }
 
 TEST_F(CMainFrameCommandsTest, AStartingSearchScrollsTheFolderControlBackToTheTop)
