@@ -16,17 +16,6 @@ constexpr const char* kBuildFolderInternetModule = QV_BUILD_FOLDER_INTERNET_MODU
 constexpr const char* kBuildFolderInternetModule = nullptr;
 #endif
 
-IInternetModule& LoadInternetModule()
-{
-    const std::string feature = "The connection to the internet";
-    const auto entry = reinterpret_cast<InternetModuleEntry>(
-        LoadProgramModuleEntry(kInternetModuleName, kBuildFolderInternetModule, kInternetModuleEntry, feature));
-    IInternetModule* module = entry(kInternetModuleVersion);
-    if (module == nullptr)
-        throw std::runtime_error(feature + " cannot be used: its module belongs to another version of the program.");
-    return *module;
-}
-
 } // namespace
 
 IInternetModule& InternetModule()
@@ -36,7 +25,9 @@ IInternetModule& InternetModule()
     static IInternetModule* module = nullptr;
     const std::lock_guard lock(loading);
     if (module == nullptr)
-        module = &LoadInternetModule();
+        module = &LoadProgramModule<IInternetModule>(kInternetModuleName, kBuildFolderInternetModule,
+                                                     kInternetModuleEntry, kInternetModuleVersion,
+                                                     "The connection to the internet");
     return *module;
 }
 

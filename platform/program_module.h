@@ -6,6 +6,7 @@
 // the interface its one entry answers; it needs no symbol of the program.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 
 namespace QV::Platform {
@@ -16,5 +17,21 @@ namespace QV::Platform {
 // std::runtime_error telling that `feature` cannot be used, which file and why.
 void* LoadProgramModuleEntry(const std::string& fileName, const char* buildFolderPath, const char* entryName,
                              const std::string& feature);
+
+// The interface that the entry `entryName` of the module answers for
+// `version`, the interface's version this program was built with. Throws as
+// LoadProgramModuleEntry does, and when the module answers null: it was built
+// for another version of the interface.
+template <class Interface>
+Interface& LoadProgramModule(const std::string& fileName, const char* buildFolderPath, const char* entryName,
+                             int version, const std::string& feature)
+{
+    using Entry = Interface* (*)(int);
+    const auto entry = reinterpret_cast<Entry>(LoadProgramModuleEntry(fileName, buildFolderPath, entryName, feature));
+    Interface* module = entry(version);
+    if (module == nullptr)
+        throw std::runtime_error(feature + " cannot be used: its module belongs to another version of the program.");
+    return *module;
+}
 
 } // namespace QV::Platform

@@ -27,7 +27,8 @@ TEST(LoadProgramModuleEntry, AMissingModuleOrEntryIsAFailureThatSaysWhichAndWhy)
     EXPECT_NE(missing.find("/quorvandale-none.so could not be loaded ("), std::string::npos) << missing;
 
     const std::string noEntry = LoadFailure("quorvandale-none.so", QV_INTERNET_MODULE, "NoSuchEntry");
-    EXPECT_EQ(noEntry, std::string("The feature cannot be used: its module ") + QV_INTERNET_MODULE + " has no entry.");
+    const std::string module = QV_INTERNET_MODULE;
+    EXPECT_EQ(noEntry, "The feature cannot be used: its module " + module + " has no entry.");
 }
 
 TEST(LoadProgramModuleEntry, TheBuildFoldersModuleAnswersItsVersionOnly)
@@ -36,6 +37,19 @@ TEST(LoadProgramModuleEntry, TheBuildFoldersModuleAnswersItsVersionOnly)
         "quorvandale-none.so", QV_INTERNET_MODULE, QV::Platform::kInternetModuleEntry, "The feature"));
     EXPECT_NE(entry(QV::Platform::kInternetModuleVersion), nullptr);
     EXPECT_EQ(entry(QV::Platform::kInternetModuleVersion + 1), nullptr);
+
+    // A module of another version is a failure the user can read, not a null interface.
+    const auto load = [](int version) -> QV::Platform::IInternetModule& {
+        return QV::Platform::LoadProgramModule<QV::Platform::IInternetModule>(
+            "quorvandale-none.so", QV_INTERNET_MODULE, QV::Platform::kInternetModuleEntry, version, "The feature");
+    };
+    EXPECT_NO_THROW(load(QV::Platform::kInternetModuleVersion));
+    try {
+        load(QV::Platform::kInternetModuleVersion + 1);
+        ADD_FAILURE() << "a module of another version was taken";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "The feature cannot be used: its module belongs to another version of the program.");
+    }
 }
 
 } // namespace

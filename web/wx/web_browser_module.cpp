@@ -15,23 +15,14 @@ constexpr const char* kBuildFolderWebModule = nullptr;
 
 IWebBrowserModule* g_webBrowserModule = nullptr;
 
-IWebBrowserModule& LoadWebBrowserModule()
-{
-    const std::string feature = "The web view";
-    const auto entry = reinterpret_cast<WebBrowserModuleEntry>(Platform::LoadProgramModuleEntry(
-        kWebBrowserModuleName, kBuildFolderWebModule, kWebBrowserModuleEntry, feature));
-    IWebBrowserModule* module = entry(kWebBrowserModuleVersion);
-    if (module == nullptr)
-        throw std::runtime_error(feature + " cannot be used: its module belongs to another version of the program.");
-    return *module;
-}
-
 } // namespace
 
 IWebBrowserModule& WebBrowserModule()
 {
     if (g_webBrowserModule == nullptr)
-        g_webBrowserModule = &LoadWebBrowserModule();
+        g_webBrowserModule = &Platform::LoadProgramModule<IWebBrowserModule>(
+            kWebBrowserModuleName, kBuildFolderWebModule, kWebBrowserModuleEntry, kWebBrowserModuleVersion,
+            "The web view");
     return *g_webBrowserModule;
 }
 
