@@ -62,13 +62,16 @@ public:
         m_mainMenu = QV::Platform::LoadMenuResource(kMainMenuResource);
         m_toolbarTexts = QV::Platform::LoadMenuResource(kToolbarTextsMenuResource);
         m_menuBar = new QuorvandaleCommandBarCtrl(parent);
-        for (const QV::Platform::MenuResourceItem& item : m_mainMenu)
-            if (item.IsPopup())
-                m_menuBar->AddMenu(item.text, QV::MakeMenu(item.items, IsCheckableCommand).release());
-        m_menuBar->onMenuOpening = [this](wxMenu& menu) { ApplyMenuStates(menu); };
-        BuildNameTable();
+        // The pictures' table first, so that each item is made with its
+        // picture rather than taken out and put back to take it.
         m_menuBar->commandImages = MakeCommandImageTable();
         m_menuBar->UpdateCommandImages();
+        const QV::CommandPicture picture = [bar = m_menuBar](UINT id) { return bar->CommandPicture(id); };
+        for (const QV::Platform::MenuResourceItem& item : m_mainMenu)
+            if (item.IsPopup())
+                m_menuBar->AddMenu(item.text, QV::MakeMenu(item.items, IsCheckableCommand, picture).release());
+        m_menuBar->onMenuOpening = [this](wxMenu& menu) { ApplyMenuStates(menu); };
+        BuildNameTable();
         m_router.GetUpdateUI().SetMap(MakeUpdateUIMap(m_mainMenu));
         return m_menuBar;
     }

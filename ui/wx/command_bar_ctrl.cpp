@@ -285,9 +285,19 @@ void QuorvandaleCommandBarCtrl::UpdateCommandImages()
         ApplyImages(*button.menu);
 }
 
+wxBitmap QuorvandaleCommandBarCtrl::CommandPicture(UINT command) const
+{
+    const auto image = commandImages.find(command);
+    if (image == commandImages.end() || image->second < 0)
+        return wxBitmap();
+    wxImageList* pictures = QV::GetCommandImageList();
+    if (pictures == nullptr || image->second >= pictures->GetImageCount())
+        return wxBitmap();
+    return pictures->GetBitmap(image->second);
+}
+
 void QuorvandaleCommandBarCtrl::ApplyImages(wxMenu& menu)
 {
-    wxImageList* pictures = QV::GetCommandImageList();
     // GTK makes an item with a picture only when the item is added: items are
     // taken out and put back with their pictures. A check item of GTK 3 has
     // no place for a picture: it shows its check alone.
@@ -299,12 +309,11 @@ void QuorvandaleCommandBarCtrl::ApplyImages(wxMenu& menu)
         }
         if (item->IsSeparator() || item->IsCheckable())
             continue;
-        const auto image = commandImages.find(QV::CommandOfMenuId(item->GetId()));
-        if (pictures == nullptr || image == commandImages.end() || image->second < 0 ||
-            image->second >= pictures->GetImageCount())
+        const wxBitmap picture = CommandPicture(QV::CommandOfMenuId(item->GetId()));
+        if (!picture.IsOk())
             continue;
         menu.Remove(item);
-        item->SetBitmap(pictures->GetBitmap(image->second));
+        item->SetBitmap(picture);
         menu.Insert(position, item);
     }
 }

@@ -52,6 +52,10 @@ public:
     // larger id wins) and gives the menus' items their pictures.
     void UpdateCommandImages();
     const std::vector<WORD>& GetImageCommands() const { return m_imageCommands; }
+    // The picture an item of `command` takes, from commandImages and the
+    // shared command pictures; a null bitmap for none. Menus made with it
+    // (MakeMenu) have their pictures from the start.
+    wxBitmap CommandPicture(UINT command) const;
 
     // Called with each menu just before the bar shows it (its own and the
     // pop-ups it tracks), so that the menu's items take their current states.

@@ -15,17 +15,23 @@ wxString ToolkitMenuLabel(const std::wstring& text)
     return wxString(second == std::wstring::npos ? text : text.substr(0, second));
 }
 
-std::unique_ptr<wxMenu> MakeMenu(const std::vector<Platform::MenuResourceItem>& items, const CheckableCommand& checkable)
+std::unique_ptr<wxMenu> MakeMenu(const std::vector<Platform::MenuResourceItem>& items, const CheckableCommand& checkable,
+                                 const CommandPicture& picture)
 {
     auto menu = std::make_unique<wxMenu>();
     for (const Platform::MenuResourceItem& item : items) {
-        if (item.separator)
+        if (item.separator) {
             menu->AppendSeparator();
-        else if (item.IsPopup())
-            menu->AppendSubMenu(MakeMenu(item.items, checkable).release(), wxString(item.text));
-        else
-            menu->Append(MenuIdOfCommand(item.id), ToolkitMenuLabel(item.text), wxString(),
-                         checkable && checkable(item.id) ? wxITEM_CHECK : wxITEM_NORMAL);
+        } else if (item.IsPopup()) {
+            menu->AppendSubMenu(MakeMenu(item.items, checkable, picture).release(), wxString(item.text));
+        } else {
+            const wxItemKind kind = checkable && checkable(item.id) ? wxITEM_CHECK : wxITEM_NORMAL;
+            auto* entry = new wxMenuItem(menu.get(), MenuIdOfCommand(item.id), ToolkitMenuLabel(item.text), wxString(), kind);
+            if (picture && kind == wxITEM_NORMAL)
+                if (const wxBitmap bitmap = picture(item.id); bitmap.IsOk())
+                    entry->SetBitmap(bitmap);
+            menu->Append(entry);
+        }
     }
     return menu;
 }

@@ -28,8 +28,14 @@ constexpr unsigned kShortcutOrTextId = 289;
 // kept (the others stay bound through the window's key table).
 wxString ToolkitMenuLabel(const std::wstring& text);
 
-// A menu of `items`: popups become submenus, separators separators.
-std::unique_ptr<wxMenu> MakeMenu(const std::vector<Platform::MenuResourceItem>& items, const CheckableCommand& checkable);
+// The picture of a command's item; a null bitmap for none.
+using CommandPicture = std::function<wxBitmap(UINT command)>;
+
+// A menu of `items`: popups become submenus, separators separators. An item
+// that is not checkable takes its command's picture, if any, as it is made
+// (GTK gives an item a picture only when the item is added).
+std::unique_ptr<wxMenu> MakeMenu(const std::vector<Platform::MenuResourceItem>& items, const CheckableCommand& checkable,
+                                 const CommandPicture& picture = {});
 
 // Applies the states to every item of `menu` and of its submenus.
 void ApplyCommandStates(wxMenu& menu, const CommandItemState& state);

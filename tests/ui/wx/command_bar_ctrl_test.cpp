@@ -1,4 +1,5 @@
 #include "ui/wx/command_bar_ctrl.h"
+#include "ui/wx/menu_resource_wx.h"
 
 #include <gtk/gtk.h>
 
@@ -107,6 +108,33 @@ TEST_F(QuorvandaleCommandBarCtrlTest, MenuItemsTakeTheirCommandsPictures)
     EXPECT_FALSE(folders->GetBitmap().IsOk());
     folders->Check(true);
     EXPECT_TRUE(folders->IsChecked());
+}
+
+TEST_F(QuorvandaleCommandBarCtrlTest, AMenuMadeWithTheBarsPicturesHasThemFromTheStart)
+{
+    bar->commandImages = {{40013, 7}, {40303, 105}, {40185, 4}};
+    bar->UpdateCommandImages();
+    using QV::Platform::MenuResourceItem;
+    const std::vector<MenuResourceItem> items{
+        {L"Rename", 40013},
+        {L"", 0, true},
+        {L"Arrange Icons", 0, false, {{L"Name", 40303}}},
+        {L"Folders", 40185},
+        {L"Options", 40157},
+    };
+    const std::unique_ptr<wxMenu> menu = QV::MakeMenu(
+        items, [](UINT id) { return id == 40185; }, [this](UINT id) { return bar->CommandPicture(id); });
+    ASSERT_EQ(menu->GetMenuItemCount(), 5u);
+    EXPECT_TRUE(menu->FindItemByPosition(0)->GetBitmap().IsOk());
+    EXPECT_TRUE(menu->FindItemByPosition(1)->IsSeparator());
+    wxMenuItem* name = menu->FindItem(MenuIdOfCommand(40303));
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->GetBitmap().IsOk());
+    // A check item keeps its check alone; a command without a picture has none.
+    EXPECT_TRUE(menu->FindItemByPosition(3)->IsCheckable());
+    EXPECT_FALSE(menu->FindItemByPosition(3)->GetBitmap().IsOk());
+    EXPECT_FALSE(menu->FindItemByPosition(4)->GetBitmap().IsOk());
+    EXPECT_FALSE(bar->CommandPicture(40157).IsOk());
 }
 
 TEST_F(QuorvandaleCommandBarCtrlTest, TrackingReturnsTheCommandWithFlatMenusOnlyWhileItRuns)
