@@ -23,8 +23,9 @@ void FolderSummary::ReadFolder(Folder& folder)
     itemCount = folder.GetCount();
     selectedCount = folder.GetSelectedCount();
     // The estimate is made afresh from the pass's progress each time the
-    // summary is read while thumbnails are made.
-    remaining = thumbnailing ? folder.GetRemainingTenths() : 0;
+    // summary is read while thumbnails are made. A pass over an empty folder
+    // has nothing left to make (its progress is no fraction of anything).
+    remaining = thumbnailing && itemCount > 0 ? folder.GetRemainingTenths() : 0;
     elapsed = folder.GetElapsedTenths();
     if (selectedCount >= 2)
         folder.GetSelectionStats(selectedItems, selectedImages, selectedSize);

@@ -674,8 +674,7 @@ void CMainFrame::RefreshStatusBar()
 {
     if (m_statusBar == nullptr)
         return;
-    m_statusBar->UpdateText();
-    m_statusBar->Refresh();
+    m_statusBar->RefreshSummary();
     UpdateMemoryPart();
 }
 
@@ -1048,10 +1047,8 @@ void CMainFrame::ShowSlideShow(bool fullScreenOnly)
 
 void CMainFrame::SetProgress(int)
 {
-    if (m_statusBar != nullptr) {
-        m_statusBar->UpdateText();
-        m_statusBar->Refresh();
-    }
+    if (m_statusBar != nullptr)
+        m_statusBar->RefreshSummary();
     UpdateMemoryPart();
 }
 

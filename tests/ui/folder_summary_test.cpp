@@ -76,6 +76,15 @@ TEST(FolderSummaryTest, ReadingAThumbnailingFolderMakesAnEstimate)
     EXPECT_GT(passing.remaining, 0);
     EXPECT_NE(passing.remaining, QV::Folder::kNoEstimate);
     EXPECT_EQ(folder->GetRemainingEstimate(), passing.remaining);
+
+    // An empty folder's pass has nothing remaining: the plain summary stays.
+    QV::RefPtr<QV::Folder> empty(new QV::RefObj<QV::Folder>());
+    empty->ResetLoadProgress();
+    FolderSummary emptyPass;
+    emptyPass.thumbnailing = true;
+    emptyPass.ReadFolder(*empty);
+    EXPECT_EQ(emptyPass.remaining, 0);
+    EXPECT_EQ(emptyPass.Compose().find(L"Remaining"), std::wstring::npos) << emptyPass.Compose();
 }
 
 } // namespace

@@ -43,6 +43,43 @@ void CSkinedStatusBarCtrl::UpdateText()
     m_summaryText = summary.Compose();
 }
 
+bool CSkinedStatusBarCtrl::RefreshSummary()
+{
+    UpdateText();
+    Look look = CurrentLook();
+    if (m_shown == look)
+        return false;
+    m_shown = std::move(look);
+    Refresh();
+    return true;
+}
+
+CSkinedStatusBarCtrl::Look CSkinedStatusBarCtrl::CurrentLook() const
+{
+    Look look;
+    look.simple = m_simple;
+    if (m_simple) {
+        look.windowText = m_windowText;
+        return look;
+    }
+    look.summaryText = m_summaryText;
+    wxRect pane;
+    if (GetFieldRect(kSummaryPane, pane))
+        look.progressWidth = ProgressWidth(pane.GetWidth());
+    return look;
+}
+
+int CSkinedStatusBarCtrl::ProgressWidth(int paneWidth) const
+{
+    const bool searching = m_state != nullptr && m_state->searching.load();
+    if (!m_busy || searching || m_state == nullptr)
+        return 0;
+    int percent = 0;
+    if (QV::RefPtr<QV::Folder> folder = m_state->GetFolder())
+        percent = folder->GetLoadedPercent();
+    return std::max(MulDiv(paneWidth, percent, 100), 0);
+}
+
 void CSkinedStatusBarCtrl::Paint(QV::CRender& render)
 {
     using QV::RenderColors;
@@ -63,16 +100,10 @@ void CSkinedStatusBarCtrl::Paint(QV::CRender& render)
             pane.left += kTextIndent;
             QV::DrawMenuText(GetStatusText(0).ToStdWstring(), render, pane, RenderColors.WindowText);
         } else if (i == kSummaryPane) {
-            const bool searching = m_state != nullptr && m_state->searching.load();
-            if (m_busy && !searching && m_state != nullptr) {
-                int percent = 0;
-                if (QV::RefPtr<QV::Folder> folder = m_state->GetFolder())
-                    percent = folder->GetLoadedPercent();
-                const int width = MulDiv(pane.right - pane.left, percent, 100);
-                if (width > 0)
-                    render.FillRectWithFrame(RenderColors.Highlight, RECT{pane.left, pane.top, pane.left + width, pane.bottom},
-                                             RenderColors.HighlightFrameBrush.Color);
-            }
+            const int width = ProgressWidth(pane.right - pane.left);
+            if (width > 0)
+                render.FillRectWithFrame(RenderColors.Highlight, RECT{pane.left, pane.top, pane.left + width, pane.bottom},
+                                         RenderColors.HighlightFrameBrush.Color);
             render.DrawText(pane, m_summaryText, 0, kCentredTextStyle, RenderColors.WindowText);
         }
     }

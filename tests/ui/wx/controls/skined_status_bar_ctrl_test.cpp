@@ -133,6 +133,42 @@ TEST_F(CSkinedStatusBarCtrlTest, ProgressShowsWhileBusyButNotWhileSearching)
     EXPECT_EQ(at(busy, pane.GetWidth() * 75 / 100), at(idle, pane.GetWidth() * 75 / 100));
 }
 
+// A change of state repaints the bar only when the picture changes: turning
+// busy over a folder with nothing loaded yet shows no progress bar, while a
+// folder two thirds loaded shows one, and the same state twice repaints once.
+TEST_F(CSkinedStatusBarCtrlTest, RefreshSummaryRepaintsOnlyWhenWhatItShowsChanges)
+{
+    bar->SetArrangeProperty(0);
+    EXPECT_TRUE(bar->RefreshSummary()) << "the first refresh always repaints";
+    EXPECT_FALSE(bar->RefreshSummary());
+
+    FolderState emptyState;
+    fs::create_directories(temp.path / "empty");
+    ASSERT_TRUE(emptyState.OpenFolderPath(temp.Wide("empty")));
+    bar->SetState(&emptyState);
+    EXPECT_TRUE(bar->RefreshSummary()) << "another folder, another summary";
+    bar->SetBusy(true);
+    EXPECT_FALSE(bar->RefreshSummary()) << "an empty folder has no progress to show";
+    bar->SetBusy(false);
+    EXPECT_FALSE(bar->RefreshSummary());
+
+    bar->SetState(state.get());
+    EXPECT_TRUE(bar->RefreshSummary());
+    QV::RefPtr<QV::Folder> folder = state->GetFolder();
+    std::vector<QV::RefPtr<QV::FolderItem>> items = folder->CopyItems();
+    items[0]->SetFlags(0, QV::FolderItem::Loaded);
+    items[1]->SetFlags(0, QV::FolderItem::Loaded);
+    folder->ResetLoadProgress();
+    bar->SetBusy(true);
+    EXPECT_TRUE(bar->RefreshSummary()) << "the progress bar appears";
+    EXPECT_FALSE(bar->RefreshSummary());
+    bar->SetBusy(false);
+    EXPECT_TRUE(bar->RefreshSummary()) << "the progress bar goes";
+    bar->SetSimple(true);
+    EXPECT_TRUE(bar->RefreshSummary());
+    bar->SetSimple(false);
+}
+
 // "Ready..." in the first pane and the folder's summary in the third are
 // drawn: on the row through each pane's middle, a run of pixels stands out
 // from the pane's background (the colour most of the row has).
