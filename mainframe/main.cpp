@@ -28,6 +28,7 @@
 #include "mainframe/app/start_services.h"
 #include "mainframe/automation/automation_server.h"
 #include "mainframe/frame/main_frame.h"
+#include "platform/font.h"
 #include "platform/running_threads.h"
 #include "platform/text.h"
 
@@ -197,6 +198,7 @@ int main(int argc, char** argv)
         g_Application.Shutdown();
         return *registered;
     }
+    QV::Platform::BeginFontSetup();
     wxApp::SetInstance(new QuorvandaleApp());
     const int result = wxEntry(argc, argv);
     // Workers that have yet to see their stop, and pages still being made for

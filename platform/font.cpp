@@ -78,4 +78,10 @@ Font::Font(const LOGFONTW& logFont) : m_logFont(logFont), m_native(std::make_uni
 
 Font::~Font() = default;
 
+void BeginFontSetup()
+{
+    // The map lives for the thread (the toolkit's text uses the same one).
+    pango_cairo_font_map_get_default();
+}
+
 } // namespace QV::Platform

@@ -49,6 +49,12 @@ namespace QV::Platform {
 std::wstring GetFaceName(const LOGFONTW& font);
 void SetFaceName(LOGFONTW& font, const std::wstring& face);
 
+// Makes the calling thread's font map, which starts reading the system's font
+// configuration on a thread of its own. Called first thing at start-up, the
+// reading overlaps the program's other start-up work instead of holding up
+// the first text the toolkit lays out; any later use of fonts waits for it.
+void BeginFontSetup();
+
 class Font {
 public:
     // Never fails: a face that is not installed falls back to fontconfig's
