@@ -21,6 +21,7 @@
 #include "base/search_criteria.h"
 #include "base/text_format.h"
 #include "base/wx/dialog.h"
+#include "base/wx/first_draw.h"
 #include "base/wx/keyboard_state.h"
 #include "browser/decode_and_scale_thread.h"
 #include "browser/image_window.h"
@@ -486,8 +487,14 @@ void CMainFrame::StartWorkers()
     m_decodeAndScale->Start();
     m_state->GetFolderWorkers().StartWorkers();
     // The picture panel re-reads the picture of interest on this thread. A
-    // post still queued when the window goes is dropped with the window.
-    m_state->StartFlickrThread([this](Delegate::Event& change) { CallAfter([&change] { change.Invoke(); }); });
+    // post still queued when the window goes is dropped with the window. It
+    // fetches its first picture at once, which loads the network module and
+    // asks the network: that waits until the window has first been drawn, so
+    // as not to hold up the picture the user waits for at start.
+    QV::CallAfterFirstDraw(*this, [this] {
+        if (m_workersStarted)
+            m_state->StartFlickrThread([this](Delegate::Event& change) { CallAfter([&change] { change.Invoke(); }); });
+    });
 }
 
 bool CMainFrame::StopWorkers()
