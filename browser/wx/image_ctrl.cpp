@@ -107,7 +107,12 @@ void CImageCtrl::Refresh()
     info.Update();
     welcome.Refresh();
     UpdatePanels();
-    LayoutFrames();
+    if (IsShownOnScreen()) {
+        m_layoutDue = false;
+        LayoutFrames();
+    } else {
+        m_layoutDue = true;
+    }
     UpdateCursor();
     wxWindow::Refresh(true);
 }
@@ -132,7 +137,14 @@ void CImageCtrl::UpdateScaleFrames()
     bar.scale.Update();
 }
 
-void CImageCtrl::Render(wxDC& dc) { PaintImageWindow(*this, dc); }
+void CImageCtrl::Render(wxDC& dc)
+{
+    // A paint covers the whole window after a noted re-layout (it was not on
+    // screen, so nothing of it was).
+    if (m_layoutDue)
+        LayoutFramesNow();
+    PaintImageWindow(*this, dc);
+}
 
 void CImageCtrl::OnKeyDown(UINT key) { HandleImageKey(key); }
 
@@ -162,8 +174,18 @@ wxString CImageCtrl::GetToolTipText()
 
 void CImageCtrl::RelayoutFrames()
 {
+    if (!IsShownOnScreen()) {
+        m_layoutDue = true;
+        return;
+    }
+    LayoutFramesNow();
+    wxWindow::Refresh(true);
+}
+
+void CImageCtrl::LayoutFramesNow()
+{
+    m_layoutDue = false;
     FrameVisitorActivate activate(this);
     VisitFrames(activate);
     LayoutFrames();
-    wxWindow::Refresh(true);
 }

@@ -116,14 +116,21 @@ public:
     // The frame host's side (FrameParent, BindImageWindowEvents).
     WxImageWindowHost& GetImageWindowHost() { return m_host; }
     IFrameParent& GetFrameParent() { return m_parent; }
-    // An activate walk, the panels laid out again, a full repaint.
+    // An activate walk, the panels laid out again, a full repaint. Not on
+    // screen yet, the control only notes it: while the main window is put
+    // together it is resized several times, and its panels' text is measured
+    // once, when it first paints.
     void RelayoutFrames();
+    bool IsLayoutDue() const { return m_layoutDue; }
 
 private:
+    void LayoutFramesNow();
+
     WxImageWindowHost m_host;
     FrameParent<CImageCtrl> m_parent;
     Delegate::Event& m_settingsChanged;
     std::function<bool()> m_isOnline;
+    bool m_layoutDue = false;
 
 public:
     // In the order of the overlay list; the navigator follows them.

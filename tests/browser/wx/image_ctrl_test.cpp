@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -193,6 +195,30 @@ TEST_F(CImageCtrlTest, WithoutAnImageOnlyTheWelcomePageAndThePictureOfInterestSh
     EXPECT_GT(RectWidth(pane->welcome.rect), 100);
     pane->Update();
     QV::Test::SaveScreenshot(*pane, "image_ctrl_welcome.png");
+}
+
+// While the main window is put together the pane is resized several times
+// before it is on screen: its panels are laid out once, when it first paints,
+// at the size it then has.
+TEST_F(CImageCtrlTest, APaneNotYetOnScreenLaysItsPanelsOutWhenItFirstPaints)
+{
+    auto* hidden = new QV::Test::FrameTestWindow(false, wxSize(700, 500));
+    auto* later = new CImageCtrl(hidden, state, nullptr, settingsChanged, picture);
+    for (const wxSize size : {wxSize(200, 150), wxSize(400, 300), wxSize(640, 460)})
+        later->SetSize(size);
+    EXPECT_TRUE(later->IsLayoutDue());
+    EXPECT_EQ(RectWidth(later->welcome.rect), 0) << "laid out before it was on screen";
+
+    hidden->Show();
+    ASSERT_TRUE(WaitFor([&] { return later->IsShownOnScreen() && !later->IsLayoutDue(); }));
+    const RECT laid = later->welcome.rect;
+    EXPECT_GT(RectWidth(laid), 100);
+    // The same as a layout made now, on screen.
+    later->RelayoutFrames();
+    EXPECT_FALSE(later->IsLayoutDue());
+    const RECT now = later->welcome.rect;
+    EXPECT_EQ(std::tie(now.left, now.top, now.right, now.bottom), std::tie(laid.left, laid.top, laid.right, laid.bottom));
+    delete hidden;
 }
 
 TEST_F(CImageCtrlTest, APictureLargerThanThePaneShowsTheNavigatorUntilItIsFitted)
