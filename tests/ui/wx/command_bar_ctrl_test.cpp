@@ -116,11 +116,11 @@ TEST_F(QuorvandaleCommandBarCtrlTest, AMenuMadeWithTheBarsPicturesHasThemFromThe
     bar->UpdateCommandImages();
     using QV::Platform::MenuResourceItem;
     const std::vector<MenuResourceItem> items{
-        {L"Rename", 40013},
-        {L"", 0, true},
-        {L"Arrange Icons", 0, false, {{L"Name", 40303}}},
-        {L"Folders", 40185},
-        {L"Options", 40157},
+        {L"Rename", 40013, false, {}},
+        {L"", 0, true, {}},
+        {L"Arrange Icons", 0, false, {{L"Name", 40303, false, {}}}},
+        {L"Folders", 40185, false, {}},
+        {L"Options", 40157, false, {}},
     };
     const std::unique_ptr<wxMenu> menu = QV::MakeMenu(
         items, [](UINT id) { return id == 40185; }, [this](UINT id) { return bar->CommandPicture(id); });
