@@ -23,8 +23,13 @@ void InstallLocationStyle()
     if (installed || screen == nullptr)
         return;
     GtkCssProvider* provider = gtk_css_provider_new();
-    const std::string css =
-        std::string("menuitem.") + kLocationClass + " { min-height: " + std::to_string(kShellMenuItemMinHeight) + "px; }";
+    // Appended in place: GCC 12 warns of a false overflow in the temporaries
+    // of a chain of additions.
+    std::string css = "menuitem.";
+    css += kLocationClass;
+    css += " { min-height: ";
+    css += std::to_string(kShellMenuItemMinHeight);
+    css += "px; }";
     gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
     gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(provider),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

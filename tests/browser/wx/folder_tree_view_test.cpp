@@ -164,8 +164,9 @@ TEST_F(FolderTreeViewTest, ABranchListsItsFoldersInTheDesktopsOrder)
     for (wxTreeItemId child = Tree().GetFirstChild(names, cookie); child.IsOk(); child = Tree().GetNextChild(names, cookie)) {
         const QV::CShellItem* item = view->GetItemShellItem(child);
         ASSERT_NE(item, nullptr);
-        if (previous != nullptr)
+        if (previous != nullptr) {
             EXPECT_LT(item->Compare(*previous), 0) << Tree().GetItemText(child);
+        }
         previous = item;
     }
     EXPECT_EQ(PathOf(Tree().GetSelection()), temp.Wide("names/a2"));
