@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "base/process_globals.h"
@@ -110,7 +111,10 @@ TEST_F(TestPagesTest, WithEveryFormatTheReportHoldsOnlyHeadingsAndTheFormatTable
     EXPECT_EQ(answer.mimeType, L"text/html");
     const std::string& report = answer.bytes;
     EXPECT_EQ(report.rfind("<html><body><H1>Test Results</H1>\n<P><B>Report Date:</B>\t ", 0), 0u) << report;
-    EXPECT_NE(report.find("<B>Build Date:</B>\t " __DATE__ "</P>\n"), std::string::npos) << report;
+    // The build date is the web library's own compile date, which need not be this file's: a build
+    // can cross midnight, or take one of the two from a cache.
+    EXPECT_TRUE(std::regex_search(report, std::regex("<B>Build Date:</B>\t [A-Z][a-z]{2} [ 0-3][0-9] [0-9]{4}</P>\n")))
+        << report;
     for (const char* heading : kChecks)
         EXPECT_EQ(Section(report, heading), "") << heading;
 
