@@ -2,6 +2,7 @@
 
 #include <wx/combobox.h>
 #include <wx/display.h>
+#include <wx/utils.h>
 #include <wx/textctrl.h>
 
 #include <vector>
@@ -37,6 +38,15 @@ LONG ClampXToWorkArea(const POINT& point)
         monitors.push_back({ToRect(display.GetGeometry()), ToRect(display.GetClientArea())});
     }
     return ClampXToWorkArea(point, monitors);
+}
+
+bool GetCursorPosIn(const wxWindow& window, POINT& point)
+{
+    if (!window.IsShownOnScreen())
+        return false;
+    const wxPoint client = window.ScreenToClient(wxGetMousePosition());
+    point = POINT{client.x, client.y};
+    return true;
 }
 
 bool IsEditControl(wxWindow* window)

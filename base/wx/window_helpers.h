@@ -1,6 +1,6 @@
 // Small helpers the windows of several subsystems share: keeping focus and mouse
-// capture across a modal dialog, keeping a position on a monitor, and telling
-// whether keys belong to a text field.
+// capture across a modal dialog, keeping a position on a monitor, finding the
+// pointer in a window, and telling whether keys belong to a text field.
 #pragma once
 
 #include <wx/weakref.h>
@@ -28,6 +28,10 @@ private:
 // x unchanged when the point is on a display; otherwise clamped into the work
 // area of the nearest display.
 LONG ClampXToWorkArea(const POINT& point);
+
+// The mouse pointer's position in the window's client co-ordinates; false while the
+// window is not on screen, when there is no place to convert the position from.
+bool GetCursorPosIn(const wxWindow& window, POINT& point);
 
 // True for a text field (a text control, or the editable part of a combo box):
 // key presses there belong to the field, not to the program's shortcuts.

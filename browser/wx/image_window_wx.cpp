@@ -5,6 +5,7 @@
 #include <wx/utils.h>
 
 #include "base/wx/toolkit_globals.h"
+#include "base/wx/window_helpers.h"
 #include "platform/tick_count.h"
 
 WxImageWindowHost::WxImageWindowHost(wxWindow* window) : m_window(window)
@@ -88,9 +89,7 @@ void WxImageWindowHost::ShowCursor(bool show)
 
 bool WxImageWindowHost::GetCursorPos(POINT& point)
 {
-    const wxPoint client = m_window->ScreenToClient(wxGetMousePosition());
-    point = POINT{client.x, client.y};
-    return true;
+    return QV::GetCursorPosIn(*m_window, point);
 }
 
 bool WxImageWindowHost::IsCursorOver() { return m_pointerInside; }

@@ -3,10 +3,10 @@
 #include <wx/event.h>
 #include <wx/menu.h>
 #include <wx/toplevel.h>
-#include <wx/utils.h>
 
 #include "base/wx/command_image_list.h"
 #include "base/wx/toolkit_globals.h"
+#include "base/wx/window_helpers.h"
 #include "imaging/wx/image_list_draw.h"
 
 wxWindow* WxFrameParent::GetHwnd()
@@ -71,12 +71,7 @@ void WxFrameParent::SetCursor(FrameCursor cursor)
 
 bool WxFrameParent::GetCursorPos(POINT& point)
 {
-    // A window not on screen yet has no place to convert the position from.
-    if (GetHwnd() == nullptr || !m_host->IsShownOnScreen())
-        return false;
-    const wxPoint client = m_host->ScreenToClient(wxGetMousePosition());
-    point = POINT{client.x, client.y};
-    return true;
+    return GetHwnd() != nullptr && QV::GetCursorPosIn(*m_host, point);
 }
 
 void WxFrameParent::DrawCommandImage(QV::CRender& render, int imageIndex, int x, int y)

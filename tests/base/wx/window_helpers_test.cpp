@@ -6,6 +6,7 @@
 #include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include <memory>
 
@@ -64,6 +65,21 @@ TEST(WindowHelpers, PointsOffEveryDisplayComeBackOntoOne)
     const wxRect bounds = wxDisplay(0u).GetGeometry();
     EXPECT_EQ(QV::ClampXToWorkArea({bounds.GetLeft() + 5, bounds.GetTop() + 5}), bounds.GetLeft() + 5);
     EXPECT_EQ(QV::ClampXToWorkArea({bounds.GetRight() + 5000, bounds.GetTop() + 5}), work.GetLeft() + work.GetWidth());
+}
+
+TEST(WindowHelpers, ThePointerIsFoundOnlyInAWindowOnScreen)
+{
+    FramePtr frame(new wxFrame(nullptr, wxID_ANY, "pointer", wxPoint(40, 30), wxSize(200, 100)));
+    auto* pane = new wxWindow(frame.get(), wxID_ANY);
+    POINT point{-7, -7};
+    EXPECT_FALSE(QV::GetCursorPosIn(*pane, point));  // not yet shown: nothing to convert from
+    EXPECT_EQ(point.x, -7);
+
+    frame->Show();
+    ASSERT_TRUE(QV::GetCursorPosIn(*pane, point));
+    const wxPoint expected = pane->ScreenToClient(wxGetMousePosition());
+    EXPECT_EQ(point.x, expected.x);
+    EXPECT_EQ(point.y, expected.y);
 }
 
 TEST(WindowHelpers, FocusGuardGivesTheFocusBack)
