@@ -312,8 +312,11 @@ QV::MetaData XmpPacket::Serialize() const
 {
     if (m_damaged)
         return m_xmp;
-    const std::string packet = m_meta.Serialize();
     QV::MetaData entry(QV::MetaDataXmp);
+    QV::Platform::XmpIterator nodes(m_meta);
+    if (QV::Platform::XmpIterator::Node first; !nodes.Next(first))
+        return entry;
+    const std::string packet = m_meta.Serialize();
     entry.Data.Assign(packet.size(), packet.data());
     return entry;
 }

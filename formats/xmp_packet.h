@@ -65,7 +65,10 @@ public:
     bool HoldsAs(QV::XmpAccess access, const std::wstring& ns, const std::wstring& name) const;
 
     // The packet as a new entry of kind 6. A damaged packet is never replaced
-    // by a new one: the entry comes back as it was.
+    // by a new one: the entry comes back as it was. A packet without a single
+    // property gives an entry without data, which the writers skip: a file
+    // that had no XMP gets none from an edit that added nothing (a lossless
+    // turn rewrites the descriptive markers too).
     QV::MetaData Serialize() const;
     // The entry held text that could not be parsed as XMP.
     bool IsDamaged() const { return m_damaged; }

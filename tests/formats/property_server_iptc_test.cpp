@@ -384,7 +384,8 @@ TEST_F(PropertyServerIptc, CopyToImageStoresBothEntriesAndRefreshesTheTexts)
     CPropertyServerIPTC(image).CopyToImage(image);
     EXPECT_TRUE(image.HasMetaData(QV::MetaDataIptc));
     EXPECT_TRUE(image.GetMetaData(QV::MetaDataIptc).Data.IsEmpty());
-    EXPECT_FALSE(image.GetMetaData(QV::MetaDataXmp).Data.IsEmpty());
+    EXPECT_TRUE(image.HasMetaData(QV::MetaDataXmp));
+    EXPECT_TRUE(image.GetMetaData(QV::MetaDataXmp).Data.IsEmpty()) << "no packet without a property";
     EXPECT_EQ(image.Title, L"");
     EXPECT_EQ(image.Tags, L"");
     EXPECT_EQ(image.Flags, QV::ImageFlagExif);

@@ -108,6 +108,15 @@ TEST_F(XmpPacketTest, NonAsciiTextSurvivesTheSerialisedPacket)
     EXPECT_EQ(got, text + L"; \u00E9t\u00E9");
 }
 
+TEST_F(XmpPacketTest, APacketWithoutPropertiesSerialisesToNothing)
+{
+    EXPECT_EQ(XmpPacket(QV::MetaData(QV::MetaDataXmp)).Serialize().Data.Size(), 0u);
+    const QV::MetaData bare = XmpPacket(Xmp(Packet(""))).Serialize();
+    EXPECT_EQ(bare.Kind, QV::MetaDataXmp);
+    EXPECT_EQ(bare.Data.Size(), 0u) << Text(bare);
+    EXPECT_NE(Text(XmpPacket(Xmp(Packet(kCity))).Serialize()).find("Bern"), std::string::npos);
+}
+
 TEST_F(XmpPacketTest, APacketParsesWhateverComesBeforeIt)
 {
     const std::string wrapped = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>" + Packet(kCity) +

@@ -238,6 +238,7 @@ TEST_F(RotateEditorTest, TurnsAJpegAsJpegtranDoesTrimmingItsEdgeAndAPngByPixels)
     const fx::Coefficients turned = fx::ReadCoefficients(Read("a.jpg"));
     EXPECT_EQ(turned.width, 16) << "the partial blocks at the edge are dropped";
     EXPECT_EQ(turned.height, 40);
+    EXPECT_EQ(Segments(Read("a.jpg")), Segments(jpeg)) << "a turn adds no empty IPTC or XMP";
     if (const auto theirs = Jpegtran(jpeg, "90"))
         fx::ExpectSameCoefficients(Read("a.jpg"), *theirs);
     if (const auto theirs = Jpegtran(jpeg, "270"))
