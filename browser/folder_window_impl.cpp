@@ -127,8 +127,7 @@ void FolderWindowImpl::SetLayout(int type)
     m_host.InvalidateAll();
     EnsureFocusVisible();
     m_state.GetFolder()->ResetLoadProgress();
-    m_hover = -1;
-    m_dropTarget = -1;
+    ClearHover();
     m_host.UpdateScrollBars();
     m_host.InvalidateAll();
 }
@@ -165,8 +164,7 @@ void FolderWindowImpl::Reset()
     m_geometry.scroll.offset = POINT{0, 0};
     m_geometry.UpdateExtent(true, settings.thumbnail);
     m_state.GetFolder()->ResetLoadProgress();
-    m_hover = -1;
-    m_dropTarget = -1;
+    ClearHover();
     m_host.UpdateScrollBars();
 }
 
@@ -420,6 +418,9 @@ void FolderWindowImpl::ClearHover()
 {
     m_hover = -1;
     m_dropTarget = -1;
+    // The tip described the item that was under the mouse, which may have
+    // moved or gone; the next mouse move finds the item there now.
+    m_host.ActivateToolTip(false);
 }
 
 void FolderWindowImpl::ScrollBackToTop()

@@ -25,12 +25,13 @@ public:
     int menus = 0;
     DragResult drag = DragResult::NoDrag;
     int drags = 0;
+    bool toolTipActive = false;
 
     void InvalidateClient(const RECT& rect) override { invalidated.push_back(rect); }
     void InvalidateAll() override { ++invalidatedAll; }
     void UpdateScrollBars() override {}
     void SetFocusToWindow() override {}
-    void ActivateToolTip(bool) override {}
+    void ActivateToolTip(bool active) override { toolTipActive = active; }
     DragResult DragSelection(POINT) override
     {
         ++drags;

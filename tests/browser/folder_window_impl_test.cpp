@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -187,6 +188,27 @@ TEST_F(FolderWindowImplTest, PaintOrderPutsFocusAndHoverLastAndSetsTheScanPositi
     EXPECT_EQ(state.GetFolder()->GetScanPosition(), 3);
     ctrl.OnMouseLeave();
     EXPECT_EQ(ctrl.GetHoverIndex(), -1);
+}
+
+TEST_F(FolderWindowImplTest, TheHoveredItemsTipGoesWhenTheItemsChangeUnderTheMouse)
+{
+    Open("photos");
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"refreshed", [&] { ctrl.OnFolderRefreshed(); }},
+        {"another folder", [&] { ctrl.OnFolderChanged(); }},
+        {"reset", [&] { ctrl.Reset(); }},
+        {"another layout", [&] { ctrl.SetLayout(QV::kFolderLayoutMatrix); }},
+    };
+    for (const auto& c : cases) {
+        ctrl.OnMouseMove(At(2));
+        ASSERT_TRUE(host.toolTipActive) << c.name;
+        c.change();
+        EXPECT_EQ(ctrl.GetHoverIndex(), -1) << c.name;
+        EXPECT_FALSE(host.toolTipActive) << c.name << ": the tip of an item that may be gone";
+    }
 }
 
 TEST_F(FolderWindowImplTest, TheHoveredMatrixThumbnailZoomsInThreeTicks)
