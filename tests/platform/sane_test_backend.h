@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <stdlib.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <glib.h>
 
@@ -87,21 +89,38 @@ public:
 
     // scanimage's scan of the test backend's first device with these options
     // (PNM, 16-bit samples big-endian); nothing when it is missing or fails.
+    //
+    // The test backend ends a scan by cancelling its reader thread at once,
+    // which now and then lands while that thread holds its allocator's lock,
+    // and scanimage then waits for it for ever (a few scans in a thousand on
+    // a busy core). Such a run is stopped by `timeout` long after any scan of
+    // these sizes would have ended, and taken again.
     std::optional<PnmFile> ScanImage(const std::vector<std::string>& options) const
     {
         const std::string path = Folder().Native("scanimage.pnm");
-        std::vector<const char*> argv = {"scanimage", "-d", "test:0", "--format=pnm", "-o", path.c_str()};
+        // Killed outright: scanimage answers a polite signal by cancelling the
+        // scan, which waits for the same thread.
+        std::vector<const char*> argv = {"timeout", "-s", "KILL", "30", "scanimage", "-d", "test:0", "--format=pnm",
+                                         "-o",      path.c_str()};
         for (const std::string& option : options)
             argv.push_back(option.c_str());
         argv.push_back(nullptr);
-        gint exit = 0;
-        const bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv.data()), nullptr,
-                                      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
-                                                               G_SPAWN_STDERR_TO_DEV_NULL),
-                                      nullptr, nullptr, nullptr, nullptr, &exit, nullptr);
-        if (!ran || !g_spawn_check_wait_status(exit, nullptr))
-            return std::nullopt;
-        return ReadPnmFile(path);
+        constexpr int kTimedOut = 128 + SIGKILL;  // timeout's status for a command it killed
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            gint status = 0;
+            const bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv.data()), nullptr,
+                                          static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                                                   G_SPAWN_STDERR_TO_DEV_NULL),
+                                          nullptr, nullptr, nullptr, nullptr, &status, nullptr);
+            if (!ran)
+                return std::nullopt;
+            if (WIFEXITED(status) && WEXITSTATUS(status) == kTimedOut)
+                continue;
+            if (!g_spawn_check_wait_status(status, nullptr))
+                return std::nullopt;
+            return ReadPnmFile(path);
+        }
+        return std::nullopt;
     }
 
 private:
