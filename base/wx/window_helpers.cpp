@@ -1,9 +1,10 @@
 #include "base/wx/window_helpers.h"
 
+#include <gtk/gtk.h>
 #include <wx/combobox.h>
 #include <wx/display.h>
-#include <wx/utils.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include <vector>
 
@@ -38,6 +39,16 @@ LONG ClampXToWorkArea(const POINT& point)
         monitors.push_back({ToRect(display.GetGeometry()), ToRect(display.GetClientArea())});
     }
     return ClampXToWorkArea(point, monitors);
+}
+
+wxRect GetScreenRect(const wxTopLevelWindow& window)
+{
+    wxRect rect = window.GetRect();
+    GtkWidget* widget = window.GetHandle();
+    // Asks the X server (a round trip), which knows the frame.
+    if (widget != nullptr && gtk_widget_get_realized(widget))
+        gtk_window_get_position(GTK_WINDOW(widget), &rect.x, &rect.y);
+    return rect;
 }
 
 bool GetCursorPosIn(const wxWindow& window, POINT& point)

@@ -1,8 +1,10 @@
 // Small helpers the windows of several subsystems share: keeping focus and mouse
-// capture across a modal dialog, keeping a position on a monitor, finding the
-// pointer in a window, and telling whether keys belong to a text field.
+// capture across a modal dialog, keeping a position on a monitor, finding a
+// window and the pointer on the screen, and telling whether keys belong to a
+// text field.
 #pragma once
 
+#include <wx/toplevel.h>
 #include <wx/weakref.h>
 #include <wx/window.h>
 
@@ -28,6 +30,14 @@ private:
 // x unchanged when the point is on a display; otherwise clamped into the work
 // area of the nearest display.
 LONG ClampXToWorkArea(const POINT& point);
+
+// Where a top-level window is on the screen, as the window's size and the
+// top-left corner of the window manager's frame around it: the place a
+// window made at that position goes to. The toolkit's own idea of the place
+// comes from configure events, which give the window's place inside the
+// frame (0, 0) and not on the screen when the window manager had nothing to
+// move, as for a window made where it was last closed.
+wxRect GetScreenRect(const wxTopLevelWindow& window);
 
 // The mouse pointer's position in the window's client co-ordinates; false while the
 // window is not on screen, when there is no place to convert the position from.

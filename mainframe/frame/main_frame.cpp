@@ -23,6 +23,7 @@
 #include "base/wx/dialog.h"
 #include "base/wx/first_draw.h"
 #include "base/wx/keyboard_state.h"
+#include "base/wx/window_helpers.h"
 #include "browser/decode_and_scale_thread.h"
 #include "browser/image_window.h"
 #include "browser/wx/folder_ctrl.h"
@@ -624,7 +625,7 @@ void CMainFrame::RememberNormalRect()
 {
     if (IsIconized() || IsMaximized() || IsFullScreen() || m_fullScreen)
         return;
-    const wxRect rect = GetRect();
+    const wxRect rect = QV::GetScreenRect(*this);
     m_normalRect = RECT{rect.x, rect.y, rect.GetRight() + 1, rect.GetBottom() + 1};
 }
 

@@ -1,6 +1,8 @@
 #include "base/wx/window_helpers.h"
 
 #include <gtest/gtest.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/display.h>
@@ -11,6 +13,7 @@
 #include <memory>
 
 #include "base/wx/frame_ptr.h"
+#include "base/wx/wait_for.h"
 
 namespace {
 
@@ -80,6 +83,42 @@ TEST(WindowHelpers, ThePointerIsFoundOnlyInAWindowOnScreen)
     const wxPoint expected = pane->ScreenToClient(wxGetMousePosition());
     EXPECT_EQ(point.x, expected.x);
     EXPECT_EQ(point.y, expected.y);
+}
+
+// A window manager puts each top-level window into a frame of its own, where
+// the window sits at (0, 0); a window shown where the manager had nothing to
+// move only ever hears of that place inside the frame.
+TEST(WindowHelpers, AFramedWindowIsWhereItsFrameIsOnTheScreen)
+{
+    FramePtr frame(new wxFrame(nullptr, wxID_ANY, "framed", wxPoint(300, 200), wxSize(200, 100)));
+    frame->Show();
+    GtkWidget* widget = frame->GetHandle();
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return gtk_widget_get_mapped(widget) != FALSE; }));
+    GdkWindow* own = gtk_widget_get_window(widget);
+    if (!GDK_IS_X11_WINDOW(own))
+        GTEST_SKIP() << "not an X display";
+    Display* display = GDK_WINDOW_XDISPLAY(own);
+    const Window client = GDK_WINDOW_XID(own);
+    const Window root = DefaultRootWindow(display);
+    const Window border = XCreateSimpleWindow(display, root, 250, 150, 220, 130, 0, 0, 0);
+    XMapWindow(display, border);
+    XReparentWindow(display, client, border, 10, 10);
+    XMoveWindow(display, client, 0, 0);  // the configure event says (0, 0)
+    XSync(display, False);
+    ASSERT_TRUE(QV::Test::WaitFor([&] {
+        int x = -1;
+        int y = -1;
+        gdk_window_get_position(own, &x, &y);
+        return x == 0 && y == 0;
+    }));
+
+    const wxRect rect = QV::GetScreenRect(*frame);
+    EXPECT_EQ(rect.GetPosition(), wxPoint(250, 150));
+    EXPECT_EQ(rect.GetSize(), frame->GetSize());
+
+    XReparentWindow(display, client, root, 300, 200);
+    XDestroyWindow(display, border);
+    XSync(display, False);
 }
 
 TEST(WindowHelpers, FocusGuardGivesTheFocusBack)
