@@ -1,5 +1,6 @@
 #include "base/wx/window_helpers.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <wx/combobox.h>
 #include <wx/display.h>
@@ -45,8 +46,9 @@ wxRect GetScreenRect(const wxTopLevelWindow& window)
 {
     wxRect rect = window.GetRect();
     GtkWidget* widget = window.GetHandle();
-    // Asks the X server (a round trip), which knows the frame.
-    if (widget != nullptr && gtk_widget_get_realized(widget))
+    // Asks the X server (a round trip), which knows the frame. Other displays
+    // tell a program nothing of where its windows are.
+    if (widget != nullptr && gtk_widget_get_realized(widget) && GDK_IS_X11_WINDOW(gtk_widget_get_window(widget)))
         gtk_window_get_position(GTK_WINDOW(widget), &rect.x, &rect.y);
     return rect;
 }
