@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 
 namespace QV::Platform {
 
@@ -26,8 +27,11 @@ double FromOptionWord(const SANE_Option_Descriptor& option, SANE_Word word)
 // What a whole frame of a scan is read in: the library's recommended amount.
 constexpr SANE_Int kReadChunk = 64 * 1024;
 
-// Reads one frame to its end into `data`; the bytes read are appended.
-SANE_Status ReadFrame(SANE_Handle handle, std::vector<uint8_t>& data)
+// Reads one frame to its end into `data`; the bytes read are appended. The
+// monitor hears of every read (with `before`, the bytes of earlier frames,
+// added) and may stop the scan between two of them.
+SANE_Status ReadFrame(SANE_Handle handle, std::vector<uint8_t>& data, std::size_t before, std::size_t expected,
+                      const SaneDevice::ReadMonitor& monitor)
 {
     std::array<SANE_Byte, kReadChunk> chunk{};
     for (;;) {
@@ -38,7 +42,20 @@ SANE_Status ReadFrame(SANE_Handle handle, std::vector<uint8_t>& data)
         if (status != SANE_STATUS_GOOD)
             return status;
         data.insert(data.end(), chunk.begin(), chunk.begin() + length);
+        if (monitor && !monitor(before + data.size(), expected))
+            return SANE_STATUS_CANCELLED;
     }
+}
+
+SaneFrameParameters FrameParameters(const SANE_Parameters& parameters)
+{
+    SaneFrameParameters frame;
+    frame.format = static_cast<int>(parameters.format);
+    frame.bytesPerLine = parameters.bytes_per_line;
+    frame.pixelsPerLine = parameters.pixels_per_line;
+    frame.lines = parameters.lines;
+    frame.depth = parameters.depth;
+    return frame;
 }
 
 // The colour channel a frame of a three-pass scan carries.
@@ -57,6 +74,38 @@ int Channel(SANE_Frame frame)
 }
 
 } // namespace
+
+bool SaneParametersAddUp(const SaneFrameParameters& parameters)
+{
+    // The samples of a pixel in the frame's rows, and in the rows a reader
+    // gets (the planes of three passes are joined into one colour row).
+    int samples = 0;
+    int joinedSamples = 0;
+    switch (parameters.format) {
+    case SaneFrameParameters::Gray:
+        samples = joinedSamples = 1;
+        break;
+    case SaneFrameParameters::Rgb:
+        samples = joinedSamples = 3;
+        break;
+    case SaneFrameParameters::Red:
+    case SaneFrameParameters::Green:
+    case SaneFrameParameters::Blue:
+        samples = 1;
+        joinedSamples = 3;
+        break;
+    default:
+        return false;
+    }
+    if (parameters.depth != 1 && parameters.depth != 8 && parameters.depth != 16)
+        return false;
+    if (parameters.pixelsPerLine <= 0 || parameters.bytesPerLine <= 0 || parameters.lines < -1)
+        return false;
+    const int64_t pixels = parameters.pixelsPerLine;
+    if (pixels * joinedSamples * parameters.depth > std::numeric_limits<int>::max())
+        return false;
+    return int64_t{parameters.bytesPerLine} >= (pixels * samples * parameters.depth + 7) / 8;
+}
 
 SaneSession::SaneSession()
 {
@@ -237,7 +286,7 @@ bool SaneDevice::SetBool(const std::string& name, bool value)
     return sane_control_option(Handle(m_handle), index, SANE_ACTION_SET_VALUE, &word, nullptr) == SANE_STATUS_GOOD;
 }
 
-SaneStatus SaneDevice::Start()
+SaneStatus SaneDevice::Start(const ReadMonitor& monitor)
 {
     m_layout = SaneLayout{};
     m_whole.clear();
@@ -254,47 +303,53 @@ SaneStatus SaneDevice::Start()
         sane_cancel(Handle(m_handle));
         return ToStatus(status);
     }
-    if (parameters.pixels_per_line <= 0 || parameters.bytes_per_line <= 0 ||
-        (parameters.depth != 1 && parameters.depth != 8 && parameters.depth != 16)) {
+    const SaneFrameParameters frame = FrameParameters(parameters);
+    if (!SaneParametersAddUp(frame)) {
         sane_cancel(Handle(m_handle));
         return SaneStatus::Invalid;
     }
     const bool threePass = Channel(parameters.format) >= 0;
-    if (threePass || parameters.lines < 0)
-        return ReadWhole(parameters.format, parameters.depth, parameters.pixels_per_line, parameters.bytes_per_line);
-    m_layout.colour = parameters.format == SANE_FRAME_RGB;
-    m_layout.depth = parameters.depth;
-    m_layout.width = parameters.pixels_per_line;
-    m_layout.height = parameters.lines;
-    m_layout.bytesPerLine = parameters.bytes_per_line;
+    if (threePass || frame.lines < 0)
+        return ReadWhole(frame, monitor);
+    m_layout.colour = frame.format == SaneFrameParameters::Rgb;
+    m_layout.depth = frame.depth;
+    m_layout.width = frame.pixelsPerLine;
+    m_layout.height = frame.lines;
+    m_layout.bytesPerLine = frame.bytesPerLine;
     return SaneStatus::Good;
 }
 
-SaneStatus SaneDevice::ReadWhole(int firstFormat, int depth, int width, int bytesPerLine)
+SaneStatus SaneDevice::ReadWhole(const SaneFrameParameters& first, const ReadMonitor& monitor)
 {
     SANE_Handle handle = Handle(m_handle);
-    if (Channel(static_cast<SANE_Frame>(firstFormat)) < 0) {
+    const std::size_t bytesPerLine = static_cast<std::size_t>(first.bytesPerLine);
+    if (Channel(static_cast<SANE_Frame>(first.format)) < 0) {
         // One frame of unknown height: its rows as they come, counted at the end.
         std::vector<uint8_t> data;
-        const SANE_Status status = ReadFrame(handle, data);
+        const SANE_Status status = ReadFrame(handle, data, 0, 0, monitor);
         if (status != SANE_STATUS_GOOD) {
             sane_cancel(handle);
             return ToStatus(status);
         }
-        m_layout.colour = firstFormat == SANE_FRAME_RGB;
-        m_layout.depth = depth;
-        m_layout.width = width;
-        m_layout.bytesPerLine = bytesPerLine;
-        m_layout.height = static_cast<int>(data.size() / static_cast<std::size_t>(bytesPerLine));
-        data.resize(static_cast<std::size_t>(m_layout.height) * bytesPerLine);
+        m_layout.colour = first.format == SaneFrameParameters::Rgb;
+        m_layout.depth = first.depth;
+        m_layout.width = first.pixelsPerLine;
+        m_layout.bytesPerLine = first.bytesPerLine;
+        const std::size_t height = std::min<std::size_t>(data.size() / bytesPerLine, std::numeric_limits<int>::max());
+        m_layout.height = static_cast<int>(height);
+        data.resize(height * bytesPerLine);
         m_whole = std::move(data);
         m_readWhole = true;
         return SaneStatus::Good;
     }
     // Three passes, one colour each, in the device's order: each frame is read
     // whole, the next started after it, until the device names the last.
+    const int depth = first.depth;
+    const int width = first.pixelsPerLine;
+    const std::size_t expected = first.lines > 0 ? 3 * bytesPerLine * static_cast<std::size_t>(first.lines) : 0;
     std::array<std::vector<uint8_t>, 3> planes;
     std::array<bool, 3> seen{};
+    std::size_t before = 0;
     SANE_Parameters parameters{};
     if (sane_get_parameters(handle, &parameters) != SANE_STATUS_GOOD) {
         sane_cancel(handle);
@@ -307,11 +362,12 @@ SaneStatus SaneDevice::ReadWhole(int firstFormat, int depth, int width, int byte
             return SaneStatus::Invalid;
         }
         seen[channel] = true;
-        const SANE_Status status = ReadFrame(handle, planes[channel]);
+        const SANE_Status status = ReadFrame(handle, planes[channel], before, expected, monitor);
         if (status != SANE_STATUS_GOOD) {
             sane_cancel(handle);
             return ToStatus(status);
         }
+        before += planes[channel].size();
         // The frame's own parameters, as they were at its start, say whether
         // it was the last (some devices already describe the next one after it).
         if (parameters.last_frame)
@@ -320,7 +376,7 @@ SaneStatus SaneDevice::ReadWhole(int firstFormat, int depth, int width, int byte
         if (started == SANE_STATUS_GOOD)
             started = sane_get_parameters(handle, &parameters);
         if (started != SANE_STATUS_GOOD || parameters.depth != depth || parameters.pixels_per_line != width ||
-            parameters.bytes_per_line != bytesPerLine) {
+            parameters.bytes_per_line != first.bytesPerLine) {
             sane_cancel(handle);
             return started != SANE_STATUS_GOOD ? ToStatus(started) : SaneStatus::Invalid;
         }
@@ -329,29 +385,32 @@ SaneStatus SaneDevice::ReadWhole(int firstFormat, int depth, int width, int byte
         sane_cancel(handle);
         return SaneStatus::Invalid;
     }
+    // The joined row's bits fit an int: the first frame's parameters were checked for it.
+    const int64_t joinedBits = int64_t{width} * 3 * depth;
     // The rows every plane holds in full, interleaved sample by sample.
     std::size_t height = planes[0].size();
     for (const std::vector<uint8_t>& plane : planes)
         height = std::min(height, plane.size());
-    height /= static_cast<std::size_t>(bytesPerLine);
+    height = std::min<std::size_t>(height / bytesPerLine, std::numeric_limits<int>::max());
     m_layout.colour = true;
     m_layout.depth = depth;
     m_layout.width = width;
     m_layout.height = static_cast<int>(height);
-    m_layout.bytesPerLine = (width * 3 * depth + 7) / 8;
-    m_whole.assign(height * static_cast<std::size_t>(m_layout.bytesPerLine), 0);
+    m_layout.bytesPerLine = static_cast<int>((joinedBits + 7) / 8);
+    const std::size_t joinedLine = static_cast<std::size_t>(m_layout.bytesPerLine);
+    m_whole.assign(height * joinedLine, 0);
     for (std::size_t y = 0; y < height; ++y) {
-        uint8_t* target = m_whole.data() + y * m_layout.bytesPerLine;
+        uint8_t* target = m_whole.data() + y * joinedLine;
         for (int c = 0; c < 3; ++c) {
             const uint8_t* source = planes[c].data() + y * bytesPerLine;
             for (int x = 0; x < width; ++x) {
+                const std::size_t at = static_cast<std::size_t>(x) * 3 + c;
                 if (depth == 1) {
                     const int bit = (source[x / 8] >> (7 - x % 8)) & 1;
-                    const int at = x * 3 + c;
                     target[at / 8] |= static_cast<uint8_t>(bit << (7 - at % 8));
                 } else {
-                    const int bytes = depth / 8;
-                    std::memcpy(target + (x * 3 + c) * bytes, source + x * bytes, static_cast<std::size_t>(bytes));
+                    const std::size_t bytes = static_cast<std::size_t>(depth / 8);
+                    std::memcpy(target + at * bytes, source + static_cast<std::size_t>(x) * bytes, bytes);
                 }
             }
         }

@@ -3,10 +3,14 @@
 // names, and a scan read row by row. A colour scan that comes in three
 // passes (one frame per colour) or from a device that does not know its
 // height beforehand (a hand scanner) is read whole first and joined, so that
-// a reader always gets interleaved rows of a known count. UI thread only.
+// a reader always gets interleaved rows of a known count. A device is used by
+// one thread at a time: a scan may run on a worker while the thread that
+// opened the device waits for it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +77,24 @@ struct SaneOption {
     std::optional<double> maximum;
 };
 
+// One frame's parameters as the device gives them at a scan's start.
+struct SaneFrameParameters {
+    enum Format { Gray = 0, Rgb = 1, Red = 2, Green = 3, Blue = 4 };
+    int format = Gray;
+    int bytesPerLine = 0;
+    int pixelsPerLine = 0;
+    int lines = 0;  // -1 when the device does not know it
+    int depth = 0;
+};
+
+// Whether a frame's parameters add up: a format and depth this reader knows,
+// at least one pixel a row, a row's bytes enough for its pixels' samples
+// (reading a shorter row would go past its end), and a row's bits within an
+// int, so that no count of a row's samples or bits overflows (the three
+// planes of a three-pass scan counted as the one row they are joined into).
+// A device that says otherwise is refused before any row is read.
+bool SaneParametersAddUp(const SaneFrameParameters& parameters);
+
 // How the rows of a scan are laid out, frames joined.
 struct SaneLayout {
     bool colour = false;  // red, green, blue samples in each pixel; else one grey sample
@@ -103,10 +125,17 @@ public:
     bool SetNumber(const std::string& name, double value);
     bool SetBool(const std::string& name, bool value);
 
+    // Told after each read of a scan that Start reads whole, with the bytes
+    // read so far and those expected (0 when the height is unknown); false
+    // ends the scan there (it is cancelled between two reads, and Start
+    // answers Cancelled).
+    using ReadMonitor = std::function<bool(std::size_t read, std::size_t expected)>;
+
     // Starts a scan (the next sheet of a feeder); `NoDocuments` when the
-    // feeder is empty. A scan in three passes or of unknown height is read
-    // whole here. Then Layout tells the rows.
-    SaneStatus Start();
+    // feeder is empty, `Invalid` when the device's parameters do not add up.
+    // A scan in three passes or of unknown height is read whole here. Then
+    // Layout tells the rows.
+    SaneStatus Start(const ReadMonitor& monitor = {});
     const SaneLayout& Layout() const { return m_layout; }
     // Up to `maxRows` whole rows into `buffer` (`maxRows` × bytesPerLine
     // bytes); `rows` counts them. `EndOfFile` with no rows when the scan is
@@ -118,7 +147,7 @@ public:
 private:
     SaneDevice(void* handle, std::string name) : m_handle(handle), m_name(std::move(name)) {}
     int FindOptionIndex(const std::string& name) const;
-    SaneStatus ReadWhole(int firstFormat, int depth, int width, int bytesPerLine);
+    SaneStatus ReadWhole(const SaneFrameParameters& first, const ReadMonitor& monitor);
 
     void* m_handle = nullptr;
     std::string m_name;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include "platform/sane_test_backend.h"
@@ -79,6 +80,46 @@ TEST(SaneDevice, FindsTheTestBackendsDevicesAndTheirOptions)
     EXPECT_EQ(device->GetNumber("resolution"), 300.0);
     EXPECT_FALSE(device->FindOption("no-such-option").has_value());
     EXPECT_EQ(SaneDevice::Open("test:9"), nullptr);
+}
+
+// A device's parameters are taken only when each row holds its pixels and no
+// count of a row's bits overflows.
+TEST(SaneDevice, ParametersThatDoNotAddUpAreRefused)
+{
+    using Frame = QV::Platform::SaneFrameParameters;
+    constexpr int kMax = std::numeric_limits<int>::max();
+    const struct {
+        const char* what;
+        Frame frame;
+        bool addsUp;
+    } cases[] = {
+        {"colour, rows exact", {Frame::Rgb, 300, 100, 50, 8}, true},
+        {"colour, rows padded", {Frame::Rgb, 320, 100, 50, 8}, true},
+        {"colour, a byte short", {Frame::Rgb, 299, 100, 50, 8}, false},
+        {"colour, one sample a pixel", {Frame::Rgb, 100, 100, 50, 8}, false},
+        {"16-bit grey, a byte short", {Frame::Gray, 19, 10, 5, 16}, false},
+        {"line art, 9 pixels in 2 bytes", {Frame::Gray, 2, 9, 5, 1}, true},
+        {"line art, 9 pixels in 1 byte", {Frame::Gray, 1, 9, 5, 1}, false},
+        {"1-bit colour, 8 pixels in 3 bytes", {Frame::Rgb, 3, 8, 5, 1}, true},
+        {"1-bit colour, 8 pixels in 2 bytes", {Frame::Rgb, 2, 8, 5, 1}, false},
+        {"a red pass", {Frame::Red, 100, 100, 50, 8}, true},
+        {"a blue pass, a byte short", {Frame::Blue, 99, 100, 50, 8}, false},
+        {"height unknown", {Frame::Rgb, 300, 100, -1, 8}, true},
+        {"a height below unknown", {Frame::Rgb, 300, 100, -2, 8}, false},
+        {"no pixels", {Frame::Gray, 10, 0, 5, 8}, false},
+        {"no bytes", {Frame::Gray, 0, 10, 5, 8}, false},
+        {"negative width", {Frame::Gray, 10, -10, 5, 8}, false},
+        {"depth 4", {Frame::Gray, 10, 10, 5, 4}, false},
+        {"an unknown format", {5, 300, 100, 50, 8}, false},
+        // 16-bit colour rows of more than an int's bits, however long the device says its rows are.
+        {"huge colour width", {Frame::Rgb, kMax, kMax / 48 + 1, 50, 16}, false},
+        {"the widest grey row", {Frame::Gray, kMax / 8, kMax / 8, 50, 8}, true},
+        {"one pixel wider", {Frame::Gray, kMax, kMax / 8 + 1, 50, 8}, false},
+        // A pass fits, the three joined into one row would not.
+        {"huge green pass", {Frame::Green, kMax / 8, kMax / 16, 50, 16}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QV::Platform::SaneParametersAddUp(c.frame), c.addsUp) << c.what;
 }
 
 TEST(SaneDevice, WithoutASessionNothingIsFound)
