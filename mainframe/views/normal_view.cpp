@@ -1,6 +1,7 @@
 #include "mainframe/views/normal_view.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cwchar>
 #include <filesystem>
@@ -565,6 +566,13 @@ void NormalView::FocusNextImage(int delta)
         m_state.GetFolderState().Select(found, 0, true);
 }
 
+namespace {
+
+constexpr const wchar_t* kAcquiredFileKeptText =
+    L"The acquired image could not be moved into the folder \"%s\": %s\n\nIt is kept as \"%s\".";
+
+} // namespace
+
 std::wstring NormalView::AcquiredFileName(const std::wstring& folder, const std::wstring& base,
                                           const std::vector<std::wstring>& names, const std::wstring& extension)
 {
@@ -605,7 +613,10 @@ bool NormalView::NameAcquiredFile(const std::wstring& path)
     // A file that took the name meanwhile is kept: the move then fails.
     if (QV::Platform::MoveFileNoReplace(path, target))
         return true;
-    std::fprintf(stderr, "An acquired file stays where it was delivered: %s\n", QV::Platform::WideToFileName(path).c_str());
+    const int failure = errno;
+    QV::CMessageBox().ShowText(QV::Platform::FormatString(kAcquiredFileKeptText, folder,
+                                                          QV::Platform::SystemErrorText(failure), path),
+                               MB_OK | MB_ICONEXCLAMATION);
     return false;
 }
 

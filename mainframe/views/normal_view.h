@@ -126,7 +126,8 @@ public:
     // Moves a file an acquisition delivered into the open folder under the
     // next free "New Image" name ("New Image", then "New Image 1", ...),
     // keeping its extension. The file stays where it is when the move fails
-    // (false): it is missing, or a file took the name meanwhile.
+    // (false: it is missing, the folder cannot be written, a file took the
+    // name meanwhile), and a message tells the user why and where it is.
     bool NameAcquiredFile(const std::wstring& path);
     // The path NameAcquiredFile gives a file with `extension` (with its dot)
     // in `folder`, which holds `names`.

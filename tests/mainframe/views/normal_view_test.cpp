@@ -273,8 +273,21 @@ TEST_F(NormalViewTest, AnAcquiredFileIsMovedIntoTheOpenFolderUnderTheNextName)
     EXPECT_FALSE(fs::exists(temp.path / "scan.png"));
 
     // A file that is not there moves nothing and says so.
+    QV::Test::RecordingMessageBoxHost boxes;
     EXPECT_FALSE(view->NameAcquiredFile(Path("gone.png")));
     EXPECT_FALSE(fs::exists(temp.path / "photos" / "New Image 9.png"));
+    EXPECT_EQ(boxes.shown.size(), 1u);
+
+    // A folder that went meanwhile: the file stays, and the message says where.
+    fs::create_directories(temp.path / "gone");
+    Open("gone");
+    fs::remove(temp.path / "gone");
+    WritePicture(temp.path / "scan.png");
+    EXPECT_FALSE(view->NameAcquiredFile(Path("scan.png")));
+    EXPECT_TRUE(fs::exists(temp.path / "scan.png"));
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].text, L"The acquired image could not be moved into the folder \"" + Path("gone") +
+                                       L"\": No such file or directory\n\nIt is kept as \"" + Path("scan.png") + L"\".");
 }
 
 } // namespace
