@@ -3,14 +3,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
+#include <wx/app.h>
 #include <wx/choice.h>
+#include <wx/evtloop.h>
 #include <wx/listbox.h>
+#include <wx/utils.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include "base/wx/dialog.h"
 #include "base/wx/dialog_buttons.h"
+#include "base/wx/progress_dlg.h"
+#include "mainframe/acquire/scan_thread.h"
 #include "mainframe/acquire/twain.h"
 
 namespace {
@@ -19,6 +25,62 @@ namespace {
 constexpr const char* kModeOption = "mode";
 constexpr const char* kResolutionOption = "resolution";
 constexpr const char* kSourceOption = "source";
+
+constexpr const wchar_t* kScanProgressTitle = L"Scan";
+constexpr const wchar_t* kScanProgressText = L"Scanning...";
+
+// What a scan's wait shares with the reports posted to the user-interface
+// thread, which may find the wait gone when it was left by an exception.
+struct ScanWaitState {
+    CProgressDlg* progress = nullptr;
+    wxGUIEventLoop* loop = nullptr;
+    bool ended = false;
+};
+
+class ScanWaitPosts : public ScanThread::IPosts {
+public:
+    explicit ScanWaitPosts(std::shared_ptr<ScanWaitState> state) : m_state(std::move(state)) {}
+
+    void PostProgress(int percent) override
+    {
+        wxTheApp->CallAfter([state = m_state, percent] {
+            if (state->progress != nullptr)
+                state->progress->Progress(percent, 100);
+        });
+    }
+    void PostEnded() override
+    {
+        wxTheApp->CallAfter([state = m_state] {
+            state->ended = true;
+            if (state->loop != nullptr && state->loop->IsRunning())
+                state->loop->Exit();
+        });
+    }
+
+private:
+    std::shared_ptr<ScanWaitState> m_state;
+};
+
+// Leaves a scan's wait only once its worker has ended: the worker uses what
+// the transfer holds, and the posts it is given.
+class ScanWaitEnd {
+public:
+    ScanWaitEnd(ScanThread& scan, ScanWaitState& state) : m_scan(scan), m_state(state) {}
+    ~ScanWaitEnd()
+    {
+        m_state.progress = nullptr;
+        m_state.loop = nullptr;
+        if (!m_state.ended)
+            m_scan.RequestStop();
+        m_scan.WaitForEnd(QV::Platform::INFINITE_WAIT);
+    }
+    ScanWaitEnd(const ScanWaitEnd&) = delete;
+    ScanWaitEnd& operator=(const ScanWaitEnd&) = delete;
+
+private:
+    ScanThread& m_scan;
+    ScanWaitState& m_state;
+};
 
 class ScanDialog : public QV::CDialog {
 public:
@@ -156,4 +218,30 @@ std::optional<std::string> ChooseScanSource(const std::vector<QV::Platform::Sane
     if (dialog.ShowModal() != IDOK || list->GetSelection() == wxNOT_FOUND)
         return std::nullopt;
     return devices[static_cast<std::size_t>(list->GetSelection())].name;
+}
+
+void WaitForScan(ScanThread& scan, wxWindow* parent)
+{
+    CProgressDlg progress(CProgressDlg::IDD_PROGRESS_SHORT);
+    if (progress.Create(parent, kScanProgressTitle)) {
+        progress.Bind(wxEVT_BUTTON, [&scan](wxCommandEvent& event) {
+            scan.RequestStop();
+            event.Skip();
+        }, CProgressDlg::IDC_CANCEL);
+        // Shown at once: the toolkit's events run here already.
+        progress.SetStatusText(kScanProgressText);
+    }
+    const wxBusyCursor wait;
+    wxGUIEventLoop loop;
+    const auto state = std::make_shared<ScanWaitState>();
+    state->progress = &progress;
+    state->loop = &loop;
+    ScanWaitPosts posts(state);
+    scan.SetPosts(posts);
+    const ScanWaitEnd end(scan, *state);
+    scan.Start();
+    // Another loop's end asked for meanwhile may end this one early; the
+    // worker goes on, and so does the wait.
+    while (!state->ended)
+        loop.Run();
 }

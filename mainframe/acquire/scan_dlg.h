@@ -1,6 +1,7 @@
 // The windows of the scanner's side: the scan dialog that stands for the
 // source's own window (the device's scan mode, resolution and source, then
-// Scan or Close) and the choice of the source among the devices found.
+// Scan or Close), the choice of the source among the devices found, and the
+// progress of a scan under way.
 #pragma once
 
 #include <optional>
@@ -10,6 +11,7 @@
 #include "platform/sane_scanner.h"
 
 class wxWindow;
+class ScanThread;
 
 // The resolutions offered when a device allows a range.
 inline constexpr int kOfferedResolutions[] = {75, 100, 150, 200, 300, 600, 1200, 2400};
@@ -25,3 +27,8 @@ uint16_t RunScanDialog(QV::Platform::SaneDevice& device, wxWindow* parent);
 // The device the user picks, nothing for Cancel or an empty list.
 std::optional<std::string> ChooseScanSource(const std::vector<QV::Platform::SaneDeviceInfo>& devices,
                                             const std::string& current, wxWindow* parent);
+
+// Starts the scan's worker and waits for its end under a progress dialog over
+// the parent (the wait cursor on the program's windows), whose Cancel asks the
+// worker to stop; the toolkit's events are handled meanwhile.
+void WaitForScan(ScanThread& scan, wxWindow* parent);

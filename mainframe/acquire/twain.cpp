@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include <wx/app.h>
 
@@ -46,7 +48,7 @@ struct FileCloser {
 } // namespace
 
 CTwain::CTwain()
-    : m_sourceWindow(RunScanDialog), m_sourceChooser(ChooseScanSource),
+    : m_sourceWindow(RunScanDialog), m_sourceChooser(ChooseScanSource), m_scanWaiter(WaitForScan),
       m_post([](std::function<void()> event) { wxTheApp->CallAfter(std::move(event)); }),
       m_alive(std::make_shared<CTwain*>(this))
 {
@@ -219,6 +221,7 @@ bool CTwain::ProcessMessage(TW_UINT16 message)
 
 void CTwain::TransferImages()
 {
+    m_stoppedByUser = false;
     for (;;) {
         m_transferStarted = false;
         switch (m_mechanism) {
@@ -249,7 +252,8 @@ bool CTwain::EndTransfer()
 {
     if (m_state != 7)
         return m_state < 7;
-    m_pendingTransfers.Count = m_sourceIsFeeder ? 0xFFFF : 0;
+    // A stop the user asked for ends a feeder's run as well.
+    m_pendingTransfers.Count = m_sourceIsFeeder && !m_stoppedByUser ? 0xFFFF : 0;
     if (m_pendingTransfers.Count == 0)
         m_device->Cancel();
     m_returnCode = TWRC_SUCCESS;
@@ -403,6 +407,14 @@ TW_IMAGEINFO CTwain::ImageInfoOf(const QV::Platform::SaneLayout& layout, const s
     return info;
 }
 
+void CTwain::RunScan(const ScanThread::Work& work)
+{
+    const QV::RefPtr<ScanThread> scan(new QV::RefObj<ScanThread>(*m_device, work));
+    m_scanWaiter(*scan, m_userInterface.hParent);
+    m_stoppedByUser = m_stoppedByUser || scan->IsStopRequested();
+    scan->RethrowFailure();
+}
+
 bool CTwain::TransferMemory()
 {
     if (!m_device)
@@ -410,54 +422,71 @@ bool CTwain::TransferMemory()
     // A device answers no option while it scans.
     const std::pair<TW_FIX32, TW_FIX32> resolution = SourceResolution();
     m_sourceIsFeeder = SourceIsFeeder();
-    const SaneStatus started = m_device->Start();
+    // The device's part runs on the worker, the image's information and its
+    // strips reaching the callbacks there; the states change here afterwards.
+    SaneStatus started = SaneStatus::Good;
+    bool accepted = false;
+    bool allocated = false;
+    bool transferring = false;
+    TW_IMAGEINFO info;
+    int received = 0;
+    RunScan([&](ScanThread& scan) {
+        started = scan.StartScan();
+        if (started != SaneStatus::Good)
+            return;
+        const QV::Platform::SaneLayout layout = m_device->Layout();
+        info = ImageInfoOf(layout, resolution);
+        TW_SETUPMEMXFER setup;
+        setup.MinBufSize = static_cast<uint32_t>(layout.bytesPerLine);
+        setup.MaxBufSize = std::max(kPreferredBuffer, setup.MinBufSize);
+        setup.Preferred = std::max<uint32_t>(1, kPreferredBuffer / setup.MinBufSize) * setup.MinBufSize;
+        accepted = OnImageInfo(info);
+        if (!accepted)
+            return;
+        TW_IMAGEMEMXFER transfer;
+        allocated = AllocateTransferBuffer(setup.Preferred, transfer.Memory);
+        if (!allocated)
+            return;
+        const int maxRows = static_cast<int>(transfer.Memory.Length / setup.MinBufSize);
+        for (;;) {
+            int rows = 0;
+            const SaneStatus status = scan.ReadRows(transfer.Memory.TheMem, maxRows, rows);
+            m_returnCode = ReturnCodeOf(status);
+            if (m_returnCode == TWRC_SUCCESS || m_returnCode == TWRC_CANCEL || m_returnCode == TWRC_XFERDONE)
+                transferring = true;
+            if (m_returnCode != TWRC_SUCCESS)
+                break;
+            transfer.Compression = TWCP_NONE;
+            transfer.BytesPerRow = setup.MinBufSize;
+            transfer.Columns = static_cast<uint32_t>(info.ImageWidth);
+            transfer.Rows = static_cast<uint32_t>(std::clamp(rows, 0, info.ImageLength - received));
+            transfer.XOffset = 0;
+            transfer.YOffset = static_cast<uint32_t>(received);
+            transfer.BytesWritten = transfer.Rows * transfer.BytesPerRow;
+            if (transfer.Rows == 0)
+                continue;
+            // SANE's line art has 1 for black; the standard's black and white has 0.
+            if (info.PixelType == TWPT_BW)
+                for (uint32_t i = 0; i < transfer.BytesWritten; ++i)
+                    transfer.Memory.TheMem[i] = static_cast<uint8_t>(~transfer.Memory.TheMem[i]);
+            if (!OnMemoryStrip(received, transfer))
+                break;
+            received += static_cast<int>(transfer.Rows);
+        }
+        FreeTransferBuffer(transfer.Memory);
+    });
     if (started != SaneStatus::Good) {
         m_returnCode = ReturnCodeOf(started);
         return false;
     }
-    const QV::Platform::SaneLayout layout = m_device->Layout();
-    const TW_IMAGEINFO info = ImageInfoOf(layout, resolution);
-    TW_SETUPMEMXFER setup;
-    setup.MinBufSize = static_cast<uint32_t>(layout.bytesPerLine);
-    setup.MaxBufSize = std::max(kPreferredBuffer, setup.MinBufSize);
-    setup.Preferred = std::max<uint32_t>(1, kPreferredBuffer / setup.MinBufSize) * setup.MinBufSize;
-    if (!OnImageInfo(info))
+    if (!accepted)
         return false;
-    TW_IMAGEMEMXFER transfer;
-    if (!AllocateTransferBuffer(setup.Preferred, transfer.Memory)) {
+    if (!allocated) {
         OnTransferDone(false);
         return false;
     }
-    const int maxRows = static_cast<int>(transfer.Memory.Length / setup.MinBufSize);
-    int received = 0;
-    for (;;) {
-        int rows = 0;
-        const SaneStatus status = m_device->ReadRows(transfer.Memory.TheMem, maxRows, rows);
-        m_returnCode = ReturnCodeOf(status);
-        if (m_returnCode == TWRC_SUCCESS || m_returnCode == TWRC_CANCEL || m_returnCode == TWRC_XFERDONE) {
-            if (m_state == 6)
-                SetState(7);
-        }
-        if (m_returnCode != TWRC_SUCCESS)
-            break;
-        transfer.Compression = TWCP_NONE;
-        transfer.BytesPerRow = setup.MinBufSize;
-        transfer.Columns = static_cast<uint32_t>(info.ImageWidth);
-        transfer.Rows = static_cast<uint32_t>(std::clamp(rows, 0, info.ImageLength - received));
-        transfer.XOffset = 0;
-        transfer.YOffset = static_cast<uint32_t>(received);
-        transfer.BytesWritten = transfer.Rows * transfer.BytesPerRow;
-        if (transfer.Rows == 0)
-            continue;
-        // SANE's line art has 1 for black; the standard's black and white has 0.
-        if (info.PixelType == TWPT_BW)
-            for (uint32_t i = 0; i < transfer.BytesWritten; ++i)
-                transfer.Memory.TheMem[i] = static_cast<uint8_t>(~transfer.Memory.TheMem[i]);
-        if (!OnMemoryStrip(received, transfer))
-            break;
-        received += static_cast<int>(transfer.Rows);
-    }
-    FreeTransferBuffer(transfer.Memory);
+    if (transferring && m_state == 6)
+        SetState(7);
     EndTransfer();
     OnTransferDone(received == info.ImageLength);
     return true;
@@ -486,7 +515,13 @@ bool CTwain::TransferFile()
     if (setup.FileName != offered)
         QV::Platform::DeleteFile(offered);
     m_sourceIsFeeder = SourceIsFeeder();
-    const SaneStatus started = m_device->Start();
+    SaneStatus started = SaneStatus::Good;
+    bool written = false;
+    RunScan([&](ScanThread& scan) {
+        started = scan.StartScan();
+        if (started == SaneStatus::Good)
+            written = WriteFileImage(scan, setup.FileName);
+    });
     if (started != SaneStatus::Good) {
         m_returnCode = ReturnCodeOf(started);
         QV::Platform::DeleteFile(setup.FileName);
@@ -496,7 +531,7 @@ bool CTwain::TransferFile()
         return false;
     }
     SetState(7);
-    if (!WriteFileImage(setup.FileName)) {
+    if (!written) {
         QV::Platform::DeleteFile(setup.FileName);
         OnFileImage(std::nullopt, 0);
         return false;
@@ -507,12 +542,16 @@ bool CTwain::TransferFile()
     return true;
 }
 
-bool CTwain::WriteFileImage(const std::wstring& path)
+bool CTwain::WriteFileImage(ScanThread& scan, const std::wstring& path)
 {
     const QV::Platform::SaneLayout layout = m_device->Layout();
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(QV::Platform::WideToFileName(path).c_str(), "wb"));
     if (!file)
         return false;
+    // PNM has no colour of 1 bit a sample: each such sample is written as a
+    // byte, 0 or 255. SANE leaves the meaning of those bits open; 1 is taken
+    // as full intensity, as its test device sends them.
+    const bool sampleBytes = layout.colour && layout.depth == 1;
     // The height is written again at the end, in the same room, should the
     // device end early.
     const char kind = layout.colour ? '6' : layout.depth == 1 ? '4' : '5';
@@ -523,27 +562,37 @@ bool CTwain::WriteFileImage(const std::wstring& path)
             std::fprintf(file.get(), "%d\n", maxValue);
     };
     header(layout.height);
+    // A row in the file holds its samples alone, without the padding a
+    // device may add to its rows.
+    const std::size_t samples = static_cast<std::size_t>(layout.width) * (layout.colour ? 3 : 1);
+    const std::size_t rowBytes = sampleBytes ? samples : (samples * static_cast<std::size_t>(layout.depth) + 7) / 8;
+    const std::size_t line = static_cast<std::size_t>(layout.bytesPerLine);
     const int rowsPerRead = std::max(1, static_cast<int>(kPreferredBuffer) / layout.bytesPerLine);
-    std::vector<uint8_t> buffer(static_cast<std::size_t>(rowsPerRead) * layout.bytesPerLine);
+    std::vector<uint8_t> buffer(static_cast<std::size_t>(rowsPerRead) * line);
+    std::vector<uint8_t> spread(sampleBytes ? samples : 0);
     int written = 0;
     for (;;) {
         int rows = 0;
-        const SaneStatus status = m_device->ReadRows(buffer.data(), rowsPerRead, rows);
+        const SaneStatus status = scan.ReadRows(buffer.data(), rowsPerRead, rows);
         m_returnCode = ReturnCodeOf(status);
         if (status == SaneStatus::EndOfFile)
             break;
         if (status != SaneStatus::Good)
             return false;
-        const std::size_t bytes = static_cast<std::size_t>(rows) * layout.bytesPerLine;
-        // PNM keeps 16-bit samples big-endian; SANE gives them in the machine's order.
-        if (layout.depth == 16)
-            for (std::size_t i = 0; i + 1 < bytes; i += 2) {
-                const uint16_t sample = static_cast<uint16_t>(buffer[i] | buffer[i + 1] << 8);
-                buffer[i] = static_cast<uint8_t>(sample >> 8);
-                buffer[i + 1] = static_cast<uint8_t>(sample & 0xFF);
+        for (int r = 0; r < rows; ++r) {
+            uint8_t* row = buffer.data() + static_cast<std::size_t>(r) * line;
+            // PNM keeps 16-bit samples big-endian; SANE gives them in the machine's order.
+            if (layout.depth == 16)
+                for (std::size_t i = 0; i + 1 < rowBytes; i += 2)
+                    std::swap(row[i], row[i + 1]);
+            if (sampleBytes) {
+                for (std::size_t i = 0; i < samples; ++i)
+                    spread[i] = (row[i / 8] >> (7 - i % 8) & 1) != 0 ? 255 : 0;
+                row = spread.data();
             }
-        if (std::fwrite(buffer.data(), 1, bytes, file.get()) != bytes)
-            return false;
+            if (std::fwrite(row, 1, rowBytes, file.get()) != rowBytes)
+                return false;
+        }
         written += rows;
     }
     if (written == 0)

@@ -6,7 +6,10 @@
 // first one found until the user picks one), its window is the program's
 // small scan dialog, and its transfers read the device's rows (memory) or
 // store them as a PNM file (file), as SANE's own front ends do. What happens
-// to the received images is left to the callbacks. UI thread only.
+// to the received images is left to the callbacks. UI thread only, but for
+// each transfer's work with the device, which runs on a worker while this
+// thread waits under the scan's progress (ScanThread): OnImageInfo,
+// OnMemoryStrip, OnImageRow and the transfer buffer's calls are made there.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "mainframe/acquire/scan_thread.h"
 #include "platform/sane_scanner.h"
 
 class wxWindow;
@@ -119,6 +123,10 @@ public:
         const std::vector<QV::Platform::SaneDeviceInfo>& devices, const std::string& current, wxWindow* parent)>;
     // How the source's events reach the connection: later, from the toolkit's queue.
     using EventPoster = std::function<void(std::function<void()>)>;
+    // How a transfer waits for its work with the device: starts the worker
+    // and returns once it has ended; the program's shows the scan's progress
+    // over the parent, whose Cancel asks the worker to stop.
+    using ScanWaiter = std::function<void(ScanThread& scan, wxWindow* parent)>;
 
     CTwain();
     virtual ~CTwain();
@@ -150,6 +158,7 @@ public:
     void SetSourceWindow(SourceWindow window) { m_sourceWindow = std::move(window); }
     void SetSourceChooser(SourceChooser chooser) { m_sourceChooser = std::move(chooser); }
     void SetEventPoster(EventPoster poster) { m_post = std::move(poster); }
+    void SetScanWaiter(ScanWaiter waiter) { m_scanWaiter = std::move(waiter); }
 
     bool LoadSourceManager();
     bool OpenSourceManager(wxWindow* parent);
@@ -193,6 +202,9 @@ protected:
     virtual void OnError(int kind);
 
     QV::Platform::SaneDevice* GetDevice() const { return m_device.get(); }
+    // The user stopped a transfer of the present acquisition (its progress's
+    // Cancel): what it left unfinished is no failure to report.
+    bool IsStoppedByUser() const { return m_stoppedByUser; }
 
 private:
     void SetState(int state);
@@ -205,7 +217,10 @@ private:
                                     const std::pair<TW_FIX32, TW_FIX32>& resolution);
     // A feeder has further sheets until it says it is empty.
     bool SourceIsFeeder() const;
-    bool WriteFileImage(const std::wstring& path);
+    // Runs a transfer's work with the device on a worker and waits for it.
+    void RunScan(const ScanThread::Work& work);
+    // On the worker: the scan's rows into a PNM file.
+    bool WriteFileImage(ScanThread& scan, const std::wstring& path);
 
     int m_state = 1;
     TW_UINT16 m_returnCode = TWRC_SUCCESS;
@@ -218,12 +233,15 @@ private:
     bool m_transferStarted = false;
     // Whether the source scans from a feeder, asked before each transfer.
     bool m_sourceIsFeeder = false;
+    // Whether the user stopped a transfer since the source's last go-ahead.
+    bool m_stoppedByUser = false;
 
     std::unique_ptr<QV::Platform::SaneSession> m_session;
     std::unique_ptr<QV::Platform::SaneDevice> m_device;
     SourceWindow m_sourceWindow;
     SourceChooser m_sourceChooser;
     EventPoster m_post;
+    ScanWaiter m_scanWaiter;
     // Posted events find the connection gone when it was destroyed meanwhile.
     std::shared_ptr<CTwain*> m_alive;
 };

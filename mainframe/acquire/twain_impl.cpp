@@ -20,6 +20,8 @@ constexpr unsigned kTwainErrorText = 537;     // "A TWAIN error occurred.\n%s"
 constexpr unsigned kFileTransferFailed = 225;  // "A TWAIN error has occurred."
 // The detail line of each kind of error; kind 2 (enabling failed) has none.
 constexpr unsigned kErrorDetails[] = {538, 539, 0, 541};
+constexpr const wchar_t* kNoScannerText = L"No scanner was found.\nCheck that the scanner is connected and switched on.";
+constexpr const wchar_t* kNoScannerLibraryText = L"No scanner can be used: the scanner library (SANE) did not start.";
 
 // The accepted layouts of a memory transfer and the page format each becomes.
 struct Layout {
@@ -72,14 +74,24 @@ void CTwainImpl<View>::EnsureTwain()
         return;
     if (!IsManagerLoaded() && GetAvailability() == 0)
         LoadSourceManager();
-    if (GetAvailability() != 1)
+    if (GetAvailability() != 1) {
+        ReportNoScanner();
         return;
+    }
     SetDefaultParent(m_view.GetSplitter());
     if (OpenSourceManager(GetDefaultParent()))
         m_managerOpen = true;
     else if (GetAvailability() == 1)
         OnError(0);
-    // Else the scanners found before are gone: as when there were none.
+    else  // the scanners found before are gone
+        ReportNoScanner();
+}
+
+template <class View>
+void CTwainImpl<View>::ReportNoScanner()
+{
+    QV::CMessageBox().ShowText(GetAvailability() < 0 ? kNoScannerLibraryText : kNoScannerText,
+                               MB_OK | MB_ICONEXCLAMATION);
 }
 
 template <class View>
@@ -170,7 +182,9 @@ void CTwainImpl<View>::OnFileImage(const std::optional<std::wstring>& fileName, 
         m_view.NameAcquiredFile(*fileName);
         return;
     }
-    QV::CMessageBox().Show(kFileTransferFailed, MB_OK | MB_ICONEXCLAMATION);
+    // A scan the user stopped is no error.
+    if (!IsStoppedByUser())
+        QV::CMessageBox().Show(kFileTransferFailed, MB_OK | MB_ICONEXCLAMATION);
 }
 
 template <class View>

@@ -2,7 +2,9 @@
 // starts acquisitions with the scan dialog over the main window, and turns
 // each received image into a new image file in the folder the browser shows
 // (a memory transfer in the format chosen for captures, a file transfer as
-// the PNM file the scan was stored in). UI thread only.
+// the PNM file the scan was stored in). UI thread only, but for the image's
+// information and rows, which come on a transfer's worker while this thread
+// waits for it.
 #pragma once
 
 #include "imaging/image.h"
@@ -15,8 +17,8 @@ public:
     explicit CTwainImpl(View& view) : m_view(view) {}
     ~CTwainImpl() override;
 
-    // Loads and opens the manager once (the flag); nothing when no scanner
-    // is there; a manager that does not open is reported.
+    // Loads and opens the manager once (the flag); without a scanner it says
+    // that none was found; a manager that does not open is reported.
     void EnsureTwain();
     // "Acquire..." (memory transfer) and "Acquire Native..." (file transfer),
     // under the wait cursor until the scan dialog shows.
@@ -40,6 +42,7 @@ protected:
 
 private:
     void StartAcquisition(TW_UINT16 mechanism);
+    void ReportNoScanner();
     void CloseManager();
 
     View& m_view;

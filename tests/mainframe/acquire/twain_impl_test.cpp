@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -20,10 +21,12 @@
 #include "base/wx/wait_for.h"
 #include "formats/image_loader_registry.h"
 #include "mainframe/acquire/acquire_hooks.h"
+#include "mainframe/acquire/scan_thread.h"
 #include "mainframe/app/application_state.h"
 #include "mainframe/views/normal_view.h"
 #include "platform/sane_test_backend.h"
 #include "platform/string_table.h"
+#include "support/test_labels.h"
 #include "tests/browser/image_state_fixture.h"
 #include "tests/mainframe/acquire/acquisition_fixture.h"
 
@@ -58,7 +61,7 @@ void Apply(SaneDevice& device, const std::vector<std::string>& options)
 std::vector<std::string> Options(std::vector<std::string> more)
 {
     std::vector<std::string> options = {"--mode", "Color", "--three-pass=no", "--hand-scanner=no", "--depth", "8",
-                                        "--source", "Flatbed", "--read-return-value", "Default"};
+                                        "--source", "Flatbed", "--read-return-value", "Default", "--ppl-loss", "0"};
     options.insert(options.end(), QV::Test::kSmallColourPattern.begin(), QV::Test::kSmallColourPattern.end());
     options.insert(options.end(), more.begin(), more.end());
     return options;
@@ -96,6 +99,35 @@ std::vector<uint8_t> Pixels(const QV::Test::PnmFile& file)
         }
     return pixels;
 }
+
+// Each scan runs on a worker.
+QV_SUITE_STARTS_THREADS(CTwainImplTest);
+
+// A wait for the scan that stops it at its first report of progress, as a
+// user's Cancel part-way through would: the worker sees the stop before its
+// next read, between two reads, and cancels the device there.
+class StopAtFirstReport : public ScanThread::IPosts {
+public:
+    StopAtFirstReport(ScanThread& scan, std::vector<int>& reports) : m_scan(scan), m_reports(reports) {}
+    void PostProgress(int percent) override
+    {
+        m_reports.push_back(percent);
+        m_scan.RequestStop();
+    }
+    void PostEnded() override {}
+
+    static void Wait(ScanThread& scan, std::vector<int>& reports)
+    {
+        StopAtFirstReport posts(scan, reports);
+        scan.SetPosts(posts);
+        scan.Start();
+        EXPECT_TRUE(scan.WaitForEnd(QV::Platform::INFINITE_WAIT));
+    }
+
+private:
+    ScanThread& m_scan;
+    std::vector<int>& m_reports;
+};
 
 class CTwainImplTest : public ::testing::Test {
 protected:
@@ -234,29 +266,122 @@ TEST_F(CTwainImplTest, SixteenBitScansAreRefusedAndNothingIsStored)
 }
 
 // A file transfer stores the scan as the PNM file SANE's front end writes,
-// named after the folder's "New Image" files.
+// named after the folder's "New Image" files; rows a device pads are stored
+// without their padding.
 TEST_F(CTwainImplTest, AcquireNativeStoresThePnmFileUnderTheNextNewImageName)
 {
     const std::vector<std::string> colour = Options({"--mode", "Color"});
     const std::vector<std::string> lineart = Options({"--mode", "Gray", "--depth", "1"});
+    // The test device's rows then end in three pixels that are not the picture's.
+    const std::vector<std::string> padded = Options({"--mode", "Color", "--ppl-loss", "3"});
     const std::optional<QV::Test::PnmFile> expectedColour = backend.ScanImage(colour);
     const std::optional<QV::Test::PnmFile> expectedLineart = backend.ScanImage(lineart);
     if (!expectedColour || !expectedLineart)
         GTEST_SKIP() << "scanimage is not installed";
+    // scanimage writes the padding too: its unpadded scan, cut to the picture's width.
+    QV::Test::PnmFile expectedPadded = *expectedColour;
+    expectedPadded.width -= 3;
+    expectedPadded.data.clear();
+    for (int y = 0; y < expectedColour->height; ++y) {
+        const auto row = expectedColour->data.begin() + static_cast<std::ptrdiff_t>(y) * expectedColour->width * 3;
+        expectedPadded.data.insert(expectedPadded.data.end(), row, row + expectedPadded.width * 3);
+    }
     Open("native");
-    ScanWith({colour, lineart});
+    ScanWith({colour, lineart, padded});
     Run(&NormalView::AcquireNative);
-    EXPECT_EQ(Files("native"), (std::vector<std::string>{"New Image 1.pnm", "New Image.pnm"}));
-    for (const auto& [name, expected] : {std::pair{"New Image.pnm", &expectedColour}, {"New Image 1.pnm", &expectedLineart}}) {
+    EXPECT_EQ(Files("native"), (std::vector<std::string>{"New Image 1.pnm", "New Image 2.pnm", "New Image.pnm"}));
+    for (const auto& [name, expected] : {std::pair{"New Image.pnm", &*expectedColour},
+                                         {"New Image 1.pnm", &*expectedLineart},
+                                         {"New Image 2.pnm", &expectedPadded}}) {
         SCOPED_TRACE(name);
         const std::optional<QV::Test::PnmFile> stored = QV::Test::ReadPnmFile((temp.path / "native" / name).string());
         ASSERT_TRUE(stored.has_value());
-        EXPECT_EQ(stored->kind, (*expected)->kind);
-        EXPECT_EQ(stored->width, (*expected)->width);
-        EXPECT_EQ(stored->height, (*expected)->height);
-        EXPECT_TRUE(stored->data == (*expected)->data);
+        EXPECT_EQ(stored->kind, expected->kind);
+        EXPECT_EQ(stored->width, expected->width);
+        EXPECT_EQ(stored->height, expected->height);
+        EXPECT_TRUE(stored->data == expected->data);
     }
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+// PNM has no 1-bit colour (scanimage refuses the mode): each sample becomes a
+// byte, 0 or 255, which another reader finds as the device sent it.
+TEST_F(CTwainImplTest, AColourScanOfOneBitASampleIsStoredAsAColourPnmOfFullSamples)
+{
+    const std::vector<std::string> options = Options({"--mode", "Color", "--depth", "1"});
+    // The device's own bits, taken here without the connection.
+    std::vector<uint8_t> expected;
+    int width = 0;
+    int height = 0;
+    {
+        QV::Platform::SaneSession session;
+        const std::unique_ptr<SaneDevice> device = SaneDevice::Open("test:0");
+        ASSERT_NE(device, nullptr);
+        Apply(*device, options);
+        ASSERT_EQ(device->Start(), QV::Platform::SaneStatus::Good);
+        const QV::Platform::SaneLayout layout = device->Layout();
+        ASSERT_TRUE(layout.colour);
+        ASSERT_EQ(layout.depth, 1);
+        width = layout.width;
+        height = layout.height;
+        std::vector<uint8_t> row(static_cast<std::size_t>(layout.bytesPerLine));
+        int rows = 0;
+        while (device->ReadRows(row.data(), 1, rows) == QV::Platform::SaneStatus::Good && rows == 1)
+            for (int i = 0; i < width * 3; ++i)
+                expected.push_back((row[i / 8] >> (7 - i % 8) & 1) != 0 ? 255 : 0);
+        device->Cancel();
+    }
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(width) * height * 3);
+
+    Open("bits");
+    ScanWith({options});
+    Run(&NormalView::AcquireNative);
+    ASSERT_EQ(Files("bits"), std::vector<std::string>{"New Image.pnm"});
+    EXPECT_TRUE(boxes.shown.empty());
+    const std::optional<std::string> plain = QV::Test::ToolOutput(
+        "convert '" + (temp.path / "bits" / "New Image.pnm").string() + "' -compress none ppm:-");
+    if (!plain)
+        GTEST_SKIP() << "ImageMagick is not installed";
+    std::istringstream in(*plain);
+    std::string magic;
+    int readWidth = 0;
+    int readHeight = 0;
+    int maxValue = 0;
+    in >> magic >> readWidth >> readHeight >> maxValue;
+    EXPECT_EQ(magic, "P3");
+    EXPECT_EQ(readWidth, width);
+    EXPECT_EQ(readHeight, height);
+    EXPECT_EQ(maxValue, 255);
+    std::vector<uint8_t> samples;
+    for (int value = 0; in >> value;)
+        samples.push_back(static_cast<uint8_t>(value));
+    EXPECT_TRUE(samples == expected);
+}
+
+// A scan the user stops part-way stores nothing, reports nothing and leaves
+// no file behind; the source's window comes back for the next scan.
+TEST_F(CTwainImplTest, AScanStoppedPartWayStoresNothingAndTheSourcesWindowComesBack)
+{
+    fs::create_directories(temp.path / "tmp");
+    const QV::Test::ScopedEnv temporary("TMPDIR", temp.Native("tmp"));
+    std::vector<int> reports;
+    view->GetTwain().SetScanWaiter([&](ScanThread& scan, wxWindow*) { StopAtFirstReport::Wait(scan, reports); });
+    // Large enough that its first report of progress comes long before its end.
+    const std::vector<std::string> large = Options({"-x", "200", "-y", "200", "--resolution", "300"});
+    for (const auto& [folder, command] : {std::pair{"memory", &NormalView::Acquire}, {"file", &NormalView::AcquireNative}}) {
+        SCOPED_TRACE(folder);
+        reports.clear();
+        windowsShown = 0;
+        Open(folder);
+        ScanWith({large});
+        Run(command);
+        EXPECT_TRUE(Files(folder).empty());
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_LT(reports[0], 50);
+        EXPECT_EQ(windowsShown, 2);
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(fs::is_empty(temp.path / "tmp"));
 }
 
 TEST_F(CTwainImplTest, AFileTransferTheSourceCancelsIsReported)
@@ -269,7 +394,7 @@ TEST_F(CTwainImplTest, AFileTransferTheSourceCancelsIsReported)
     EXPECT_EQ(boxes.shown[0].text, L"A TWAIN error has occurred.");
 }
 
-TEST_F(CTwainImplTest, WithoutAScannerTheCommandsOnlyShowTheWaitCursor)
+TEST_F(CTwainImplTest, WithoutAScannerEachCommandSaysSoUnderTheWaitCursor)
 {
     backend.ListNoBackend();
     Open("none");
@@ -282,7 +407,9 @@ TEST_F(CTwainImplTest, WithoutAScannerTheCommandsOnlyShowTheWaitCursor)
     view->SelectTwainSource();
     QV::InstallWaitCursorHook({});
     EXPECT_EQ(shown, 3);
-    EXPECT_TRUE(boxes.shown.empty());
+    ASSERT_EQ(boxes.shown.size(), 3u);
+    for (const QV::MessageBoxParams& box : boxes.shown)
+        EXPECT_EQ(box.text, L"No scanner was found.\nCheck that the scanner is connected and switched on.");
     EXPECT_EQ(view->GetTwain().GetState(), 1);
     EXPECT_EQ(windowsShown, 0);
     EXPECT_EQ(CTwain::GetAvailability(), 0) << "a scanner plugged in later is still found";

@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/sane_test_backend.h"
+#include "support/test_labels.h"
 
 namespace {
+
+// Scans run on a worker.
+QV_SUITE_STARTS_THREADS(CTwain);
 
 // Records every state the connection passes and every error it reports.
 class RecordingTwain : public CTwain {
@@ -18,8 +24,22 @@ public:
         });
         // Events arrive in the order the source posts them, at once.
         SetEventPoster([](std::function<void()> event) { event(); });
+        // A scan's worker is waited for here, its reports kept.
+        SetScanWaiter([this](ScanThread& scan, wxWindow*) {
+            struct Posts : ScanThread::IPosts {
+                explicit Posts(std::vector<int>& reports) : reports(reports) {}
+                void PostProgress(int percent) override { reports.push_back(percent); }
+                void PostEnded() override { reports.push_back(-1); }
+                std::vector<int>& reports;
+            } posts(reports);
+            scan.SetPosts(posts);
+            scan.Start();
+            EXPECT_TRUE(scan.WaitForEnd(QV::Platform::INFINITE_WAIT));
+        });
     }
     std::vector<int> states;
+    // The percentages a scan reported, -1 for its end.
+    std::vector<int> reports;
     std::vector<int> errors;
     std::optional<std::string> choice;
     std::string marked;
@@ -68,6 +88,11 @@ TEST(CTwain, AcquireWithoutTheSourcesWindowScansOnceAndClosesTheSource)
     // The request to close steps to 5 again before the source closes.
     EXPECT_EQ(twain.states, (std::vector<int>{2, 3, 4, 5, 6, 7, 5, 5, 4, 3}));
     EXPECT_TRUE(twain.errors.empty());
+    // The worker's reports grow to the whole scan, and its end comes last.
+    ASSERT_GE(twain.reports.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(twain.reports.begin(), twain.reports.end() - 1));
+    EXPECT_EQ(twain.reports.end()[-2], 100);
+    EXPECT_EQ(twain.reports.back(), -1);
 
     // A source that cannot be opened walks back to the open manager.
     CTwain::SetDefaultSource("test:9");
