@@ -2,7 +2,8 @@
 // switch, builds the main frame, shows it (unless started for a client), runs
 // the message loop, and on the way out destroys the frame and stops the
 // application. A start-up failure or an exception that escapes the loop is
-// shown in the program's message box.
+// shown in the program's message box; a start without a display is refused
+// before the toolkit starts.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +32,7 @@
 #include "platform/font.h"
 #include "platform/running_threads.h"
 #include "platform/text.h"
+#include "platform/wx/display_check.h"
 
 namespace {
 
@@ -170,14 +172,20 @@ void QuorvandaleApp::OnUnhandledException()
     KeepWorkBeforeEnding(g_MainFrame);
 }
 
-// The registration switches only write and remove files: they run before the
-// toolkit starts, so that they need no display. Nothing for another start.
-std::optional<int> RunRegistrationSwitch(int argc, char** argv)
+// The switch of the command line, read before the toolkit starts.
+StartSwitch StartSwitchOf(int argc, char** argv)
 {
     std::vector<std::wstring> args;
     for (int i = 1; i < argc; ++i)
         args.push_back(QV::Platform::FileNameToWide(argv[i]));
-    const StartSwitch start = FindStartSwitch(args);
+    return FindStartSwitch(args);
+}
+
+// The registration switches only write and remove files: they run before the
+// toolkit starts, so that they need no display. Nothing for another start.
+std::optional<int> RunRegistrationSwitch(int argc, char** argv)
+{
+    const StartSwitch start = StartSwitchOf(argc, argv);
     if (start != StartSwitch::RegServer && start != StartSwitch::UnregServer)
         return std::nullopt;
     try {
@@ -190,6 +198,19 @@ std::optional<int> RunRegistrationSwitch(int argc, char** argv)
     }
 }
 
+// Without a display the toolkit cannot start: the program says so and ends
+// with a failure. Started for a client (the session bus starts it so for the
+// file manager's menu, in the bus's own environment), it first fails the
+// client's calls with the reason, which the client can show.
+int RunWithoutDisplay(int argc, char** argv, const std::string& why)
+{
+    const std::string reason = "Quorvandale cannot open the display: " + why;
+    std::fprintf(stderr, "%s\n", reason.c_str());
+    if (StartSwitchOf(argc, argv) == StartSwitch::Automation)
+        AutomationServer::RefuseCalls(reason, std::chrono::milliseconds(kModulePause));
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -198,6 +219,8 @@ int main(int argc, char** argv)
         g_Application.Shutdown();
         return *registered;
     }
+    if (const std::optional<std::string> why = QV::Platform::WhyNoDisplay())
+        return RunWithoutDisplay(argc, argv, *why);
     QV::Platform::BeginFontSetup();
     wxApp::SetInstance(new QuorvandaleApp());
     const int result = wxEntry(argc, argv);

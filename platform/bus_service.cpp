@@ -186,6 +186,53 @@ BusService::~BusService()
         g_dbus_connection_flush_sync(m_impl->connection.get(), nullptr, nullptr);
 }
 
+struct ServiceLoop::Impl {
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    std::chrono::milliseconds idle{0};
+    bool watching = false;
+    guint timeout = 0;
+
+    void Arm()
+    {
+        if (timeout != 0)
+            g_source_remove(timeout);
+        timeout = g_timeout_add(static_cast<guint>(idle.count()), OnIdle, this);
+    }
+    static gboolean OnIdle(gpointer data)
+    {
+        auto* self = static_cast<Impl*>(data);
+        self->timeout = 0;
+        g_main_loop_quit(self->loop);
+        return G_SOURCE_REMOVE;
+    }
+};
+
+ServiceLoop::ServiceLoop() : m_impl(std::make_unique<Impl>()) {}
+
+ServiceLoop::~ServiceLoop()
+{
+    if (m_impl->timeout != 0)
+        g_source_remove(m_impl->timeout);
+    g_main_loop_unref(m_impl->loop);
+}
+
+void ServiceLoop::Run() { g_main_loop_run(m_impl->loop); }
+
+void ServiceLoop::Quit() { g_main_loop_quit(m_impl->loop); }
+
+void ServiceLoop::QuitWhenIdle(std::chrono::milliseconds idle)
+{
+    m_impl->idle = idle;
+    m_impl->watching = true;
+    m_impl->Arm();
+}
+
+void ServiceLoop::Touch()
+{
+    if (m_impl->watching)
+        m_impl->Arm();
+}
+
 std::wstring PathFromBusArgument(const std::string& argument)
 {
     if (g_str_has_prefix(argument.c_str(), "file:")) {

@@ -7,6 +7,7 @@
 // the automation objects' class registration.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,6 +65,28 @@ public:
     ~BusService();
     BusService(const BusService&) = delete;
     BusService& operator=(const BusService&) = delete;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// The main loop of a process that serves its services without a toolkit:
+// runs the thread's default main context, where the services made on this
+// thread are served, until Quit, or, once QuitWhenIdle was asked, until that
+// long has passed without a Touch.
+class ServiceLoop {
+public:
+    ServiceLoop();
+    ~ServiceLoop();
+    ServiceLoop(const ServiceLoop&) = delete;
+    ServiceLoop& operator=(const ServiceLoop&) = delete;
+
+    void Run();
+    void Quit();
+    void QuitWhenIdle(std::chrono::milliseconds idle);
+    // Something happened: the idle time starts again.
+    void Touch();
 
 private:
     struct Impl;

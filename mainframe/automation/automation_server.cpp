@@ -1,6 +1,8 @@
 #include "mainframe/automation/automation_server.h"
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <wx/timer.h>
 
@@ -185,4 +187,29 @@ void AutomationServer::SetTestDriverProperty(const std::string& property, const 
     ReadyWindow();
     if (property == "FolderPath")
         CMainTestDriver().PutFolderPath(QV::Platform::PathFromBusArgument(value));
+}
+
+void AutomationServer::RefuseCalls(const std::string& reason, std::chrono::milliseconds linger)
+{
+    QV::Platform::ServiceLoop loop;
+    // Each handler's failure is its call's answer.
+    const auto refusal = [&loop, &reason] {
+        loop.Touch();
+        return std::runtime_error(reason);
+    };
+    std::vector<QV::Platform::BusInterface> interfaces;
+    for (const char* xml : {kQuorvandaleXml, kTestDriverXml})
+        interfaces.push_back(
+            {xml,
+             [refusal](const std::string&, const std::vector<std::string>&, QV::Platform::BusReply) { throw refusal(); },
+             [refusal](const std::string&) -> QV::Platform::BusValue { throw refusal(); },
+             [refusal](const std::string&, const std::string&) { throw refusal(); }});
+    const QV::Platform::BusService service(kBusName, kObjectPath, std::move(interfaces), [&loop, linger](bool owned) {
+        // The calls the bus started the process for come as soon as the name is ours.
+        if (owned)
+            loop.QuitWhenIdle(linger);
+        else
+            loop.Quit();
+    });
+    loop.Run();
 }

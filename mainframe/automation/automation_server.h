@@ -10,6 +10,7 @@
 // user-interface thread, where the calls arrive.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +39,14 @@ public:
 
     // Whether the bus name is ours (false until the bus answered).
     bool OwnsName() const { return m_ownsName; }
+
+    // For a process started for a client that it cannot serve (there is no
+    // display for its window): owns the name, so that the calls the bus
+    // started it for reach it, and fails each with `reason` (property reads
+    // and writes as well). Returns once no call came for `linger` after the
+    // name was won, at once when it was not. Runs the thread's main loop
+    // itself; no toolkit is needed.
+    static void RefuseCalls(const std::string& reason, std::chrono::milliseconds linger);
 
 private:
     class CallLock;

@@ -1,7 +1,8 @@
 // The built program as other programs meet it: registered with "-RegServer"
 // into a temporary data folder, started by a private session bus for the
 // first call, driven through both interfaces, ended by its "Exit" command,
-// and unregistered. Runs under the test's display, which the bus hands on.
+// and unregistered. Runs under the test's display, which the bus hands on;
+// started where there is no display, it says so.
 #include "mainframe/automation/automation_server.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +184,83 @@ TEST_F(AutomationServerProgramTest, RegisteredTheProgramIsStartedByTheFirstCallA
     ASSERT_EQ(RunProgram({"-UnregServer"}), 0);
     for (const fs::path& path : {service, entry, package})
         EXPECT_FALSE(fs::exists(path)) << path;
+}
+
+// What the program wrote on its error output and how it ended, started with
+// neither display, GDK looking for X alone (never for a Wayland socket that
+// the machine may have).
+struct DisplaylessRun {
+    std::string errors;
+    int status = -1;
+};
+
+DisplaylessRun RunWithoutDisplay(const char* display)
+{
+    gchar** environment = g_get_environ();
+    environment = g_environ_unsetenv(environment, "WAYLAND_DISPLAY");
+    environment = display != nullptr ? g_environ_setenv(environment, "DISPLAY", display, TRUE)
+                                     : g_environ_unsetenv(environment, "DISPLAY");
+    environment = g_environ_setenv(environment, "GDK_BACKEND", "x11", TRUE);
+    char* argv[] = {const_cast<char*>(QV_PROGRAM), nullptr};
+    DisplaylessRun run;
+    gchar* errors = nullptr;
+    gint status = 0;
+    GError* error = nullptr;
+    const bool ran = g_spawn_sync(nullptr, argv, environment, G_SPAWN_STDOUT_TO_DEV_NULL, nullptr, nullptr, nullptr,
+                                  &errors, &status, &error);
+    g_strfreev(environment);
+    EXPECT_TRUE(ran) << (error != nullptr ? error->message : "");
+    if (error != nullptr)
+        g_error_free(error);
+    if (errors != nullptr)
+        run.errors = errors;
+    g_free(errors);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// Without a display the program says why on its error output and ends with a
+// failure; started by the bus for a client, it fails the client's call with
+// that reason, which the client shows.
+TEST_F(AutomationServerProgramTest, WithoutADisplayTheProgramSaysItCannotOpenOneAndFails)
+{
+    const DisplaylessRun unset = RunWithoutDisplay(nullptr);
+    EXPECT_EQ(unset.errors, "Quorvandale cannot open the display: DISPLAY is not set\n");
+    EXPECT_EQ(unset.status, 1);
+    const DisplaylessRun unanswered = RunWithoutDisplay(":65000");
+    EXPECT_EQ(unanswered.errors, "Quorvandale cannot open the display: \":65000\" cannot be opened\n");
+    EXPECT_EQ(unanswered.status, 1);
+
+    ASSERT_EQ(RunProgram({"-RegServer"}), 0);
+    {
+        // The bus, and so what it starts, without a display.
+        const QV::Test::ScopedEnv noDisplay("DISPLAY", nullptr);
+        const QV::Test::ScopedEnv noWayland("WAYLAND_DISPLAY", nullptr);
+        const QV::Test::ScopedEnv x11("GDK_BACKEND", "x11");
+        QV::Test::PrivateSessionBus bus(data + "/dbus-1/services");
+        QV::Test::AutomationClient client(bus.Address(), true);
+        // Whether the name has an owner, and how many times one came.
+        struct Owner {
+            bool owned = false;
+            int appeared = 0;
+        } owner;
+        const guint watch = g_bus_watch_name_on_connection(
+            client.Connection(), AutomationServer::kBusName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, gpointer data) {
+                static_cast<Owner*>(data)->owned = true;
+                ++static_cast<Owner*>(data)->appeared;
+            },
+            [](GDBusConnection*, const gchar*, gpointer data) { static_cast<Owner*>(data)->owned = false; }, &owner,
+            nullptr);
+        const std::string reason = "Quorvandale cannot open the display: DISPLAY is not set";
+        const std::string error = client.CallWithPath("OpenFolder", temp.Native("photos"));
+        EXPECT_NE(error.find(reason), std::string::npos) << error;
+        EXPECT_NE(client.Get("FolderPath").find(reason), std::string::npos);
+        // The process took the name for the calls, and ends by itself once they stop.
+        EXPECT_TRUE(QV::Test::RunUntil([&] { return owner.appeared == 1 && !owner.owned; }));
+        g_bus_unwatch_name(watch);
+    }
+    ASSERT_EQ(RunProgram({"-UnregServer"}), 0);
 }
 
 } // namespace
