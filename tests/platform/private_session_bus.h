@@ -33,10 +33,14 @@ inline bool RunUntil(const std::function<bool()>& done)
 }
 
 // A private session bus for one test, made the process's session bus. With a
-// service folder, the bus starts the services its .service files name.
+// service folder, the bus starts the services its .service files name. GLib
+// takes DISPLAY out of the process's environment as the bus starts (the bus
+// and what it starts keep it); it is put back when the bus goes, so that the
+// test programs' later tests, and the buses they start, have it again.
 class PrivateSessionBus {
 public:
-    explicit PrivateSessionBus(const std::string& serviceFolder = {}) : m_bus(g_test_dbus_new(G_TEST_DBUS_NONE))
+    explicit PrivateSessionBus(const std::string& serviceFolder = {})
+        : m_display(g_strdup(g_getenv("DISPLAY"))), m_bus(g_test_dbus_new(G_TEST_DBUS_NONE))
     {
         if (!serviceFolder.empty())
             g_test_dbus_add_service_dir(m_bus, serviceFolder.c_str());
@@ -46,12 +50,16 @@ public:
     {
         g_test_dbus_stop(m_bus);
         g_object_unref(m_bus);
+        if (m_display != nullptr)
+            g_setenv("DISPLAY", m_display, TRUE);
+        g_free(m_display);
     }
     PrivateSessionBus(const PrivateSessionBus&) = delete;
     PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
     std::string Address() const { return g_test_dbus_get_bus_address(m_bus); }
 
 private:
+    gchar* m_display;
     GTestDBus* m_bus;
 };
 

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <cstdlib>
 #include <string>
 
 #include <wx/weakref.h>
@@ -15,6 +14,7 @@
 #include "base/scoped_env.h"
 #include "base/wx/toolkit_globals.h"
 #include "base/wx/wait_for.h"
+#include "browser/image_state.h"
 #include "mainframe/app/program_start.h"
 #include "mainframe/app/server_module.h"
 #include "platform/text.h"
@@ -66,11 +66,7 @@ protected:
     QV::Test::TempFolder temp;
     QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
     QV::Test::ScopedEnv home{"HOME", temp.Native("photos")};
-    // GLib's test bus unsets DISPLAY as it starts; the web view's process,
-    // started by the Web Mode command, needs it back to open its display.
-    const std::string display = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
     QV::Test::PrivateSessionBus bus;
-    QV::Test::ScopedEnv displayAgain{"DISPLAY", display};
     ToolkitGlobalsScope globals;
     ServerModule module;
     wxWeakRef<CMainFrame> frame;
@@ -112,17 +108,42 @@ TEST_F(AutomationServerTest, APathThatIsNotUtf8ComesAsAFileUri)
     EXPECT_EQ(QV::Platform::WideToFileName(FocusName()), name);
 }
 
+// Counts the starts of the slide show (a show of files that do not load
+// stops again once it has gone round them).
+class ShowStarts {
+public:
+    explicit ShowStarts(ImageState& state) : m_state(state) { m_state.PlayingChanged.Add(this, &ShowStarts::OnChange); }
+    ~ShowStarts() { m_state.PlayingChanged.Remove(this); }
+    ShowStarts(const ShowStarts&) = delete;
+    ShowStarts& operator=(const ShowStarts&) = delete;
+
+    int count = 0;
+
+private:
+    void OnChange()
+    {
+        if (m_state.IsPlaying())
+            ++count;
+    }
+
+    ImageState& m_state;
+};
+
+// Both switch to the slide-show view; only SlideShow starts the show.
 TEST_F(AutomationServerTest, FullScreenAndSlideShowSwitchToTheSlideShowViewEvenOnAnUnusablePath)
 {
+    ShowStarts starts(frame->GetState().GetImageState());
     EXPECT_EQ(client.CallWithPath("OpenFolder", temp.Native("photos")), "");
     EXPECT_EQ(client.CallWithPath("ShowFullScreen", "/no/such/place"), "");
     EXPECT_EQ(frame->GetActiveView(), &frame->GetSlideShowView());
     EXPECT_EQ(OpenFolderPath(), temp.Wide("photos"));
+    EXPECT_EQ(starts.count, 0);
 
     frame->ActivateView(frame->GetNormalView());
     EXPECT_EQ(client.CallWithPath("SlideShow", temp.Native("other")), "");
     EXPECT_EQ(frame->GetActiveView(), &frame->GetSlideShowView());
     EXPECT_EQ(OpenFolderPath(), temp.Wide("other"));
+    EXPECT_EQ(starts.count, 1);
 }
 
 TEST_F(AutomationServerTest, ACallWhenTheWindowCannotBeMadeFailsWithTheReason)
@@ -182,10 +203,14 @@ TEST_F(AutomationServerTest, TextSearchAnswersOnceTheSearchHasEnded)
 TEST_F(AutomationServerTest, ExecCommandPostsTheCommandOfAnExactMenuName)
 {
     EXPECT_EQ(client.Set("FolderPath", temp.Native("photos")), "");
+    EXPECT_EQ(client.CallWithPath("ShowFullScreen", ""), "");
+    EXPECT_EQ(frame->GetActiveView(), &frame->GetSlideShowView());
     // Another case names no command; the next command posted runs after it.
+    // (A view switch that starts no web view: the web view's module and
+    // process would stay for the rest of the test program.)
     EXPECT_EQ(client.Drive("ExecCommand", "exit"), "");
-    EXPECT_EQ(client.Drive("ExecCommand", "Web Mode"), "");
-    ASSERT_TRUE(QV::Test::WaitFor([&] { return frame->GetActiveView() == &frame->GetWebView(); }));
+    EXPECT_EQ(client.Drive("ExecCommand", "Normal Mode"), "");
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return frame->GetActiveView() == &frame->GetNormalView(); }));
     EXPECT_TRUE(frame);
 
     // The call is answered; the window closes after it.
