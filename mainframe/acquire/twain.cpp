@@ -497,7 +497,7 @@ bool CTwain::TransferFile()
     if (!m_device)
         return false;
     // The source's file: a new one in the temporary folder.
-    std::string pattern = QV::Platform::WideToFileName(QV::Platform::GetTempPath()) + "/scanXXXXXX.pnm";
+    std::string pattern = QV::Platform::WideToFileName(QV::Platform::GetTempPath()) + "scanXXXXXX.pnm";
     const int fd = ::mkstemps(pattern.data(), 4);
     if (fd < 0)
         return false;
