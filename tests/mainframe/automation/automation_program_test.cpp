@@ -194,7 +194,7 @@ struct DisplaylessRun {
     int status = -1;
 };
 
-DisplaylessRun RunWithoutDisplay(const char* display)
+DisplaylessRun RunDisplayless(const char* display)
 {
     gchar** environment = g_get_environ();
     environment = g_environ_unsetenv(environment, "WAYLAND_DISPLAY");
@@ -224,10 +224,10 @@ DisplaylessRun RunWithoutDisplay(const char* display)
 // that reason, which the client shows.
 TEST_F(AutomationServerProgramTest, WithoutADisplayTheProgramSaysItCannotOpenOneAndFails)
 {
-    const DisplaylessRun unset = RunWithoutDisplay(nullptr);
+    const DisplaylessRun unset = RunDisplayless(nullptr);
     EXPECT_EQ(unset.errors, "Quorvandale cannot open the display: DISPLAY is not set\n");
     EXPECT_EQ(unset.status, 1);
-    const DisplaylessRun unanswered = RunWithoutDisplay(":65000");
+    const DisplaylessRun unanswered = RunDisplayless(":65000");
     EXPECT_EQ(unanswered.errors, "Quorvandale cannot open the display: \":65000\" cannot be opened\n");
     EXPECT_EQ(unanswered.status, 1);
 
