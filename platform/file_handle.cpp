@@ -164,15 +164,21 @@ void FillInformation(const struct stat& info, FileInformation& information)
     information.inode = static_cast<ULONGLONG>(info.st_ino);
 }
 
+// Links followed.
+bool NativeInformation(const std::string& path, FileInformation& information)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return false;
+    FillInformation(info, information);
+    return true;
+}
+
 } // namespace
 
 bool GetFileInformation(const std::wstring& path, FileInformation& information)
 {
-    struct stat info {};
-    if (::stat(Native(path).c_str(), &info) != 0)
-        return false;
-    FillInformation(info, information);
-    return true;
+    return NativeInformation(Native(path), information);
 }
 
 bool GetFileInformation(FileHandle file, FileInformation& information)
@@ -182,6 +188,59 @@ bool GetFileInformation(FileHandle file, FileInformation& information)
         return false;
     FillInformation(info, information);
     return true;
+}
+
+bool GetLinkInformation(const std::wstring& path, FileInformation& information)
+{
+    struct stat info {};
+    if (::lstat(Native(path).c_str(), &info) != 0)
+        return false;
+    FillInformation(info, information);
+    return true;
+}
+
+bool IsSameObject(const std::wstring& a, const std::wstring& b)
+{
+    FileInformation first;
+    FileInformation second;
+    return GetFileInformation(a, first) && GetFileInformation(b, second) && IsSameObject(first, second);
+}
+
+namespace {
+
+// The path of the folder that holds `path` ("/a/b" -> "/a", "/a" -> "/").
+std::string ParentPath(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+}
+
+} // namespace
+
+bool IsInsideFolder(const std::wstring& path, const std::wstring& folder)
+{
+    FileInformation wanted;
+    if (!GetFileInformation(folder, wanted))
+        return false;
+    std::string existing = Native(path);
+    std::string real;
+    for (;;) {
+        if (std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(existing.c_str(), nullptr), &std::free);
+            resolved) {
+            real = resolved.get();
+            break;
+        }
+        if (existing == "/" || existing.empty() || existing.front() != '/')
+            return false;
+        existing = ParentPath(existing);
+    }
+    for (;;) {
+        if (FileInformation above; NativeInformation(real, above) && IsSameObject(above, wanted))
+            return true;
+        if (real == "/")
+            return false;
+        real = ParentPath(real);
+    }
 }
 
 bool CreateDirectory(const std::wstring& path) { return ::mkdir(Native(path).c_str(), 0777) == 0; }

@@ -59,6 +59,22 @@ struct FileInformation {
 bool GetFileInformation(const std::wstring& path, FileInformation& information);
 // The same of an open file; false for an invalid descriptor.
 bool GetFileInformation(FileHandle file, FileInformation& information);
+// The same of the path itself: a link is described, not followed.
+bool GetLinkInformation(const std::wstring& path, FileInformation& information);
+// Whether the two describe one object.
+inline bool IsSameObject(const FileInformation& a, const FileInformation& b)
+{
+    return a.device == b.device && a.inode == b.inode;
+}
+// Whether both paths lead to one object, however they spell it (through a
+// link, a bind mount, "/./"); false when either leads nowhere.
+bool IsSameObject(const std::wstring& a, const std::wstring& b);
+// Whether `path` is `folder` or lies below it, by where things really are: a
+// link in the path (or a bind mount) can lead into the folder under a path
+// that does not start with the folder's. The deepest part of `path` that
+// exists is resolved through its links, then it and every folder above it are
+// compared with the folder. False when the folder does not exist.
+bool IsInsideFolder(const std::wstring& path, const std::wstring& folder);
 // One new folder; false with errno set when it cannot be made or something is there.
 bool CreateDirectory(const std::wstring& path);
 // Whether a new file renamed over `path` has the same effect as overwriting it:

@@ -1,10 +1,9 @@
 #include "platform/file_operation.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <string>
 
+#include "platform/file_handle.h"
 #include "platform/gio_support.h"
 #include "platform/text.h"
 
@@ -26,49 +25,18 @@ bool IsRealDirectory(GFile* file)
     return g_file_query_file_type(file, G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr) == G_FILE_TYPE_DIRECTORY;
 }
 
-bool SameObject(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// The path of the folder that holds `path` ("/a/b" -> "/a", "/a" -> "/").
-std::string ParentPath(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
-}
-
 // Whether `target` lies in `folder` or is that folder, by where things really
-// are: a link in the target's path (or a bind mount) can lead into the folder
-// under a path that does not start with the folder's. The deepest part of the
-// target's path that exists is resolved through its links, then it and every
-// folder above it are compared with the folder by device and inode.
+// are (see Platform::IsInsideFolder); a location outside the file system
+// compares by its address.
 bool IsInsideFolder(GFile* target, GFile* folder)
 {
     const GCharPtr folderPath(g_file_get_path(folder));
     const GCharPtr targetPath(g_file_get_path(target));
     if (!folderPath || !targetPath)
         return g_file_equal(target, folder) || g_file_has_prefix(target, folder);
-    struct stat source {};
-    if (lstat(folderPath.get(), &source) != 0)
+    if (!PathExists(FileNameToWide(folderPath.get())))
         return g_file_has_prefix(target, folder);
-    std::string existing = targetPath.get();
-    std::string real;
-    for (;;) {
-        if (char* resolved = realpath(existing.c_str(), nullptr)) {
-            real = resolved;
-            free(resolved);
-            break;
-        }
-        if (existing == "/")
-            return false;
-        existing = ParentPath(existing);
-    }
-    for (;;) {
-        struct stat above {};
-        if (stat(real.c_str(), &above) == 0 && SameObject(above, source))
-            return true;
-        if (real == "/")
-            return false;
-        real = ParentPath(real);
-    }
+    return Platform::IsInsideFolder(FileNameToWide(targetPath.get()), FileNameToWide(folderPath.get()));
 }
 
 // Whether copying `source` to `target` would copy a file onto itself: the same
@@ -79,9 +47,10 @@ bool IsSameFile(GFile* source, GFile* target)
         return true;
     const GCharPtr sourcePath(g_file_get_path(source));
     const GCharPtr targetPath(g_file_get_path(target));
-    struct stat a {}, b {};
-    return sourcePath && targetPath && lstat(sourcePath.get(), &a) == 0 && stat(targetPath.get(), &b) == 0 &&
-           SameObject(a, b);
+    FileInformation a;
+    FileInformation b;
+    return sourcePath && targetPath && GetLinkInformation(FileNameToWide(sourcePath.get()), a) &&
+           GetFileInformation(FileNameToWide(targetPath.get()), b) && IsSameObject(a, b);
 }
 
 class FileOperation {

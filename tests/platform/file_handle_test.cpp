@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 
 #include "base/file_fixtures.h"
@@ -39,6 +40,41 @@ TEST(FileHandle, ReopenForReadingGivesADescriptorThatOnlyReads)
     QV::Platform::CloseHandle(writer);
 
     EXPECT_EQ(QV::Platform::ReopenForReading(QV::Platform::INVALID_HANDLE_VALUE), QV::Platform::INVALID_HANDLE_VALUE);
+}
+
+// Two paths are compared by what they lead to: a link, "/./" or ".." in
+// either names the same object; a second hard link is the same file, a copy
+// is not; what is missing is nothing.
+TEST(FileHandle, IdentityAndInsideFollowWhereThingsAre)
+{
+    QV::Test::TempFolder folder;
+    std::filesystem::create_directories(folder.path / "pictures" / "trip");
+    std::filesystem::create_directory_symlink(folder.path / "pictures", folder.path / "link");
+    QV::Test::WriteText(folder.path / "pictures" / "a.jpg", "a");
+    QV::Test::WriteText(folder.path / "pictures" / "copy.jpg", "a");
+    std::filesystem::create_hard_link(folder.path / "pictures" / "a.jpg", folder.path / "hard.jpg");
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    for (const Case& c : {Case{"pictures", "link", true}, Case{"pictures/trip", "link/./trip/", true},
+                          Case{"pictures", "pictures/trip/..", true}, Case{"pictures/a.jpg", "hard.jpg", true},
+                          Case{"pictures/a.jpg", "pictures/copy.jpg", false},
+                          Case{"pictures/missing", "pictures/missing", false}}) {
+        EXPECT_EQ(QV::Platform::IsSameObject(folder.Wide(c.a), folder.Wide(c.b)), c.same) << c.a << " " << c.b;
+    }
+    for (const Case& c : {Case{"link/trip/new.jpg", "pictures", true}, Case{"pictures/trip", "link/trip", true},
+                          Case{"link/not/made/yet", "pictures/", true}, Case{"hard.jpg", "pictures", false},
+                          Case{"pictures", "pictures/trip", false}, Case{"pictures/a.jpg", "missing", false}}) {
+        EXPECT_EQ(QV::Platform::IsInsideFolder(folder.Wide(c.a), folder.Wide(c.b)), c.same) << c.a << " in " << c.b;
+    }
+    QV::Platform::FileInformation link;
+    QV::Platform::FileInformation target;
+    ASSERT_TRUE(QV::Platform::GetLinkInformation(folder.Wide("link"), link));
+    ASSERT_TRUE(QV::Platform::GetFileInformation(folder.Wide("link"), target));
+    EXPECT_FALSE(link.isFolder) << "the link itself";
+    EXPECT_FALSE(QV::Platform::IsSameObject(link, target));
 }
 
 // The move an acquired file is named by never replaces what took the name
