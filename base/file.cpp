@@ -123,6 +123,8 @@ CFileTemp::~CFileTemp()
 bool CFileTemp::OpenWrite(const std::wstring& target)
 {
     CFileTemp::Abort();
+    m_nextTarget = nullptr;
+    m_readBack = nullptr;
     m_targetPath = target;
     m_writeError = 0;
     m_hFile = Platform::INVALID_HANDLE_VALUE;
@@ -187,6 +189,10 @@ bool CFileTemp::Close(IStatus* status)
     // folder, say) holds nothing to commit: the output is lost, not kept.
     int error = ENOENT;
     if (Platform::PathExists(m_tempPath)) {
+        if (m_readBack && !m_readBack(m_tempPath)) {
+            Platform::DeleteFile(m_tempPath);
+            return false;
+        }
         if (Commit())
             return true;
         error = Platform::GetLastError();

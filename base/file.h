@@ -87,6 +87,12 @@ public:
     void SetNoReplace(std::function<bool(std::wstring& target)> nextTarget) { m_nextTarget = std::move(nextTarget); }
     // Where the output goes, or went (the last path tried by a no-replace commit).
     const std::wstring& GetTargetPath() const { return m_targetPath; }
+    // From now on the commit first has `readBack` read what was written (the
+    // temporary file's path): when it finds the output unusable, the temporary
+    // file is discarded, the target stays as it was, and Close answers false
+    // (readBack reports why). For an output that replaces a file the user
+    // keeps no other copy of. Set after OpenWrite.
+    void SetCommitCheck(std::function<bool(const std::wstring& written)> readBack) { m_readBack = std::move(readBack); }
 
 private:
     bool CreateTempIn(const std::wstring& folder, bool hidden);
@@ -98,6 +104,7 @@ private:
     int m_writeError = 0;  // the first failed write's error number
     int m_uncaughtExceptions;
     std::function<bool(std::wstring& target)> m_nextTarget;
+    std::function<bool(const std::wstring& written)> m_readBack;
 };
 
 // A new name "QVxxxx.TMP" in the user's temporary folder, numbered by a

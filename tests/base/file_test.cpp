@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -403,6 +405,26 @@ TEST(CFileTemp, ANoReplaceCommitTakesTheNextNameWhenTheTargetAppearedMeanwhile)
     ASSERT_TRUE(second.Write("again", 5, nullptr));
     EXPECT_FALSE(second.Close(nullptr));
     EXPECT_EQ(ReadText(temp.path / "new.txt"), "theirs");
+}
+
+TEST(CFileTemp, ACommitCheckReadsTheNewContentAndALeftTargetKeepsItsOwn)
+{
+    TempFolder temp;
+    for (const bool usable : {false, true}) {
+        WriteText(temp.path / "photo.jpg", "old");
+        CFileTemp file;
+        ASSERT_TRUE(file.OpenWrite(temp.Wide("photo.jpg")));
+        std::string seen;
+        file.SetCommitCheck([&](const std::wstring& written) {
+            seen = ReadText(std::filesystem::path(QV::Platform::WideToFileName(written)));
+            return usable;
+        });
+        ASSERT_TRUE(file.Write("new", 3, nullptr));
+        EXPECT_EQ(file.Close(nullptr), usable);
+        EXPECT_EQ(seen, "new");
+        EXPECT_EQ(ReadText(temp.path / "photo.jpg"), usable ? "new" : "old");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path), {}), 1) << "no temporary file left";
+    }
 }
 
 TEST(GetTempFileName, GivesDistinctNamesInTheTemporaryFolderAcrossThreads)
