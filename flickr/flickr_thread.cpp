@@ -1,10 +1,10 @@
 #include "flickr/flickr_thread.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
 #include "base/application_settings.h"
+#include "base/copy_stream.h"
 #include "base/process_globals.h"
 #include "base/status.h"
 #include "base/stream_blob.h"
@@ -35,28 +35,6 @@ FlickrThread::Environment ProgramEnvironment()
 }
 
 } // namespace
-
-bool CopyStream(QV::IStreamIn& from, QV::IStreamOut& to, QV::IStatus& status)
-{
-    ULONGLONG total = 0;
-    from.GetSize(total);
-    ULONGLONG done = 0;
-    uint8_t block[1024];
-    for (;;) {
-        if (status.IsCancelled())
-            return false;
-        DWORD read = 0;
-        if (!from.Read(block, sizeof block, &read))
-            return false;
-        if (read == 0)
-            return true;
-        DWORD written = 0;
-        if (!to.Write(block, read, &written) || written != read)
-            return false;
-        done += read;
-        status.Progress(static_cast<int>(done), static_cast<int>(std::max<ULONGLONG>(total, sizeof block)));
-    }
-}
 
 FlickrThread::FlickrThread(const ImageLoaderRegistry& registry, std::shared_ptr<const void> keepAlive,
                            PostChange postChange)
@@ -150,7 +128,7 @@ QV::Image FlickrThread::LoadThumbnail(const FlickrPhoto& photo)
     // kilobytes) is read whole first.
     QV::Blob bytes;
     QV::StreamBlob buffer(&bytes);
-    if (!CopyStream(stream, buffer))
+    if (!QV::CopyStream(stream, buffer))
         return picture;
     buffer.Seek(FILE_BEGIN, 0);
     CLoadAny loader(m_registry);

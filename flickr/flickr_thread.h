@@ -29,12 +29,6 @@ namespace QV {
 class Folder;
 }
 
-// Reads `from` to its end into `to` in blocks of 1,024 bytes, reporting
-// Progress (bytes so far of the larger of the announced size and one block)
-// and asking IsCancelled before each block. False when a read or a write
-// failed or the user cancelled.
-bool CopyStream(QV::IStreamIn& from, QV::IStreamOut& to, QV::IStatus& status = QV::g_NullStatus);
-
 class FlickrThread : public QV::Thread {
 public:
     // What the thread asks of the program around it; the defaults are the

@@ -1,5 +1,6 @@
 #include "flickr/photo_download.h"
 
+#include "base/copy_stream.h"
 #include "base/file.h"
 #include "base/path_helpers.h"
 #include "base/stream_blob.h"
@@ -44,7 +45,7 @@ std::wstring DownloadPhoto(const ImageLoaderRegistry& registry, const std::wstri
     // first. A failed or cancelled transfer still hands on what arrived.
     QV::Blob bytes;
     QV::StreamBlob buffer(&bytes);
-    CopyStream(stream, buffer, status);
+    QV::CopyStream(stream, buffer, status);
     stream.Close(nullptr);
     buffer.Seek(FILE_BEGIN, 0);
     QV::Image image;
