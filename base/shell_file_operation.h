@@ -21,4 +21,8 @@ public:
     SHFILEOPSTRUCTW m_fileOp;
 };
 
+// Moves one file to the Trash as the delete command does, without asking;
+// false, with the system's reason in `failure`, when it stays where it is.
+bool MoveToTrash(const std::wstring& path, std::wstring& failure);
+
 } // namespace QV
