@@ -7,6 +7,10 @@
 //   bool ProcessFolder(Folder& folder, IStatus& status);   // false ends the walk
 //   bool FolderNotOpened(FolderItem& item, IStatus& status); // a sub-folder that
 //       cannot be listed (gone, no right to read it); false ends the walk
+// and may provide
+//   bool FileFinished();   // the last file handled (in a sub-folder too) was
+//       done to the end, its output written: a cancel noticed after it does
+//       not mark its row
 // A job that recurses runs ProcessAllItems on the sub-folder from its
 // ProcessFolder, and keeps a FolderVisits (folder/folder_visits.h) so that it
 // never enters a folder twice.
@@ -38,7 +42,8 @@ std::vector<RefPtr<FolderItem>> TakeItemsToProcess(Folder& folder, bool selected
 // For item i of n: a sub-folder goes to the job's folder step, a file is added
 // to the status by its name and goes to the job's file step; then
 // ItemProgress(i, n). When the status is cancelled after an item, the item is
-// marked "Canceled!" and the answer is false; a folder step that answers false
+// marked "Canceled!" (unless the job says the file was finished) and the
+// answer is false; a folder step that answers false
 // ends the walk with false as well. Otherwise true. `showHidden`: sub-folders
 // list their hidden items (as the folder the items came from does).
 template <typename Job>
@@ -59,7 +64,11 @@ bool ProcessItemList(const std::vector<RefPtr<FolderItem>>& items, bool showHidd
         }
         status.ItemProgress(i, count);
         if (status.IsCancelled()) {
-            status.SetItemError(Platform::LoadString(kItemWalkCanceledId));
+            bool finished = false;
+            if constexpr (requires { job.FileFinished(); })
+                finished = job.FileFinished();
+            if (!finished)
+                status.SetItemError(Platform::LoadString(kItemWalkCanceledId));
             return false;
         }
     }

@@ -53,5 +53,10 @@ QV::JpegFileTransform CToolJpeg::GetTransform() const
 
 bool CToolJpeg::ProcessFile(QV::FolderItem& item, QV::IStatus& status)
 {
-    return QV::EditJpegLossless(GetTransform(), item, status) && !status.IsCancelled();
+    // A file turned on disk is done, even when the user cancels just after:
+    // turned again by a second run it would be turned twice.
+    if (!QV::EditJpegLossless(GetTransform(), item, status))
+        return false;
+    ItemFinished();
+    return !status.IsCancelled();
 }

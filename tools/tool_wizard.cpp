@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/file.h"
 #include "base/message_box.h"
 #include "base/path_helpers.h"
+#include "base/text_format.h"
 #include "folder/folder_state.h"
 #include "imaging/image.h"
 #include "platform/format.h"
@@ -145,6 +147,48 @@ ResizeRead CToolWizardBase::LoadItemImage(FolderItem& item, CLoadAny& loader, co
     if (read == ResizeRead::Failed)
         ItemDone(Platform::LoadString(kFailedToLoadId));
     return read;
+}
+
+void CToolWizardBase::ItemFinished()
+{
+    if (!m_items.empty())
+        m_items.back()->finished = true;
+}
+
+bool CToolWizardBase::OutputReadsBack(CLoadAny& loader, const std::wstring& formatKey, const std::wstring& written)
+{
+    if (ReadsAsPicture(loader, formatKey, written))
+        return true;
+    ItemDone(L"The new file could not be read back, so the picture is kept as it was.");
+    return false;
+}
+
+void CToolWizardBase::OutputCommitted(const CFileTemp& output, const std::wstring& wanted)
+{
+    ItemFinished();
+    if (std::wstring written = output.GetTargetPath(); written != wanted) {
+        StripToFileName(written);
+        SetItemText(Format(L"Written as '%s': the name was taken.", written));
+    }
+}
+
+std::wstring CToolWizardBase::DescribeOutput(bool overwrite) const
+{
+    if (overwrite)
+        return L"Each picture is replaced by its new version once that has been written and read back.";
+    return L"A file already in the folder is kept: a new file whose name is taken gets a number, as in "
+           L"'photo (2).jpg'.";
+}
+
+bool CToolWizardBase::CheckFolderOut() const { return AcceptOutputFolder(FolderOut); }
+
+bool AcceptOutputFolder(const std::wstring& folder)
+{
+    const std::wstring problem = OutputFolderProblem(folder);
+    if (problem.empty())
+        return true;
+    CMessageBox().ShowText(problem, MB_OK | MB_ICONHAND);
+    return false;
 }
 
 bool MakeOutputFolder(const std::wstring& folder, int& error)

@@ -31,9 +31,13 @@
 #include "formats/load_for_resize.h"
 #include "platform/string_table.h"
 #include "platform/win_types.h"
+#include "tools/run_outputs.h"
 
 class CFilterResize;
 class CLoadAny;
+namespace QV {
+class CFileTemp;
+}
 class FolderState;
 class ImageLoaderRegistry;
 
@@ -47,6 +51,9 @@ public:
     std::wstring name;     // the file's name as the walk added it
     std::wstring message;  // what the tool reported last
     bool failed = false;
+    // The tool handled the file to the end (its output is in place): a cancel
+    // that comes after it leaves the row as it is.
+    bool finished = false;
 };
 
 // The Progress page's controls as the wizard's status writes them. Bars run
@@ -129,6 +136,30 @@ public:
     // The end of a run: the upper bar back to 0 and the percentage to "0%".
     void ResetItemProgress();
 
+    // The last row's file was handled to the end: its output is in place.
+    void ItemFinished();
+    bool LastItemFinished() const { return !m_items.empty() && m_items.back()->finished; }
+    bool LastItemFailed() const { return !m_items.empty() && m_items.back()->failed; }
+
+    // Where the run's outputs go, and what it has written: its walk never
+    // enters an output folder, and no output replaces another of the run.
+    RunOutputs& GetRunOutputs() { return m_outputs; }
+    const RunOutputs& GetRunOutputs() const { return m_outputs; }
+
+    // Whether the file written to replace a picture reads back as one of the
+    // format; the row says so when it does not (the picture is then kept).
+    bool OutputReadsBack(CLoadAny& loader, const std::wstring& formatKey, const std::wstring& written);
+    // After an output was committed: the row is finished, and names the file
+    // when its own name (`wanted`) was taken and another was given.
+    void OutputCommitted(const CFileTemp& output, const std::wstring& wanted);
+
+    // What the Output page's choice does with the files, shown under the
+    // choices: over the sources (`overwrite`) or into the alternate folder.
+    virtual std::wstring DescribeOutput(bool overwrite) const;
+    // Whether FolderOut can take the outputs; false, after a box saying why,
+    // when it is empty or not a full path.
+    bool CheckFolderOut() const;
+
     // The run's options. Folder (the alternate output folder chosen) is named
     // WriteToFolder here, apart from the folder class.
     bool Overwrite = false;    // write results next to the sources, over them
@@ -140,6 +171,7 @@ public:
 protected:
     // The folders the run has entered: none is entered twice.
     FolderVisits m_visits;
+    RunOutputs m_outputs;
 
 private:
     FolderState& m_folderState;
@@ -191,6 +223,29 @@ FilesInputStart GetFilesInputStart(int selectedCount, bool batchOneForAll);
 // text as a folder (a '/' added when it ends in none); "/" for an empty text.
 std::wstring GetBrowseStartPath(const std::wstring& text);
 
+// Shows why the folder cannot take a run's outputs (OutputFolderProblem);
+// true, showing nothing, when it can.
+bool AcceptOutputFolder(const std::wstring& folder);
+
+// The walk of a tool's run: each item goes to the tool's hooks, but the run's
+// own output folders are never entered (a second run, or an output folder
+// inside the folder walked, would otherwise take the outputs for sources).
+template <typename T>
+class ToolWalk {
+public:
+    explicit ToolWalk(T& tool) : m_tool(tool) {}
+    bool ProcessFile(FolderItem& item, IStatus& status) { return m_tool.ProcessFile(item, status); }
+    bool ProcessFolder(Folder& folder, IStatus& status)
+    {
+        return m_tool.GetRunOutputs().IsOutputFolder(folder.GetPath()) || m_tool.ProcessFolder(folder, status);
+    }
+    bool FolderNotOpened(FolderItem& item, IStatus& status) { return m_tool.FolderNotOpened(item, status); }
+    bool FileFinished() const { return m_tool.LastItemFinished(); }
+
+private:
+    T& m_tool;
+};
+
 template <typename T>
 class CToolWizard : public CToolWizardBase {
 public:
@@ -215,8 +270,8 @@ public:
             return true;
         m_visits.Clear();
         m_visits.Visit(folder->GetPath());
-        return SelectedOnly ? QV::ProcessSelectedItems(*folder, Tool(), status)
-                            : QV::ProcessAllItems(*folder, Tool(), status);
+        ToolWalk<T> walk(Tool());
+        return SelectedOnly ? QV::ProcessSelectedItems(*folder, walk, status) : QV::ProcessAllItems(*folder, walk, status);
     }
 
     // Every item of a sub-folder; a folder the run has been in already (a
@@ -225,7 +280,8 @@ public:
     {
         if (!m_visits.Visit(folder.GetPath()))
             return true;
-        return QV::ProcessAllItems(folder, Tool(), status);
+        ToolWalk<T> walk(Tool());
+        return QV::ProcessAllItems(folder, walk, status);
     }
 
     // A sub-folder that cannot be listed has nothing to process.

@@ -186,6 +186,38 @@ TEST_F(CToolJpegTest, AFileThatIsNoJpegKeepsItsBytesAndGetsTheLibrarysMessage)
     EXPECT_EQ(rows[1], L"b.jpg: ");
 }
 
+// The user's cancel is seen only as the walk reports the file just turned:
+// that file is done and says so, so that a second run does not turn it twice.
+TEST_F(CToolJpegTest, AFileTurnedBeforeTheCancelShowsDone)
+{
+    class CancelOnFirstItem final : public IToolProgressView {
+    public:
+        explicit CancelOnFirstItem(CToolWizardBase& tool) : m_tool(tool) {}
+        void SetMessageLine(const std::wstring&) override {}
+        void SetStatusLine(const std::wstring&) override {}
+        void SetItemBar(int) override { m_tool.SetCancelled(true); }
+        void SetPercentText(const std::wstring&) override {}
+        void SetProgressBar(int) override {}
+        void PumpMessages() override {}
+
+    private:
+        CToolWizardBase& m_tool;
+    };
+    const Bytes file = fx::BuildJpeg({.width = 48, .height = 32});
+    Write("a.jpg", file);
+    Write("b.jpg", file);
+    OpenFiles();
+    CToolJpeg tool(state, fx::BuiltInFormats());
+    tool.Rotate90 = true;
+    CancelOnFirstItem view(tool);
+    tool.SetProgressView(&view);
+    tool.Process(tool);
+
+    EXPECT_EQ(Rows(tool), std::vector<std::wstring>{L"a.jpg: "});
+    EXPECT_EQ(fx::ReadCoefficients(Read("a.jpg")).width, 32) << "turned once";
+    EXPECT_EQ(Read("b.jpg"), file);
+}
+
 TEST_F(CToolJpegTest, TheOptionsTravelThroughTheToolsSection)
 {
     CToolJpeg stored(state, fx::BuiltInFormats());

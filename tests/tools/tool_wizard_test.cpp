@@ -118,6 +118,40 @@ TEST_F(CToolWizardTest, ALinkLoopEndsAndNoFolderIsEnteredTwice)
     EXPECT_EQ(tool.handled, (std::vector<std::string>{"a/b/photo.jpg"}));
 }
 
+QV_TEST_STARTS_THREADS(CToolWizardTest, TheWalkNeverEntersTheRunsOutputFolderHoweverItIsNamed);
+
+// A second run, or an output folder inside the folder walked, would otherwise
+// take the outputs for sources and nest them without end.
+TEST_F(CToolWizardTest, TheWalkNeverEntersTheRunsOutputFolderHoweverItIsNamed)
+{
+    for (const char* name : {"a.jpg", "sub/b.jpg", "sub/out/a.jpg", "sub/out/deeper/c.jpg"})
+        Write(name, {'x'});
+    std::filesystem::create_directory_symlink(files.path / "sub", files.path / "link");
+    OpenFiles();
+    RecordingTool tool(state, fx::BuiltInFormats());
+    tool.Recurse = true;
+    tool.GetRunOutputs().AddOutputFolder(files.Wide("link/./out"));
+    Run(tool);
+    EXPECT_EQ(tool.handled, (std::vector<std::string>{"a.jpg", "sub/b.jpg"}));
+}
+
+// A file done to the end keeps its row when the cancel is noticed only after
+// it: marked "Canceled!" it would be done again by the next run.
+TEST_F(CToolWizardTest, ACancelAfterAFileWasFinishedLeavesItsRowDone)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        fx::WriteText(files.path / name, name);
+    OpenFiles();
+    RecordingTool tool(state, fx::BuiltInFormats());
+    tool.onFile = [&tool](const std::wstring& name) {
+        tool.ItemFinished();
+        if (name == L"b.jpg")
+            tool.SetCancelled(true);
+    };
+    EXPECT_FALSE(tool.ProcessFolderItems(tool));
+    EXPECT_EQ(Rows(tool), (std::vector<std::wstring>{L"a.jpg: done", L"b.jpg: done"}));
+}
+
 TEST_F(CToolWizardTest, ACancelStopsAfterTheItemWithCanceledOnItsRow)
 {
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})

@@ -1,0 +1,83 @@
+#include "tools/run_outputs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "base/file.h"
+#include "base/file_fixtures.h"
+#include "platform/text.h"
+
+namespace {
+
+using namespace QV;
+namespace fx = QV::Test;
+
+TEST(RunOutputs, ANumberedNameKeepsTheFolderAndTheExtension)
+{
+    struct Case {
+        const wchar_t* path;
+        int number;
+        const wchar_t* numbered;
+    };
+    for (const Case& c : {Case{L"/a/photo.jpg", 1, L"/a/photo.jpg"}, Case{L"/a/photo.jpg", 2, L"/a/photo (2).jpg"},
+                          Case{L"/a.b/notes", 3, L"/a.b/notes (3)"}, Case{L"/a/.profile", 2, L"/a/.profile (2)"},
+                          Case{L"/a/proofs.v2.png", 10, L"/a/proofs.v2 (10).png"}}) {
+        EXPECT_EQ(RunOutputs::NumberedPath(c.path, c.number), c.numbered) << Platform::WideToUtf8(c.path);
+    }
+}
+
+TEST(RunOutputs, ANewOutputTakesTheNextFreeNameAndReplacesNothing)
+{
+    fx::TempFolder folder;
+    fx::WriteText(folder.path / "photo.jpg", "original");
+    std::filesystem::create_directory(folder.path / "photo (2).jpg");  // a folder holds a name too
+    RunOutputs outputs;
+    CFileTemp first;
+    ASSERT_TRUE(RunOutputs::OpenNew(first, folder.Wide("photo.jpg")));
+    ASSERT_TRUE(first.Write("first", 5, nullptr));
+    // Another program takes the name the first output was opened for.
+    fx::WriteText(folder.path / "photo (3).jpg", "theirs");
+    ASSERT_TRUE(outputs.Commit(first, g_NullStatus));
+    EXPECT_EQ(first.GetTargetPath(), folder.Wide("photo (4).jpg"));
+
+    EXPECT_EQ(fx::ReadText(folder.path / "photo.jpg"), "original");
+    EXPECT_EQ(fx::ReadText(folder.path / "photo (3).jpg"), "theirs");
+    EXPECT_EQ(fx::ReadText(folder.path / "photo (4).jpg"), "first");
+    EXPECT_TRUE(outputs.Wrote(folder.Wide("photo (4).jpg")));
+    EXPECT_FALSE(outputs.Wrote(folder.Wide("photo.jpg")));
+}
+
+TEST(RunOutputs, FilesAndFoldersAreKnownWhateverPathLeadsToThem)
+{
+    fx::TempFolder folder;
+    std::filesystem::create_directories(folder.path / "pictures" / "out" / "deeper");
+    std::filesystem::create_directory_symlink(folder.path / "pictures", folder.path / "link");
+    fx::WriteText(folder.path / "pictures" / "out" / "a.jpg", "a");
+    RunOutputs outputs;
+    outputs.AddOutputFolder(folder.Wide("link/./out/"));
+    outputs.AddWritten(folder.Wide("pictures/out/a.jpg"));
+
+    EXPECT_TRUE(outputs.IsOutputFolder(folder.Wide("pictures/out")));
+    EXPECT_FALSE(outputs.IsOutputFolder(folder.Wide("pictures/out/deeper")));
+    EXPECT_FALSE(outputs.IsOutputFolder(folder.Wide("pictures")));
+    EXPECT_TRUE(outputs.IsInOutputFolder(folder.Wide("pictures/out/deeper/new.jpg")));
+    EXPECT_FALSE(outputs.IsInOutputFolder(folder.Wide("pictures/new.jpg")));
+    EXPECT_TRUE(outputs.Wrote(folder.Wide("link/out/../out/a.jpg")));
+    // The same name, another file: what the run wrote is gone.
+    std::filesystem::remove(folder.path / "pictures" / "out" / "a.jpg");
+    fx::WriteText(folder.path / "pictures" / "out" / "a.jpg", "someone else's");
+    EXPECT_FALSE(outputs.Wrote(folder.Wide("pictures/out/a.jpg")));
+}
+
+TEST(RunOutputs, AnOutputFolderMustBeAFullPath)
+{
+    EXPECT_EQ(OutputFolderProblem(L"/home/me/out"), L"");
+    EXPECT_EQ(OutputFolderProblem(L"/"), L"");
+    EXPECT_EQ(OutputFolderProblem(L""), L"No output folder was given: please choose the folder the new files go to.");
+    EXPECT_EQ(OutputFolderProblem(L"out/small"),
+              L"The output folder 'out/small' is not a full path: please choose a folder that starts with '/'.");
+}
+
+} // namespace
