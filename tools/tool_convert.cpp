@@ -4,6 +4,8 @@
 
 #include "base/file.h"
 #include "base/path_helpers.h"
+#include "base/shell_file_operation.h"
+#include "base/text_format.h"
 #include "folder/folder_item.h"
 #include "imaging/image.h"
 #include "imaging/meta_data.h"
@@ -16,6 +18,16 @@ namespace {
 constexpr const wchar_t* kLoaderSection = L"Loader";
 
 constexpr unsigned kFailedToWriteId = 531;
+
+constexpr const wchar_t* kNotTrashedText = L"The original could not be moved to the Trash, so it is kept: %s";
+constexpr const wchar_t* kConvertedNotTrashedText =
+    L"Converted as '%s', but the original could not be moved to the Trash: %s";
+
+std::wstring ConvertedName(std::wstring path)
+{
+    QV::StripToFileName(path);
+    return path;
+}
 
 } // namespace
 
@@ -73,23 +85,34 @@ void CToolConvert::ShowFormatOptions(int index)
 
 bool CToolConvert::SaveLoaderSettings() { return m_formats.SaveLoaderOptions(); }
 
+std::wstring CToolConvert::DescribeOutput(bool overwrite) const
+{
+    if (!overwrite)
+        return CToolWizard::DescribeOutput(false);
+    return L"Each converted picture is written beside its original, which is then moved to the Trash. A file "
+           L"already there is kept: a new file whose name is taken gets a number, as in 'photo (2).jpg'.";
+}
+
 void CToolConvert::Process(QV::IStatus& status)
 {
-    // Every output lands beside its source.
-    if (Overwrite)
-        if (const QV::RefPtr<QV::Folder> folder = GetOpenFolder(); folder != nullptr)
-            FolderOut = folder->GetPath();
+    if (!Overwrite) {
+        if (!CheckFolderOut())
+            return;
+        m_outputs.AddOutputFolder(FolderOut);
+    }
     ProcessFolderItems(status);
 }
 
 bool CToolConvert::ProcessFolder(QV::Folder& folder, QV::IStatus& status)
 {
-    return ProcessSubFolder(folder, status, true);
+    return ProcessSubFolder(folder, status, !Overwrite);
 }
 
-std::wstring CToolConvert::OutputPath(const std::wstring& name) const
+std::wstring CToolConvert::OutputPath(const QV::FolderItem& item) const
 {
-    std::wstring path = GetOutputFolder();
+    // After a search the items come from many folders: each goes beside its own.
+    std::wstring path = Overwrite ? QV::Platform::FolderOf(item.GetFilePath()) : GetOutputFolder();
+    const std::wstring name = item.GetFileName();
     QV::AppendPath(path, name);
     const std::wstring extension = AsciiLowerCase(GetChosenFormat()->GetDefaultExtension());
     if (AsciiLowerCase(QV::PathFindExtension(name)) != L"." + extension)
@@ -112,11 +135,28 @@ bool CToolConvert::ProcessFile(QV::FolderItem& item, QV::IStatus& status)
     std::erase_if(image.MetaData, [](const QV::MetaData& entry) { return entry.Kind == QV::MetaDataJpegFile; });
 
     const std::wstring source = item.GetFilePath();
-    const std::wstring target = OutputPath(item.GetFileName());
+    const std::wstring target = OutputPath(item);
+    // Only a source that has the format's name already is replaced, and only
+    // with Overwrite; every other output is a new file.
+    const bool inPlace = Overwrite && (target == source || QV::Platform::IsSameObject(target, source));
     QV::CFileTemp output;
-    if (!output.OpenWrite(target)) {
+    if (!(inPlace ? output.OpenWrite(source) : QV::RunOutputs::OpenNew(output, target))) {
         ItemDone(QV::Platform::LoadString(kFailedToWriteId));
         return false;
+    }
+    std::wstring trashFailure;
+    if (Overwrite) {
+        // The original goes only once its conversion reads back; replaced in
+        // place, it goes to the Trash just before the new file takes its name.
+        output.SetCommitCheck([this, inPlace, &source, &trashFailure](const std::wstring& written) {
+            if (!OutputReadsBack(m_loadAny, GetChosenFormat()->GetKey(), written))
+                return false;
+            if (inPlace && !QV::MoveToTrash(source, trashFailure)) {
+                ItemDone(QV::Format(kNotTrashedText, trashFailure));
+                return false;
+            }
+            return true;
+        });
     }
     bool written = false;
     try {
@@ -131,13 +171,13 @@ bool CToolConvert::ProcessFile(QV::FolderItem& item, QV::IStatus& status)
             ItemDone(QV::Platform::LoadString(kFailedToWriteId));
         return true;
     }
-    if (!output.Close(&status)) {
-        ItemDone(QV::Platform::LoadString(kFailedToWriteId));
+    if (!m_outputs.Commit(output, status)) {
+        if (!LastItemFailed())
+            ItemDone(QV::Platform::LoadString(kFailedToWriteId));
         return true;
     }
-    // The source goes only once its conversion is in place; a source that
-    // already had the format's name is the file just written.
-    if (Overwrite && source != target)
-        QV::Platform::DeleteFile(source);
+    OutputCommitted(output, target);
+    if (Overwrite && !inPlace && !QV::MoveToTrash(source, trashFailure))
+        ItemDone(QV::Format(kConvertedNotTrashedText, ConvertedName(output.GetTargetPath()), trashFailure));
     return true;
 }

@@ -51,18 +51,23 @@ public:
     bool SaveLoaderSettings();
     void OnWizardFinished() { SaveLoaderSettings(); }
 
+    // With Overwrite each output goes beside its own source, which then goes
+    // to the Trash; else into the alternate folder (FolderOut, kept as the
+    // user chose it). An output never replaces a file but its own source.
     void Process(QV::IStatus& status);
+    // With Overwrite no folder is made.
     bool ProcessFolder(QV::Folder& folder, QV::IStatus& status);
     bool ProcessFile(QV::FolderItem& item, QV::IStatus& status);
+
+    std::wstring DescribeOutput(bool overwrite) const override;
 
     int DefaultSelection = 0;
 
 private:
-    // The output's path for a source of that name: in the output folder, with
-    // the chosen format's extension (a source that has it in another case keeps
-    // its own spelling).
-    std::wstring OutputPath(const std::wstring& name) const;
-    bool LastItemFailed() const { return !GetItems().empty() && GetItems().back()->failed; }
+    // The output's path for the source: beside it with Overwrite, else in the
+    // output folder; with the chosen format's extension (a source that has it
+    // in another case keeps its own spelling).
+    std::wstring OutputPath(const QV::FolderItem& item) const;
 
     CLoadAny m_loadAny;
     QV::ImageLoaderChoice m_formats;

@@ -10,6 +10,7 @@
 #include "base/application.h"
 #include "base/property_archive_registry.h"
 #include "base/recording_message_box_host.h"
+#include "base/temporary_home.h"
 #include "base/tool_output.h"
 #include "formats/bmp_fixture.h"
 #include "formats/built_in_formats.h"
@@ -19,6 +20,7 @@
 #include "formats/png_fixture.h"
 #include "tools/tool_folder_fixture.h"
 #include "ui/writable_formats.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -46,6 +48,28 @@ protected:
             .value_or("ImageMagick is missing");
     }
 
+    // The Trash of the test program's home, emptied for each test.
+    static std::filesystem::path Trash() { return fx::TemporaryHome::Home() / ".local/share/Trash"; }
+    static std::vector<std::string> TrashedFiles()
+    {
+        return std::filesystem::exists(Trash() / "files") ? FilesBelow(Trash() / "files") : std::vector<std::string>();
+    }
+    void SetUp() override { std::filesystem::remove_all(Trash()); }
+    void TearDown() override { std::filesystem::remove_all(Trash()); }
+
+    // The items of the folders found by a search, in one list as the folder
+    // window shows them.
+    void OpenFound(const std::vector<std::string>& names)
+    {
+        OpenFiles();
+        const RefPtr<Folder> folder = state.GetFolder();
+        folder->Clear();
+        for (const std::string& name : names) {
+            RefPtr<FolderItem> item(new RefObj<FolderItem>());
+            ASSERT_TRUE(item->InitFromPath(files.Wide(name))) << name;
+            folder->AddItem(item);
+        }
+    }
 };
 
 TEST_F(CToolConvertTest, ListsTheWritableFormatsInKeyOrderAndOffersOptionsWhereAFormatHasThem)
@@ -97,22 +121,175 @@ TEST_F(CToolConvertTest, OverwriteToTheSameFormatEncodesTheFileAgainInPlaceWithT
     EXPECT_EQ(Identify("%m %Q", files.path / "photo.JPG"), "JPEG 20") << "encoded anew, not copied from the file as it was";
 }
 
-TEST_F(CToolConvertTest, OverwriteWithAnotherFormatDeletesTheSourceOnceItsConversionIsInPlace)
+TEST_F(CToolConvertTest, OverwriteMovesTheSourceToTheTrashOnceItsConversionReadsBack)
 {
-    Write("picture.bmp", fx::BuildBmp({}));
-    Write("taken.bmp", fx::BuildBmp({}));
-    // The output of "taken.bmp" cannot be put in place: a folder has its name.
+    const fx::Bytes picture = fx::BuildBmp({});
+    Write("picture.bmp", picture);
+    Write("taken.bmp", picture);
+    // A folder holds the name of the output of "taken.bmp": it gets the next.
     std::filesystem::create_directory(files.path / "taken.jpg");
+    OpenFiles();
+    auto tool = ToJpeg();
+    tool->Overwrite = true;
+    tool->FolderOut = files.Wide("kept for the next run");
+    tool->Process(*tool);
+
+    EXPECT_EQ(Rows(*tool), (std::vector<std::wstring>{L"picture.bmp: ",
+                                                     L"taken.bmp: Written as 'taken (2).jpg': the name was taken."}));
+    EXPECT_EQ(FilesBelow(files.path), (std::vector<std::string>{"picture.jpg", "taken (2).jpg"}));
+    EXPECT_TRUE(std::filesystem::is_directory(files.path / "taken.jpg"));
+    EXPECT_EQ(Identify("%m %wx%h", files.path / "picture.jpg"), "JPEG 5x3");
+    EXPECT_EQ(TrashedFiles(), (std::vector<std::string>{"picture.bmp", "taken.bmp"}));
+    EXPECT_EQ(fx::ReadBytes(Trash() / "files" / "picture.bmp"), picture);
+    EXPECT_EQ(tool->FolderOut, files.Wide("kept for the next run"));
+}
+
+// Outputs that come out with one name, and an original that has it already:
+// with the defaults (the alternate folder is the open folder) every original
+// stays as it was; with Overwrite only the converted sources go, to the Trash.
+TEST_F(CToolConvertTest, AnOutputNeverReplacesAnotherFileButTakesTheNextFreeName)
+{
+    fx::JpegFixture photo;
+    photo.quality = 95;
+    const fx::Bytes jpeg = fx::BuildJpeg(photo);
+    const fx::Bytes bmp = fx::BuildBmp({});
+    const fx::Bytes png = fx::BuildPng({});
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "overwrite" : "defaults");
+        std::filesystem::remove_all(files.path);
+        std::filesystem::remove_all(Trash());
+        Write("photo.bmp", bmp);
+        Write("photo.jpg", jpeg);
+        Write("photo.png", png);
+        OpenFiles();
+        auto tool = ToJpeg();
+        tool->Overwrite = overwrite;
+        tool->Process(*tool);
+        for (const auto& item : tool->GetItems())
+            EXPECT_FALSE(item->failed) << Platform::WideToUtf8(item->message);
+        if (!overwrite) {
+            EXPECT_EQ(FilesBelow(files.path), (std::vector<std::string>{"photo (2).jpg", "photo (3).jpg",
+                                                                       "photo (4).jpg", "photo.bmp", "photo.jpg",
+                                                                       "photo.png"}));
+            EXPECT_EQ(fx::ReadBytes(files.path / "photo.bmp"), bmp);
+            EXPECT_EQ(fx::ReadBytes(files.path / "photo.jpg"), jpeg);
+            EXPECT_EQ(fx::ReadBytes(files.path / "photo.png"), png);
+            EXPECT_EQ(TrashedFiles(), std::vector<std::string>());
+        } else {
+            // The JPEG is its own output, rewritten in place.
+            EXPECT_EQ(FilesBelow(files.path),
+                      (std::vector<std::string>{"photo (2).jpg", "photo (3).jpg", "photo.jpg"}));
+            EXPECT_EQ(TrashedFiles(), (std::vector<std::string>{"photo.bmp", "photo.jpg", "photo.png"}));
+            EXPECT_EQ(fx::ReadBytes(Trash() / "files" / "photo.jpg"), jpeg);
+            EXPECT_EQ(fx::ReadBytes(Trash() / "files" / "photo.png"), png);
+        }
+        for (const char* output : {"photo (2).jpg", "photo (3).jpg"})
+            EXPECT_EQ(Identify("%m", files.path / output), "JPEG") << output;
+    }
+}
+
+// After a search the items come from many folders: two of one name both
+// survive, each output beside its own source, or both in the chosen folder.
+TEST_F(CToolConvertTest, SameNamedPicturesFromTwoFoldersEachKeepTheirOwnOutput)
+{
+    fx::BmpFixture small;
+    Write("a/x.bmp", fx::BuildBmp(small));
+    small.width = 7;
+    Write("b/x.bmp", fx::BuildBmp(small));
+    const fx::TempFolder output;
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "overwrite" : "alternate folder");
+        OpenFound({"a/x.bmp", "b/x.bmp"});
+        auto tool = ToJpeg();
+        tool->Overwrite = overwrite;
+        tool->FolderOut = output.Wide("");
+        tool->Process(*tool);
+        ASSERT_EQ(tool->GetItems().size(), 2u);
+        for (const auto& item : tool->GetItems())
+            EXPECT_FALSE(item->failed) << Platform::WideToUtf8(item->message);
+        if (!overwrite) {
+            EXPECT_EQ(Identify("%wx%h ", output.path / "x.jpg") + Identify("%wx%h", output.path / "x (2).jpg"),
+                      "5x3 7x3");
+            EXPECT_EQ(FilesBelow(files.path), (std::vector<std::string>{"a/x.bmp", "b/x.bmp"}));
+        } else {
+            EXPECT_EQ(Identify("%wx%h ", files.path / "a/x.jpg") + Identify("%wx%h", files.path / "b/x.jpg"),
+                      "5x3 7x3");
+            EXPECT_EQ(TrashedFiles().size(), 2u);
+        }
+    }
+}
+
+// A source the Trash cannot take stays, and its row says so: converted
+// beside it, or (for its own format) not replaced at all.
+TEST_F(CToolConvertTest, ASourceThatCannotGoToTheTrashIsKeptAndItsRowSaysSo)
+{
+    const fx::Bytes bmp = fx::BuildBmp({});
+    const fx::Bytes jpeg = fx::BuildJpeg({});
+    Write("a.bmp", bmp);
+    Write("b.jpg", jpeg);
+    // A file where the Trash's folder would be made.
+    std::filesystem::create_directories(Trash().parent_path());
+    fx::WriteText(Trash(), "in the way");
     OpenFiles();
     auto tool = ToJpeg();
     tool->Overwrite = true;
     tool->Process(*tool);
 
-    EXPECT_EQ(Rows(*tool),
-              (std::vector<std::wstring>{L"picture.bmp: ", L"taken.bmp: Failed to write file (failed)"}));
-    EXPECT_EQ(FilesBelow(files.path), (std::vector<std::string>{"picture.jpg", "taken.bmp"}));
-    EXPECT_TRUE(std::filesystem::is_directory(files.path / "taken.jpg"));
-    EXPECT_EQ(Identify("%m %wx%h", files.path / "picture.jpg"), "JPEG 5x3");
+    const std::vector<std::wstring> rows = Rows(*tool);
+    ASSERT_EQ(rows.size(), 2u);
+    const std::wstring expected[] = {L"a.bmp: Converted as 'a.jpg', but the original could not be moved to the Trash: ",
+                                     L"b.jpg: The original could not be moved to the Trash, so it is kept: "};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_TRUE(rows[i].starts_with(expected[i])) << Platform::WideToUtf8(rows[i]);
+        EXPECT_TRUE(rows[i].ends_with(L"Not a directory (failed)")) << "with the system's reason";
+    }
+    EXPECT_EQ(FilesBelow(files.path), (std::vector<std::string>{"a.bmp", "a.jpg", "b.jpg"}));
+    EXPECT_EQ(fx::ReadBytes(files.path / "a.bmp"), bmp);
+    EXPECT_EQ(fx::ReadBytes(files.path / "b.jpg"), jpeg);
+}
+
+QV_TEST_STARTS_THREADS(CToolConvertTest, AnOutputFolderInsideTheWalkedFolderIsNeverConvertedAgain);
+
+TEST_F(CToolConvertTest, AnOutputFolderInsideTheWalkedFolderIsNeverConvertedAgain)
+{
+    Write("top.bmp", fx::BuildBmp({}));
+    Write("sub/inner.bmp", fx::BuildBmp({}));
+    std::filesystem::create_directory(files.path / "out");
+    for (int run = 1; run <= 2; ++run) {
+        OpenFiles();
+        auto tool = ToJpeg();
+        tool->Recurse = true;
+        tool->FolderOut = files.Wide("out");
+        tool->Process(*tool);
+        EXPECT_EQ(tool->GetItems().size(), 2u) << "run " << run;
+    }
+    EXPECT_EQ(FilesBelow(files.path / "out"),
+              (std::vector<std::string>{"sub/inner (2).jpg", "sub/inner.jpg", "top (2).jpg", "top.jpg"}));
+}
+
+TEST_F(CToolConvertTest, OverwriteSaysTheOriginalsGoToTheTrash)
+{
+    OpenFiles();
+    CToolConvert tool(state, fx::BuiltInFormats());
+    EXPECT_NE(tool.DescribeOutput(true).find(L"moved to the Trash"), std::wstring::npos);
+    EXPECT_EQ(tool.DescribeOutput(false), tool.CToolWizardBase::DescribeOutput(false));
+}
+
+TEST_F(CToolConvertTest, AnOutputFolderThatIsNoFullPathIsRefusedBeforeAnythingIsRead)
+{
+    Write("a.bmp", fx::BuildBmp({}));
+    OpenFiles();
+    fx::RecordingMessageBoxHost boxes;
+    for (const wchar_t* folder : {L"", L"out"}) {
+        auto tool = ToJpeg();
+        tool->FolderOut = folder;
+        tool->Process(*tool);
+        EXPECT_TRUE(tool->GetItems().empty());
+    }
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].text,
+              L"The output folder 'out' is not a full path: please choose a folder that starts with '/'.");
+    EXPECT_EQ(FilesBelow(files.path), std::vector<std::string>{"a.bmp"});
 }
 
 TEST_F(CToolConvertTest, TheAlternateFolderTakesTheSubFoldersWhenRecursing)
