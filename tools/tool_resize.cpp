@@ -3,18 +3,22 @@
 #include <exception>
 
 #include "base/application.h"
+#include "base/copy_stream.h"
+#include "base/file.h"
 #include "base/path_helpers.h"
 #include "base/process_globals.h"
+#include "base/text_format.h"
 #include "folder/folder_item.h"
-#include "folder/folder_stream.h"
 #include "formats/image_loader_registry.h"
 #include "imaging/image.h"
+#include "platform/file_handle.h"
 #include "platform/format.h"
 #include "platform/string_table.h"
 
 namespace {
 
 constexpr unsigned kFileCannotBeMadeId = 122;
+constexpr unsigned kCannotMakeResultId = 126;
 constexpr unsigned kCannotSaveTypeId = 557;
 
 } // namespace
@@ -24,6 +28,16 @@ CToolResize::CToolResize(FolderState& folderState, const ImageLoaderRegistry& re
 {
     m_options.XPelsPerMeter = static_cast<int>(g_Application.Settings().XPelsPerMeter);
     m_options.YPelsPerMeter = static_cast<int>(g_Application.Settings().YPelsPerMeter);
+}
+
+void CToolResize::Process(QV::IStatus& status)
+{
+    if (!Overwrite) {
+        if (!CheckFolderOut())
+            return;
+        m_outputs.AddOutputFolder(FolderOut);
+    }
+    ProcessFolderItems(status);
 }
 
 bool CToolResize::FitsAlready(SIZE fullSize) const
@@ -59,32 +73,84 @@ bool CToolResize::ProcessFile(QV::FolderItem& item, QV::IStatus& status)
         fullSize = SIZE{bounds.right - bounds.left, bounds.bottom - bounds.top};
     }
 
-    std::wstring target = item.GetFilePath();
+    const std::wstring source = item.GetFilePath();
+    std::wstring target = source;
     if (!Overwrite) {
         target = GetOutputFolder();
         QV::AppendPath(target, item.GetFileName());
     }
-    // "Only down": an image that fits the size already keeps its own, and
-    // over the source it needs no writing at all.
-    const bool keepSize = m_options.ScaleDown && FitsAlready(fullSize);
-    if (keepSize && Overwrite)
+    // "Only down": a picture that fits already is never encoded again. Over
+    // the source, or in its own folder, it stays as it is; elsewhere it is
+    // copied as it is, so that the folder holds every picture.
+    if (m_options.ScaleDown && FitsAlready(fullSize)) {
+        if (Overwrite || QV::Platform::IsSameObject(QV::Platform::FolderOf(target), QV::Platform::FolderOf(source)))
+            ItemFinished();
+        else
+            WriteResult(format, QV::Image(), source, target, status);
         return true;
+    }
+    QV::Image result;
+    try {
+        if (read == QV::ResizeRead::Resized) {
+            result = std::move(image);
+        } else if (!m_options.Apply(image, fullSize, result, &status)) {
+            // A cancel is the walk's to mark.
+            if (!status.IsCancelled())
+                ItemDone(QV::Platform::LoadString(kCannotMakeResultId));
+            return true;
+        }
+    } catch (const std::exception& error) {
+        // Too large a size for the memory, say.
+        ItemDone(QV::Format(L"%s (%s)", QV::Platform::LoadString(kCannotMakeResultId), LoaderFailureText(error)));
+        return true;
+    }
+    WriteResult(format, result, std::wstring(), target, status);
+    return true;
+}
+
+void CToolResize::WriteResult(const std::wstring& format, const QV::Image& result, const std::wstring& copyOf,
+                              const std::wstring& target, QV::IStatus& status)
+{
+    const std::wstring failure = QV::Platform::FormatString(QV::Platform::LoadString(kFileCannotBeMadeId), target);
+    QV::IImageLoaderFactory* factory = m_loadAny.FindFactory(format);
+    QV::IImageLoader* writer = factory != nullptr ? m_loadAny.GetFactoryLoader(*factory) : nullptr;
+    // Over the source only when the user chose so; every other result is a
+    // new file that replaces nothing.
+    QV::CFileTemp output;
+    if (writer == nullptr || !(Overwrite ? output.OpenWrite(target) : QV::RunOutputs::OpenNew(output, target))) {
+        ItemDone(failure);
+        return;
+    }
+    bool readBack = true;
+    if (Overwrite)
+        output.SetCommitCheck([this, &format, &readBack](const std::wstring& written) {
+            return readBack = OutputReadsBack(m_loadAny, format, written);
+        });
     bool written = false;
     try {
-        QV::Image result;
-        if (keepSize)
-            result = image;
-        else if (read == QV::ResizeRead::Resized)
-            result = std::move(image);
-        else if (!m_options.Apply(image, fullSize, result, &status))
-            return true;  // cancelled: the walk marks the row
-        written = QV::SaveImageFile(format, m_loadAny, target, result, status);
+        if (copyOf.empty()) {
+            written = writer->Write(factory->GetDefaultExtension(), output, result, status);
+        } else {
+            QV::CFile original;
+            written = original.OpenRead(copyOf) && QV::CopyStream(original, output, status);
+        }
     } catch (const std::exception& error) {
-        status.SetItemError(LoaderFailureText(error));
+        ItemDone(LoaderFailureText(error));
     }
     // A write that failed replaces nothing: neither the target nor, over the
     // source, the source.
-    if (!written)
-        ItemDone(QV::Platform::FormatString(QV::Platform::LoadString(kFileCannotBeMadeId), target));
-    return true;
+    if (!written) {
+        output.Abort();
+        if (!LastItemFailed())
+            ItemDone(failure);
+        return;
+    }
+    // The system's reason for a commit that failed is less telling than the
+    // path; a result that did not read back has said so.
+    if (!m_outputs.Commit(output, status)) {
+        if (readBack)
+            ItemDone(failure);
+        return;
+    }
+    OutputCommitted(output, target);
 }

@@ -34,7 +34,10 @@ public:
     // What the page edits and the run uses.
     CFilterResize& GetOptions() { return m_options; }
 
-    void Process(QV::IStatus& status) { ProcessFolderItems(status); }
+    // With Overwrite each result replaces its source once it reads back;
+    // else it is a new file in the alternate folder (which the walk never
+    // enters), taking a numbered name when its own is held.
+    void Process(QV::IStatus& status);
     // Results over the sources make no folders.
     bool ProcessFolder(QV::Folder& folder, QV::IStatus& status) { return ProcessSubFolder(folder, status, !Overwrite); }
     bool ProcessFile(QV::FolderItem& item, QV::IStatus& status);
@@ -42,6 +45,10 @@ public:
 private:
     // An image of that size is no larger than the options' size for it.
     bool FitsAlready(SIZE fullSize) const;
+    // Writes the result (or, with `copyOf`, that file's own bytes) to a new
+    // file at `target` or over the source; the row says what went wrong.
+    void WriteResult(const std::wstring& format, const QV::Image& result, const std::wstring& copyOf,
+                     const std::wstring& target, QV::IStatus& status);
 
     CLoadAny m_loadAny;
     CFilterResize m_options;

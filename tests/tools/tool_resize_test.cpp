@@ -158,6 +158,12 @@ TEST_F(CToolResizeTest, TheAlternateFolderGetsTheSameNamesAndFormats)
     fx::BmpFixture small;  // 5 x 3: "only down" leaves it at its size
     Write("small.bmp", fx::BuildBmp(small));
     Write("sub/inner.bmp", fx::BuildBmp(small));
+    // Fits as well: copied as it is, never encoded again at another quality.
+    photo.width = 16;
+    photo.height = 16;
+    photo.quality = 95;
+    const fx::Bytes fits = fx::BuildJpeg(photo);
+    Write("sub/fits.jpg", fits);
     const fx::TempFolder output;
     OpenFiles();
     CToolResize tool(state, fx::BuiltInFormats());
@@ -167,10 +173,14 @@ TEST_F(CToolResizeTest, TheAlternateFolderGetsTheSameNamesAndFormats)
     tool.FolderOut = output.Wide("");
     tool.Process(tool);
 
-    EXPECT_EQ(Rows(tool), (std::vector<std::wstring>{L"photo.jpg: ", L"small.bmp: ", L"inner.bmp: "}));
-    EXPECT_EQ(FilesBelow(output.path), (std::vector<std::string>{"photo.jpg", "small.bmp", "sub/inner.bmp"}));
+    std::vector<std::wstring> rows = Rows(tool);
+    std::sort(rows.begin(), rows.end());  // a sub-folder's items come in the order it lists them
+    EXPECT_EQ(rows, (std::vector<std::wstring>{L"fits.jpg: ", L"inner.bmp: ", L"photo.jpg: ", L"small.bmp: "}));
+    EXPECT_EQ(FilesBelow(output.path),
+              (std::vector<std::string>{"photo.jpg", "small.bmp", "sub/fits.jpg", "sub/inner.bmp"}));
     EXPECT_EQ(Identify(output.path / "photo.jpg"), "JPEG 32x24");
-    EXPECT_EQ(Identify(output.path / "small.bmp"), "BMP3 5x3");
+    EXPECT_EQ(fx::ReadBytes(output.path / "small.bmp"), fx::BuildBmp(small));
+    EXPECT_EQ(fx::ReadBytes(output.path / "sub" / "fits.jpg"), fits);
     EXPECT_EQ(Identify(files.path / "photo.jpg"), "JPEG 64x48") << "the source stays";
 }
 
@@ -218,19 +228,76 @@ TEST_F(CToolResizeTest, OnlyDownLeavesASmallImageUntouchedWhenOverwriting)
     EXPECT_EQ(fx::ReadText(files.path / "small.bmp"), std::string(small.begin(), small.end()));
 }
 
+// The Output page starts on the alternate folder, filled with the open
+// folder: a plain run writes beside the originals and replaces none of them;
+// a picture that fits already is left as it is.
+TEST_F(CToolResizeTest, APlainRunKeepsEveryOriginalAndWritesTheResultsBeside)
+{
+    fx::JpegFixture photo;
+    photo.width = 64;
+    photo.height = 48;
+    photo.quality = 95;
+    const fx::Bytes large = fx::BuildJpeg(photo);
+    photo.width = 16;
+    photo.height = 12;
+    const fx::Bytes fits = fx::BuildJpeg(photo);
+    Write("large.jpg", large);
+    Write("fits.jpg", fits);
+    OpenFiles();
+    CToolResize tool(state, fx::BuiltInFormats());
+    SizeTo(tool, 32, 32);
+    tool.GetOptions().ScaleDown = true;
+    ASSERT_EQ(tool.FolderOut, Platform::FileNameToWide(files.path.string()));
+    for (int run = 1; run <= 2; ++run)
+        tool.Process(tool);
+
+    EXPECT_EQ(Rows(tool), (std::vector<std::wstring>{L"fits.jpg: ",
+                                                    L"large.jpg: Written as 'large (2).jpg': the name was taken.",
+                                                    L"fits.jpg: ",
+                                                    L"large.jpg: Written as 'large (3).jpg': the name was taken."}));
+    EXPECT_EQ(FilesBelow(files.path),
+              (std::vector<std::string>{"fits.jpg", "large (2).jpg", "large (3).jpg", "large.jpg"}));
+    EXPECT_EQ(fx::ReadBytes(files.path / "large.jpg"), large);
+    EXPECT_EQ(fx::ReadBytes(files.path / "fits.jpg"), fits);
+    EXPECT_EQ(Identify(files.path / "large (2).jpg"), "JPEG 32x24");
+}
+
+// A resize that fails (here a size whose rows could not be addressed) is the
+// row's error, and nothing is written.
+TEST_F(CToolResizeTest, AResizeThatFailsSaysSoOnItsRow)
+{
+    fx::BmpFixture tall;
+    tall.width = 1;
+    tall.height = 40000;
+    const fx::Bytes bmp = fx::BuildBmp(tall);
+    Write("tall.bmp", bmp);
+    const fx::TempFolder output;
+    OpenFiles();
+    CToolResize tool(state, fx::BuiltInFormats());
+    SizeTo(tool, CFilterResize::kMaxSide, CFilterResize::kMaxSide);
+    tool.GetOptions().KeepAspect = false;
+    tool.GetOptions().Filter = 1;
+    tool.FolderOut = output.Wide("");
+    tool.Process(tool);
+    EXPECT_EQ(Rows(tool),
+              (std::vector<std::wstring>{L"tall.bmp: Failed to create destination image. (std::bad_alloc) (failed)"}));
+    EXPECT_TRUE(FilesBelow(output.path).empty());
+    EXPECT_EQ(fx::ReadBytes(files.path / "tall.bmp"), bmp);
+}
+
 TEST_F(CToolResizeTest, AWriteThatFailsReplacesNothingAndSaysWhere)
 {
     Write("a.bmp", fx::BuildBmp({}));
     const fx::TempFolder output;
-    std::filesystem::create_directory(output.path / "a.bmp");  // in the way of the output
+    fx::WriteText(output.path / "file", "where the output folder should be");
     OpenFiles();
     CToolResize tool(state, fx::BuiltInFormats());
     SizeTo(tool, 2, 2);
-    tool.FolderOut = output.Wide("");
+    tool.FolderOut = output.Wide("file");
     tool.Process(tool);
-    EXPECT_EQ(Rows(tool), (std::vector<std::wstring>{L"a.bmp: The destination file '" + output.Wide("a.bmp") +
+    EXPECT_EQ(Rows(tool), (std::vector<std::wstring>{L"a.bmp: The destination file '" + output.Wide("file/a.bmp") +
                                                      L"' cannot be opened or created. (failed)"}));
-    EXPECT_TRUE(std::filesystem::is_directory(output.path / "a.bmp"));
+    EXPECT_EQ(fx::ReadText(output.path / "file"), "where the output folder should be");
     EXPECT_EQ(Identify(files.path / "a.bmp"), "BMP3 5x3");
 }
 
