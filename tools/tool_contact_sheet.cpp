@@ -83,10 +83,14 @@ int CToolContactSheet::GetCellsPerSheet() const { return m_job.GetGridColumns() 
 
 void CToolContactSheet::Process(QV::IStatus& status)
 {
+    if (!QV::AcceptOutputFolder(OutputFolder))
+        return;
     if (int error = 0; !QV::MakeOutputFolder(OutputFolder, error)) {
         QV::CMessageBox().ShowFileError(kFolderCannotBeMadeId, OutputFolder, error, MB_OK | MB_ICONHAND | MB_HELP);
         return;
     }
+    // Sheets in a folder below the one walked are never taken for pictures.
+    m_outputs.AddOutputFolder(OutputFolder);
     ProcessFolderItems(status);
     if (m_cell > 0 && m_cell < GetCellsPerSheet()) {
         m_cell = 0;
@@ -155,18 +159,24 @@ bool CToolContactSheet::SaveCurrentSheet(QV::IStatus& status)
 
 bool CToolContactSheet::SaveSheet(const QV::Image& image, QV::IStatus& status)
 {
-    // The number is taken whatever becomes of the sheet, so that a sheet
-    // that could not be written leaves a gap rather than a name used twice.
-    std::wstring path = OutputFolder;
-    QV::AppendPath(path, QV::Format(L"%s %d", BaseName, m_sheetNumber++));
-    // Appended, not changed: a base name with a dot of its own ("proofs.v2")
-    // would otherwise lose its number with the "extension", and every sheet
-    // would be written over the one before.
-    if (m_format != nullptr)
-        path += L"." + AsciiLowerCase(m_format->GetDefaultExtension());
-
+    // Each sheet takes the next number whose name nothing holds: the sheets
+    // of an earlier run are kept. The number is taken whatever becomes of the
+    // sheet, so that a sheet that could not be written leaves a gap rather
+    // than a name used twice.
+    const int first = m_sheetNumber;
+    const auto nameAt = [this, first](int attempt) {
+        std::wstring path = OutputFolder;
+        QV::AppendPath(path, QV::Format(L"%s %d", BaseName, first + attempt));
+        // Appended, not changed: a base name with a dot of its own
+        // ("proofs.v2") would otherwise lose its number with the
+        // "extension", and every sheet would be written over the one before.
+        if (m_format != nullptr)
+            path += L"." + AsciiLowerCase(m_format->GetDefaultExtension());
+        m_sheetNumber = first + attempt + 1;
+        return path;
+    };
     QV::CFileTemp output;
-    if (!output.OpenWrite(path)) {
+    if (!QV::RunOutputs::OpenNew(output, nameAt)) {
         ItemDone(QV::Platform::LoadString(kCannotSaveId));
         return false;
     }
@@ -187,7 +197,7 @@ bool CToolContactSheet::SaveSheet(const QV::Image& image, QV::IStatus& status)
         ItemDone(failure);
         return false;
     }
-    if (!output.Close(&status)) {
+    if (!m_outputs.Commit(output, status)) {
         ItemDone(QV::Platform::LoadString(kCannotSaveId));
         return false;
     }

@@ -149,17 +149,61 @@ QV_TEST_STARTS_THREADS(CToolContactSheetTest, ASheetThatCannotBeWrittenIsReporte
 
 TEST_F(CToolContactSheetTest, ASheetThatCannotBeWrittenIsReportedAndItsNumberIsNotReused)
 {
+    // Writes as the PNG format does, but fails the first sheet.
+    class FailsFirstSheet : public CLoadBase {
+    public:
+        explicit FailsFirstSheet(IImageLoader& png) : m_png(&png) {}
+        bool Read(const std::wstring&, IStreamIn&, IImageStream&, IStatus&) override { return false; }
+        bool Write(const std::wstring& name, IStreamOut& stream, const Image& image, IStatus& status) override
+        {
+            return m_writes++ > 0 && m_png->Write(name, stream, image, status);
+        }
+        std::wstring GetTitle() override { return L"PNG, failing once"; }
+
+    private:
+        RefPtr<IImageLoader> m_png;
+        int m_writes = 0;
+    };
     job.Rows = 1;
     job.Columns = 1;
     WriteImages(2);
     OpenFiles();
-    // A folder where the first sheet would go.
-    std::filesystem::create_directories(output.path / "out" / "base 1.png");
     auto tool = Tool();
+    tool->SetFormat(png.GetCurrentFactory(), RefPtr<IImageLoader>(new RefObj<FailsFirstSheet>(*png.GetLoader())));
     tool->Process(*tool);
     EXPECT_EQ(Rows(*tool), (std::vector<std::wstring>{L"01.bmp: Failed to save image. (failed)", L"02.bmp: "}));
-    EXPECT_TRUE(std::filesystem::is_regular_file(output.path / "out" / "base 2.png"));
-    EXPECT_TRUE(std::filesystem::is_directory(output.path / "out" / "base 1.png"));
+    EXPECT_EQ(Written(), std::vector<std::string>{"base 2.png"});
+}
+
+QV_TEST_STARTS_THREADS(CToolContactSheetTest, ASecondRunKeepsTheSheetsOfTheFirst);
+
+// The sheets take the next free numbers, also past a name something else
+// holds; the walk never takes an earlier run's sheets for pictures.
+TEST_F(CToolContactSheetTest, ASecondRunKeepsTheSheetsOfTheFirst)
+{
+    job.Rows = 1;
+    job.Columns = 1;
+    WriteImages(2);
+    OpenFiles();
+    const std::filesystem::path out = files.path / "sheets";
+    {
+        auto tool = Tool();
+        tool->OutputFolder = files.Wide("sheets");
+        tool->Recurse = true;
+        tool->Process(*tool);
+    }
+    ASSERT_EQ(FilesBelow(out), (std::vector<std::string>{"base 1.png", "base 2.png"}));
+    const std::string first = fx::ReadText(out / "base 1.png");
+    std::filesystem::create_directory(out / "base 4.png");
+    OpenFiles();
+    auto tool = Tool();
+    tool->OutputFolder = files.Wide("sheets");
+    tool->Recurse = true;
+    tool->Process(*tool);
+
+    EXPECT_EQ(Rows(*tool), (std::vector<std::wstring>{L"01.bmp: ", L"02.bmp: "}));
+    EXPECT_EQ(FilesBelow(out), (std::vector<std::string>{"base 1.png", "base 2.png", "base 3.png", "base 5.png"}));
+    EXPECT_EQ(fx::ReadText(out / "base 1.png"), first);
 }
 
 TEST_F(CToolContactSheetTest, ASheetOfNoWidthReportsEveryImageAndWritesNothing)
