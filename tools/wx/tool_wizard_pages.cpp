@@ -154,7 +154,18 @@ CFilesOutput::CFilesOutput(wxWizard* sheet, CToolWizardBase& tool, const ToolShe
     row->Add(m_folder, 1, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 4);
     row->Add(m_select, 0, wxALIGN_CENTRE_VERTICAL);
     body->Add(row, 0, wxEXPAND | wxLEFT, 24);
+    body->AddSpacer(12);
+    m_effect = AddText(this, body, IDC_OUTPUT_EFFECT, wxEmptyString, wxST_NO_AUTORESIZE);
+    m_effect->SetMinSize(wxSize(kTextWidth, 3 * GetCharHeight()));
     m_select->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSelect(); });
+    for (wxRadioButton* choice : {m_overwrite, m_toFolder})
+        choice->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { ShowOutputEffect(); });
+}
+
+void CFilesOutput::ShowOutputEffect()
+{
+    m_effect->SetLabel(GetTool().DescribeOutput(m_overwrite->GetValue()));
+    m_effect->Wrap(kTextWidth);
 }
 
 void CFilesOutput::OnInitDialog()
@@ -164,6 +175,7 @@ void CFilesOutput::OnInitDialog()
     m_overwrite->SetValue(tool.Overwrite);
     m_toFolder->SetValue(tool.WriteToFolder);
     m_folder->ChangeValue(tool.FolderOut);
+    ShowOutputEffect();
 }
 
 void CFilesOutput::OnSelect() { OnSelectCommand(TrackOutputFolderMenu(*m_select)); }
@@ -197,6 +209,9 @@ void ApplyOutputFolderCommand(int command, wxTextCtrl& folder, FolderState& fold
 bool CFilesOutput::OnWizardNext()
 {
     CToolWizardBase& tool = GetTool();
+    // A folder that is no full path would depend on where the program was started.
+    if (m_toFolder->GetValue() && !AcceptOutputFolder(m_folder->GetValue().ToStdWstring()))
+        return false;
     tool.Overwrite = m_overwrite->GetValue();
     tool.WriteToFolder = m_toFolder->GetValue();
     tool.FolderOut = m_folder->GetValue().ToStdWstring();

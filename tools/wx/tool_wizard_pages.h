@@ -52,6 +52,8 @@ private:
 class CFilesOutput : public CToolPropertyPage<CFilesOutput> {
 public:
     enum { IDD = 1240, IDC_OVERWRITE = 1129, IDC_TO_FOLDER = 1221, IDC_FOLDER = 1078, IDC_SELECT = 1045 };
+    // The line under the choices saying what the chosen one does with the files.
+    enum { IDC_OUTPUT_EFFECT = 1299 };
     // The commands of the "Select" menu (the third of menu 178).
     enum { ID_BROWSE = 40130, ID_CURRENT_FOLDER = 40132 };
 
@@ -70,11 +72,13 @@ protected:
 
 private:
     void OnSelect();
+    void ShowOutputEffect();
 
     wxRadioButton* m_overwrite;
     wxRadioButton* m_toFolder;
     wxTextCtrl* m_folder;
     wxButton* m_select;
+    wxStaticText* m_effect;
     FolderPicker m_picker;
 };
 

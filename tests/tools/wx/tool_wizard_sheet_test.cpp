@@ -279,4 +279,42 @@ TEST_F(CToolWizardSheetTest, TheOutputPageChoosesTheFolderAndStoresItOnNext)
     EXPECT_TRUE(std::filesystem::is_directory(files.path / "made" / "below"));
 }
 
+// The page says what the choice does with the files, as the choice changes,
+// and keeps a folder that is no full path (which would depend on where the
+// program was started) until another is typed.
+TEST_F(CToolWizardSheetTest, TheOutputPageSaysWhatItWillDoAndRefusesAFolderThatIsNoFullPath)
+{
+    OpenFiles();
+    RecordingTool tool(state, fx::BuiltInFormats());
+    tool.Overwrite = true;
+    fx::RecordingMessageBoxHost boxes;
+    Run(tool, [&](CToolWizardSheet& sheet) {
+        CFilesOutput& output = NextTo<CFilesOutput>(sheet);
+        auto& effect = ControlOf<wxStaticText>(output, CFilesOutput::IDC_OUTPUT_EFFECT);
+        // The label is broken into lines where it had spaces.
+        const auto shown = [&effect] {
+            wxString text = effect.GetLabel();
+            text.Replace("\n", " ");
+            return text.ToStdWstring();
+        };
+        EXPECT_EQ(shown(), tool.DescribeOutput(true));
+        auto& toFolder = ControlOf<wxRadioButton>(output, CFilesOutput::IDC_TO_FOLDER);
+        toFolder.SetValue(true);
+        wxCommandEvent chosen(wxEVT_RADIOBUTTON, toFolder.GetId());
+        chosen.SetEventObject(&toFolder);
+        toFolder.GetEventHandler()->ProcessEvent(chosen);
+        EXPECT_EQ(shown(), tool.DescribeOutput(false));
+
+        ControlOf<wxTextCtrl>(output, CFilesOutput::IDC_FOLDER).SetValue(L"small");
+        PressWizardButton(sheet, wxID_FORWARD);
+        EXPECT_EQ(CurrentPage<CFilesOutput>(sheet), &output);
+        PressWizardButton(sheet, wxID_CANCEL);
+    });
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text,
+              L"The output folder 'small' is not a full path: please choose a folder that starts with '/'.");
+    EXPECT_TRUE(tool.Overwrite) << "nothing stored";
+    EXPECT_FALSE(std::filesystem::exists("small"));
+}
+
 } // namespace
