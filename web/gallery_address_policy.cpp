@@ -195,7 +195,8 @@ std::vector<QV::RefPtr<QV::FolderItem>> CAddressPolicyGallery::Items(QV::Folder&
     {
         QV::CAutoLock lock(folder.GetLock());
         std::erase_if(items, [&](const QV::RefPtr<QV::FolderItem>& item) {
-            if (item->IsFolder() ? !subFolders : m_webSettings.Image && !item->IsWebFormat(m_registry))
+            if (item->IsFolder() ? !subFolders || IsOutputFolder(item->GetFilePath())
+                                 : m_webSettings.Image && !item->IsWebFormat(m_registry))
                 return true;
             return selectedOnly && !item->IsSelected();
         });

@@ -57,8 +57,9 @@ public:
     // made at ThumbCX × ThumbCY.
     SIZE ThumbnailSize(QV::FolderItem& item, CLoadAny& loader) override;
     // The items the options choose (images only, sub-folders when the writer
-    // recurses and the set allows, the selection in the top folder when only
-    // selected items are written), in the order of SortOrder and Assending.
+    // recurses and the set allows, but never its output folder; the selection
+    // in the top folder when only selected items are written), in the order
+    // of SortOrder and Assending.
     std::vector<QV::RefPtr<QV::FolderItem>> Items(QV::Folder& folder, bool cannotRecurse) override;
     // With DisableRightClick: a script before "</head>" that stops right
     // clicks on the pictures with an alert (string 544).
@@ -96,6 +97,10 @@ protected:
     virtual bool Recurse() const = 0;
     // Only the selected items of the top folder are written.
     virtual bool SelectedOnly() const = 0;
+    // The folder is where the writer puts its files: it is never written
+    // as a part of the gallery (a gallery inside the folder it shows would
+    // otherwise show itself, again and again).
+    virtual bool IsOutputFolder(const std::wstring&) const { return false; }
 
 private:
     // "../" when the auxiliary folder is used and the page holding the address

@@ -8,6 +8,7 @@
 #include "formats/image_loader_registry.h"
 #include "platform/shell_namespace.h"
 #include "platform/text.h"
+#include "tools/run_outputs.h"
 #include "tools/tool_wizard.h"
 #include "web/self_tests.h"
 #include "web/tool_web.h"
@@ -64,12 +65,18 @@ std::wstring CTestGalleries::WriteGallery(int index, const std::wstring& name, c
     tool.OutputFile = page + L".html";
     tool.OutputFolder = folder + name + L"/";
     tool.AuxFolder = auxFolder;
+    // No gallery is walked as a part of another: the open folder may hold the
+    // test's folder.
+    for (const std::wstring& gallery : m_galleryFolders)
+        tool.GetRunOutputs().AddOutputFolder(gallery);
     tool.Process(status);
     return tool.IndexFileName(-1);
 }
 
 std::wstring CTestGalleries::Run(const std::wstring& outputFolder, QV::IStatus& status)
 {
+    if (!QV::OutputFolderProblem(outputFolder).empty())
+        return {};
     QV::CreateFolderPath(outputFolder);
     const std::wstring reportPath = outputFolder + kReportName;
     std::wstring report = L"<html><body>";
@@ -82,6 +89,12 @@ std::wstring CTestGalleries::Run(const std::wstring& outputFolder, QV::IStatus& 
     std::wstring auxiliary;
     const std::wstring auxiliaryFolder = outputFolder + kAuxiliaryFolder + L"/";
     const std::vector<std::wstring> sets = QV::ListTemplateFiles(m_templatesFolder, L".ini");
+    // The report's folder too: its index is no picture of a gallery either.
+    m_galleryFolders = {outputFolder, auxiliaryFolder};
+    for (std::wstring name : sets) {
+        QV::GetFileTitle(name);
+        m_galleryFolders.push_back(outputFolder + name);
+    }
     for (std::size_t index = 0; index < sets.size(); ++index) {
         std::wstring name = sets[index];
         QV::GetFileTitle(name);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "web/template_sets.h"
 
@@ -39,7 +40,9 @@ public:
     // Writes every gallery into `outputFolder` (with its trailing separator;
     // made when missing), reporting to the status, and answers the report's
     // text. A gallery that cannot be written reports through the status and
-    // the run goes on with the next.
+    // the run goes on with the next. No gallery shows another: the folders of
+    // the galleries are never walked. An empty or relative folder is refused:
+    // nothing is written and the answer is empty.
     std::wstring Run(const std::wstring& outputFolder, QV::IStatus& status);
 
     // The report in UTF-8 at `path`, created or replaced; false when it
@@ -56,4 +59,7 @@ private:
     const ImageLoaderRegistry& m_registry;
     QV::ThumbnailCache* m_cache;
     const std::wstring m_templatesFolder;
+    // Where the run's files go: the folder itself, each set's gallery and
+    // the auxiliary ones'.
+    std::vector<std::wstring> m_galleryFolders;
 };

@@ -50,20 +50,8 @@ std::wstring SourceFileName(std::wstring path)
     return path;
 }
 
-// Writes UTF-8 text through a temporary file that replaces `path` when
-// committed; false when the file cannot be made. The commit's failure goes to
-// the status.
-enum class PageWrite { NotCreated, NotCommitted, Written };
-PageWrite WriteUtf8(const std::wstring& path, const std::wstring& text, QV::IStatus& status)
-{
-    QV::CFileTemp file;
-    if (!file.OpenWrite(path))
-        return PageWrite::NotCreated;
-    const std::string bytes = QV::Platform::WideToUtf8(text);
-    DWORD written = 0;
-    file.Write(bytes.data(), static_cast<DWORD>(bytes.size()), &written);
-    return file.Close(&status) ? PageWrite::Written : PageWrite::NotCommitted;
-}
+constexpr const wchar_t* kKeptText = L"'%s' is kept: the gallery does not replace a file it did not write here.";
+constexpr const wchar_t* kTakenText = L"'%s' is kept: another file of this gallery has the same name.";
 
 // A sub-folder entered by the writer: its name on the relative path and one
 // more level of depth, both undone when the walk leaves it, also by an exception.
@@ -276,10 +264,17 @@ bool CToolWeb::CreateOutputFolders() const
 
 void CToolWeb::Process(QV::IStatus& status)
 {
-    if (OutputFolder.empty() || OutputFolder.back() != L'/')
+    if (!QV::AcceptOutputFolder(OutputFolder))
+        return;
+    if (OutputFolder.back() != L'/')
         OutputFolder += L'/';
     const QV::RefPtr<QV::Folder> folder = GetOpenFolder();
-    m_outputIsSource = folder != nullptr && QV::IsSamePath(OutputFolder, folder->GetPath());
+    m_openFolder = folder != nullptr ? folder->GetPath() : std::wstring();
+    m_outputIsSource = folder != nullptr && (QV::IsSamePath(OutputFolder, m_openFolder) ||
+                                             QV::Platform::IsSameObject(OutputFolder, m_openFolder));
+    // Written elsewhere, the gallery's folder is never walked as a part of it.
+    if (!m_outputIsSource)
+        m_outputs.AddOutputFolder(OutputFolder);
     GetRelativePath().clear();
     m_subFolderDepth = 0;
     m_thumbnailSizes.clear();
@@ -308,6 +303,9 @@ void CToolWeb::Process(QV::IStatus& status)
 
 void CToolWeb::Finish(bool showOutput)
 {
+    // A refused folder was never written.
+    if (!QV::OutputFolderProblem(OutputFolder).empty())
+        return;
     const std::wstring entryName = IndexFileName(-1);
     std::wstring entry = OutputFolder;
     QV::AppendPath(entry, entryName);
@@ -326,7 +324,7 @@ void CToolWeb::Finish(bool showOutput)
         std::wstring target = OutputFolder;
         QV::AppendPath(target, name);
         if (QV::GetFileSize(source) > 0)
-            CopyOver(source, target);
+            CopyOver(source, target, QV::g_NullStatus);
     }
 }
 
@@ -346,22 +344,79 @@ bool CToolWeb::EnterFolder(const std::wstring& folderPath, const std::wstring& n
     if (!folder->OpenPath(QV::CombinePath(folderPath, name)))
         return false;
     // A folder the walk has been in already (a bind mount leading back up) is
-    // not written again.
-    if (m_visits.Visit(folder->GetPath()))
+    // not written again, and the gallery's own folder never.
+    if (!IsOutputFolder(folder->GetPath()) && m_visits.Visit(folder->GetPath()))
         m_webPage.WriteGallery(*folder, *this, *this, status);
     return true;
 }
 
-bool CToolWeb::CopyOver(const std::wstring& source, const std::wstring& target)
+bool CToolWeb::MayReplace(const std::wstring& path, QV::IStatus& status) const
 {
-    return QV::IsSamePath(source, target) || QV::Platform::CopyFile(source, target);
+    if (!QV::Platform::PathExists(path))
+        return true;
+    if (m_outputs.Wrote(path)) {
+        status.SetItemError(QV::Format(kTakenText, path));
+        return false;
+    }
+    // Among the pictures the run reads (the open folder and the folders below
+    // it that are not the gallery's own), a file there is the user's.
+    std::wstring folder = path;
+    QV::StripFileName(folder);
+    if (!m_openFolder.empty() && QV::Platform::IsInsideFolder(folder, m_openFolder) &&
+        !m_outputs.IsInOutputFolder(folder)) {
+        status.SetItemError(QV::Format(kKeptText, path));
+        return false;
+    }
+    return true;
+}
+
+CToolWeb::GalleryFile CToolWeb::OpenGalleryFile(QV::CFileTemp& output, const std::wstring& path, QV::IStatus& status)
+{
+    const bool existed = QV::Platform::PathExists(path);
+    if (existed && !MayReplace(path, status))
+        return GalleryFile::Kept;
+    if (!output.OpenWrite(path))
+        return GalleryFile::Failed;
+    // A file that appears there meanwhile is not ours to replace.
+    if (!existed)
+        output.SetNoReplace([](std::wstring&) { return false; });
+    return GalleryFile::Opened;
+}
+
+CToolWeb::PageWrite CToolWeb::WriteUtf8(const std::wstring& path, const std::wstring& text, QV::IStatus& status)
+{
+    QV::CFileTemp file;
+    switch (OpenGalleryFile(file, path, status)) {
+    case GalleryFile::Kept:
+        return PageWrite::Kept;
+    case GalleryFile::Failed:
+        return PageWrite::NotCreated;
+    case GalleryFile::Opened:
+        break;
+    }
+    const std::string bytes = QV::Platform::WideToUtf8(text);
+    DWORD written = 0;
+    file.Write(bytes.data(), static_cast<DWORD>(bytes.size()), &written);
+    return m_outputs.Commit(file, status) ? PageWrite::Written : PageWrite::NotCommitted;
+}
+
+bool CToolWeb::CopyOver(const std::wstring& source, const std::wstring& target, QV::IStatus& status)
+{
+    if (QV::IsSamePath(source, target) || QV::Platform::IsSameObject(source, target))
+        return true;
+    if (!MayReplace(target, status) || !QV::Platform::CopyFile(source, target))
+        return false;
+    m_outputs.AddWritten(target);
+    return true;
 }
 
 bool CToolWeb::CopyFile(const std::wstring& source, int)
 {
     std::wstring target = OutputFolder;
     QV::AppendPath(target, FinishName(SourceFileName(source)));
-    return CopyOver(source, InAuxiliaryFolder(target));
+    target = InAuxiliaryFolder(target);
+    // Every folder of the gallery names the same files: brought once.
+    return m_outputs.Wrote(target) || CopyOver(source, target, QV::g_NullStatus);
 }
 
 bool CToolWeb::WritePage(const std::wstring& path, const std::wstring& text, unsigned failureId, QV::IStatus& status)
@@ -372,6 +427,7 @@ bool CToolWeb::WritePage(const std::wstring& path, const std::wstring& text, uns
     case PageWrite::NotCreated:
         status.SetItemError(QV::FormatResourceString(failureId, path));
         return false;
+    case PageWrite::Kept:
     case PageWrite::NotCommitted:
         break;
     }
@@ -397,20 +453,21 @@ bool CToolWeb::WriteImagePage(const std::wstring& folderPath, const std::wstring
                               const std::wstring& page, QV::IStatus& status)
 {
     const std::wstring path = InAuxiliaryFolder(MakeOutputPath(name, FileExt));
-    if (WriteUtf8(path, page, status) != PageWrite::Written) {
-        status.SetItemError(QV::Platform::LoadString(kHtmlFailedId));
+    if (const PageWrite written = WriteUtf8(path, page, status); written != PageWrite::Written) {
+        if (written != PageWrite::Kept)
+            status.SetItemError(QV::Platform::LoadString(kHtmlFailedId));
         return false;
     }
-    if (!isFolder && !BringPicture(folderPath, name))
+    if (!isFolder && !BringPicture(folderPath, name, status) && !LastItemFailed())
         status.SetItemError(QV::Platform::LoadString(kFileFailedId));
     return true;
 }
 
-bool CToolWeb::BringPicture(const std::wstring& folderPath, const std::wstring& name)
+bool CToolWeb::BringPicture(const std::wstring& folderPath, const std::wstring& name, QV::IStatus& status)
 {
     const std::wstring source = QV::CombinePath(folderPath, name);
     const std::wstring target = MakeOutputPath(name, L"");
-    if (QV::IsSamePath(source, target))
+    if (QV::IsSamePath(source, target) || QV::Platform::IsSameObject(source, target))
         return true;
     std::wstring sourceFolder = source;
     std::wstring targetFolder = target;
@@ -418,9 +475,13 @@ bool CToolWeb::BringPicture(const std::wstring& folderPath, const std::wstring& 
     QV::StripFileName(targetFolder);
     // Written into the picture's own folder, the picture takes its web name
     // instead of being there twice; it never replaces another file.
-    if (m_outputIsSource && QV::IsSamePath(sourceFolder, targetFolder))
-        return QV::Platform::MoveFileNoReplace(source, target);
-    return CopyOver(source, target);
+    if (m_outputIsSource && QV::Platform::IsSameObject(sourceFolder, targetFolder)) {
+        if (!QV::Platform::MoveFileNoReplace(source, target))
+            return false;
+        m_outputs.AddWritten(target);
+        return true;
+    }
+    return CopyOver(source, target, status);
 }
 
 bool CToolWeb::WriteThumbnail(CLoadAny& loader, const std::wstring& folderPath, const std::wstring& name,
@@ -444,8 +505,11 @@ bool CToolWeb::WriteThumbnail(CLoadAny& loader, const std::wstring& folderPath, 
     QV::PrefixFileName(path, L"_");
     path = InAuxiliaryFolder(path);
     QV::CFileTemp output;
-    if (m_thumbnailLoader == nullptr || !output.OpenWrite(path)) {
-        status.SetItemError(QV::FormatResourceString(kThumbnailFailedId, path));
+    const GalleryFile opened =
+        m_thumbnailLoader == nullptr ? GalleryFile::Failed : OpenGalleryFile(output, path, status);
+    if (opened != GalleryFile::Opened) {
+        if (opened == GalleryFile::Failed)
+            status.SetItemError(QV::FormatResourceString(kThumbnailFailedId, path));
         return false;
     }
     bool written = false;
@@ -462,5 +526,5 @@ bool CToolWeb::WriteThumbnail(CLoadAny& loader, const std::wstring& folderPath, 
     }
     const RECT bounds = picture.GetBoundingRect();
     m_thumbnailSizes[QV::CombinePath(folderPath, name)] = SIZE{bounds.right - bounds.left, bounds.bottom - bounds.top};
-    return output.Close(&status);
+    return m_outputs.Commit(output, status);
 }

@@ -124,8 +124,23 @@ protected:
     const std::vector<std::wstring>& RelativeFolderPath() const override { return GetRelativePath(); }
     bool Recurse() const override { return CToolWizardBase::Recurse; }
     bool SelectedOnly() const override { return CToolWizardBase::SelectedOnly; }
+    bool IsOutputFolder(const std::wstring& path) const override { return GetRunOutputs().IsOutputFolder(path); }
 
 private:
+    // How a file of the gallery could be opened for writing.
+    enum class GalleryFile { Opened, Kept, Failed };
+    // Opens `output` for the gallery's file at `path`. A file already there
+    // is replaced only when neither this run wrote it (two names of the
+    // gallery that come out alike) nor it lies among the pictures the run
+    // reads (a gallery written into the pictures' own folders): else Kept,
+    // and the row says so.
+    GalleryFile OpenGalleryFile(QV::CFileTemp& output, const std::wstring& path, QV::IStatus& status);
+    // Whether a file already at `path` may be replaced (see OpenGalleryFile);
+    // the row says why not.
+    bool MayReplace(const std::wstring& path, QV::IStatus& status) const;
+    // Writes UTF-8 text to the gallery's file at `path`.
+    enum class PageWrite { NotCreated, Kept, NotCommitted, Written };
+    PageWrite WriteUtf8(const std::wstring& path, const std::wstring& text, QV::IStatus& status);
     // A folder or file name of the gallery as its addresses name it.
     std::wstring FinishName(std::wstring name) const;
     // `path` placed in the auxiliary folder of its folder when AuxFolder is on.
@@ -133,16 +148,20 @@ private:
     // Writes a page's text in UTF-8 through a temporary file; the error
     // string `failureId` with the path when the file cannot be made.
     bool WritePage(const std::wstring& path, const std::wstring& text, unsigned failureId, QV::IStatus& status);
-    // Copies a file over `target`; false when it cannot be.
-    static bool CopyOver(const std::wstring& source, const std::wstring& target);
+    // Copies a file to `target`, over a file there that may be replaced;
+    // false when it cannot be (the row says why when the target is kept).
+    bool CopyOver(const std::wstring& source, const std::wstring& target, QV::IStatus& status);
     // The picture of an image page beside the index pages: renamed when the
     // gallery is written into its own folder, else copied.
-    bool BringPicture(const std::wstring& folderPath, const std::wstring& name);
+    bool BringPicture(const std::wstring& folderPath, const std::wstring& name, QV::IStatus& status);
 
     CWebPage m_webPage;
     QV::IImageLoaderFactory* m_thumbnailFormat = nullptr;
     QV::RefPtr<QV::IImageLoader> m_thumbnailLoader;
     std::wstring m_about;
-    // The gallery is written into the open folder itself.
+    // The gallery is written into the open folder itself, however the
+    // output folder names it.
     bool m_outputIsSource = false;
+    // The open folder's path while the run goes on.
+    std::wstring m_openFolder;
 };

@@ -94,6 +94,43 @@ TEST_F(CTestGalleriesTest, EverySetGetsAGalleryInEachLayoutAndEveryLinkResolves)
     EXPECT_GT(pages, static_cast<int>(4 * sets.size()));
 }
 
+QV_TEST_STARTS_THREADS(CTestGalleriesTest, TestsWrittenInsideTheOpenFolderNeverShowAGallery);
+
+// The default test folder lies in the documents folder, which may be the one
+// open: no gallery takes another (or itself) for pictures, run after run.
+TEST_F(CTestGalleriesTest, TestsWrittenInsideTheOpenFolderNeverShowAGallery)
+{
+    const fs::path tests = files.path / "Tests";
+    std::vector<std::string> first;
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        OpenFiles();
+        CTestGalleries galleries(state, fx::BuiltInFormats(), nullptr, kTemplates);
+        EXPECT_FALSE(galleries.Run(files.Wide("Tests/"), QV::g_NullStatus).empty());
+        const std::vector<std::string> written = FilesBelow(tests);
+        if (run == 1)
+            first = written;
+        EXPECT_EQ(written, first);
+    }
+    ASSERT_FALSE(first.empty());
+    for (const std::string& name : first) {
+        // A gallery's folders have web names: "tests" or "auxiliary" would be a gallery walked.
+        EXPECT_EQ(name.find("tests/"), std::string::npos) << name;
+        EXPECT_EQ(name.find("auxiliary/"), std::string::npos) << name;
+    }
+    EXPECT_EQ(FilesBelow(files.path).size(), first.size() + 3) << "the three pictures besides";
+}
+
+TEST_F(CTestGalleriesTest, AnEmptyOrRelativeFolderWritesNothing)
+{
+    for (const wchar_t* folder : {L"", L"Tests/"}) {
+        CTestGalleries galleries(state, fx::BuiltInFormats(), nullptr, kTemplates);
+        EXPECT_EQ(galleries.Run(folder, QV::g_NullStatus), L"");
+    }
+    EXPECT_EQ(FilesBelow(files.path).size(), 3u);
+    EXPECT_FALSE(fs::exists(fs::current_path() / "Tests")) << "nothing where the program happens to run";
+}
+
 TEST_F(CTestGalleriesTest, WithoutSetsTheReportHoldsHeadingsAndAnEmptyTable)
 {
     const std::wstring report = Run(output.Wide("no templates") + L"/");

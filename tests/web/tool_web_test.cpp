@@ -301,8 +301,90 @@ TEST_F(CToolWebTest, WrittenIntoItsOwnFolderAPictureTakesItsWebNameButNeverRepla
     EXPECT_EQ(fx::ReadText(files.path / "my_photo.jpg"), mine);
     EXPECT_TRUE(fs::exists(files.path / "Other Photo.jpg")) << "its web name is taken";
     EXPECT_EQ(fx::ReadText(files.path / "other_photo.jpg"), taken);
-    EXPECT_EQ(FailedRows(*tool), (std::vector<std::wstring>{L"Other Photo.jpg: Failed to write file (failed)"}));
+    // The two share their web names: the second page is not written over the first.
+    EXPECT_EQ(FailedRows(*tool), (std::vector<std::wstring>{L"Other Photo.jpg: Failed to write file (failed)",
+                                                           L"other_photo.jpg: '" + files.Wide("other_photo.html") +
+                                                               L"' is kept: another file of this gallery has the "
+                                                               L"same name. (failed)"}));
     EXPECT_TRUE(fs::exists(files.path / "index.html"));
+}
+
+QV_TEST_STARTS_THREADS(CToolWebTest, AGalleryInsideTheFolderItShowsEndsAndHoldsOneGallery);
+
+// Written twice into a folder inside the open one, with sub-folders: the
+// walk never enters the gallery's own folder, and the second run writes the
+// same files again.
+TEST_F(CToolWebTest, AGalleryInsideTheFolderItShowsEndsAndHoldsOneGallery)
+{
+    WritePhotos(2);
+    WritePhotos(1, "trip/");
+    std::vector<std::string> first;
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        OpenFiles();
+        auto tool = Tool();
+        static_cast<QV::CToolWizardBase&>(*tool).Recurse = true;
+        tool->OutputFolder = files.Wide("./gallery");
+        Run(*tool);
+        EXPECT_TRUE(FailedRows(*tool).empty());
+        const std::vector<std::string> written = FilesBelow(files.path / "gallery");
+        if (run == 1)
+            first = written;
+        EXPECT_EQ(written, first);
+    }
+    EXPECT_TRUE(fs::is_regular_file(files.path / "gallery" / "trip" / "photo01.jpg"));
+    for (const std::string& name : first)
+        EXPECT_FALSE(name.starts_with("gallery")) << name;
+    EXPECT_EQ(FilesBelow(files.path).size(), first.size() + 3) << "the three pictures besides";
+}
+
+// The picture folder itself reached through a link and "/./": the pictures,
+// a user's page and a sub-folder whose web name is another's all stay.
+TEST_F(CToolWebTest, WrittenIntoThePicturesThroughALinkItReplacesNothingItDidNotWrite)
+{
+    WriteJpeg("b.jpg", 40, 30);
+    WriteJpeg("B.jpg", 50, 30);
+    WriteJpeg("notes.jpg", 60, 30);
+    fx::WriteText(files.path / "notes.html", "<p>my notes</p>");
+    WriteJpeg("Trip/x.jpg", 70, 30);
+    WriteJpeg("trip/x.jpg", 80, 30);
+    std::map<std::string, std::string> originals;
+    for (const std::string& name : FilesBelow(files.path))
+        originals[name] = fx::ReadText(files.path / name);
+    fs::create_directory_symlink(files.path, output.path / "link");
+    OpenFiles();
+    auto tool = Tool();
+    static_cast<QV::CToolWizardBase&>(*tool).Recurse = true;
+    tool->OutputFolder = output.Wide("link/./");
+    Run(*tool);
+
+    for (const auto& [name, bytes] : originals)
+        EXPECT_EQ(fx::ReadText(files.path / name), bytes) << name;
+    EXPECT_TRUE(fs::is_regular_file(files.path / "index.html"));
+    const std::vector<std::wstring> failed = FailedRows(*tool);
+    EXPECT_NE(std::find_if(failed.begin(), failed.end(),
+                           [](const std::wstring& row) {
+                               return row.starts_with(L"notes.jpg: ") &&
+                                      row.find(L"notes.html' is kept: the gallery does not replace a file it did not "
+                                               L"write here.") != std::wstring::npos;
+                           }),
+              failed.end());
+}
+
+TEST_F(CToolWebTest, AnEmptyOrRelativeOutputFolderIsRefusedAndNothingIsWritten)
+{
+    WritePhotos(1);
+    OpenFiles();
+    for (const wchar_t* folder : {L"", L"gallery"}) {
+        auto tool = Tool();
+        tool->OutputFolder = folder;
+        Run(*tool);
+        EXPECT_TRUE(tool->GetItems().empty());
+        EXPECT_EQ(tool->OutputFolder, folder);
+    }
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[0].text, L"No output folder was given: please choose the folder the new files go to.");
+    EXPECT_EQ(FilesBelow(files.path), std::vector<std::string>{"photo01.jpg"});
 }
 
 TEST_F(CToolWebTest, AutoRunNamesTheEntryPageAndBringsItsIcon)

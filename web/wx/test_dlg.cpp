@@ -11,6 +11,7 @@
 #include "base/shell_open.h"
 #include "base/wx/dialog_buttons.h"
 #include "base/wx/progress_dlg.h"
+#include "tools/tool_wizard.h"
 #include "tools/wx/tool_wizard_pages.h"
 #include "web/template_sets.h"
 #include "web/test_galleries.h"
@@ -64,6 +65,8 @@ void CTestDlg::OnSelectCommand(int command) { QV::ApplyOutputFolderCommand(comma
 
 void CTestDlg::OnRunTest()
 {
+    if (!QV::AcceptOutputFolder(m_folder->GetValue().ToStdWstring()))
+        return;
     const std::wstring folder = CTestGalleries::OutputFolderOf(m_folder->GetValue().ToStdWstring());
     m_reportPath = folder + CTestGalleries::kReportName;
     wxWindow* const runTest = FindWindow(IDOK);

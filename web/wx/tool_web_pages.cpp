@@ -184,6 +184,8 @@ void CToolWebOutput::OnAdvanced()
     dialog.DoModal(wxGetTopLevelParent(this));
 }
 
+bool CToolWebOutput::OnWizardNext() { return QV::AcceptOutputFolder(m_folder->GetValue().ToStdWstring()); }
+
 bool CToolWebOutput::OnKillActive()
 {
     m_tool.OutputFolder = m_folder->GetValue().ToStdWstring();

@@ -76,6 +76,8 @@ public:
 
 protected:
     void OnInitDialog() override;
+    // An empty or relative output folder keeps the page, after a box saying so.
+    bool OnWizardNext() override;
     bool OnKillActive() override;
 
 private:
