@@ -93,16 +93,6 @@ std::wstring CToolConvert::DescribeOutput(bool overwrite) const
            L"already there is kept: a new file whose name is taken gets a number, as in 'photo (2).jpg'.";
 }
 
-void CToolConvert::Process(QV::IStatus& status)
-{
-    if (!Overwrite) {
-        if (!CheckFolderOut())
-            return;
-        m_outputs.AddOutputFolder(FolderOut);
-    }
-    ProcessFolderItems(status);
-}
-
 bool CToolConvert::ProcessFolder(QV::Folder& folder, QV::IStatus& status)
 {
     return ProcessSubFolder(folder, status, !Overwrite);

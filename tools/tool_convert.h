@@ -54,7 +54,7 @@ public:
     // With Overwrite each output goes beside its own source, which then goes
     // to the Trash; else into the alternate folder (FolderOut, kept as the
     // user chose it). An output never replaces a file but its own source.
-    void Process(QV::IStatus& status);
+    void Process(QV::IStatus& status) { ProcessToOutput(status); }
     // With Overwrite no folder is made.
     bool ProcessFolder(QV::Folder& folder, QV::IStatus& status);
     bool ProcessFile(QV::FolderItem& item, QV::IStatus& status);

@@ -30,16 +30,6 @@ CToolResize::CToolResize(FolderState& folderState, const ImageLoaderRegistry& re
     m_options.YPelsPerMeter = static_cast<int>(g_Application.Settings().YPelsPerMeter);
 }
 
-void CToolResize::Process(QV::IStatus& status)
-{
-    if (!Overwrite) {
-        if (!CheckFolderOut())
-            return;
-        m_outputs.AddOutputFolder(FolderOut);
-    }
-    ProcessFolderItems(status);
-}
-
 bool CToolResize::FitsAlready(SIZE fullSize) const
 {
     const SIZE target = m_options.GetTargetSize(fullSize.cx, fullSize.cy);

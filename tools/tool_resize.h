@@ -37,7 +37,7 @@ public:
     // With Overwrite each result replaces its source once it reads back;
     // else it is a new file in the alternate folder (which the walk never
     // enters), taking a numbered name when its own is held.
-    void Process(QV::IStatus& status);
+    void Process(QV::IStatus& status) { ProcessToOutput(status); }
     // Results over the sources make no folders.
     bool ProcessFolder(QV::Folder& folder, QV::IStatus& status) { return ProcessSubFolder(folder, status, !Overwrite); }
     bool ProcessFile(QV::FolderItem& item, QV::IStatus& status);

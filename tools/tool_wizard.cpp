@@ -180,8 +180,6 @@ std::wstring CToolWizardBase::DescribeOutput(bool overwrite) const
            L"'photo (2).jpg'.";
 }
 
-bool CToolWizardBase::CheckFolderOut() const { return AcceptOutputFolder(FolderOut); }
-
 bool AcceptOutputFolder(const std::wstring& folder)
 {
     const std::wstring problem = OutputFolderProblem(folder);

@@ -156,9 +156,6 @@ public:
     // What the Output page's choice does with the files, shown under the
     // choices: over the sources (`overwrite`) or into the alternate folder.
     virtual std::wstring DescribeOutput(bool overwrite) const;
-    // Whether FolderOut can take the outputs; false, after a box saying why,
-    // when it is empty or not a full path.
-    bool CheckFolderOut() const;
 
     // The run's options. Folder (the alternate output folder chosen) is named
     // WriteToFolder here, apart from the folder class.
@@ -272,6 +269,19 @@ public:
         m_visits.Visit(folder->GetPath());
         ToolWalk<T> walk(Tool());
         return SelectedOnly ? QV::ProcessSelectedItems(*folder, walk, status) : QV::ProcessAllItems(*folder, walk, status);
+    }
+
+    // The run of a tool that has the Output page: the alternate folder,
+    // unless the results go over their sources, must be a full path (else a
+    // box says so and nothing is done) and is never walked; then the items.
+    bool ProcessToOutput(IStatus& status)
+    {
+        if (!Overwrite) {
+            if (!AcceptOutputFolder(FolderOut))
+                return false;
+            m_outputs.AddOutputFolder(FolderOut);
+        }
+        return ProcessFolderItems(status);
     }
 
     // Every item of a sub-folder; a folder the run has been in already (a
