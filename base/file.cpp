@@ -207,8 +207,11 @@ bool CFileTemp::Close(IStatus* status)
 bool CFileTemp::Commit()
 {
     if (m_nextTarget) {
-        // A new file: the name is taken only when nothing holds it, checked
-        // by the rename itself so that a file made meanwhile is never lost.
+        // A new file, with the permissions a new file gets (the temporary
+        // file is private): the name is taken only when nothing holds it,
+        // checked by the rename itself so that a file made meanwhile is never
+        // lost.
+        Platform::CopyPermissions(std::wstring(), m_tempPath);
         while (!Platform::MoveFileNoReplace(m_tempPath, m_targetPath)) {
             if (Platform::GetLastError() != EEXIST || !m_nextTarget(m_targetPath))
                 return false;

@@ -398,6 +398,10 @@ TEST(CFileTemp, ANoReplaceCommitTakesTheNextNameWhenTheTargetAppearedMeanwhile)
     EXPECT_EQ(ReadText(temp.path / "new.txt"), "theirs");
     EXPECT_EQ(ReadText(temp.path / "new 2.txt"), "theirs too");
     EXPECT_EQ(ReadText(temp.path / "new 3.txt"), "mine");
+    WriteText(temp.path / "made.txt", "");
+    EXPECT_EQ(std::filesystem::status(temp.path / "new 3.txt").permissions(),
+              std::filesystem::status(temp.path / "made.txt").permissions())
+        << "the permissions any new file gets, not the temporary file's";
     // No further name: the commit fails and nothing is replaced.
     CFileTemp second;
     ASSERT_TRUE(second.OpenWrite(temp.Wide("new.txt")));
