@@ -73,10 +73,12 @@ bool CToolResize::ProcessFile(QV::FolderItem& item, QV::IStatus& status)
     // the source, or in its own folder, it stays as it is; elsewhere it is
     // copied as it is, so that the folder holds every picture.
     if (m_options.ScaleDown && FitsAlready(fullSize)) {
-        if (Overwrite || QV::Platform::IsSameObject(QV::Platform::FolderOf(target), QV::Platform::FolderOf(source)))
+        if (Overwrite || QV::Platform::IsSameObject(QV::Platform::FolderOf(target), QV::Platform::FolderOf(source))) {
+            SetItemText(L"It fits the size already: left as it is.");
             ItemFinished();
-        else
+        } else {
             WriteResult(format, QV::Image(), source, target, status);
+        }
         return true;
     }
     QV::Image result;

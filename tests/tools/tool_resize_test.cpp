@@ -224,7 +224,7 @@ TEST_F(CToolResizeTest, OnlyDownLeavesASmallImageUntouchedWhenOverwriting)
     tool.GetOptions().ScaleDown = true;
     tool.Overwrite = true;
     tool.Process(tool);
-    EXPECT_EQ(Rows(tool), (std::vector<std::wstring>{L"small.bmp: "}));
+    EXPECT_EQ(Rows(tool), (std::vector<std::wstring>{L"small.bmp: It fits the size already: left as it is."}));
     EXPECT_EQ(fx::ReadText(files.path / "small.bmp"), std::string(small.begin(), small.end()));
 }
 
@@ -251,10 +251,9 @@ TEST_F(CToolResizeTest, APlainRunKeepsEveryOriginalAndWritesTheResultsBeside)
     for (int run = 1; run <= 2; ++run)
         tool.Process(tool);
 
-    EXPECT_EQ(Rows(tool), (std::vector<std::wstring>{L"fits.jpg: ",
-                                                    L"large.jpg: Written as 'large (2).jpg': the name was taken.",
-                                                    L"fits.jpg: ",
-                                                    L"large.jpg: Written as 'large (3).jpg': the name was taken."}));
+    const std::wstring fitsRow = L"fits.jpg: It fits the size already: left as it is.";
+    EXPECT_EQ(Rows(tool), (std::vector<std::wstring>{fitsRow, L"large.jpg: Written as 'large (2).jpg': the name was taken.",
+                                                    fitsRow, L"large.jpg: Written as 'large (3).jpg': the name was taken."}));
     EXPECT_EQ(FilesBelow(files.path),
               (std::vector<std::string>{"fits.jpg", "large (2).jpg", "large (3).jpg", "large.jpg"}));
     EXPECT_EQ(fx::ReadBytes(files.path / "large.jpg"), large);
