@@ -138,6 +138,9 @@ bool CToolContactSheetOutput::OnKillActive()
         QV::CMessageBox().ShowFormatted(kInvalidNameId, m_tool.BaseName);
         return false;
     }
+    // A folder that is no full path would depend on where the program was started.
+    if (!QV::AcceptOutputFolder(m_tool.OutputFolder))
+        return false;
     m_tool.ComposeAboutText();
     return true;
 }

@@ -71,7 +71,15 @@ TEST_F(CToolContactSheetPagesTest, AnInvalidBaseNameKeepsTheOutputPageWithBackAs
             }
         }
         name.SetValue("Proofs 2026");
-        ControlOf<wxTextCtrl>(page, CToolContactSheetOutput::IDC_FOLDER).SetValue(output.Wide("elsewhere"));
+        auto& folder = ControlOf<wxTextCtrl>(page, CToolContactSheetOutput::IDC_FOLDER);
+        folder.SetValue("sheets");
+        boxes.shown.clear();
+        PressWizardButton(sheet, wxID_FORWARD);
+        EXPECT_EQ(fx::CurrentPage<CToolContactSheetOutput>(sheet), &page) << "no full path";
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text,
+                  L"The output folder 'sheets' is not a full path: please choose a folder that starts with '/'.");
+        folder.SetValue(output.Wide("elsewhere"));
         boxes.shown.clear();
         PressWizardButton(sheet, wxID_FORWARD);
         EXPECT_TRUE(boxes.shown.empty());
