@@ -1,7 +1,6 @@
 #include "formats/free_image_helper.h"
 
 #include <malloc.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 #include "formats/load_free_image.h"
 #include "imaging/pixel_budget.h"
 #include "platform/child_process.h"
+#include "platform/closed_pipes.h"
 #include "platform/freeimage.h"
 #include "platform/shared_memory.h"
 
@@ -430,7 +430,7 @@ int RunFreeImageHelper(void (*beforeDecode)(const HelperRequest&))
     // a fault that was already handled.
     CrashReport::RestoreFilter();
     // A program that has gone is a failed write, not a signal.
-    signal(SIGPIPE, SIG_IGN);
+    Platform::FailWritesToClosedPipes();
     KeepHeapBetweenFiles();
     rlimit start{};
     getrlimit(RLIMIT_CPU, &start);

@@ -29,6 +29,7 @@
 #include "mainframe/app/start_services.h"
 #include "mainframe/automation/automation_server.h"
 #include "mainframe/frame/main_frame.h"
+#include "platform/closed_pipes.h"
 #include "platform/font.h"
 #include "platform/running_threads.h"
 #include "platform/text.h"
@@ -215,6 +216,7 @@ int RunWithoutDisplay(int argc, char** argv, const std::string& why)
 
 int main(int argc, char** argv)
 {
+    QV::Platform::FailWritesToClosedPipes();
     if (const std::optional<int> registered = RunRegistrationSwitch(argc, argv)) {
         g_Application.Shutdown();
         return *registered;

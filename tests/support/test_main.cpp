@@ -8,6 +8,11 @@
 // runtimes take pthread_create for themselves) the program counts the
 // threads each test starts, and with QV_REPORT_THREAD_STARTS=1 in the
 // environment names each test that started one without the label.
+//
+// A write to a closed pipe or socket fails instead of ending the program: a
+// window test program's first connection to a display that another program
+// is leaving at that moment may be dropped by the server before it writes, and
+// the toolkit's start then opens the display again.
 #include <dlfcn.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -22,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/closed_pipes.h"
 #include "platform/running_threads.h"
 #include "support/test_labels.h"
 
@@ -146,6 +152,7 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
 
 int main(int argc, char** argv)
 {
+    QV::Platform::FailWritesToClosedPipes();
     ::testing::InitGoogleMock(&argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--qv_list_labels") == 0)
         return QV::Test::ListLabels();

@@ -70,10 +70,12 @@ public:
 
 private:
     // A virtual display may refuse a connection now and then (one that has
-    // just started, or whose number a server that is ending still holds):
-    // the display is opened here, with a few seconds of tries, and GTK then
-    // takes this connection as its display instead of opening one of its
-    // own. No display named at all is a failure at once.
+    // just started, one whose number a server that is ending still holds, or
+    // one that resets as its last other client leaves and drops a connection
+    // still being set up; the test main makes that a failed write, not a
+    // SIGPIPE): the display is opened here, with a few seconds of tries, and
+    // GTK then takes this connection as its display instead of opening one of
+    // its own. No display named at all is a failure at once.
     static void WaitForTheDisplay()
     {
         const char* display = std::getenv("DISPLAY");
