@@ -10,9 +10,9 @@
 // environment names each test that started one without the label.
 //
 // A write to a closed pipe or socket fails instead of ending the program: a
-// window test program's first connection to a display that another program
-// is leaving at that moment may be dropped by the server before it writes, and
-// the toolkit's start then opens the display again.
+// window test program opens its display before the toolkit starts (and so
+// before GTK ignores SIGPIPE), a server may drop that connection while it is
+// still being set up, and the toolkit's start then opens the display again.
 #include <dlfcn.h>
 #include <pthread.h>
 #include <unistd.h>
