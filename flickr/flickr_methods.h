@@ -7,6 +7,7 @@
 // wait cursor while they run; GetInterestingList runs on a worker thread.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,7 +15,7 @@
 #include "flickr/response.h"
 
 // Opens an address in the user's browser; true when it was opened.
-using OpenInBrowser = bool (*)(std::wstring_view address);
+using OpenInBrowser = std::function<bool(std::wstring_view address)>;
 
 // flickr.auth.getFrob.
 FrobResponse GetFrob();

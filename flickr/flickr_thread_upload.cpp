@@ -1,5 +1,8 @@
 // The upload flows of the photo-service object (declared with FlickrThread):
 // both run on the user-interface thread, not on the worker.
+#include <optional>
+#include <string_view>
+
 #include "browser/image_state.h"
 #include "flickr/flickr_methods.h"
 #include "flickr/flickr_params.h"
@@ -14,17 +17,21 @@
 
 namespace {
 
-// Authorisation, upload status and photo sets, then the saved options: false
-// when a step failed (its message was shown).
-bool PrepareUpload(FlickrUploadSettings& settings, std::wstring& uploadStatus)
+// Authorisation (in the windows' browser), upload status and photo sets, then
+// the saved options; nothing when a step failed (its message was shown). The
+// record is made once the authorisation is settled, so that it carries the
+// token a first authorisation has just stored.
+std::optional<FlickrUploadSettings> PrepareUpload(IFlickrUploadWindows& windows, std::wstring& uploadStatus)
 {
-    if (!CheckToken() || !GetUploadStatus(uploadStatus))
-        return false;
-    settings.Load();
+    const auto browser = [&windows](std::wstring_view address) { return windows.OpenInBrowser(std::wstring(address)); };
+    if (!CheckToken(browser) || !GetUploadStatus(uploadStatus))
+        return std::nullopt;
+    std::optional<FlickrUploadSettings> settings(std::in_place);
+    settings->Load();
     PhotoSetResponse sets;
     GetPhotoSets(sets);
-    settings.PhotoSets = sets.sets;
-    return true;
+    settings->PhotoSets = sets.sets;
+    return settings;
 }
 
 } // namespace
@@ -47,10 +54,11 @@ std::wstring UploaderEditAddress(const std::wstring& photoIds)
 
 void FlickrThread::UploadCurrentImage(ImageState& imageState, IFlickrUploadWindows& windows)
 {
-    FlickrUploadSettings settings;
     std::wstring uploadStatus;
-    if (!PrepareUpload(settings, uploadStatus) || !windows.RunUploadDialog(settings, uploadStatus, imageState))
+    std::optional<FlickrUploadSettings> prepared = PrepareUpload(windows, uploadStatus);
+    if (!prepared || !windows.RunUploadDialog(*prepared, uploadStatus, imageState))
         return;
+    const FlickrUploadSettings& settings = *prepared;
     settings.Save();
     const auto progress = windows.ShowProgress();
     const QV::CWaitCursor wait;
@@ -76,10 +84,11 @@ void FlickrThread::UploadCurrentImage(ImageState& imageState, IFlickrUploadWindo
 
 void FlickrThread::UploadSelectedImages(QV::Folder& folder, IFlickrUploadWindows& windows)
 {
-    FlickrUploadSettings settings;
     std::wstring uploadStatus;
-    if (!PrepareUpload(settings, uploadStatus) || !windows.RunMultiUploadDialog(settings, uploadStatus))
+    std::optional<FlickrUploadSettings> prepared = PrepareUpload(windows, uploadStatus);
+    if (!prepared || !windows.RunMultiUploadDialog(*prepared, uploadStatus))
         return;
+    const FlickrUploadSettings& settings = *prepared;
     settings.Save();
     FlickrUploader uploader(m_registry, settings);
     {

@@ -23,8 +23,8 @@ public:
     virtual bool RunMultiUploadDialog(FlickrUploadSettings& settings, const std::wstring& uploadStatus) = 0;
     // The progress dialog titled "Uploading" over the main window while it lives.
     virtual std::unique_ptr<IImageStateWindows::Progress> ShowProgress() = 0;
-    // Opens a web page in the user's browser.
-    virtual void OpenInBrowser(const std::wstring& address) = 0;
+    // Opens a web page in the user's browser; true when it was opened.
+    virtual bool OpenInBrowser(const std::wstring& address) = 0;
 
 protected:
     ~IFlickrUploadWindows() = default;

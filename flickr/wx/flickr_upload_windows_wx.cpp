@@ -30,4 +30,4 @@ std::unique_ptr<IImageStateWindows::Progress> FlickrUploadWindowsWx::ShowProgres
     return progress;
 }
 
-void FlickrUploadWindowsWx::OpenInBrowser(const std::wstring& address) { QV::ShellOpen(address); }
+bool FlickrUploadWindowsWx::OpenInBrowser(const std::wstring& address) { return QV::ShellOpen(address); }

@@ -11,5 +11,5 @@ public:
                          const ImageState& imageState) override;
     bool RunMultiUploadDialog(FlickrUploadSettings& settings, const std::wstring& uploadStatus) override;
     std::unique_ptr<IImageStateWindows::Progress> ShowProgress() override;
-    void OpenInBrowser(const std::wstring& address) override;
+    bool OpenInBrowser(const std::wstring& address) override;
 };

@@ -34,7 +34,8 @@ const char kUploadStatus[] = "<rsp stat=\"ok\"><user id=\"1@N01\"><username>walk
 const char kSets[] = R"(<rsp stat="ok"><photosets><photoset id="72157"><title>Trip</title></photoset></photosets></rsp>)";
 
 // The dialogs confirm with what `edit` sets; the progress reports into a
-// status the test can cancel; the browser records the pages.
+// status the test can cancel; the browser records the pages and visits them
+// with `visit` when there is one.
 class FakeUploadWindows final : public IFlickrUploadWindows {
 public:
     bool RunUploadDialog(FlickrUploadSettings& settings, const std::wstring& uploadStatus,
@@ -52,9 +53,14 @@ public:
         ++progressShown;
         return std::make_unique<Progress>(status);
     }
-    void OpenInBrowser(const std::wstring& address) override { opened.push_back(address); }
+    bool OpenInBrowser(const std::wstring& address) override
+    {
+        opened.push_back(address);
+        return !visit || visit(address);
+    }
 
     std::function<void(FlickrUploadSettings&)> edit;
+    std::function<bool(const std::wstring&)> visit;
     bool confirm = true;
     std::vector<std::wstring> uploadStatuses;
     std::vector<std::wstring> setIds;
@@ -173,6 +179,27 @@ TEST_F(FlickrThreadUploadTest, TheOpenImageIsSentWithTheDialogsTextsAndThenCarri
     FlickrUploadSettings saved;
     saved.Load();
     EXPECT_EQ(saved.PhotoSetId, L"72157");
+}
+
+// The upload's record is made once the authorisation has stored the token.
+TEST_F(FlickrThreadUploadTest, TheFirstUploadAfterAuthorisingCarriesTheNewToken)
+{
+    g_Application.ChangeSettings([](ApplicationSettings& s) { s.Flickr = FlickrAccount(); });
+    service.Answer("flickr.auth.getFrob", "<rsp stat=\"ok\"><frob>321-frob</frob></rsp>");
+    service.Answer("flickr.auth.getToken", R"(<rsp stat="ok"><auth><token>77-fresh</token><perms>write</perms>
+<user nsid="1@N01" username="walker" fullname="A Walker" /></auth></rsp>)");
+    windows.visit = [this](const std::wstring& address) { return service.VisitAuthorizationPage(WideToUtf8(address)); };
+    QV::Image image;
+    image.CreatePage(RECT{0, 0, 40, 30}, QV::PixelFormat24);
+    state.OpenImage(image, temp.Wide("harbour.jpg"));
+    thread.UploadCurrentImage(state, windows);
+
+    EXPECT_EQ(g_Application.SettingValue(&ApplicationSettings::Flickr).Token, L"77-fresh");
+    const auto uploads = service.Uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].Field("auth_token"), "77-fresh");
+    EXPECT_EQ(state.GetImage().Flickr, L"1001") << "the service took it";
+    EXPECT_EQ(windows.opened.back(), EditPage(L"1001"));
 }
 
 TEST_F(FlickrThreadUploadTest, ARefusedOrCancelledUploadLeavesTheOpenImageAsItWas)
