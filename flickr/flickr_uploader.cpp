@@ -1,5 +1,7 @@
 #include "flickr/flickr_uploader.h"
 
+#include <exception>
+
 #include "folder/folder_stream.h"
 #include "folder/item_walk.h"
 #include "platform/format.h"
@@ -48,9 +50,16 @@ bool FlickrUploader::UploadItem(QV::FolderItem& item, QV::IStatus& status)
     const std::wstring format = image.GetLoaderName();
     if ((m_loader.GetFormatFlags(format) & QV::IImageLoaderFactory::FlagCanWrite) == 0)
         return false;
-    StoreFlickrId(image, photoId);
-    if (QV::SaveImageFile(format, m_loader, path, image, status))
-        return true;
-    status.SetItemError(QV::Platform::FormatString(kCouldNotSaveText, name));
+    // The photo is on the service whatever happens here: a file that cannot
+    // take its id is this item's failure, and the run goes on.
+    std::wstring reason;
+    try {
+        StoreFlickrId(image, photoId);
+        if (QV::SaveImageFile(format, m_loader, path, image, status))
+            return true;
+    } catch (const std::exception& error) {
+        reason = L" " + LoaderFailureText(error);
+    }
+    status.SetItemError(QV::Platform::FormatString(kCouldNotSaveText, name) + reason);
     return false;
 }

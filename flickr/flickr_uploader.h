@@ -25,7 +25,9 @@ public:
     // Uploads the images among the items; after each item the progress moves
     // on, and a cancel seen then ends the run with "Canceled!" and false.
     bool UploadItems(const std::vector<QV::RefPtr<QV::FolderItem>>& items, QV::IStatus& status);
-    // One image: true once it was uploaded and its file carries the id.
+    // One image: true once it was uploaded and its file carries the id. A
+    // file that cannot take the id is reported as the item's error (with the
+    // reason), never thrown.
     bool UploadItem(QV::FolderItem& item, QV::IStatus& status);
 
     // The ids of the photos uploaded so far, joined by ",".

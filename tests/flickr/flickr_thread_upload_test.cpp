@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/recording_status.h"
+#include "base/scoped_env.h"
 #include "browser/image_state.h"
 #include "flickr/flickr_thread.h"
 #include "flickr/flickr_upload.h"
@@ -276,6 +277,29 @@ TEST_F(FlickrThreadUploadTest, ARefusedImageKeepsItsFileAndACancelBeforeASuccess
     EXPECT_EQ(windows.status.Of(L"ItemProgress"), std::vector<std::wstring>{L"0/2"});
     EXPECT_EQ(windows.opened, std::vector<std::wstring>{EditPage(L"")});
     EXPECT_EQ(QV::Test::ReadBytes(temp.path / "a.jpg"), before);
+}
+
+// A file that cannot take its photo id (here no temporary file can be made
+// for it: it has a second name, so it cannot be replaced by a rename, and the
+// temporary folder is gone) is that item's error; the run goes on.
+TEST_F(FlickrThreadUploadTest, AFileThatCannotTakeItsIdIsReportedAndTheRunGoesOn)
+{
+    AddJpeg("a.jpg");
+    AddJpeg("b.jpg");
+    std::filesystem::create_directory(temp.path / "elsewhere");
+    std::filesystem::create_hard_link(temp.path / "a.jpg", temp.path / "elsewhere" / "a.jpg");
+    const QV::Test::Bytes before = QV::Test::ReadBytes(temp.path / "a.jpg");
+    const QV::Test::ScopedEnv noTemporaryFolder("TMPDIR", temp.Native("gone"));
+    const QV::RefPtr<QV::Folder> folder = OpenFolder({"a.jpg", "b.jpg"});
+    thread.UploadSelectedImages(*folder, windows);
+
+    EXPECT_EQ(service.Uploads().size(), 2u);
+    EXPECT_EQ(windows.opened, std::vector<std::wstring>{EditPage(L"1001,1002")});
+    const std::vector<std::wstring> errors = windows.status.Of(L"SetItemError");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind(L"Could not save 'a.jpg' as an image. ", 0), 0u) << WideToUtf8(errors[0]);
+    EXPECT_EQ(QV::Test::ReadBytes(temp.path / "a.jpg"), before);
+    EXPECT_NE(QV::Test::ReadBytes(temp.path / "b.jpg"), before) << "b.jpg, the same file at first, took its id";
 }
 
 QV_SUITE_STARTS_THREADS(UploaderEditAddressTest);
