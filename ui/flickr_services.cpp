@@ -8,6 +8,19 @@ void PictureOfInterest::SetPicture(const FlickrPhoto& photo, const QV::Image& pi
     std::lock_guard lock(m_lock);
     m_photo = photo;
     m_picture = picture;
+    m_problem.clear();
+}
+
+void PictureOfInterest::SetProblem(const std::wstring& problem)
+{
+    std::lock_guard lock(m_lock);
+    m_problem = problem;
+}
+
+std::wstring PictureOfInterest::GetProblem() const
+{
+    std::lock_guard lock(m_lock);
+    return m_problem;
 }
 
 FlickrPhoto PictureOfInterest::GetPhoto() const

@@ -31,10 +31,15 @@ struct FlickrPhoto {
 // fires the change event on the user-interface thread when a new one arrived.
 class PictureOfInterest {
 public:
-    // Any thread: stores a copy of the photo and the picture (pages shared).
+    // Any thread: stores a copy of the photo and the picture (pages shared),
+    // and forgets the problem.
     void SetPicture(const FlickrPhoto& photo, const QV::Image& picture);
     FlickrPhoto GetPhoto() const;
     QV::Image GetPicture() const;
+    // Why no picture could be fetched, for the user (the computer was not on
+    // line, the request failed and why); empty once a picture came. Any thread.
+    void SetProblem(const std::wstring& problem);
+    std::wstring GetProblem() const;
 
     // Its subscribers (Delegate::Delegate0 objects) re-read photo and picture.
     Delegate::Event m_changeEvent;
@@ -43,6 +48,7 @@ private:
     mutable std::mutex m_lock;
     FlickrPhoto m_photo;
     QV::Image m_picture;
+    std::wstring m_problem;
 };
 
 namespace QV {

@@ -226,7 +226,8 @@ void FrameFlickr::Layout(WindowPosList& list, QV::CRender& render, const RECT& a
 void FrameFlickr::Update()
 {
     const FlickrPhoto record = owner.GetPhoto();
-    text->text = record.title;
+    // Until a photo came, the panel tells why none did.
+    text->text = record.id.empty() ? owner.GetProblem() : record.title;
     photo->url = QV::FlickrPhotoPageAddress(record);
     photo->image = owner.GetPicture();
     linkBar.DeleteAll();

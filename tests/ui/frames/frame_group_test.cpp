@@ -261,6 +261,10 @@ TEST_F(FrameGroupTest, ThePictureOfInterestFollowsItsEventAndOffersDownloadForJp
     };
     FrameFlickr panel(&parent, record);
     ASSERT_EQ(panel.linkBar.children.size(), 1u);
+    // Before any photo the panel tells why none came.
+    record.SetProblem(L"Request to Flicker server failed. The host api.example cannot be found.");
+    record.m_changeEvent.Invoke();
+    EXPECT_EQ(panel.text->text, L"Request to Flicker server failed. The host api.example cannot be found.");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
         FlickrPhoto photo;
