@@ -1,5 +1,7 @@
 #include "ui/flickr_services.h"
 
+#include <algorithm>
+
 #include "base/message_box.h"
 #include "platform/seam.h"
 
@@ -66,6 +68,14 @@ bool DownloadFlickrPhoto(const std::wstring& photoId)
         return NotAvailable();
     services.DownloadFlickrPhoto(photoId);
     return true;
+}
+
+bool IsFlickrPhotoId(std::wstring_view text)
+{
+    // Far more digits than the service's ids have, far fewer than a runaway paste.
+    constexpr std::size_t kMaxDigits = 20;
+    return !text.empty() && text.size() <= kMaxDigits &&
+           std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
 }
 
 std::wstring FlickrPhotoPageAddress(const FlickrPhoto& photo)

@@ -8,6 +8,7 @@
 
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "base/delegate.h"
 #include "imaging/image.h"
@@ -75,5 +76,8 @@ bool OpenFlickrPhotoPage(const std::wstring& photoId);
 bool DownloadFlickrPhoto(const std::wstring& photoId);
 // Empty without the client.
 std::wstring FlickrPhotoPageAddress(const FlickrPhoto& photo);
+
+// Whether `text` is a photo id of the service: 1 to 20 decimal digits.
+bool IsFlickrPhotoId(std::wstring_view text);
 
 } // namespace QV

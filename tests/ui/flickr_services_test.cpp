@@ -38,6 +38,20 @@ TEST(FlickrServicesTest, UntilTheClientInstallsThemTheUserHearsTheServiceIsNotAv
     EXPECT_EQ(boxes.shown.size(), 2u);
 }
 
+TEST(FlickrServicesTest, APhotoIdIsANumberOfAtMostTwentyDigits)
+{
+    const struct {
+        const wchar_t* text;
+        bool id;
+    } cases[] = {
+        {L"192063443", true}, {L"0", true},   {L"12345678901234567890", true}, {L"123456789012345678901", false},
+        {L"", false},         {L"12a", false}, {L" 12", false},                {L"-12", false},
+        {L"1\u0663", false},  // an Arabic-Indic digit
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QV::IsFlickrPhotoId(c.text), c.id) << testing::PrintToString(std::wstring(c.text));
+}
+
 struct Panel {
     int changes = 0;
     std::wstring title;

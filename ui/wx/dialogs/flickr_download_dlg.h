@@ -2,7 +2,8 @@
 // service. "&Download" (IDOK) leads the download command to fetch it into the
 // open folder; "&Open" shows the photo's page in the web browser and leaves
 // the dialog open. The id is remembered in the section "Flickr" when the
-// dialog ends, by "&Download" or "&Cancel".
+// dialog ends, by "&Download" or "&Cancel", once it is a number: Download and
+// Open say what is wrong with another text, and Cancel forgets it.
 #pragma once
 
 #include <string>
@@ -21,4 +22,8 @@ public:
     void OnOpen(wxCommandEvent& event);
 
     std::wstring ImageId = kDefaultImageId;
+
+protected:
+    // The id without the blanks around it; why it is no photo id.
+    std::wstring CheckTexts() override;
 };

@@ -6,6 +6,7 @@
 #include <wx/textctrl.h>
 
 #include "base/application.h"
+#include "base/message_box.h"
 #include "base/property_archive_registry.h"
 #include "ui/dialogs/remembered_texts.h"
 
@@ -93,6 +94,14 @@ void CRememberedTextsDlg::ReadEdits()
 void CRememberedTextsDlg::OnCloseCommand(wxCommandEvent& event)
 {
     ReadEdits();
+    if (const std::wstring problem = CheckTexts(); !problem.empty()) {
+        if (event.GetId() == IDOK) {
+            CMessageBox().ShowText(problem, MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+        EndModal(event.GetId());
+        return;
+    }
     {
         CPropertyArchiveRegistry archive(Application::GetSettingsKey(), true);
         if (archive.IsOpen())

@@ -29,7 +29,8 @@ public:
     void OnInitDialog();
     // Reads the edits into the texts, writes them into the section (made when
     // missing; a section that cannot be written stores nothing) and ends the
-    // dialog with the button's id.
+    // dialog with the button's id. Texts the dialog does not accept are never
+    // stored: OK then shows why and leaves the dialog open, Cancel ends it.
     void OnCloseCommand(wxCommandEvent& event);
 
     wxTextCtrl* GetEdit(int id) const;
@@ -50,6 +51,10 @@ protected:
 
     // The edits into the texts.
     void ReadEdits();
+    // Checks (and may tidy) the texts just read: why they cannot be kept, for
+    // the user, or empty when they can. Every text is accepted unless a
+    // dialog says otherwise.
+    virtual std::wstring CheckTexts() { return std::wstring(); }
 
 private:
     void BuildControls();

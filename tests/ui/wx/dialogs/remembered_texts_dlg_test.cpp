@@ -12,6 +12,7 @@
 #include "base/application.h"
 #include "base/file_fixtures.h"
 #include "base/property_archive_registry.h"
+#include "base/recording_message_box_host.h"
 #include "base/scoped_env.h"
 #include "base/wx/save_screenshot.h"
 #include "base/wx/when_shown.h"
@@ -27,7 +28,8 @@ using namespace QV;
 namespace fx = QV::Test;
 
 // One of the dialogs: how to make it, its edits with their values in the
-// section, and the texts of the dialog object.
+// section, and the texts of the dialog object; a text it accepts other than
+// its first use's (empty, where every text is accepted).
 struct DialogKind {
     const char* name;
     std::function<std::unique_ptr<CRememberedTextsDlg>()> make;
@@ -35,6 +37,7 @@ struct DialogKind {
     std::vector<std::pair<int, const wchar_t*>> edits;
     std::vector<std::wstring> firstUse;
     std::function<std::vector<std::wstring>(CRememberedTextsDlg&)> texts;
+    std::wstring other;
 };
 
 std::vector<DialogKind> Kinds()
@@ -55,7 +58,8 @@ std::vector<DialogKind> Kinds()
          {{CFlickrDownloadDlg::IDC_IMAGE_ID, L"DefaultImageId"}}, {L"192063443"},
          [](CRememberedTextsDlg& dialog) {
              return std::vector<std::wstring>{dynamic_cast<CFlickrDownloadDlg&>(dialog).ImageId};
-         }},
+         },
+         L"5551212"},
     };
 }
 
@@ -120,8 +124,8 @@ TEST_F(CRememberedTextsDlgTest, TheTextsAreKeptWhicheverButtonEndsTheDialog)
         SCOPED_TRACE(kind.name);
         std::vector<std::wstring> typed;
         for (std::size_t i = 0; i < kind.edits.size(); ++i)
-            typed.push_back(L"typed \u00E9 " + std::to_wstring(i));
-        const std::vector<std::wstring> empty(kind.edits.size());
+            typed.push_back(kind.other.empty() ? L"typed \u00E9 " + std::to_wstring(i) : kind.other);
+        const std::vector<std::wstring> empty(kind.edits.size(), kind.other.empty() ? L"" : L"1");
 
         // First use: the defaults; Cancel after typing stores the typed texts.
         auto first = kind.make();
@@ -132,7 +136,8 @@ TEST_F(CRememberedTextsDlgTest, TheTextsAreKeptWhicheverButtonEndsTheDialog)
         EXPECT_EQ(kind.texts(*first), typed);
         EXPECT_EQ(Stored(kind), typed);
 
-        // They show next time; empty texts end with OK and are stored empty.
+        // They show next time; other texts (empty ones where the dialog takes
+        // them) end with OK and are stored.
         auto second = kind.make();
         EXPECT_EQ(Run(*second, [&] {
             EXPECT_EQ(Shown(*second, kind), typed);
@@ -141,7 +146,7 @@ TEST_F(CRememberedTextsDlgTest, TheTextsAreKeptWhicheverButtonEndsTheDialog)
         EXPECT_EQ(kind.texts(*second), empty);
         EXPECT_EQ(Stored(kind), empty);
 
-        // Empty they show, not the first use's texts; the close box is Cancel.
+        // Those show, not the first use's texts; the close box is Cancel.
         auto third = kind.make();
         EXPECT_EQ(Run(*third, [&] {
             EXPECT_EQ(Shown(*third, kind), empty);
@@ -175,6 +180,60 @@ TEST_F(CRememberedTextsDlgTest, OpenShowsThePhotoPageWithoutStoringTheId)
     EXPECT_EQ(Run(next, [&] {
         EXPECT_EQ(next.GetEdit(CFlickrDownloadDlg::IDC_IMAGE_ID)->GetValue(), "5551212") << "Cancel stored it";
     }, CRememberedTextsDlg::IDOK), CRememberedTextsDlg::IDOK);
+}
+
+// A text that is no photo id is never stored: Download and Open say why and
+// the dialog stays, Cancel ends it keeping the id stored before. Blanks
+// around an id go.
+TEST_F(CRememberedTextsDlgTest, ADownloadDialogRefusesATextThatIsNoPhotoId)
+{
+    g_openedPages.clear();
+    InstallFlickrServices({[](const std::wstring& id) { g_openedPages.push_back(id); }, nullptr});
+    const auto stored = [] {
+        CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
+        std::wstring id = L"(none)";
+        if (archive.IsOpen() && archive.StartReadSection(L"Flickr"))
+            archive.ReadString(L"DefaultImageId", id);
+        return id;
+    };
+    const auto press = [](CFlickrDownloadDlg& dialog, int id) {
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(dialog.FindWindow(id));
+        dialog.FindWindow(id)->GetEventHandler()->ProcessEvent(click);
+    };
+    const struct {
+        const wchar_t* typed;
+        std::wstring box;
+    } cases[] = {
+        {L"12a", L"“12a” is not a photo id: a photo id is a number, such as 192063443."},
+        {L"  ", L"Type the id of the photo, a number such as 192063443."},
+        {L"https://www.example/photos/someone/12345678/in/explore-2024-01-01/",
+         L"“https://www.example/photos/someone/12345…” is not a photo id: a photo id is a number, such as "
+         L"192063443."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.typed)));
+        fx::RecordingMessageBoxHost boxes;
+        CFlickrDownloadDlg dialog;
+        EXPECT_EQ(Run(dialog, [&] {
+            dialog.GetEdit(CFlickrDownloadDlg::IDC_IMAGE_ID)->SetValue(c.typed);
+            press(dialog, CFlickrDownloadDlg::IDC_OPEN);
+            press(dialog, CFlickrDownloadDlg::IDOK);
+            EXPECT_TRUE(dialog.IsModal()) << "the dialog stays open";
+        }, CRememberedTextsDlg::IDCANCEL), CRememberedTextsDlg::IDCANCEL);
+        ASSERT_EQ(boxes.shown.size(), 2u);
+        EXPECT_EQ(boxes.shown[0].text, c.box);
+        EXPECT_EQ(boxes.shown[1].text, c.box);
+        EXPECT_TRUE(g_openedPages.empty());
+        EXPECT_EQ(stored(), L"(none)");
+    }
+
+    CFlickrDownloadDlg dialog;
+    EXPECT_EQ(Run(dialog, [&] { dialog.GetEdit(CFlickrDownloadDlg::IDC_IMAGE_ID)->SetValue(" 5551212\t"); },
+                  CRememberedTextsDlg::IDOK),
+              CRememberedTextsDlg::IDOK);
+    EXPECT_EQ(dialog.ImageId, L"5551212");
+    EXPECT_EQ(stored(), L"5551212");
 }
 
 TEST(CTagDlgTest, TheTagSetOfTheTypedText)
