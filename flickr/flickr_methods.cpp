@@ -9,6 +9,7 @@
 #include "base/text_format.h"
 #include "base/wait_cursor.h"
 #include "flickr/flickr_params.h"
+#include "flickr/flickr_service_settings.h"
 #include "flickr/xml_parser.h"
 #include "platform/default_application.h"
 
@@ -21,7 +22,9 @@ FlickrAccount StoredAccount() { return g_Application.SettingValue(&ApplicationSe
 template <class Answer>
 void Call(const FlickrParams& params, Answer& answer)
 {
-    XmlParser<Answer>(answer).Fetch(BuildRestUrl(params));
+    answer.failure = GetFlickrServiceSettings().SetUpProblem();
+    if (answer.failure.empty())
+        XmlParser<Answer>(answer).Fetch(BuildRestUrl(params));
 }
 
 // A call on the user-interface thread, under the wait cursor.
@@ -160,15 +163,23 @@ void OpenFlickrPhotoPage(const std::wstring& photoId, OpenInBrowser openInBrowse
     FlickrParams params = MakeMethodParams(L"flickr.photos.getInfo");
     params[L"photo_id"] = photoId;
     const PhotoInfoResponse answer = CallWaiting<PhotoInfoResponse>(params);
+    if (!answer.ok) {
+        ShowRequestError(answer);
+        return;
+    }
     // The address comes from the service's answer: only a web page may open,
     // never a file or a program of this computer.
     if (QV::Platform::ClassifyOpenTarget(answer.url) == QV::Platform::OpenTarget::WebAddress)
         openInBrowser(answer.url);
 }
 
-void ShowRequestError(const Response& response)
+std::wstring RequestFailedText(const std::wstring& reason) { return L"Request to Flicker server failed. " + reason; }
+
+void ShowRequestError(const Response& response) { ShowRequestFailure(response.Reason()); }
+
+void ShowRequestFailure(const std::wstring& reason)
 {
-    QV::CMessageBox().ShowText(L"Request to Flicker server failed. " + response.message, MB_ICONHAND | MB_HELP);
+    QV::CMessageBox().ShowText(RequestFailedText(reason), MB_ICONHAND | MB_HELP);
 }
 
 bool ConfirmBox(const std::wstring& text)

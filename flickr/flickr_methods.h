@@ -48,12 +48,17 @@ void GetInterestingList(InterestingImageResponse& answer);
 // silently.
 PhotoInfoResponse GetPhotoInfo(const std::wstring& photoId, const std::wstring& secret = std::wstring());
 // Opens the photo's page on the service (the "photopage" address of its
-// information) in the browser; nothing opens when the call fails or the
-// address is not a web address.
+// information) in the browser. A failed call shows the error box; nothing
+// opens either when the address is not a web address.
 void OpenFlickrPhotoPage(const std::wstring& photoId, OpenInBrowser openInBrowser = QV::ShellOpen);
 
-// The error box of a refused call: "Request to Flicker server failed. " and
-// the service's message (nothing when it sent none).
+// "Request to Flicker server failed. " and the reason.
+std::wstring RequestFailedText(const std::wstring& reason);
+// The error box of a call that failed: "Request to Flicker server failed. "
+// and the service's message, or, when no answer of the service came, why
+// (the photo service is not set up, the transport's reason).
 void ShowRequestError(const Response& response);
+// The same box for a request that failed for `reason`.
+void ShowRequestFailure(const std::wstring& reason);
 // A question box with OK and Cancel; true for OK.
 bool ConfirmBox(const std::wstring& text);

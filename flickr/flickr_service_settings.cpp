@@ -1,6 +1,7 @@
 #include "flickr/flickr_service_settings.h"
 
 #include <mutex>
+#include <utility>
 
 #include "base/application.h"
 #include "base/property_archive_registry.h"
@@ -29,6 +30,21 @@ void FlickrServiceSettings::Read(QV::IPropertyArchive& archive)
     ReadAddress(archive, L"WebAddress", WebAddress);
     ReadAddress(archive, L"FarmAddress", FarmAddress);
     archive.EndReadSection();
+}
+
+std::wstring FlickrServiceSettings::SetUpProblem() const
+{
+    const std::pair<const wchar_t*, const std::wstring*> values[] = {
+        {L"ApiKey", &ApiKey},         {L"SharedSecret", &SharedSecret}, {L"ApiAddress", &ApiAddress},
+        {L"WebAddress", &WebAddress}, {L"FarmAddress", &FarmAddress},
+    };
+    std::wstring missing;
+    for (const auto& [name, value] : values)
+        if (value->empty())
+            missing += (missing.empty() ? L"" : L", ") + std::wstring(name);
+    if (missing.empty())
+        return std::wstring();
+    return L"The photo service is not set up: the settings section “FlickrService” has no " + missing + L".";
 }
 
 FlickrServiceSettings FlickrServiceSettings::Load()

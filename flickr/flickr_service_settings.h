@@ -25,6 +25,12 @@ struct FlickrServiceSettings {
 
     bool operator==(const FlickrServiceSettings&) const = default;
 
+    // Why the service cannot be asked with these settings, for the user: the
+    // values of the section that are missing ("The photo service is not set
+    // up: the settings section “FlickrService” has no ApiKey, ApiAddress.").
+    // Empty when every value is there.
+    std::wstring SetUpProblem() const;
+
     // Reads the section "FlickrService" of the archive; missing values stay
     // as they were. An address loses a trailing '/', since paths are added.
     void Read(QV::IPropertyArchive& archive);

@@ -122,7 +122,7 @@ QV::Image FlickrThread::LoadThumbnail(const FlickrPhoto& photo)
 {
     QV::Image picture;
     InternetStreamIn stream;
-    if (!stream.Open(GetThumbnailUrl(photo)))
+    if (!stream.Open(GetThumbnailUrl(photo), GetFlickrTransferLimits().thumbnail))
         return picture;
     // The decoders seek, which the network cannot: the thumbnail (a few
     // kilobytes) is read whole first.

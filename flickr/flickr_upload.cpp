@@ -200,17 +200,23 @@ bool UploadImage(CLoadAny& loader, const QV::Image& image, const FlickrUploadSet
     QV::StreamBlob body(&blob);
     if (!WriteUploadBody(loader, body, image, settings, status))
         return false;
-    InternetUpload upload;
-    if (!upload.Connect(GetFlickrServiceSettings().ApiAddress))
+    const FlickrServiceSettings service = GetFlickrServiceSettings();
+    if (const std::wstring problem = service.SetUpProblem(); !problem.empty()) {
+        ShowRequestFailure(problem);
         return false;
+    }
+    InternetUpload upload;
+    if (!upload.Connect(service.ApiAddress)) {
+        ShowRequestFailure(upload.GetFailure());
+        return false;
+    }
     status.SetStatusText(QV::Platform::LoadString(kUploadingId));
     UploadResponse answer;
     if (!upload.Post(L"/services/upload/?", answer, body, UploadHeader(), status))
         return false;
     if (!answer.ok) {
-        // Only the service's own refusal has something to say; a request that
-        // failed or was cancelled brought no answer at all.
-        if (answer.code != 0 || !answer.message.empty())
+        // A cancelled upload brought no answer and needs no word.
+        if (answer.code != 0 || !answer.Reason().empty())
             ShowRequestError(answer);
         return false;
     }

@@ -90,9 +90,9 @@ bool WriteUploadBody(CLoadAny& loader, QV::StreamBlob& stream, const QV::Image& 
                      const FlickrUploadSettings& settings, QV::IStatus& status);
 
 // Uploads one image. True when the service took it: `photoId` is its id, and
-// the photo was added to the settings' set when there is one. A refusal shows
-// the service's error box; a failed connection or request, or a cancel while
-// the body was sent, ends silently.
+// the photo was added to the settings' set when there is one. A refusal, a
+// service that is not set up and a failed connection or request show the
+// error box with the reason; a cancel while the body was sent ends silently.
 bool UploadImage(CLoadAny& loader, const QV::Image& image, const FlickrUploadSettings& settings,
                  std::wstring& photoId, QV::IStatus& status);
 

@@ -1,6 +1,7 @@
 #include "flickr/internet_stream.h"
 
 #include <array>
+#include <mutex>
 
 #include "base/process_globals.h"
 #include "flickr/xml_parser.h"
@@ -9,7 +10,22 @@ namespace {
 
 constexpr DWORD kBodyBlock = 1024;
 
+std::mutex g_limitsLock;
+FlickrTransferLimits g_limits;
+
 } // namespace
+
+void SetFlickrTransferLimits(const FlickrTransferLimits& limits)
+{
+    std::lock_guard lock(g_limitsLock);
+    g_limits = limits;
+}
+
+FlickrTransferLimits GetFlickrTransferLimits()
+{
+    std::lock_guard lock(g_limitsLock);
+    return g_limits;
+}
 
 InternetStream::InternetStream() = default;
 
@@ -36,14 +52,18 @@ ULONGLONG InternetStream::GetSize(ULONGLONG& size) { return size = m_request ? m
 
 bool InternetStream::Close(QV::IStatus*)
 {
+    m_failure = GetFailure();
     m_request.reset();
     return true;
 }
 
-bool InternetStreamIn::Open(const std::wstring& address)
+std::wstring InternetStream::GetFailure() const { return m_request ? m_request->GetFailure() : m_failure; }
+
+bool InternetStreamIn::Open(const std::wstring& address, const QV::Platform::InternetLimits& limits)
 {
     m_name = address;
-    m_request = std::make_unique<QV::Platform::InternetRequest>();
+    m_failure.clear();
+    m_request = std::make_unique<QV::Platform::InternetRequest>(limits);
     if (m_request->OpenUrl(address))
         return true;
     Close(nullptr);
@@ -53,23 +73,30 @@ bool InternetStreamIn::Open(const std::wstring& address)
 bool InternetUpload::Connect(const std::wstring& endpoint)
 {
     m_name = endpoint;
-    return QV::Platform::IsPermittedInternetAddress(endpoint);
+    m_failure = QV::Platform::InternetAddressRefusal(endpoint);
+    return m_failure.empty();
 }
 
 bool InternetUpload::Post(const std::wstring& path, UploadResponse& answer, QV::IStreamIn& body,
                           const std::wstring& header, QV::IStatus& status)
 {
-    m_request = std::make_unique<QV::Platform::InternetRequest>();
+    m_request = std::make_unique<QV::Platform::InternetRequest>(GetFlickrTransferLimits().upload);
     // A failed send leaves no answer to read, which the parse turns into a
     // refusal: the caller learns it from the answer, as from the service.
-    SendBody(m_name + path, header, body, status);
-    XmlParser<UploadResponse>(answer).Parse(*this);
-    m_request.reset();
+    bool cancelled = false;
+    SendBody(m_name + path, header, body, status, cancelled);
+    XmlParser<UploadResponse> parser(answer);
+    // The user's own cancel needs no reason.
+    if (cancelled)
+        parser.Parse(*this);
+    else
+        parser.ParseAnswer(*this);
+    Close(nullptr);
     return true;
 }
 
 bool InternetUpload::SendBody(const std::wstring& address, const std::wstring& header, QV::IStreamIn& body,
-                              QV::IStatus& status)
+                              QV::IStatus& status, bool& cancelled)
 {
     ULONGLONG size = 0;
     body.GetSize(size);
@@ -80,7 +107,8 @@ bool InternetUpload::SendBody(const std::wstring& address, const std::wstring& h
     int sent = 0;
     bool more = body.Read(block.data(), kBodyBlock, &read);
     while (more && read > 0) {
-        if (status.IsCancelled() || !m_request->Write(block.data(), read))
+        cancelled = status.IsCancelled();
+        if (cancelled || !m_request->Write(block.data(), read))
             break;
         sent += static_cast<int>(read);
         status.Progress(sent, static_cast<int>(size));

@@ -6,6 +6,7 @@
 // stream belongs to the thread that made it. Nothing here shows a message.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +15,29 @@
 #include "platform/internet_request.h"
 
 class UploadResponse;
+
+// How long each kind of request may take as a whole and how large its answer
+// may be. Far beyond what the service ever needs, they stop a server that
+// trickles, stalls or never ends from holding the caller (most requests run
+// on the user-interface thread) or filling memory.
+struct FlickrTransferLimits {
+    static constexpr uint64_t kMebibyte = 1024 * 1024;
+    // An answer is a few kilobytes; the longest, an account's list of photo
+    // sets, stays far below.
+    QV::Platform::InternetLimits answer{30 * 1000, 16 * kMebibyte};
+    // A thumbnail, 100 pixels wide: a few kilobytes.
+    QV::Platform::InternetLimits thumbnail{30 * 1000, 4 * kMebibyte};
+    // A photo's full image; the service takes files up to 200 MB.
+    QV::Platform::InternetLimits photo{30 * 60 * 1000, 256 * kMebibyte};
+    // An upload: the body, as large as the service's largest file, then the
+    // answer.
+    QV::Platform::InternetLimits upload{30 * 60 * 1000, 16 * kMebibyte};
+};
+
+// The limits every request uses from now on (tests make them small). Any
+// thread; readers get a copy.
+void SetFlickrTransferLimits(const FlickrTransferLimits& limits);
+FlickrTransferLimits GetFlickrTransferLimits();
 
 // What both streams share: the name (the address of a GET, the endpoint of an
 // upload) and the request, null until opened.
@@ -36,17 +60,23 @@ public:
     // Ends the request; always true.
     bool Close(QV::IStatus* status) override;
 
+    // Why the request failed, for the user (the transport's reason: host not
+    // found, an HTTP status, a limit); empty while it has not. Stays after
+    // Close.
+    std::wstring GetFailure() const;
+
 protected:
     std::wstring m_name;
     std::unique_ptr<QV::Platform::InternetRequest> m_request;
+    std::wstring m_failure;
 };
 
 class InternetStreamIn : public InternetStream {
 public:
     // Requests the address and waits for its answer to begin. False when it
     // cannot be opened (refused, unreachable, an HTTP error); the stream is
-    // then closed.
-    bool Open(const std::wstring& address);
+    // then closed. The request ends in failure past the limits.
+    bool Open(const std::wstring& address, const QV::Platform::InternetLimits& limits);
 };
 
 class InternetUpload : public InternetStream {
@@ -55,9 +85,11 @@ public:
     // is not an address the program may reach.
     bool Connect(const std::wstring& endpoint);
     // Sends `body` to the endpoint's `path` with the extra header line
-    // `header`, then parses the answer into `answer`. The result is only that
-    // the request was made and closed: whether the service took the upload is
-    // the answer's ok flag (a failed send leaves it false).
+    // `header`, then parses the answer into `answer`, under the upload's
+    // limits. The result is only that the request was made and closed:
+    // whether the service took the upload is the answer's ok flag (a failed
+    // send leaves it false, with the reason as its failure; a cancelled one
+    // without).
     bool Post(const std::wstring& path, UploadResponse& answer, QV::IStreamIn& body, const std::wstring& header,
               QV::IStatus& status);
 
@@ -65,8 +97,9 @@ private:
     // Sends the header, then the body in blocks of 1,024 bytes, reporting
     // Progress and asking IsCancelled before each block; a cancelled or failed
     // body still ends the request (without its rest). True when the request
-    // ended well.
-    bool SendBody(const std::wstring& address, const std::wstring& header, QV::IStreamIn& body, QV::IStatus& status);
+    // ended well; `cancelled` tells whether the status cancelled it.
+    bool SendBody(const std::wstring& address, const std::wstring& header, QV::IStreamIn& body, QV::IStatus& status,
+                  bool& cancelled);
 };
 
 // The text between the parts of an upload's body: "--", 32 hexadecimal

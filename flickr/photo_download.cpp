@@ -39,7 +39,7 @@ std::wstring DownloadPhoto(const ImageLoaderRegistry& registry, const std::wstri
                            const PhotoDownloadTexts& texts, QV::IStatus& status)
 {
     InternetStreamIn stream;
-    if (!stream.Open(address))
+    if (!stream.Open(address, GetFlickrTransferLimits().photo))
         return std::wstring();
     // The decoders seek, which the network cannot: the image is read whole
     // first. A failed or cancelled transfer still hands on what arrived.

@@ -108,6 +108,7 @@ void Response::OnCharacterData(std::string_view) {}
 void Response::ReadStatus(std::string_view name, XmlAttributes attributes)
 {
     if (NameIs(name, "rsp")) {
+        rspSeen = true;
         ForEachAttribute(attributes, [this](std::string_view attribute, std::string_view value) {
             if (NameIs(attribute, "stat"))
                 ok = NameIs(value, "ok");

@@ -29,9 +29,19 @@ public:
 
     // True once an "rsp" with "stat" "ok" (any case) has been seen.
     bool ok = false;
+    // True once an "rsp" has been seen at all: the answer is the service's.
+    bool rspSeen = false;
     // The "err" element's "code" and "msg".
     int code = 0;
     std::wstring message;
+    // Why no answer of the service came, for the user: the settings or the
+    // transport gave a reason (not set up, host not found, an HTTP status, a
+    // limit), or what came was no answer of the service. Empty otherwise.
+    std::wstring failure;
+
+    // What the user is told of a call that failed: the service's message, or
+    // without one the failure.
+    const std::wstring& Reason() const { return message.empty() ? failure : message; }
 
 protected:
     // "rsp" and "err".

@@ -43,12 +43,25 @@ bool XmlParserBase::Parse(QV::IStreamIn& stream)
     return true;
 }
 
+bool XmlParserBase::ParseAnswer(InternetStream& stream)
+{
+    const bool parsed = Parse(stream);
+    const std::wstring failure = stream.GetFailure();
+    if (!failure.empty())
+        m_target.failure = failure;
+    else if (!parsed || !m_target.rspSeen)
+        m_target.failure = L"The server's answer is not one of the photo service.";
+    return parsed;
+}
+
 bool XmlParserBase::FetchInto(const std::wstring& address)
 {
     InternetStreamIn stream;
-    if (!stream.Open(address))
+    if (!stream.Open(address, GetFlickrTransferLimits().answer)) {
+        m_target.failure = stream.GetFailure();
         return false;
-    return Parse(stream);
+    }
+    return ParseAnswer(stream);
 }
 
 bool XmlParserBase::Fail()

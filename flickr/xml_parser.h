@@ -11,6 +11,7 @@
 #include "flickr/response.h"
 
 struct XML_ParserStruct;
+class InternetStream;
 
 class XmlParserBase {
 public:
@@ -23,12 +24,17 @@ public:
     // text "Parse error at line %d, column %d\n". Whether the service granted
     // the call is the target's ok flag.
     bool Parse(QV::IStreamIn& stream);
+    // Parse over the answer of a request. When no answer of the service came,
+    // the target's failure says why: the request's failure, or that the
+    // answer is none of the service's.
+    bool ParseAnswer(InternetStream& stream);
     // Stays with the parser; never shown to the user.
     const std::wstring& GetErrorText() const { return m_errorText; }
 
 protected:
     explicit XmlParserBase(Response& target);
-    // Opens the address and parses its answer; false when it cannot be opened.
+    // Opens the address under the limits of an answer and parses what comes;
+    // false when it cannot be opened (the target's failure says why).
     bool FetchInto(const std::wstring& address);
 
 private:

@@ -4,9 +4,11 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace QV::Platform {
@@ -23,6 +25,28 @@ constexpr int kPollMilliseconds = 1000;
 constexpr long kConnectSeconds = 60;
 constexpr long kStallSeconds = 60;
 constexpr long kMaxRedirects = 10;
+constexpr uint64_t kMebibyte = 1024 * 1024;
+
+// "30 seconds", "2 minutes", "200 milliseconds".
+std::string DurationText(uint64_t milliseconds)
+{
+    const auto counted = [](uint64_t count, const char* unit) {
+        return std::to_string(count) + " " + unit + (count == 1 ? "" : "s");
+    };
+    if (milliseconds % 60000 == 0)
+        return counted(milliseconds / 60000, "minute");
+    if (milliseconds % 1000 == 0)
+        return counted(milliseconds / 1000, "second");
+    return counted(milliseconds, "millisecond");
+}
+
+// "16 MiB", "1000 bytes".
+std::string SizeText(uint64_t bytes)
+{
+    if (bytes % kMebibyte == 0)
+        return std::to_string(bytes / kMebibyte) + " MiB";
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
 
 void InitialiseLibrary()
 {
@@ -96,6 +120,15 @@ bool IsPermittedAddress(const std::string& address)
     return parts.scheme == "https" || (parts.scheme == "http" && IsLoopbackHost(parts.host));
 }
 
+std::string AddressRefusal(const std::string& address)
+{
+    if (address.empty())
+        return "There is no address to reach.";
+    if (!IsPermittedAddress(address))
+        return "The address is not an https address (plain http reaches only this computer).";
+    return std::string();
+}
+
 // The easy handle runs inside a multi handle of its own, so that the caller's
 // reads and writes can drive it a step at a time instead of handing it over
 // for the whole transfer.
@@ -106,6 +139,16 @@ struct Transfer {
     bool added = false;
     bool done = false;
     CURLcode result = CURLE_OK;
+    std::string host;
+
+    // The limits of the whole request (0: none) and what they measure.
+    uint64_t timeLimit = 0;
+    uint64_t sizeLimit = 0;
+    std::chrono::steady_clock::time_point started;
+    uint64_t receivedTotal = 0;
+    bool tooLarge = false;
+    // Whether the server began its answer.
+    bool answered = false;
 
     // The answer: bytes received and not yet read.
     std::string received;
@@ -153,8 +196,19 @@ struct Transfer {
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+        // A server that trickles or never ends is cut off here rather than
+        // hold the caller, however busy it keeps the connection.
+        if (timeLimit != 0)
+            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeLimit));
+        // An announced size is refused at once; an answer without one is
+        // counted as it arrives (OnReceive).
+        if (sizeLimit != 0)
+            curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sizeLimit));
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnReceive);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+        host = parts.host;
         // A proxy named in the environment serves the outside world, never
         // this computer.
         if (IsLoopbackHost(parts.host))
@@ -164,8 +218,59 @@ struct Transfer {
 
     bool Start()
     {
+        started = std::chrono::steady_clock::now();
         added = curl_multi_add_handle(multi, easy) == CURLM_OK;
         return added;
+    }
+
+    // Why a transfer that ended in failure failed, for the user: only the
+    // host is named, since paths and queries carry credentials.
+    std::string Failure() const
+    {
+        switch (result) {
+        case CURLE_COULDNT_RESOLVE_HOST: return "The host " + host + " cannot be found.";
+        case CURLE_COULDNT_CONNECT: {
+            long error = 0;
+            curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &error);
+            const std::string reason =
+                error != 0 ? " (" + std::error_code(static_cast<int>(error), std::generic_category()).message() + ")"
+                           : std::string();
+            return "The host " + host + " cannot be reached" + reason + ".";
+        }
+        case CURLE_OPERATION_TIMEDOUT: {
+            // The request's own limit, else the library's limits on connecting
+            // and on a connection gone quiet. The library's clock may call
+            // time a little before ours does.
+            constexpr std::chrono::seconds kClockSlack{1};
+            if (timeLimit != 0 &&
+                std::chrono::steady_clock::now() - started + kClockSlack >= std::chrono::milliseconds(timeLimit))
+                return "The answer did not arrive in full within " + DurationText(timeLimit) + ".";
+            if (!answered)
+                return "The host " + host + " does not answer.";
+            return "The server stopped sending its answer.";
+        }
+        case CURLE_HTTP_RETURNED_ERROR: {
+            long status = 0;
+            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+            return "The server answered with HTTP status " + std::to_string(status) + ".";
+        }
+        case CURLE_FILESIZE_EXCEEDED: return "The answer is larger than " + SizeText(sizeLimit) + ".";
+        case CURLE_WRITE_ERROR:
+            if (tooLarge)
+                return "The answer is larger than " + SizeText(sizeLimit) + ".";
+            break;
+        case CURLE_PARTIAL_FILE: {
+            curl_off_t length = -1;
+            curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            if (length > 0)
+                return "The answer broke off after " + std::to_string(receivedTotal) + " of " +
+                       std::to_string(length) + " bytes.";
+            return "The answer broke off before its end.";
+        }
+        case CURLE_ABORTED_BY_CALLBACK: return "The request was cancelled.";
+        default: break;
+        }
+        return std::string("The request failed (") + curl_easy_strerror(result) + ").";
     }
 
     // Lets the transfer run until `ready` answers true or it ends; false when
@@ -203,7 +308,19 @@ struct Transfer {
             self->receivePaused = true;
             return CURL_WRITEFUNC_PAUSE;
         }
+        if (self->sizeLimit != 0 && size * count > self->sizeLimit - std::min(self->receivedTotal, self->sizeLimit)) {
+            // Taking fewer bytes than offered ends the transfer.
+            self->tooLarge = true;
+            return 0;
+        }
         self->received.append(data, size * count);
+        self->receivedTotal += size * count;
+        return size * count;
+    }
+
+    static size_t OnHeader(char*, size_t size, size_t count, void* user)
+    {
+        static_cast<Transfer*>(user)->answered = true;
         return size * count;
     }
 
@@ -233,37 +350,81 @@ class CurlRequest final : public IInternetTransfer {
 public:
     CurlRequest() { InitialiseLibrary(); }
 
+    void SetLimits(uint64_t milliseconds, uint64_t bytes) override
+    {
+        m_timeLimit = milliseconds;
+        m_sizeLimit = bytes;
+    }
     bool OpenUrl(const std::string& address) override;
     bool SendRequest(const std::string& address, const std::string& headers, uint64_t bodySize) override;
     bool Write(const void* data, std::size_t size) override;
     bool EndRequest() override;
     bool Read(void* buffer, std::size_t size, std::size_t& read) override;
     uint64_t GetContentLength() const override;
-    void Close() override { m_transfer.reset(); }
+    void Close() override
+    {
+        m_failure = GetFailure();
+        m_transfer.reset();
+    }
+    std::string GetFailure() const override;
 
 private:
+    // A new transfer with the limits; false (with the reason) when the
+    // address may not be reached or cannot be set.
+    bool Prepare(const std::string& address);
+
     std::unique_ptr<Transfer> m_transfer;
+    uint64_t m_timeLimit = 0;
+    uint64_t m_sizeLimit = 0;
+    // The reason of a request that failed before its transfer, or of one closed.
+    std::string m_failure;
 };
+
+bool CurlRequest::Prepare(const std::string& address)
+{
+    m_transfer.reset();
+    m_failure = AddressRefusal(address);
+    if (!m_failure.empty())
+        return false;
+    m_transfer = std::make_unique<Transfer>();
+    m_transfer->timeLimit = m_timeLimit;
+    m_transfer->sizeLimit = m_sizeLimit;
+    if (m_transfer->Configure(address))
+        return true;
+    m_failure = "The address cannot be used.";
+    m_transfer.reset();
+    return false;
+}
+
+std::string CurlRequest::GetFailure() const
+{
+    if (!m_transfer)
+        return m_failure;
+    if (m_transfer->Failed())
+        return m_transfer->Failure();
+    return std::string();
+}
 
 bool CurlRequest::OpenUrl(const std::string& address)
 {
-    m_transfer = std::make_unique<Transfer>();
+    if (!Prepare(address))
+        return false;
     Transfer& t = *m_transfer;
-    if (!IsPermittedAddress(address) || !t.Configure(address) || !t.Start()) {
+    if (!t.Start()) {
+        m_failure = "The request cannot be started.";
         m_transfer.reset();
         return false;
     }
-    return t.RunUntil([&t] { return t.Available() > 0; });
+    // Bytes that came before a failure are the answer's start: the read that
+    // meets the failure reports it.
+    return t.RunUntil([&t] { return t.Available() > 0; }) || t.Available() > 0;
 }
 
 bool CurlRequest::SendRequest(const std::string& address, const std::string& headers, uint64_t bodySize)
 {
-    m_transfer = std::make_unique<Transfer>();
-    Transfer& t = *m_transfer;
-    if (!IsPermittedAddress(address) || !t.Configure(address)) {
-        m_transfer.reset();
+    if (!Prepare(address))
         return false;
-    }
+    Transfer& t = *m_transfer;
     const std::string& lines = headers;
     std::size_t start = 0;
     while (start < lines.size()) {
@@ -287,6 +448,7 @@ bool CurlRequest::SendRequest(const std::string& address, const std::string& hea
     curl_easy_setopt(t.easy, CURLOPT_READFUNCTION, &Transfer::OnSend);
     curl_easy_setopt(t.easy, CURLOPT_READDATA, &t);
     if (!t.Start()) {
+        m_failure = "The request cannot be started.";
         m_transfer.reset();
         return false;
     }
@@ -367,7 +529,7 @@ uint64_t CurlRequest::GetContentLength() const
 
 class CurlModule final : public IInternetModule {
 public:
-    bool IsPermittedAddress(const std::string& address) override { return Platform::IsPermittedAddress(address); }
+    std::string AddressRefusal(const std::string& address) override { return Platform::AddressRefusal(address); }
     std::unique_ptr<IInternetTransfer> NewTransfer() override { return std::make_unique<CurlRequest>(); }
 };
 

@@ -16,6 +16,9 @@ namespace QV::Platform {
 class IInternetTransfer {
 public:
     virtual ~IInternetTransfer() = default;
+    // Before OpenUrl or SendRequest: the longest time the whole request may
+    // take and the largest answer, in bytes; 0 for none.
+    virtual void SetLimits(uint64_t milliseconds, uint64_t bytes) = 0;
     virtual bool OpenUrl(const std::string& address) = 0;
     virtual bool SendRequest(const std::string& address, const std::string& headers, uint64_t bodySize) = 0;
     virtual bool Write(const void* data, std::size_t size) = 0;
@@ -23,12 +26,16 @@ public:
     virtual bool Read(void* buffer, std::size_t size, std::size_t& read) = 0;
     virtual uint64_t GetContentLength() const = 0;
     virtual void Close() = 0;
+    // Why the request failed, one English sentence for the user; empty while
+    // it has not. Never holds the address's path or query.
+    virtual std::string GetFailure() const = 0;
 };
 
 class IInternetModule {
 public:
-    // IsPermittedInternetAddress.
-    virtual bool IsPermittedAddress(const std::string& address) = 0;
+    // InternetAddressRefusal: why the address may not be reached, empty when
+    // it may.
+    virtual std::string AddressRefusal(const std::string& address) = 0;
     virtual std::unique_ptr<IInternetTransfer> NewTransfer() = 0;
 
 protected:
@@ -39,7 +46,7 @@ inline constexpr const char* kInternetModuleName = "quorvandale-internet.so";
 // The module's one exported function: the module for the interface version
 // the program was built with, null for another.
 inline constexpr const char* kInternetModuleEntry = "QuorvandaleInternetModule";
-inline constexpr int kInternetModuleVersion = 1;
+inline constexpr int kInternetModuleVersion = 2;
 using InternetModuleEntry = IInternetModule* (*)(int version);
 
 // The module, loaded on the first call; throws std::runtime_error (which file,

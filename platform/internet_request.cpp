@@ -31,12 +31,17 @@ IInternetModule& InternetModule()
     return *module;
 }
 
-bool IsPermittedInternetAddress(std::wstring_view address)
+bool IsPermittedInternetAddress(std::wstring_view address) { return InternetAddressRefusal(address).empty(); }
+
+std::wstring InternetAddressRefusal(std::wstring_view address)
 {
-    return InternetModule().IsPermittedAddress(WideToUtf8(address));
+    return Utf8ToWide(InternetModule().AddressRefusal(WideToUtf8(address)));
 }
 
-InternetRequest::InternetRequest() : m_transfer(InternetModule().NewTransfer()) {}
+InternetRequest::InternetRequest(InternetLimits limits) : m_transfer(InternetModule().NewTransfer())
+{
+    m_transfer->SetLimits(limits.milliseconds, limits.bytes);
+}
 
 InternetRequest::~InternetRequest() = default;
 
@@ -59,5 +64,7 @@ bool InternetRequest::Read(void* buffer, std::size_t size, std::size_t& read)
 uint64_t InternetRequest::GetContentLength() const { return m_transfer->GetContentLength(); }
 
 void InternetRequest::Close() { m_transfer->Close(); }
+
+std::wstring InternetRequest::GetFailure() const { return Utf8ToWide(m_transfer->GetFailure()); }
 
 } // namespace QV::Platform

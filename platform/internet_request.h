@@ -10,19 +10,31 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace QV::Platform {
 
 class IInternetTransfer;
 
+// What one request may take: the time from its start to the answer's last
+// byte, and the answer's size in bytes; 0 for no limit. A request past either
+// fails (GetFailure says which).
+struct InternetLimits {
+    uint64_t milliseconds = 0;
+    uint64_t bytes = 0;
+};
+
 // True for an https address, and for an http address whose host is the
 // computer itself (localhost, 127.0.0.0/8, ::1).
 bool IsPermittedInternetAddress(std::wstring_view address);
+// Why the program may not reach the address, one sentence for the user; empty
+// when it may.
+std::wstring InternetAddressRefusal(std::wstring_view address);
 
 class InternetRequest {
 public:
-    InternetRequest();
+    explicit InternetRequest(InternetLimits limits = {});
     ~InternetRequest();
     InternetRequest(const InternetRequest&) = delete;
     InternetRequest& operator=(const InternetRequest&) = delete;
@@ -51,6 +63,12 @@ public:
 
     // Ends the request (also one under way). Opening again needs a new object.
     void Close();
+
+    // Why the request failed, one sentence for the user ("The host api.example
+    // cannot be found.", "The server answered with HTTP status 404."); empty
+    // while it has not failed. It names no more of the address than its host,
+    // and stays after Close.
+    std::wstring GetFailure() const;
 
 private:
     std::unique_ptr<IInternetTransfer> m_transfer;

@@ -152,10 +152,12 @@ public:
         m_answers[method] = xml;
     }
     // The body served for a path outside the REST endpoint (a photo's image).
-    void ServeFile(const std::string& path, std::string body)
+    void ServeFile(const std::string& path, std::string body) { ServeReply(path, HttpReply{200, std::move(body)}); }
+    // The same with a reply that may break off, stall or never end.
+    void ServeReply(const std::string& path, HttpReply reply)
     {
         std::lock_guard lock(m_mutex);
-        m_files[path] = std::move(body);
+        m_files[path] = std::move(reply);
     }
     // flickr.auth.getToken hands out a token only for a frob that the user
     // authorised (the test's browser calls this with the page's address).
@@ -212,7 +214,7 @@ private:
             return AnswerUpload(request);
         if (request.path != "/services/rest/") {
             const auto file = m_files.find(request.path);
-            return file == m_files.end() ? HttpReply{404, "not here"} : HttpReply{200, file->second};
+            return file == m_files.end() ? HttpReply{404, "not here"} : file->second;
         }
         if (request.Param("api_sig") != ExpectedSignature(request.pairs) || request.Param("api_key") != kApiKey)
             return HttpReply{200, Failure(96, "Invalid signature")};
@@ -253,7 +255,7 @@ private:
     std::function<std::string(const ReceivedUpload&)> m_uploadAnswer;
     std::map<std::string, std::string> m_answers;
     std::set<std::string> m_authorisedFrobs;
-    std::map<std::string, std::string> m_files;
+    std::map<std::string, HttpReply> m_files;
     std::vector<HttpRequest> m_calls;
     // Last, so that it stops serving before the members it uses go.
     LoopbackServer m_server;

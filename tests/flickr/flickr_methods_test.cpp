@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "base/process_globals.h"
 #include "base/text_format.h"
 #include "flickr/flickr_service_settings.h"
+#include "flickr/internet_stream.h"
 #include "platform/text.h"
 #include "tests/flickr/fake_flickr_service.h"
 #include "support/test_labels.h"
@@ -249,18 +252,66 @@ TEST_F(FlickrMethodsTest, UploadStatusTellsTheRemainingAllowance)
     EXPECT_EQ(boxes.shown[0].text, L"Request to Flicker server failed. Invalid auth token");
 }
 
-TEST_F(FlickrMethodsTest, AnUnreachableServiceShowsTheErrorWithoutAMessage)
+// Without an answer of the service the box keeps its text and adds why: the
+// settings, the transport, the answer itself.
+TEST_F(FlickrMethodsTest, ACallWithoutAnAnswerOfTheServiceSaysWhy)
 {
-    FlickrServiceSettings settings = GetFlickrServiceSettings();
-    settings.ApiAddress = L"http://192.0.2.1";  // plain http off this computer is never asked
-    SetFlickrServiceSettings(settings);
+    using Ending = QV::Test::HttpReply::Ending;
+    QV::Test::LoopbackServer broken([](const QV::Test::HttpRequest& request) {
+        if (request.path == "/status500/services/rest/")
+            return QV::Test::HttpReply{500, "<html>busy</html>"};
+        if (request.path == "/stall/services/rest/")
+            return QV::Test::HttpReply{200, "<rsp stat=\"ok\">", false, Ending::Stall, 10};
+        return QV::Test::HttpReply{200, "<html><body>Sign in to the hotel's network</body></html>"};
+    });
+    const FlickrServiceSettings working = GetFlickrServiceSettings();
+    const struct {
+        const char* name;
+        std::function<void(FlickrServiceSettings&)> change;
+        std::wstring reason;
+        uint64_t answerMilliseconds = FlickrTransferLimits().answer.milliseconds;
+    } cases[] = {
+        {"not set up", [](FlickrServiceSettings& s) { s = FlickrServiceSettings(); },
+         L"The photo service is not set up: the settings section “FlickrService” has no ApiKey, SharedSecret, "
+         L"ApiAddress, WebAddress, FarmAddress."},
+        {"partly set up", [](FlickrServiceSettings& s) { s.SharedSecret.clear(); },
+         L"The photo service is not set up: the settings section “FlickrService” has no SharedSecret."},
+        {"nothing listens", [](FlickrServiceSettings& s) { s.ApiAddress = QV::Test::ClosedAddress(); },
+         L"The host 127.0.0.1 cannot be reached (Connection refused)."},
+        {"plain http elsewhere", [](FlickrServiceSettings& s) { s.ApiAddress = L"http://192.0.2.1"; },
+         L"The address is not an https address (plain http reaches only this computer)."},
+        {"an HTTP error", [&](FlickrServiceSettings& s) { s.ApiAddress = broken.Address() + L"/status500"; },
+         L"The server answered with HTTP status 500."},
+        {"another server's page", [&](FlickrServiceSettings& s) { s.ApiAddress = broken.Address() + L"/portal"; },
+         L"The server's answer is not one of the photo service."},
+        {"an answer that stalls", [&](FlickrServiceSettings& s) { s.ApiAddress = broken.Address() + L"/stall"; },
+         L"The answer did not arrive in full within 300 milliseconds.", 300},
+    };
     SetAccount(kEarlierAccount);
-    std::wstring text;
-    EXPECT_FALSE(GetUploadStatus(text));
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, L"Request to Flicker server failed. ");
-    EXPECT_EQ(boxes.shown[0].style, 0x4010u);
+    for (const auto& c : cases) {
+        FlickrTransferLimits limits;
+        limits.answer.milliseconds = c.answerMilliseconds;
+        SetFlickrTransferLimits(limits);
+        FlickrServiceSettings settings = working;
+        c.change(settings);
+        SetFlickrServiceSettings(settings);
+        boxes.shown.clear();
+        std::wstring text;
+        EXPECT_FALSE(GetUploadStatus(text)) << c.name;
+        ASSERT_EQ(boxes.shown.size(), 1u) << c.name;
+        EXPECT_EQ(boxes.shown[0].text, L"Request to Flicker server failed. " + c.reason) << c.name;
+        EXPECT_EQ(boxes.shown[0].style, 0x4010u) << c.name;
+    }
+    SetFlickrTransferLimits(FlickrTransferLimits());
     EXPECT_TRUE(service.Calls().empty());
+
+    // "Change User" says the same.
+    SetFlickrServiceSettings(FlickrServiceSettings());
+    boxes.shown.clear();
+    EXPECT_EQ(AuthorizeUser(&VisitingBrowser), L"");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, L"Request to Flicker server failed. " + cases[0].reason);
+    EXPECT_EQ(Account(), kEarlierAccount);
 }
 
 TEST_F(FlickrMethodsTest, PhotoSetsAreAskedForTheStoredUserAndPhotosAddedWithTheToken)
@@ -315,6 +366,14 @@ TEST_F(FlickrMethodsTest, APhotoPageOpensForAnIdHoldingSeparatorsButOnlyAsAWebPa
             << c.name;
     }
     EXPECT_TRUE(boxes.shown.empty());
+
+    // A refused call opens nothing and says why.
+    service.Answer("flickr.photos.getInfo", QV::Test::Failure(1, "Photo not found"));
+    g_opened.clear();
+    OpenFlickrPhotoPage(L"12", &LookingBrowser);
+    EXPECT_TRUE(g_opened.empty());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, L"Request to Flicker server failed. Photo not found");
 }
 
 } // namespace

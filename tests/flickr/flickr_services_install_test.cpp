@@ -19,6 +19,7 @@ std::vector<std::wstring> g_downloads;
 
 TEST(InstallFlickrClient, TakesTheServiceSettingsAndFillsTheClientsOperations)
 {
+    g_downloads.clear();
     QV::Test::TempFolder folder;
     QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", folder.path.string()};
     {
@@ -37,7 +38,10 @@ TEST(InstallFlickrClient, TakesTheServiceSettingsAndFillsTheClientsOperations)
     photo.id = L"5";
     EXPECT_EQ(QV::FlickrPhotoPageAddress(photo), L"https://www.example/photos/me/5");
     EXPECT_TRUE(QV::OpenFlickrPhotoPage(L"5"));
-    EXPECT_TRUE(boxes.shown.empty()) << "the client's own call, which finds no page to open";
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, L"Request to Flicker server failed. The photo service is not set up: the settings "
+                                   L"section “FlickrService” has no ApiKey, SharedSecret, FarmAddress.")
+        << "the client's own call, which asks nothing of a service that is not set up";
     EXPECT_TRUE(QV::DownloadFlickrPhoto(L"7"));
     EXPECT_EQ(g_downloads, std::vector<std::wstring>{L"7"});
 

@@ -1,9 +1,6 @@
 #include "flickr/internet_stream.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -20,6 +17,7 @@ namespace {
 
 using QV::Platform::Utf8ToWide;
 using QV::Platform::WideToUtf8;
+using QV::Test::ClosedAddress;
 using QV::Test::HttpReply;
 using QV::Test::HttpRequest;
 using QV::Test::LoopbackServer;
@@ -43,19 +41,7 @@ std::string ReadAll(QV::IStreamIn& stream, DWORD piece)
     return all;
 }
 
-// An address on this computer where nothing listens.
-std::wstring ClosedAddress()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(s);
-    return L"http://127.0.0.1:" + std::to_wstring(ntohs(address.sin_port));
-}
+constexpr QV::Platform::InternetLimits kNoLimits{};
 
 QV_SUITE_STARTS_THREADS(InternetStreamIn);
 
@@ -65,7 +51,7 @@ TEST(InternetStreamIn, ReadsTheWholeAnswerWithItsSizeAndCannotSeek)
     LoopbackServer server([&](const HttpRequest&) { return HttpReply{200, image}; });
     const std::wstring address = server.Address() + L"/1/2_3.jpg";
     InternetStreamIn stream;
-    ASSERT_TRUE(stream.Open(address));
+    ASSERT_TRUE(stream.Open(address, kNoLimits));
     ULONGLONG size = 0;
     EXPECT_EQ(stream.GetSize(size), image.size());
     std::wstring name;
@@ -93,28 +79,31 @@ TEST(InternetStreamIn, AnAnswerWithoutContentLengthHasSizeZeroAndIsReadToItsEnd)
     const std::string body = Pattern(70 * 1024);
     LoopbackServer server([&](const HttpRequest&) { return HttpReply{200, body, false}; });
     InternetStreamIn stream;
-    ASSERT_TRUE(stream.Open(server.Address() + L"/services/rest/?a=b"));
+    ASSERT_TRUE(stream.Open(server.Address() + L"/services/rest/?a=b", kNoLimits));
     ULONGLONG size = 99;
     EXPECT_EQ(stream.GetSize(size), 0u);
     EXPECT_EQ(ReadAll(stream, 1000), body);
 }
 
-TEST(InternetStreamIn, AddressesThatCannotBeOpenedCloseTheStream)
+TEST(InternetStreamIn, AddressesThatCannotBeOpenedCloseTheStreamAndSayWhy)
 {
     LoopbackServer server([](const HttpRequest&) { return HttpReply{404, "<html>gone</html>"}; });
+    const std::wstring https = L"The address is not an https address (plain http reaches only this computer).";
     const struct {
         const char* name;
         std::wstring address;
+        std::wstring failure;
     } cases[] = {
-        {"an HTTP error", server.Address() + L"/missing.jpg"},
-        {"nothing listens", ClosedAddress() + L"/x"},
-        {"plain http off this computer", L"http://192.0.2.1/services/rest/"},
-        {"another scheme", L"file:///etc/passwd"},
-        {"no address", L""},
+        {"an HTTP error", server.Address() + L"/missing.jpg", L"The server answered with HTTP status 404."},
+        {"nothing listens", ClosedAddress() + L"/x", L"The host 127.0.0.1 cannot be reached (Connection refused)."},
+        {"plain http off this computer", L"http://192.0.2.1/services/rest/", https},
+        {"another scheme", L"file:///etc/passwd", https},
+        {"no address", L"", L"There is no address to reach."},
     };
     for (const auto& c : cases) {
         InternetStreamIn stream;
-        EXPECT_FALSE(stream.Open(c.address)) << c.name;
+        EXPECT_FALSE(stream.Open(c.address, kNoLimits)) << c.name;
+        EXPECT_EQ(stream.GetFailure(), c.failure) << c.name;
         char byte;
         DWORD read = 7;
         EXPECT_FALSE(stream.Read(&byte, 1, &read)) << c.name;
@@ -125,6 +114,46 @@ TEST(InternetStreamIn, AddressesThatCannotBeOpenedCloseTheStream)
     // The server records a connection only after it has sent its answer, so
     // the client can be done before the record is: wait for it.
     EXPECT_EQ(server.WaitForConnections(1).size(), 1u) << "only the loopback server was asked";
+}
+
+// An answer that breaks off, or that a limit cuts off, fails with the reason
+// (the open, or the read that meets its end); what came before is all the
+// reader gets.
+TEST(InternetStreamIn, AnAnswerThatBreaksOffOrRunsPastALimitFailsWithTheReason)
+{
+    using Ending = HttpReply::Ending;
+    const std::string body = Pattern(5000);
+    // Short only where a server that never finishes needs cutting off.
+    constexpr QV::Platform::InternetLimits kShortTime{300, 0};
+    constexpr QV::Platform::InternetLimits kSmallSize{0, 4096};
+    const struct {
+        const char* name;
+        HttpReply reply;
+        QV::Platform::InternetLimits limits;
+        std::wstring failure;
+    } cases[] = {
+        {"cut off", {200, body, true, Ending::Cut, 2000}, kNoLimits, L"The answer broke off after 2000 of 5000 bytes."},
+        {"stalls", {200, body, false, Ending::Stall, 100}, kShortTime,
+         L"The answer did not arrive in full within 300 milliseconds."},
+        {"trickles", {200, body, false, Ending::Trickle, 100}, kShortTime,
+         L"The answer did not arrive in full within 300 milliseconds."},
+        {"never answers", {200, body, true, Ending::Silent}, kShortTime,
+         L"The answer did not arrive in full within 300 milliseconds."},
+        {"never ends", {200, body, false, Ending::Endless}, kSmallSize, L"The answer is larger than 4096 bytes."},
+        {"announced too large", {200, body}, kSmallSize, L"The answer is larger than 4096 bytes."},
+    };
+    for (const auto& c : cases) {
+        LoopbackServer server([&](const HttpRequest&) { return c.reply; });
+        InternetStreamIn stream;
+        if (stream.Open(server.Address() + L"/1/2_3.jpg", c.limits)) {
+            const std::string arrived = ReadAll(stream, 1024);
+            EXPECT_LT(arrived.size(), c.reply.ending == Ending::Endless ? 4097u : body.size()) << c.name;
+            EXPECT_EQ(arrived, body.substr(0, arrived.size())) << c.name;
+        }
+        EXPECT_EQ(stream.GetFailure(), c.failure) << c.name;
+        stream.Close(nullptr);
+        EXPECT_EQ(stream.GetFailure(), c.failure) << c.name << ": the reason stays";
+    }
 }
 
 TEST(AppendFormField, WritesTheDelimiterTheTwoHeadersAndTheValue)
@@ -181,6 +210,7 @@ TEST(InternetUpload, ACancelStopsTheBodyBetweenBlocksAndStillEndsTheRequest)
     UploadResponse answer;
     EXPECT_TRUE(upload.Post(L"/services/upload/", answer, stream, UploadHeader(), status));
     EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.failure, L"") << "the user's own cancel needs no reason";
     EXPECT_EQ(status.polls, 6) << "no block is offered after the cancel";
     EXPECT_EQ(status.Of(L"Progress").size(), 5u);
     EXPECT_EQ(stream.reads, 6) << "the block read before the cancel is the last";
@@ -197,9 +227,11 @@ TEST(InternetUpload, AFailedSendStillClosesAndFailsThroughTheAnswer)
         const char* name;
         std::wstring endpoint;
         bool connects;
+        std::wstring failure;
     } cases[] = {
-        {"nothing listens", ClosedAddress(), true},
-        {"plain http off this computer", L"http://192.0.2.1", false},
+        {"nothing listens", ClosedAddress(), true, L"The host 127.0.0.1 cannot be reached (Connection refused)."},
+        {"plain http off this computer", L"http://192.0.2.1", false,
+         L"The address is not an https address (plain http reaches only this computer)."},
     };
     for (const auto& c : cases) {
         InternetUpload upload;
@@ -209,6 +241,7 @@ TEST(InternetUpload, AFailedSendStillClosesAndFailsThroughTheAnswer)
         UploadResponse answer;
         EXPECT_TRUE(upload.Post(L"/services/upload/", answer, stream, UploadHeader(), status)) << c.name;
         EXPECT_FALSE(answer.ok) << c.name;
+        EXPECT_EQ(answer.failure, c.failure) << c.name;
         EXPECT_TRUE(status.Of(L"Progress").empty()) << c.name;
         char byte;
         DWORD read = 0;

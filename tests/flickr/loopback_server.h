@@ -1,10 +1,13 @@
 // A small HTTP/1.1 server on 127.0.0.1 for the photo-service tests: one
 // connection at a time, each closed after its answer. A handler answers each
 // request; the server records what arrived, including the body bytes of a
-// request the client gave up on, so that a test can tell what was sent.
+// request the client gave up on, so that a test can tell what was sent. An
+// answer can also break off, stall, trickle or never end, as a broken server's
+// does; those last until the client goes.
 #pragma once
 
 #include <arpa/inet.h>
+#include <errno.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -50,10 +53,29 @@ struct HttpRequest {
 };
 
 struct HttpReply {
+    // How the answer goes out after its header.
+    enum class Ending {
+        // The body, then the connection closes.
+        Whole,
+        // The first `cutAfter` bytes of the body, then the connection closes.
+        Cut,
+        // The first `cutAfter` bytes of the body, then nothing more.
+        Stall,
+        // The first `cutAfter` bytes of the body, then the rest one byte every
+        // few milliseconds, and again from the start.
+        Trickle,
+        // The body again and again.
+        Endless,
+        // Not even the header.
+        Silent,
+    };
+
     int status = 200;
     std::string body;
     // Without it the end of the connection ends the body.
     bool sendContentLength = true;
+    Ending ending = Ending::Whole;
+    std::size_t cutAfter = 0;
 };
 
 // What one connection brought.
@@ -95,6 +117,20 @@ inline std::vector<std::pair<std::string, std::string>> SplitQuery(const std::st
         start = end + 1;
     }
     return pairs;
+}
+
+// An address on this computer where nothing listens.
+inline std::wstring ClosedAddress()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(s);
+    return L"http://127.0.0.1:" + std::to_wstring(ntohs(address.sin_port));
 }
 
 class LoopbackServer {
@@ -182,18 +218,69 @@ private:
         connection.complete = true;
 
         const HttpReply reply = m_handler(request);
+        using Ending = HttpReply::Ending;
+        if (reply.ending == Ending::Silent) {
+            WaitForClientToGo(client, -1);
+            return connection;
+        }
         std::string answer = "HTTP/1.1 " + std::to_string(reply.status) + " Answer\r\nConnection: close\r\n";
         if (reply.sendContentLength)
             answer += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
-        answer += "Content-Type: text/xml; charset=utf-8\r\n\r\n" + reply.body;
-        std::size_t sent = 0;
-        while (sent < answer.size()) {
-            const ssize_t n = ::send(client, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                break;
-            sent += static_cast<std::size_t>(n);
+        answer += "Content-Type: text/xml; charset=utf-8\r\n\r\n";
+        const bool whole = reply.ending == Ending::Whole || reply.ending == Ending::Endless;
+        answer += whole ? reply.body : reply.body.substr(0, reply.cutAfter);
+        if (!Send(client, answer))
+            return connection;
+        switch (reply.ending) {
+        case Ending::Stall: WaitForClientToGo(client, -1); break;
+        case Ending::Trickle:
+            for (std::size_t next = reply.cutAfter; !reply.body.empty() && !WaitForClientToGo(client, kTrickleMilliseconds) &&
+                                                    Send(client, std::string(1, reply.body[next % reply.body.size()]));
+                 ++next) {
+            }
+            break;
+        case Ending::Endless:
+            while (!reply.body.empty() && Send(client, reply.body)) {
+            }
+            break;
+        default: break;
         }
         return connection;
+    }
+
+    // Sends all of `data`; false once the client has gone or the server stops.
+    bool Send(int client, const std::string& data)
+    {
+        std::size_t sent = 0;
+        while (sent < data.size()) {
+            pollfd waits[2] = {{client, POLLOUT, 0}, {m_wake[0], POLLIN, 0}};
+            if (::poll(waits, 2, -1) < 0 || waits[1].revents != 0)
+                return false;
+            const ssize_t n = ::send(client, data.data() + sent, data.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                continue;
+            if (n <= 0)
+                return false;
+            sent += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    // Waits at most `milliseconds` (-1: for ever) for the client to close its
+    // end, or for the server to stop; true when either happened.
+    bool WaitForClientToGo(int client, int milliseconds)
+    {
+        for (;;) {
+            pollfd waits[2] = {{client, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+            const int ready = ::poll(waits, 2, milliseconds);
+            if (ready == 0)
+                return false;
+            if (ready < 0 || waits[1].revents != 0)
+                return true;
+            char buffer[4096];
+            if (::recv(client, buffer, sizeof buffer, MSG_DONTWAIT) <= 0)
+                return true;
+        }
     }
 
     static bool Receive(int client, std::string& data)
@@ -231,6 +318,9 @@ private:
             request.headers[name] = value == std::string::npos ? std::string() : header.substr(value);
         }
     }
+
+    // The pace of a trickling answer.
+    static constexpr int kTrickleMilliseconds = 20;
 
     Handler m_handler;
     int m_listener = -1;

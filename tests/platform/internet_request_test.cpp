@@ -38,8 +38,13 @@ TEST(InternetRequest, OnlyHttpsAndPlainHttpToThisComputerArePermitted)
 
 TEST(InternetRequest, ARefusedAddressIsNeverRequestedAndReadsNothing)
 {
+    const std::wstring refusal = L"The address is not an https address (plain http reaches only this computer).";
+    EXPECT_EQ(QV::Platform::InternetAddressRefusal(L"http://192.0.2.1/"), refusal);
+    EXPECT_EQ(QV::Platform::InternetAddressRefusal(L""), L"There is no address to reach.");
+    EXPECT_EQ(QV::Platform::InternetAddressRefusal(L"https://api.example/"), L"");
     QV::Platform::InternetRequest request;
     EXPECT_FALSE(request.OpenUrl(L"http://192.0.2.1/"));
+    EXPECT_EQ(request.GetFailure(), refusal);
     char byte = 0;
     std::size_t read = 5;
     EXPECT_FALSE(request.Read(&byte, 1, read));
