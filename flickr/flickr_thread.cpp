@@ -5,6 +5,7 @@
 
 #include "base/application_settings.h"
 #include "base/copy_stream.h"
+#include "base/message_box.h"
 #include "base/process_globals.h"
 #include "base/status.h"
 #include "base/stream_blob.h"
@@ -105,8 +106,15 @@ std::wstring FlickrThread::DownloadCurrentPhoto(const std::wstring& photoId, con
                                                 const std::wstring& folder, QV::IStatus& status)
 {
     const PhotoInfoResponse info = GetPhotoInfo(photoId, secret);
-    return DownloadPhoto(m_registry, folder, info.GetImageUrl(), {photoId, info.title, info.tags, info.description},
-                         status);
+    if (!info.ok) {
+        ShowRequestError(info);
+        return std::wstring();
+    }
+    const DownloadResult result = DownloadPhoto(m_registry, folder, info.GetImageUrl(),
+                                                {photoId, info.title, info.tags, info.description}, status);
+    if (!result.failure.empty())
+        QV::CMessageBox().ShowText(result.failure, MB_ICONHAND | MB_HELP);
+    return result.path;
 }
 
 void FlickrThread::ShowNext(const InterestingImageResponse& list)

@@ -66,8 +66,9 @@ public:
     // The downloads of the photo-service commands, on the user-interface
     // thread: the photo's information (with its secret when one is given),
     // then its full image into `folder` under the caller's progress dialog
-    // (DownloadPhoto). The answer's status is not looked at: a refused call
-    // gives no address, and nothing is written. The path written, or empty.
+    // (DownloadPhoto). A failed call or download shows the error box with the
+    // reason (none for the user's cancel); nothing is written then. The path
+    // written, or empty.
     std::wstring DownloadPhotoById(const std::wstring& photoId, const std::wstring& folder, QV::IStatus& status);
     std::wstring DownloadCurrentPhoto(const std::wstring& photoId, const std::wstring& secret,
                                       const std::wstring& folder, QV::IStatus& status);

@@ -2,16 +2,22 @@
 
 #include "base/copy_stream.h"
 #include "base/file.h"
+#include "base/message_box.h"
 #include "base/path_helpers.h"
 #include "base/stream_blob.h"
+#include "base/text_format.h"
+#include "flickr/flickr_methods.h"
 #include "flickr/flickr_thread.h"
 #include "flickr/internet_stream.h"
 #include "formats/load_any.h"
 #include "formats/property_server_iptc.h"
+#include "platform/file_handle.h"
 #include "platform/percent_decode.h"
 #include "platform/text.h"
 
 namespace {
+
+constexpr const wchar_t* kCannotDownload = L"The photo could not be downloaded: ";
 
 // A service text replaces the file's only when it says at least as much.
 void SetWhenNotShorter(CPropertyServerIPTC& texts, std::wstring (CPropertyServerIPTC::*get)() const,
@@ -35,23 +41,35 @@ std::wstring DownloadFileName(const std::wstring& address)
     return name;
 }
 
-std::wstring DownloadPhoto(const ImageLoaderRegistry& registry, const std::wstring& folder, const std::wstring& address,
-                           const PhotoDownloadTexts& texts, QV::IStatus& status)
+DownloadResult DownloadPhoto(const ImageLoaderRegistry& registry, const std::wstring& folder,
+                             const std::wstring& address, const PhotoDownloadTexts& texts, QV::IStatus& status)
 {
+    const auto failed = [](const std::wstring& reason) { return DownloadResult{std::wstring(), reason}; };
     InternetStreamIn stream;
     if (!stream.Open(address, GetFlickrTransferLimits().photo))
-        return std::wstring();
+        return failed(RequestFailedText(stream.GetFailure()));
     // The decoders seek, which the network cannot: the image is read whole
-    // first. A failed or cancelled transfer still hands on what arrived.
+    // first, and only a whole one goes on (a JPEG cut short still decodes,
+    // with grey rows).
     QV::Blob bytes;
     QV::StreamBlob buffer(&bytes);
-    QV::CopyStream(stream, buffer, status);
+    ULONGLONG announced = 0;
+    stream.GetSize(announced);
+    if (!QV::CopyStream(stream, buffer, status)) {
+        const std::wstring failure = stream.GetFailure();
+        // Without a reason of the transfer, the user cancelled it.
+        return failure.empty() ? DownloadResult() : failed(RequestFailedText(failure));
+    }
     stream.Close(nullptr);
+    ULONGLONG received = 0;
+    buffer.GetSize(received);
+    if (announced != 0 && received != announced)
+        return failed(RequestFailedText(QV::Format(L"The photo arrived with %llu of its %llu bytes.", received, announced)));
     buffer.Seek(FILE_BEGIN, 0);
     QV::Image image;
     CLoadAny loader(registry);
     if (!loader.ReadImage(L"JPG", buffer, image, status))
-        return std::wstring();
+        return failed(kCannotDownload + std::wstring(L"what the service sent is not an image."));
 
     CPropertyServerIPTC properties(image);
     SetWhenNotShorter(properties, &CPropertyServerIPTC::GetHeadline, &CPropertyServerIPTC::SetHeadline, texts.title);
@@ -63,16 +81,30 @@ std::wstring DownloadPhoto(const ImageLoaderRegistry& registry, const std::wstri
 
     // The name comes from the service's answer: it may only name a file of
     // the open folder itself.
+    if (folder.empty())
+        return failed(kCannotDownload + std::wstring(L"no folder is open to take it."));
     const std::wstring name = DownloadFileName(address);
-    if (folder.empty() || name.empty())
-        return std::wstring();
+    if (name.empty())
+        return failed(kCannotDownload + std::wstring(L"the service's address does not end in a plain file name."));
     const std::wstring target = QV::PathCombine(folder, name);
+    const bool exists = QV::Platform::PathExists(target);
+    if (exists && QV::CMessageBox().ShowText(QV::Format(L"A file named “%s” already exists in “%s”. Do you want to "
+                                                        L"replace it?",
+                                                        name, folder),
+                                             MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return DownloadResult();
+    const std::wstring cannotWrite = kCannotDownload + QV::Format(L"“%s” cannot be written", target);
     QV::CFileTemp file;
     if (!file.OpenWrite(target))
-        return std::wstring();
+        return failed(cannotWrite + L" (" + QV::Platform::SystemErrorText(QV::Platform::GetLastError()) + L").");
+    // A file that appears meanwhile was not the one the user was asked about.
+    if (!exists)
+        file.SetNoReplace([](std::wstring&) { return false; });
     if (!loader.Write(L"JPG", file, image, status)) {
         file.Abort();
-        return std::wstring();
+        return failed(cannotWrite + L".");
     }
-    return file.Close(&status) ? target : std::wstring();
+    if (!file.Close(&status))
+        return failed(cannotWrite + L".");
+    return DownloadResult{target, std::wstring()};
 }

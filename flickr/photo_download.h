@@ -3,8 +3,8 @@
 // descriptive texts where they say more than the file's own (a longer or
 // equally long text replaces the file's, a shorter one leaves it), its photo
 // id always, and the file takes the name of the address's last segment. Runs
-// on the user-interface thread under the caller's progress dialog; no failure
-// shows a message.
+// on the user-interface thread under the caller's progress dialog; it asks
+// before it replaces a file, and hands its failures to the caller to show.
 #pragma once
 
 #include <string>
@@ -28,11 +28,21 @@ struct PhotoDownloadTexts {
 // a drive or stream colon or a character no file name may hold).
 std::wstring DownloadFileName(const std::wstring& address);
 
+// What became of a download.
+struct DownloadResult {
+    // The file written; empty when nothing was.
+    std::wstring path;
+    // Why nothing was written, the text of an error box; empty when a file
+    // was written, and when the user cancelled or kept the existing file.
+    std::wstring failure;
+};
+
 // Downloads the image at `address` into `folder` (reporting progress through
-// `status`, whose Cancel ends the transfer: what arrived is still decoded) and
-// writes it with the texts through a temporary file that replaces a file of
-// the same name. The path written, or empty when the address cannot be
-// opened, the bytes are no image, the name is not plain, the folder is empty
-// or the file cannot be written.
-std::wstring DownloadPhoto(const ImageLoaderRegistry& registry, const std::wstring& folder, const std::wstring& address,
-                           const PhotoDownloadTexts& texts, QV::IStatus& status);
+// `status`, whose Cancel ends the transfer) and writes it with the texts
+// through a temporary file. Only a whole image is written: a transfer that
+// failed, broke off short of its Content-Length, ran past its limits or was
+// cancelled writes nothing, nor do bytes that are no image, a name that is not
+// plain or an empty folder. A file of the same name is replaced only when the
+// user answers Yes to the question box (No keeps it and writes nothing).
+DownloadResult DownloadPhoto(const ImageLoaderRegistry& registry, const std::wstring& folder,
+                             const std::wstring& address, const PhotoDownloadTexts& texts, QV::IStatus& status);
