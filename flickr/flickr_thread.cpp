@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr const wchar_t* kNotConnected = L"The computer was not connected to the internet when Quorvandale started.";
+
 FlickrThread::Environment ProgramEnvironment()
 {
     FlickrThread::Environment environment;
@@ -73,8 +75,10 @@ std::size_t FlickrThread::StartIndex(std::size_t count, int random)
 void FlickrThread::Run()
 {
     g_Application.Log(L"Flickr thread started");
-    if (!m_environment.isConnected())
+    if (!m_environment.isConnected()) {
+        m_picture.SetProblem(kNotConnected);
         return;
+    }
     InterestingImageResponse list;
     while (!IsStopRequested()) {
         const uint32_t woken = QV::Platform::Event::WaitForAny({&g_StopEvent, &m_wake}, m_environment.period);
@@ -87,7 +91,12 @@ void FlickrThread::Run()
         if (!m_environment.isEnabled())
             continue;
         if (list.photos.empty()) {
+            list = InterestingImageResponse();
             GetInterestingList(list);
+            if (!list.ok) {
+                ShowProblem(RequestFailedText(list.Reason()));
+                continue;
+            }
             list.index = static_cast<int>(StartIndex(list.photos.size(), m_environment.random()));
         } else {
             list.index = static_cast<int>((static_cast<std::size_t>(list.index) + 1) % list.photos.size());
@@ -148,6 +157,17 @@ QV::Image FlickrThread::LoadThumbnail(const FlickrPhoto& photo)
 void FlickrThread::SetPicture(const FlickrPhoto& photo, const QV::Image& picture)
 {
     m_picture.SetPicture(photo, picture);
+    PostPictureChange();
+}
+
+void FlickrThread::ShowProblem(const std::wstring& problem)
+{
+    m_picture.SetProblem(problem);
+    PostPictureChange();
+}
+
+void FlickrThread::PostPictureChange()
+{
     std::lock_guard lock(m_postLock);
     if (m_postChange)
         m_postChange(m_picture.m_changeEvent);

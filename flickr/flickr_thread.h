@@ -3,8 +3,9 @@
 // the user's "ShowFlickrPicOfInterest" option is on, downloads the thumbnail
 // of the next photo of the list and hands it to the picture panel. The list is
 // walked from a random start and wraps around; an empty answer is fetched
-// again at the next step. Without a network at its start the thread ends and
-// shows nothing for the rest of the run.
+// again at the next step, and a failed one also hands the panel its reason.
+// Without a network at its start the thread ends and shows nothing for the
+// rest of the run; the picture's problem says why.
 #pragma once
 
 #include <cstddef>
@@ -99,6 +100,9 @@ private:
     void ShowNext(const InterestingImageResponse& list);
     QV::Image LoadThumbnail(const FlickrPhoto& photo);
     void SetPicture(const FlickrPhoto& photo, const QV::Image& picture);
+    // The panel shows why no picture came.
+    void ShowProblem(const std::wstring& problem);
+    void PostPictureChange();
 
     // Signalled at first, so that the first picture comes without a wait.
     QV::Platform::Event m_wake{false, true};

@@ -3,6 +3,7 @@
 #include <wx/app.h>
 
 #include "base/application_settings.h"
+#include "base/message_box.h"
 #include "base/process_globals.h"
 #include "base/wx/progress_dlg.h"
 #include "flickr/flickr_methods.h"
@@ -17,6 +18,14 @@ namespace {
 constexpr unsigned kDownloadingText = 511; // "Downloading"
 
 bool IsPicOfInterestOn() { return g_Application.SettingValue(&ApplicationSettings::ShowFlickrPicOfInterest); }
+
+// Why there is no picture of interest to act on.
+void ShowPictureOfInterestProblem(ApplicationState& state)
+{
+    const std::wstring problem = state.GetPictureOfInterest().GetProblem();
+    QV::CMessageBox().ShowText(problem.empty() ? L"No picture of interest has arrived yet." : problem,
+                               MB_ICONEXCLAMATION);
+}
 
 // Downloads with `download` (a call on the photo-service object) into the
 // open folder under the progress dialog over the main window.
@@ -114,10 +123,19 @@ public:
     }
 };
 
+// A thread that ended (no network at its start) wakes no more: the user
+// hears why instead.
 class CommandFlickrNext : public CommandBase<ApplicationState> {
 public:
     using CommandBase::CommandBase;
-    void Invoke() override { m_owner.GetFlickrThread().Wake(); }
+    void Invoke() override
+    {
+        FlickrThread& thread = m_owner.GetFlickrThread();
+        if (thread.WaitForEnd(0))
+            ShowPictureOfInterestProblem(m_owner);
+        else
+            thread.Wake();
+    }
     bool IsEnabled() override { return IsPicOfInterestOn(); }
 };
 
@@ -127,6 +145,10 @@ public:
     void Invoke() override
     {
         const FlickrPhoto photo = m_owner.GetPictureOfInterest().GetPhoto();
+        if (photo.id.empty()) {
+            ShowPictureOfInterestProblem(m_owner);
+            return;
+        }
         DownloadIntoOpenFolder(m_owner,
                                [&photo](FlickrThread& flickr, const std::wstring& folder, QV::IStatus& status) {
                                    flickr.DownloadCurrentPhoto(photo.id, photo.secret, folder, status);

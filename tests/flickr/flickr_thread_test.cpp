@@ -28,8 +28,8 @@ std::string InterestingList(int count)
     return xml + "</photos></rsp>";
 }
 
-// What the thread posted, in order: the photo id and the picture's width at
-// the time of each post; a test waits for the n-th post.
+// What the thread posted, in order: the photo id, the picture's width and the
+// problem at the time of each post; a test waits for the n-th post.
 class PostRecorder {
 public:
     void Record(const PictureOfInterest& picture)
@@ -38,6 +38,7 @@ public:
         std::lock_guard lock(m_mutex);
         ids.push_back(QV::Platform::WideToUtf8(picture.GetPhoto().id));
         widths.push_back(image.Pages.empty() ? 0 : static_cast<int>(image.GetBoundingRect().right));
+        problems.push_back(picture.GetProblem());
         m_changed.notify_all();
     }
     std::size_t Count()
@@ -52,6 +53,7 @@ public:
     }
     std::vector<std::string> ids;
     std::vector<int> widths;
+    std::vector<std::wstring> problems;
 
 private:
     std::mutex m_mutex;
@@ -206,6 +208,27 @@ TEST_F(FlickrThreadTest, WithoutANetworkTheThreadEndsAtOnceAndAsksNothing)
     EXPECT_TRUE(thread->WaitForEnd(QV::Platform::INFINITE_WAIT));
     EXPECT_TRUE(service.Calls().empty());
     EXPECT_TRUE(posts.ids.empty());
+    EXPECT_EQ(thread->GetPictureOfInterest().GetProblem(),
+              L"The computer was not connected to the internet when Quorvandale started.");
+}
+
+// The panel hears why no picture came; the next wake tries again.
+TEST_F(FlickrThreadTest, AListThatCannotBeFetchedHandsThePanelTheReason)
+{
+    service.Answer("flickr.interestingness.getList", InterestingList(1));
+    const FlickrServiceSettings working = GetFlickrServiceSettings();
+    FlickrServiceSettings unreachable = working;
+    unreachable.ApiAddress = QV::Test::ClosedAddress();
+    SetFlickrServiceSettings(unreachable);
+    StartThread(0);
+    posts.WaitFor(1);
+    EXPECT_EQ(posts.ids, std::vector<std::string>{""});
+    EXPECT_EQ(posts.problems, std::vector<std::wstring>{L"Request to Flicker server failed. The host 127.0.0.1 "
+                                                        L"cannot be reached (Connection refused)."});
+    SetFlickrServiceSettings(working);
+    Next();
+    EXPECT_EQ(posts.ids.back(), "0");
+    EXPECT_EQ(posts.problems.back(), L"");
 }
 
 TEST_F(FlickrThreadTest, StopJoinsTheThreadAndNothingIsPostedAfterIt)

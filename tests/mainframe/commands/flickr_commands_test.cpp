@@ -18,6 +18,7 @@
 #include "base/file_fixtures.h"
 #include "base/process_globals.h"
 #include "base/recording_coupling.h"
+#include "base/recording_message_box_host.h"
 #include "base/scoped_env.h"
 #include "base/wx/toolkit_globals.h"
 #include "base/wx/when_shown.h"
@@ -27,6 +28,7 @@
 #include "platform/xmp_toolkit.h"
 #include "tests/browser/image_state_fixture.h"
 #include "tests/browser/landscape_image.h"
+#include "support/test_labels.h"
 #include "tests/flickr/fake_flickr_service.h"
 #include "tests/ui/wx/dialogs/folder_dialog_steps.h"
 #include "ui/wx/dialogs/flickr_download_dlg.h"
@@ -123,6 +125,9 @@ protected:
 private:
     ApplicationSettings m_saved = g_Application.Settings();
 };
+
+// The loopback service and the picture-of-interest thread.
+QV_SUITE_STARTS_THREADS(FlickrCommandsTest);
 
 TEST_F(FlickrCommandsTest, EachCommandIsEnabledAndCheckedByItsRule)
 {
@@ -241,6 +246,27 @@ TEST_F(FlickrCommandsTest, TheDownloadsWriteIntoTheOpenFolder)
     Command(40388).Invoke();
     EXPECT_EQ(service.Calls()[service.Calls().size() - 2].Param("secret"), "s");
     EXPECT_TRUE(fs::exists(temp.path / "photos" / "43_s.jpg"));
+}
+
+// With no picture of interest, "Next" and "Download" say why instead of
+// doing nothing.
+TEST_F(FlickrCommandsTest, ThePictureOfInterestCommandsSayWhyThereIsNone)
+{
+    fx::RecordingMessageBoxHost boxes;
+    SetPicOfInterest(true);
+    Command(40388).Invoke();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, L"No picture of interest has arrived yet.");
+
+    // Off line at the start, the thread ends at once.
+    state.StartFlickrThread([](Delegate::Event&) {});
+    ASSERT_TRUE(state.GetFlickrThread().WaitForEnd(QV::Platform::INFINITE_WAIT));
+    Command(40386).Invoke();
+    Command(40388).Invoke();
+    ASSERT_EQ(boxes.shown.size(), 3u);
+    for (std::size_t i = 1; i < 3; ++i)
+        EXPECT_EQ(boxes.shown[i].text, L"The computer was not connected to the internet when Quorvandale started.");
+    EXPECT_TRUE(service.Calls().empty());
 }
 
 // Each upload runs its flow up to its dialog over the active window; Cancel
