@@ -20,10 +20,13 @@ constexpr const char* kUserAgent = "Quorvandale";
 constexpr std::size_t kReceiveLimit = 64 * 1024;
 // The longest wait on the sockets per round.
 constexpr int kPollMilliseconds = 1000;
-// A server that cannot be reached in this time, or that sends nothing for
-// this long, has gone away: the request fails rather than hang the caller.
+// A server that cannot be reached in this time has gone away, and so has one
+// that moves less than a kibibyte a second for half a minute (a trickle, or
+// nothing at all), which no working connection to a real service does: the
+// request fails rather than hold the caller.
 constexpr long kConnectSeconds = 60;
-constexpr long kStallSeconds = 60;
+constexpr long kStallBytesPerSecond = 1024;
+constexpr long kStallSeconds = 30;
 constexpr long kMaxRedirects = 10;
 constexpr uint64_t kMebibyte = 1024 * 1024;
 
@@ -194,7 +197,7 @@ struct Transfer {
         curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
         // A server that trickles or never ends is cut off here rather than
         // hold the caller, however busy it keeps the connection.
@@ -247,7 +250,7 @@ struct Transfer {
                 return "The answer did not arrive in full within " + DurationText(timeLimit) + ".";
             if (!answered)
                 return "The host " + host + " does not answer.";
-            return "The server stopped sending its answer.";
+            return "The server sent its answer too slowly.";
         }
         case CURLE_HTTP_RETURNED_ERROR: {
             long status = 0;
