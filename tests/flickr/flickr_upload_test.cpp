@@ -251,7 +251,9 @@ TEST_F(UploadImageTest, OnlyAnImageLargerThanTheSizeIsScaledDown)
     }
 }
 
-TEST_F(UploadImageTest, ARefusalShowsTheServicesErrorAndAFailedRequestNothing)
+// A refusal shows the service's message, a request that brought no answer
+// its reason, and a cancel nothing.
+TEST_F(UploadImageTest, ARefusalOrAFailedRequestSaysWhyAndACancelNothing)
 {
     service.AnswerUploads([](const QV::Test::ReceivedUpload&) { return QV::Test::Failure(3, "General upload failure"); });
     settings.PhotoSetId = L"72157";
@@ -260,6 +262,29 @@ TEST_F(UploadImageTest, ARefusalShowsTheServicesErrorAndAFailedRequestNothing)
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, L"Request to Flicker server failed. General upload failure");
     EXPECT_EQ(service.Methods(), (Names{""})) << "nothing is added to the set";
+
+    const FlickrServiceSettings working = GetFlickrServiceSettings();
+    const struct {
+        const char* name;
+        std::wstring apiAddress;
+        std::wstring reason;
+    } failures[] = {
+        {"nothing listens", QV::Test::ClosedAddress(), L"The host 127.0.0.1 cannot be reached (Connection refused)."},
+        {"plain http elsewhere", L"http://192.0.2.1",
+         L"The address is not an https address (plain http reaches only this computer)."},
+        {"not set up", L"", L"The photo service is not set up: the settings section “FlickrService” has no ApiAddress."},
+    };
+    for (const auto& c : failures) {
+        FlickrServiceSettings broken = working;
+        broken.ApiAddress = c.apiAddress;
+        SetFlickrServiceSettings(broken);
+        boxes.shown.clear();
+        EXPECT_FALSE(Upload()) << c.name;
+        ASSERT_EQ(boxes.shown.size(), 1u) << c.name;
+        EXPECT_EQ(boxes.shown[0].text, L"Request to Flicker server failed. " + c.reason) << c.name;
+    }
+    SetFlickrServiceSettings(working);
+    EXPECT_EQ(service.Uploads().size(), 1u);
 
     boxes.shown.clear();
     status.cancelled = true;
