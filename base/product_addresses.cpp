@@ -1,15 +1,13 @@
 #include "base/product_addresses.h"
 
-#include <mutex>
-
 #include "base/application.h"
+#include "base/guarded_value.h"
 #include "base/property_archive_registry.h"
 
 namespace QV {
 namespace {
 
-std::mutex g_lock;
-ProductAddresses g_addresses;
+GuardedValue<ProductAddresses> g_addresses;
 
 void ReadAddress(IPropertyArchive& archive, std::wstring_view name, std::wstring& address)
 {
@@ -40,14 +38,12 @@ ProductAddresses ProductAddresses::Load()
 
 void SetProductAddresses(const ProductAddresses& addresses)
 {
-    std::lock_guard lock(g_lock);
-    g_addresses = addresses;
+    g_addresses.Set(addresses);
 }
 
 ProductAddresses GetProductAddresses()
 {
-    std::lock_guard lock(g_lock);
-    return g_addresses;
+    return g_addresses.Get();
 }
 
 } // namespace QV

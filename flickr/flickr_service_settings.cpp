@@ -1,15 +1,14 @@
 #include "flickr/flickr_service_settings.h"
 
-#include <mutex>
 #include <utility>
 
 #include "base/application.h"
+#include "base/guarded_value.h"
 #include "base/property_archive_registry.h"
 
 namespace {
 
-std::mutex g_lock;
-FlickrServiceSettings g_settings;
+QV::GuardedValue<FlickrServiceSettings> g_settings;
 
 void ReadAddress(QV::IPropertyArchive& archive, std::wstring_view name, std::wstring& address)
 {
@@ -58,12 +57,10 @@ FlickrServiceSettings FlickrServiceSettings::Load()
 
 void SetFlickrServiceSettings(const FlickrServiceSettings& settings)
 {
-    std::lock_guard lock(g_lock);
-    g_settings = settings;
+    g_settings.Set(settings);
 }
 
 FlickrServiceSettings GetFlickrServiceSettings()
 {
-    std::lock_guard lock(g_lock);
-    return g_settings;
+    return g_settings.Get();
 }

@@ -1,8 +1,8 @@
 #include "flickr/internet_stream.h"
 
 #include <array>
-#include <mutex>
 
+#include "base/guarded_value.h"
 #include "base/process_globals.h"
 #include "flickr/xml_parser.h"
 
@@ -10,21 +10,18 @@ namespace {
 
 constexpr DWORD kBodyBlock = 1024;
 
-std::mutex g_limitsLock;
-FlickrTransferLimits g_limits;
+QV::GuardedValue<FlickrTransferLimits> g_limits;
 
 } // namespace
 
 void SetFlickrTransferLimits(const FlickrTransferLimits& limits)
 {
-    std::lock_guard lock(g_limitsLock);
-    g_limits = limits;
+    g_limits.Set(limits);
 }
 
 FlickrTransferLimits GetFlickrTransferLimits()
 {
-    std::lock_guard lock(g_limitsLock);
-    return g_limits;
+    return g_limits.Get();
 }
 
 InternetStream::InternetStream() = default;
