@@ -31,14 +31,18 @@ wxWindow* MainWindow(NormalView& view)
 }
 
 // Runs the job over the open folder's selection under a progress dialog with
-// the title; a job that ended early without a cancel shows the last error.
+// the title. Once the dialog is gone, one box names the files the job left as
+// they were and why (also those before a cancel).
 void RunEditorJob(NormalView& view, unsigned titleId, QV::CImageFileEditor& editor)
 {
-    CProgressDlg progress(CProgressDlg::IDD_PROGRESS);
-    progress.CreateWithTitleId(MainWindow(view), titleId);
-    const QV::RefPtr<QV::Folder> folder = view.GetFolder();
-    if (!QV::ProcessSelectedItems(*folder, editor, progress) && !progress.IsCancelled())
-        QV::CMessageBox().ShowText(progress.GetErrorText(), kErrorBoxStyle);
+    {
+        CProgressDlg progress(CProgressDlg::IDD_PROGRESS);
+        progress.CreateWithTitleId(MainWindow(view), titleId);
+        const QV::RefPtr<QV::Folder> folder = view.GetFolder();
+        QV::ProcessSelectedItems(*folder, editor, progress);
+    }
+    if (const std::wstring failures = editor.GetFailureText(); !failures.empty())
+        QV::CMessageBox().ShowText(failures, kErrorBoxStyle);
 }
 
 // A tag text without white space before or after it.

@@ -16,6 +16,11 @@ constexpr const wchar_t* kCouldNotOpenText = L"Could not open '%s' as an image."
 constexpr const wchar_t* kSavingNotSupportedText = L"Saving is not supported for '%s' and images of its type.";
 constexpr const wchar_t* kCouldNotSaveText = L"Could not save '%s' as an image.";
 constexpr const wchar_t* kNoMetadataText = L"Image '%s' does not support meta-data.";
+constexpr const wchar_t* kReadOnlyText = L"'%s' is read-only.";
+constexpr const wchar_t* kFailedFilesText = L"%d of %d files could not be changed and are as they were:";
+constexpr const wchar_t* kMoreFailuresText = L"... and %d more.";
+// One box lists this many files; more would not fit on a screen.
+constexpr std::size_t kListedFailures = 20;
 
 void ReportItem(IStatus& status, const wchar_t* text, const FolderItem& item)
 {
@@ -34,6 +39,41 @@ private:
     const FolderItem*& m_current;
 };
 
+// Passes every report on to the walk's status and keeps the last item error,
+// so that the file step knows why its file was left as it was.
+class ErrorKeepingStatus final : public IStatus {
+public:
+    explicit ErrorKeepingStatus(IStatus& status) : m_status(status) {}
+
+    void SetItemText(const std::wstring& text) override { m_status.SetItemText(text); }
+    void SetItemName(const std::wstring& text) override { m_status.SetItemName(text); }
+    void SetItemError(const std::wstring& text) override
+    {
+        m_lastError = text;
+        m_status.SetItemError(text);
+    }
+    void SetStatusText(const std::wstring& text) override { m_status.SetStatusText(text); }
+    void AddItem(const std::wstring& name) override { m_status.AddItem(name); }
+    void Progress(int position, int total) override { m_status.Progress(position, total); }
+    bool IsCancelled() override { return m_status.IsCancelled(); }
+    void ItemProgress(int position, int total) override { m_status.ItemProgress(position, total); }
+    void SetMessageText(const std::wstring& text) override { m_status.SetMessageText(text); }
+
+    const std::wstring& GetLastError() const { return m_lastError; }
+
+private:
+    IStatus& m_status;
+    std::wstring m_lastError;
+};
+
+// A failure's line: the reason alone when it names the file already.
+std::wstring FailureLine(const EditFailure& failure)
+{
+    if (failure.reason.find(L"'" + failure.name + L"'") != std::wstring::npos)
+        return failure.reason;
+    return failure.name + L": " + failure.reason;
+}
+
 } // namespace
 
 CImageFileEditor::CImageFileEditor(const ImageLoaderRegistry& registry, JpegTransform code) : CLoadAny(registry)
@@ -46,10 +86,40 @@ CImageFileEditor::CImageFileEditor(const ImageLoaderRegistry& registry, JpegTran
 bool CImageFileEditor::ProcessFile(FolderItem& item, IStatus& status)
 {
     const CurrentItem current(m_current, item);
+    ++m_fileCount;
+    // A file the user may not change is left before any copy of it is
+    // written: a commit that fails keeps its output in a temporary file.
+    if (item.IsReadOnly()) {
+        ReportItem(status, kReadOnlyText, item);
+        m_failures.push_back({item.GetFileName(), Platform::FormatString(kReadOnlyText, item.GetFileName())});
+        return false;
+    }
     if (EditJpegLossless(m_transform, item, status))
         return true;
-    // A file whose transformation was stopped stays as it was.
-    return !status.IsCancelled() && EditFileByLoading(item, *this, status);
+    // A file whose transformation was stopped stays as it was, by the user's choice.
+    if (status.IsCancelled())
+        return false;
+    // The general try's reason is the one told: the lossless one fails on
+    // every file that is no JPEG.
+    ErrorKeepingStatus reports(status);
+    if (EditFileByLoading(item, *this, reports))
+        return true;
+    if (!reports.IsCancelled())
+        m_failures.push_back({item.GetFileName(), reports.GetLastError()});
+    return false;
+}
+
+std::wstring CImageFileEditor::GetFailureText() const
+{
+    if (m_failures.empty())
+        return {};
+    std::wstring text = Platform::FormatString(kFailedFilesText, static_cast<int>(m_failures.size()), m_fileCount);
+    text += L"\n";
+    for (std::size_t i = 0; i < m_failures.size() && i < kListedFailures; ++i)
+        text += L"\n" + FailureLine(m_failures[i]);
+    if (m_failures.size() > kListedFailures)
+        text += L"\n" + Platform::FormatString(kMoreFailuresText, static_cast<int>(m_failures.size() - kListedFailures));
+    return text;
 }
 
 bool EditJpegLossless(const JpegFileTransform& transform, FolderItem& item, IStatus& status)
@@ -89,14 +159,20 @@ bool EditFileByLoading(FolderItem& item, CImageFileEditor& editor, IStatus& stat
     if (!editor.Change(changed, source, status))
         return false;
     bool saved = false;
+    ErrorKeepingStatus saving(status);
     try {
-        saved = SaveImageFile(source.LoaderName, editor, item.GetFilePath(), changed, status);
+        saved = SaveImageFile(source.LoaderName, editor, item.GetFilePath(), changed, saving);
     } catch (const std::runtime_error& error) {
         status.SetItemError(Platform::AnsiToWide(error.what()));
         return false;
     }
-    if (!saved)
-        ReportItem(status, kCouldNotSaveText, item);
+    if (!saved) {
+        // The system's reason (no right to replace the file, a full disk) after the text.
+        std::wstring text = Platform::FormatString(kCouldNotSaveText, item.GetFileName());
+        if (!saving.GetLastError().empty())
+            text += L" " + saving.GetLastError();
+        status.SetItemError(text);
+    }
     return saved;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/status.h"
 #include "folder/folder.h"
@@ -21,13 +22,21 @@ class CPropertyServerIPTC;
 
 namespace QV {
 
+// A file the job left as it was, and why (the last error its edit reported).
+struct EditFailure {
+    std::wstring name;
+    std::wstring reason;
+};
+
 class CImageFileEditor : public CLoadAny, public IJpegMetadataEditor {
 public:
     // The registry outlives the editor. `code` is the lossless try's turn.
     CImageFileEditor(const ImageLoaderRegistry& registry, JpegTransform code);
 
     // The walk's file step: the lossless try, then the general one when it
-    // failed. The answer is not used by the walk.
+    // failed. A file that both fail on (not by a cancel), or a read-only one
+    // (left untried), is kept among the failures. The answer is not used by
+    // the walk.
     bool ProcessFile(FolderItem& item, IStatus& status);
     // Sub-folders are passed over, also those that cannot be opened.
     bool ProcessFolder(Folder&, IStatus&) { return true; }
@@ -36,6 +45,15 @@ public:
     // The item being edited; null between files.
     const FolderItem* GetCurrentItem() const { return m_current; }
     const JpegFileTransform& GetJpegTransform() const { return m_transform; }
+
+    // The files the job failed on so far, in the walk's order, and the files
+    // it was given.
+    const std::vector<EditFailure>& GetFailures() const { return m_failures; }
+    int GetFileCount() const { return m_fileCount; }
+    // What the user is told at the end of a job that failed on some files:
+    // how many of how many, then a line for each (its name and the reason);
+    // empty when every file was changed.
+    std::wstring GetFailureText() const;
 
     // The general path's change: `destination` (empty) becomes the changed
     // copy of `source`. False when it failed (with its text on the status)
@@ -48,6 +66,8 @@ public:
 private:
     JpegFileTransform m_transform;
     const FolderItem* m_current = nullptr;
+    std::vector<EditFailure> m_failures;
+    int m_fileCount = 0;
 };
 
 // Rewrites the item's file without recompression as the transform says, the
@@ -59,7 +79,8 @@ bool EditJpegLossless(const JpegFileTransform& transform, FolderItem& item, ISta
 // Reads the item's file through the editor's loaders, changes it and writes
 // it back in its own format; false with the item's error on the status when
 // it cannot be read, its format cannot be written, the change fails or the
-// write fails (the file as it was).
+// write fails (the file as it was; the system's reason follows "Could not
+// save '%s' as an image.").
 bool EditFileByLoading(FolderItem& item, CImageFileEditor& editor, IStatus& status);
 // The metadata editors' general change: a copy of the source sharing its
 // pages, with the editor's change of its texts; false with "Image '%s' does

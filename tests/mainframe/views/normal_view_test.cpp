@@ -695,6 +695,37 @@ TEST_F(NormalViewCommandsTest, TheSelectionIsTurnedAndTaggedFromTheTagBox)
     EXPECT_TRUE(boxes.shown.empty());
 }
 
+// A turn over a selection that fails on some files says so once at the end,
+// naming each file and why; the files it could turn are turned.
+TEST_F(NormalViewCommandsTest, AJobOverTheSelectionTellsInOneBoxWhichFilesItLeftAndWhy)
+{
+    QV::Test::RecordingMessageBoxHost boxes;
+    // As the program starts it.
+    QV::Platform::InitialiseXmpToolkit();
+    struct Terminate {
+        ~Terminate() { QV::Platform::TerminateXmpToolkit(); }
+    } terminate;
+    wxImage picture(48, 32);
+    picture.SetRGB(wxRect(0, 0, 48, 32), 20, 100, 200);
+    ASSERT_TRUE(picture.SaveFile(wxString(temp.Native("photos/d.jpg")), wxBITMAP_TYPE_JPEG));
+    Show();
+    Open("photos");
+    // The view's own registry is empty: the PNGs cannot be read and turned.
+    state->GetFolderState().SelectAll();
+    Run(40359);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, L"3 of 4 files could not be changed and are as they were:\n\n"
+                                   L"Could not open 'a.png' as an image.\n"
+                                   L"Could not open 'b.png' as an image.\n"
+                                   L"Could not open 'c.png' as an image.");
+    const ImageLoaderRegistry formats;
+    CLoadAny loader(formats);
+    QV::Image image;
+    QV::Test::RecordingStatus status;
+    ASSERT_TRUE(loader.LoadImageFile(Path("photos/d.jpg"), image, status));
+    EXPECT_EQ(image.GetBoundingRect().right, 32) << "turned";
+}
+
 // Answers the desktop's save dialog once it shows `folder`: reads the offered
 // name and accepts it. One that never shows the folder is cancelled after the
 // wait limit, so that the test reports instead of hanging.

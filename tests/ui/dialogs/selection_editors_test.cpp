@@ -1,7 +1,9 @@
 #include "ui/dialogs/selection_editors.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -159,6 +161,69 @@ TEST_F(TagEditorTest, HolidayGoesIntoAJpegWithoutRecompressionAndIntoAPngThrough
     EXPECT_EQ(png[1], 'P') << "still a PNG";
     EXPECT_EQ(Load("b.png").LoaderName, L"PortableNetworkGraphics");
     EXPECT_EQ(Keywords("b.png"), L"Holiday");
+}
+
+// A job tells at its end which files it left and why, in one text: a format
+// without metadata, a file that is no picture, a read-only file (left before
+// anything is written), each once, in the walk's order.
+TEST_F(TagEditorTest, TheFilesItCouldNotChangeAreToldWithTheirReasonsInOneText)
+{
+    Write("a.jpg", ColourJpeg(16, 16));
+    Write("b.bmp", fx::BuildBmp({}));
+    Write("c.jpg", Bytes{'n', 'o', 't'});
+    const Bytes readOnly = ColourJpeg(16, 16);
+    Write("d.jpg", readOnly);
+    ::chmod(files.Native("d.jpg").c_str(), 0444);
+    {
+        // Root, too, is refused the read-only file.
+        fx::PermissionsApply permissions;
+        TagEditor editor(registry, L"Sea", TagEditor::Mode::Add);
+        EXPECT_TRUE(Walk(editor, {"a.jpg", "b.bmp", "c.jpg", "d.jpg"}));
+        EXPECT_EQ(editor.GetFailureText(), L"3 of 4 files could not be changed and are as they were:\n\n"
+                                           L"Image 'b.bmp' does not support meta-data.\n"
+                                           L"Could not open 'c.jpg' as an image.\n"
+                                           L"'d.jpg' is read-only.");
+    }
+    EXPECT_EQ(Keywords("a.jpg"), L"Sea");
+    EXPECT_EQ(Read("d.jpg"), readOnly);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.jpg", "b.bmp", "c.jpg", "d.jpg"})) << "no copy left beside";
+
+    TagEditor clean(registry, L"Sky", TagEditor::Mode::Add);
+    EXPECT_TRUE(Walk(clean, {"a.jpg"}));
+    EXPECT_EQ(clean.GetFailureText(), L"") << "nothing to tell";
+
+    // One box lists twenty files and counts the rest.
+    for (int i = 0; i < 22; ++i)
+        Write("broken" + std::to_string(100 + i) + ".jpg", Bytes{'n', 'o'});
+    std::vector<std::string> broken;
+    for (int i = 0; i < 22; ++i)
+        broken.push_back("broken" + std::to_string(100 + i) + ".jpg");
+    TagEditor many(registry, L"Sky", TagEditor::Mode::Add);
+    EXPECT_TRUE(Walk(many, broken));
+    const std::wstring text = many.GetFailureText();
+    EXPECT_EQ(text.substr(0, 13), L"22 of 22 file");
+    EXPECT_EQ(std::count(text.begin(), text.end(), L'\n'), 1 + 20 + 1) << "the count, a blank line, twenty names, the rest";
+    EXPECT_EQ(text.substr(text.rfind(L'\n') + 1), L"... and 2 more.");
+}
+
+// A file made read-only after the folder was listed fails only when the new
+// file is put in its place: the system's reason follows the editor's text.
+TEST_F(TagEditorTest, AFileMadeReadOnlyAfterTheListingIsToldWithTheSystemsReason)
+{
+    fx::TempFolder temporary;
+    const fx::TempPathOverride tmpdir(temporary.path);
+    const Bytes jpeg = ColourJpeg(16, 16);
+    Write("d.jpg", jpeg);
+    const RefPtr<Folder> folder = Open({"d.jpg"});
+    ::chmod(files.Native("d.jpg").c_str(), 0444);
+    TagEditor editor(registry, L"Sea", TagEditor::Mode::Add);
+    {
+        fx::PermissionsApply permissions;
+        EXPECT_TRUE(ProcessSelectedItems(*folder, editor, status));
+    }
+    EXPECT_EQ(editor.GetFailureText(), L"1 of 1 files could not be changed and are as they were:\n\n"
+                                       L"Could not save 'd.jpg' as an image. Permission denied");
+    EXPECT_EQ(Read("d.jpg"), jpeg);
 }
 
 TEST_F(TagEditorTest, AddsAsATagSetAndRemovesWithoutRegardToCase)
