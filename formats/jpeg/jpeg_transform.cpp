@@ -11,6 +11,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "base/blob.h"
@@ -71,6 +72,10 @@ struct JpegHeader {
     int mcuHeight = DCTSIZE;
     bool jfif = false;
     int densityUnit = 0;
+    J_COLOR_SPACE colorSpace = JCS_UNKNOWN;
+    // The first component (the luminance of a YCbCr file) has the largest
+    // sampling factors, as the library's grey conversion needs.
+    bool firstComponentFull = true;
     // Each component's size in blocks (width, height).
     std::vector<std::pair<int, int>> componentBlocks;
     // The comment and application segments in file order, when asked for.
@@ -165,6 +170,9 @@ JpegHeader ReadHeader(jpeg_decompress_struct& d, std::span<const uint8_t> bytes,
     }
     header.jfif = d.saw_JFIF_marker;
     header.densityUnit = d.density_unit;
+    header.colorSpace = d.jpeg_color_space;
+    header.firstComponentFull = d.num_components > 0 && d.comp_info[0].h_samp_factor == d.max_h_samp_factor &&
+                                d.comp_info[0].v_samp_factor == d.max_v_samp_factor;
     for (int c = 0; c < d.num_components; ++c)
         header.componentBlocks.emplace_back(static_cast<int>(d.comp_info[c].width_in_blocks),
                                             static_cast<int>(d.comp_info[c].height_in_blocks));
@@ -173,6 +181,30 @@ JpegHeader ReadHeader(jpeg_decompress_struct& d, std::span<const uint8_t> bytes,
                                      std::vector<uint8_t>(marker->data, marker->data + marker->data_length));
     jpeg_abort_decompress(&d);
     return header;
+}
+
+// Why the file cannot be made grey without recompression, or nothing when it
+// can: only the luminance of a YCbCr file, or a grey file as it is, is kept
+// as it was coded. A CMYK or RGB file has no channel that is its grey
+// picture, and recoding one would lose what this transformation promises to
+// keep; it is refused, and the file stays as it was.
+std::optional<std::string> GreyscaleRefusal(const JpegHeader& source)
+{
+    const std::size_t components = source.componentBlocks.size();
+    const char* kind = nullptr;
+    if ((source.colorSpace == JCS_YCbCr && components == 3) || (source.colorSpace == JCS_GRAYSCALE && components == 1)) {
+        if (source.firstComponentFull)
+            return std::nullopt;
+        kind = "a colour JPEG whose luminance is sampled at less than full resolution";
+    } else if (source.colorSpace == JCS_CMYK || source.colorSpace == JCS_YCCK) {
+        kind = "a CMYK JPEG";
+    } else if (source.colorSpace == JCS_RGB) {
+        kind = "an RGB JPEG";
+    } else {
+        kind = "a JPEG of an unusual colour space";
+    }
+    return std::string("Cannot make ") + kind +
+           " greyscale without recompressing it; the file was left as it was.";
 }
 
 // The crop region the library takes: the rectangle checked against the
@@ -674,8 +706,11 @@ void CLoadJpg::Transform(QV::IStreamOut& output, std::span<const uint8_t> input,
     else if (file != nullptr ? file->Trim : code != QV::JpegTransformNone)
         transform.options |= TJXOPT_TRIM;
     const bool greyscale = file != nullptr && file->Greyscale;
-    if (greyscale)
+    if (greyscale) {
+        if (const std::optional<std::string> refusal = GreyscaleRefusal(source))
+            throw std::runtime_error(*refusal);
         transform.options |= TJXOPT_GRAY;
+    }
     // A file coded again makes its progressive scans then.
     if ((file != nullptr ? file->Progressive : Progressive) && !recode)
         transform.options |= TJXOPT_PROGRESSIVE;

@@ -35,7 +35,9 @@ protected:
 struct JpegFileTransform {
     JpegTransform Code = JpegTransformNone;
     bool Trim = true;        // drop the edge blocks that cannot be transformed
-    bool Greyscale = false;  // keep only the luminance of a three-component YCbCr file
+    // Keep only the luminance of a three-component YCbCr file (a grey one
+    // stays as it is); any other file fails, saying why, and is left alone.
+    bool Greyscale = false;
     bool Progressive = false;
     bool Optimize = false;   // Huffman tables made for the file
     bool Arithmetic = false; // arithmetic coding instead of Huffman's

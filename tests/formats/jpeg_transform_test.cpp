@@ -877,6 +877,30 @@ TEST_F(JpegTransform, AWholeFileReportsEveryRowOfBlocksAndIsCodedAsAsked)
     }
 }
 
+// Greyscale keeps a coded channel as it is: a CMYK file has none that is its
+// grey picture, and is refused with the reason instead of the library's
+// "Unsupported color conversion request"; nothing is written.
+TEST_F(JpegTransform, GreyscaleOfACmykFileFailsSayingWhyAndWritesNothing)
+{
+    for (const bool ycck : {false, true}) {
+        SCOPED_TRACE(ycck ? "YCCK" : "CMYK");
+        const Bytes file = QV::Test::BuildJpeg({.width = 32, .height = 16, .components = 4, .ycck = ycck});
+        QV::Blob source;
+        source.Assign(file.size(), file.data());
+        QV::StreamConstBlob input(source);
+        QV::Blob result;
+        QV::StreamBlob output(&result);
+        QV::JpegFileTransform how;
+        how.Greyscale = true;
+        RecordingStatus status;
+        EXPECT_FALSE(QV::TransformJpegFile(input, output, how, status));
+        EXPECT_EQ(status.Of(L"SetItemError"),
+                  std::vector<std::wstring>{
+                      L"Cannot make a CMYK JPEG greyscale without recompressing it; the file was left as it was."});
+        EXPECT_EQ(result.Size(), 0u);
+    }
+}
+
 // A kept file whose frame header declares a size over the pixel budget (a few
 // hundred bytes, as a fuzzer found) is refused before the library allocates
 // the coefficients of the whole image, with the size named.
