@@ -106,6 +106,9 @@ void CPrintFolder::CopyOptions(CPrintFolder& target, const CPrintFolder& source)
     target.m_cellHeight = source.m_cellHeight;
     target.m_imageWidth = source.m_imageWidth;
     target.m_imageHeight = source.m_imageHeight;
+    target.m_layoutColumns = source.m_layoutColumns;
+    target.m_layoutRows = source.m_layoutRows;
+    target.m_layoutHeader = source.m_layoutHeader;
     target.m_status = source.m_status;
 }
 
@@ -118,10 +121,10 @@ bool CPrintFolder::IsPrintable(const QV::FolderItem& item) const
     return item.IsImage() && (!PrintSelected || item.IsSelected());
 }
 
-int CPrintFolder::GetPageCount() const
+int CPrintFolder::GetPrintableCount() const
 {
     const QV::RefPtr<QV::Folder> folder = m_folder.GetFolder();
-    int64_t printable = 0;
+    int printable = 0;
     if (!folder.IsNull()) {
         QV::CAutoLock lock(folder->GetLock());
         const int count = folder->GetCount();
@@ -131,7 +134,24 @@ int CPrintFolder::GetPageCount() const
                 ++printable;
         }
     }
-    const int64_t perPage = int64_t{GetGridColumns()} * GetGridRows();
+    return printable;
+}
+
+std::wstring CPrintFolder::GetNothingToPrintText() const
+{
+    if (GetPrintableCount() > 0)
+        return {};
+    if (PrintSelected)
+        return L"Nothing was printed: no image is selected, and the print options print the selected images only "
+               L"(\"Selected Images Only\").";
+    return L"Nothing was printed: the folder holds no images.";
+}
+
+int CPrintFolder::GetPageCount() const { return PageCountFor(int64_t{GetGridColumns()} * GetGridRows()); }
+
+int CPrintFolder::PageCountFor(int64_t perPage) const
+{
+    const int64_t printable = GetPrintableCount();
     return static_cast<int>(std::max<int64_t>(1, (printable + perPage - 1) / perPage));
 }
 
@@ -146,6 +166,11 @@ bool CPrintFolder::UpdateLayout()
 
 bool CPrintFolder::Layout(const PrintDeviceCaps* device, const RECT* page)
 {
+    // Worked out aside and taken only when the cells hold something, so that
+    // a failed layout leaves the last one whole: cells, images and grid that
+    // belong together.
+    RECT pageRect = m_page;
+    SIZE resolution = m_resolution;
     if (device != nullptr) {
         RECT rect{0, 0, device->physicalWidth - 2 * device->physicalOffsetX,
                   device->physicalHeight - 2 * device->physicalOffsetY};
@@ -156,40 +181,55 @@ bool CPrintFolder::Layout(const PrintDeviceCaps* device, const RECT* page)
         if (page != nullptr)
             rect = *page;
         if (rect.right > 0) {
-            m_page = rect;
-            m_resolution = SIZE{device->logPixelsX, device->logPixelsY};
+            pageRect = rect;
+            resolution = SIZE{device->logPixelsX, device->logPixelsY};
         }
     }
-    m_hasDevice = device != nullptr;
 
-    const int resolutionX = m_resolution.cx;
-    const int resolutionY = m_resolution.cy;
-    m_largeFont = MessageFont(resolutionY * 16 / 72);
-    m_smallFont = MessageFont(resolutionY * 8 / 72);
-
-    m_printable = RECT{m_page.left + MulDiv(PrintMargin.left, resolutionX, 1000),
-                       m_page.top + MulDiv(PrintMargin.top, resolutionY, 1000),
-                       m_page.right - MulDiv(PrintMargin.right, resolutionX, 1000),
-                       m_page.bottom - MulDiv(PrintMargin.bottom, resolutionY, 1000)};
-    Spacing = resolutionY * 4 / 72;
-    FooterBand = 2 * (resolutionY * 8 / 72);
-    HeaderBand = 2 * (resolutionY * 16 / 72);
+    const int resolutionX = resolution.cx;
+    const int resolutionY = resolution.cy;
+    const RECT printable{pageRect.left + MulDiv(PrintMargin.left, resolutionX, 1000),
+                         pageRect.top + MulDiv(PrintMargin.top, resolutionY, 1000),
+                         pageRect.right - MulDiv(PrintMargin.right, resolutionX, 1000),
+                         pageRect.bottom - MulDiv(PrintMargin.bottom, resolutionY, 1000)};
+    const int spacing = resolutionY * 4 / 72;
+    const int footerBand = 2 * (resolutionY * 8 / 72);
+    const int headerBand = 2 * (resolutionY * 16 / 72);
 
     int reserved = 0;
     if (ShowFooter || ShowPageNumbers)
-        reserved += FooterBand;
+        reserved += footerBand;
     if (ShowHeader)
-        reserved += HeaderBand;
-    m_cellWidth = Width(m_printable) / GetGridColumns();
-    m_cellHeight = (Height(m_printable) - reserved) / GetGridRows();
-    if (m_cellWidth <= kSmallestCell || m_cellHeight <= kSmallestCell)
+        reserved += headerBand;
+    const int columns = GetGridColumns();
+    const int rows = GetGridRows();
+    const int cellWidth = Width(printable) / columns;
+    const int cellHeight = (Height(printable) - reserved) / rows;
+    if (cellWidth <= kSmallestCell || cellHeight <= kSmallestCell)
         return false;
-    m_imageWidth = m_cellWidth - 2 * Spacing;
-    m_imageHeight = m_cellHeight - 2 * Spacing;
+    const int imageWidth = cellWidth - 2 * spacing;
+    const int imageHeight = cellHeight - 2 * spacing;
     // An image with no width to speak of is as useless as one without height.
-    if (m_imageWidth <= kSmallestCell || m_imageHeight <= kSmallestCell)
+    if (imageWidth <= kSmallestCell || imageHeight <= kSmallestCell)
         return false;
-    m_pageCount = GetPageCount();
+
+    m_page = pageRect;
+    m_resolution = resolution;
+    m_hasDevice = device != nullptr;
+    m_largeFont = MessageFont(resolutionY * 16 / 72);
+    m_smallFont = MessageFont(resolutionY * 8 / 72);
+    m_printable = printable;
+    Spacing = spacing;
+    FooterBand = footerBand;
+    HeaderBand = headerBand;
+    m_layoutColumns = columns;
+    m_layoutRows = rows;
+    m_layoutHeader = ShowHeader;
+    m_cellWidth = cellWidth;
+    m_cellHeight = cellHeight;
+    m_imageWidth = imageWidth;
+    m_imageHeight = imageHeight;
+    m_pageCount = PageCountFor(int64_t{columns} * rows);
     return true;
 }
 
@@ -211,8 +251,7 @@ bool CPrintFolder::PrintPage(int page, CairoDC& dc)
 bool CPrintFolder::DrawPageItems(CairoDC& dc, int pageIndex)
 {
     const COLORREF oldColour = dc.SetTextColor(kBlack);
-    const int columns = GetGridColumns();
-    const int64_t perPage = int64_t{columns} * GetGridRows();
+    const int64_t perPage = int64_t{m_layoutColumns} * m_layoutRows;
     const int64_t first = pageIndex * perPage;
     const int64_t next = first + perPage;
     bool done = true;
@@ -250,9 +289,9 @@ bool CPrintFolder::DrawPageItems(CairoDC& dc, int pageIndex)
 
 POINT CPrintFolder::GetCellOrigin(int index) const
 {
-    const int columns = GetGridColumns();
+    const int columns = m_layoutColumns;
     POINT origin{m_printable.left + index % columns * m_cellWidth, m_printable.top + index / columns * m_cellHeight};
-    if (ShowHeader)
+    if (m_layoutHeader)
         origin.y += HeaderBand;
     return origin;
 }
@@ -361,7 +400,8 @@ bool CPrintFolder::DrawHeaderFooter(CairoDC& dc, int pageIndex)
         }
         if (ShowPageNumbers) {
             RECT rect{m_printable.left, y, m_printable.right, m_printable.bottom};
-            const std::wstring numbers = QV::FormatResourceString(kPageNumbersId, pageIndex + 1, GetPageCount());
+            const std::wstring numbers =
+                QV::FormatResourceString(kPageNumbersId, pageIndex + 1, PageCountFor(int64_t{m_layoutColumns} * m_layoutRows));
             dc.DrawText(numbers, rect, kHeaderFooterFormat | (ShowFooter ? DT_RIGHT : DT_CENTER));
         }
     }

@@ -8,6 +8,7 @@
 // or from their files while LoadFullImages is set. UI thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,15 +99,21 @@ public:
     // with none.
     bool UpdateLayout();
     // Lays the pages out for the device (the stored page without one): the
-    // page, fonts, printable rectangle, bands and cells, then the page count.
-    // `page` replaces the device's page (the contact sheet's bitmap). False,
-    // with the earlier page count kept, when a cell or its image would be 9
-    // device units or less.
+    // page, fonts, printable rectangle, bands, the grid and its cells, then
+    // the page count. `page` replaces the device's page (the contact sheet's
+    // bitmap). False when a cell or its image would be 9 device units or
+    // less: the last layout then stays whole (its page, cells, images, grid
+    // and page count are drawn on as before).
     bool Layout(const PrintDeviceCaps* device, const RECT* page = nullptr);
     // The pages the printable items fill, at least 1: every image of the open
     // folder that is not a folder (only the selected ones with
     // PrintSelected), per page 1 with PrintOnePerPage, else the grid.
     int GetPageCount() const;
+    // The printable items of the open folder.
+    int GetPrintableCount() const;
+    // Why printing would give blank paper (no image, or none selected with
+    // "Selected Images Only"); empty when there is something to print.
+    std::wstring GetNothingToPrintText() const;
 
     // What the platform's print job (tools/wx/print_job.h) asks for each
     // page, numbered from 1. PrePrintPage saves the context's state and
@@ -162,6 +169,7 @@ private:
     bool DrawItem(QV::Platform::CairoDC& dc, const QV::FolderItem& item, int x, int y);
     bool DrawPageItems(QV::Platform::CairoDC& dc, int pageIndex);
     bool IsPrintable(const QV::FolderItem& item) const;
+    int PageCountFor(int64_t perPage) const;
 
     FolderState& m_folder;
     const ImageLoaderRegistry& m_registry;
@@ -179,6 +187,10 @@ private:
     int m_cellHeight = 0;
     int m_imageWidth = 0;
     int m_imageHeight = 0;
+    // The grid and header band the cells were laid out for.
+    int m_layoutColumns = 1;
+    int m_layoutRows = 1;
+    bool m_layoutHeader = false;
     bool m_hasDevice = false;
     int m_pageCount = 0;
 };

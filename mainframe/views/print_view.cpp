@@ -5,12 +5,21 @@
 #include <wx/app.h>
 
 #include "base/application.h"
+#include "base/message_box.h"
 #include "base/process_globals.h"
 #include "base/property_archive.h"
 #include "folder/folder_state.h"
 #include "mainframe/app/application_state.h"
+#include "platform/format.h"
 #include "tools/wx/print_options_sheet.h"
 #include "tools/wx/print_preview_window.h"
+
+namespace {
+
+constexpr const wchar_t* kGridRefusedText =
+    L"A page has no room for %d x %d pictures: each would be too small to print. The layout stays at %d x %d.";
+
+} // namespace
 
 PrintView::PrintView(ApplicationState& state, std::unique_ptr<IPrintDialogs> dialogs)
     : m_state(state),
@@ -109,11 +118,30 @@ void PrintView::ShowOptions()
     // The sheet remembers its last page in a copy of the settings, committed
     // in one change once it is closed.
     ApplicationSettings settings = g_Application.Settings();
+    const CPrintOptions before = m_job;
     CPrintOptionsSheet sheet(m_job, settings);
     sheet.DoModal(GetDialogOwner());
     g_Application.ChangeSettings(
         [page = settings.PrintOptionsPage](ApplicationSettings& changed) { changed.PrintOptionsPage = page; });
+    if (!m_job.UpdateLayout())
+        RefuseLayout(before);
     Refresh();
+}
+
+void PrintView::RefuseLayout(const CPrintOptions& before)
+{
+    const int columns = m_job.GetGridColumns();
+    const int rows = m_job.GetGridRows();
+    // The grid is what leaves too little room; the other choices stay unless
+    // the earlier grid does not fit either.
+    m_job.Columns = before.Columns;
+    m_job.Rows = before.Rows;
+    m_job.PrintOnePerPage = before.PrintOnePerPage;
+    if (!m_job.UpdateLayout())
+        static_cast<CPrintOptions&>(m_job) = before;
+    QV::CMessageBox().ShowText(
+        QV::Platform::FormatString(kGridRefusedText, columns, rows, m_job.GetGridColumns(), m_job.GetGridRows()),
+        MB_ICONEXCLAMATION | MB_HELP);
 }
 
 bool PrintView::CanPreviewBack() const { return m_job.m_firstPreviewPage < m_job.m_currentPreviewPage; }

@@ -51,7 +51,9 @@ public:
     // What the commands do (each lays out and repaints afterwards).
     void Print();
     void PageSetup();
-    // The "Print Options" sheet over the job, whatever its answer.
+    // The "Print Options" sheet over the job, whatever its answer. A grid
+    // that leaves no room for the pictures is refused with a box, and the
+    // earlier grid stays.
     void ShowOptions();
     // Previous and next preview page; nothing at the first and last page.
     bool CanPreviewBack() const;
@@ -65,6 +67,9 @@ public:
     wxWindow* GetDialogOwner() const;
 
 private:
+    // The options before the sheet back for the grid, then for all when that
+    // is not enough, and the user told.
+    void RefuseLayout(const CPrintOptions& before);
     void OnFolderChanged();
     void OnWindowDestroyed(wxWindowDestroyEvent& event);
 

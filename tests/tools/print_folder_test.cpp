@@ -178,6 +178,30 @@ TEST_F(CPrintFolderTest, CellsOfNineUnitsFailAndKeepThePageCount)
     EXPECT_EQ(job.GetLastPageCount(), 2);
 }
 
+// 300 rows typed: the layout fails, and the page is still drawn on the last
+// one (its grid, cells and images together), not with 300 rows of the old
+// picture size piled onto one another.
+TEST_F(CPrintFolderTest, AFailedLayoutKeepsTheLastOneWholeAndThePageDrawsAsBefore)
+{
+    MakeFolder(10);
+    Print();
+    const std::vector<uint32_t> before = pixels;
+    const SIZE cell = job.GetCellSize();
+    const SIZE image = job.GetImageSize();
+    job.Rows = 300;
+    EXPECT_FALSE(job.Layout(&kSheet));
+    EXPECT_EQ(job.GetCellSize().cy, cell.cy);
+    EXPECT_EQ(job.GetImageSize().cy, image.cy);
+    EXPECT_EQ(job.GetLastPageCount(), 2);
+
+    pixels.assign(static_cast<std::size_t>(kWidth) * kHeight, kSentinel);
+    Platform::CairoDC dc(pixels.data(), kWidth, kHeight);
+    ASSERT_TRUE(job.PrePrintPage(1, dc));
+    EXPECT_TRUE(job.PrintPage(1, dc));
+    job.PostPrintPage(1, dc);
+    EXPECT_TRUE(pixels == before) << "page 1 of the 3 x 3 grid, as before";
+}
+
 TEST_F(CPrintFolderTest, NoColumnsLayOutAsOne)
 {
     job.Columns = 0;

@@ -7,6 +7,8 @@
 #include "base/message_box.h"
 #include "base/process_globals.h"
 #include "base/wx/progress_dlg.h"
+#include "platform/text.h"
+#include "platform/wx/print_preview_guard.h"
 #include "platform/wx/printers.h"
 #include "tools/print_folder.h"
 #include "tools/wx/print_job.h"
@@ -21,13 +23,16 @@ class GtkPrintDialogs final : public IPrintDialogs {
 public:
     bool HasPrinter() override { return QV::Platform::HasPrinter(); }
 
-    bool Print(wxWindow* owner, wxPrintDialogData& data, wxPrintout& printout) override
+    PrintDialogResult Print(wxWindow* owner, wxPrintDialogData& data, wxPrintout& printout) override
     {
+        const QV::Platform::PrintPreviewGuard preview;
         wxPrinter printer(&data);
         const bool printed = printer.Print(owner, &printout, true);
         if (wxPrinter::GetLastError() != wxPRINTER_CANCELLED)
             data = printer.GetPrintDialogData();
-        return printed;
+        if (preview.WasPreviewRefused())
+            return PrintDialogResult::PreviewRefused;
+        return printed ? PrintDialogResult::Printed : PrintDialogResult::NotPrinted;
     }
 
     bool PageSetup(wxWindow* owner, wxPageSetupDialogData& data) override
@@ -73,6 +78,15 @@ private:
     std::unique_ptr<CProgressDlg> m_progress;
 };
 
+// The print view is the program's own preview: the user is sent there.
+std::wstring NoPreviewerText()
+{
+    std::wstring text = L"Nothing was printed: the desktop has no print previewer";
+    if (const std::string program = QV::Platform::PrintPreviewGuard::PreviewerProgram(); !program.empty())
+        text += L" (\"" + QV::Platform::Utf8ToWide(program) + L"\" is not installed)";
+    return text + L". The print view shows the pages as they will print, on the paper chosen in the print dialog.";
+}
+
 } // namespace
 
 std::unique_ptr<IPrintDialogs> MakeGtkPrintDialogs() { return std::make_unique<GtkPrintDialogs>(); }
@@ -100,6 +114,11 @@ void CFolderPrinter::Print(wxWindow* owner)
 {
     if (!CheckPrinter())
         return;
+    // Blank paper is no print: the user is told why instead.
+    if (const std::wstring nothing = m_job.GetNothingToPrintText(); !nothing.empty()) {
+        QV::CMessageBox().ShowText(nothing, MB_ICONEXCLAMATION | MB_HELP);
+        return;
+    }
     m_job.UpdateLayout();
     const int pages = m_job.GetLastPageCount();
     m_data.SetOrientation(m_job.PrintLandscape ? wxLANDSCAPE : wxPORTRAIT);
@@ -109,12 +128,15 @@ void CFolderPrinter::Print(wxWindow* owner)
     dialog.SetMaxPage(pages);
     dialog.SetFromPage(1);
     dialog.SetToPage(pages);
+    PrintDialogResult result = PrintDialogResult::NotPrinted;
     {
         ProgressPrintout printout(m_job, owner);
-        m_dialogs.Print(owner, dialog, printout);
+        result = m_dialogs.Print(owner, dialog, printout);
     }
     TakePrintData(dialog.GetPrintData());
     m_job.UpdateLayout();
+    if (result == PrintDialogResult::PreviewRefused)
+        QV::CMessageBox().ShowText(NoPreviewerText(), MB_ICONEXCLAMATION | MB_HELP);
 }
 
 void CFolderPrinter::PageSetup(wxWindow* owner)

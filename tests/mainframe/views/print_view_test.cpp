@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include <wx/combobox.h>
 #include <wx/frame.h>
 
 #include "base/application.h"
@@ -24,6 +25,7 @@
 #include "mainframe/app/application_state.h"
 #include "mainframe/commands/print_commands.h"
 #include "tests/ui/wx/dialogs/options_sheet_steps.h"
+#include "tools/wx/print_options_pages.h"
 #include "tools/wx/print_options_sheet.h"
 
 namespace {
@@ -34,7 +36,10 @@ namespace fs = std::filesystem;
 class NoPrinter final : public IPrintDialogs {
 public:
     bool HasPrinter() override { return false; }
-    bool Print(wxWindow*, wxPrintDialogData&, wxPrintout&) override { return false; }
+    PrintDialogResult Print(wxWindow*, wxPrintDialogData&, wxPrintout&) override
+    {
+        return PrintDialogResult::NotPrinted;
+    }
     bool PageSetup(wxWindow*, wxPageSetupDialogData&) override { return false; }
 };
 
@@ -193,6 +198,31 @@ TEST_F(PrintViewTest, TheOptionsSheetEditsTheJobAndThePreviewFollows)
     EXPECT_TRUE(shown.HasRun());
     EXPECT_EQ(view->GetJob().GetLastPageCount(), 10) << "laid out again after the sheet";
     EXPECT_EQ(g_Application.Settings().PrintOptionsPage, 1u) << "the page shown last";
+}
+
+TEST_F(PrintViewTest, AGridWithoutRoomForThePicturesIsRefusedAndTheLayoutStays)
+{
+    Show();
+    Open("ten");
+    Command(PrintCommand::Apply).Invoke();
+    const SIZE cell = view->GetJob().GetCellSize();
+    QV::Test::RecordingMessageBoxHost boxes;
+    QV::Test::WhenShown shown([] {
+        auto* sheet = dynamic_cast<CPrintOptionsSheet*>(QV::Test::DialogStep::NewModalDialog({}));
+        ASSERT_NE(sheet, nullptr);
+        auto* rows = QV::Test::PageControl<wxComboBox>(*sheet, 0, CPrintOptionsLayout::IDC_ROWS);
+        ASSERT_NE(rows, nullptr);
+        rows->SetValue("300");
+        QV::Test::PressButton(*sheet, IDOK);
+    });
+    Command(PrintCommand::Options).Invoke();
+    EXPECT_TRUE(shown.HasRun());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text,
+              L"A page has no room for 3 x 300 pictures: each would be too small to print. The layout stays at 3 x 3.");
+    EXPECT_EQ(view->GetJob().Rows, 3);
+    EXPECT_EQ(view->GetJob().GetCellSize().cy, cell.cy);
+    EXPECT_EQ(view->GetJob().GetLastPageCount(), 2);
 }
 
 TEST_F(PrintViewTest, SaveContactSheetRunsTheInstalledToolOverTheViewsJob)
