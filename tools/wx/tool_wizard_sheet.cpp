@@ -1,6 +1,5 @@
 #include "tools/wx/tool_wizard_sheet.h"
 
-
 namespace QV {
 
 CToolWizardSheet::CToolWizardSheet(wxWindow* parent, CToolWizardBase& tool, ToolSheetInfo info)
@@ -9,6 +8,19 @@ CToolWizardSheet::CToolWizardSheet(wxWindow* parent, CToolWizardBase& tool, Tool
     SetExtraStyle(wxWIZARD_EX_HELPBUTTON);
     Create(parent, wxID_ANY, m_info.title);
     AddPage(new CToolWizardPageFilesIntro(this, m_tool, m_info));
+    Bind(wxEVT_CLOSE_WINDOW, &CToolWizardSheet::OnClose, this);
+}
+
+void CToolWizardSheet::OnClose(wxCloseEvent& event)
+{
+    // On the Complete page the work is done and only Finish is offered: the
+    // title bar's close is that Finish, so that the page's choices ("Show
+    // Output") and the tool's (the format options of Convert) are kept.
+    if (dynamic_cast<CToolWizardPageFilesEnd*>(GetCurrentPage()) != nullptr) {
+        PressWizardButton(*this, wxID_FORWARD);
+        return;
+    }
+    event.Skip();
 }
 
 void CToolWizardSheet::AddPage(CToolPage* page)

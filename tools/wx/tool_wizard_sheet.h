@@ -39,6 +39,9 @@ public:
     const std::vector<CToolPage*>& GetPages() const { return m_pages; }
 
 private:
+    // The title bar's close: Finish on the Complete page, else Cancel.
+    void OnClose(wxCloseEvent& event);
+
     CToolWizardBase& m_tool;
     ToolSheetInfo m_info;
     std::vector<CToolPage*> m_pages;

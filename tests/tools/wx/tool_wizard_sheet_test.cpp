@@ -145,6 +145,23 @@ TEST_F(CToolWizardSheetTest, TheCompletePageListsTheRowsInOrderWithTheFailedOnes
     EXPECT_EQ(result, CToolWizardSheet::kFinished);
 }
 
+// The work is done on the Complete page: the title bar's close finishes, so
+// that "Show Output" and the tool's own choices are kept, as Finish keeps them.
+TEST_F(CToolWizardSheetTest, ClosingFromTheTitleBarOnTheCompletePageFinishes)
+{
+    OpenFiles();
+    RecordingTool tool(state, fx::BuiltInFormats());
+    RecordingTool::showOutputText = L"View the Web Pages that were created.";
+    const int result = Run(tool, [](CToolWizardSheet& sheet) {
+        CToolWizardPageFilesEnd& end = RunToComplete(sheet);
+        EXPECT_TRUE(ControlOf<wxCheckBox>(end, CToolWizardPageFilesEnd::IDC_SHOW_OUTPUT).GetValue());
+        sheet.Close();
+    });
+    EXPECT_EQ(result, CToolWizardSheet::kFinished);
+    EXPECT_EQ(tool.finished, 1);
+    EXPECT_TRUE(tool.GetShowOutput());
+}
+
 TEST_F(CToolWizardSheetTest, CancelDuringTheRunAsksAndStopsOnlyOnYes)
 {
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
