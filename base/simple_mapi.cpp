@@ -40,9 +40,13 @@ bool CSimpleMapi::SendDocuments(const std::string& owner)
 // chose it.
 bool CSimpleMapi::SendModal(const std::string& owner, Platform::MailMessage message)
 {
+    m_failure.clear();
     if (m_sendMail == nullptr)
         return false;
-    return m_sendMail->Send(message, owner) != Platform::MailResult::Failed;
+    if (m_sendMail->Send(message, owner) != Platform::MailResult::Failed)
+        return true;
+    m_failure = m_sendMail->GetFailureReason();
+    return false;
 }
 
 } // namespace QV

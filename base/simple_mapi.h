@@ -33,11 +33,15 @@ public:
     // Only the attachments, for the user to address and write; false without
     // attachments.
     bool SendDocuments(const std::string& owner);
+    // Why the last send did not reach a client, in words for the user; empty
+    // when it did, or when the route cannot tell.
+    const std::wstring& GetFailureReason() const { return m_failure; }
 
 private:
     bool SendModal(const std::string& owner, Platform::MailMessage message);
 
     std::vector<Platform::MailAttachment> m_attachments;
+    std::wstring m_failure;
     Platform::IMailClient* m_sendMail = nullptr;
 };
 

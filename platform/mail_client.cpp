@@ -17,6 +17,7 @@
 
 #include "platform/file_handle.h"
 #include "platform/glib_holders.h"
+#include "platform/process_temp_folder.h"
 #include "platform/text.h"
 
 extern char** environ;
@@ -26,6 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kFolderPrefix = "qvmail-";
+constexpr const wchar_t* kUnpreparedText = L"The files to attach cannot be read or prepared for the mail program.";
 constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
 constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kEmailInterface = "org.freedesktop.portal.Email";
@@ -44,11 +47,15 @@ std::string SafeFileName(const std::wstring& name)
     return leaf == "." || leaf == ".." ? std::string() : leaf;
 }
 
-// A folder only this user can enter, left in place: the client may read the
-// files after the send has returned.
+// A new folder for one message's files inside the process's private folder:
+// the client may read the files after the send has returned, so they stay
+// until the process ends (platform/process_temp_folder.h).
 std::optional<fs::path> MakePrivateFolder()
 {
-    std::string pattern = WideToFileName(GetTempPath()) + "qvmailXXXXXX";
+    const std::wstring process = ProcessTempFolder(kFolderPrefix);
+    if (process.empty())
+        return std::nullopt;
+    std::string pattern = WideToFileName(process) + "/XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr)
         return std::nullopt;
     return fs::path(pattern);
@@ -82,36 +89,74 @@ std::optional<MailMessage> WithFilesUnderShownNames(const MailMessage& message)
 
 // xdg-email
 
+// What xdg-email's exit status means, as its manual lists them.
+std::wstring XdgEmailFailure(int status)
+{
+    if (!WIFEXITED(status))
+        return L"xdg-email, which hands the message to the mail program, was stopped before it finished.";
+    switch (WEXITSTATUS(status)) {
+    case 1:
+        return L"xdg-email, which hands the message to the mail program, did not understand the request.";
+    case 2:
+        return L"One of the files to attach does not exist.";
+    case 3:
+        return L"No mail program is set up on this computer: xdg-email found none to hand the message to.";
+    case 4:
+        return L"The mail program could not be started.";
+    case 5:
+        return L"One of the files to attach cannot be read.";
+    default:
+        return L"xdg-email, which hands the message to the mail program, ended with the error code " +
+               std::to_wstring(WEXITSTATUS(status)) + L".";
+    }
+}
+
 class XdgEmailClient : public IMailClient {
 public:
     explicit XdgEmailClient(std::string program) : m_program(std::move(program)) {}
 
     MailResult Send(const MailMessage& message, const std::string&) override
     {
+        m_failure.clear();
         const auto prepared = WithFilesUnderShownNames(message);
-        if (!prepared)
+        if (!prepared) {
+            m_failure = kUnpreparedText;
             return MailResult::Failed;
+        }
         return Run(XdgEmailArguments(m_program, *prepared));
     }
 
+    std::wstring GetFailureReason() const override { return m_failure; }
+
 private:
-    MailResult Run(const std::vector<std::string>& arguments) const
+    MailResult Run(const std::vector<std::string>& arguments)
     {
         std::vector<char*> argv;
         for (const auto& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
         pid_t child = 0;
-        if (::posix_spawn(&child, m_program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        if (const int error = ::posix_spawn(&child, m_program.c_str(), nullptr, nullptr, argv.data(), environ);
+            error != 0) {
+            m_failure = L"xdg-email, which hands the message to the mail program, cannot be started: " +
+                        SystemErrorText(error);
             return MailResult::Failed;
+        }
         const auto deadline = std::chrono::steady_clock::now() + kHelperExitTimeout;
         while (std::chrono::steady_clock::now() < deadline) {
             int status = 0;
             const pid_t done = ::waitpid(child, &status, WNOHANG);
-            if (done == child)
-                return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? MailResult::HandedOver : MailResult::Failed;
-            if (done < 0 && errno != EINTR)
+            if (done == child) {
+                if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                    return MailResult::HandedOver;
+                m_failure = XdgEmailFailure(status);
                 return MailResult::Failed;
+            }
+            if (done < 0 && errno != EINTR) {
+                m_failure = L"xdg-email, which hands the message to the mail program, was lost: " +
+                            SystemErrorText(errno);
+                return MailResult::Failed;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         // The client runs in the helper's foreground; collect it when it ends.
@@ -120,6 +165,7 @@ private:
     }
 
     std::string m_program;
+    std::wstring m_failure;
 };
 
 // The desktop portal
@@ -159,12 +205,14 @@ public:
 
     MailResult Send(const MailMessage& message, const std::string& parentWindow) override
     {
+        m_failure.clear();
         const auto prepared = WithFilesUnderShownNames(message);
         const GObjectPtr<GUnixFDList> files(g_unix_fd_list_new());
         GVariantBuilder handles;
         g_variant_builder_init(&handles, G_VARIANT_TYPE("ah"));
         if (!prepared || !OpenAttachments(*prepared, files.get(), handles)) {
             g_variant_builder_clear(&handles);
+            m_failure = kUnpreparedText;
             return MailResult::Failed;
         }
 
@@ -191,11 +239,23 @@ public:
         if (reply != nullptr)
             WaitFor(response, context.Get());
         g_dbus_connection_signal_unsubscribe(m_bus.get(), subscription);
-        if (reply == nullptr || !response.arrived)
+        if (reply == nullptr) {
+            m_failure = L"The desktop refused to hand the message to a mail program: " + Utf8ToWide(error.Message());
             return MailResult::Failed;
-        return response.code == 0 ? MailResult::HandedOver
-                                  : (response.code == 1 ? MailResult::Cancelled : MailResult::Failed);
+        }
+        if (!response.arrived) {
+            m_failure = L"The desktop did not say whether a mail program took the message.";
+            return MailResult::Failed;
+        }
+        if (response.code == 0)
+            return MailResult::HandedOver;
+        if (response.code == 1)
+            return MailResult::Cancelled;
+        m_failure = L"The desktop could not hand the message to a mail program.";
+        return MailResult::Failed;
     }
+
+    std::wstring GetFailureReason() const override { return m_failure; }
 
 private:
     // The portal takes the files as descriptors in the message, named by their
@@ -248,6 +308,7 @@ private:
     }
 
     GObjectPtr<GDBusConnection> m_bus;
+    std::wstring m_failure;
 };
 
 // The portal's e-mail interface answers its version when it is there.

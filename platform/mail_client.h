@@ -37,6 +37,9 @@ public:
     // `parentWindow` identifies the window that dialogs belong to, in the
     // portal's form ("x11:<hex id>"); empty for none.
     virtual MailResult Send(const MailMessage& message, const std::string& parentWindow) = 0;
+    // Why the last Send failed, in words for the user ("No mail program is
+    // set up ..."); empty when it did not fail or the route cannot tell.
+    virtual std::wstring GetFailureReason() const { return {}; }
 };
 
 // The portal when the session bus has one that offers e-mail, else xdg-email

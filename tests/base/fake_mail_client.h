@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/process_globals.h"
@@ -18,24 +19,33 @@ struct SentMail {
 
 class FakeMailClient : public Platform::IMailClient {
 public:
-    FakeMailClient(SentMail& sent, Platform::MailResult result) : m_sent(sent), m_result(result) {}
+    // `reason`: what a failed send says.
+    FakeMailClient(SentMail& sent, Platform::MailResult result, std::wstring reason = {})
+        : m_sent(sent), m_result(result), m_reason(std::move(reason))
+    {
+    }
     Platform::MailResult Send(const Platform::MailMessage& message, const std::string& owner) override
     {
         m_sent.messages.push_back(message);
         m_sent.owners.push_back(owner);
         return m_result;
     }
+    std::wstring GetFailureReason() const override
+    {
+        return m_result == Platform::MailResult::Failed ? m_reason : std::wstring();
+    }
 
 private:
     SentMail& m_sent;
     Platform::MailResult m_result;
+    std::wstring m_reason;
 };
 
 class FakeMailState {
 public:
-    FakeMailState(SentMail& sent, Platform::MailResult result)
+    FakeMailState(SentMail& sent, Platform::MailResult result, std::wstring reason = {})
     {
-        g_MailState.client = std::make_unique<FakeMailClient>(sent, result);
+        g_MailState.client = std::make_unique<FakeMailClient>(sent, result, std::move(reason));
     }
     ~FakeMailState() { g_MailState.client.reset(); }
     FakeMailState(const FakeMailState&) = delete;

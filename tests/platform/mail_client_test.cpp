@@ -95,18 +95,42 @@ TEST(XdgEmailClient, AnAttachmentGoesUnderItsShownName)
     ASSERT_EQ(arguments.size(), 3u);
     const std::filesystem::path attached = arguments[2];
     EXPECT_EQ(attached.filename(), "SystemParameters.zip");
-    EXPECT_EQ(attached.parent_path().parent_path(), folder.path);
+    // In a folder of its own inside the process's private one, which goes
+    // when the process ends (platform/process_temp_folder.h).
+    const std::filesystem::path process = attached.parent_path().parent_path();
+    EXPECT_EQ(process.parent_path(), folder.path);
+    EXPECT_EQ(process.filename().string().rfind("qvmail-" + std::to_string(::getpid()) + "-", 0), 0u);
     EXPECT_EQ(ReadText(attached), "zip bytes");
 }
 
-TEST(XdgEmailClient, FailuresAreNotHandedOver)
+TEST(XdgEmailClient, FailuresAreNotHandedOverAndSayWhy)
 {
     TempFolder folder;
+    QV::Test::TempPathOverride temp(folder.path);
     const MailMessage message{L"", L"Subject", L"", {}};
-    EXPECT_EQ(MakeXdgEmailClient(MakeFakeXdgEmail(folder, 3))->Send(message, ""), MailResult::Failed);
-    EXPECT_EQ(MakeXdgEmailClient(folder.Native("missing"))->Send(message, ""), MailResult::Failed);
     const MailMessage missingFile{L"", L"", L"", {{folder.Wide("gone.jpg"), L"shown.jpg"}}};
-    EXPECT_EQ(MakeXdgEmailClient(MakeFakeXdgEmail(folder, 0))->Send(missingFile, ""), MailResult::Failed);
+    constexpr int kNoHelper = -1;
+    const struct {
+        const char* name;
+        int exitCode;
+        const MailMessage& message;
+        std::wstring reason;
+    } cases[] = {
+        {"no mail program set up (as Debian's xdg-email without one)", 3, message,
+         L"No mail program is set up on this computer: xdg-email found none to hand the message to."},
+        {"the client would not start", 4, message, L"The mail program could not be started."},
+        {"no xdg-email", kNoHelper, message,
+         L"xdg-email, which hands the message to the mail program, cannot be started: No such file or directory"},
+        {"an attachment gone", 0, missingFile, L"The files to attach cannot be read or prepared for the mail program."},
+        {"handed over", 0, message, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto client =
+            MakeXdgEmailClient(c.exitCode == kNoHelper ? folder.Native("missing") : MakeFakeXdgEmail(folder, c.exitCode));
+        EXPECT_EQ(client->Send(c.message, ""), c.reason.empty() ? MailResult::HandedOver : MailResult::Failed);
+        EXPECT_EQ(client->GetFailureReason(), c.reason);
+    }
 }
 
 using Test::PrivateSessionBus;

@@ -1,13 +1,9 @@
 #include "ui/dialogs/email.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <filesystem>
-#include <string_view>
 
 #include "base/application.h"
 #include "base/file.h"
@@ -20,6 +16,7 @@
 #include "formats/load_any.h"
 #include "imaging/image.h"
 #include "platform/file_handle.h"
+#include "platform/process_temp_folder.h"
 #include "platform/string_table.h"
 #include "platform/text.h"
 #include "folder/item_walk.h"
@@ -27,53 +24,13 @@
 namespace QV {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr const wchar_t* kSection = L"Email";
 constexpr const char* kFolderPrefix = "qvemail-";
 constexpr unsigned kSent = 40249;
 
-// Removes the private folders of mailing processes that have ended.
-void RemoveStaleFolders(const fs::path& temp)
-{
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(temp, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(kFolderPrefix, 0) != 0 || !entry.is_directory(error) || entry.is_symlink(error))
-            continue;
-        const std::string rest = name.substr(std::string_view(kFolderPrefix).size());
-        const pid_t pid = static_cast<pid_t>(std::atoi(rest.c_str()));
-        if (pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH)
-            fs::remove_all(entry.path(), error);
-    }
-}
-
-class PrivateFolder {
-public:
-    ~PrivateFolder()
-    {
-        std::error_code error;
-        if (!path.empty())
-            fs::remove_all(path, error);
-    }
-    fs::path path;
-};
-
 } // namespace
 
-std::wstring EmailTempFolder()
-{
-    static PrivateFolder folder;
-    if (folder.path.empty()) {
-        const fs::path temp(Platform::WideToFileName(Platform::GetTempPath()));
-        RemoveStaleFolders(temp);
-        std::string pattern = (temp / (kFolderPrefix + std::to_string(::getpid()) + "-XXXXXX")).string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            return {};
-        folder.path = pattern;
-    }
-    return Platform::FileNameToWide(folder.path.string());
-}
+std::wstring EmailTempFolder() { return Platform::ProcessTempFolder(kFolderPrefix); }
 
 void EmailSettings::Load()
 {

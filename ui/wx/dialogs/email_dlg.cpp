@@ -12,6 +12,7 @@
 #include "ui/dialogs/dialog_item_int.h"
 #include "ui/dialogs/email.h"
 #include "base/wx/dialog_buttons.h"
+#include "platform/string_table.h"
 
 int CEmailDlg::DoModal(wxWindow* parent)
 {
@@ -60,6 +61,7 @@ void CEmailDlg::OnEnd(wxCommandEvent& event)
 bool SendSelectedByEmail(const ImageLoaderRegistry& registry, QV::Folder& folder, wxWindow* parent)
 {
     constexpr UINT kErrorStyle = 0x4010;
+    constexpr UINT kSendFailedId = 202;  // "Mapi Send Failed"
     CEmailDlg dialog;
     if (dialog.DoModal(parent) != CEmailDlg::IDOK)
         return false;
@@ -70,7 +72,7 @@ bool SendSelectedByEmail(const ImageLoaderRegistry& registry, QV::Folder& folder
         return false;
     }
     if (!email.OpenZip()) {
-        QV::CMessageBox().Show(202, kErrorStyle);
+        QV::CMessageBox().Show(kSendFailedId, kErrorStyle);
         return false;
     }
     bool finished = false;
@@ -81,10 +83,14 @@ bool SendSelectedByEmail(const ImageLoaderRegistry& registry, QV::Folder& folder
     }
     // A cancelled job still offers what it attached.
     if (!finished)
-        QV::CMessageBox().Show(202, kErrorStyle);
+        QV::CMessageBox().Show(kSendFailedId, kErrorStyle);
     email.AttachZip();
     if (!email.Send({})) {
-        QV::CMessageBox().Show(202, kErrorStyle);
+        // The string alone tells nothing of what to do: the reason follows it.
+        std::wstring text = QV::Platform::LoadString(kSendFailedId);
+        if (const std::wstring& reason = email.GetFailureReason(); !reason.empty())
+            text += L"\n\n" + reason;
+        QV::CMessageBox().ShowText(text, kErrorStyle);
         return false;
     }
     return true;

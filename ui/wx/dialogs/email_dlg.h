@@ -39,6 +39,7 @@ class Folder;
 // every selected item into the mail, then the hand-over to the user's mail
 // client. "Failed To Load Mapi Client." without a client; "Mapi Send Failed"
 // when the job was cancelled or failed, and the client is still offered what
-// was attached until then; "Mapi Send Failed" again for a failed hand-over.
+// was attached until then; "Mapi Send Failed" again for a failed hand-over,
+// followed by the reason the mail route gives (no mail program set up, say).
 // True when the client has the message.
 bool SendSelectedByEmail(const ImageLoaderRegistry& registry, QV::Folder& folder, wxWindow* parent);

@@ -197,12 +197,26 @@ TEST_F(SendSelectedByEmailTest, CancelInTheDialogPreparesNoMail)
     EXPECT_TRUE(boxes.shown.empty());
 }
 
-TEST_F(SendSelectedByEmailTest, AFailedHandOverIsReported)
+TEST_F(SendSelectedByEmailTest, AFailedHandOverIsReportedWithTheRoutesReason)
 {
-    fx::FakeMailState client(sent, QV::Platform::MailResult::Failed);
-    EXPECT_FALSE(Run(CEmailDlg::IDOK));
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, L"Mapi Send Failed");
+    const struct {
+        const char* name;
+        const wchar_t* reason;
+        const wchar_t* shown;
+    } cases[] = {
+        {"a reason", L"No mail program is set up on this computer: xdg-email found none to hand the message to.",
+         L"Mapi Send Failed\n\nNo mail program is set up on this computer: xdg-email found none to hand the "
+         L"message to."},
+        {"none known", L"", L"Mapi Send Failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx::FakeMailState client(sent, QV::Platform::MailResult::Failed, c.reason);
+        boxes.shown.clear();
+        EXPECT_FALSE(Run(CEmailDlg::IDOK));
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text, c.shown);
+    }
 }
 
 } // namespace
