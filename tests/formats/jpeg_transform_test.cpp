@@ -45,6 +45,19 @@ using BackedSink = QV::ImageStream<QV::IImageStream, 1>;
 
 Bytes B(const std::string& text) { return Bytes(text.begin(), text.end()); }
 Bytes BlobBytes(const QV::Blob& blob) { return Bytes(blob.Data(), blob.Data() + blob.Size()); }
+
+// The whole file rewritten as `how` says: whether that worked, and what was written.
+std::pair<bool, Bytes> TransformWholeFile(const Bytes& file, const QV::JpegFileTransform& how, QV::IStatus& status)
+{
+    QV::Blob source;
+    source.Assign(file.size(), file.data());
+    QV::StreamConstBlob input(source);
+    QV::Blob result;
+    QV::StreamBlob output(&result);
+    const bool done = QV::TransformJpegFile(input, output, how, status);
+    output.Close(nullptr);
+    return {done, BlobBytes(result)};
+}
 Bytes Kept(const QV::Image& image) { return BlobBytes(image.GetMetaData(QV::MetaDataJpegFile).Data); }
 
 // A 4:4:4 colour file whose every coefficient is as large as a baseline file
@@ -854,26 +867,21 @@ TEST_F(JpegTransform, AWholeFileReportsEveryRowOfBlocksAndIsCodedAsAsked)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QV::Blob source;
-        source.Assign(file.size(), file.data());
-        QV::StreamConstBlob input(source);
-        QV::Blob result;
-        QV::StreamBlob output(&result);
         QV::JpegFileTransform how;
         how.Code = c.code;
         how.Optimize = c.optimize;
         how.Arithmetic = c.arithmetic;
         how.Progressive = c.progressive;
         RecordingStatus rows;
-        ASSERT_TRUE(QV::TransformJpegFile(input, output, how, rows));
-        output.Close(nullptr);
+        const auto [done, result] = TransformWholeFile(file, how, rows);
+        ASSERT_TRUE(done);
         ASSERT_FALSE(rows.Of(L"Progress").empty());
         EXPECT_EQ(rows.Of(L"Progress").back(), c.lastRow);
-        const Coefficients coded = ReadCoefficients(BlobBytes(result));
+        const Coefficients coded = ReadCoefficients(result);
         EXPECT_EQ(coded.arithmetic, c.arithmetic);
         EXPECT_EQ(coded.progressive, c.progressive);
         if (c.code == QV::JpegTransformNone)
-            ExpectSameCoefficients(BlobBytes(result), file);
+            ExpectSameCoefficients(result, file);
     }
 }
 
@@ -885,19 +893,15 @@ TEST_F(JpegTransform, GreyscaleOfACmykFileFailsSayingWhyAndWritesNothing)
     for (const bool ycck : {false, true}) {
         SCOPED_TRACE(ycck ? "YCCK" : "CMYK");
         const Bytes file = QV::Test::BuildJpeg({.width = 32, .height = 16, .components = 4, .ycck = ycck});
-        QV::Blob source;
-        source.Assign(file.size(), file.data());
-        QV::StreamConstBlob input(source);
-        QV::Blob result;
-        QV::StreamBlob output(&result);
         QV::JpegFileTransform how;
         how.Greyscale = true;
         RecordingStatus status;
-        EXPECT_FALSE(QV::TransformJpegFile(input, output, how, status));
+        const auto [done, result] = TransformWholeFile(file, how, status);
+        EXPECT_FALSE(done);
         EXPECT_EQ(status.Of(L"SetItemError"),
                   std::vector<std::wstring>{
                       L"Cannot make a CMYK JPEG greyscale without recompressing it; the file was left as it was."});
-        EXPECT_EQ(result.Size(), 0u);
+        EXPECT_TRUE(result.empty());
     }
 }
 
