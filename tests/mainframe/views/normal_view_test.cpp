@@ -408,6 +408,21 @@ protected:
         state->GetFolderState().RefreshFolder(true);
         return IndexOf(name) != -1;
     }
+    // A 48 x 32 JPEG picture at the path inside the test's folder.
+    void WriteLandscapeJpeg(const char* path)
+    {
+        wxImage picture(48, 32);
+        picture.SetRGB(wxRect(0, 0, 48, 32), 20, 100, 200);
+        ASSERT_TRUE(picture.SaveFile(wxString(temp.Native(path)), wxBITMAP_TYPE_JPEG));
+    }
+
+    // The metadata toolkit the jobs that edit files need, as the program starts it.
+    struct XmpToolkit {
+        XmpToolkit() { QV::Platform::InitialiseXmpToolkit(); }
+        ~XmpToolkit() { QV::Platform::TerminateXmpToolkit(); }
+        XmpToolkit(const XmpToolkit&) = delete;
+        XmpToolkit& operator=(const XmpToolkit&) = delete;
+    };
 };
 
 TEST_F(NormalViewCommandsTest, TheSelectionAndFocusCommandsAreEnabledOnlyWithASelectionOrFocus)
@@ -667,14 +682,8 @@ TEST_F(NormalViewCommandsTest, ZipPutsTheSelectionIntoTheNamedArchiveAndReportsW
 TEST_F(NormalViewCommandsTest, TheSelectionIsTurnedAndTaggedFromTheTagBox)
 {
     QV::Test::RecordingMessageBoxHost boxes;
-    // As the program starts it.
-    QV::Platform::InitialiseXmpToolkit();
-    struct Terminate {
-        ~Terminate() { QV::Platform::TerminateXmpToolkit(); }
-    } terminate;
-    wxImage picture(48, 32);
-    picture.SetRGB(wxRect(0, 0, 48, 32), 20, 100, 200);
-    ASSERT_TRUE(picture.SaveFile(wxString(temp.Native("photos/d.jpg")), wxBITMAP_TYPE_JPEG));
+    const XmpToolkit xmp;
+    WriteLandscapeJpeg("photos/d.jpg");
     Show();
     Open("photos");
     SelectOnly(L"d.jpg");
@@ -700,14 +709,8 @@ TEST_F(NormalViewCommandsTest, TheSelectionIsTurnedAndTaggedFromTheTagBox)
 TEST_F(NormalViewCommandsTest, AJobOverTheSelectionTellsInOneBoxWhichFilesItLeftAndWhy)
 {
     QV::Test::RecordingMessageBoxHost boxes;
-    // As the program starts it.
-    QV::Platform::InitialiseXmpToolkit();
-    struct Terminate {
-        ~Terminate() { QV::Platform::TerminateXmpToolkit(); }
-    } terminate;
-    wxImage picture(48, 32);
-    picture.SetRGB(wxRect(0, 0, 48, 32), 20, 100, 200);
-    ASSERT_TRUE(picture.SaveFile(wxString(temp.Native("photos/d.jpg")), wxBITMAP_TYPE_JPEG));
+    const XmpToolkit xmp;
+    WriteLandscapeJpeg("photos/d.jpg");
     Show();
     Open("photos");
     // The view's own registry is empty: the PNGs cannot be read and turned.
