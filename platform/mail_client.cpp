@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gio/gunixfdlist.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,6 +112,28 @@ std::wstring XdgEmailFailure(int status)
     }
 }
 
+// posix_spawn attributes that give the child SIGPIPE's default action.
+class SpawnAttributes {
+public:
+    SpawnAttributes()
+    {
+        ::posix_spawnattr_init(&m_attributes);
+        sigset_t defaults;
+        ::sigemptyset(&defaults);
+        ::sigaddset(&defaults, SIGPIPE);
+        ::posix_spawnattr_setsigdefault(&m_attributes, &defaults);
+        ::posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGDEF);
+    }
+    ~SpawnAttributes() { ::posix_spawnattr_destroy(&m_attributes); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+
+    const posix_spawnattr_t* Get() const { return &m_attributes; }
+
+private:
+    posix_spawnattr_t m_attributes;
+};
+
 class XdgEmailClient : public IMailClient {
 public:
     explicit XdgEmailClient(std::string program) : m_program(std::move(program)) {}
@@ -135,8 +158,13 @@ private:
         for (const auto& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
+        // The toolkit ignores SIGPIPE in this process, and an ignored signal
+        // stays ignored across exec: the helper's shell pipelines would go on
+        // writing into closed pipes. It starts with the default action.
+        SpawnAttributes attributes;
         pid_t child = 0;
-        if (const int error = ::posix_spawn(&child, m_program.c_str(), nullptr, nullptr, argv.data(), environ);
+        if (const int error =
+                ::posix_spawn(&child, m_program.c_str(), nullptr, attributes.Get(), argv.data(), environ);
             error != 0) {
             m_failure = L"xdg-email, which hands the message to the mail program, cannot be started: " +
                         SystemErrorText(error);

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <gio/gunixfdlist.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +81,26 @@ TEST(XdgEmailClient, OddFileNamesReachTheHelperIntact)
     EXPECT_EQ(MakeXdgEmailClient(program)->Send(message, ""), MailResult::HandedOver);
     const std::vector<std::string> expected{"--utf8", "--subject", "Subject", "--attach", folder.Native(oddName)};
     EXPECT_EQ(RecordedArguments(program), expected);
+}
+
+TEST(XdgEmailClient, TheHelperStartsWithSigpipesDefaultAction)
+{
+    // As in the program, where the toolkit ignores SIGPIPE.
+    struct IgnoredSigpipe {
+        IgnoredSigpipe() : previous(::signal(SIGPIPE, SIG_IGN)) {}
+        ~IgnoredSigpipe() { ::signal(SIGPIPE, previous); }
+        sighandler_t previous;
+    } ignored;
+    TempFolder folder;
+    const std::string program = folder.Native("xdg-email");
+    WriteText(program, "#!/bin/sh\ngrep '^SigIgn:' /proc/$$/status > \"$0.ignored\"\n");
+    ::chmod(program.c_str(), 0755);
+
+    ASSERT_EQ(MakeXdgEmailClient(program)->Send({L"", L"Subject", L"", {}}, ""), MailResult::HandedOver);
+    const std::string line = ReadText(program + ".ignored");
+    ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
+    const unsigned long long ignoredMask = std::stoull(line.substr(7), nullptr, 16);
+    EXPECT_EQ(ignoredMask & (1ull << (SIGPIPE - 1)), 0u) << line;
 }
 
 TEST(XdgEmailClient, AnAttachmentGoesUnderItsShownName)
