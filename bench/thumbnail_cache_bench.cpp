@@ -1,5 +1,6 @@
 // The thumbnail cache and folder item loading. Lookups per second in a cache
-// of 100,000 rows, hits (the thumbnail read back) and misses, and the hit's
+// of 100,000 rows, hits (the thumbnail read back; a fixed set of rows spread
+// over the file, read once before they are timed) and misses, and the hit's
 // reading of a stored row alone (in place against through zlib);
 // batched writes per second (64 thumbnails compressed and written in one
 // transaction); and loading jobs on a folder of 12-megapixel JPEG photographs
@@ -22,10 +23,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,17 +114,22 @@ struct Workspace {
         sqlite3_finalize(insert);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(db);
-        // Read once through, so that the first of the hit cases does not pay
-        // alone for bringing the file into the system's cache.
-        std::ifstream warm(bigCache, std::ios::binary);
-        std::vector<char> chunk(1 << 20);
-        while (warm.read(chunk.data(), static_cast<std::streamsize>(chunk.size())))
-            ;
+        uint32_t next = 12345;
+        for (int& row : hitRows) {
+            next = next * 1664525u + 1013904223u;
+            row = static_cast<int>(next % kRows);
+        }
     }
     Bench::TempFolder folder;
     const std::filesystem::path& root = folder.root;
     std::string bigCache;
     std::size_t storedBytes = 0;
+    // The rows both hit cases read, in this order, over and over. The file
+    // (2.3 GB) does not stay in the system's cache on a machine short of
+    // memory: a row read from the disk costs ten times a hit's CPU, and the
+    // case that came first paid for the rows the other then found in memory.
+    // These rows (about 50 MB) are read once before each case is timed.
+    std::array<int, 2048> hitRows{};
 };
 
 const Workspace& Space()
@@ -161,17 +167,20 @@ double g_bareWriteCpu = 0;
 void BM_CacheLookupHit(benchmark::State& state)
 {
     QV::ThumbnailCache cache(QV::Platform::FileNameToWide(Space().bigCache));
-    uint32_t next = 12345;
-    const double start = Bench::CpuSeconds();
-    for (auto _ : state) {
-        next = next * 1664525u + 1013904223u;
-        const int row = static_cast<int>(next % kRows);
+    const auto lookUp = [&](int row) {
         QV::ScopeObj<QV::FolderItem> probe;
         probe.m_lastWriteTime = QV::Platform::TicksToFileTime(static_cast<uint64_t>(1000 + row));
         if (!cache.Lookup(Key(row), probe))
             state.SkipWithError("a stored thumbnail was not found");
         benchmark::DoNotOptimize(probe.m_image->Pages.data());
-    }
+    };
+    const auto& rows = Space().hitRows;
+    for (const int row : rows)
+        lookUp(row);
+    std::size_t next = 0;
+    const double start = Bench::CpuSeconds();
+    for (auto _ : state)
+        lookUp(rows[next++ % rows.size()]);
     g_hitCpu = (Bench::CpuSeconds() - start) / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations());
     state.counters["stored_bytes"] = static_cast<double>(Space().storedBytes);
@@ -198,16 +207,11 @@ void BM_BareSelectHit(benchmark::State& state)
     sqlite3_stmt* select = nullptr;
     sqlite3_prepare_v2(db, "select fileName, lastWriteTime, imageData, fileSize from thumbnail where fileNameHash = ?",
                        -1, &select, nullptr);
-    uint32_t next = 12345;
-    const double start = Bench::CpuSeconds();
-    for (auto _ : state) {
-        next = next * 1664525u + 1013904223u;
-        const int row = static_cast<int>(next % kRows);
+    const auto readRow = [&](int row) {
         const std::wstring key = Key(row);
         const std::string name = QV::Platform::WideToFileName(key);
         sqlite3_reset(select);
         sqlite3_bind_int(select, 1, QV::ThumbnailNameHash(key));
-        bool found = false;
         while (sqlite3_step(select) == SQLITE_ROW) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
             if (text == nullptr || name != text || sqlite3_column_int64(select, 1) != 1000 + row)
@@ -215,12 +219,17 @@ void BM_BareSelectHit(benchmark::State& state)
             const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(select, 2));
             std::vector<uint8_t> copy(bytes, bytes + sqlite3_column_bytes(select, 2));
             benchmark::DoNotOptimize(copy.data());
-            found = true;
-            break;
+            return;
         }
-        if (!found)
-            state.SkipWithError("a stored row was not found");
-    }
+        state.SkipWithError("a stored row was not found");
+    };
+    const auto& rows = Space().hitRows;
+    for (const int row : rows)
+        readRow(row);
+    std::size_t next = 0;
+    const double start = Bench::CpuSeconds();
+    for (auto _ : state)
+        readRow(rows[next++ % rows.size()]);
     g_bareHitCpu = (Bench::CpuSeconds() - start) / static_cast<double>(state.iterations());
     sqlite3_finalize(select);
     sqlite3_close(db);
