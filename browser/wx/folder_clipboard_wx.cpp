@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include <gtk/gtk.h>
+#include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 
@@ -47,7 +48,14 @@ void OnTargets(GtkClipboard*, GdkAtom* atoms, gint count, gpointer)
             offers = offers || std::strcmp(name, format) == 0;
         g_free(name);
     }
+    if (offers == g_offersPaste)
+        return;
     g_offersPaste = offers;
+    // The answer may come outside the toolkit's events, which its idle pass
+    // follows: the clipboard's change of hands reaches the toolkit directly,
+    // and this program's own copy is answered there at once. A pass is asked
+    // for, so that the commands' states (Paste) follow.
+    wxWakeUpIdle();
 }
 
 void OnOwnerChange(GtkClipboard* clipboard, GdkEvent*, gpointer)
