@@ -99,11 +99,16 @@ public:
     void UpdateCommandStates()
     {
         m_router.UpdateCommandStates();
-        m_router.GetUpdateUI().TakeChanges(UPDUI_TOOLBAR, [this](UINT id, bool enabled, bool checked) {
-            for (IUpdateUIToolbar* toolbar : m_toolbars)
-                toolbar->SetCommandState(id, enabled, checked);
-        });
+        ApplyToolbarStates();
     }
+    // The same, only when the states were marked stale or a command map
+    // changed since the last update.
+    void UpdateStaleCommandStates()
+    {
+        if (m_router.UpdateStaleCommandStates())
+            ApplyToolbarStates();
+    }
+    void MarkCommandStatesStale() { m_router.MarkCommandStatesStale(); }
     // Every toolbar button is rewritten at the next update.
     void MarkAllCommandStates() { m_router.MarkAllCommandStates(); }
 
@@ -173,6 +178,14 @@ public:
     }
 
 private:
+    void ApplyToolbarStates()
+    {
+        m_router.GetUpdateUI().TakeChanges(UPDUI_TOOLBAR, [this](UINT id, bool enabled, bool checked) {
+            for (IUpdateUIToolbar* toolbar : m_toolbars)
+                toolbar->SetCommandState(id, enabled, checked);
+        });
+    }
+
     // The menu was made from `items`, one item for each.
     static void RelabelMenu(wxMenu& menu, const std::vector<QV::Platform::MenuResourceItem>& items)
     {

@@ -16,6 +16,7 @@ bool CommandRouter::DispatchCommand(DWORD commandParam)
     QV::ICommand* command = FindCommand(commandParam & 0xFFFF);
     if (command == nullptr)
         return false;
+    m_stale = true;
     // A command that fails (an image too big for memory, a file that cannot
     // be written) has not changed its own state: the user reads why and goes
     // on, with the edited image still there.
@@ -32,18 +33,32 @@ void CommandRouter::ExecuteCommand(UINT id)
     DispatchCommand(id);
 }
 
+CommandRouter::LookedUpIn CommandRouter::LookUpKey() const
+{
+    const CommandMap* viewMap = m_activeViewMap();
+    return {viewMap, viewMap != nullptr ? viewMap->GetVersion() : 0, m_frameCommands.GetVersion(),
+            m_updateUI.GetMapVersion()};
+}
+
 void CommandRouter::UpdateCommandStates()
 {
-    // Twenty times a second: two map look-ups per entry each time would cost
-    // more than asking the commands.
-    const CommandMap* viewMap = m_activeViewMap();
-    const LookedUpIn now{viewMap, viewMap != nullptr ? viewMap->GetVersion() : 0, m_frameCommands.GetVersion(),
-                         m_updateUI.GetMapVersion()};
+    // Two map look-ups per entry at every update would cost more than asking
+    // the commands.
+    const LookedUpIn now = LookUpKey();
     if (m_lookedUpIn != now) {
         m_entryCommands.clear();
         for (const UpdateUIEntry& entry : m_updateUI.GetMap())
-            m_entryCommands.push_back(::FindCommand(viewMap, m_frameCommands, entry.id));
+            m_entryCommands.push_back(::FindCommand(now.viewMap, m_frameCommands, entry.id));
         m_lookedUpIn = now;
     }
+    m_stale = false;
     m_updateUI.UpdateCommandStates(m_entryCommands);
+}
+
+bool CommandRouter::UpdateStaleCommandStates()
+{
+    if (!m_stale && m_lookedUpIn == LookUpKey())
+        return false;
+    UpdateCommandStates();
+    return true;
 }

@@ -36,6 +36,14 @@ public:
     // its entries are looked up again only when a map or the active view has
     // changed since the last time.
     void UpdateCommandStates();
+    // Something the commands' states are read from may have changed (a
+    // document, the selection, a setting, the network): the next
+    // UpdateStaleCommandStates asks the commands again. A dispatched command
+    // marks them itself.
+    void MarkCommandStatesStale() { m_stale = true; }
+    // UpdateCommandStates when the states were marked stale or a map or the
+    // active view has changed since the last update; true when it ran.
+    bool UpdateStaleCommandStates();
     void MarkAllCommandStates() { m_updateUI.MarkAllCommandStates(); }
 
     CommandNameTable& GetNameTable() { return m_names; }
@@ -55,6 +63,8 @@ private:
         bool operator==(const LookedUpIn&) const = default;
     };
     std::optional<LookedUpIn> m_lookedUpIn;
+    LookedUpIn LookUpKey() const;
+    bool m_stale = true;
     // The command of each update-UI entry, in the map's order (null: none).
     std::vector<QV::ICommand*> m_entryCommands;
 };

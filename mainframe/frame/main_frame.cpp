@@ -169,8 +169,8 @@ CMainFrame::~CMainFrame()
     DestroyChildren();
     // A frame whose window never stood still stops what it started.
     StopWorkers();
-    m_state->GetFolderState().FolderChanged.Remove(this);
-    m_state->GetFolderState().SelectionChanged.Remove(this);
+    for (Delegate::Event* changes : StateChanges())
+        changes->Remove(this);
     if (g_ApplicationState == m_state.get())
         g_ApplicationState = nullptr;
     // The documents end with the body: they hold this frame's roles, which
@@ -317,6 +317,21 @@ void CMainFrame::CreateParts()
 
     m_state->GetFolderState().FolderChanged.Add(this, &CMainFrame::OnFolderOpened);
     m_state->GetFolderState().SelectionChanged.Add(this, &CMainFrame::OnSelectionChanged);
+    // The toolkit's idle pass brings the commands' states up to date after
+    // its events (input, focus, the workers' posts). What changes outside
+    // them (in a tick, through the automation service, in the network) is
+    // announced here, and the next tick asks the commands again.
+    for (Delegate::Event* changes : StateChanges())
+        changes->Add(this, &CMainFrame::MarkCommandStatesStale);
+    m_networkWatch.emplace([this] { MarkCommandStatesStale(); });
+}
+
+std::vector<Delegate::Event*> CMainFrame::StateChanges()
+{
+    FolderState& folder = m_state->GetFolderState();
+    ImageState& image = m_state->GetImageState();
+    return {&folder.FolderChanged,  &folder.FolderRefreshed, &folder.SelectionChanged, &folder.FocusChanged,
+            &folder.SearchStarted,  &image.ImageChanged,     &image.PlayingChanged,    &m_state->m_changeEvent};
 }
 
 CommandToolbar* CMainFrame::CreateToolbar(UINT toolbarId, CPropertyArchiveRegistry& archive)
@@ -787,9 +802,9 @@ void CMainFrame::Tick()
     m_content->OnIdle();
     if (ViewBase* view = GetActiveView())
         view->OnIdle();
-    // The toolkit's idle pass, which brings them up to date after every
-    // other event, does not follow the ticks of this clock.
-    UpdateCommandStates();
+    // The toolkit's idle pass does not follow the ticks of this clock; a
+    // settled window asks none of its commands.
+    UpdateStaleCommandStates();
 }
 
 void CMainFrame::OnSize(wxSizeEvent& event)

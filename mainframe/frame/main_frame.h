@@ -9,7 +9,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <wx/frame.h>
 #include <wx/splitter.h>
@@ -24,6 +26,7 @@
 #include "mainframe/frame/frame_content.h"
 #include "mainframe/frame/window_placement.h"
 #include "mainframe/views/view_switch.h"
+#include "platform/internet_state.h"
 #include "platform/periodic_timer.h"
 
 class CLogoWindow;
@@ -95,7 +98,8 @@ public:
     static int ProportionalPosition(int sash, int width);
     // What the 50 ms timer does: only while the window is shown, the Control
     // key's state, the logo, the active view's idle slot, and then the
-    // commands' states (the toolbars follow what the tick changed).
+    // commands' states when something they read may have changed since they
+    // were last asked (the toolbars follow what the tick changed).
     void Tick();
     int GetStoredSplitterPos() const { return m_splitterPos; }
     WindowPlacement GetPlacement() const;
@@ -237,6 +241,8 @@ private:
     void PostMessage(UINT message, std::wstring path = {});
     void OnFolderOpened();
     void OnSelectionChanged();
+    // The documents' events after which the commands' states are asked again.
+    std::vector<Delegate::Event*> StateChanges();
 
     void OnClose(wxCloseEvent& event);
     void OnSize(wxSizeEvent& event);
@@ -284,6 +290,7 @@ private:
     bool m_treePaneMade = false;
     wxWindow* m_viewPane = nullptr;
     QV::Platform::PeriodicTimer m_timer;
+    std::optional<QV::Platform::NetworkChangeWatch> m_networkWatch;
     int m_splitterPos = kDefaultSplitterPos;
     bool m_fullScreen = false;
     bool m_workersStarted = false;

@@ -13,8 +13,9 @@
 
 namespace QV::Test {
 
-// A command that counts its calls and answers the states it is given; it
-// counts its own deletion in `deleted` when given one.
+// A command that counts its calls (and how often its state was asked) and
+// answers the states it is given; it counts its own deletion in `deleted`
+// when given one.
 class RecordingCommand : public QV::ICommand {
 public:
     explicit RecordingCommand(int* deleted = nullptr) : m_deleted(deleted) {}
@@ -25,9 +26,14 @@ public:
     }
     void Invoke() override { ++invoked; }
     bool IsChecked() override { return checked; }
-    bool IsEnabled() override { return enabled; }
+    bool IsEnabled() override
+    {
+        ++asked;
+        return enabled;
+    }
 
     int invoked = 0;
+    int asked = 0;
     bool checked = false;
     bool enabled = true;
 

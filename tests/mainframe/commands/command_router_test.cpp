@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -120,6 +121,39 @@ TEST_F(CommandRouterTest, AnUpdateShowsTheCommandsThatServeTheIdsNow)
     router.UpdateCommandStates();
     EXPECT_FALSE(states.IsEnabled(kAdded));
     EXPECT_TRUE(states.IsChecked(kFrameOnly));
+}
+
+// The states are asked for again only when something they are read from may
+// have changed: a mark, a command that ran, a map or the active view.
+TEST_F(CommandRouterTest, StaleStatesAreAskedForOnlyAfterAChange)
+{
+    EXPECT_TRUE(router.UpdateStaleCommandStates());
+    EXPECT_FALSE(router.UpdateStaleCommandStates());
+    const int asked = frameOnly->asked;
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        {"marked stale", [&] { router.MarkCommandStatesStale(); }},
+        {"a command ran", [&] { router.ExecuteCommand(kFrameOnly); }},
+        {"a command registered", [&] { normal.Register<RecordingCommand>(40300); }},
+        {"another view", [&] { active = &web; }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        EXPECT_TRUE(router.UpdateStaleCommandStates());
+        EXPECT_FALSE(router.UpdateStaleCommandStates());
+    }
+    EXPECT_EQ(frameOnly->asked, asked + static_cast<int>(std::size(changes)));
+
+    // A command's own state shows once the change is announced.
+    frameOnly->enabled = false;
+    router.UpdateStaleCommandStates();
+    EXPECT_TRUE(router.GetUpdateUI().IsEnabled(kFrameOnly));
+    router.MarkCommandStatesStale();
+    router.UpdateStaleCommandStates();
+    EXPECT_FALSE(router.GetUpdateUI().IsEnabled(kFrameOnly));
 }
 
 TEST_F(CommandRouterTest, ACommandParameterWithANotificationCodeStillInvokes)

@@ -24,18 +24,21 @@
 #include "browser/wx/folder_tree_view.h"
 #include "folder/folder.h"
 #include "folder/folder_item.h"
+#include "folder/folder_state.h"
 #include "formats/image_loader_registry.h"
 #include "mainframe/bars/command_toolbar.h"
 #include "mainframe/bars/toolbar_customize_dlg.h"
 #include "mainframe/command_fakes.h"
 #include "ui/wx/dialogs/accelerator_list_dlg.h"
 #include "tests/ui/stored_keys.h"
+#include "support/test_labels.h"
 #include "web/wx/test_dlg.h"
 #include <wx/bmpcbox.h>
 #include <wx/listbox.h>
 #include "mainframe/bars/rebar_bands.h"
 #include "mainframe/bars/search_boxes.h"
 #include "mainframe/commands/frame_commands.h"
+#include "mainframe/commands/view_file_commands.h"
 #include "mainframe/frame/frame_test_parts.h"
 #include "ui/wx/controls/logo_window.h"
 #include "ui/wx/popup_menu_driver.h"
@@ -438,18 +441,45 @@ TEST_F(CMainFrameCommandsTest, EachViewShowsItsToolbarAndTheToolbarsFollowTheSta
 }
 
 // The toolkit's idle pass does not follow the window's clock: a tick brings
-// the toolbars up to date itself.
-TEST_F(CMainFrameCommandsTest, ATickBringsTheToolbarsUpToDate)
+// the toolbars up to date itself after a change made outside the toolkit's
+// events, and a tick after which nothing changed asks no command.
+QV_TEST_STARTS_THREADS(CMainFrameCommandsTest, ATickUpdatesTheStatesAfterAChangeAndAsksNothingOtherwise);
+TEST_F(CMainFrameCommandsTest, ATickUpdatesTheStatesAfterAChangeAndAsksNothingOtherwise)
 {
+    // The browser view, whose commands follow the selection.
+    ASSERT_TRUE(QV::Test::CloseFrame(frame));
+    frame = QV::Test::NewProgramFrame(temp.Wide("cache.DB3"));
+    ASSERT_TRUE(frame->CreateMainWindow(nullptr));
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return frame->IsShownOnScreen(); }));
+    fs::create_directories(temp.path / "listed");
+    QV::Test::WriteText(temp.path / "listed" / "b.txt", "text");
+    FolderState& folder = frame->GetState().GetFolderState();
+    ASSERT_TRUE(folder.OpenFolderPath(temp.Wide("listed")));
     RecordingToolbar toolbar;
     frame->AddUpdateToolbar(toolbar);
-    frame->UpdateCommandStates();
-    toolbar.states.clear();
+    frame->MarkAllCommandStates();
     // An image command that the normal view does not map yet.
-    frame->GetNormalView().GetCommandMap().Register<RecordingCommand>(40047);
+    RecordingCommand& probe = frame->GetNormalView().GetCommandMap().Register<RecordingCommand>(40047);
     frame->Tick();
-    ASSERT_EQ(toolbar.states.count(40047), 1U);
     EXPECT_TRUE(toolbar.Enabled(40047));
+    EXPECT_FALSE(toolbar.Enabled(ViewFileCommand::Delete));
+    const int asked = probe.asked;
+    EXPECT_GT(asked, 0);
+    frame->Tick();
+    frame->Tick();
+    EXPECT_EQ(probe.asked, asked);
+
+    // A selection made outside the toolkit's events (as the automation
+    // service or a tick makes one), and taken back.
+    const int item = folder.GetFolder()->FindItem(L"b.txt");
+    ASSERT_NE(item, -1);
+    folder.Select(item, 0, true);
+    frame->Tick();
+    EXPECT_TRUE(toolbar.Enabled(ViewFileCommand::Delete));
+    folder.Select(item, MK_CONTROL, true);
+    frame->Tick();
+    EXPECT_FALSE(toolbar.Enabled(ViewFileCommand::Delete));
+    EXPECT_EQ(probe.asked, asked + 2);
     frame->RemoveUpdateToolbar(toolbar);
 }
 
