@@ -164,6 +164,21 @@ double g_bareHitCpu = 0;
 double g_writeCpu = 0;
 double g_bareWriteCpu = 0;
 
+// Reads each of the hit rows once, untimed, then times `read` over them in
+// turn for the case's iterations: the CPU seconds of one read.
+template <typename Read>
+double TimeReadsOfHitRows(benchmark::State& state, const Read& read)
+{
+    const auto& rows = Space().hitRows;
+    for (const int row : rows)
+        read(row);
+    std::size_t next = 0;
+    const double start = Bench::CpuSeconds();
+    for (auto _ : state)
+        read(rows[next++ % rows.size()]);
+    return (Bench::CpuSeconds() - start) / static_cast<double>(state.iterations());
+}
+
 void BM_CacheLookupHit(benchmark::State& state)
 {
     QV::ThumbnailCache cache(QV::Platform::FileNameToWide(Space().bigCache));
@@ -174,14 +189,7 @@ void BM_CacheLookupHit(benchmark::State& state)
             state.SkipWithError("a stored thumbnail was not found");
         benchmark::DoNotOptimize(probe.m_image->Pages.data());
     };
-    const auto& rows = Space().hitRows;
-    for (const int row : rows)
-        lookUp(row);
-    std::size_t next = 0;
-    const double start = Bench::CpuSeconds();
-    for (auto _ : state)
-        lookUp(rows[next++ % rows.size()]);
-    g_hitCpu = (Bench::CpuSeconds() - start) / static_cast<double>(state.iterations());
+    g_hitCpu = TimeReadsOfHitRows(state, lookUp);
     state.SetItemsProcessed(state.iterations());
     state.counters["stored_bytes"] = static_cast<double>(Space().storedBytes);
 }
@@ -223,14 +231,7 @@ void BM_BareSelectHit(benchmark::State& state)
         }
         state.SkipWithError("a stored row was not found");
     };
-    const auto& rows = Space().hitRows;
-    for (const int row : rows)
-        readRow(row);
-    std::size_t next = 0;
-    const double start = Bench::CpuSeconds();
-    for (auto _ : state)
-        readRow(rows[next++ % rows.size()]);
-    g_bareHitCpu = (Bench::CpuSeconds() - start) / static_cast<double>(state.iterations());
+    g_bareHitCpu = TimeReadsOfHitRows(state, readRow);
     sqlite3_finalize(select);
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations());
