@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <thread>
 #include <tuple>
 
 #include <wx/weakref.h>
+
+#include <gio/gio.h>
 
 #include "base/application.h"
 #include "base/file_fixtures.h"
@@ -480,6 +483,28 @@ TEST_F(CMainFrameCommandsTest, ATickUpdatesTheStatesAfterAChangeAndAsksNothingOt
     frame->Tick();
     EXPECT_FALSE(toolbar.Enabled(ViewFileCommand::Delete));
     EXPECT_EQ(probe.asked, asked + 2);
+
+    // The other changes announced outside the toolkit's events: the probe's
+    // new answer shows at the first tick after each, not before.
+    const struct {
+        const char* name;
+        std::function<void()> announce;
+    } changes[] = {
+        {"a setting", [&] { frame->GetState().m_changeEvent.Invoke(); }},
+        {"the picture", [&] { frame->GetImageState().ImageChanged.Invoke(); }},
+        {"the folder read again", [&] { folder.FolderRefreshed.Invoke(); }},
+        {"the network",
+         [] { g_signal_emit_by_name(g_network_monitor_get_default(), "network-changed", static_cast<gboolean>(TRUE)); }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        probe.enabled = !probe.enabled;
+        frame->Tick();
+        EXPECT_NE(toolbar.Enabled(40047), probe.enabled);
+        change.announce();
+        frame->Tick();
+        EXPECT_EQ(toolbar.Enabled(40047), probe.enabled);
+    }
     frame->RemoveUpdateToolbar(toolbar);
 }
 
