@@ -219,7 +219,8 @@ std::optional<std::string> DesktopLinkUrl(GFile* file, GFileInfo* info)
 // that leads nowhere). `file` is read only for a .desktop link (null: none is).
 DWORD KindAttributes(GFile* file, bool native, GFileInfo* info, GFileInfo* followed)
 {
-    DWORD result = native ? SFGAO_FILESYSTEM : 0;
+    // The file manager shows the properties of anything on the file system.
+    DWORD result = native ? SFGAO_FILESYSTEM | SFGAO_HASPROPSHEET : 0;
     GFileType type = g_file_info_get_file_type(info);
     GFileInfo* target = info;
     const bool link = g_file_info_get_is_symlink(info);
@@ -872,7 +873,7 @@ private:
             if (data == nullptr)
                 return S_OK;
             const bool writable = MayWrite(name, found);
-            DWORD kind = SFGAO_FILESYSTEM;
+            DWORD kind = SFGAO_FILESYSTEM | SFGAO_HASPROPSHEET;
             if (folder)
                 kind |= writable ? SFGAO_FOLDER | SFGAO_DROPTARGET : SFGAO_FOLDER;
             else if (S_ISREG(found.mode))

@@ -429,7 +429,7 @@ TEST_F(NormalViewCommandsTest, TheSelectionAndFocusCommandsAreEnabledOnlyWithASe
 {
     Show();
     Open("photos");
-    const UINT needSelection[] = {57634, 57635, 40248, 40375, 40318, 40357, 40359};
+    const UINT needSelection[] = {57634, 57635, 40248, 40375, 40318, 40357, 40359, 40059};
     const UINT needFocus[] = {40384, 40336};
     for (UINT id : needSelection)
         EXPECT_FALSE(Command(id).IsEnabled()) << id << " without a selection";
