@@ -21,6 +21,7 @@ constexpr KnownResult kKnownResults[] = {
     {E_HANDLE, L"The handle is invalid."},
     {E_OUTOFMEMORY, L"Not enough memory is available to complete this operation."},
     {E_INVALIDARG, L"The parameter is incorrect."},
+    {HRESULT_FROM_WIN32(ERROR_NO_ASSOCIATION), L"No application is associated with the specified file for this operation."},
 };
 
 constexpr uint32_t kFirstInterfaceCode = 0x80040200u;

@@ -7,11 +7,11 @@
 #include <wx/sizer.h>
 
 #include "base/application.h"
+#include "base/item_properties.h"
 #include "base/process_globals.h"
 #include "base/wx/system_image_list.h"
 #include "browser/new_folder.h"
 #include "browser/shell_drop_target.h"
-#include "platform/file_manager.h"
 #include "platform/shell_namespace.h"
 #include "ui/wx/menu_command_id.h"
 #include "ui/wx/track_popup_menu.h"
@@ -341,7 +341,7 @@ void FolderTreeView::RunNodeCommand(int command, const wxTreeItemId& node)
     }
     case kPropertiesCommand:
         if (const QV::CShellItem* item = GetItemShellItem(node))
-            QV::Platform::ShowItemProperties({m_desktop.GetDisplayNameOf(item->Get(), SHGDN_FORPARSING)});
+            QV::ShowItemProperties({m_desktop.GetDisplayNameOf(item->Get(), SHGDN_FORPARSING)});
         break;
     default:
         break;

@@ -13,6 +13,7 @@
 #include <wx/utils.h>
 
 #include "base/coupling.h"
+#include "base/item_properties.h"
 #include "base/message_box.h"
 #include "base/process_globals.h"
 #include "base/property_archive.h"
@@ -32,7 +33,6 @@
 #include "mainframe/commands/show_task_command.h"
 #include "mainframe/commands/view_file_commands.h"
 #include "platform/file_handle.h"
-#include "platform/file_manager.h"
 #include "platform/format.h"
 #include "platform/string_table.h"
 #include "platform/text.h"
@@ -141,9 +141,10 @@ void RegisterBrowserCommands(CommandMap& map, NormalView& view)
             }
         },
         [](NormalView& v) { return v.CanRename(); });
-    // The file manager shows the properties; nothing happens when none answers.
+    // The file manager shows the properties; without one the user is told.
     map.Register<ViewCommand>(
-        40059, view, [](NormalView& v) { QV::Platform::ShowItemProperties(v.GetDescription()); },
+        40059, view,
+        [](NormalView& v) { QV::ShowItemProperties(v.GetDescription()); },
         [](NormalView& v) { return v.CanShowProperties(); });
     map.Register<ViewCommand>(40074, view,
                               [folder](NormalView& v) { v.GetState().GetLocationList().Add(folder(v).GetFolderItem()); });

@@ -75,6 +75,13 @@ TEST(ShowItemProperties, TheFileManagerIsAskedForTheItemsAsUris)
     // Nothing that names a file: nothing is asked.
     EXPECT_EQ(ShowItemProperties({L"relative.jpg"}), E_INVALIDARG);
 }
+
+TEST(ShowItemProperties, WithoutAFileManagerOnTheBusTheCallerIsTold)
+{
+    QV::Test::PrivateSessionBus session;
+    EXPECT_EQ(ShowItemProperties({L"/photos/a.jpg"}), HRESULT_FROM_WIN32(ERROR_NO_ASSOCIATION));
+}
+QV_TEST_STARTS_THREADS(ShowItemProperties, WithoutAFileManagerOnTheBusTheCallerIsTold);
 QV_TEST_STARTS_THREADS(ShowItemProperties, TheFileManagerIsAskedForTheItemsAsUris);
 
 } // namespace
