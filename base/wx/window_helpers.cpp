@@ -53,6 +53,34 @@ wxRect GetScreenRect(const wxTopLevelWindow& window)
     return rect;
 }
 
+namespace {
+
+gboolean MoveToAskedPlace(GtkWidget* widget, GdkEvent*, gpointer place)
+{
+    const auto* asked = static_cast<const wxPoint*>(place);
+    GdkWindow* own = gtk_widget_get_window(widget);
+    int x = 0;
+    int y = 0;
+    gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+    if (own != nullptr && GDK_IS_X11_WINDOW(own) && (x != asked->x || y != asked->y))
+        gtk_window_move(GTK_WINDOW(widget), asked->x, asked->y);
+    // Once: later places are the user's.
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(&MoveToAskedPlace), place);
+    return FALSE;
+}
+
+} // namespace
+
+void KeepPlaceWhenShown(wxTopLevelWindow& window, const wxPoint& position)
+{
+    GtkWidget* widget = window.GetHandle();
+    if (widget == nullptr || position == wxDefaultPosition || gtk_widget_get_mapped(widget))
+        return;
+    g_signal_connect_data(widget, "map-event", G_CALLBACK(&MoveToAskedPlace), new wxPoint(position),
+                          [](gpointer place, GClosure*) { delete static_cast<wxPoint*>(place); },
+                          static_cast<GConnectFlags>(0));
+}
+
 bool GetCursorPosIn(const wxWindow& window, POINT& point)
 {
     if (!window.IsShownOnScreen())

@@ -39,6 +39,13 @@ LONG ClampXToWorkArea(const POINT& point);
 // move, as for a window made where it was last closed.
 wxRect GetScreenRect(const wxTopLevelWindow& window);
 
+// Puts a top-level window made at `position` (its frame's top-left corner)
+// there when it first shows on the screen. Some window managers place a
+// framed window of their own accord though the program asked for a place
+// (openbox puts it in the screen's corner); asked again once the window is
+// mapped, they move it there. Call before the window is first shown.
+void KeepPlaceWhenShown(wxTopLevelWindow& window, const wxPoint& position);
+
 // The mouse pointer's position in the window's client co-ordinates; false while the
 // window is not on screen, when there is no place to convert the position from.
 bool GetCursorPosIn(const wxWindow& window, POINT& point);

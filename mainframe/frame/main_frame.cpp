@@ -211,6 +211,8 @@ bool CMainFrame::CreateMainWindow(const WindowPlacement* placement)
     CreateParts();
     if (placement != nullptr && placement->HasNormalPosition() && placement->IsMaximized())
         Maximize(true);
+    else if (position != wxDefaultPosition)
+        QV::KeepPlaceWhenShown(*this, position);
     RememberNormalRect();
     Show();
     ApplySplitterPos();
@@ -1015,11 +1017,13 @@ bool CMainFrame::SetFullScreen(bool fullScreen)
     SetSkinFullScreen(fullScreen);
     ShowFullScreen(fullScreen, wxFULLSCREEN_ALL);
     if (!fullScreen) {
-        // The window manager's own memory of the window is not relied on:
-        // the placement taken before gives back exactly what was there.
+        // The placement taken before gives back exactly what was there. A
+        // framed window is put back by the window manager (or the toolkit,
+        // without one): a size set now, while the toolkit still counts no
+        // frame around the window, would grow it by the frame.
         const RECT& r = m_beforeFullScreen.normalPosition;
         m_normalRect = r;
-        if (m_beforeFullScreen.HasNormalPosition())
+        if (m_beforeFullScreen.HasNormalPosition() && IsSkinned())
             SetSize(r.left, r.top, r.right - r.left, r.bottom - r.top);
         if (m_beforeFullScreen.IsMaximized())
             Maximize(true);

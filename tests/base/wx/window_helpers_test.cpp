@@ -121,6 +121,31 @@ TEST(WindowHelpers, AFramedWindowIsWhereItsFrameIsOnTheScreen)
     XSync(display, False);
 }
 
+// A window manager that places a framed window of its own accord as it maps
+// it (openbox puts it in the screen's corner): asked once more, it goes where
+// the program asked.
+TEST(WindowHelpers, AWindowPlacedElsewhereAsItShowsGoesToTheAskedPlace)
+{
+    FramePtr frame(new wxFrame(nullptr, wxID_ANY, "placed", wxPoint(300, 200), wxSize(200, 100)));
+    GtkWidget* widget = frame->GetHandle();
+    const auto placeInTheCorner = +[](GtkWidget* mapped, GdkEvent*, gpointer) -> gboolean {
+        GdkWindow* own = gtk_widget_get_window(mapped);
+        if (GDK_IS_X11_WINDOW(own)) {
+            XMoveWindow(GDK_WINDOW_XDISPLAY(own), GDK_WINDOW_XID(own), 0, 0);
+            XSync(GDK_WINDOW_XDISPLAY(own), False);
+        }
+        return FALSE;
+    };
+    g_signal_connect(widget, "map-event", G_CALLBACK(placeInTheCorner), nullptr);
+    QV::KeepPlaceWhenShown(*frame, wxPoint(300, 200));
+    frame->Show();
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return gtk_widget_get_mapped(widget) != FALSE; }));
+    if (!GDK_IS_X11_WINDOW(gtk_widget_get_window(widget)))
+        GTEST_SKIP() << "not an X display";
+    EXPECT_TRUE(QV::Test::WaitFor([&] { return QV::GetScreenRect(*frame).GetPosition() == wxPoint(300, 200); }))
+        << QV::GetScreenRect(*frame).GetPosition().x << "," << QV::GetScreenRect(*frame).GetPosition().y;
+}
+
 TEST(WindowHelpers, FocusGuardGivesTheFocusBack)
 {
     FramePtr frame(new wxFrame(nullptr, wxID_ANY, "focus"));

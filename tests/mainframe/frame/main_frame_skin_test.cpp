@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -15,12 +16,15 @@
 #include "base/wx/save_screenshot.h"
 #include "base/wx/toolkit_globals.h"
 #include "base/wx/wait_for.h"
+#include "base/wx/window_helpers.h"
 #include "base/wx/window_picture.h"
 #include "formats/image_loader_registry.h"
 #include "imaging/draw_target.h"
+#include "mainframe/app/program_start.h"
 #include "mainframe/bars/rebar_bands.h"
 #include "mainframe/frame/frame_test_parts.h"
 #include "mainframe/frame/main_frame.h"
+#include "mainframe/frame/window_placement.h"
 #include "ui/wx/controls/skined_status_bar_ctrl.h"
 
 namespace {
@@ -47,7 +51,7 @@ protected:
         g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.BlackSkin = m_blackSkin; });
     }
 
-    void MakeFrame(bool blackSkin)
+    void MakeFrame(bool blackSkin, const WindowPlacement* placement = nullptr)
     {
         g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.BlackSkin = blackSkin; });
         const std::wstring cache = temp.Wide("cache.DB3");
@@ -59,7 +63,7 @@ protected:
             },
             [](Coupling&, ApplicationState&) { return std::make_unique<PlainContent>(); });
         frame = made;
-        ASSERT_TRUE(made->CreateMainWindow(nullptr));
+        ASSERT_TRUE(made->CreateMainWindow(placement));
         ASSERT_TRUE(QV::Test::WaitFor([&] { return made->IsShownOnScreen() && made->GetSplitter()->GetClientSize().x > 0; }));
     }
 
@@ -128,6 +132,42 @@ TEST_F(CMainFrameSkinTest, BlackSkinMakesAnUndecoratedFrameWithTheContentInsideC
     EXPECT_TRUE(QV::Test::WaitFor([&] { return frame->GetRect() == expected; })) << frame->GetRect().GetSize().x;
     const RECT& after = frame->GetPlacement().normalPosition;
     EXPECT_EQ(std::make_tuple(after.left, after.top, after.right, after.bottom), std::make_tuple(r.left, r.top, r.right, r.bottom));
+}
+
+// Full screen and back, with and without the system's frame: the window is
+// where and as large as it was, and closing it stores that place, which the
+// next start reads.
+std::string Text(const wxRect& r)
+{
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" + std::to_string(r.height);
+}
+
+TEST_F(CMainFrameSkinTest, AfterFullScreenTheStoredPlacementIsThePlaceBeforeIt)
+{
+    for (const bool blackSkin : {true, false}) {
+        SCOPED_TRACE(blackSkin ? "black skin" : "system frame");
+        WindowPlacement placement;
+        placement.normalPosition = RECT{288, 140, 888, 540};
+        MakeFrame(blackSkin, &placement);
+        const wxRect before(288, 140, 600, 400);
+        ASSERT_TRUE(QV::Test::WaitFor([&] { return QV::GetScreenRect(*frame) == before; }))
+            << Text(QV::GetScreenRect(*frame));
+
+        frame->SetFullScreen(true);
+        ASSERT_TRUE(QV::Test::WaitFor([&] { return QV::GetScreenRect(*frame).GetSize() != before.GetSize(); }));
+        frame->SetFullScreen(false);
+        ASSERT_TRUE(QV::Test::WaitFor([&] { return QV::GetScreenRect(*frame) == before; }))
+            << Text(QV::GetScreenRect(*frame));
+        frame->Close(true);
+        ASSERT_TRUE(QV::Test::WaitFor([&] { return !frame; }));
+
+        const wxRect display = wxDisplay(0u).GetGeometry();
+        const std::optional<WindowPlacement> stored = ReadStartPlacement(display.width, display.height);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->showCmd, WindowPlacement::kShowNormal);
+        const RECT& r = stored->normalPosition;
+        EXPECT_EQ(std::make_tuple(r.left, r.top, r.right, r.bottom), std::make_tuple(288, 140, 888, 540));
+    }
 }
 
 TEST_F(CMainFrameSkinTest, WithoutBlackSkinTheFrameKeepsTheSystemDecorations)
