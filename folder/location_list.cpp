@@ -167,7 +167,8 @@ int LocationList::Transfer(int index, const std::vector<std::wstring>& files, IF
     operation.m_fileOp.pTo = path;
     operation.m_fileOp.fFlags = FOF_ALLOWUNDO;
     const int result = operation.Run(host);
-    if (result != 0)
+    // Cancel at an overwrite question stops the operation: not a failure.
+    if (result != 0 && !operation.m_fileOp.fAnyOperationsAborted)
         QV::CMessageBox().Show(kTransferFailedTextId, MB_ICONHAND | MB_HELP);
     else
         m_owner.RefreshView(function == FO_MOVE);

@@ -26,7 +26,9 @@ bool DeleteViewFiles(ViewBase& view, IFileOperationHost& host, bool toTrash)
     operation.m_fileOp.fFlags = toTrash ? FOF_ALLOWUNDO : 0;
     if (operation.Run(host) == 0)
         return true;
-    QV::CMessageBox().Show(ViewFileCommand::DeleteFailedText, MB_ICONHAND | MB_HELP);
+    // No to the question is the user's choice, not a failure.
+    if (!operation.m_fileOp.fAnyOperationsAborted)
+        QV::CMessageBox().Show(ViewFileCommand::DeleteFailedText, MB_ICONHAND | MB_HELP);
     return false;
 }
 
@@ -64,6 +66,8 @@ bool TransferViewFiles(ViewBase& view, LocationList& locations, IFileOperationHo
         view.RefreshFolder(move);
         return true;
     }
-    QV::CMessageBox().Show(ViewFileCommand::TransferFailedText, MB_ICONHAND | MB_HELP);
+    // Cancel at an overwrite question stops the operation: not a failure.
+    if (!operation.m_fileOp.fAnyOperationsAborted)
+        QV::CMessageBox().Show(ViewFileCommand::TransferFailedText, MB_ICONHAND | MB_HELP);
     return false;
 }

@@ -144,6 +144,40 @@ TEST_F(ViewFileCommandsTest, DeleteGoesToTheTrashAndTheFocusMovesPastTheDeletedI
         ADD_FAILURE() << QV::Platform::WideToUtf8(error);
 }
 
+// With the program's own questions: No, or Escape (which the box answers as
+// Cancel), to the delete question and Cancel to the move's overwrite question
+// leave the files where they are, and a cancel is no failure: the question is
+// the only box.
+TEST_F(ViewFileCommandsTest, NoOrEscapeToTheQuestionKeepsTheFilesAndTellsOfNoFailure)
+{
+    view->SetFileOperationHost(&DefaultFileOperationHost());
+    const struct {
+        const char* name;
+        UINT command;
+        int answer;
+        std::wstring question;
+    } cases[] = {
+        {"No to the delete question", ViewFileCommand::Delete, IDNO, L"Trash"},
+        {"Escape at the delete question", ViewFileCommand::Delete, IDCANCEL, L"Trash"},
+        {"No to deleting for good", ViewFileCommand::DeletePermanently, IDNO, L"delete"},
+        {"Cancel at the move's overwrite question", ViewFileCommand::MoveToNewLocation, IDCANCEL, L"b.jpg"},
+    };
+    QV::Test::WriteText(temp.path / "target" / "b.jpg", "kept");
+    chosen = temp.Wide("target");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select({L"b.jpg"});
+        boxes.shown.clear();
+        boxes.answer = c.answer;
+        Run(c.command);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_NE(boxes.shown[0].text.find(c.question), std::wstring::npos) << QV::Platform::WideToUtf8(boxes.shown[0].text);
+        EXPECT_EQ(QV::Test::ReadText(temp.path / "photos" / "b.jpg"), "b.jpg");
+        EXPECT_EQ(QV::Test::ReadText(temp.path / "target" / "b.jpg"), "kept");
+        EXPECT_EQ(FocusName(), L"b.jpg");
+    }
+}
+
 TEST_F(ViewFileCommandsTest, ANameHoldingALineFeedIsDeletedMovedAndCopiedIntact)
 {
     chosen = temp.Wide("target");

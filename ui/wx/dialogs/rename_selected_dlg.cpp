@@ -86,6 +86,7 @@ void RenameSelectedFiles(QV::RenameSettings& settings, QV::Folder& folder, wxWin
     settings.Start = settings.Position = dialog.Start;
     CProgressDlg progress(192);
     progress.Create(parent, L"Renaming Selected Files");
-    if (!QV::StartRenameJob(folder, settings, progress))
+    // Cancel in the progress stops the renaming: not a failure.
+    if (!QV::StartRenameJob(folder, settings, progress) && !progress.IsCancelled())
         QV::CMessageBox().ShowText(L"Failed to rename all files.", 0x4010);
 }

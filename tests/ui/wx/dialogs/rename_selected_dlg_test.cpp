@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
+#include <wx/app.h>
 #include <wx/spinbutt.h>
 
+#include "base/recording_message_box_host.h"
+#include "base/wx/progress_dlg.h"
 #include "base/wx/save_screenshot.h"
 #include "base/wx/when_shown.h"
 #include "tests/ui/wx/dialogs/folder_dialog_steps.h"
 #include "ui/dialogs/rename_settings.h"
+#include "platform/text.h"
 #include "ui/selected_folder_fixture.h"
 
 namespace {
@@ -17,9 +24,10 @@ namespace fx = QV::Test;
 
 class CRenameSelectedDlgTest : public fx::SelectedFolderFixture {
 protected:
-    // Runs the batch over a.jpg and b.jpg with `pattern` typed and `answer`;
-    // what the dialog showed.
-    std::pair<std::wstring, std::wstring> Rename(const std::wstring& pattern, const std::wstring& start, int answer)
+    // Runs the batch over a.jpg and b.jpg with `pattern` typed and `answer`
+    // (then `afterAnswer`); what the dialog showed.
+    std::pair<std::wstring, std::wstring> Rename(const std::wstring& pattern, const std::wstring& start, int answer,
+                                                 const std::function<void()>& afterAnswer = {})
     {
         for (const char* name : {"a.jpg", "b.jpg"})
             fx::WriteText(files.path / name, name);
@@ -37,6 +45,8 @@ protected:
             fx::ControlOf<wxTextCtrl>(*window, CRenameSelectedDlg::IDC_TEMPLATE).SetValue(pattern);
             fx::ControlOf<wxTextCtrl>(*window, CRenameSelectedDlg::IDC_START).SetValue(start);
             fx::Press(*window, answer);
+            if (afterAnswer)
+                afterAnswer();
         });
         RenameSelectedFiles(settings, *folder, nullptr);
         return shown;
@@ -71,6 +81,33 @@ TEST_F(CRenameSelectedDlgTest, CancelRenamesNothingAndStoresTheSettingsUnchanged
     RenameSettings after;
     EXPECT_EQ(after.Template, L"Keep ###");
     EXPECT_EQ(after.Position, 9);
+}
+
+// Cancel in the progress stops the renaming after the file under way, and a
+// cancel is not reported as a failure.
+TEST_F(CRenameSelectedDlgTest, CancelInTheProgressStopsWithoutAFailureBox)
+{
+    fx::RecordingMessageBoxHost boxes;
+    // Presses the progress's Cancel once it shows (the job runs the toolkit's
+    // events while it reports its progress); looks no more once the run ended.
+    struct CancelStep {
+        std::shared_ptr<bool> ended = std::make_shared<bool>(false);
+        void operator()() const
+        {
+            if (*ended)
+                return;
+            for (auto* top : wxTopLevelWindows)
+                if (auto* progress = dynamic_cast<CProgressDlg*>(top)) {
+                    fx::Press(*progress, CProgressDlg::IDC_CANCEL);
+                    return;
+                }
+            wxTheApp->CallAfter(*this);
+        }
+    } cancel;
+    Rename(L"Day #", L"3", CRenameSelectedDlg::IDOK, [&] { wxTheApp->CallAfter(cancel); });
+    *cancel.ended = true;
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Day 3.jpg", "b.jpg"}));
+    EXPECT_TRUE(boxes.shown.empty()) << QV::Platform::WideToUtf8(boxes.shown.front().text);
 }
 
 } // namespace
