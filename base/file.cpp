@@ -6,6 +6,7 @@
 #include <exception>
 #include <utility>
 
+#include "base/own_writes.h"
 #include "platform/format.h"
 
 namespace QV {
@@ -203,9 +204,14 @@ bool CFileTemp::Close(IStatus* status)
 
 // The target is never removed before the new content is in place: a rename
 // replaces it in one step; a copy first makes sure the content fits and leaves
-// the target as it was when it does not.
+// the target as it was when it does not. A commit done is recorded as the
+// program's own write.
 bool CFileTemp::Commit()
 {
+    const auto done = [this] {
+        OwnWrites::Note(m_targetPath);
+        return true;
+    };
     if (m_nextTarget) {
         // A new file, with the permissions a new file gets (the temporary
         // file is private): the name is taken only when nothing holds it,
@@ -216,16 +222,16 @@ bool CFileTemp::Commit()
             if (Platform::GetLastError() != EEXIST || !m_nextTarget(m_targetPath))
                 return false;
         }
-        return true;
+        return done();
     }
     Platform::CopyPermissions(m_targetPath, m_tempPath);
     if (m_besideTarget ? Platform::ReplaceFile(m_tempPath, m_targetPath)
                        : Platform::MoveFileNoReplace(m_tempPath, m_targetPath))
-        return true;
+        return done();
     if (!Platform::CopyFile(m_tempPath, m_targetPath))
         return false;
     Platform::DeleteFile(m_tempPath);
-    return true;
+    return done();
 }
 
 } // namespace QV

@@ -13,6 +13,7 @@
 #include "base/character_escape.h"
 #include "base/coupling.h"
 #include "base/message_box.h"
+#include "base/own_writes.h"
 #include "base/path_helpers.h"
 #include "base/process_globals.h"
 #include "base/status.h"
@@ -431,14 +432,16 @@ void ImageState::SetFilePath(const std::wstring& path)
     m_fileSize = QV::GetFileSize(path);
 }
 
-bool ImageState::TakeChangeOnDisk()
+ImageState::DiskChange ImageState::TakeChangeOnDisk()
 {
     if (m_path.empty())
-        return false;
+        return DiskChange::Unchanged;
     const FILETIME now = QV::GetFileWriteTime(m_path);
     const bool later = QV::Platform::CompareFileTime(now, m_fileTime) > 0;
     m_fileTime = now;
-    return later;
+    if (!later)
+        return DiskChange::Unchanged;
+    return QV::OwnWrites::IsOwn(m_path, now) ? DiskChange::Own : DiskChange::Other;
 }
 
 void ImageState::SetImage(const QV::Image& image, const std::wstring& description)

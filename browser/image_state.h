@@ -165,9 +165,14 @@ public:
     int GetListPosition() const { return m_listPosition; }
     FILETIME GetFileTime() const { return m_fileTime; }
     // Whether the open file was written since it was read or since the last
-    // call: one record for every window over the state, so that a change is
-    // reported once, whichever window looks first.
-    bool TakeChangeOnDisk();
+    // call, and by whom: one record for every window over the state, so that
+    // a change is reported once, whichever window looks first.
+    enum class DiskChange {
+        Unchanged,
+        Own,    // by the program itself (a turn of the selection, say)
+        Other,  // by another program
+    };
+    DiskChange TakeChangeOnDisk();
     uint64_t GetFileSize() const { return m_fileSize; }
     // Oldest first.
     const std::vector<QV::RefPtr<CUndo>>& GetUndoArray() const { return m_undo; }

@@ -526,8 +526,19 @@ void CImageWindowBase::StepFrame(int delta)
 void CImageWindowBase::CheckChangedOnDisk()
 {
     QV::CWaitCursor wait;
-    if (!m_state.TakeChangeOnDisk())
+    switch (m_state.TakeChangeOnDisk()) {
+    case ImageState::DiskChange::Unchanged:
         return;
+    case ImageState::DiskChange::Own:
+        // The program changed the file itself (a turn of the selection): the
+        // window shows what is there now without a question, unless that
+        // would drop an edit not saved yet.
+        if (!m_state.IsEdited())
+            m_state.Reload();
+        return;
+    case ImageState::DiskChange::Other:
+        break;
+    }
     std::wstring name = m_state.GetFilePath();
     QV::StripToFileName(name);
     if (m_host.AskYesNo(L"Image '" + name + L"' has changed on disk.\nDo you want to reload it?"))

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -13,8 +14,11 @@
 #include "base/process_globals.h"
 #include "browser/image_state.h"
 #include "folder/folder_state.h"
+#include "folder/folder_stream.h"
+#include "formats/load_any.h"
 #include "imaging/draw_target.h"
 #include "imaging/render.h"
+#include "platform/text.h"
 #include "tests/browser/image_state_fixture.h"
 #include "tests/browser/image_window_fixture.h"
 #include "tests/ui/frames/fake_frame_parent.h"
@@ -460,6 +464,41 @@ TEST_F(ImageWindowDiskTest, AFileRewrittenOnDiskIsAskedAboutOnceAfterTheFolderIs
     folder.FolderRefreshed.Invoke();
     EXPECT_EQ(host.questions.size(), 1u);
     EXPECT_TRUE(folder.FolderRefreshed.IsEmpty());
+}
+
+// A file the program wrote itself (a lossless turn of the selection commits
+// its output the same way) is shown as it now is when the folder is re-read,
+// without a question; an edit not saved yet is kept. A change made by another
+// program is asked about.
+TEST_F(ImageWindowDiskTest, TheProgramsOwnWriteIsShownWithoutAQuestionAnotherProgramsIsAsked)
+{
+    const std::wstring path = AddPicture("a.qvp");
+    state.OpenImage(Solid(40, 30), path);
+    FolderState folder;
+    PaneWindow window(host, state);
+    window.OnCreate(&folder);
+    const auto writeAsTheProgram = [&](int width) {
+        CLoadAny loader(*registry);
+        ASSERT_TRUE(QV::SaveImageFile(QV::Test::TestPictureLoader::kKey, loader, path, Solid(width, 30), g_NullStatus));
+    };
+
+    writeAsTheProgram(30);
+    folder.FolderRefreshed.Invoke();
+    EXPECT_TRUE(host.questions.empty());
+    EXPECT_EQ(state.GetImage().GetFirstPage().GetWidth(), 30) << "the file as the program wrote it";
+
+    state.SetImage(Solid(20, 30), L"Negate");
+    writeAsTheProgram(25);
+    folder.FolderRefreshed.Invoke();
+    EXPECT_TRUE(host.questions.empty());
+    EXPECT_EQ(state.GetImage().GetFirstPage().GetWidth(), 20) << "the edit stays";
+
+    // Another program appends to the file.
+    const std::string append = "printf ' ' >> '" + QV::Platform::WideToUtf8(path) + "'";
+    ASSERT_EQ(std::system(append.c_str()), 0);
+    folder.FolderRefreshed.Invoke();
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(host.questions[0], L"Image 'a.qvp' has changed on disk.\nDo you want to reload it?");
 }
 
 // The pane and the slide show's window each look when the folder is re-read:
