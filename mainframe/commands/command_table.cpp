@@ -163,13 +163,14 @@ constexpr CommandTableRow kCommandTable[] = {
     {40455, -1, UPDUI_MENUPOPUP | UPDUI_TOOLBAR, true, DropDown::None, 0},};
 
 // The commands whose IsChecked can answer true: the frame's pane, bar,
-// pause and full-screen toggles, the views' layouts, pin, tasks, search and
-// tag modes, view options, slide-show options and delays, the slide show's
-// play and pause, and the image scales.
+// pause and full-screen toggles, the views' layouts and arrange keys, pin,
+// tasks, search and tag modes, view options, slide-show options and delays,
+// the slide show's play and pause, and the image scales.
 constexpr WORD kCheckableCommands[] = {
-    40330, 40185, 59393, 40177, 40172, 40255, 40256, 40300, 40178, 40313, 40168, 40402, 40350, 40352,
-    40354, 40431, 40432, 40433, 40434, 40435, 40436, 40208, 40139, 40149, 40150, 40152, 40144, 40135,
-    40136, 40312, 40137, 40138, 40145, 40146, 40124, 40125, 40126, 40127, 40128, 40366, 40129,
+    40330, 40185, 59393, 40177, 40172, 40255, 40256, 40300, 40303, 40304, 40305, 40306, 40378, 40178,
+    40313, 40168, 40402, 40350, 40352, 40354, 40431, 40432, 40433, 40434, 40435, 40436, 40208, 40139,
+    40149, 40150, 40152, 40144, 40135, 40136, 40312, 40137, 40138, 40145, 40146, 40124, 40125, 40126,
+    40127, 40128, 40366, 40129,
 };
 
 } // namespace

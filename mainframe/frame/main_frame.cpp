@@ -703,11 +703,22 @@ void CMainFrame::RefreshStatusBar()
     UpdateMemoryPart();
 }
 
+void CMainFrame::SortSearchResults()
+{
+    // The search lists its finds in the order the folders are walked; they
+    // stand in the folder's order as they arrive.
+    m_state->GetFolderState().SortFolder();
+    if (CFolderCtrl* control = m_content ? m_content->GetFolderCtrl() : nullptr)
+        control->Refresh(false);
+}
+
 void CMainFrame::OnCouplingMessage(UINT message, const std::wstring& path)
 {
     switch (message) {
     case CouplingMessage::ThumbnailProgress:
     case CouplingMessage::SearchProgress:
+        if (message == CouplingMessage::SearchProgress)
+            SortSearchResults();
         if (m_logo != nullptr)
             m_logo->ThumbnailingStarted();
         if (m_statusBar != nullptr)
@@ -717,6 +728,8 @@ void CMainFrame::OnCouplingMessage(UINT message, const std::wstring& path)
         break;
     case CouplingMessage::ThumbnailsEnded:
     case CouplingMessage::SearchEnded:
+        if (message == CouplingMessage::SearchEnded)
+            SortSearchResults();
         if (m_logo != nullptr)
             m_logo->ThumbnailingEnded();
         if (m_statusBar != nullptr)

@@ -237,6 +237,7 @@ private:
     void Shutdown();
     void RefreshThumbnails();
     void RefreshStatusBar();
+    void SortSearchResults();
     void UpdateMemoryPart();
     void PostMessage(UINT message, std::wstring path = {});
     void OnFolderOpened();

@@ -88,12 +88,16 @@ void RegisterBrowserCommands(CommandMap& map, NormalView& view)
 {
     map.Register<CommandViewPin>(CommandViewPin::kId, view);
     const auto folder = [](NormalView& v) -> FolderState& { return v.GetState().GetFolderState(); };
-    // The arrange keys: the current key again reverses the order.
+    // The arrange keys: the current key again reverses the order. The menus
+    // mark the key the folder is arranged by.
     for (const auto& [id, key] : {std::pair<UINT, int>{40303, 0}, {40305, 1}, {40304, 2}, {40306, 3}, {40378, 17}})
-        map.Register<ViewCommand>(id, view, [key](NormalView& v) {
-            if (CFolderCtrl* control = v.GetFolderCtrl())
-                control->ArrangeBy(key);
-        });
+        map.Register<ViewCommand>(
+            id, view,
+            [key](NormalView& v) {
+                if (CFolderCtrl* control = v.GetFolderCtrl())
+                    control->ArrangeBy(key);
+            },
+            ViewCommand::Rule{}, [folder, key](NormalView& v) { return folder(v).arrangeBy.load() == key; });
     for (const auto& [id, type] : {std::pair<UINT, int>{40255, 0}, {40256, 1}, {40300, 2}})
         map.Register<ViewCommand>(
             id, view,

@@ -39,6 +39,7 @@
 #include "tests/browser/landscape_image.h"
 #include "tests/mainframe/program_frame.h"
 #include "ui/wx/command_bar_ctrl.h"
+#include "ui/wx/controls/skined_status_bar_ctrl.h"
 #include "ui/wx/menu_command_id.h"
 
 namespace {
@@ -323,10 +324,15 @@ TEST_F(ViewCommandTablesTest, TheBrowserViewsArgumentsReachTheirCommands)
     ASSERT_TRUE(QV::Test::WaitFor([&] { return view.GetFolderCtrl() != nullptr; }));
     CommandMap& map = view.GetCommandMap();
     FolderState& folder = frame->GetState().GetFolderState();
-    for (const auto& [id, key] : {std::pair<UINT, int>{40303, 0}, {40304, 2}, {40305, 1}, {40306, 3}, {40378, 17}}) {
+    // The menus mark the key, and the status bar names it.
+    for (const auto& [id, key] : {std::pair<UINT, int>{40304, 2}, {40305, 1}, {40306, 3}, {40378, 17}, {40303, 0}}) {
         map.Find(id)->Invoke();
         EXPECT_EQ(folder.arrangeBy.load(), key) << id;
+        EXPECT_TRUE(map.Find(id)->IsChecked()) << id;
+        const std::wstring& summary = frame->GetStatusBarCtrl()->GetSummaryText();
+        EXPECT_TRUE(summary.ends_with(L" by " + g_Application.GetPropertyName(key))) << id << ": " << summary;
     }
+    EXPECT_FALSE(map.Find(40304)->IsChecked());
     for (const auto& [id, layout] : {std::pair<UINT, int>{40255, 0}, {40256, 1}, {40300, 2}}) {
         map.Find(id)->Invoke();
         EXPECT_EQ(view.GetFolderLayout(), layout) << id;

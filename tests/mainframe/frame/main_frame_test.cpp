@@ -13,17 +13,20 @@
 #include "base/process_globals.h"
 #include "base/property_archive_registry.h"
 #include "base/scoped_env.h"
+#include "base/search_criteria.h"
 #include "base/wx/toolkit_globals.h"
 #include "base/wx/wait_for.h"
 #include "browser/image_state_windows.h"
 #include "browser/slide_show_item.h"
 #include "folder/folder.h"
+#include "folder/folder_state.h"
 #include "formats/image_loader_registry.h"
 #include "imaging/image.h"
 #include "imaging/render_colors.h"
 #include "imaging/wx/system_appearance.h"
 #include "mainframe/app/program_start.h"
 #include "platform/text.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -160,6 +163,31 @@ TEST_F(CMainFrameTest, TheSearchedFolderShowsInTheStatusTextAndAnEmptyOneIsReady
     frame->OnCouplingMessage(CouplingMessage::SearchEnded, L"");
     EXPECT_EQ(frame->GetStatusText(), L"Ready...");
 }
+
+// A search lists what it finds in the order it walks the folders, the open
+// folder's own files before those of its sub-folders; the list stands in the
+// folder's sort order all the same.
+TEST_F(CMainFrameTest, SearchResultsStandInTheFoldersSortOrder)
+{
+    fs::create_directories(temp.path / "found" / "b");
+    QV::Test::WriteText(temp.path / "found" / "c.txt", "c");
+    QV::Test::WriteText(temp.path / "found" / "b" / "a.txt", "a");
+    MakeFrame();
+    FolderState& folder = frame->GetState().GetFolderState();
+    ASSERT_TRUE(folder.OpenFolderPath(temp.Wide("found")));
+    folder.Search(FolderState::SearchOpenFolder, QV::SearchCriteria(L"txt"));
+    const std::vector<std::wstring> expected{temp.Wide("found/b/a.txt"), temp.Wide("found/c.txt")};
+    std::vector<std::wstring> listed;
+    const bool sorted = QV::Test::WaitFor([&] {
+        QV::RefPtr<QV::Folder> open = folder.GetFolder();
+        listed.clear();
+        for (int i = 0; i < open->GetCount(); ++i)
+            listed.push_back(open->GetItemPath(i));
+        return !folder.searching && listed == expected;
+    });
+    EXPECT_TRUE(sorted) << QV::Platform::WideToUtf8(listed.empty() ? L"nothing found" : listed.front());
+}
+QV_TEST_STARTS_THREADS(CMainFrameTest, SearchResultsStandInTheFoldersSortOrder);
 
 TEST_F(CMainFrameTest, TheTimerIdlesWhileTheWindowIsHidden)
 {

@@ -4,6 +4,7 @@
 #include "base/color_helpers.h"
 #include "base/process_globals.h"
 #include "folder/folder.h"
+#include "folder/folder_sort.h"
 #include "folder/folder_state.h"
 #include "imaging/render.h"
 #include "imaging/render_colors.h"
@@ -34,12 +35,17 @@ void CSkinedStatusBarCtrl::UpdateText()
 {
     QV::FolderSummary summary;
     summary.thumbnailing = m_busy;
+    int32_t arrangeBy = QV::ArrangeByName;
     if (m_state != nullptr) {
         summary.searching = m_state->searching.load();
+        arrangeBy = m_state->arrangeBy.load();
         if (QV::RefPtr<QV::Folder> folder = m_state->GetFolder())
             summary.ReadFolder(*folder);
     }
-    summary.arrangeName = g_Application.GetPropertyName(m_arrangeProperty);
+    summary.arrangeName = g_Application.GetPropertyName(arrangeBy);
+    // A key that names no property sorts by name.
+    if (summary.arrangeName.empty())
+        summary.arrangeName = g_Application.GetPropertyName(QV::ArrangeByName);
     m_summaryText = summary.Compose();
 }
 

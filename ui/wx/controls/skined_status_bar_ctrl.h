@@ -1,9 +1,9 @@
 // The main window's status bar, painted by the program in its shared colours:
 // a gradient background, the first pane's text and, in the third pane, the
 // summary of the open folder over a progress bar while thumbnails are made.
-// The main window sets its panes, the folder document and the sort
-// property, and calls RefreshSummary when the folder's loading state or
-// selection changes. UI thread only.
+// The main window sets its panes and the folder document, and calls
+// RefreshSummary when the folder's loading state, selection or sort key
+// changes. UI thread only.
 #pragma once
 
 #include <optional>
@@ -21,10 +21,9 @@ class CSkinedStatusBarCtrl : public wxStatusBar {
 public:
     explicit CSkinedStatusBarCtrl(wxWindow* parent, wxWindowID id = wxID_ANY);
 
-    // Read for the folder and whether a search runs; not owned.
+    // Read for the folder, the key it is arranged by and whether a search
+    // runs; not owned.
     void SetState(FolderState* state) { m_state = state; }
-    // The property the folder is arranged by (its name is in the summary).
-    void SetArrangeProperty(int id) { m_arrangeProperty = id; }
     // Thumbnails are being made: the third pane shows the loading progress.
     void SetBusy(bool busy) { m_busy = busy; }
     bool IsBusy() const { return m_busy; }
@@ -62,7 +61,6 @@ private:
     FolderState* m_state = nullptr;
     std::wstring m_summaryText;
     std::wstring m_windowText;
-    int m_arrangeProperty = 0;
     bool m_busy = false;
     bool m_simple = false;
     // What the last repaint asked for shows (a paint for another reason

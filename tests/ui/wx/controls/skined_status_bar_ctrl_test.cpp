@@ -15,6 +15,7 @@
 #include "base/wx/wait_for.h"
 #include "folder/folder.h"
 #include "folder/folder_item.h"
+#include "folder/folder_sort.h"
 #include "folder/folder_state.h"
 #include "imaging/render.h"
 #include "imaging/wx/wx_draw_target.h"
@@ -70,9 +71,17 @@ protected:
 
 TEST_F(CSkinedStatusBarCtrlTest, UpdateTextSummarisesTheOpenFolderAndTwoSelected)
 {
-    bar->SetArrangeProperty(0);
     bar->UpdateText();
     EXPECT_EQ(bar->GetSummaryText(), L"0 Images, 3 Files by File Name");
+    // The key the folder document sorts by, whoever changed it.
+    for (const auto& [key, name] : {std::pair<int32_t, const wchar_t*>{QV::ArrangeBySize, L"File Size"},
+                                    {QV::ArrangeByDateTaken, L"Date Taken"},
+                                    {-1, L"File Name"},
+                                    {QV::ArrangeByName, L"File Name"}}) {
+        state->arrangeBy = key;
+        bar->UpdateText();
+        EXPECT_EQ(bar->GetSummaryText(), std::wstring(L"0 Images, 3 Files by ") + name) << key;
+    }
 
     QV::RefPtr<QV::Folder> folder = state->GetFolder();
     folder->Select(0, 0);
@@ -138,7 +147,6 @@ TEST_F(CSkinedStatusBarCtrlTest, ProgressShowsWhileBusyButNotWhileSearching)
 // folder two thirds loaded shows one, and the same state twice repaints once.
 TEST_F(CSkinedStatusBarCtrlTest, RefreshSummaryRepaintsOnlyWhenWhatItShowsChanges)
 {
-    bar->SetArrangeProperty(0);
     EXPECT_TRUE(bar->RefreshSummary()) << "the first refresh always repaints";
     EXPECT_FALSE(bar->RefreshSummary());
 
@@ -174,7 +182,6 @@ TEST_F(CSkinedStatusBarCtrlTest, RefreshSummaryRepaintsOnlyWhenWhatItShowsChange
 // from the pane's background (the colour most of the row has).
 TEST_F(CSkinedStatusBarCtrlTest, ShowsTheReadyTextAndTheSummaryInTheirPanes)
 {
-    bar->SetArrangeProperty(0);
     bar->UpdateText();
     bar->Refresh();
     const QV::Test::DrawnWindow drawn = QV::Test::DrawWindow(*bar);
