@@ -26,6 +26,7 @@
 #include "formats/image_loader_registry.h"
 #include "formats/load_any.h"
 #include "imaging/image_archive.h"
+#include "imaging/image_stream_thumbnail.h"
 #include "imaging/meta_data.h"
 #include "imaging/pixel_format.h"
 #include "platform/file_time.h"
@@ -432,6 +433,14 @@ void ImageState::SetFilePath(const std::wstring& path)
     m_fileSize = QV::GetFileSize(path);
 }
 
+void ImageState::OnFileRenamed(const std::wstring& from, const std::wstring& to)
+{
+    if (from.empty() || from == to || m_path != from)
+        return;
+    m_path = to;
+    UpdateStatusText();
+}
+
 ImageState::DiskChange ImageState::TakeChangeOnDisk()
 {
     if (m_path.empty())
@@ -568,9 +577,31 @@ bool ImageState::SaveTo(const std::wstring& path, const std::wstring& formatKey)
         return false;
     }
     m_edited = false;
+    AdoptSavedFile(path, formatKey);
     SetFilePath(path);
     UpdateStatusText();
     return true;
+}
+
+void ImageState::AdoptSavedFile(const std::wstring& path, const std::wstring& formatKey)
+{
+    // The image stands for the file it was saved as: a later Save writes that
+    // file's format, and a kept original of another format is not its file.
+    if (m_registry.FindByKey(formatKey) != m_registry.FindByKey(m_image.LoaderName)) {
+        std::erase_if(m_image.MetaData, [](const QV::MetaData& entry) { return entry.Kind == QV::MetaDataJpegFile; });
+        m_image.LoaderName = formatKey;
+    }
+    // The status names the file as its loader reads it; a small decode
+    // brings that account.
+    QV::Image probe;
+    try {
+        QV::ImageStreamThumbnail<QV::IImageStream> sink(probe, g_EmptySearchCriteria, 1, 1);
+        CLoadAny(m_registry).LoadFile(path, sink, QV::g_NullStatus);
+    } catch (const std::exception& error) {
+        g_Application.Log(L"Reading back " + path + L": " + QV::Platform::Utf8ToWide(error.what()));
+    }
+    if (!probe.Statistics.empty())
+        m_image.Statistics = probe.Statistics;
 }
 
 void ImageState::KeepKeptFilesBeforeReplacing(const std::wstring& path)

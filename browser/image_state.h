@@ -178,6 +178,10 @@ public:
     const std::vector<QV::RefPtr<CUndo>>& GetUndoArray() const { return m_undo; }
     const std::vector<QV::RefPtr<CSlideShowItem>>& GetShowList() const { return m_showList; }
 
+    // The file at `from` was renamed to `to`: when it is the open file, the
+    // image keeps its new name (the status names it).
+    void OnFileRenamed(const std::wstring& from, const std::wstring& to);
+
     // Another folder was opened: the list's entries go, the position is -1,
     // the list counts as not built and list mode is off.
     void ResetShowList();
@@ -193,6 +197,10 @@ private:
     // longer the one that was read, the image keeps the reference, which the
     // writers then pass over for the pixels.
     void KeepKeptFilesBeforeReplacing(const std::wstring& path);
+    // After a save to `path` in the format of `formatKey`: the image's format
+    // and the loader's account of the file (its statistics) become the saved
+    // file's.
+    void AdoptSavedFile(const std::wstring& path, const std::wstring& formatKey);
     void SetFilePath(const std::wstring& path);
     // The tail of the user's own steps: the load under way and any result on
     // its way are dropped, the show stops playing.

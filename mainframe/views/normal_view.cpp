@@ -82,6 +82,17 @@ ViewCommand::Rule IsSettingOn(BoolSetting setting)
     return [setting](NormalView&) { return g_Application.SettingValue(setting); };
 }
 
+// The folder's item of the file at `path`; null when it has none.
+QV::RefPtr<QV::FolderItem> ItemOfPath(QV::Folder& folder, const std::wstring& path)
+{
+    if (path.empty())
+        return nullptr;
+    for (QV::RefPtr<QV::FolderItem>& item : folder.CopyItems())
+        if (item->GetFilePath() == path)
+            return std::move(item);
+    return nullptr;
+}
+
 } // namespace
 
 void RegisterBrowserCommands(CommandMap& map, NormalView& view)
@@ -137,12 +148,19 @@ void RegisterBrowserCommands(CommandMap& map, NormalView& view)
             if (!v.CanRename())
                 return;
             QV::RefPtr<QV::Folder> open = v.GetFolder();
+            // The shown file may be among the renamed ones: the image follows
+            // its item to the new name.
+            ImageState& image = v.GetState().GetImageState();
+            const std::wstring shownPath = image.GetFilePath();
+            const QV::RefPtr<QV::FolderItem> shown = ItemOfPath(*open, shownPath);
             if (open->GetSelectedCount() > 1) {
                 QV::RenameSettings settings;
                 RenameSelectedFiles(settings, *open, v.GetSplitter());
             } else if (v.HasFocusItem() && RenameFocusedItem(*open, v.GetSplitter())) {
                 open->UpdateAnySelected();
             }
+            if (shown)
+                image.OnFileRenamed(shownPath, shown->GetFilePath());
         },
         [](NormalView& v) { return v.CanRename(); });
     // The file manager shows the properties; without one the user is told.
@@ -822,4 +840,16 @@ void NormalView::OnFilesDeleted()
 {
     if (m_folderCtrl != nullptr)
         m_folderCtrl->FocusNextUnselected();
+    // The deleted items leave the list now, not when the folder's watch
+    // notices: a slide show started at once must not show one of them. A
+    // search's findings are not re-read (that would end the listing).
+    FolderState& folder = m_state.GetFolderState();
+    if (!folder.searchActive)
+        folder.RefreshFolder(false);
+    // A pane showing a deleted file shows nothing until the next item (when
+    // the focus went to one) arrives; an edit not saved yet stays on screen.
+    ImageState& image = m_state.GetImageState();
+    const std::wstring shown = image.GetFilePath();
+    if (!shown.empty() && !image.IsEdited() && !QV::Platform::PathExists(shown))
+        image.ClearImage();
 }

@@ -17,6 +17,7 @@
 #include "formats/load_any.h"
 #include "imaging/image_stream.h"
 #include "platform/string_table.h"
+#include "tests/base/tool_output.h"
 #include "tests/browser/image_state_fixture.h"
 #include "tests/imaging/heap_balance.h"
 #include "support/test_labels.h"
@@ -720,6 +721,40 @@ TEST_F(ImageStateKeptJpegSaveTest, SavedOverItsOwnFileItStaysLosslessForTheNextS
     }
     ASSERT_EQ(turned.Pages.size(), 1u);
     EXPECT_EQ(turned.GetFirstPage().GetWidth(), 48);
+}
+
+// Saved in another format, the image stands for the saved file: the status
+// names it as its loader reads it (no longer "Jpeg" nor "No-Loss"), and the
+// next Save writes that format, which another reader confirms.
+TEST_F(ImageStateKeptJpegSaveTest, SavedInAnotherFormatTheStatusAndTheNextSaveFollowTheFile)
+{
+    const struct {
+        const char* target;
+        const wchar_t* key;
+        const char* statistics;  // the saved format's loader's words
+        const char* identified;
+    } cases[] = {
+        {"photo.png", L"PortableNetworkGraphics", " PNG Image)", "PNG"},
+        {"photo.tif", L"TaggedImageFile", " Tiff ", "TIFF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        QV::Test::WriteBytes(temp.path / "photo.jpg", QV::Test::BuildJpeg({.width = 64, .height = 48}));
+        ImageState jpegState(coupling, coupling, coupling, coupling, formats);
+        jpegState.OpenImage(Load("photo.jpg"), temp.Wide("photo.jpg"));
+        ASSERT_TRUE(jpegState.GetImage().HasMetaData(MetaDataJpegFile));
+
+        ASSERT_TRUE(jpegState.SaveTo(temp.Wide(c.target), c.key));
+        const std::string status = coupling.CallsStartingWith("SetStatusText").back();
+        EXPECT_EQ(status.rfind(std::string("SetStatusText Viewing ") + c.target + " (64x48x", 0), 0u) << status;
+        EXPECT_NE(status.find(c.statistics), std::string::npos) << status;
+        EXPECT_EQ(status.find("No-Loss"), std::string::npos) << status;
+        EXPECT_FALSE(jpegState.GetImage().HasMetaData(MetaDataJpegFile));
+
+        jpegState.SetImage(jpegState.GetImage(), L"Negate");
+        ASSERT_TRUE(jpegState.Save());
+        EXPECT_EQ(QV::Test::ToolOutput("identify -format '%m' '" + temp.Native(c.target) + "'"), c.identified);
+    }
 }
 
 // A JPEG whose file was replaced or removed since it was read has no lossless

@@ -178,6 +178,31 @@ TEST_F(ViewFileCommandsTest, NoOrEscapeToTheQuestionKeepsTheFilesAndTellsOfNoFai
     }
 }
 
+// The pane no longer shows a deleted picture, and the folder no longer lists
+// it: a slide show started at once does not begin with it.
+TEST_F(ViewFileCommandsTest, AfterADeleteNeitherThePaneNorTheFolderHoldsTheDeletedFile)
+{
+    ImageState& image = state->GetImageState();
+    QV::Image picture;
+    picture.Create(8, 8, QV::PixelFormat24);
+    image.OpenImage(picture, temp.Wide("photos/d.jpg"));
+    Select({L"d.jpg"});
+    Run(ViewFileCommand::Delete);
+    ASSERT_FALSE(fs::exists(temp.path / "photos" / "d.jpg"));
+    EXPECT_EQ(image.GetFilePath(), L"");
+    EXPECT_TRUE(image.GetImage().Pages.empty());
+    EXPECT_EQ(state->GetFolderState().GetFolder()->FindItem(L"d.jpg"), -1);
+    EXPECT_EQ(FocusName(), L"line\nfeed.jpg");
+
+    // An edit not saved yet stays on screen.
+    image.OpenImage(picture, temp.Wide("photos/c.jpg"));
+    image.SetImage(picture, L"Negate");
+    Select({L"c.jpg"});
+    Run(ViewFileCommand::Delete);
+    EXPECT_EQ(image.GetFilePath(), temp.Wide("photos/c.jpg"));
+    EXPECT_FALSE(image.GetImage().Pages.empty());
+}
+
 TEST_F(ViewFileCommandsTest, ANameHoldingALineFeedIsDeletedMovedAndCopiedIntact)
 {
     chosen = temp.Wide("target");

@@ -17,6 +17,7 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/splitter.h>
+#include <wx/textctrl.h>
 
 #include "base/application.h"
 #include "base/file_fixtures.h"
@@ -43,6 +44,7 @@
 #include "formats/property_server_iptc.h"
 #include "imaging/image.h"
 #include "mainframe/app/application_state.h"
+#include "platform/text.h"
 #include "platform/xmp_toolkit.h"
 #include "tests/base/wx/shared_clipboard.h"
 #include "tests/browser/image_state_fixture.h"
@@ -352,6 +354,35 @@ TEST_F(NormalViewTest, RenameAsksForOneNameOrAPatternForSeveral)
         rename->Invoke();
         EXPECT_EQ(shown, c.batch ? "batch" : "one") << c.selected.size() << " selected";
     }
+}
+
+// Renamed while the pane shows it, the file keeps its picture, and the status
+// names it by its new name.
+TEST_F(NormalViewTest, TheShownFileRenamedIsShownUnderItsNewName)
+{
+    Show();
+    Open("photos");
+    QV::Image picture;
+    picture.Create(40, 30, QV::PixelFormat24);
+    ImageState& image = state->GetImageState();
+    image.OpenImage(picture, temp.Wide("photos/b.png"));
+    Click(L"b.png");
+    QV::Test::WhenShown step([&] {
+        auto* dialog = dynamic_cast<CRenameDlg*>(QV::Test::DialogStep::NewModalDialog({}));
+        ASSERT_NE(dialog, nullptr);
+        static_cast<wxTextCtrl*>(dialog->FindWindow(CRenameDlg::IDC_NAME))->SetValue("renamed");
+        wxCommandEvent ok(wxEVT_BUTTON, CRenameDlg::IDOK);
+        dialog->GetEventHandler()->ProcessEvent(ok);
+    });
+    view->GetCommandMap().Find(40013)->Invoke();
+    ASSERT_TRUE(step.HasRun());
+    ASSERT_TRUE(fs::exists(temp.path / "photos" / "renamed.png"));
+    EXPECT_EQ(image.GetFilePath(), temp.Wide("photos/renamed.png"));
+    std::wstring status;
+    for (const std::string& call : coupling.Calls())
+        if (call.rfind("SetStatusText ", 0) == 0)
+            status = QV::Platform::Utf8ToWide(call.substr(14));
+    EXPECT_EQ(status.rfind(L"Viewing renamed.png", 0), 0u) << QV::Platform::WideToUtf8(status);
 }
 
 } // namespace
