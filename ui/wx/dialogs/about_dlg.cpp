@@ -63,7 +63,8 @@ void CAboutDlg::CreateControls()
     sizer->Add(group, 0, wxEXPAND | wxALL, Gap(QV::Spacing::Margin));
     sizer->Add(new wxStaticText(this, wxID_ANY, kDescription, wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL),
                0, wxEXPAND | wxLEFT | wxRIGHT, 10);
-    // Only OK; Escape and the close box still answer Cancel.
+    // Only OK; Escape and the close box answer Cancel, which has no button
+    // for the toolkit to press.
     sizer->Add(QV::MakeButtonRow(*this, {.closing = {QV::kOkButton}}), 0, wxALIGN_CENTRE | wxALL,
                Gap(QV::Spacing::Margin));
     SetSizerAndFit(sizer);
@@ -71,6 +72,18 @@ void CAboutDlg::CreateControls()
     Bind(wxEVT_BUTTON, &CAboutDlg::OnOK, this, IDOK);
     Bind(wxEVT_BUTTON, &CAboutDlg::OnCancel, this, IDCANCEL);
     Bind(wxEVT_HYPERLINK, &CAboutDlg::OnLink, this, IDC_LINK);
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && IsModal())
+            EndModal(IDCANCEL);
+        else
+            event.Skip();
+    });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        if (IsModal())
+            EndModal(IDCANCEL);
+        else
+            event.Skip();
+    });
 }
 
 void CAboutDlg::OnInitDialog()
@@ -83,6 +96,9 @@ void CAboutDlg::OnInitDialog()
     // Centred at the size its texts give it, not at the size it had before.
     Fit();
     CentreOnParent();
+    // Not on the link, which the toolkit would give the focus as the first
+    // control: Enter would open the browser instead of closing the box.
+    FindWindow(IDOK)->SetFocus();
 }
 
 void CAboutDlg::OnOK(wxCommandEvent&) { EndModal(IDOK); }

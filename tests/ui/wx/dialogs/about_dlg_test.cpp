@@ -1,7 +1,11 @@
 #include "ui/wx/dialogs/about_dlg.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
+#include <functional>
+
+#include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/hyperlink.h>
 #include <wx/stattext.h>
@@ -30,6 +34,37 @@ TEST(CAboutDlg, ShowsTheVersionAndLinksToTheWebSite)
         dialog.GetEventHandler()->ProcessEvent(ok);
     });
     EXPECT_EQ(dialog.DoModal(nullptr), CAboutDlg::IDOK);
+}
+
+// OK has the focus, so that Enter closes the box instead of opening the
+// link; Escape and the close box end it as Cancel.
+TEST(CAboutDlg, OKHasTheFocusAndEscapeOrTheCloseBoxCancels)
+{
+    const struct {
+        const char* name;
+        std::function<void(CAboutDlg&)> act;
+    } cases[] = {
+        {"Escape",
+         [](CAboutDlg& dialog) {
+             wxKeyEvent key(wxEVT_CHAR_HOOK);
+             key.m_keyCode = WXK_ESCAPE;
+             key.SetEventObject(&dialog);
+             dialog.GetEventHandler()->ProcessEvent(key);
+         }},
+        {"the close box", [](CAboutDlg& dialog) { dialog.Close(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAboutDlg dialog;
+        fx::WhenShown shown(dialog, [&] {
+            auto* ok = dynamic_cast<wxButton*>(dialog.FindWindow(CAboutDlg::IDOK));
+            ASSERT_NE(ok, nullptr);
+            EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(dialog.GetHandle())), ok->GetHandle());
+            c.act(dialog);
+        });
+        EXPECT_EQ(dialog.DoModal(nullptr), CAboutDlg::IDCANCEL);
+        EXPECT_TRUE(shown.HasRun());
+    }
 }
 
 // Centred over its parent at the size its texts give it.
