@@ -94,15 +94,19 @@ bool AcceleratorTable::WriteKeys(IPropertyArchive& archive,
 {
     if (!archive.StartWriteSection(kKeysSection))
         return false;
-    bool written = archive.WriteDword(L"Count", static_cast<DWORD>(m_entries.size()));
-    for (std::size_t i = 0; written && i < m_entries.size(); ++i) {
-        const ACCEL& entry = m_entries[i];
+    // Numbered without gaps: a number left out would keep what an earlier
+    // save wrote under it, and a shortcut removed since would come back.
+    DWORD count = 0;
+    bool written = true;
+    for (const ACCEL& entry : m_entries) {
         const std::optional<std::wstring> name = nameOf(entry.cmd);
         if (!name)
             continue;
-        written = archive.WriteString(IndexedName(L"Id", i), *name) && written;
-        written = archive.WriteDword(IndexedName(L"Key", i), KeyCombination(entry)) && written;
+        written = archive.WriteString(IndexedName(L"Id", count), *name) && written;
+        written = archive.WriteDword(IndexedName(L"Key", count), KeyCombination(entry)) && written;
+        ++count;
     }
+    written = archive.WriteDword(L"Count", count) && written;
     archive.EndWriteSection();
     return written;
 }

@@ -57,8 +57,8 @@ public:
                                                     const std::function<std::optional<WORD>(const std::wstring&)>& commandOf);
     // Writes the table into the section "Keys" in the same form, naming each
     // command with `nameOf`. An entry whose command has no name (it is in no
-    // menu) gets neither value, and the numbering keeps its place. False when
-    // the section or "Count" cannot be written.
+    // menu) is left out, and "Count" counts the entries written. False when
+    // the section or a value cannot be written.
     bool WriteKeys(IPropertyArchive& archive,
                    const std::function<std::optional<std::wstring>(WORD)>& nameOf) const;
 

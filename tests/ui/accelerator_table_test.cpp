@@ -121,14 +121,24 @@ TEST_F(AcceleratorTableKeysTest, ATableComesBackByNameAndAnUnknownNameIsDropped)
     EXPECT_EQ(read->GetEntries(), (std::vector<ACCEL>(table.GetEntries().begin(), table.GetEntries().end() - 1)));
 }
 
-TEST_F(AcceleratorTableKeysTest, ACommandInNoMenuLeavesAGapInTheNumbering)
+// A command in no menu is left out without a gap in the numbering: a gap
+// would keep what an earlier save of the same run wrote under its number.
+TEST_F(AcceleratorTableKeysTest, ACommandInNoMenuIsLeftOutAndARemovedShortcutStaysGone)
 {
-    Write(AcceleratorTable({{FVIRTKEY, 'S', 40041}, {FVIRTKEY, 'X', kInNoMenu}, {FVIRTKEY | FALT, VK_RIGHT, 40008}}));
-    EXPECT_EQ(Stored(), (StoredEntries{StoredKey{L"Save", DWORD{'S'} << 16 | FVIRTKEY}, std::nullopt,
+    const ACCEL save{FVIRTKEY, 'S', 40041};
+    const ACCEL inNoMenu{FVIRTKEY, 'X', kInNoMenu};
+    const ACCEL next{FVIRTKEY | FALT, VK_RIGHT, 40008};
+    Write(AcceleratorTable({save, inNoMenu, next}));
+    EXPECT_EQ(Stored(), (StoredEntries{StoredKey{L"Save", DWORD{'S'} << 16 | FVIRTKEY},
                                        StoredKey{L"Next", DWORD{VK_RIGHT} << 16 | FVIRTKEY | FALT}}));
-    const std::optional<AcceleratorTable> read = Read();
+    std::optional<AcceleratorTable> read = Read();
     ASSERT_TRUE(read);
-    EXPECT_EQ(read->GetEntries(), (std::vector<ACCEL>{{FVIRTKEY, 'S', 40041}, {FVIRTKEY | FALT, VK_RIGHT, 40008}}));
+    EXPECT_EQ(read->GetEntries(), (std::vector<ACCEL>{save, next}));
+
+    Write(AcceleratorTable({inNoMenu, next}));
+    read = Read();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->GetEntries(), (std::vector<ACCEL>{next}));
 }
 
 TEST_F(AcceleratorTableKeysTest, ADamagedCountReadsTheEntriesThatAreThere)

@@ -555,33 +555,41 @@ TEST_F(CMainFrameCommandsTest, TheSelfTestCommandShowsTheGalleryTest)
 }
 
 // The dialog lists commands by their menu texts; an entry whose command is in
-// no menu is stored without a name or key, its number left as a gap.
-TEST_F(CMainFrameCommandsTest, TheShortcutsAreListedByMenuTextAndACommandInNoMenuLeavesAGap)
+// no menu is stored without a name, and a shortcut removed at a second save in
+// the same run stays removed.
+TEST_F(CMainFrameCommandsTest, TheShortcutsAreListedByMenuTextAndARemovedOneStaysGone)
 {
     constexpr WORD kSaveAs = 40043;
     constexpr WORD kInNoMenu = 1;
-    QV::Test::WhenShown shown([&] {
-        CAcceleratorListDlg* dialog = ShownModal<CAcceleratorListDlg>();
-        ASSERT_NE(dialog, nullptr);
-        const auto saveAs = dialog->m_commands.find(kSaveAs);
-        ASSERT_NE(saveAs, dialog->m_commands.end());
-        EXPECT_EQ(saveAs->second.name, L"Save As...");
-        EXPECT_EQ(dialog->m_commands.count(kInNoMenu), 0u);
-        dialog->m_table = QV::AcceleratorTable({{QV::FVIRTKEY | QV::FCONTROL, 'Q', 40041},
-                                                {QV::FVIRTKEY, 'X', kInNoMenu},
-                                                {QV::FVIRTKEY | QV::FCONTROL, 'W', kSaveAs}});
-        dialog->EndModal(CAcceleratorListDlg::IDOK);
-    });
-    frame->ExecuteCommand(CMainFrame::kKeyboardShortcutsCommand);
-    ASSERT_TRUE(shown.HasRun());
-    CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
-    using QV::Test::StoredKey;
-    const std::vector<std::optional<StoredKey>> expected{
-        StoredKey{L"Save", DWORD{'Q'} << 16 | QV::FVIRTKEY | QV::FCONTROL},
-        std::nullopt,
-        StoredKey{L"Save As...", DWORD{'W'} << 16 | QV::FVIRTKEY | QV::FCONTROL},
+    const QV::ACCEL save{QV::FVIRTKEY | QV::FCONTROL, 'Q', 40041};
+    const QV::ACCEL inNoMenu{QV::FVIRTKEY, 'X', kInNoMenu};
+    const QV::ACCEL saveAs{QV::FVIRTKEY | QV::FCONTROL, 'W', kSaveAs};
+    const auto runDialog = [&](const QV::AcceleratorTable& table) {
+        QV::Test::WhenShown shown([&] {
+            CAcceleratorListDlg* dialog = ShownModal<CAcceleratorListDlg>();
+            ASSERT_NE(dialog, nullptr);
+            const auto found = dialog->m_commands.find(kSaveAs);
+            ASSERT_NE(found, dialog->m_commands.end());
+            EXPECT_EQ(found->second.name, L"Save As...");
+            EXPECT_EQ(dialog->m_commands.count(kInNoMenu), 0u);
+            dialog->m_table = table;
+            dialog->EndModal(CAcceleratorListDlg::IDOK);
+        });
+        frame->ExecuteCommand(CMainFrame::kKeyboardShortcutsCommand);
+        ASSERT_TRUE(shown.HasRun());
     };
-    EXPECT_EQ(QV::Test::ReadStoredKeys(archive), expected);
+    using QV::Test::StoredKey;
+    const StoredKey storedSave{L"Save", DWORD{'Q'} << 16 | QV::FVIRTKEY | QV::FCONTROL};
+    const StoredKey storedSaveAs{L"Save As...", DWORD{'W'} << 16 | QV::FVIRTKEY | QV::FCONTROL};
+
+    runDialog(QV::AcceleratorTable({save, inNoMenu, saveAs}));
+    {
+        CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
+        EXPECT_EQ(QV::Test::ReadStoredKeys(archive), (std::vector<std::optional<StoredKey>>{storedSave, storedSaveAs}));
+    }
+    runDialog(QV::AcceleratorTable({inNoMenu, saveAs}));
+    CPropertyArchiveRegistry archive(Application::GetSettingsKey(), false);
+    EXPECT_EQ(QV::Test::ReadStoredKeys(archive), (std::vector<std::optional<StoredKey>>{storedSaveAs}));
 }
 
 TEST_F(CMainFrameCommandsTest, TheToolbarCommandCustomisesTheToolbarTheViewShows)
