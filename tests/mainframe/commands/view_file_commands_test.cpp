@@ -2,18 +2,23 @@
 #include "mainframe/commands/view_file_commands.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/timer.h>
 
 #include "base/file_fixtures.h"
 #include "base/recording_coupling.h"
 #include "base/recording_message_box_host.h"
 #include "base/scoped_env.h"
 #include "base/temporary_home.h"
+#include "base/wx/message_box_dialog.h"
 #include "base/wx/toolkit_globals.h"
 #include "base/wx/wait_for.h"
 #include "folder/folder.h"
@@ -31,6 +36,52 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// A message box on the screen that the test has not answered yet; marked as
+// answered once found.
+GtkWidget* UnansweredBox()
+{
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr; item = item->next) {
+        auto* window = GTK_WIDGET(item->data);
+        if (GTK_IS_MESSAGE_DIALOG(window) && gtk_widget_get_mapped(window) && !g_object_get_data(G_OBJECT(window), "answered"))
+            found = window;
+    }
+    g_list_free(windows);
+    if (found != nullptr)
+        g_object_set_data(G_OBJECT(found), "answered", found);
+    return found;
+}
+
+std::string BoxText(GtkWidget* box)
+{
+    gchar* text = nullptr;
+    gchar* secondary = nullptr;
+    g_object_get(box, "text", &text, "secondary-text", &secondary, nullptr);
+    std::string both = std::string(text != nullptr ? text : "") + "\n" + (secondary != nullptr ? secondary : "");
+    g_free(text);
+    g_free(secondary);
+    return both;
+}
+
+// The key as the display delivers it, with the key code the bindings look up.
+void PressEscape(GtkWidget* box)
+{
+    GdkEvent* press = gdk_event_new(GDK_KEY_PRESS);
+    GdkWindow* window = gtk_widget_get_window(box);
+    press->key.window = GDK_WINDOW(g_object_ref(window));
+    press->key.keyval = GDK_KEY_Escape;
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_window_get_display(window)), GDK_KEY_Escape,
+                                          &keys, &count) && count > 0)
+        press->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    g_free(keys);
+    gdk_event_set_device(press, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_window_get_display(window))));
+    gtk_widget_event(box, press);
+    gdk_event_free(press);
+}
 
 class Host : public IFileOperationHost {
 public:
@@ -175,6 +226,40 @@ TEST_F(ViewFileCommandsTest, NoOrEscapeToTheQuestionKeepsTheFilesAndTellsOfNoFai
         EXPECT_EQ(QV::Test::ReadText(temp.path / "photos" / "b.jpg"), "b.jpg");
         EXPECT_EQ(QV::Test::ReadText(temp.path / "target" / "b.jpg"), "kept");
         EXPECT_EQ(FocusName(), L"b.jpg");
+    }
+}
+
+// The toolkit's own box, answered as a user would: its No button, or the
+// Escape key, which closes it. The question is the only box, and the file
+// stays.
+TEST_F(ViewFileCommandsTest, TheShownDeleteQuestionAnsweredNoOrByEscapeIsTheOnlyBox)
+{
+    view->SetFileOperationHost(&DefaultFileOperationHost());
+    QV::InstallWxMessageBoxHost();
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "No");
+        std::vector<std::string> shown;
+        wxTimer user;
+        user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            GtkWidget* box = UnansweredBox();
+            if (box == nullptr)
+                return;
+            shown.push_back(BoxText(box));
+            if (shown.size() > 1)
+                gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_DELETE_EVENT);
+            else if (escape)
+                PressEscape(box);
+            else
+                gtk_button_clicked(GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_NO)));
+        });
+        user.Start(10);
+        Select({L"b.jpg"});
+        Run(ViewFileCommand::Delete);
+        user.Stop();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.size(), 1u) << "then: " << shown.back();
+        EXPECT_NE(shown[0].find("Trash"), std::string::npos) << shown[0];
+        EXPECT_EQ(QV::Test::ReadText(temp.path / "photos" / "b.jpg"), "b.jpg");
     }
 }
 
