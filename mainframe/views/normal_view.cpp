@@ -159,8 +159,12 @@ void RegisterBrowserCommands(CommandMap& map, NormalView& view)
             } else if (v.HasFocusItem() && RenameFocusedItem(*open, v.GetSplitter())) {
                 open->UpdateAnySelected();
             }
-            if (shown)
+            if (shown) {
                 image.OnFileRenamed(shownPath, shown->GetFilePath());
+                // The pane's information panel names the file too.
+                if (CImageCtrl* pane = v.GetImageCtrl())
+                    pane->Refresh();
+            }
         },
         [](NormalView& v) { return v.CanRename(); });
     // The file manager shows the properties; without one the user is told.

@@ -357,7 +357,7 @@ TEST_F(NormalViewTest, RenameAsksForOneNameOrAPatternForSeveral)
 }
 
 // Renamed while the pane shows it, the file keeps its picture, and the status
-// names it by its new name.
+// and the pane's information panel name it by its new name.
 TEST_F(NormalViewTest, TheShownFileRenamedIsShownUnderItsNewName)
 {
     Show();
@@ -383,6 +383,7 @@ TEST_F(NormalViewTest, TheShownFileRenamedIsShownUnderItsNewName)
         if (call.rfind("SetStatusText ", 0) == 0)
             status = QV::Platform::Utf8ToWide(call.substr(14));
     EXPECT_EQ(status.rfind(L"Viewing renamed.png", 0), 0u) << QV::Platform::WideToUtf8(status);
+    EXPECT_EQ(view->GetImageCtrl()->info.title.text, L"renamed");
 }
 
 } // namespace
