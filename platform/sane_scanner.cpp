@@ -1,5 +1,7 @@
 #include "platform/sane_scanner.h"
 
+#include <dlfcn.h>
+#include <pthread.h>
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
@@ -7,6 +9,24 @@
 #include <array>
 #include <cstring>
 #include <limits>
+
+// SANE's backends read a scan on a thread of their own, which SANE's thread
+// helper switches to asynchronous cancellation; a backend cancels that thread
+// when the scan is cancelled, and the test backend at the end of every scan,
+// in the very read that hands over the last bytes. Cancelled asynchronously,
+// a thread may stop inside malloc or free while it holds its allocator's
+// lock; its exit then waits for that lock for ever, and so does the join in
+// sane_read or sane_cancel, and with it the scan. The program's own
+// definition comes before the C library's for every library it loads, so a
+// request for asynchronous cancellation keeps it deferred: the reader then
+// ends at its next write to the backend's pipe or its next wait, never in
+// the middle of the allocator.
+extern "C" int pthread_setcanceltype(int type, int* oldType)
+{
+    using SetCancelType = int (*)(int, int*);
+    static const auto setCancelType = reinterpret_cast<SetCancelType>(::dlsym(RTLD_NEXT, "pthread_setcanceltype"));
+    return setCancelType(type == PTHREAD_CANCEL_ASYNCHRONOUS ? PTHREAD_CANCEL_DEFERRED : type, oldType);
+}
 
 namespace QV::Platform {
 

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <pthread.h>
+
 #include <cstring>
 #include <limits>
 #include <map>
+#include <thread>
 
 #include "platform/sane_test_backend.h"
 #include "support/test_labels.h"
@@ -197,6 +201,34 @@ TEST(SaneDevice, AFeederRunsOutAfterItsSheets)
     }
     EXPECT_EQ(status, SaneStatus::NoDocuments);
     EXPECT_EQ(sheets, 10);
+}
+
+QV_TEST_STARTS_THREADS(SaneDevice, ScansCancelledAtTheirStartEnd);
+
+// The backend's reader thread is cancelled while it is still setting up, in
+// the allocator then: it must end at its next write all the same, and the
+// cancel returns. A library asking for asynchronous cancellation (as SANE's
+// thread helper does for each reader) is kept to deferred cancellation.
+TEST(SaneDevice, ScansCancelledAtTheirStartEnd)
+{
+    int typeKept = -1;
+    std::thread([&typeKept] {
+        using SetCancelType = int (*)(int, int*);
+        const auto setCancelType = reinterpret_cast<SetCancelType>(::dlsym(RTLD_DEFAULT, "pthread_setcanceltype"));
+        setCancelType(PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);
+        setCancelType(PTHREAD_CANCEL_DEFERRED, &typeKept);
+    }).join();
+    EXPECT_EQ(typeKept, PTHREAD_CANCEL_DEFERRED);
+
+    QV::Test::SaneTestBackend backend;
+    SaneSession session;
+    const std::unique_ptr<SaneDevice> device = SaneDevice::Open("test:0");
+    ASSERT_NE(device, nullptr);
+    Apply(*device, QV::Test::kSmallColourPattern);
+    for (int scan = 0; scan < 50; ++scan) {
+        ASSERT_EQ(device->Start(), SaneStatus::Good);
+        device->Cancel();
+    }
 }
 
 } // namespace

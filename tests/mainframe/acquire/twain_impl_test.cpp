@@ -251,11 +251,8 @@ TEST_F(CTwainImplTest, AFeederGivesOneFileASheetAndAScanAtThreeHundredDpiElevenT
 
 TEST_F(CTwainImplTest, SixteenBitScansAreRefusedAndNothingIsStored)
 {
-    // SANE's test backend can deadlock when a scan is cancelled right after it
-    // starts: its reader thread is cancelled asynchronously while it may hold
-    // the allocator's lock, and the join in sane_cancel then never returns.
-    // Refusing the layout cancels at exactly that point.
-    GTEST_SKIP() << "the test backend's reader thread can deadlock on a cancel right after the start";
+    // Refusing the layout cancels the scan right after its start, while the
+    // backend's reader thread is still setting up.
     Open("deep");
     ScanWith({Options({"--mode", "Color", "--depth", "16"}), Options({"--mode", "Gray", "--depth", "16"})});
     Run(&NormalView::Acquire);
