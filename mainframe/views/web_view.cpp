@@ -93,7 +93,7 @@ void WebView::ShowOptions()
     // application's settings, committed in one change once it is closed.
     ApplicationSettings settings = g_Application.Settings();
     CWebOptionsSheet sheet(m_settings, settings);
-    const bool accepted = sheet.DoModal(GetDialogOwner()) == wxID_OK;
+    const bool accepted = sheet.DoModal(GetDialogOwner()) == CWebOptionsSheet::IDOK;
     g_Application.ChangeSettings([&](ApplicationSettings& changed) {
         changed.WebOptionsPage = settings.WebOptionsPage;
         if (accepted) {

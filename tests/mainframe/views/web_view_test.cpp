@@ -3,24 +3,32 @@
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
+#include <wx/textctrl.h>
 #include <wx/webview.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "base/application.h"
 #include "base/file_fixtures.h"
+#include "base/process_globals.h"
 #include "base/recording_coupling.h"
 #include "base/scoped_env.h"
 #include "base/wx/wait_for.h"
+#include "base/wx/when_shown.h"
 #include "formats/image_loader_registry.h"
 #include "folder/folder_state.h"
 #include "mainframe/app/application_state.h"
 #include "mainframe/views/test_view.h"
+#include "tests/ui/wx/dialogs/options_sheet_steps.h"
 #include "web/plug_protocol.h"
 #include "web/url_properties.h"
 #include "web/web.h"
+#include "web/wx/web_options_pages.h"
+#include "web/wx/web_options_sheet.h"
 
 namespace {
 
@@ -82,6 +90,55 @@ TEST(WebView, FollowsTheOpenFolderAlsoWhileHidden)
     }
     frame->Destroy();
     CPlugProtocol::WaitForGenerations();
+}
+
+// The sheet's header box as the view's options command shows it, after `edit`
+// ran on it; the sheet is then closed with `button`.
+std::wstring HeaderShownByTheOptions(WebView& view, const std::function<void(wxTextCtrl&)>& edit, int button)
+{
+    std::wstring shown;
+    QV::Test::WhenShown step([&] {
+        auto* sheet = dynamic_cast<CWebOptionsSheet*>(QV::Test::DialogStep::NewModalDialog({}));
+        ASSERT_NE(sheet, nullptr);
+        auto* header = QV::Test::PageControl<wxTextCtrl>(*sheet, 1, CWebOptionsIndex::IDC_HEADER);
+        ASSERT_NE(header, nullptr);
+        shown = header->GetValue().ToStdWstring();
+        edit(*header);
+        QV::Test::PressButton(*sheet, button);
+    });
+    view.ShowOptions();
+    EXPECT_TRUE(step.HasRun());
+    return shown;
+}
+
+TEST(WebView, AHeaderEditedInTheOptionsIsKeptOnOkAndShownWhenTheyOpenAgain)
+{
+    QV::Test::TempFolder temp;
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
+    QV::Test::RecordingCoupling owner;
+    ApplicationState state(owner, std::make_unique<ImageLoaderRegistry>(ImageLoaderRegistry::Contents::Empty),
+                           temp.Wide("cache.DB3"));
+    struct RestoredSettings {
+        ApplicationSettings saved = g_Application.Settings();
+        ~RestoredSettings()
+        {
+            g_Application.ChangeSettings([this](ApplicationSettings& settings) { settings = saved; });
+        }
+    } restored;
+    g_Application.ChangeSettings([](ApplicationSettings& settings) {
+        settings.WebHeader = L"Before";
+        settings.WebFooter = L"Footer before";
+    });
+    QV::RefPtr<WebView> view(new QV::RefObj<WebView>(state));
+    const auto type = [](const wchar_t* text) { return [text](wxTextCtrl& box) { box.SetValue(text); }; };
+
+    EXPECT_EQ(HeaderShownByTheOptions(*view, type(L"Summer 2026"), CWebOptionsSheet::IDOK), L"Before");
+    EXPECT_EQ(g_Application.Settings().WebHeader, L"Summer 2026");
+    EXPECT_EQ(g_Application.Settings().WebFooter, L"Footer before");
+    // Cancel keeps what OK stored.
+    EXPECT_EQ(HeaderShownByTheOptions(*view, type(L"Thrown away"), CWebOptionsSheet::IDCANCEL), L"Summer 2026");
+    EXPECT_EQ(g_Application.Settings().WebHeader, L"Summer 2026");
+    EXPECT_EQ(HeaderShownByTheOptions(*view, [](wxTextCtrl&) {}, CWebOptionsSheet::IDCANCEL), L"Summer 2026");
 }
 
 TEST(TestView, LoadsItsPageAgainOnEveryActivation)
