@@ -128,7 +128,9 @@ bool FolderItemLoader::Load(CLoadAny* loader, SearchCriteria& options, bool forc
         return true;
     }
     const std::wstring cacheKey = ThumbnailCacheKey(m_path);
-    if (!force && m_cache != nullptr && m_cache->Lookup(cacheKey, m_item)) {
+    // The cache holds thumbnails of the default size only: a job of another
+    // size (a gallery's 160-pixel thumbnails) decodes its own.
+    if (!force && m_cache != nullptr && IsDefaultSize(m_thumbnailSize) && m_cache->Lookup(cacheKey, m_item)) {
         m_imageLoaded = m_item.IsImage();
         return true;
     }
@@ -148,6 +150,7 @@ bool FolderItemLoader::Load(CLoadAny* loader, SearchCriteria& options, bool forc
             m_imageLoaded = loaded && !m_item.m_image->Pages.empty();
         }
     }
+    // Asked again: the user may have changed the size while the file decoded.
     if (m_imageLoaded && m_cache != nullptr && IsDefaultSize(m_thumbnailSize))
         m_cache->Store(cacheKey, m_item);
     return true;

@@ -30,7 +30,8 @@ bool IsImageExtensionKey(int32_t key);
 
 class FolderItemLoader {
 public:
-    // An empty item copy and path; thumbnails are looked up in and stored to `cache`.
+    // An empty item copy and path; thumbnails of the default size are looked
+    // up in and stored to `cache`.
     FolderItemLoader(ThumbnailCache& cache, SIZE thumbnailSize);
     // The same at the default thumbnail size ("ThumbCX", "ThumbCY").
     explicit FolderItemLoader(ThumbnailCache& cache);
@@ -45,11 +46,11 @@ public:
     std::wstring GetPath() const { return m_path; }
 
     // Runs the job: the icon; for a folder (given a loader set and the
-    // "WalkFolders" setting) the preview; else the cache and, given a loader
-    // set, the decode of a regular file into a thumbnail no larger than the
-    // job's size. `options` go to the thumbnail sink (the search's criteria may
-    // skip the pixels). `force` reloads a loaded item and skips the cache
-    // lookup. A thumbnail decoded at the default size is stored in the cache.
+    // "WalkFolders" setting) the preview; else the cache (for a job of the
+    // default size only) and, given a loader set, the decode of a regular
+    // file into a thumbnail no larger than the job's size. `options` go to
+    // the thumbnail sink (the search's criteria may skip the pixels). `force`
+    // reloads a loaded item and skips the cache lookup. A thumbnail decoded at the default size is stored in the cache.
     // The outcome is in the fields; a file that cannot be decoded leaves
     // m_imageLoaded false. Always true.
     bool Load(CLoadAny* loader, SearchCriteria& options, bool force);

@@ -154,14 +154,20 @@ TEST_F(FolderItemLoaderTest, ForceReloadsALoadedItemPastTheCacheAndStoresIt)
     EXPECT_EQ(Queued().size(), 1u);
 }
 
-TEST_F(FolderItemLoaderTest, ThumbnailOfAnotherSizeNeverReachesTheCache)
+TEST_F(FolderItemLoaderTest, ThumbnailOfAnotherSizeNeitherComesFromNorReachesTheCache)
 {
     TestPicture{400, 300}.WriteTo(temp.path / "photo.jpg");
-    const RefPtr<FolderItem> item = ItemAt("photo.jpg");
-    const auto job = Run(*item, SIZE{200, 200});
-    ASSERT_TRUE(job->m_imageLoaded);
-    EXPECT_EQ(item->m_image->Pages[0].GetWidth(), 200);
-    EXPECT_TRUE(Queued().empty());
+    // The cache holds the default size's thumbnail, queued or written.
+    Run(*ItemAt("photo.jpg"));
+    cache.GetWriter().WritePending();
+    for (const SIZE size : {SIZE{200, 200}, SIZE{40, 40}}) {
+        const RefPtr<FolderItem> item = ItemAt("photo.jpg");
+        const auto job = Run(*item, size);
+        ASSERT_TRUE(job->m_imageLoaded);
+        EXPECT_EQ(item->m_image->Pages[0].GetWidth(), size.cx);
+        EXPECT_TRUE(Queued().empty());
+    }
+    EXPECT_EQ(QV::Test::g_TestPictureReads, 3);
 }
 
 TEST_F(FolderItemLoaderTest, ExecutablesShowTheirOwnIconAndAreNeverDecoded)

@@ -20,6 +20,7 @@
 #include "base/process_globals.h"
 #include "base/tool_output.h"
 #include "folder/folder_item_loader.h"
+#include "folder/thumbnail_cache.h"
 #include "formats/load_any.h"
 #include "formats/jpeg_fixture.h"
 #include "platform/text.h"
@@ -83,9 +84,9 @@ protected:
             WriteJpeg(folder + "photo" + (i < 10 ? "0" : "") + std::to_string(i) + ".jpg");
     }
 
-    std::unique_ptr<CToolWeb> Tool()
+    std::unique_ptr<CToolWeb> Tool(QV::ThumbnailCache* cache = nullptr)
     {
-        auto tool = std::make_unique<CToolWeb>(state, fx::BuiltInFormats(), nullptr, settings, templates);
+        auto tool = std::make_unique<CToolWeb>(state, fx::BuiltInFormats(), cache, settings, templates);
         tool->OutputFolder = output.Wide("gallery");
         return tool;
     }
@@ -192,6 +193,27 @@ TEST_F(CToolWebTest, ThumbnailsHaveTheGallerysSizeWhenTheBrowserHoldsOthersOfIts
     Run(*tool);
     EXPECT_EQ(fx::ToolOutput("identify -format '%w %h' '" + (Gallery() / "_photo02.jpg").string() + "'"), "80 60");
     EXPECT_NE(Page("index.html").find("src=\"_photo02.jpg\" width=80 height=60"), std::string::npos);
+}
+
+TEST_F(CToolWebTest, ThumbnailsHaveTheChosenSizeWhenTheCacheHoldsTheBrowsersSmallerOnes)
+{
+    WriteJpeg("harbour.jpg", 640, 480);
+    OpenFiles();
+    QV::ThumbnailCache cache(output.Wide("cache.DB3"));
+    // The thumbnail the browser made of the picture, at the cache's size.
+    QV::RefPtr<QV::FolderItem> browsed(new QV::RefObj<QV::FolderItem>());
+    ASSERT_TRUE(browsed->InitFromPath(files.Wide("harbour.jpg")));
+    CLoadAny loader(fx::BuiltInFormats());
+    QV::LoadUnlistedItem(loader, *browsed, &cache, QV::DefaultThumbnailSize(), g_EmptySearchCriteria, false);
+    ASSERT_EQ(browsed->m_image->Pages.at(0).GetWidth(), 100);
+
+    auto tool = Tool(&cache);
+    tool->ThumbCX = 160;
+    tool->ThumbCY = 160;
+    Run(*tool);
+    EXPECT_TRUE(FailedRows(*tool).empty());
+    EXPECT_EQ(fx::ToolOutput("identify -format '%w %h' '" + (Gallery() / "_harbour.jpg").string() + "'"), "160 120");
+    EXPECT_NE(Page("index.html").find("src=\"_harbour.jpg\" width=160 height=120"), std::string::npos);
 }
 
 TEST_F(CToolWebTest, TheAuxiliaryFolderHoldsImagePagesThumbnailsAndTheSetsFiles)
