@@ -91,6 +91,12 @@ CToolWeb::~CToolWeb() = default;
 
 std::wstring CToolWeb::GetShowOutputText() { return QV::Platform::LoadString(kShowOutputId); }
 
+std::wstring CToolWeb::ThumbnailSizeRefusal()
+{
+    return QV::Format(L"Please enter a thumbnail width and height from %d to %d pixels.", kSmallestThumbnail,
+                      kLargestThumbnail);
+}
+
 void CToolWeb::Read(QV::IPropertyArchive& archive)
 {
     archive.ReadBool(L"Recurse", CToolWizardBase::Recurse);
@@ -98,8 +104,9 @@ void CToolWeb::Read(QV::IPropertyArchive& archive)
     archive.ReadString(L"FileExt", FileExt);
     archive.ReadString(L"OutputFolder", OutputFolder);
     archive.ReadString(L"Home", Home);
-    archive.ReadLong(L"ThumbCX", ThumbCX);
-    archive.ReadLong(L"ThumbCY", ThumbCY);
+    for (auto [name, side] : {std::pair{L"ThumbCX", &ThumbCX}, std::pair{L"ThumbCY", &ThumbCY}})
+        if (LONG value = 0; archive.ReadLong(name, value) && IsThumbnailSide(value))
+            *side = value;
     archive.ReadString(L"Type", Type);
     const auto readFlag = [&archive](const wchar_t* name, bool& flag) {
         if (DWORD value = 0; archive.ReadDword(name, value))

@@ -49,11 +49,20 @@ public:
              const CWebSettings& settings, std::wstring templatesFolder = QV::GetTemplatesFolder());
     ~CToolWeb() override;
 
+    // The sides a thumbnail box may have, in pixels: a smaller thumbnail shows
+    // nothing, and every picture's decode takes side x side x 24 bytes.
+    static constexpr LONG kSmallestThumbnail = 16;
+    static constexpr LONG kLargestThumbnail = 1024;
+    static bool IsThumbnailSide(LONG side) { return side >= kSmallestThumbnail && side <= kLargestThumbnail; }
+    // What the thumbnail page says of a side outside them.
+    static std::wstring ThumbnailSizeRefusal();
+
     static std::wstring GetSection() { return L"CreateWebPageWizard"; }
     static std::wstring GetShowOutputText();
 
     // "Recurse", "OutputFile", "FileExt", "OutputFolder", "Home", "ThumbCX",
-    // "ThumbCY", "Type" and the eight flags; a missing value leaves its member.
+    // "ThumbCY", "Type" and the eight flags; a missing value, or a thumbnail
+    // side out of bounds, leaves its member.
     void Read(QV::IPropertyArchive& archive);
     // Every option, then the gallery settings in the sub-section "Options".
     void Write(QV::IPropertyArchive& archive) const;

@@ -592,6 +592,21 @@ TEST_F(CToolWebTest, TheOptionsAndTheGallerySettingsAreKeptInTheToolsSection)
     EXPECT_EQ(stored.ImageColumns, 7);
 }
 
+TEST_F(CToolWebTest, StoredThumbnailSidesOutOfBoundsAreNotTaken)
+{
+    OpenFiles();
+    {
+        CPropertyArchiveRegistry archive(CToolWeb::GetSection(), true);
+        archive.WriteLong(L"ThumbCX", 0);
+        archive.WriteLong(L"ThumbCY", 100000);
+    }
+    auto tool = Tool();
+    CPropertyArchiveRegistry archive(CToolWeb::GetSection(), false);
+    tool->Read(archive);
+    EXPECT_EQ(tool->ThumbCX, 80);
+    EXPECT_EQ(tool->ThumbCY, 80);
+}
+
 TEST(OutputPaths, NamesArePrefixedAndPutInSubFolders)
 {
     std::wstring path = L"/web/a.jpg";

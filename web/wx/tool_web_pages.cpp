@@ -11,6 +11,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "base/message_box.h"
 #include "base/process_globals.h"
 #include "base/wx/combo_helpers.h"
 #include "base/wx/command_image_list.h"
@@ -131,6 +132,15 @@ void CToolWebThumbnails::OnFormatOptions()
     Commit();
     if (QV::IImageLoader* loader = m_tool.GetThumbnailLoader())
         loader->ShowOptionsDialog(QV::Image());
+}
+
+bool CToolWebThumbnails::OnWizardNext()
+{
+    if (CToolWeb::IsThumbnailSide(QV::GetComboNumber(m_width)) &&
+        CToolWeb::IsThumbnailSide(QV::GetComboNumber(m_height)))
+        return true;
+    QV::CMessageBox().ShowText(CToolWeb::ThumbnailSizeRefusal(), MB_OK | MB_ICONEXCLAMATION);
+    return false;
 }
 
 bool CToolWebThumbnails::OnKillActive()

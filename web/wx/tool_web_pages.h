@@ -40,6 +40,8 @@ public:
 
 protected:
     void OnInitDialog() override;
+    // A width or height out of bounds keeps the page, with a box that says so.
+    bool OnWizardNext() override;
     bool OnKillActive() override;
 
 private:

@@ -124,6 +124,37 @@ TEST_F(CToolWebPagesTest, TheThumbnailPageStartsOnTypeAndStoresTheSizeAndFormatC
     });
 }
 
+TEST_F(CToolWebPagesTest, AThumbnailSizeOutOfBoundsIsRefusedWithABoxAndThePageStays)
+{
+    OpenFiles();
+    auto tool = Tool();
+    fx::RecordingMessageBoxHost boxes;
+    Run(*tool, [&](CToolWizardSheet& sheet) {
+        CToolWebThumbnails& page = fx::NextTo<CToolWebThumbnails>(sheet);
+        auto& width = ControlOf<wxComboBox>(page, CToolWebThumbnails::IDC_WIDTH);
+        auto& height = ControlOf<wxComboBox>(page, CToolWebThumbnails::IDC_HEIGHT);
+        const struct {
+            const char* width;
+            const char* height;
+        } refused[] = {{"0", "160"}, {"160", "15"}, {"1025", "160"}, {"160", "100000"}, {"abc", "160"}};
+        for (const auto& c : refused) {
+            width.SetValue(c.width);
+            height.SetValue(c.height);
+            PressWizardButton(sheet, wxID_FORWARD);
+            EXPECT_EQ(fx::CurrentPage<CToolWebThumbnails>(sheet), &page) << c.width << " x " << c.height;
+        }
+        ASSERT_EQ(boxes.shown.size(), std::size(refused));
+        EXPECT_EQ(boxes.shown[0].text, L"Please enter a thumbnail width and height from 16 to 1024 pixels.");
+        width.SetValue("16");
+        height.SetValue("1024");
+        PressWizardButton(sheet, wxID_FORWARD);
+        EXPECT_NE(fx::CurrentPage<CToolWebOutput>(sheet), nullptr);
+        EXPECT_EQ(tool->ThumbCX, 16);
+        EXPECT_EQ(tool->ThumbCY, 1024);
+        PressWizardButton(sheet, wxID_CANCEL);
+    });
+}
+
 TEST_F(CToolWebPagesTest, TheAdvancedOptionsStoreAPageExtensionWithItsDotAndTheOrderChosen)
 {
     OpenFiles();
