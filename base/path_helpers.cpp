@@ -69,10 +69,11 @@ std::wstring Canonicalize(std::wstring_view path)
     return result;
 }
 
-// The escapes of PathToUrl and UrlToPath.
+// The escapes of PathToUrl and UrlToPath. Browsers drop a raw tab, line feed
+// or carriage return from an address, so a name holding one needs them escaped.
 constexpr CharacterEscape kUrlEscapes[] = {
-    {L'%', L"%25"}, {L' ', L"%20"}, {L'&', L"%26"}, {L'\'', L"%27"},
-    {L'"', L"%22"}, {L'#', L"%23"}, {L'?', L"%3F"}, {L'\\', L"%5C"},
+    {L'%', L"%25"}, {L' ', L"%20"}, {L'&', L"%26"},  {L'\'', L"%27"}, {L'"', L"%22"},
+    {L'#', L"%23"}, {L'?', L"%3F"}, {L'\\', L"%5C"}, {L'\t', L"%09"}, {L'\n', L"%0A"}, {L'\r', L"%0D"},
 };
 
 bool SameCode(std::wstring_view text, std::wstring_view code)

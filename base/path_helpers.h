@@ -55,8 +55,8 @@ void MakeWebSafeFileName(std::wstring& path);
 void MakeWebSafePath(std::wstring& path);
 
 // The path as the path part of an address: '%', space, '&', apostrophe, double
-// quote, '#', '?' and '\' escaped as %XX; UrlToPath decodes exactly those, so every
-// file name comes back unchanged.
+// quote, '#', '?', '\', tab, line feed and carriage return escaped as %XX;
+// UrlToPath decodes exactly those, so every file name comes back unchanged.
 std::wstring PathToUrl(std::wstring_view path);
 std::wstring UrlToPath(std::wstring_view url);
 

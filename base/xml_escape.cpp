@@ -15,4 +15,11 @@ constexpr CharacterEscape kXmlEscapes[] = {
 
 std::wstring XmlEscape(std::wstring_view text) { return EscapeCharacters(text, kXmlEscapes); }
 
+std::wstring PageTextEscape(std::wstring_view text)
+{
+    std::wstring escaped = XmlEscape(text);
+    ReplaceAll(escaped, L"{", L"&#123;");
+    return escaped;
+}
+
 } // namespace QV

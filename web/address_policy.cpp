@@ -95,8 +95,8 @@ std::wstring CAddressPolicyPreview::BreadCrumbs(const std::wstring& folder, bool
             continue;
         QV::AppendPath(accumulated, part);
         accumulated += L'/';
-        trail += L"&nbsp;&gt;&nbsp;<a Target='_top' href='" + QV::XmlEscape(IndexPage(accumulated, -1, true)) + L"'>" +
-                 QV::XmlEscape(part) + L"</a>";
+        trail += L"&nbsp;&gt;&nbsp;<a Target='_top' href='" + QV::PageTextEscape(IndexPage(accumulated, -1, true)) +
+                 L"'>" + QV::PageTextEscape(part) + L"</a>";
     }
     return trail;
 }

@@ -161,14 +161,14 @@ std::wstring CAddressPolicyGallery::AuxiliaryFile(const std::wstring& fileName, 
 
 std::wstring CAddressPolicyGallery::BreadCrumbs(const std::wstring&, bool fromIndex)
 {
-    std::wstring trail = L"<a Target='_top' href='" + QV::XmlEscape(HomeLink()) + L"'>" +
-                         QV::XmlEscape(QV::Platform::LoadString(kHomeStringId)) + L"</a>";
+    std::wstring trail = L"<a Target='_top' href='" + QV::PageTextEscape(HomeLink()) + L"'>" +
+                         QV::PageTextEscape(QV::Platform::LoadString(kHomeStringId)) + L"</a>";
     const std::vector<std::wstring>& levels = RelativeFolderPath();
     const int count = static_cast<int>(levels.size());
     for (int i = 0; i < count; ++i) {
         const std::wstring address = FinishAddress(Repeated(L"../", count - i - 1) + Up(fromIndex) + IndexFileName(-1));
-        trail += L"&nbsp;&gt;&nbsp;<a Target='_top' href='" + QV::XmlEscape(address) + L"'>" +
-                 QV::XmlEscape(levels[static_cast<std::size_t>(i)]) + L"</a>";
+        trail += L"&nbsp;&gt;&nbsp;<a Target='_top' href='" + QV::PageTextEscape(address) + L"'>" +
+                 QV::PageTextEscape(levels[static_cast<std::size_t>(i)]) + L"</a>";
     }
     return trail;
 }

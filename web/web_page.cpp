@@ -101,15 +101,9 @@ constexpr DWORD kImageWidthProperty = 8;
 constexpr DWORD kImageHeightProperty = 9;
 constexpr DWORD kImageDepthProperty = 10;
 
-// A text of a folder or a file as HTML that shows it as it is. Braces are
-// escaped too, so that a name holding "{{Date}}" is not taken for a token by
-// the replacements that follow.
-std::wstring Html(std::wstring_view text)
-{
-    std::wstring html = QV::XmlEscape(text);
-    QV::ReplaceAll(html, L"{", L"&#123;");
-    return html;
-}
+// A text of a folder or a file as HTML that shows it as it is, never taken
+// for a token by the replacements that follow.
+std::wstring Html(std::wstring_view text) { return QV::PageTextEscape(text); }
 
 // A multi-line text as HTML: line breaks become "<br>", double quotes
 // apostrophes (so the text may also stand in a quoted attribute).

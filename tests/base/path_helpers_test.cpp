@@ -161,10 +161,13 @@ TEST(PathHelpers, PathsAsAddresses)
     } cases[] = {
         {L"/my photos/a&b's \"1\" #2?.jpg", L"/my%20photos/a%26b%27s%20%221%22%20%232%3F.jpg"},
         {L"/100% %20 back\\slash", L"/100%25%20%2520%20back%5Cslash"},  // escapes already in a name stay
+        // A browser would drop them from an address unescaped.
+        {L"/tab\there/line\r\nbreak.jpg", L"/tab%09here/line%0D%0Abreak.jpg"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PathToUrl(c.path), c.url);
-    for (const wchar_t* name : {L"/100% %20 done.jpg", L"/a#b?c&d'e\"f g\\h.png", L"/%2525", L"/\u00e9t\u00e9 %3f.jpg"})
+    for (const wchar_t* name : {L"/100% %20 done.jpg", L"/a#b?c&d'e\"f g\\h.png", L"/%2525", L"/\u00e9t\u00e9 %3f.jpg",
+                                 L"/a\tb\r\nc%09.jpg"})
         EXPECT_EQ(UrlToPath(PathToUrl(name)), name);
     // Only the escapes the program writes are decoded.
     EXPECT_EQ(UrlToPath(L"a%2Fb%3fc%41"), L"a%2Fb?c%41");

@@ -22,4 +22,9 @@ TEST(XmlEscape, EscapesMarkupQuotesAndLineBreaks)
         EXPECT_EQ(QV::XmlEscape(c.text), c.escaped) << c.escaped;
 }
 
+TEST(XmlEscape, PageTextAlsoEscapesTheBracesOfTokens)
+{
+    EXPECT_EQ(QV::PageTextEscape(L"{{Date}} & <b>\t}"), L"&#123;&#123;Date}} &amp; &lt;b&gt;&#9;}");
+}
+
 } // namespace

@@ -71,6 +71,10 @@ TEST_F(CAddressPolicyPreviewTest, BreadCrumbsLinkEveryFolderOnTheWay)
                   link(L"/home/u/Photos/2009/", L"2009"));
     // A folder's name stays text.
     EXPECT_EQ(policy.BreadCrumbs(L"/x//<b>/", false), link(L"/x/", L"x") + link(L"/x/&lt;b&gt;/", L"&lt;b&gt;"));
+    // Nor is it a token, and its tab and line break stay in its address.
+    EXPECT_EQ(policy.BreadCrumbs(L"/{{Date}}/a\tb\r\n", true),
+              link(L"/&#123;&#123;Date}}/", L"&#123;&#123;Date}}") +
+                  link(L"/&#123;&#123;Date}}/a%09b%0D%0A/", L"a&#9;b&#13;&#10;"));
     EXPECT_EQ(policy.BreadCrumbs(L"", true), L"");
 }
 

@@ -125,6 +125,12 @@ TEST_F(CAddressPolicyGalleryTest, BreadCrumbsLeadHomeAndUpTheWrittenFolders)
               L"<a Target='_top' href='http://example.invalid/?a=1&amp;b=&#39;2&#39;'>Home</a>"
               L"&nbsp;&gt;&nbsp;<a Target='_top' href='../../index.html'>Photos</a>"
               L"&nbsp;&gt;&nbsp;<a Target='_top' href='../index.html'>&lt;b&gt; &amp; co</a>");
+    // A folder's name is no token of the page.
+    policy.AuxFolder = false;
+    policy.relativePath = {L"{{Date}}"};
+    EXPECT_EQ(policy.BreadCrumbs(L"/f", true), L"<a Target='_top' href='http://example.invalid/?a=1&amp;b=&#39;2&#39;'>"
+                                               L"Home</a>&nbsp;&gt;&nbsp;<a Target='_top' href='index.html'>"
+                                               L"&#123;&#123;Date}}</a>");
 }
 
 TEST_F(CAddressPolicyGalleryTest, RightClickProtectionOnlyWhenAskedFor)

@@ -34,7 +34,7 @@ void OnUiThread(Call call)
 // program's own escapes (QV::PathToUrl) are left for the query's parser.
 std::string UndoViewEscapes(const std::string& uri)
 {
-    constexpr std::string_view kProgramEscapes[] = {"25", "20", "26", "27", "22", "23", "3F", "5C"};
+    constexpr std::string_view kProgramEscapes[] = {"25", "20", "26", "27", "22", "23", "3F", "5C", "09", "0A", "0D"};
     const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
     std::string address;
     for (std::size_t i = 0; i < uri.size(); ++i) {
