@@ -87,6 +87,7 @@ std::vector<std::wstring> FindBackgroundImages(std::wstring_view sheet)
 constexpr UINT kCanceledStringId = 121;
 constexpr UINT kPageNotFoundStringId = 333;
 constexpr UINT kProcessingFolderStringId = 559;
+constexpr UINT kFileFailedStringId = 531;
 
 // The page of a set that cannot build pages.
 constexpr const wchar_t* kEmptyPage = L"<HTML><BODY></BODY></HTML>";
@@ -298,19 +299,22 @@ std::vector<std::wstring> CWebPage::GetTemplateFiles() const { return m_template
 
 std::vector<std::wstring> CWebPage::GetStyleSheetFiles() const { return m_styleSheetFiles; }
 
-void CWebPage::CollectRequiredFiles(CGalleryClient& client) const
+std::vector<std::wstring> CWebPage::CollectRequiredFiles(CGalleryClient& client) const
 {
     std::vector<std::wstring> requiredFiles;
     {
         QV::CAutoLock lock(m_lock);
         requiredFiles = m_set.requiredFiles;
     }
+    requiredFiles.push_back(kScriptFile);
+    std::vector<std::wstring> failed;
     for (const std::wstring& name : requiredFiles)
-        client.CopyFile(m_templatesFolder + name, 1);
-    client.CopyFile(m_templatesFolder + kScriptFile, 1);
+        if (const std::wstring source = m_templatesFolder + name; !client.CopyFile(source, 1))
+            failed.push_back(source);
+    return failed;
 }
 
-void CWebPage::CollectStyleSheetFiles(CGalleryClient& client) const
+std::vector<std::wstring> CWebPage::CollectStyleSheetFiles(CGalleryClient& client) const
 {
     std::wstring styleSheetPath;
     {
@@ -318,15 +322,21 @@ void CWebPage::CollectStyleSheetFiles(CGalleryClient& client) const
         styleSheetPath = m_set.styleSheetPath;
     }
     if (styleSheetPath.empty())
-        return;
+        return {};
+    std::vector<std::wstring> sources;
     std::wstring sheet;
     if (QV::ReadTextFile(styleSheetPath, sheet)) {
         const std::vector<std::wstring> names = FindBackgroundImages(sheet);
         for (auto name = names.rbegin(); name != names.rend(); ++name)
             if (QV::StaysInFolder(*name))
-                client.CopyFile(m_templatesFolder + *name, 1);
+                sources.push_back(m_templatesFolder + *name);
     }
-    client.CopyFile(styleSheetPath, 1);
+    sources.push_back(styleSheetPath);
+    std::vector<std::wstring> failed;
+    for (const std::wstring& source : sources)
+        if (!client.CopyFile(source, 1))
+            failed.push_back(source);
+    return failed;
 }
 
 void CWebPage::SetThumbnailSize(SIZE size)
@@ -703,7 +713,14 @@ bool CWebPage::WriteGallery(QV::Folder& folder, CGalleryClient& client, CAddress
             return false;
         client.WriteIndexPage(folderPath, static_cast<int>(page), indexPage, status);
     }
-    CollectRequiredFiles(client);
-    CollectStyleSheetFiles(client);
+    // The pages link these: one that cannot be written fails a row of its own.
+    std::vector<std::wstring> failed = CollectRequiredFiles(client);
+    const std::vector<std::wstring> failedSheetFiles = CollectStyleSheetFiles(client);
+    failed.insert(failed.end(), failedSheetFiles.begin(), failedSheetFiles.end());
+    for (std::wstring name : failed) {
+        QV::StripToFileName(name);
+        status.AddItem(name);
+        status.SetItemError(QV::Platform::LoadString(kFileFailedStringId));
+    }
     return true;
 }

@@ -95,12 +95,14 @@ public:
     std::vector<std::wstring> GetStyleSheetFiles() const;
 
     // Hands the set's required files and then the program's script to the
-    // client's CopyFile, each as a path in the templates folder.
-    void CollectRequiredFiles(CGalleryClient& client) const;
+    // client's CopyFile, each as a path in the templates folder; answers the
+    // paths the client could not copy.
+    std::vector<std::wstring> CollectRequiredFiles(CGalleryClient& client) const;
     // Hands every picture the style sheet names in a background-image
     // declaration (the last one first), then the style sheet itself. Names that
-    // would leave the templates folder are skipped.
-    void CollectStyleSheetFiles(CGalleryClient& client) const;
+    // would leave the templates folder are skipped. Answers the paths the
+    // client could not copy.
+    std::vector<std::wstring> CollectStyleSheetFiles(CGalleryClient& client) const;
 
     using Items = std::vector<QV::RefPtr<QV::FolderItem>>;
 

@@ -471,9 +471,12 @@ TEST_F(CToolWebTest, FilesThatCannotBeWrittenAreTheRowsErrorsAndTheRunGoesOn)
     OpenFiles();
     fs::create_directories(Gallery() / "photo01.html");  // a folder where a page goes
     fs::create_directories(Gallery() / "_photo02.jpg");
+    fs::create_directories(Gallery() / "quorvandale.js");  // the script the pages link
     auto tool = Tool();
     Run(*tool);
-    EXPECT_EQ(FailedRows(*tool).size(), 2u);
+    const std::vector<std::wstring> failed = FailedRows(*tool);
+    ASSERT_EQ(failed.size(), 3u);
+    EXPECT_EQ(failed[2], L"Quorvandale.js: Failed to write file (failed)");
     EXPECT_TRUE(fs::is_regular_file(Gallery() / "index.html"));
     EXPECT_TRUE(fs::is_regular_file(Gallery() / "photo02.html"));
     EXPECT_TRUE(fs::is_regular_file(Gallery() / "_photo01.jpg"));
