@@ -53,6 +53,16 @@ std::wstring Repeated(const std::wstring& text, int count)
     return result;
 }
 
+// A relative address whose first part holds a ':' would be read as one with a
+// scheme ("javascript:alert(1).jpg", "Re: trip.jpg"): "./" keeps it a path.
+std::wstring KeptRelative(std::wstring address)
+{
+    const std::size_t colon = address.find(L':');
+    if (colon != std::wstring::npos && colon < address.find(L'/'))
+        address.insert(0, L"./");
+    return address;
+}
+
 std::wstring FileNameOf(const std::wstring& path)
 {
     std::wstring name = path;
@@ -96,7 +106,7 @@ std::wstring CAddressPolicyGallery::FinishAddress(std::wstring address) const
         address = QV::Platform::LowerCase(address);
     if (RemoveIllegal)
         QV::MakeWebSafeFileName(address);
-    return QV::PathToUrl(address);
+    return KeptRelative(QV::PathToUrl(address));
 }
 
 std::wstring CAddressPolicyGallery::Up(bool fromIndex) const { return AuxFolder && !fromIndex ? L"../" : L""; }
@@ -134,7 +144,7 @@ std::wstring CAddressPolicyGallery::FolderPage(const std::wstring&, const std::w
         address = QV::Platform::LowerCase(address);
     if (RemoveIllegal)
         QV::MakeWebSafePath(address);
-    return QV::PathToUrl(address);
+    return KeptRelative(QV::PathToUrl(address));
 }
 
 std::wstring CAddressPolicyGallery::Thumbnail(const std::wstring&, const std::wstring& fileName, COLORREF, bool fromIndex)

@@ -53,6 +53,8 @@ TEST_F(CAddressPolicyPreviewTest, AddressesCarryTheSettingsAndTheirOwnValues)
         // Pictures are reached as files, so every name reaches its file.
         {policy.File(L"/p/My Photos", L"a #1 100%.jpg", true), L"file:///p/My%20Photos/a%20%231%20100%25.jpg"},
         {policy.RootFile(L"/p", L"café.jpg", false), L"file:///p/caf%C3%A9.jpg"},
+        // A name that looks like an address of a scheme is still the file's.
+        {policy.File(L"/p", L"javascript:alert(1).jpg", true), L"file:///p/javascript:alert(1).jpg"},
         {policy.HomeLink(), QV::kWebSite},
     };
     for (const auto& c : cases)

@@ -78,6 +78,18 @@ TEST_F(CAddressPolicyGalleryTest, AddressesBetweenTheWrittenFiles)
          L"../../style.css"},
         {"root file at the top", {}, [](P& p) { return p.RootFile(L"/f", L"img/x.gif", true); }, L"img/x.gif"},
         {"non-ASCII stays", {}, [](P& p) { return p.File(L"/f", L"Été.JPG", true); }, L"été.jpg"},
+        // A name with a ':' in its first part is a path, not an address of a scheme.
+        {"file named like a script", {}, [](P& p) { return p.File(L"/f", L"javascript:alert(1).jpg", true); },
+         L"./javascript:alert(1).jpg"},
+        {"file with a colon", {}, [](P& p) { return p.File(L"/f", L"Re: trip.jpg", true); }, L"./re:_trip.jpg"},
+        {"image page named like a script", {.lowerCase = false, .removeIllegal = false},
+         [](P& p) { return p.ImagePage(L"/f", L"javascript:alert(1).jpg", true); }, L"./javascript:alert(1).html"},
+        {"image page with a colon, aux", {.auxFolder = true},
+         [](P& p) { return p.ImagePage(L"/f", L"Re: trip.jpg", true); }, L"index/re:_trip.html"},
+        {"file with a colon from an image page, aux", {.auxFolder = true},
+         [](P& p) { return p.File(L"/f", L"Re: trip.jpg", false); }, L"../re:_trip.jpg"},
+        {"sub-folder named like a script", {}, [](P& p) { return p.FolderPage(L"/f", L"javascript:x", true); },
+         L"./javascript:x/index.html"},
         {"home", {}, [](P& p) { return p.HomeLink(); }, L"https://quorvandale.example.invalid/"},
     };
     for (const auto& c : cases) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 
 #include "base/character_escape.h"
@@ -260,6 +261,34 @@ TEST_F(CToolWebTest, ASetWithoutThumbnailsWritesNoneButItsPagesStillNameThem)
     const std::vector<std::string> written = Written();
     EXPECT_TRUE(std::none_of(written.begin(), written.end(), [](const std::string& name) { return name[0] == '_'; }));
     EXPECT_EQ(ThumbnailLinks(Parsed("index.html")), 2);
+}
+
+QV_TEST_STARTS_THREADS(CToolWebTest, NamesWithAColonOrBracesStayFileNamesAndText);
+
+TEST_F(CToolWebTest, NamesWithAColonOrBracesStayFileNamesAndText)
+{
+    WriteJpeg("javascript:alert(1).jpg", 40, 30);
+    WriteJpeg("Re: trip.jpg", 40, 30);
+    WriteJpeg("{{Date}}/beach.jpg", 40, 30);
+    OpenFiles();
+    auto tool = Tool();
+    static_cast<QV::CToolWizardBase&>(*tool).Recurse = true;
+    Run(*tool);
+    EXPECT_TRUE(FailedRows(*tool).empty());
+    // No link but the home link is an address with a scheme.
+    const std::wregex scheme(L"^[A-Za-z][A-Za-z0-9+.-]*:.*");
+    for (const std::string& name : Written())
+        if (name.ends_with(".html"))
+            for (const std::wstring& link : Parsed(name).links)
+                EXPECT_TRUE(link == tool->Home || !std::regex_match(link, scheme))
+                    << name << " links " << WideToUtf8(link);
+    const fx::ParsedPage index = Parsed("index.html");
+    for (const wchar_t* link : {L"./javascript:alert(1).html", L"./re:_trip.html", L"{{date}}/index.html"})
+        EXPECT_NE(std::find(index.links.begin(), index.links.end(), link), index.links.end()) << WideToUtf8(link);
+    EXPECT_TRUE(Parsed("re:_trip.html").HasText(L"Re: trip.jpg"));
+    // The sub-folder's name stays its name in the trail, not today's date.
+    EXPECT_TRUE(Parsed("{{date}}/index.html").HasText(L"{{Date}}"));
+    ExpectEveryLinkResolves(tool->Home);
 }
 
 QV_TEST_STARTS_THREADS(CToolWebTest, SubFoldersAreWrittenBelowWithWebNames);
