@@ -6,6 +6,7 @@
 // the report. UI thread only.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,11 +40,13 @@ public:
 
     // Writes every gallery into `outputFolder` (with its trailing separator;
     // made when missing), reporting to the status, and answers the report's
-    // text. A gallery that cannot be written reports through the status and
-    // the run goes on with the next. No gallery shows another: the folders of
-    // the galleries are never walked. An empty or relative folder is refused:
-    // nothing is written and the answer is empty.
-    std::wstring Run(const std::wstring& outputFolder, QV::IStatus& status);
+    // text. A file of a gallery that cannot be written reports through the
+    // status and the run goes on. A gallery's folder that cannot be made
+    // ends the run after one error box, and a cancel of the status after the
+    // gallery it came in: then there is no report. No gallery shows another:
+    // the folders of the galleries are never walked. An empty or relative
+    // folder is refused: nothing is written and there is no report.
+    std::optional<std::wstring> Run(const std::wstring& outputFolder, QV::IStatus& status);
 
     // The report in UTF-8 at `path`, created or replaced; false when it
     // cannot be written.

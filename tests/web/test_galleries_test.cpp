@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/file_fixtures.h"
 #include "base/path_helpers.h"
+#include "base/recording_status.h"
 #include "base/status.h"
 #include "formats/jpeg_fixture.h"
 #include "platform/shell_namespace.h"
@@ -44,10 +46,10 @@ protected:
         OpenFiles();
     }
 
-    std::wstring Run(const std::wstring& templates)
+    std::optional<std::wstring> Run(const std::wstring& templates, QV::IStatus& status = QV::g_NullStatus)
     {
         CTestGalleries galleries(state, fx::BuiltInFormats(), nullptr, templates);
-        return galleries.Run(output.Wide(""), QV::g_NullStatus);
+        return galleries.Run(output.Wide(""), status);
     }
 
     fx::TempFolder output;
@@ -57,7 +59,9 @@ QV_TEST_STARTS_THREADS(CTestGalleriesTest, EverySetGetsAGalleryInEachLayoutAndEv
 
 TEST_F(CTestGalleriesTest, EverySetGetsAGalleryInEachLayoutAndEveryLinkResolves)
 {
-    const std::wstring report = Run(kTemplates);
+    const std::optional<std::wstring> written = Run(kTemplates);
+    ASSERT_TRUE(written);
+    const std::wstring& report = *written;
     ASSERT_TRUE(CTestGalleries::WriteReport(output.Wide("index.html"), report));
     const std::wstring home = QV::Platform::FileUriOf(output.Wide("index.html"));
 
@@ -106,7 +110,7 @@ TEST_F(CTestGalleriesTest, TestsWrittenInsideTheOpenFolderNeverShowAGallery)
         SCOPED_TRACE(run);
         OpenFiles();
         CTestGalleries galleries(state, fx::BuiltInFormats(), nullptr, kTemplates);
-        EXPECT_FALSE(galleries.Run(files.Wide("Tests/"), QV::g_NullStatus).empty());
+        EXPECT_TRUE(galleries.Run(files.Wide("Tests/"), QV::g_NullStatus));
         const std::vector<std::string> written = FilesBelow(tests);
         if (run == 1)
             first = written;
@@ -125,7 +129,7 @@ TEST_F(CTestGalleriesTest, AnEmptyOrRelativeFolderWritesNothing)
 {
     for (const wchar_t* folder : {L"", L"Tests/"}) {
         CTestGalleries galleries(state, fx::BuiltInFormats(), nullptr, kTemplates);
-        EXPECT_EQ(galleries.Run(folder, QV::g_NullStatus), L"");
+        EXPECT_FALSE(galleries.Run(folder, QV::g_NullStatus));
     }
     EXPECT_EQ(FilesBelow(files.path).size(), 3u);
     EXPECT_FALSE(fs::exists(fs::current_path() / "Tests")) << "nothing where the program happens to run";
@@ -133,11 +137,25 @@ TEST_F(CTestGalleriesTest, AnEmptyOrRelativeFolderWritesNothing)
 
 TEST_F(CTestGalleriesTest, WithoutSetsTheReportHoldsHeadingsAndAnEmptyTable)
 {
-    const std::wstring report = Run(output.Wide("no templates") + L"/");
+    const std::wstring report = Run(output.Wide("no templates") + L"/").value_or(L"no report");
     EXPECT_EQ(report.rfind(L"<html><body><H1>Quorvandale Gallery Test</H1>\n<P><B>Report Date:</B>\t ", 0), 0u);
     const std::wstring tail = L"</P>\n<p><h2>Galleries Test</h2></p>\n<table><tr><td><h1>Generated Web Pages</h1>"
                               L"</td></tr>\n</table></body></html>";
     EXPECT_TRUE(report.ends_with(tail)) << WideToUtf8(report);
+}
+
+QV_TEST_STARTS_THREADS(CTestGalleriesTest, ACancelEndsTheRunAfterTheGalleryItCameInWithoutAReport);
+
+TEST_F(CTestGalleriesTest, ACancelEndsTheRunAfterTheGalleryItCameInWithoutAReport)
+{
+    fx::RecordingStatus status;
+    status.cancelled = true;
+    EXPECT_FALSE(Run(kTemplates, status));
+    std::vector<std::string> galleries;
+    for (const auto& entry : fs::directory_iterator(output.path))
+        if (entry.is_directory() && !fs::is_empty(entry.path()))
+            galleries.push_back(entry.path().filename().string());
+    EXPECT_EQ(galleries.size(), 1u);
 }
 
 TEST(CTestGalleries, ATypedFolderGetsOneTrailingSeparator)

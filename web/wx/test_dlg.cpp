@@ -73,7 +73,7 @@ void CTestDlg::OnRunTest()
     wxWindow* const close = FindWindow(IDCANCEL);
     runTest->Disable();
     close->Disable();
-    std::wstring report;
+    std::optional<std::wstring> report;
     {
         CProgressDlg progress(kProgressTemplateId);
         progress.CreateWithTitleId(this, kProgressTitleId);
@@ -81,9 +81,12 @@ void CTestDlg::OnRunTest()
     }
     runTest->Enable();
     close->Enable();
+    // A run that stopped (its box said why, or the user cancelled) has no report.
+    if (!report)
+        return;
     // A report that is not there is not opened: the desktop would show an
     // error of its own, or an older report.
-    if (!CTestGalleries::WriteReport(m_reportPath, report)) {
+    if (!CTestGalleries::WriteReport(m_reportPath, *report)) {
         QV::CMessageBox().ShowFileError(kWriteFailedId, m_reportPath, errno, kErrorStyle);
         return;
     }

@@ -102,6 +102,22 @@ TEST_F(CTestDlgTest, RunTestWritesTheGalleriesAndOpensTheReportInsideTheTypedFol
     EXPECT_TRUE(fs::is_directory(tests / "Auxiliary" / "Thumbnails"));
 }
 
+TEST_F(CTestDlgTest, AnOutputFolderThatCannotBeMadeIsNamedOnceAndTheRunStops)
+{
+    // A file stands where the folder of the galleries would go.
+    fx::WriteText(output.path / "Tests", "not a folder");
+    Run([&](CTestDlg& dialog, wxTextCtrl& folder) {
+        folder.SetValue(output.Wide("Tests"));
+        Press(dialog, CTestDlg::IDOK);
+        EXPECT_TRUE(dialog.FindWindow(CTestDlg::IDCANCEL)->IsEnabled());
+    });
+    EXPECT_TRUE(opened.empty());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find(L"The destination folder '" + output.Wide("Tests/")), std::wstring::npos)
+        << QV::Platform::WideToUtf8(boxes.shown[0].text);
+    EXPECT_EQ(fx::ReadText(output.path / "Tests"), "not a folder");
+}
+
 TEST_F(CTestDlgTest, AReportThatCannotBeWrittenIsNamedAndNotOpened)
 {
     // A folder stands where the report would go.
