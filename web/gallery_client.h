@@ -26,8 +26,13 @@ public:
     virtual bool WriteFrameHost(const std::wstring& folderPath, const std::wstring& page, QV::IStatus& status) = 0;
     virtual bool WriteIndexPage(const std::wstring& folderPath, int pageNumber, const std::wstring& page,
                                 QV::IStatus& status) = 0;
+    // Writes the image page of the item `name` and, unless it is a folder,
+    // brings its picture (CopyPicture).
     virtual bool WriteImagePage(const std::wstring& folderPath, const std::wstring& name, bool isFolder,
                                 const std::wstring& page, QV::IStatus& status) = 0;
+    // Brings the picture `name` of the folder beside the index pages, for a
+    // set without image pages, whose index pages link the pictures.
+    virtual bool CopyPicture(const std::wstring& folderPath, const std::wstring& name, QV::IStatus& status) = 0;
     virtual bool WriteThumbnail(CLoadAny& loader, const std::wstring& folderPath, const std::wstring& name,
                                 COLORREF background, QV::IStatus& status) = 0;
 

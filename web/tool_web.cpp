@@ -465,9 +465,18 @@ bool CToolWeb::WriteImagePage(const std::wstring& folderPath, const std::wstring
             status.SetItemError(QV::Platform::LoadString(kHtmlFailedId));
         return false;
     }
-    if (!isFolder && !BringPicture(folderPath, name, status) && !LastItemFailed())
-        status.SetItemError(QV::Platform::LoadString(kFileFailedId));
+    if (!isFolder)
+        CopyPicture(folderPath, name, status);
     return true;
+}
+
+bool CToolWeb::CopyPicture(const std::wstring& folderPath, const std::wstring& name, QV::IStatus& status)
+{
+    if (BringPicture(folderPath, name, status))
+        return true;
+    if (!LastItemFailed())
+        status.SetItemError(QV::Platform::LoadString(kFileFailedId));
+    return false;
 }
 
 bool CToolWeb::BringPicture(const std::wstring& folderPath, const std::wstring& name, QV::IStatus& status)

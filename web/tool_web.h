@@ -120,6 +120,7 @@ public:
                         QV::IStatus& status) override;
     bool WriteImagePage(const std::wstring& folderPath, const std::wstring& name, bool isFolder,
                         const std::wstring& page, QV::IStatus& status) override;
+    bool CopyPicture(const std::wstring& folderPath, const std::wstring& name, QV::IStatus& status) override;
     bool WriteThumbnail(CLoadAny& loader, const std::wstring& folderPath, const std::wstring& name,
                         COLORREF background, QV::IStatus& status) override;
 

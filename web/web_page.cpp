@@ -397,8 +397,13 @@ void CWebPage::ReplaceCommonTokens(const Items& items, std::wstring& text, CAddr
     QV::ReplaceAll(text, L"{{Thumb Width}}", L"150");
     for (const std::wstring& name : set.requiredFiles)
         QV::ReplaceAll(text, name, Html(policy.AuxiliaryFile(name, fromIndex)));
-    if (!items.empty())
-        QV::ReplaceAll(text, L"{{First}}", Html(policy.ImagePage(folderPath, items.front()->GetFileName(), fromIndex)));
+    if (!items.empty()) {
+        // Without an image template there are no image pages: the picture itself.
+        const std::wstring first = items.front()->GetFileName();
+        QV::ReplaceAll(text, L"{{First}}",
+                       Html(set.hasImageTemplate ? policy.ImagePage(folderPath, first, fromIndex)
+                                                 : policy.File(folderPath, first, fromIndex)));
+    }
     policy.DecoratePage(text);
 }
 
@@ -698,9 +703,13 @@ bool CWebPage::WriteGallery(QV::Folder& folder, CGalleryClient& client, CAddress
             status.AddItem(name);
             if (!set.noThumbnails)
                 client.WriteThumbnail(loader, folderPath, name, set.pictureBackground, status);
-            std::wstring imagePage;
-            BuildImagePage(folder, items, policy, name, static_cast<int>(page), imagePage);
-            client.WriteImagePage(folderPath, name, isFolder, imagePage, status);
+            if (set.hasImageTemplate) {
+                std::wstring imagePage;
+                BuildImagePage(folder, items, policy, name, static_cast<int>(page), imagePage);
+                client.WriteImagePage(folderPath, name, isFolder, imagePage, status);
+            } else if (!isFolder) {
+                client.CopyPicture(folderPath, name, status);
+            }
             if (isFolder)
                 client.EnterFolder(folderPath, name, status);
             if (status.IsCancelled()) {

@@ -128,11 +128,13 @@ public:
                        const std::wstring& fileName, QV::Image& picture, COLORREF background);
     // Writes one folder of a gallery through the client: its frame host page
     // (when the set has one), then for each index page the thumbnails, image
-    // pages and sub-folders of its items and the page itself, then the files
-    // every gallery of the set needs. Progress and cancel go through the
-    // status; a cancel ("Canceled!") or an index page that cannot be built
-    // ends the folder with false, and a cancel inside a sub-folder ends every
-    // folder around it.
+    // pages (a set without an image template has none: its pages link the
+    // pictures, which the client copies) and sub-folders of its items and the
+    // page itself, then the files every gallery of the set needs, each that
+    // cannot be written a failed row of its own. Progress and cancel go
+    // through the status; a cancel ("Canceled!") or an index page that cannot
+    // be built ends the folder with false, and a cancel inside a sub-folder
+    // ends every folder around it.
     bool WriteGallery(QV::Folder& folder, CGalleryClient& client, CAddressPolicy& policy, QV::IStatus& status);
 
     // Index page `page` of the items of an open folder: a table of thumbnail

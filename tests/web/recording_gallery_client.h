@@ -56,6 +56,11 @@ public:
         pages[folder + L"|" + name] = page;
         return true;
     }
+    bool CopyPicture(const std::wstring& folder, const std::wstring& name, IStatus&) override
+    {
+        calls.push_back(L"CopyPicture: " + folder + L" " + name);
+        return true;
+    }
     bool WriteThumbnail(CLoadAny&, const std::wstring& folder, const std::wstring& name, COLORREF background,
                         IStatus&) override
     {

@@ -263,6 +263,21 @@ TEST_F(CToolWebTest, ASetWithoutThumbnailsWritesNoneButItsPagesStillNameThem)
     EXPECT_EQ(ThumbnailLinks(Parsed("index.html")), 2);
 }
 
+TEST_F(CToolWebTest, ASetWithoutAnImageTemplateWritesNoImagePagesAndLinksThePictures)
+{
+    SelectSet(L"Basic.ini");
+    WritePhotos(2);
+    OpenFiles();
+    auto tool = Tool();
+    Run(*tool);
+    EXPECT_TRUE(FailedRows(*tool).empty());
+    EXPECT_EQ(Written(), (std::vector<std::string>{"_photo01.jpg", "_photo02.jpg", "dark.css", "index.html",
+                                                   "photo01.jpg", "photo02.jpg", "quorvandale.js"}));
+    const fx::ParsedPage index = Parsed("index.html");
+    EXPECT_NE(std::find(index.links.begin(), index.links.end(), L"photo02.jpg"), index.links.end());
+    ExpectEveryLinkResolves(tool->Home);
+}
+
 QV_TEST_STARTS_THREADS(CToolWebTest, NamesWithAColonOrBracesStayFileNamesAndText);
 
 TEST_F(CToolWebTest, NamesWithAColonOrBracesStayFileNamesAndText)

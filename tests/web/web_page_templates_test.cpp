@@ -186,13 +186,12 @@ TEST_F(CWebPageTemplatesTest, EveryWrittenPageParses)
             fx::RecordingStatus status;
             policy.m_hasFrameHost = page->GetTemplateSet().hasFrameHost;
             EXPECT_TRUE(page->WriteGallery(*folder, client, policy, status)) << WideToUtf8(sets[i]);
-            EXPECT_GE(client.pages.size(), kNames.size() + 1) << WideToUtf8(sets[i]);
+            // Without image pages the writer is handed only the pictures to copy.
             const bool imagePages = page->GetTemplateSet().hasImageTemplate;
+            EXPECT_GE(client.pages.size(), (imagePages ? kNames.size() : 0) + 1) << WideToUtf8(sets[i]);
+            EXPECT_EQ(client.Of(L"CopyPicture").size(), imagePages ? 0 : kNames.size()) << WideToUtf8(sets[i]);
             for (const auto& [key, text] : client.pages) {
                 const std::string what = WideToUtf8(sets[i]) + (auxFolder ? " aux " : " ") + WideToUtf8(key);
-                // Without image pages the writer is handed no page text, only the picture to copy.
-                if (!imagePages && text.empty())
-                    continue;
                 ExpectClean(fx::ParseHtml(text), what);
                 EXPECT_EQ(text.find(L"{{"), std::wstring::npos) << what << ": a token is left";
                 if (text.find(L"</head>") != std::wstring::npos) {
