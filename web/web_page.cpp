@@ -345,13 +345,34 @@ void CWebPage::SetThumbnailSize(SIZE size)
     m_thumbnailSize = size;
 }
 
+// The loop's item for the client's thumbnail request, forgotten when the
+// request is done (also by an exception).
+class CWebPage::LoopItemScope {
+public:
+    LoopItemScope(CWebPage& page, LoopItem item) : m_page(page)
+    {
+        QV::CAutoLock lock(m_page.m_lock);
+        m_page.m_loopItem = std::move(item);
+    }
+    ~LoopItemScope()
+    {
+        QV::CAutoLock lock(m_page.m_lock);
+        m_page.m_loopItem = LoopItem();
+    }
+    LoopItemScope(const LoopItemScope&) = delete;
+    LoopItemScope& operator=(const LoopItemScope&) = delete;
+
+private:
+    CWebPage& m_page;
+};
+
 QV::RefPtr<QV::Folder> CWebPage::OpenFolder(const std::wstring& folderPath)
 {
     QV::RefPtr<QV::Folder> folder(new QV::RefObj<QV::Folder>());
     return folder->OpenPath(folderPath) ? folder : nullptr;
 }
 
-void CWebPage::LoadThumbnail(QV::Folder& folder, const QV::RefPtr<QV::FolderItem>& item, CLoadAny& loader) const
+bool CWebPage::LoadThumbnail(QV::Folder& folder, const QV::RefPtr<QV::FolderItem>& item, CLoadAny& loader) const
 {
     SIZE size;
     {
@@ -366,11 +387,12 @@ void CWebPage::LoadThumbnail(QV::Folder& folder, const QV::RefPtr<QV::FolderItem
     {
         QV::CAutoLock lock(folder.GetLock());
         if (!item->BeginLoad(*job))
-            return;
+            return false;
     }
     job->Load(&loader, g_EmptySearchCriteria, false);
     QV::ComposeLoadedPages(*job);
     folder.ItemLoaded(*job, item);
+    return true;
 }
 
 void CWebPage::ReplaceCommonTokens(const Items& items, std::wstring& text, CAddressPolicy& policy,
@@ -643,23 +665,33 @@ bool CWebPage::RenderTemplatePage(std::wstring& text, const std::wstring& folder
 bool CWebPage::MakeThumbnail(CLoadAny& loader, CAddressPolicy& policy, const std::wstring& folderPath,
                              const std::wstring& fileName, QV::Image& picture, COLORREF background)
 {
-    const QV::RefPtr<QV::Folder> folder = OpenFolder(folderPath);
-    if (folder == nullptr)
-        return false;
-    // Only what the gallery shows is served, whatever else the folder holds.
-    const Items items = policy.Items(*folder, GetTemplateSet().cannotRecurse);
+    QV::RefPtr<QV::Folder> folder;
     QV::RefPtr<QV::FolderItem> item;
     {
-        QV::CAutoLock lock(folder->GetLock());
-        for (const QV::RefPtr<QV::FolderItem>& listed : items)
-            if (listed->GetFileName() == fileName) {
-                item = listed;
-                break;
-            }
+        QV::CAutoLock lock(m_lock);
+        if (m_loopItem.item != nullptr && m_loopItem.folderPath == folderPath && m_loopItem.name == fileName) {
+            folder = m_loopItem.folder;
+            item = m_loopItem.item;
+        }
     }
-    if (item == nullptr)
-        return false;
-    LoadThumbnail(*folder, item, loader);
+    if (item == nullptr) {
+        folder = OpenFolder(folderPath);
+        if (folder == nullptr)
+            return false;
+        // Only what the gallery shows is served, whatever else the folder holds.
+        const Items items = policy.Items(*folder, GetTemplateSet().cannotRecurse);
+        {
+            QV::CAutoLock lock(folder->GetLock());
+            for (const QV::RefPtr<QV::FolderItem>& listed : items)
+                if (listed->GetFileName() == fileName) {
+                    item = listed;
+                    break;
+                }
+        }
+        if (item == nullptr)
+            return false;
+        LoadThumbnail(*folder, item, loader);
+    }
     {
         QV::CAutoLock lock(folder->GetLock());
         picture = item->IsImage() ? CopyPages(*item->m_image) : QV::DrawGalleryPicture(*item, background);
@@ -692,7 +724,7 @@ bool CWebPage::WriteGallery(QV::Folder& folder, CGalleryClient& client, CAddress
         for (int64_t i = page * grid.pageSize; i < end; ++i) {
             const QV::RefPtr<QV::FolderItem>& item = items[static_cast<std::size_t>(i)];
             status.ItemProgress(static_cast<int>(i), static_cast<int>(count));
-            LoadThumbnail(folder, item, loader);
+            const bool loadedAtPageSize = LoadThumbnail(folder, item, loader);
             std::wstring name;
             bool isFolder = false;
             {
@@ -701,8 +733,10 @@ bool CWebPage::WriteGallery(QV::Folder& folder, CGalleryClient& client, CAddress
                 isFolder = item->IsFolder();
             }
             status.AddItem(name);
-            if (!set.noThumbnails)
+            if (!set.noThumbnails) {
+                const LoopItemScope loopItem(*this, {folderPath, name, &folder, loadedAtPageSize ? item.get() : nullptr});
                 client.WriteThumbnail(loader, folderPath, name, set.pictureBackground, status);
+            }
             if (set.hasImageTemplate) {
                 std::wstring imagePage;
                 BuildImagePage(folder, items, policy, name, static_cast<int>(page), imagePage);

@@ -131,10 +131,12 @@ public:
     // pages (a set without an image template has none: its pages link the
     // pictures, which the client copies) and sub-folders of its items and the
     // page itself, then the files every gallery of the set needs, each that
-    // cannot be written a failed row of its own. Progress and cancel go
-    // through the status; a cancel ("Canceled!") or an index page that cannot
-    // be built ends the folder with false, and a cancel inside a sub-folder
-    // ends every folder around it.
+    // cannot be written a failed row of its own. Each picture is decoded once:
+    // when the client asks MakeThumbnail for the item the loop is on, it gets
+    // a copy of the thumbnail the loop loaded. Progress and cancel go through
+    // the status; a cancel ("Canceled!") or an index page that cannot be
+    // built ends the folder with false, and a cancel inside a sub-folder ends
+    // every folder around it.
     bool WriteGallery(QV::Folder& folder, CGalleryClient& client, CAddressPolicy& policy, QV::IStatus& status);
 
     // Index page `page` of the items of an open folder: a table of thumbnail
@@ -159,8 +161,19 @@ public:
 private:
     // A template's path: an absolute name as it stands, else in the templates folder.
     std::wstring ResolveTemplate(const std::wstring& name) const;
-    // Loads a listed item's thumbnail through the cache, at the pages' size.
-    void LoadThumbnail(QV::Folder& folder, const QV::RefPtr<QV::FolderItem>& item, CLoadAny& loader) const;
+    // Loads a listed item's thumbnail through the cache, at the pages' size;
+    // false when the item was loaded already (at whatever size).
+    bool LoadThumbnail(QV::Folder& folder, const QV::RefPtr<QV::FolderItem>& item, CLoadAny& loader) const;
+    // The item WriteGallery is on, while its client writes its thumbnail, when
+    // the loop loaded it at the pages' size (null otherwise). The loop holds
+    // the folder and the item meanwhile.
+    struct LoopItem {
+        std::wstring folderPath;
+        std::wstring name;
+        QV::Folder* folder = nullptr;
+        QV::FolderItem* item = nullptr;
+    };
+    class LoopItemScope;
     // The open folder of a path, or null.
     static QV::RefPtr<QV::Folder> OpenFolder(const std::wstring& folderPath);
 
@@ -173,4 +186,5 @@ private:
     TemplateSet m_set;
     // {0, 0}: the thumbnail cache's size.
     SIZE m_thumbnailSize{0, 0};
+    LoopItem m_loopItem;
 };

@@ -21,6 +21,8 @@ public:
     std::map<std::wstring, std::wstring> pages;
     // EnterFolder hands the sub-folder to this when set (the writer's walk).
     std::function<bool(const std::wstring& folder, const std::wstring& name, IStatus& status)> enterFolder;
+    // WriteThumbnail hands the item to this when set (the writer makes the picture).
+    std::function<bool(CLoadAny& loader, const std::wstring& folder, const std::wstring& name)> writeThumbnail;
 
     bool BeginFolder(bool hasFrameHost) override
     {
@@ -61,11 +63,11 @@ public:
         calls.push_back(L"CopyPicture: " + folder + L" " + name);
         return true;
     }
-    bool WriteThumbnail(CLoadAny&, const std::wstring& folder, const std::wstring& name, COLORREF background,
+    bool WriteThumbnail(CLoadAny& loader, const std::wstring& folder, const std::wstring& name, COLORREF background,
                         IStatus&) override
     {
         calls.push_back(L"WriteThumbnail: " + folder + L" " + name + L" " + std::to_wstring(background));
-        return true;
+        return writeThumbnail ? writeThumbnail(loader, folder, name) : true;
     }
 
     // The recorded calls of one operation, without its name.

@@ -436,6 +436,32 @@ TEST_F(CWebPageWriteGalleryTest, AnEmptyFolderGetsOnlyItsFrameHostAndTheSetsFile
     EXPECT_EQ(client.Of(L"WriteIndexPage").size(), 1u);
 }
 
+TEST_F(CWebPageWriteGalleryTest, EachPictureIsDecodedOnceForItsThumbnailAndItsPages)
+{
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        Picture(name, fx::TestPicture{400, 300});
+    const std::unique_ptr<CWebPage> page = Page(0);
+    page->SetThumbnailSize({100, 100});
+    std::vector<int> widths;
+    client.writeThumbnail = [&](CLoadAny& loader, const std::wstring& folder, const std::wstring& name) {
+        QV::Image picture;
+        if (!page->MakeThumbnail(loader, policy, folder, name, picture, 0))
+            return false;
+        widths.push_back(picture.Pages.at(0).GetWidth());
+        return true;
+    };
+    fx::g_TestPictureReads = 0;
+    EXPECT_TRUE(page->WriteGallery(*Open(Photos()), client, policy, status));
+    EXPECT_EQ(fx::g_TestPictureReads, 3);
+    EXPECT_EQ(widths, (std::vector<int>{100, 100, 100}));
+    EXPECT_EQ(client.Of(L"WriteImagePage").size(), 3u);
+    // Outside the loop the picture is made from the file, as before.
+    CLoadAny loader(*registry);
+    QV::Image again;
+    EXPECT_TRUE(page->MakeThumbnail(loader, policy, Photos(), L"b.png", again, 0));
+    EXPECT_EQ(fx::g_TestPictureReads, 4);
+}
+
 QV_TEST_STARTS_THREADS(CWebPageWriteGalleryTest, ACancelInsideASubFolderEndsTheWholeWalk);
 
 TEST_F(CWebPageWriteGalleryTest, ACancelInsideASubFolderEndsTheWholeWalk)
