@@ -1,7 +1,8 @@
 // What the gallery writer does with the results of the folder-writing loop
 // (CWebPage::WriteGallery): each page, thumbnail and file is handed to it
-// through this interface, which the gallery writer implements. The loop does
-// not look at the answers; each operation reports its own failures to the status.
+// through this interface, which the gallery writer implements. Each operation
+// that takes the status reports its own failures to it, and the loop does not
+// look at their answers; a file CopyFile answers false for is the loop's to report.
 #pragma once
 
 #include <string>
@@ -21,7 +22,7 @@ public:
     // Writes the sub-folder `name` of the folder, walking it the same way.
     virtual bool EnterFolder(const std::wstring& folderPath, const std::wstring& name, QV::IStatus& status) = 0;
     // A file the gallery needs (a style sheet, a script, a picture they name);
-    // the flag is not used.
+    // false when it could not be written. The flag is not used.
     virtual bool CopyFile(const std::wstring& source, int flag) = 0;
     virtual bool WriteFrameHost(const std::wstring& folderPath, const std::wstring& page, QV::IStatus& status) = 0;
     virtual bool WriteIndexPage(const std::wstring& folderPath, int pageNumber, const std::wstring& page,
