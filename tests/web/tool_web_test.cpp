@@ -292,11 +292,12 @@ TEST_F(CToolWebTest, NamesWithAColonOrBracesStayFileNamesAndText)
     EXPECT_TRUE(FailedRows(*tool).empty());
     // No link but the home link is an address with a scheme.
     const std::wregex scheme(L"^[A-Za-z][A-Za-z0-9+.-]*:.*");
-    for (const std::string& name : Written())
-        if (name.ends_with(".html"))
-            for (const std::wstring& link : Parsed(name).links)
-                EXPECT_TRUE(link == tool->Home || !std::regex_match(link, scheme))
-                    << name << " links " << WideToUtf8(link);
+    for (const std::string& name : Written()) {
+        if (!name.ends_with(".html"))
+            continue;
+        for (const std::wstring& link : Parsed(name).links)
+            EXPECT_TRUE(link == tool->Home || !std::regex_match(link, scheme)) << name << " links " << WideToUtf8(link);
+    }
     const fx::ParsedPage index = Parsed("index.html");
     for (const wchar_t* link : {L"./javascript:alert(1).html", L"./re:_trip.html", L"{{date}}/index.html"})
         EXPECT_NE(std::find(index.links.begin(), index.links.end(), link), index.links.end()) << WideToUtf8(link);
