@@ -32,14 +32,20 @@
 
 namespace {
 
-TEST(WebView, ThePreviewAddressCarriesTheOptionsAndTheFolderEscaped)
-{
+// The application's state a web view is made on, with its settings and
+// cache in a folder of the test's own.
+struct ViewState {
     QV::Test::TempFolder temp;
     QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
     QV::Test::RecordingCoupling owner;
-    ApplicationState state(owner, std::make_unique<ImageLoaderRegistry>(ImageLoaderRegistry::Contents::Empty),
-                           temp.Wide("cache.DB3"));
-    QV::RefPtr<WebView> view(new QV::RefObj<WebView>(state));
+    ApplicationState state{owner, std::make_unique<ImageLoaderRegistry>(ImageLoaderRegistry::Contents::Empty),
+                           temp.Wide("cache.DB3")};
+};
+
+TEST(WebView, ThePreviewAddressCarriesTheOptionsAndTheFolderEscaped)
+{
+    ViewState app;
+    QV::RefPtr<WebView> view(new QV::RefObj<WebView>(app.state));
     view->GetWebSettings().ImageColumns = 7;
 
     const std::wstring address = view->PreviewAddress(L"/photos/a b&'c/");
@@ -61,24 +67,21 @@ TEST(WebView, ThePreviewAddressCarriesTheOptionsAndTheFolderEscaped)
 
 TEST(WebView, FollowsTheOpenFolderAlsoWhileHidden)
 {
-    QV::Test::TempFolder temp;
-    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
-    std::filesystem::create_directories(temp.path / "a b&'c");
     QV::Seam<std::function<WebPageServices()>>::Scoped services{g_WebPageServices, [] { return WebPageServices{}; }};
-    QV::Test::RecordingCoupling owner;
-    ApplicationState state(owner, std::make_unique<ImageLoaderRegistry>(ImageLoaderRegistry::Contents::Empty),
-                           temp.Wide("cache.DB3"));
+    ViewState app;
+    QV::Test::TempFolder& temp = app.temp;
+    std::filesystem::create_directories(temp.path / "a b&'c");
     wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "web view");
     frame->Show();
     {
-        QV::RefPtr<WebView> view(new QV::RefObj<WebView>(state));
+        QV::RefPtr<WebView> view(new QV::RefObj<WebView>(app.state));
         std::vector<std::wstring> loaded;
         view->Activate(frame)->Bind(wxEVT_WEBVIEW_LOADED, [&](wxWebViewEvent& event) {
             loaded.push_back(event.GetURL().ToStdWstring());
             event.Skip();
         });
         view->Deactivate();
-        ASSERT_TRUE(state.GetFolderState().OpenFolderPath(temp.Wide("a b&'c")));
+        ASSERT_TRUE(app.state.GetFolderState().OpenFolderPath(temp.Wide("a b&'c")));
         const std::wstring preview = view->PreviewAddress(temp.Wide("a b&'c"));
         // The view writes the scheme in its own case.
         const auto shown = [&] {
@@ -113,11 +116,7 @@ std::wstring HeaderShownByTheOptions(WebView& view, const std::function<void(wxT
 
 TEST(WebView, AHeaderEditedInTheOptionsIsKeptOnOkAndShownWhenTheyOpenAgain)
 {
-    QV::Test::TempFolder temp;
-    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
-    QV::Test::RecordingCoupling owner;
-    ApplicationState state(owner, std::make_unique<ImageLoaderRegistry>(ImageLoaderRegistry::Contents::Empty),
-                           temp.Wide("cache.DB3"));
+    ViewState app;
     struct RestoredSettings {
         ApplicationSettings saved = g_Application.Settings();
         ~RestoredSettings()
@@ -129,7 +128,7 @@ TEST(WebView, AHeaderEditedInTheOptionsIsKeptOnOkAndShownWhenTheyOpenAgain)
         settings.WebHeader = L"Before";
         settings.WebFooter = L"Footer before";
     });
-    QV::RefPtr<WebView> view(new QV::RefObj<WebView>(state));
+    QV::RefPtr<WebView> view(new QV::RefObj<WebView>(app.state));
     const auto type = [](const wchar_t* text) { return [text](wxTextCtrl& box) { box.SetValue(text); }; };
 
     EXPECT_EQ(HeaderShownByTheOptions(*view, type(L"Summer 2026"), CWebOptionsSheet::IDOK), L"Before");
