@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "base/file.h"
-#include "base/message_box.h"
 #include "base/path_helpers.h"
 #include "base/text_format.h"
 #include "folder/folder_item.h"
@@ -15,7 +14,6 @@
 
 namespace {
 
-constexpr unsigned kFolderCannotBeMadeId = 124;
 constexpr unsigned kCannotCreateImageId = 126;
 constexpr unsigned kCannotSaveId = 163;
 constexpr unsigned kSelectedId = 460;
@@ -85,10 +83,8 @@ void CToolContactSheet::Process(QV::IStatus& status)
 {
     if (!QV::AcceptOutputFolder(OutputFolder))
         return;
-    if (int error = 0; !QV::MakeOutputFolder(OutputFolder, error)) {
-        QV::CMessageBox().ShowFileError(kFolderCannotBeMadeId, OutputFolder, error, MB_OK | MB_ICONHAND | MB_HELP);
+    if (!QV::MakeOutputFolderOrSay(OutputFolder))
         return;
-    }
     // Sheets in a folder below the one walked are never taken for pictures.
     m_outputs.AddOutputFolder(OutputFolder);
     ProcessFolderItems(status);

@@ -214,6 +214,15 @@ std::wstring GetDefaultOutputFolder()
     return error ? std::wstring() : Platform::FileNameToWide(current.native());
 }
 
+bool MakeOutputFolderOrSay(const std::wstring& folder)
+{
+    int error = 0;
+    if (MakeOutputFolder(folder, error))
+        return true;
+    CMessageBox().ShowFileError(kFolderCannotBeMadeId, folder, error, MB_OK | MB_ICONHAND | MB_HELP);
+    return false;
+}
+
 bool ContinueWithoutOutputFolder(const std::wstring& folder, int error)
 {
     return CMessageBox().ShowFileError(kFolderCannotBeMadeId, folder, error, MB_OKCANCEL | MB_ICONHAND | MB_HELP) !=

@@ -201,6 +201,9 @@ bool MakeOutputFolder(const std::wstring& folder, int& error);
 // file-error box with string 124, OK and Cancel. True for OK (the folder is
 // passed over), false for Cancel (the run stops).
 bool ContinueWithoutOutputFolder(const std::wstring& folder, int error);
+// Makes the folder with its missing parents; when it cannot be made, the
+// file-error box with string 124 and OK says why, and the answer is false.
+bool MakeOutputFolderOrSay(const std::wstring& folder);
 
 // Where the contact sheets and web galleries go unless the user says
 // otherwise: the user's documents folder, made when missing; the current

@@ -1,7 +1,6 @@
 #include "web/test_galleries.h"
 
 #include "base/file.h"
-#include "base/message_box.h"
 #include "base/path_helpers.h"
 #include "base/status.h"
 #include "base/text_format.h"
@@ -20,19 +19,6 @@ namespace {
 
 // The steps the progress shows for a run.
 constexpr int kProgressSteps = 5;
-// "The destination folder '%s' cannot be opened or created."
-constexpr unsigned kFolderCannotBeMadeId = 124;
-
-// The folder of one gallery made, or the error box that says why not.
-bool MadeOrSaid(const std::wstring& folder)
-{
-    int error = 0;
-    if (QV::MakeOutputFolder(folder, error))
-        return true;
-    QV::CMessageBox().ShowFileError(kFolderCannotBeMadeId, folder, error, MB_OK | MB_ICONHAND | MB_HELP);
-    return false;
-}
-
 // A table row linking a written gallery's entry page.
 std::wstring GalleryRow(const std::wstring& prefix, const std::wstring& name, const std::wstring& page)
 {
@@ -113,11 +99,11 @@ std::optional<std::wstring> CTestGalleries::Run(const std::wstring& outputFolder
         QV::GetFileTitle(name);
         const int selection = static_cast<int>(index);
         // Every gallery would fail alike, each with its own box.
-        if (!MadeOrSaid(outputFolder + name + L"/"))
+        if (!QV::MakeOutputFolderOrSay(outputFolder + name + L"/"))
             return std::nullopt;
         const std::wstring page = WriteGallery(selection, name, outputFolder, false, reportPath, status);
         beside += GalleryRow(L"", name, page);
-        if (status.IsCancelled() || !MadeOrSaid(auxiliaryFolder + name + L"/"))
+        if (status.IsCancelled() || !QV::MakeOutputFolderOrSay(auxiliaryFolder + name + L"/"))
             return std::nullopt;
         const std::wstring auxPage = WriteGallery(selection, name, auxiliaryFolder, true, reportPath, status);
         auxiliary += GalleryRow(std::wstring(kAuxiliaryFolder) + L"/", name, auxPage);

@@ -6,7 +6,6 @@
 #include "base/application.h"
 #include "base/character_escape.h"
 #include "base/file.h"
-#include "base/message_box.h"
 #include "base/path_helpers.h"
 #include "base/property_archive_registry.h"
 #include "base/shell_open.h"
@@ -25,7 +24,6 @@
 
 namespace {
 
-constexpr unsigned kFolderCannotBeMadeId = 124;
 constexpr unsigned kSelectedId = 460;
 constexpr unsigned kAllId = 461;
 constexpr unsigned kOverwriteWarningId = 523;
@@ -258,15 +256,12 @@ std::wstring CToolWeb::MakeOutputPath(const std::wstring& name, const std::wstri
 bool CToolWeb::CreateOutputFolders() const
 {
     std::wstring folder = BuildOutputFolder();
-    int error = 0;
-    bool made = QV::MakeOutputFolder(folder, error);
-    if (made && AuxFolder) {
-        QV::AppendPath(folder, AuxiliaryFolderOnDisk());
-        made = QV::MakeOutputFolder(folder, error);
-    }
-    if (!made)
-        QV::CMessageBox().ShowFileError(kFolderCannotBeMadeId, folder, error, MB_OK | MB_ICONHAND | MB_HELP);
-    return made;
+    if (!QV::MakeOutputFolderOrSay(folder))
+        return false;
+    if (!AuxFolder)
+        return true;
+    QV::AppendPath(folder, AuxiliaryFolderOnDisk());
+    return QV::MakeOutputFolderOrSay(folder);
 }
 
 void CToolWeb::Process(QV::IStatus& status)
