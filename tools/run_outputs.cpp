@@ -5,10 +5,10 @@
 #include "base/file.h"
 #include "base/path_helpers.h"
 #include "base/status.h"
+#include "base/text_format.h"
 #include "formats/load_any.h"
 #include "imaging/image.h"
 #include "platform/file_handle.h"
-#include "base/text_format.h"
 
 namespace QV {
 namespace {
