@@ -49,8 +49,8 @@ std::string SafeFileName(const std::wstring& name)
 }
 
 // A new folder for one message's files inside the process's private folder:
-// the client may read the files after the send has returned, so they stay
-// until the process ends (platform/process_temp_folder.h).
+// the client may read the files after the send has returned, even after this
+// process has ended, so they stay (platform/process_temp_folder.h).
 std::optional<fs::path> MakePrivateFolder()
 {
     const std::wstring process = ProcessTempFolder(kFolderPrefix);

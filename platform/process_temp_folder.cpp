@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <vector>
 
 #include "platform/file_handle.h"
 #include "platform/text.h"
@@ -19,56 +19,67 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Removes the folders of the prefix whose processes have ended.
+// How long a folder of an ended process is kept: the mail program it handed
+// its files to reads them when the user sends, which may be after the viewer
+// has closed.
+constexpr auto kKeptAfterExit = std::chrono::hours(24);
+
+// A directory of this user, not a link put in its place.
+bool IsOwnFolder(const fs::path& path, struct stat& info)
+{
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+}
+
+bool IsOwnFolder(const fs::path& path)
+{
+    struct stat info {};
+    return IsOwnFolder(path, info);
+}
+
+// Whether the process of that id has ended (a process of another user that
+// still runs is not ended).
+bool ProcessHasEnded(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Removes the folders of the prefix that this user owns, whose processes have
+// ended, and that nothing has changed in for a day.
 void RemoveStaleFolders(const fs::path& temp, const std::string& prefix)
 {
+    const auto now = std::chrono::system_clock::now();
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(temp, error)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind(prefix, 0) != 0 || entry.is_symlink(error) || !entry.is_directory(error))
+        struct stat info {};
+        if (name.rfind(prefix, 0) != 0 || !IsOwnFolder(entry.path(), info))
             continue;
         const pid_t pid = static_cast<pid_t>(std::atoi(name.c_str() + prefix.size()));
-        if (pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH)
+        const auto changed = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
+        if (pid != ::getpid() && ProcessHasEnded(pid) && now - changed > kKeptAfterExit)
             fs::remove_all(entry.path(), error);
     }
 }
 
-// A directory of ours, not a link put in its place.
-bool IsOwnFolder(const fs::path& path)
-{
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
-}
-
-// Every folder this process made, removed when the process ends.
+// The folder this process made for each prefix, kept when the process ends.
 class ProcessFolders {
 public:
-    ~ProcessFolders()
-    {
-        std::error_code error;
-        for (const auto& [prefix, folders] : m_folders)
-            for (const fs::path& folder : folders)
-                fs::remove_all(folder, error);
-    }
-
     std::wstring Get(const std::string& prefix)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         const fs::path temp(WideToFileName(GetTempPath()));
-        std::vector<fs::path>& made = m_folders[prefix];
-        if (!made.empty() && made.back().parent_path() == (temp / prefix).parent_path() && IsOwnFolder(made.back()))
-            return FileNameToWide(made.back().string());
+        const auto made = m_folders.find(prefix);
+        if (made != m_folders.end() && made->second.parent_path() == (temp / prefix).parent_path() &&
+            IsOwnFolder(made->second))
+            return FileNameToWide(made->second.string());
         RemoveStaleFolders(temp, prefix);
         std::string pattern = (temp / (prefix + std::to_string(::getpid()) + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr)
             return {};
-        made.emplace_back(pattern);
+        m_folders[prefix] = fs::path(pattern);
         return FileNameToWide(pattern);
     }
 
 private:
     std::mutex m_mutex;
-    std::map<std::string, std::vector<fs::path>> m_folders;
+    std::map<std::string, fs::path> m_folders;
 };
 
 } // namespace

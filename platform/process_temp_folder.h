@@ -1,9 +1,9 @@
 // A private folder of this process in the temporary folder, for files that
 // another program reads after the call that handed them over has returned
-// (a mail client its attachments). It lives until the process ends: removed,
-// with everything in it, when the process exits normally; a process that
-// dies first leaves it to the next process that asks for the same prefix,
-// which removes the folders of processes that are gone. Any thread.
+// (a mail client its attachments, read when the user sends, which may be long
+// after this program has closed). It outlives the process: a later process
+// that asks for the same prefix removes the folders of it that the user owns,
+// whose process has ended and that nothing has changed for a day. Any thread.
 #pragma once
 
 #include <string>

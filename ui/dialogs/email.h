@@ -5,8 +5,9 @@
 //
 // Scaled copies and the archive are made in a private folder of their own,
 // created exclusively. xdg-email's client reads attachments by path after the
-// hand-over has returned, so the folder outlives the CEmail: it is removed when
-// the process ends, or by the next process that mails when this one died first.
+// hand-over has returned, which may be after the viewer has closed, so the
+// folder outlives the CEmail and the process: a later process that mails
+// removes it a day after its process has ended.
 #pragma once
 
 #include <cstdint>
@@ -95,8 +96,8 @@ private:
 bool RunEmailJob(CEmail& email, Folder& folder, IStatus& status);
 
 // The private folder the temporary copies of this process go to (made on first
-// use, removed at exit); empty when it cannot be made. Folders left by
-// processes that are gone are removed on the way.
+// use, kept past exit for the mail program); empty when it cannot be made.
+// Folders left a day ago by processes that are gone are removed on the way.
 std::wstring EmailTempFolder();
 
 } // namespace QV

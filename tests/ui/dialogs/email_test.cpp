@@ -85,6 +85,10 @@ protected:
         tempFiles = email.GetTempFiles();
     }
 
+    // The copies outlive the process for the mail program: they go to a
+    // temporary folder of the test's own, removed with it.
+    fx::TempFolder temporaries;
+    fx::TempPathOverride tmpdir{temporaries.path};
     const ImageLoaderRegistry registry;
     CheckingMailClient* checking = nullptr;
     fx::RecordingStatus status;

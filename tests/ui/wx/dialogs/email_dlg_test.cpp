@@ -144,6 +144,10 @@ protected:
         return names;
     }
 
+    // The copies outlive the process for the mail program: they go to a
+    // temporary folder of the test's own, removed with it.
+    fx::TempFolder temporaries;
+    fx::TempPathOverride tmpdir{temporaries.path};
     const ImageLoaderRegistry registry;
     fx::RecordingMessageBoxHost boxes;
     fx::SentMail sent;
