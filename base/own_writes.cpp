@@ -5,14 +5,26 @@
 #include <utility>
 
 #include "base/path_helpers.h"
+#include "platform/file_handle.h"
 
 namespace QV {
 namespace {
 
 struct OwnWrite {
     std::wstring path;
-    FILETIME time;
+    Platform::FileInformation file;
 };
+
+bool SameFileTime(FILETIME a, FILETIME b)
+{
+    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+
+bool StillAsWritten(const Platform::FileInformation& then, const Platform::FileInformation& now)
+{
+    return Platform::IsSameObject(then, now) && then.size == now.size &&
+           SameFileTime(then.lastWriteTime, now.lastWriteTime) && SameFileTime(then.lastChangeTime, now.lastChangeTime);
+}
 
 struct OwnWriteRecords {
     std::mutex lock;
@@ -31,13 +43,13 @@ void OwnWrites::Note(const std::wstring& path)
 {
     std::wstring key = path;
     NormalizePath(key);
-    const FILETIME time = GetFileWriteTime(key);
-    if (time.dwLowDateTime == 0 && time.dwHighDateTime == 0)
+    Platform::FileInformation file;
+    if (!Platform::GetFileInformation(key, file))
         return;
     OwnWriteRecords& records = Records();
     std::lock_guard guard(records.lock);
     std::erase_if(records.newestFirst, [&key](const OwnWrite& write) { return write.path == key; });
-    records.newestFirst.push_front(OwnWrite{std::move(key), time});
+    records.newestFirst.push_front(OwnWrite{std::move(key), file});
     if (records.newestFirst.size() > kRemembered)
         records.newestFirst.pop_back();
 }
@@ -46,11 +58,14 @@ bool OwnWrites::IsOwn(std::wstring_view path, FILETIME time)
 {
     std::wstring key(path);
     NormalizePath(key);
+    Platform::FileInformation now;
+    if (!Platform::GetFileInformation(key, now))
+        return false;
     OwnWriteRecords& records = Records();
     std::lock_guard guard(records.lock);
     for (const OwnWrite& write : records.newestFirst)
         if (write.path == key)
-            return write.time.dwLowDateTime == time.dwLowDateTime && write.time.dwHighDateTime == time.dwHighDateTime;
+            return SameFileTime(write.file.lastWriteTime, time) && StillAsWritten(write.file, now);
     return false;
 }
 

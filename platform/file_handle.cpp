@@ -160,6 +160,7 @@ void FillInformation(const struct stat& info, FileInformation& information)
     information.isRegularFile = S_ISREG(info.st_mode);
     information.size = static_cast<ULONGLONG>(info.st_size);
     information.lastWriteTime = TimespecToFileTime(info.st_mtim);
+    information.lastChangeTime = TimespecToFileTime(info.st_ctim);
     information.device = static_cast<ULONGLONG>(info.st_dev);
     information.inode = static_cast<ULONGLONG>(info.st_ino);
 }

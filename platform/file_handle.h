@@ -51,6 +51,9 @@ struct FileInformation {
     bool isRegularFile = false;
     ULONGLONG size = 0;
     FILETIME lastWriteTime{0, 0};
+    // When the file's contents or attributes last changed: unlike the write
+    // time, no program can set it back.
+    FILETIME lastChangeTime{0, 0};
     // Together they name the object itself, whatever path led to it.
     ULONGLONG device = 0;
     ULONGLONG inode = 0;
