@@ -121,7 +121,7 @@ std::wstring Application::GetHelpPagePath(const std::wstring& helpFolder, DWORD 
 
 void Application::ShowHelp(DWORD contextId)
 {
-    QV::ShellOpen(GetHelpPagePath(GetHelpFilePath(QV::GetModuleFileName()), contextId));
+    QV::ShellOpenOrExplain(GetHelpPagePath(GetHelpFilePath(QV::GetModuleFileName()), contextId));
 }
 
 int Application::FindTypeIcon(int32_t extensionKey)

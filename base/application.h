@@ -34,8 +34,8 @@ public:
     // The page of `contextId` in the help folder: "<id>.html", or the index
     // for id 0 and for ids without a page of their own.
     static std::wstring GetHelpPagePath(const std::wstring& helpFolder, DWORD contextId);
-    // Opens the help page of `contextId` in the user's browser. The result is
-    // not examined: a browser shows its own errors.
+    // Opens the help page of `contextId` in the user's browser; a browser shows
+    // its own errors, and when none could be started an error box says why.
     void ShowHelp(DWORD contextId);
 
     // The system icon index cached for a file type, or -1.

@@ -10,4 +10,9 @@ namespace QV {
 // address, an existing file or folder, or that would run a program.
 bool ShellOpen(std::wstring_view pathOrAddress);
 
+// ShellOpen for what the user asked to see (help, the home page, a written
+// gallery): when nothing could be started, an error box tells the user why,
+// since the launcher's own reason reaches no one but the standard error stream.
+bool ShellOpenOrExplain(std::wstring_view pathOrAddress);
+
 } // namespace QV

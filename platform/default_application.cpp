@@ -87,9 +87,15 @@ OpenTarget ClassifyOpenTarget(std::wstring_view target)
     return file && IsSafeToOpen(file.get()) ? OpenTarget::File : OpenTarget::Refused;
 }
 
-bool OpenWithDefaultApplication(std::wstring_view target)
+bool OpenWithDefaultApplication(std::wstring_view target, std::wstring* failure)
 {
     const std::string text = WideToUtf8(target);
+    const auto fail = [&](const std::string& why) {
+        g_message("%s", why.c_str());
+        if (failure != nullptr)
+            *failure = Utf8ToWide(why);
+        return false;
+    };
     std::string uri;
     switch (ClassifyOpenTarget(target)) {
     case OpenTarget::WebAddress:
@@ -98,14 +104,19 @@ bool OpenWithDefaultApplication(std::wstring_view target)
     case OpenTarget::File:
         uri = GCharPtr(g_file_get_uri(FileOf(text).get())).get();
         break;
-    case OpenTarget::Refused:
-        g_message("Not opened: %s is neither a web address nor a file or folder to show", text.c_str());
-        return false;
+    case OpenTarget::Refused: {
+        GObjectPtr<GFile> file = text.empty() || IsWebAddress(text) ? nullptr : FileOf(text);
+        if (file && !g_file_query_exists(file.get(), nullptr))
+            return fail(text + " cannot be shown: it does not exist.");
+        return fail(text + " is not opened: it is neither a web address nor a file or folder that is safe to show.");
+    }
     }
     GErrorHolder error;
     if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, error.Out())) {
-        g_message("Cannot open %s: %s", ShownAddress(uri).c_str(), error.Message("no application").c_str());
-        return false;
+        const bool web = IsWebAddress(uri);
+        return fail(std::string(web ? "No web browser" : "No program") + " could be started to show " +
+                    (web ? ShownAddress(uri) : text) + ": " +
+                    error.Message("the desktop has none for it") + ".");
     }
     return true;
 }

@@ -15,7 +15,10 @@ enum class OpenTarget { WebAddress, File, Refused };
 // or a file: address) that is safe to hand on, or something that is refused.
 OpenTarget ClassifyOpenTarget(std::wstring_view target);
 
-// Launches the default application; true when it was started.
-bool OpenWithDefaultApplication(std::wstring_view target);
+// Launches the default application; true when it was started. Otherwise
+// `failure`, when given, gets why, in words for the user (the launcher's own
+// reason included): the desktop may have no browser, or only one that needs a
+// terminal it cannot find.
+bool OpenWithDefaultApplication(std::wstring_view target, std::wstring* failure = nullptr);
 
 } // namespace QV::Platform

@@ -312,7 +312,7 @@ void CToolWeb::Finish(bool showOutput)
     std::wstring entry = OutputFolder;
     QV::AppendPath(entry, entryName);
     if (showOutput)
-        QV::ShellOpen(entry);
+        QV::ShellOpenOrExplain(entry);
     if (!AutoRun)
         return;
     std::wstring text = kAutoRunText;

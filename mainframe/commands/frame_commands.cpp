@@ -23,7 +23,7 @@ void CommandAppTest::Invoke()
 
 void CommandHelpQuorvandaleHomePage::Invoke()
 {
-    QV::ShellOpen(QV::GetProductAddresses().HomePage);
+    QV::ShellOpenOrExplain(QV::GetProductAddresses().HomePage);
 }
 
 void CommandViewSearch::Invoke()

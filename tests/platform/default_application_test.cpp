@@ -13,6 +13,7 @@
 #include "base/file_fixtures.h"
 #include "platform/text.h"
 #include "support/test_labels.h"
+#include "tests/platform/browser_needing_a_terminal.h"
 
 namespace {
 
@@ -55,6 +56,37 @@ TEST(OpenWithDefaultApplication, OpensAddressesFilesAndFoldersButRunsNothing)
     for (const auto& c : cases)
         EXPECT_EQ(ClassifyOpenTarget(c.target), c.expected) << WideToUtf8(c.target);
     EXPECT_FALSE(OpenWithDefaultApplication(folder.Wide("run.sh")));
+}
+
+// What is refused, or what the desktop cannot start a program for, comes back
+// with the reason in words for the user.
+TEST(OpenWithDefaultApplication, AFailureSaysWhy)
+{
+    TempFolder folder;
+    std::ofstream(folder.Native("run.sh")) << "#!/bin/sh\necho hi\n";
+    QV::Test::BrowserNeedingATerminal desktop;
+    const std::string page = desktop.Page();
+    const struct {
+        std::wstring target;
+        std::wstring reason;
+    } cases[] = {
+        {folder.Wide("gone.html"), folder.Wide("gone.html") + L" cannot be shown: it does not exist."},
+        {folder.Wide("run.sh"),
+         folder.Wide("run.sh") +
+             L" is not opened: it is neither a web address nor a file or folder that is safe to show."},
+        {L"", L" is not opened: it is neither a web address nor a file or folder that is safe to show."},
+        // The query can carry credentials: it is not shown.
+        {L"https://example.invalid/start?token=secret",
+         L"No web browser could be started to show https://example.invalid/start: "
+         L"Unable to find terminal required for application."},
+        {Wide(page), L"No program could be started to show " + Wide(page) +
+                         L": Unable to find terminal required for application."},
+    };
+    for (const auto& c : cases) {
+        std::wstring failure = L"unchanged";
+        EXPECT_FALSE(OpenWithDefaultApplication(c.target, &failure)) << WideToUtf8(c.target);
+        EXPECT_EQ(failure, c.reason) << WideToUtf8(c.target);
+    }
 }
 
 // The desktop's default handler for PNG images is a program of the test's own that

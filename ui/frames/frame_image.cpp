@@ -36,7 +36,7 @@ void FrameImage::Render(QV::CRender& render)
 void FrameImage::OnLButtonUp(const POINT& point)
 {
     if (!url.empty() && QV::PtInRect(rect, point))
-        QV::ShellOpen(url);
+        QV::ShellOpenOrExplain(url);
 }
 
 FrameHistorgram::FrameHistorgram(IFrameParent* parent) : Frame(parent)

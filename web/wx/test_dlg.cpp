@@ -29,7 +29,7 @@ CTestDlg::CTestDlg(FolderState& folders, const ImageLoaderRegistry& registry, QV
       m_registry(registry),
       m_cache(cache),
       m_templatesFolder(QV::GetTemplatesFolder()),
-      m_openReport([](const std::wstring& path) { return QV::ShellOpen(path); })
+      m_openReport([](const std::wstring& path) { return QV::ShellOpenOrExplain(path); })
 {
 }
 

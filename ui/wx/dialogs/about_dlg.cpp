@@ -107,4 +107,4 @@ void CAboutDlg::OnCancel(wxCommandEvent&) { EndModal(IDCANCEL); }
 
 // Not skipped: the control would open the address itself, past the program's
 // own check of what may be opened.
-void CAboutDlg::OnLink(wxHyperlinkEvent& event) { QV::ShellOpen(event.GetURL().ToStdWstring()); }
+void CAboutDlg::OnLink(wxHyperlinkEvent& event) { QV::ShellOpenOrExplain(event.GetURL().ToStdWstring()); }
