@@ -1,8 +1,11 @@
 #include "mainframe/automation/main_test_driver.h"
 
+#include <stdexcept>
+
 #include "base/search_criteria.h"
 #include "mainframe/automation/quorvandale.h"
 #include "mainframe/frame/main_frame.h"
+#include "platform/text.h"
 
 void CMainTestDriver::ExecCommand(const std::wstring& name)
 {
@@ -27,14 +30,21 @@ std::wstring CMainTestDriver::GetFolderPath()
 
 void CMainTestDriver::PutFolderPath(const std::wstring& path)
 {
-    if (g_MainFrame != nullptr)
-        OpenAutomationPath(g_MainFrame->GetState().GetFolderState(), path);
+    if (g_MainFrame == nullptr)
+        return;
+    const std::wstring problem = OpenAutomationPath(g_MainFrame->GetState().GetFolderState(), path);
+    if (!problem.empty())
+        throw std::runtime_error(QV::Platform::WideToUtf8(problem));
 }
 
 void CMainTestDriver::Select(const std::wstring& name)
 {
-    if (g_MainFrame != nullptr)
-        g_MainFrame->GetState().GetFolderState().SelectItemByName(name);
+    if (g_MainFrame == nullptr)
+        return;
+    FolderState& folder = g_MainFrame->GetState().GetFolderState();
+    if (!folder.SelectItemByName(name))
+        throw std::runtime_error(QV::Platform::WideToUtf8(L"The open folder " + folder.GetFolderPath() +
+                                                          L" has no item named " + name + L"."));
 }
 
 int32_t CMainTestDriver::GetItemCount()

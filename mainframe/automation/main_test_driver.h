@@ -18,9 +18,11 @@ public:
     void ExecCommand(const std::wstring& name);
     // The open folder's path (a URI for a location that is not a file path).
     std::wstring GetFolderPath();
-    // Opens the path as CQuorvandale::OpenFolder does, without raising the window.
+    // Opens the path as CQuorvandale::OpenFolder does, without raising the
+    // window; throws as it does when the path cannot be opened.
     void PutFolderPath(const std::wstring& path);
-    // Selects the item of that name (any case); a missing one is not reported.
+    // Selects the item of that name (any case); throws (std::runtime_error,
+    // with the reason) when the open folder has none, leaving the selection.
     void Select(const std::wstring& name);
     int32_t GetItemCount();
     // Empties the open folder and searches it and its sub-folders for the

@@ -144,8 +144,8 @@ TEST_F(AutomationServerProgramTest, RegisteredTheProgramIsStartedByTheFirstCallA
         EXPECT_EQ(client.CallWithPath("OpenFolder", photos + "/red.bmp"), "");
         EXPECT_EQ(client.Drive("WaitForIdle"), "");
         EXPECT_EQ(client.Get("FolderPath"), photos);
-        // Nothing: no change, and a success all the same.
-        EXPECT_EQ(client.CallWithPath("OpenFolder", ""), "");
+        // Nothing: no change, and the call fails with the reason.
+        EXPECT_NE(client.CallWithPath("OpenFolder", "").find("No path was given."), std::string::npos);
         EXPECT_EQ(client.Get("FolderPath"), photos);
         EXPECT_EQ(client.CallWithPath("ShowFullScreen", "/no/such/place"), "");
         EXPECT_EQ(client.Get("FolderPath"), photos);

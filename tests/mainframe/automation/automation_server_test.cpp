@@ -89,12 +89,26 @@ TEST_F(AutomationServerTest, TheFirstCallMakesTheWindowAndOpensFoldersAndFiles)
     EXPECT_EQ(OpenFolderPath(), temp.Wide("photos"));
     EXPECT_EQ(FocusName(), L"B.txt");
 
-    // Nothing there, or nothing at all: no change, and still a success.
-    for (const std::string& nothing : {std::string(), temp.Native("photos/gone.txt"), std::string("relative")}) {
-        EXPECT_EQ(client.CallWithPath("OpenFolder", nothing), "") << nothing;
-        EXPECT_EQ(OpenFolderPath(), temp.Wide("photos")) << nothing;
-        EXPECT_EQ(FocusName(), L"B.txt") << nothing;
+    // Nothing there, or nothing at all: the call fails with the reason, and
+    // the window is left as it was.
+    const struct {
+        std::string path;
+        std::string reason;
+    } nothings[] = {
+        {"", "No path was given."},
+        {temp.Native("photos/gone.txt"), temp.Native("photos/gone.txt") + ": No such file or directory"},
+        {temp.Native("gone/inner"), temp.Native("gone/inner") + ": No such file or directory"},
+        {temp.Native("photos/B.txt/x"), temp.Native("photos/B.txt/x") + ": Not a directory"},
+        {"relative", "relative is not an absolute path."},
+        {"smb://server/share", "smb://server/share is not an absolute path."},
+    };
+    for (const auto& nothing : nothings) {
+        const std::string error = client.CallWithPath("OpenFolder", nothing.path);
+        EXPECT_NE(error.find(nothing.reason), std::string::npos) << nothing.path << ": " << error;
+        EXPECT_EQ(OpenFolderPath(), temp.Wide("photos")) << nothing.path;
+        EXPECT_EQ(FocusName(), L"B.txt") << nothing.path;
     }
+    EXPECT_EQ(module.GetLockCount(), 1);
 }
 
 TEST_F(AutomationServerTest, APathThatIsNotUtf8ComesAsAFileUri)
@@ -165,10 +179,16 @@ TEST_F(AutomationServerTest, TheTestDriverOpensSelectsAndCountsThroughItsPropert
     EXPECT_EQ(client.Set("FolderPath", temp.Native("photos")), "");
     EXPECT_EQ(client.Get("FolderPath"), temp.Native("photos"));
     EXPECT_EQ(client.Get("ItemCount"), "4");
-    // By name in any case; a missing name changes nothing and is not an error.
+    // A path that is not there fails the write with the reason; the folder stays.
+    EXPECT_NE(client.Set("FolderPath", temp.Native("gone")).find(temp.Native("gone") + ": No such file or directory"),
+              std::string::npos);
+    EXPECT_EQ(client.Get("FolderPath"), temp.Native("photos"));
+    // By name in any case; a missing name fails the call and changes nothing.
     EXPECT_EQ(client.Drive("Select", "b.TXT"), "");
     EXPECT_EQ(FocusName(), L"B.txt");
-    EXPECT_EQ(client.Drive("Select", "none.txt"), "");
+    EXPECT_NE(client.Drive("Select", "none.txt")
+                  .find("The open folder " + temp.Native("photos") + " has no item named none.txt."),
+              std::string::npos);
     EXPECT_EQ(FocusName(), L"B.txt");
     // The image pane of these tests loads nothing.
     EXPECT_EQ(client.Get("ImageFileName"), "");
