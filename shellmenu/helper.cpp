@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 #include <glib.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "shellmenu/beep.h"
@@ -33,18 +35,26 @@ void BeepThroughGdk()
 
 int Call(const HelperCommand& command)
 {
+    // A path that is not there is answered here: the viewer is not started
+    // for a call it could only refuse.
+    struct stat information {};
+    if (::stat(command.path.c_str(), &information) != 0) {
+        PrintError(command.path + ": " + g_strerror(errno));
+        BeepThroughGdk();
+        return kHelperFailed;
+    }
     g_autoptr(GMainLoop) loop = g_main_loop_new(nullptr, FALSE);
-    bool delivered = false;
+    CallOutcome outcome = CallOutcome::Unreachable;
     std::string error;
-    CallViewer(command.method, command.path, [&](bool done, const std::string& why) {
-        delivered = done;
+    CallViewer(command.method, command.path, [&](CallOutcome how, const std::string& why) {
+        outcome = how;
         error = why;
         g_main_loop_quit(loop);
     });
     g_main_loop_run(loop);
-    if (delivered)
+    if (outcome == CallOutcome::Delivered)
         return kHelperDone;
-    PrintError("cannot reach the viewer: " + error);
+    PrintError((outcome == CallOutcome::Refused ? "the viewer refused: " : "cannot reach the viewer: ") + error);
     BeepThroughGdk();
     return kHelperFailed;
 }

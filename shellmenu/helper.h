@@ -1,7 +1,7 @@
 // corvexmenu-open: what the menus of Dolphin and Nemo run for an entry, and
 // what registers or removes every menu of the deliverable. Prints its errors on
-// standard error; beeps as the Nautilus extension does when the viewer cannot
-// be reached.
+// standard error; beeps as the Nautilus extension does when an entry did
+// nothing: its path is not there, the viewer refused it or cannot be reached.
 #pragma once
 
 #include <string>
@@ -11,7 +11,7 @@ namespace Corvexmenu {
 
 enum HelperExit {
     kHelperDone = 0,
-    kHelperFailed = 1,     // the viewer was not reached, or registration failed
+    kHelperFailed = 1,     // the path is not there, the viewer refused it or was not reached, or registration failed
     kHelperBadUsage = 2,
 };
 

@@ -17,11 +17,14 @@ CMenuEntry::CMenuEntry(std::string text, std::string verb, std::string helpText,
 
 void CMenuEntry::Invoke() const
 {
-    CallViewer(m_dispid, m_path, [method = m_dispid](bool delivered, const std::string& error) {
-        if (delivered)
+    CallViewer(m_dispid, m_path, [method = m_dispid](CallOutcome outcome, const std::string& error) {
+        if (outcome == CallOutcome::Delivered)
             return;
         // Nautilus shows no message for it; the log keeps the reason.
-        g_message("Cannot reach the viewer for %s: %s", MethodName(method), error.c_str());
+        if (outcome == CallOutcome::Refused)
+            g_message("The viewer refused %s: %s", MethodName(method), error.c_str());
+        else
+            g_message("Cannot reach the viewer for %s: %s", MethodName(method), error.c_str());
         Beep();
     });
 }

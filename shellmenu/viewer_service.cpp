@@ -14,16 +14,32 @@ struct PendingCall {
     CallDone done;
 };
 
-void Finish(std::unique_ptr<PendingCall> call, const GError* error)
+// The errors the viewer itself answers with; the bus's own (no such
+// service, a failed start) are remote errors as well, under other names.
+constexpr const char kViewerErrorPrefix[] = "org.quorvandale.Error.";
+
+void Finish(std::unique_ptr<PendingCall> call, GError* error)
 {
-    call->done(error == nullptr, error != nullptr ? error->message : "");
+    if (error == nullptr) {
+        call->done(CallOutcome::Delivered, "");
+        return;
+    }
+    g_autofree char* remote = g_dbus_error_get_remote_error(error);
+    if (remote != nullptr && g_str_has_prefix(remote, kViewerErrorPrefix)) {
+        // The viewer's reason without the "GDBus.Error:name: " GDBus puts before it.
+        g_dbus_error_strip_remote_error(error);
+        call->done(CallOutcome::Refused, error->message);
+        return;
+    }
+    call->done(CallOutcome::Unreachable, error->message);
 }
 
 void OnReply(GObject* bus, GAsyncResult* result, gpointer data)
 {
     std::unique_ptr<PendingCall> call(static_cast<PendingCall*>(data));
     g_autoptr(GError) error = nullptr;
-    // What the method answers is of no interest: it acts on the viewer's window.
+    // What the method returns is of no interest, only whether it failed: it
+    // acts on the viewer's window.
     g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
     Finish(std::move(call), error);
 }

@@ -28,12 +28,20 @@ const char* MethodName(ViewerMethod method);
 // '/' of an absolute path.
 std::string ServiceArgument(const std::string& path);
 
-// Called once when the call has ended: whether the viewer took it, and why not.
-using CallDone = std::function<void(bool delivered, const std::string& error)>;
+// How a call ended.
+enum class CallOutcome {
+    Delivered,    // the viewer did what was asked
+    Refused,      // the viewer was reached and answered why it could not (a path that is not there)
+    Unreachable,  // the viewer could not be reached or started
+};
+
+// Called once when the call has ended: how, and why not (the viewer's own
+// words when it refused).
+using CallDone = std::function<void(CallOutcome outcome, const std::string& error)>;
 
 // Calls the method with the path (absolute), asynchronously on the
-// thread-default main context, and runs `done` when the viewer has taken the
-// call or could not be reached or started.
+// thread-default main context, and runs `done` when the viewer has answered
+// or could not be reached or started.
 void CallViewer(ViewerMethod method, const std::string& path, CallDone done);
 
 } // namespace Corvexmenu

@@ -35,11 +35,18 @@ TEST(RunHelper, EachSwitchCallsTheViewerWithItsFirstPath)
         ViewerCall expected;
     };
     const std::string folder = temp.path.string();
+    const std::string quoted = temp.Native("it's \"q\".jpg");
+    const std::string odd = temp.Native("caf\xe9");
+    for (const std::string& file : {quoted, temp.Native("-x.JPG")})
+        QV::Test::WriteText(file, "");
+    for (const std::string& place : {temp.Native("with blank"), odd})
+        std::filesystem::create_directories(place);
+    g_autofree char* oddUri = g_filename_to_uri(odd.c_str(), nullptr, nullptr);
     const Case cases[] = {
-        {{"--view", "/photos/a b/it's \"q\".jpg"}, {"OpenFolder", "/photos/a b/it's \"q\".jpg"}},
+        {{"--view", quoted}, {"OpenFolder", quoted}},
         {{"--fullscreen", "-x.JPG"}, {"ShowFullScreen", folder + "/-x.JPG"}},
-        {{"--browse", "/photos/with blank", "/other"}, {"OpenFolder", "/photos/with blank"}},
-        {{"--slideshow", "/p/caf\xe9"}, {"SlideShow", "file:///p/caf%E9"}},
+        {{"--browse", temp.Native("with blank"), "/other"}, {"OpenFolder", temp.Native("with blank")}},
+        {{"--slideshow", odd}, {"SlideShow", oddUri}},
     };
     std::vector<ViewerCall> expected;
     for (const Case& c : cases) {
@@ -58,14 +65,45 @@ QV_TEST_STARTS_THREADS(RunHelper, EachSwitchCallsTheViewerWithItsFirstPath);
 TEST(RunHelper, WithoutTheViewerBeepsAndFails)
 {
     TempFolder temp;
+    QV::Test::WriteText(temp.Native("a.jpg"), "");
     QV::Test::PrivateSessionBus session;
-    const auto run = RunProgram({CORVEXMENU_HELPER, "--view", "/photos/a.jpg"},
+    const auto run = RunProgram({CORVEXMENU_HELPER, "--view", temp.Native("a.jpg")},
                                 {std::string("LD_LIBRARY_PATH=") + CORVEXMENU_FAKE_GDK_FOLDER,
                                  "CORVEXMENU_TEST_BEEPS=" + temp.Native("beeps")});
     EXPECT_EQ(run.exitStatus, kHelperFailed);
     EXPECT_THAT(run.errors, HasSubstr("cannot reach the viewer"));
     EXPECT_EQ(ReadText(temp.Native("beeps")), "beep\n");
 }
+
+// A path that is not there is not sent: the helper fails with the reason and
+// beeps, as for every entry that did nothing; a path the viewer refuses fails
+// with the viewer's reason.
+TEST(RunHelper, APathThatIsNotThereOrThatTheViewerRefusesFailsWithTheReason)
+{
+    TempFolder temp;
+    QV::Test::WriteText(temp.Native("a.jpg"), "");
+    const std::vector<std::string> beeps{std::string("LD_LIBRARY_PATH=") + CORVEXMENU_FAKE_GDK_FOLDER,
+                                         "CORVEXMENU_TEST_BEEPS=" + temp.Native("beeps")};
+    {
+        QV::Test::PrivateSessionBus session;
+        FakeViewer viewer(session.Address());
+        for (const char* action : {"--view", "--browse"}) {
+            const auto run = RunProgram({CORVEXMENU_HELPER, action, temp.Native("gone.jpg")}, beeps);
+            EXPECT_EQ(run.exitStatus, kHelperFailed) << action;
+            EXPECT_THAT(run.errors, HasSubstr(temp.Native("gone.jpg") + ": No such file or directory")) << action;
+        }
+        EXPECT_TRUE(viewer.Calls().empty());
+        EXPECT_EQ(ReadText(temp.Native("beeps")), "beep\nbeep\n");
+    }
+    QV::Test::PrivateSessionBus session;
+    FakeViewer viewer(session.Address(), "The open folder has no a.jpg.");
+    const auto run = RunProgram({CORVEXMENU_HELPER, "--view", temp.Native("a.jpg")}, beeps);
+    EXPECT_EQ(run.exitStatus, kHelperFailed);
+    EXPECT_THAT(run.errors, HasSubstr("corvexmenu-open: the viewer refused: The open folder has no a.jpg.\n"));
+    EXPECT_EQ(viewer.Calls(), (std::vector<ViewerCall>{{"OpenFolder", temp.Native("a.jpg")}}));
+    EXPECT_EQ(ReadText(temp.Native("beeps")), "beep\nbeep\nbeep\n");
+}
+QV_TEST_STARTS_THREADS(RunHelper, APathThatIsNotThereOrThatTheViewerRefusesFailsWithTheReason);
 
 TEST(RunHelper, AnotherArgumentVectorShowsTheUsage)
 {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/platform/private_session_bus.h"
@@ -36,11 +37,13 @@ inline constexpr const char* kViewerInterfaceXml =
     "<method name='SlideShow'><arg type='s' name='strFolderName' direction='in'/></method>"
     "</interface></node>";
 
-// The viewer's service on the given bus, answering every call at once.
+// The viewer's service on the given bus, answering every call at once: with
+// success, or with the viewer's error and `refusal` as its text when one is given.
 class FakeViewer {
 public:
-    explicit FakeViewer(const std::string& address)
-        : m_service(address, "org.quorvandale.Quorvandale", "/org/quorvandale/Quorvandale", kViewerInterfaceXml,
+    explicit FakeViewer(const std::string& address, std::string refusal = {})
+        : m_refusal(std::move(refusal)),
+          m_service(address, "org.quorvandale.Quorvandale", "/org/quorvandale/Quorvandale", kViewerInterfaceXml,
                     [this](GDBusConnection*, const gchar*, const gchar* method, GVariant* parameters,
                            GDBusMethodInvocation* invocation) {
                         const gchar* argument = nullptr;
@@ -49,7 +52,11 @@ public:
                             std::lock_guard<std::mutex> guard(m_lock);
                             m_calls.push_back({method, argument});
                         }
-                        g_dbus_method_invocation_return_value(invocation, nullptr);
+                        if (m_refusal.empty())
+                            g_dbus_method_invocation_return_value(invocation, nullptr);
+                        else
+                            g_dbus_method_invocation_return_dbus_error(invocation, "org.quorvandale.Error.Failed",
+                                                                       m_refusal.c_str());
                     })
     {
     }
@@ -63,6 +70,7 @@ public:
 private:
     mutable std::mutex m_lock;
     std::vector<ViewerCall> m_calls;
+    const std::string m_refusal;
     // Last: it starts serving once the rest is made, and stops first.
     QV::Test::FakeBusService m_service;
 };
