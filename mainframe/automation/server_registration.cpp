@@ -17,6 +17,23 @@ constexpr const char* kMimePackage = "quorvandale";
 constexpr const char* kDocumentType = "application/x-quorvandale";
 // Camera media as the desktop's AutoPlay offers it: "View, Search and Manage".
 constexpr const char* kCameraMediaType = "x-content/image-dcf";
+// Image formats the program reads that the shared MIME database files outside
+// "image/".
+constexpr const char* kImageTypesElsewhere[] = {"application/x-wpg", "video/x-mng"};
+
+// An extension of ours can be another kind of file's on the desktop (a camera's
+// ".cap" and ".sti" raw files are packet captures and slide templates there):
+// the entry claims image types only, so that the viewer is never offered for
+// those.
+bool IsImageType(const std::string& type)
+{
+    if (type.starts_with("image/"))
+        return true;
+    for (const char* elsewhere : kImageTypesElsewhere)
+        if (type == elsewhere)
+            return true;
+    return false;
+}
 
 // The shared MIME database matches globs without regard to case: ".QV" and
 // ".QVS" as well as ".qv" and ".qvs".
@@ -55,7 +72,8 @@ std::vector<std::string> RegisteredMimeTypes()
     } typesOnly;
     std::set<std::string> types;
     for (const QV::AssociationRow& row : QV::ListAssociations(ImageLoaderRegistry(), typesOnly))
-        types.insert(row.contentType);
+        if (IsImageType(row.contentType))
+            types.insert(row.contentType);
     std::vector<std::string> listed(types.begin(), types.end());
     listed.push_back(kDocumentType);
     listed.push_back(kCameraMediaType);

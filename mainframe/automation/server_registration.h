@@ -15,5 +15,6 @@
 int RegisterServer();
 int UnregisterServer();
 
-// The content types the desktop entry lists.
+// The content types the desktop entry lists: the image types of the formats
+// the program reads, its document type and camera media.
 std::vector<std::string> RegisteredMimeTypes();

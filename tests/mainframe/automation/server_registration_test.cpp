@@ -58,4 +58,22 @@ TEST(ServerRegistration, RegisteringWritesTheThreeFilesAndUnregisteringRemovesTh
     EXPECT_EQ(UnregisterServer(), 0);
 }
 
+// Camera raw extensions such as ".cap" and ".sti" are packet captures and
+// slide templates on the desktop: the viewer must not be offered for those.
+TEST(ServerRegistration, TheDesktopEntryClaimsImageTypesOnly)
+{
+    const std::vector<std::string> types = RegisteredMimeTypes();
+    const auto listed = [&](const std::string& type) { return std::ranges::find(types, type) != types.end(); };
+    for (const std::string& type : types) {
+        const bool image = type.starts_with("image/") || type == "application/x-wpg" || type == "video/x-mng";
+        const bool ours = type == "application/x-quorvandale" || type == "x-content/image-dcf";
+        EXPECT_TRUE(image || ours) << type << " is not an image type";
+    }
+    EXPECT_FALSE(listed("application/vnd.tcpdump.pcap"));
+    EXPECT_FALSE(listed("application/vnd.sun.xml.impress.template"));
+    // The image formats the desktop files elsewhere are still claimed.
+    for (const char* type : {"image/jpeg", "image/x-canon-cr2", "image/x-adobe-dng", "application/x-wpg", "video/x-mng"})
+        EXPECT_TRUE(listed(type)) << type;
+}
+
 } // namespace
