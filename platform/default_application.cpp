@@ -114,9 +114,13 @@ bool OpenWithDefaultApplication(std::wstring_view target, std::wstring* failure)
     GErrorHolder error;
     if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, error.Out())) {
         const bool web = IsWebAddress(uri);
-        return fail(std::string(web ? "No web browser" : "No program") + " could be started to show " +
-                    (web ? ShownAddress(uri) : text) + ": " +
-                    error.Message("the desktop has none for it") + ".");
+        const std::string shown = web ? ShownAddress(uri) : text;
+        // GIO says only "Operation not supported" when no program takes the scheme.
+        GCharPtr scheme(g_uri_parse_scheme(uri.c_str()));
+        if (web && !GObjectPtr<GAppInfo>(g_app_info_get_default_for_uri_scheme(scheme.get())))
+            return fail("No web browser is set up on this computer to show " + shown + ".");
+        return fail(std::string(web ? "No web browser" : "No program") + " could be started to show " + shown +
+                    ": " + error.Message("the desktop has none for it") + ".");
     }
     return true;
 }

@@ -89,6 +89,19 @@ TEST(OpenWithDefaultApplication, AFailureSaysWhy)
     }
 }
 
+// A desktop with no program at all for web addresses (its folders are all
+// empty): the reason names what is missing rather than GIO's "Operation not
+// supported".
+TEST(OpenWithDefaultApplication, WithoutAnyBrowserAWebAddressSaysThatNoneIsSetUp)
+{
+    TempFolder folder;
+    QV::Test::ScopedEnv dataHome("XDG_DATA_HOME", folder.Native("")), dataDirs("XDG_DATA_DIRS", folder.Native(""));
+    QV::Test::ScopedEnv configHome("XDG_CONFIG_HOME", folder.Native("")), configDirs("XDG_CONFIG_DIRS", folder.Native(""));
+    std::wstring failure;
+    EXPECT_FALSE(OpenWithDefaultApplication(L"https://example.invalid/help#start", &failure));
+    EXPECT_EQ(failure, L"No web browser is set up on this computer to show https://example.invalid/help.");
+}
+
 // The desktop's default handler for PNG images is a program of the test's own that
 // writes down what it was given.
 TEST(OpenWithDefaultApplication, StartsTheDefaultHandlerWithTheFile)
