@@ -4,6 +4,7 @@
 
 #include "base/recording_message_box_host.h"
 #include "platform/text.h"
+#include "support/test_labels.h"
 #include "tests/platform/browser_needing_a_terminal.h"
 
 namespace {
@@ -30,5 +31,7 @@ TEST(ShellOpen, OrExplainTellsTheUserWhyNothingOpened)
     EXPECT_FALSE(QV::ShellOpen(page));
     EXPECT_TRUE(boxes.shown.empty());
 }
+// GIO watches the applications folders from its worker thread.
+QV_TEST_STARTS_THREADS(ShellOpen, OrExplainTellsTheUserWhyNothingOpened);
 
 } // namespace

@@ -88,6 +88,8 @@ TEST(OpenWithDefaultApplication, AFailureSaysWhy)
         EXPECT_EQ(failure, c.reason) << WideToUtf8(c.target);
     }
 }
+// GIO watches the applications folders from its worker thread.
+QV_TEST_STARTS_THREADS(OpenWithDefaultApplication, AFailureSaysWhy);
 
 // A desktop with no program at all for web addresses (its folders are all
 // empty): the reason names what is missing rather than GIO's "Operation not
@@ -101,6 +103,7 @@ TEST(OpenWithDefaultApplication, WithoutAnyBrowserAWebAddressSaysThatNoneIsSetUp
     EXPECT_FALSE(OpenWithDefaultApplication(L"https://example.invalid/help#start", &failure));
     EXPECT_EQ(failure, L"No web browser is set up on this computer to show https://example.invalid/help.");
 }
+QV_TEST_STARTS_THREADS(OpenWithDefaultApplication, WithoutAnyBrowserAWebAddressSaysThatNoneIsSetUp);
 
 // The desktop's default handler for PNG images is a program of the test's own that
 // writes down what it was given.
