@@ -200,6 +200,14 @@ bool GetLinkInformation(const std::wstring& path, FileInformation& information)
     return true;
 }
 
+bool IsLinkOrSharedName(const std::wstring& path)
+{
+    struct stat info {};
+    if (::lstat(Native(path).c_str(), &info) != 0)
+        return false;
+    return S_ISLNK(info.st_mode) || (!S_ISDIR(info.st_mode) && info.st_nlink > 1);
+}
+
 bool IsSameObject(const std::wstring& a, const std::wstring& b)
 {
     FileInformation first;

@@ -78,6 +78,10 @@ bool IsSameObject(const std::wstring& a, const std::wstring& b);
 // exists is resolved through its links, then it and every folder above it are
 // compared with the folder. False when the folder does not exist.
 bool IsInsideFolder(const std::wstring& path, const std::wstring& folder);
+// Whether the name is a link (to anything, or to nothing) or a file with
+// more names than this one: what is written through it lands in a file that
+// other names show too. False when nothing is there.
+bool IsLinkOrSharedName(const std::wstring& path);
 // One new folder; false with errno set when it cannot be made or something is there.
 bool CreateDirectory(const std::wstring& path);
 // Whether a new file renamed over `path` has the same effect as overwriting it:

@@ -1,10 +1,12 @@
 #include "web/gallery_address_policy.h"
 
 #include <algorithm>
+#include <set>
 
 #include "base/character_escape.h"
 #include "base/path_helpers.h"
 #include "base/process_globals.h"
+#include "base/text_format.h"
 #include "base/xml_escape.h"
 #include "folder/folder.h"
 #include "folder/folder_item_loader.h"
@@ -130,11 +132,71 @@ std::wstring CAddressPolicyGallery::IndexPage(const std::wstring&, int page, boo
     return FinishAddress(Up(fromIndex) + IndexFileName(page));
 }
 
-std::wstring CAddressPolicyGallery::ImagePage(const std::wstring&, const std::wstring& fileName, bool fromIndex)
+std::wstring CAddressPolicyGallery::PageName(const std::wstring& name) const
 {
-    std::wstring name = FileNameOf(fileName);
-    QV::ChangeExtension(name, FileExt);
-    return FinishAddress(InAuxiliaryFolder(fromIndex) + name);
+    std::wstring page = FileNameOf(name);
+    QV::ChangeExtension(page, FileExt);
+    return page;
+}
+
+std::wstring CAddressPolicyGallery::ThumbnailName(const std::wstring& name) const
+{
+    std::wstring thumbnail = L"_" + FileNameOf(name);
+    QV::ChangeExtension(thumbnail, Type);
+    return thumbnail;
+}
+
+std::wstring CAddressPolicyGallery::GalleryName(const std::wstring& folder, const std::wstring& fileName) const
+{
+    const auto names = m_galleryNames.find(folder);
+    if (names == m_galleryNames.end())
+        return fileName;
+    const auto name = names->second.find(fileName);
+    return name != names->second.end() ? name->second : fileName;
+}
+
+void CAddressPolicyGallery::AssignGalleryNames(const std::wstring& folder, const std::vector<std::wstring>& names)
+{
+    // Compared as a web server on a case-blind disk would.
+    const auto key = [this](std::wstring name) {
+        if (LowerCase)
+            name = QV::Platform::LowerCase(name);
+        if (RemoveIllegal)
+            QV::MakeWebSafeFileName(name);
+        return QV::Platform::FoldCase(name);
+    };
+    std::set<std::wstring> taken;
+    for (const std::wstring& name : names)
+        taken.insert(key(name));
+    // Every index page the folder can have, with a frame host or without.
+    const std::wstring title = AuxiliaryFolderName().substr(0, kMaximumTitle);
+    const std::wstring extension = !FileExt.empty() && FileExt.front() != L'.' ? L"." + FileExt : FileExt;
+    for (std::size_t page = 0; page <= names.size() + 1; ++page)
+        taken.insert(key(title + (page > 0 ? std::to_wstring(page) : std::wstring()) + extension));
+
+    std::map<std::wstring, std::wstring>& given = m_galleryNames[folder];
+    given.clear();
+    for (const std::wstring& name : names) {
+        std::wstring stem = name;
+        QV::ChangeExtension(stem, L"");
+        const std::wstring ending = QV::PathFindExtension(name);
+        for (std::size_t number = 1; number <= names.size() + 1; ++number) {
+            const std::wstring candidate = number == 1 ? name : stem + QV::Format(L" (%d)", number) + ending;
+            const std::wstring page = key(PageName(candidate));
+            const std::wstring thumbnail = key(ThumbnailName(candidate));
+            if (taken.contains(page) || taken.contains(thumbnail))
+                continue;
+            taken.insert(page);
+            taken.insert(thumbnail);
+            given[name] = candidate;
+            break;
+        }
+    }
+}
+
+std::wstring CAddressPolicyGallery::ImagePage(const std::wstring& folder, const std::wstring& fileName, bool fromIndex)
+{
+    return FinishAddress(InAuxiliaryFolder(fromIndex) + PageName(GalleryName(folder, fileName)));
 }
 
 std::wstring CAddressPolicyGallery::FolderPage(const std::wstring&, const std::wstring& subFolder, bool fromIndex)
@@ -147,11 +209,10 @@ std::wstring CAddressPolicyGallery::FolderPage(const std::wstring&, const std::w
     return KeptRelative(QV::PathToUrl(address));
 }
 
-std::wstring CAddressPolicyGallery::Thumbnail(const std::wstring&, const std::wstring& fileName, COLORREF, bool fromIndex)
+std::wstring CAddressPolicyGallery::Thumbnail(const std::wstring& folder, const std::wstring& fileName, COLORREF,
+                                              bool fromIndex)
 {
-    std::wstring name = L"_" + FileNameOf(fileName);
-    QV::ChangeExtension(name, Type);
-    return FinishAddress(InAuxiliaryFolder(fromIndex) + name);
+    return FinishAddress(InAuxiliaryFolder(fromIndex) + ThumbnailName(GalleryName(folder, fileName)));
 }
 
 std::wstring CAddressPolicyGallery::RootFile(const std::wstring&, const std::wstring& fileName, bool fromIndex)
@@ -206,12 +267,20 @@ std::vector<QV::RefPtr<QV::FolderItem>> CAddressPolicyGallery::Items(QV::Folder&
         QV::CAutoLock lock(folder.GetLock());
         std::erase_if(items, [&](const QV::RefPtr<QV::FolderItem>& item) {
             if (item->IsFolder() ? !subFolders || IsOutputFolder(item->GetFilePath())
-                                 : m_webSettings.Image && !item->IsWebFormat(m_registry))
+                                 : (m_webSettings.Image && !item->IsWebFormat(m_registry)) ||
+                                       IsGalleryFile(item->GetFilePath()))
                 return true;
             return selectedOnly && !item->IsSelected();
         });
     }
     folder.Sort(items, static_cast<int>(SortOrder), Assending);
+    std::vector<std::wstring> names;
+    {
+        QV::CAutoLock lock(folder.GetLock());
+        for (const QV::RefPtr<QV::FolderItem>& item : items)
+            names.push_back(item->GetFileName());
+    }
+    AssignGalleryNames(folder.GetPath(), names);
     return items;
 }
 

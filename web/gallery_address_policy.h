@@ -61,6 +61,14 @@ public:
     // in the top folder when only selected items are written), in the order
     // of SortOrder and Assending.
     std::vector<QV::RefPtr<QV::FolderItem>> Items(QV::Folder& folder, bool cannotRecurse) override;
+    // The name an item's image page and thumbnail are made from: the item's
+    // own file name, unless their names would be those of an item listed
+    // before it in the folder (photo.jpg beside photo.png), of a picture copied
+    // beside them or of an index page, once lower-cased and made web-safe as
+    // the options say and compared in any case: then the first free of
+    // "<title> (2)<extension>", "<title> (3)<extension>", .... Given out by
+    // Items; a name it did not list is its own.
+    std::wstring GalleryName(const std::wstring& folder, const std::wstring& fileName) const;
     // With DisableRightClick: a script before "</head>" that stops right
     // clicks on the pictures with an alert (string 544).
     void DecoratePage(std::wstring& page) override;
@@ -101,6 +109,9 @@ protected:
     // as a part of the gallery (a gallery inside the folder it shows would
     // otherwise show itself, again and again).
     virtual bool IsOutputFolder(const std::wstring&) const { return false; }
+    // The file is one the writer put there itself (an earlier gallery's page
+    // or thumbnail written into the pictures' folder): never shown as a picture.
+    virtual bool IsGalleryFile(const std::wstring&) const { return false; }
 
 private:
     // "../" when the auxiliary folder is used and the page holding the address
@@ -113,6 +124,14 @@ private:
     // when there is one).
     std::wstring RootPrefix(bool fromIndex) const;
 
+    // The file names of an item's image page and thumbnail made from `name`.
+    std::wstring PageName(const std::wstring& name) const;
+    std::wstring ThumbnailName(const std::wstring& name) const;
+    // Gives the listed items of the folder their gallery names.
+    void AssignGalleryNames(const std::wstring& folder, const std::vector<std::wstring>& names);
+
     const ImageLoaderRegistry& m_registry;
     QV::ThumbnailCache* m_cache;
+    // The gallery names given out, by folder path and then by file name.
+    std::map<std::wstring, std::map<std::wstring, std::wstring>> m_galleryNames;
 };

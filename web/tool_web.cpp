@@ -1,6 +1,7 @@
 #include "web/tool_web.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 
 #include "base/application.h"
@@ -50,6 +51,43 @@ std::wstring SourceFileName(std::wstring path)
 
 constexpr const wchar_t* kKeptText = L"'%s' is kept: the gallery does not replace a file it did not write here.";
 constexpr const wchar_t* kTakenText = L"'%s' is kept: another file of this gallery has the same name.";
+constexpr const wchar_t* kLinkKeptText =
+    L"'%s' is kept: it is a link or another name of a file, and the gallery does not write through it.";
+
+// The record of the files a gallery wrote, beside its entry page: a first line
+// that says what it is, then "<size> <digest> <path below the output folder>"
+// for each file.
+constexpr const wchar_t* kGalleryRecordName = L".quorvandale-gallery";
+constexpr const char* kGalleryRecordHeader = "Quorvandale gallery files 1";
+
+// FNV-1a over a file's bytes: enough to tell the file a gallery wrote from
+// another the user put under its name. False when it cannot be read.
+bool GalleryFileDigest(const std::wstring& path, uint64_t& digest)
+{
+    QV::CFile file;
+    if (!file.OpenRead(path))
+        return false;
+    uint64_t hash = 14695981039346656037ULL;
+    std::vector<unsigned char> buffer(1 << 16);
+    for (;;) {
+        DWORD read = 0;
+        if (!file.Read(buffer.data(), static_cast<DWORD>(buffer.size()), &read))
+            return false;
+        if (read == 0)
+            break;
+        for (DWORD i = 0; i < read; ++i)
+            hash = (hash ^ buffer[i]) * 1099511628211ULL;
+    }
+    digest = hash;
+    return true;
+}
+
+// A regular file under that very name (no link), with no other name.
+bool PlainGalleryFile(const std::wstring& path, QV::Platform::FileInformation& information)
+{
+    return QV::Platform::GetLinkInformation(path, information) && information.isRegularFile &&
+           !QV::Platform::IsLinkOrSharedName(path);
+}
 
 // A sub-folder entered by the writer: its name on the relative path and one
 // more level of depth, both undone when the walk leaves it, also by an exception.
@@ -296,11 +334,15 @@ void CToolWeb::Process(QV::IStatus& status)
     }
     if (folder == nullptr)
         return;
+    LoadGalleryRecord();
     m_visits.Clear();
     m_visits.Visit(folder->GetPath());
     const QV::CToolFolderScope scope(GetRelativePath(), *folder);
-    if (CreateOutputFolders())
+    if (CreateOutputFolders()) {
+        NoteAuxiliaryFolder();
         m_webPage.WriteGallery(*folder, *this, *this, status);
+    }
+    SaveGalleryRecord();
 }
 
 void CToolWeb::Finish(bool showOutput)
@@ -325,9 +367,10 @@ void CToolWeb::Finish(bool showOutput)
         const std::wstring source = m_webPage.GetTemplatesFolder() + name;
         std::wstring target = OutputFolder;
         QV::AppendPath(target, name);
-        if (QV::GetFileSize(source) > 0)
-            CopyOver(source, target, QV::g_NullStatus);
+        if (QV::GetFileSize(source) > 0 && CopyOver(source, target, QV::g_NullStatus))
+            NoteGalleryFile(target);
     }
+    SaveGalleryRecord();
 }
 
 bool CToolWeb::BeginFolder(bool hasFrameHost)
@@ -341,6 +384,7 @@ bool CToolWeb::EnterFolder(const std::wstring& folderPath, const std::wstring& n
     const SubFolderScope scope(GetRelativePath(), m_subFolderDepth, name);
     if (!CreateOutputFolders())
         return false;
+    NoteAuxiliaryFolder();
     status.SetMessageText(QV::FormatResourceString(kProcessingFolderId, name));
     QV::RefPtr<QV::Folder> folder(new QV::RefObj<QV::Folder>());
     if (!folder->OpenPath(QV::CombinePath(folderPath, name)))
@@ -352,31 +396,184 @@ bool CToolWeb::EnterFolder(const std::wstring& folderPath, const std::wstring& n
     return true;
 }
 
-bool CToolWeb::MayReplace(const std::wstring& path, QV::IStatus& status) const
+bool CToolWeb::IsOutputFolder(const std::wstring& path) const
+{
+    if (GetRunOutputs().IsOutputFolder(path))
+        return true;
+    return std::any_of(m_auxiliaryFolders.begin(), m_auxiliaryFolders.end(),
+                       [&path](const std::wstring& folder) { return QV::Platform::IsSameObject(path, folder); });
+}
+
+void CToolWeb::NoteAuxiliaryFolder()
+{
+    if (!AuxFolder || !m_outputIsSource)
+        return;
+    std::wstring folder = BuildOutputFolder();
+    QV::AppendPath(folder, AuxiliaryFolderOnDisk());
+    m_auxiliaryFolders.push_back(folder);
+}
+
+bool CToolWeb::IsGalleryFile(const std::wstring& path) const
+{
+    QV::Platform::FileInformation information;
+    if (!PlainGalleryFile(path, information))
+        return false;
+    if (m_galleryFiles.contains({information.device, information.inode}))
+        return true;
+    return SourceFileName(path) == kGalleryRecordName && QV::Platform::IsSameObject(path, GalleryRecordPath());
+}
+
+bool CToolWeb::AmongThePictures(const std::wstring& path) const
+{
+    std::wstring folder = path;
+    QV::StripFileName(folder);
+    return !m_openFolder.empty() && QV::Platform::IsInsideFolder(folder, m_openFolder) &&
+           !m_outputs.IsInOutputFolder(folder);
+}
+
+bool CToolWeb::PrepareTarget(const std::wstring& path, QV::IStatus& status)
 {
     if (!QV::Platform::PathExists(path))
         return true;
+    if (QV::Platform::IsLinkOrSharedName(path)) {
+        // Written through, the name would change the file it leads to (a
+        // user's picture, say): the name itself goes, where the gallery may
+        // replace its files, and the new file takes its place.
+        if (AmongThePictures(path)) {
+            status.SetItemError(QV::Format(kKeptText, path));
+            return false;
+        }
+        if (!QV::Platform::DeleteFile(path)) {
+            status.SetItemError(QV::Format(kLinkKeptText, path));
+            return false;
+        }
+        return true;
+    }
     if (m_outputs.Wrote(path)) {
         status.SetItemError(QV::Format(kTakenText, path));
         return false;
     }
-    // Among the pictures the run reads (the open folder and the folders below
-    // it that are not the gallery's own), a file there is the user's.
-    std::wstring folder = path;
-    QV::StripFileName(folder);
-    if (!m_openFolder.empty() && QV::Platform::IsInsideFolder(folder, m_openFolder) &&
-        !m_outputs.IsInOutputFolder(folder)) {
+    // A file an earlier gallery wrote here, unchanged since, is the gallery's
+    // to replace; among the pictures, any other file is the user's.
+    if (!IsGalleryFile(path) && AmongThePictures(path)) {
         status.SetItemError(QV::Format(kKeptText, path));
         return false;
     }
     return true;
 }
 
+std::wstring CToolWeb::GalleryRecordPath() const
+{
+    std::wstring path = OutputFolder;
+    QV::AppendPath(path, kGalleryRecordName);
+    return path;
+}
+
+void CToolWeb::NoteGalleryFile(const std::wstring& path)
+{
+    QV::Platform::FileInformation information;
+    uint64_t digest = 0;
+    if (!path.starts_with(OutputFolder) || !PlainGalleryFile(path, information) || !GalleryFileDigest(path, digest))
+        return;
+    const std::wstring below = path.substr(OutputFolder.size());
+    // One entry a line: a name that breaks a line is left out, and so stays the user's.
+    if (below.empty() || below.find_first_of(L"\r\n") != std::wstring::npos)
+        return;
+    m_galleryRecord[below] = {information.size, digest};
+    m_galleryFiles.insert({information.device, information.inode});
+}
+
+void CToolWeb::LoadGalleryRecord()
+{
+    m_galleryRecord.clear();
+    m_galleryFiles.clear();
+    std::string text;
+    {
+        QV::CFile file;
+        QV::Platform::FileInformation information;
+        if (!PlainGalleryFile(GalleryRecordPath(), information) || !file.OpenRead(GalleryRecordPath()))
+            return;
+        char buffer[4096];
+        DWORD read = 0;
+        while (file.Read(buffer, sizeof buffer, &read) && read > 0)
+            text.append(buffer, read);
+    }
+    std::size_t start = 0;
+    bool first = true;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (first) {
+            if (line != kGalleryRecordHeader)
+                return;
+            first = false;
+            continue;
+        }
+        unsigned long long size = 0;
+        unsigned long long digest = 0;
+        int used = 0;
+        if (std::sscanf(line.c_str(), "%llu %16llx %n", &size, &digest, &used) != 2 || used <= 0)
+            continue;
+        const std::wstring below = QV::Platform::Utf8ToWide(line.substr(static_cast<std::size_t>(used)));
+        const std::wstring path = OutputFolder + below;
+        QV::Platform::FileInformation information;
+        uint64_t now = 0;
+        // Only a file still as the gallery left it: one the user changed or
+        // put under that name is the user's.
+        if (below.empty() || below.find(L"..") != std::wstring::npos || !PlainGalleryFile(path, information) ||
+            information.size != size || !GalleryFileDigest(path, now) || now != digest)
+            continue;
+        m_galleryRecord[below] = {information.size, now};
+        m_galleryFiles.insert({information.device, information.inode});
+    }
+}
+
+void CToolWeb::SaveGalleryRecord()
+{
+    // Only among the pictures must a later run tell its files from the
+    // user's: elsewhere everything in the output folder is the gallery's.
+    if (m_galleryRecord.empty() || !m_outputIsSource)
+        return;
+    const std::wstring path = GalleryRecordPath();
+    const bool existed = QV::Platform::PathExists(path);
+    if (existed) {
+        // Only a record of ours is replaced.
+        QV::Platform::FileInformation information;
+        std::string head;
+        QV::CFile file;
+        if (!PlainGalleryFile(path, information) || !file.OpenRead(path))
+            return;
+        head.resize(std::char_traits<char>::length(kGalleryRecordHeader) + 1);
+        DWORD read = 0;
+        if (!file.Read(head.data(), static_cast<DWORD>(head.size()), &read) ||
+            head.substr(0, read) != std::string(kGalleryRecordHeader) + "\n")
+            return;
+    }
+    std::string text = std::string(kGalleryRecordHeader) + "\n";
+    for (const auto& [below, content] : m_galleryRecord) {
+        char numbers[64];
+        std::snprintf(numbers, sizeof numbers, "%llu %016llx ", static_cast<unsigned long long>(content.first),
+                      static_cast<unsigned long long>(content.second));
+        text += numbers + QV::Platform::WideToUtf8(below) + "\n";
+    }
+    QV::CFileTemp file;
+    if (!file.OpenWrite(path))
+        return;
+    if (!existed)
+        file.SetNoReplace([](std::wstring&) { return false; });
+    DWORD written = 0;
+    file.Write(text.data(), static_cast<DWORD>(text.size()), &written);
+    file.Close(&QV::g_NullStatus);
+}
+
 CToolWeb::GalleryFile CToolWeb::OpenGalleryFile(QV::CFileTemp& output, const std::wstring& path, QV::IStatus& status)
 {
-    const bool existed = QV::Platform::PathExists(path);
-    if (existed && !MayReplace(path, status))
+    if (!PrepareTarget(path, status))
         return GalleryFile::Kept;
+    const bool existed = QV::Platform::PathExists(path);
     if (!output.OpenWrite(path))
         return GalleryFile::Failed;
     // A file that appears there meanwhile is not ours to replace.
@@ -399,14 +596,17 @@ CToolWeb::PageWrite CToolWeb::WriteUtf8(const std::wstring& path, const std::wst
     const std::string bytes = QV::Platform::WideToUtf8(text);
     DWORD written = 0;
     file.Write(bytes.data(), static_cast<DWORD>(bytes.size()), &written);
-    return m_outputs.Commit(file, status) ? PageWrite::Written : PageWrite::NotCommitted;
+    if (!m_outputs.Commit(file, status))
+        return PageWrite::NotCommitted;
+    NoteGalleryFile(file.GetTargetPath());
+    return PageWrite::Written;
 }
 
 bool CToolWeb::CopyOver(const std::wstring& source, const std::wstring& target, QV::IStatus& status)
 {
     if (QV::IsSamePath(source, target) || QV::Platform::IsSameObject(source, target))
         return true;
-    if (!MayReplace(target, status) || !QV::Platform::CopyFile(source, target))
+    if (!PrepareTarget(target, status) || !QV::Platform::CopyFile(source, target))
         return false;
     m_outputs.AddWritten(target);
     return true;
@@ -418,7 +618,12 @@ bool CToolWeb::CopyFile(const std::wstring& source, int)
     QV::AppendPath(target, FinishName(SourceFileName(source)));
     target = InAuxiliaryFolder(target);
     // Every folder of the gallery names the same files: brought once.
-    return m_outputs.Wrote(target) || CopyOver(source, target, QV::g_NullStatus);
+    if (m_outputs.Wrote(target))
+        return true;
+    if (!CopyOver(source, target, QV::g_NullStatus))
+        return false;
+    NoteGalleryFile(target);
+    return true;
 }
 
 bool CToolWeb::WritePage(const std::wstring& path, const std::wstring& text, unsigned failureId, QV::IStatus& status)
@@ -454,7 +659,7 @@ bool CToolWeb::WriteIndexPage(const std::wstring&, int pageNumber, const std::ws
 bool CToolWeb::WriteImagePage(const std::wstring& folderPath, const std::wstring& name, bool isFolder,
                               const std::wstring& page, QV::IStatus& status)
 {
-    const std::wstring path = InAuxiliaryFolder(MakeOutputPath(name, FileExt));
+    const std::wstring path = InAuxiliaryFolder(MakeOutputPath(GalleryName(folderPath, name), FileExt));
     if (const PageWrite written = WriteUtf8(path, page, status); written != PageWrite::Written) {
         if (written != PageWrite::Kept)
             status.SetItemError(QV::Platform::LoadString(kHtmlFailedId));
@@ -512,7 +717,7 @@ bool CToolWeb::WriteThumbnail(CLoadAny& loader, const std::wstring& folderPath, 
         page->Flags |= QV::PageFlagBackgroundColor;
     }
 
-    std::wstring path = MakeOutputPath(name, Type);
+    std::wstring path = MakeOutputPath(GalleryName(folderPath, name), Type);
     QV::PrefixFileName(path, L"_");
     path = InAuxiliaryFolder(path);
     QV::CFileTemp output;
@@ -537,5 +742,8 @@ bool CToolWeb::WriteThumbnail(CLoadAny& loader, const std::wstring& folderPath, 
     }
     const RECT bounds = picture.GetBoundingRect();
     m_thumbnailSizes[QV::CombinePath(folderPath, name)] = SIZE{bounds.right - bounds.left, bounds.bottom - bounds.top};
-    return m_outputs.Commit(output, status);
+    if (!m_outputs.Commit(output, status))
+        return false;
+    NoteGalleryFile(output.GetTargetPath());
+    return true;
 }

@@ -12,7 +12,11 @@
 // web/wx/tool_web_pages.h.
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/referenced.h"
@@ -134,7 +138,13 @@ protected:
     const std::vector<std::wstring>& RelativeFolderPath() const override { return GetRelativePath(); }
     bool Recurse() const override { return CToolWizardBase::Recurse; }
     bool SelectedOnly() const override { return CToolWizardBase::SelectedOnly; }
-    bool IsOutputFolder(const std::wstring& path) const override { return GetRunOutputs().IsOutputFolder(path); }
+    // The folders the run writes into, and the auxiliary folders it makes
+    // among the pictures: the walk enters neither.
+    bool IsOutputFolder(const std::wstring& path) const override;
+    // A page, thumbnail or file of the set that this run wrote, or that an
+    // earlier run wrote into the output folder and that is still as it left
+    // it (its record says so).
+    bool IsGalleryFile(const std::wstring& path) const override;
 
 private:
     // How a file of the gallery could be opened for writing.
@@ -145,9 +155,27 @@ private:
     // reads (a gallery written into the pictures' own folders): else Kept,
     // and the row says so.
     GalleryFile OpenGalleryFile(QV::CFileTemp& output, const std::wstring& path, QV::IStatus& status);
-    // Whether a file already at `path` may be replaced (see OpenGalleryFile);
-    // the row says why not.
-    bool MayReplace(const std::wstring& path, QV::IStatus& status) const;
+    // Clears the way for the gallery's file at `path`: true when nothing is
+    // there, or what is there may be replaced; a link or another name of a
+    // file there is removed, so that the write never lands in what it leads
+    // to. False, with the row saying why, when it stays.
+    bool PrepareTarget(const std::wstring& path, QV::IStatus& status);
+    // Whether `path` lies among the pictures the run reads (the open folder
+    // and the folders below it that are not the gallery's own).
+    bool AmongThePictures(const std::wstring& path) const;
+    // The file at `path` is the gallery's own: recorded with its content, so
+    // that a later run may replace it and leaves it out of the walk.
+    void NoteGalleryFile(const std::wstring& path);
+    // The record of an earlier run in the output folder: the files it names
+    // that are still as it wrote them become the gallery's own again.
+    void LoadGalleryRecord();
+    // Writes the record of the gallery's own files into the output folder,
+    // unless a file of the user's holds its name.
+    void SaveGalleryRecord();
+    std::wstring GalleryRecordPath() const;
+    // With AuxFolder, the auxiliary folder of the folder being written, when
+    // it lies among the pictures: the walk never enters it.
+    void NoteAuxiliaryFolder();
     // Writes UTF-8 text to the gallery's file at `path`.
     enum class PageWrite { NotCreated, Kept, NotCommitted, Written };
     PageWrite WriteUtf8(const std::wstring& path, const std::wstring& text, QV::IStatus& status);
@@ -174,4 +202,11 @@ private:
     bool m_outputIsSource = false;
     // The open folder's path while the run goes on.
     std::wstring m_openFolder;
+    // The auxiliary folders made among the pictures.
+    std::vector<std::wstring> m_auxiliaryFolders;
+    // The gallery's own files: by the path below the output folder, their
+    // size and a digest of their content (the record), and by the object
+    // each is now (device and inode).
+    std::map<std::wstring, std::pair<ULONGLONG, uint64_t>> m_galleryRecord;
+    std::set<std::pair<ULONGLONG, ULONGLONG>> m_galleryFiles;
 };

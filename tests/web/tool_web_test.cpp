@@ -11,6 +11,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sys/stat.h>
 
 #include "base/character_escape.h"
 #include "base/file_fixtures.h"
@@ -23,7 +24,9 @@
 #include "folder/folder_item_loader.h"
 #include "folder/thumbnail_cache.h"
 #include "formats/load_any.h"
+#include "formats/bmp_fixture.h"
 #include "formats/jpeg_fixture.h"
+#include "formats/png_fixture.h"
 #include "platform/text.h"
 #include "tools/tool_folder_fixture.h"
 #include "ui/dialogs/sort_choice.h"
@@ -368,11 +371,10 @@ TEST_F(CToolWebTest, WrittenIntoItsOwnFolderAPictureTakesItsWebNameButNeverRepla
     EXPECT_EQ(fx::ReadText(files.path / "my_photo.jpg"), mine);
     EXPECT_TRUE(fs::exists(files.path / "Other Photo.jpg")) << "its web name is taken";
     EXPECT_EQ(fx::ReadText(files.path / "other_photo.jpg"), taken);
-    // The two share their web names: the second page is not written over the first.
-    EXPECT_EQ(FailedRows(*tool), (std::vector<std::wstring>{L"Other Photo.jpg: Failed to write file (failed)",
-                                                           L"other_photo.jpg: '" + files.Wide("other_photo.html") +
-                                                               L"' is kept: another file of this gallery has the "
-                                                               L"same name. (failed)"}));
+    // The two share their web names: the second page takes the next free one.
+    EXPECT_EQ(FailedRows(*tool), (std::vector<std::wstring>{L"Other Photo.jpg: Failed to write file (failed)"}));
+    EXPECT_TRUE(fs::is_regular_file(files.path / "other_photo.html"));
+    EXPECT_TRUE(fs::is_regular_file(files.path / "other_photo_(2).html"));
     EXPECT_TRUE(fs::exists(files.path / "index.html"));
 }
 
@@ -419,6 +421,7 @@ TEST_F(CToolWebTest, WrittenIntoThePicturesThroughALinkItReplacesNothingItDidNot
     for (const std::string& name : FilesBelow(files.path))
         originals[name] = fx::ReadText(files.path / name);
     fs::create_directory_symlink(files.path, output.path / "link");
+    settings.Image = true;  // the user's page is no item, whose name notes.jpg's page would avoid
     OpenFiles();
     auto tool = Tool();
     static_cast<QV::CToolWizardBase&>(*tool).Recurse = true;
@@ -436,6 +439,196 @@ TEST_F(CToolWebTest, WrittenIntoThePicturesThroughALinkItReplacesNothingItDidNot
                                                L"write here.") != std::wstring::npos;
                            }),
               failed.end());
+}
+
+// Every file below the folder by its bytes and permission bits.
+std::map<std::string, std::pair<std::string, fs::perms>> GalleryTestSnapshot(const fs::path& folder)
+{
+    std::map<std::string, std::pair<std::string, fs::perms>> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && !entry.is_symlink())
+            files[fs::relative(entry.path(), folder).string()] = {fx::ReadText(entry.path()),
+                                                                  fs::symlink_status(entry.path()).permissions()};
+    return files;
+}
+
+// Links and a second name of a picture, left in the output folder under the
+// names of the gallery's page, copy and thumbnail: the gallery replaces the
+// names and never writes into the pictures they lead to.
+TEST_F(CToolWebTest, LinksInTheOutputFolderAreReplacedNeverWrittenThrough)
+{
+    WriteJpeg("a.jpg", 40, 30);
+    WriteJpeg("b.jpg", 50, 30);
+    WriteJpeg("c.jpg", 60, 30);
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        fs::permissions(files.path / name, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const auto originals = GalleryTestSnapshot(files.path);
+    fs::create_directories(Gallery());
+    fs::create_symlink(files.path / "b.jpg", Gallery() / "a.html");
+    fs::create_symlink(files.path / "c.jpg", Gallery() / "b.jpg");
+    fs::create_symlink(files.path / "a.jpg", Gallery() / "_c.jpg");
+    fs::create_hard_link(files.path / "c.jpg", Gallery() / "c.html");
+    fs::create_symlink(files.path / "a.jpg", Gallery() / "quorvandale.js");
+    OpenFiles();
+    auto tool = Tool();
+    Run(*tool);
+
+    EXPECT_EQ(GalleryTestSnapshot(files.path), originals);
+    EXPECT_TRUE(FailedRows(*tool).empty());
+    for (const char* name : {"a.html", "b.jpg", "_c.jpg", "c.html", "quorvandale.js"})
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Gallery() / name))) << name;
+    EXPECT_EQ(fx::ReadText(Gallery() / "b.jpg"), originals.at("b.jpg").first);
+    // c.jpg's thumbnail, at the picture's own size (smaller than the box).
+    EXPECT_EQ(fx::ToolOutput("identify -format '%w %h' '" + (Gallery() / "_c.jpg").string() + "'"), "60 30");
+    EXPECT_NE(Page("a.html").find("src=\"a.jpg\""), std::string::npos);
+    ExpectEveryLinkResolves(tool->Home);
+}
+
+// Written into the pictures' own folder, a link there under a gallery name is
+// the user's: kept as it is, with the row saying so.
+TEST_F(CToolWebTest, ALinkAmongThePicturesIsKeptAndWhatItLeadsToToo)
+{
+    WriteJpeg("a.jpg", 40, 30);
+    fx::WriteText(output.path / "notes.txt", "mine");
+    fs::create_symlink(output.path / "notes.txt", files.path / "a.html");
+    settings.Image = true;  // the link is no item of the gallery, whose name the page would avoid
+    OpenFiles();
+    auto tool = Tool();
+    tool->OutputFolder = files.Wide("");
+    Run(*tool);
+    EXPECT_EQ(fx::ReadText(output.path / "notes.txt"), "mine");
+    EXPECT_TRUE(fs::is_symlink(files.path / "a.html"));
+    EXPECT_EQ(FailedRows(*tool),
+              (std::vector<std::wstring>{L"a.jpg: '" + files.Wide("a.html") +
+                                         L"' is kept: the gallery does not replace a file it did not write here. "
+                                         L"(failed)"}));
+}
+
+// Pictures of one title in three formats (a RAW's JPEG beside it, an edited
+// PNG): each has a page and a thumbnail of its own, and shows itself.
+TEST_F(CToolWebTest, PicturesOfOneTitleEachShowThemselves)
+{
+    fx::BmpFixture bmp;
+    bmp.width = 40;
+    bmp.height = 20;
+    for (int row = 0; row < bmp.height; ++row) {
+        for (int x = 0; x < bmp.width; ++x)
+            bmp.rows.insert(bmp.rows.end(), {0, 0, 255});  // red, stored blue first
+        bmp.rows.resize(bmp.rows.size() + fx::BmpStride(bmp.width, 24) - bmp.width * 3);
+    }
+    Write("photo.bmp", fx::BuildBmp(bmp));
+    fx::JpegFixture jpeg;
+    jpeg.width = 60;
+    jpeg.height = 20;
+    for (int i = 0; i < jpeg.width * jpeg.height; ++i)
+        jpeg.pixels.insert(jpeg.pixels.end(), {0, 255, 0});
+    Write("photo.jpg", fx::BuildJpeg(jpeg));
+    fx::PngFixture png;
+    png.width = 20;
+    png.height = 40;
+    for (int i = 0; i < png.width * png.height; ++i)
+        png.rows.insert(png.rows.end(), {0, 0, 255});
+    Write("photo.png", fx::BuildPng(png));
+    OpenFiles();
+    auto tool = Tool();
+    tool->Sharpen = false;
+    Run(*tool);
+    EXPECT_TRUE(FailedRows(*tool).empty());
+
+    // Each tile of the index, in name order: what it links (the BMP, which
+    // browsers need not show, itself) and the thumbnail it shows.
+    const std::vector<std::wstring> links = Parsed("index.html").links;
+    for (const auto& [link, thumbnail] : {std::pair{L"photo.bmp", L"_photo.jpg"},
+                                          std::pair{L"photo_(2).html", L"_photo_(2).jpg"},
+                                          std::pair{L"photo_(3).html", L"_photo_(3).jpg"}}) {
+        const auto tile = std::find(links.begin(), links.end(), link);
+        ASSERT_NE(tile, links.end()) << WideToUtf8(link);
+        ASSERT_NE(tile + 1, links.end());
+        EXPECT_EQ(*(tile + 1), thumbnail);
+    }
+    // Each thumbnail read back: its picture's shape and colour.
+    // Smaller than the box, each keeps its size; red, green and blue.
+    const std::string expected[][3] = {{"photo.bmp", "_photo.jpg", "40 20 1 0 0"},
+                                       {"photo.jpg", "_photo_(2).jpg", "60 20 0 1 0"},
+                                       {"photo.png", "_photo_(3).jpg", "20 40 0 0 1"}};
+    for (const auto& [picture, thumbnail, shape] : expected) {
+        SCOPED_TRACE(picture);
+        EXPECT_EQ(fx::ToolOutput("convert '" + (Gallery() / thumbnail).string() +
+                                 "' -format '%w %h %[fx:p{10,10}.r>0.5] %[fx:p{10,10}.g>0.5] "
+                                 "%[fx:p{10,10}.b>0.5]' info:"),
+                  shape);
+        EXPECT_EQ(fx::ReadText(Gallery() / picture), fx::ReadText(files.path / picture));
+    }
+    // Each page shows its own picture (the BMP's, its thumbnail).
+    EXPECT_NE(Page("photo.html").find("src=\"_photo.jpg\""), std::string::npos);
+    EXPECT_NE(Page("photo_(2).html").find("src=\"photo.jpg\""), std::string::npos);
+    EXPECT_NE(Page("photo_(3).html").find("src=\"photo.png\""), std::string::npos);
+    ExpectEveryLinkResolves(tool->Home);
+}
+
+// Written twice into the open folder: the second run replaces what the first
+// wrote, shows only the pictures, and adds nothing; the pictures stay.
+TEST_F(CToolWebTest, ASecondRunIntoThePicturesFolderUpdatesItsOwnGallery)
+{
+    WritePhotos(3);
+    const auto pictures = GalleryTestSnapshot(files.path);
+    std::vector<std::string> first;
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        OpenFiles();
+        auto tool = Tool();
+        tool->OutputFolder = files.Wide("");
+        Run(*tool);
+        EXPECT_TRUE(FailedRows(*tool).empty());
+        EXPECT_EQ(Rows(*tool).size(), 3u);
+        const std::vector<std::string> written = FilesBelow(files.path);
+        if (run == 1)
+            first = written;
+        EXPECT_EQ(written, first);
+        EXPECT_EQ(ThumbnailLinks(fx::ParseHtml(Utf8ToWide(fx::ReadText(files.path / "index.html")))), 3);
+    }
+    const auto after = GalleryTestSnapshot(files.path);
+    for (const auto& [name, picture] : pictures)
+        EXPECT_EQ(after.at(name), picture) << name;
+}
+
+// A file of the first run that the user changed is the user's: kept. So are
+// all of them once the record of the gallery's files is not the gallery's,
+// and that file too.
+TEST_F(CToolWebTest, AFileOfAnEarlierGalleryThatTheUserChangedIsKept)
+{
+    WritePhotos(2);
+    settings.Image = true;  // the user's page is no item, whose name the picture's page would avoid
+    const auto again = [this] {
+        OpenFiles();
+        auto tool = Tool();
+        tool->OutputFolder = files.Wide("");
+        Run(*tool);
+        return FailedRows(*tool);
+    };
+    EXPECT_TRUE(again().empty());
+    fx::WriteText(files.path / "photo01.html", "<p>my own page</p>");
+    EXPECT_EQ(again(), (std::vector<std::wstring>{L"photo01.jpg: '" + files.Wide("photo01.html") +
+                                                  L"' is kept: the gallery does not replace a file it did not "
+                                                  L"write here. (failed)"}));
+    EXPECT_EQ(fx::ReadText(files.path / "photo01.html"), "<p>my own page</p>");
+
+    const std::vector<std::string> hidden = [this] {
+        std::vector<std::string> names = FilesBelow(files.path);
+        std::erase_if(names, [](const std::string& name) { return !name.starts_with("."); });
+        return names;
+    }();
+    ASSERT_EQ(hidden.size(), 1u) << "the record of the gallery's files";
+    fx::WriteText(files.path / hidden[0], "my notes");
+    const std::map<std::string, std::string> before = [this] {
+        std::map<std::string, std::string> bytes;
+        for (const std::string& name : FilesBelow(files.path))
+            bytes[name] = fx::ReadText(files.path / name);
+        return bytes;
+    }();
+    EXPECT_FALSE(again().empty());
+    for (const auto& [name, bytes] : before)
+        EXPECT_EQ(fx::ReadText(files.path / name), bytes) << name;
 }
 
 TEST_F(CToolWebTest, AnEmptyOrRelativeOutputFolderIsRefusedAndNothingIsWritten)
