@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "base/file_fixtures.h"
@@ -79,6 +80,25 @@ TEST(FileHandle, IdentityAndInsideFollowWhereThingsAre)
 
 // The move an acquired file is named by never replaces what took the name
 // meanwhile, a file or a link, and leaves both as they were.
+// A name whose writes would land in what other names show: a link (also a
+// dangling one) or a file with a second name; a plain file or a folder is not.
+TEST(FileHandle, IsLinkOrSharedNameTellsNamesThatWriteThrough)
+{
+    namespace fs = std::filesystem;
+    QV::Test::TempFolder folder;
+    std::ofstream(folder.path / "plain.jpg") << "pixels";
+    std::ofstream(folder.path / "shared.jpg") << "pixels";
+    fs::create_hard_link(folder.path / "shared.jpg", folder.path / "second.jpg");
+    fs::create_symlink(folder.path / "plain.jpg", folder.path / "link.jpg");
+    fs::create_symlink(folder.path / "gone.jpg", folder.path / "dangling.jpg");
+    fs::create_directory(folder.path / "folder");
+    for (const auto& [name, expected] : {std::pair{"plain.jpg", false}, std::pair{"shared.jpg", true},
+                                         std::pair{"second.jpg", true}, std::pair{"link.jpg", true},
+                                         std::pair{"dangling.jpg", true}, std::pair{"folder", false},
+                                         std::pair{"missing.jpg", false}})
+        EXPECT_EQ(QV::Platform::IsLinkOrSharedName(folder.Wide(name)), expected) << name;
+}
+
 TEST(FileHandle, MoveFileNoReplaceKeepsWhatHoldsTheName)
 {
     QV::Test::TempFolder folder;

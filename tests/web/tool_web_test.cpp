@@ -567,29 +567,49 @@ TEST_F(CToolWebTest, PicturesOfOneTitleEachShowThemselves)
 }
 
 // Written twice into the open folder: the second run replaces what the first
-// wrote, shows only the pictures, and adds nothing; the pictures stay.
+// wrote, shows only the pictures, and adds nothing; the pictures stay. With
+// the default options, with the auxiliary folder and AutoRun, and with the
+// auxiliary folder and a sub-folder.
 TEST_F(CToolWebTest, ASecondRunIntoThePicturesFolderUpdatesItsOwnGallery)
 {
-    WritePhotos(3);
-    const auto pictures = GalleryTestSnapshot(files.path);
-    std::vector<std::string> first;
-    for (int run = 1; run <= 2; ++run) {
-        SCOPED_TRACE(run);
-        OpenFiles();
-        auto tool = Tool();
-        tool->OutputFolder = files.Wide("");
-        Run(*tool);
-        EXPECT_TRUE(FailedRows(*tool).empty());
-        EXPECT_EQ(Rows(*tool).size(), 3u);
-        const std::vector<std::string> written = FilesBelow(files.path);
-        if (run == 1)
-            first = written;
-        EXPECT_EQ(written, first);
-        EXPECT_EQ(ThumbnailLinks(fx::ParseHtml(Utf8ToWide(fx::ReadText(files.path / "index.html")))), 3);
+    struct Case {
+        bool auxFolder;
+        bool recurse;
+        bool autoRun;
+        std::size_t rows;
+    };
+    for (const Case& options : {Case{false, false, false, 3}, Case{true, false, true, 3}, Case{true, true, false, 5}}) {
+        SCOPED_TRACE(testing::Message() << options.auxFolder << options.recurse << options.autoRun);
+        for (const auto& entry : fs::directory_iterator(files.path))
+            fs::remove_all(entry.path());
+        WritePhotos(3);
+        if (options.recurse)
+            WritePhotos(1, "trip/");
+        const auto pictures = GalleryTestSnapshot(files.path);
+        std::vector<std::string> first;
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(run);
+            OpenFiles();
+            auto tool = Tool();
+            tool->OutputFolder = files.Wide("");
+            tool->AuxFolder = options.auxFolder;
+            tool->AutoRun = options.autoRun;
+            static_cast<QV::CToolWizardBase&>(*tool).Recurse = options.recurse;
+            Run(*tool);
+            tool->Finish(false);
+            EXPECT_TRUE(FailedRows(*tool).empty());
+            EXPECT_EQ(Rows(*tool).size(), options.rows);
+            const std::vector<std::string> written = FilesBelow(files.path);
+            if (run == 1)
+                first = written;
+            EXPECT_EQ(written, first);
+            EXPECT_EQ(ThumbnailLinks(fx::ParseHtml(Utf8ToWide(fx::ReadText(files.path / "index.html")))),
+                      options.recurse ? 4 : 3);
+        }
+        const auto after = GalleryTestSnapshot(files.path);
+        for (const auto& [name, picture] : pictures)
+            EXPECT_EQ(after.at(name), picture) << name;
     }
-    const auto after = GalleryTestSnapshot(files.path);
-    for (const auto& [name, picture] : pictures)
-        EXPECT_EQ(after.at(name), picture) << name;
 }
 
 // A file of the first run that the user changed is the user's: kept. So are
