@@ -471,6 +471,9 @@ std::wstring CToolWeb::GalleryRecordPath() const
 
 void CToolWeb::NoteGalleryFile(const std::wstring& path)
 {
+    // Written elsewhere, the gallery's files are never among the pictures.
+    if (!m_outputIsSource)
+        return;
     QV::Platform::FileInformation information;
     uint64_t digest = 0;
     if (!path.starts_with(OutputFolder) || !PlainGalleryFile(path, information) || !GalleryFileDigest(path, digest))

@@ -5,8 +5,10 @@
 // files it writes (it is the written gallery's address policy). Pages are
 // written in UTF-8, thumbnails in the chosen format at ThumbCX x ThumbCY,
 // the pictures copied beside the index pages (renamed when the gallery is
-// written into the open folder itself). Every file that cannot be written is
-// the current row's error and the run goes on. Its options live in the key
+// written into the open folder itself, where a hidden record of the files it
+// wrote lets a later run replace them and leave them out of its pictures).
+// Every file that cannot be written is the current row's error and the run
+// goes on. Its options live in the key
 // "CreateWebPageWizard" at the top of the settings store, the gallery
 // settings in its sub-section "Options". Its pages are
 // web/wx/tool_web_pages.h.
@@ -150,10 +152,11 @@ private:
     // How a file of the gallery could be opened for writing.
     enum class GalleryFile { Opened, Kept, Failed };
     // Opens `output` for the gallery's file at `path`. A file already there
-    // is replaced only when neither this run wrote it (two names of the
-    // gallery that come out alike) nor it lies among the pictures the run
-    // reads (a gallery written into the pictures' own folders): else Kept,
-    // and the row says so.
+    // is replaced only when this run did not write it (two names of the
+    // gallery that come out alike) and it does not lie among the pictures the
+    // run reads (a gallery written into the pictures' own folders), unless an
+    // earlier run wrote it there; a link there is replaced itself, never
+    // written through. Else Kept, and the row says so.
     GalleryFile OpenGalleryFile(QV::CFileTemp& output, const std::wstring& path, QV::IStatus& status);
     // Clears the way for the gallery's file at `path`: true when nothing is
     // there, or what is there may be replaced; a link or another name of a
