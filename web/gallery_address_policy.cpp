@@ -180,7 +180,10 @@ void CAddressPolicyGallery::AssignGalleryNames(const std::wstring& folder, const
         std::wstring stem = name;
         QV::ChangeExtension(stem, L"");
         const std::wstring ending = QV::PathFindExtension(name);
-        for (std::size_t number = 1; number <= names.size() + 1; ++number) {
+        // Each number gives other names, so that a free one comes before
+        // every taken name has been met twice.
+        const std::size_t last = 2 * taken.size() + 2;
+        for (std::size_t number = 1; number <= last; ++number) {
             const std::wstring candidate = number == 1 ? name : stem + QV::Format(L" (%d)", number) + ending;
             const std::wstring page = key(PageName(candidate));
             const std::wstring thumbnail = key(ThumbnailName(candidate));

@@ -57,9 +57,10 @@ public:
     // made at ThumbCX × ThumbCY.
     SIZE ThumbnailSize(QV::FolderItem& item, CLoadAny& loader) override;
     // The items the options choose (images only, sub-folders when the writer
-    // recurses and the set allows, but never its output folder; the selection
-    // in the top folder when only selected items are written), in the order
-    // of SortOrder and Assending.
+    // recurses and the set allows, but never its output folder nor a file it
+    // wrote; the selection in the top folder when only selected items are
+    // written), in the order of SortOrder and Assending; each is given its
+    // gallery name.
     std::vector<QV::RefPtr<QV::FolderItem>> Items(QV::Folder& folder, bool cannotRecurse) override;
     // The name an item's image page and thumbnail are made from: the item's
     // own file name, unless their names would be those of an item listed
