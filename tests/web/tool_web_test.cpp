@@ -566,6 +566,28 @@ TEST_F(CToolWebTest, PicturesOfOneTitleEachShowThemselves)
     ExpectEveryLinkResolves(tool->Home);
 }
 
+// A picture whose page would be the entry page, and one whose thumbnail
+// would be another picture's copy: each takes the next free name.
+TEST_F(CToolWebTest, NoPageOrThumbnailTakesTheNameOfAnIndexPageOrACopy)
+{
+    WriteJpeg("index.jpg", 30, 20);
+    WriteJpeg("photo.jpg", 40, 20);
+    WriteJpeg("_photo.jpg", 50, 20);
+    OpenFiles();
+    auto tool = Tool();
+    Run(*tool);
+    EXPECT_TRUE(FailedRows(*tool).empty());
+    const std::vector<std::wstring> links = Parsed("index.html").links;
+    for (const wchar_t* link : {L"index_(2).html", L"_index_(2).jpg", L"photo_(2).html", L"_photo_(2).jpg",
+                                L"_photo.html", L"__photo.jpg"})
+        EXPECT_NE(std::find(links.begin(), links.end(), link), links.end()) << WideToUtf8(link);
+    for (const char* name : {"index.jpg", "photo.jpg", "_photo.jpg"})
+        EXPECT_EQ(fx::ReadText(Gallery() / name), fx::ReadText(files.path / name)) << name;
+    EXPECT_NE(Page("index_(2).html").find("src=\"index.jpg\""), std::string::npos);
+    EXPECT_EQ(fx::ToolOutput("identify -format '%w %h' '" + (Gallery() / "_photo_(2).jpg").string() + "'"), "40 20");
+    ExpectEveryLinkResolves(tool->Home);
+}
+
 // Written twice into the open folder: the second run replaces what the first
 // wrote, shows only the pictures, and adds nothing; the pictures stay. With
 // the default options, with the auxiliary folder and AutoRun, and with the
