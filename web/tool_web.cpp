@@ -620,8 +620,9 @@ bool CToolWeb::CopyFile(const std::wstring& source, int)
     std::wstring target = OutputFolder;
     QV::AppendPath(target, FinishName(SourceFileName(source)));
     target = InAuxiliaryFolder(target);
-    // Every folder of the gallery names the same files: brought once.
-    if (m_outputs.Wrote(target))
+    // Every folder of the gallery names the same files: brought once (a link
+    // to a file of this run is no such copy).
+    if (!QV::Platform::IsLinkOrSharedName(target) && m_outputs.Wrote(target))
         return true;
     if (!CopyOver(source, target, QV::g_NullStatus))
         return false;

@@ -469,14 +469,16 @@ TEST_F(CToolWebTest, LinksInTheOutputFolderAreReplacedNeverWrittenThrough)
     fs::create_symlink(files.path / "a.jpg", Gallery() / "_c.jpg");
     fs::create_hard_link(files.path / "c.jpg", Gallery() / "c.html");
     fs::create_symlink(files.path / "a.jpg", Gallery() / "quorvandale.js");
+    fs::create_symlink(Gallery() / "a.html", Gallery() / "dark.css");  // to a page of this run
     OpenFiles();
     auto tool = Tool();
     Run(*tool);
 
     EXPECT_EQ(GalleryTestSnapshot(files.path), originals);
     EXPECT_TRUE(FailedRows(*tool).empty());
-    for (const char* name : {"a.html", "b.jpg", "_c.jpg", "c.html", "quorvandale.js"})
+    for (const char* name : {"a.html", "b.jpg", "_c.jpg", "c.html", "quorvandale.js", "dark.css"})
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Gallery() / name))) << name;
+    EXPECT_EQ(fx::ReadText(Gallery() / "dark.css"), fx::ReadText(fs::path(WideToUtf8(kTemplates)) / "Dark.css"));
     EXPECT_EQ(fx::ReadText(Gallery() / "b.jpg"), originals.at("b.jpg").first);
     // c.jpg's thumbnail, at the picture's own size (smaller than the box).
     EXPECT_EQ(fx::ToolOutput("identify -format '%w %h' '" + (Gallery() / "_c.jpg").string() + "'"), "60 30");
