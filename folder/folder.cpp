@@ -362,6 +362,8 @@ void Folder::Clear()
 {
     CAutoLock lock(m_lock);
     m_items.clear();
+    m_animating.clear();
+    m_animatingStale = false;
     m_focus = -1;
     m_imageCount = 0;
     m_loadedCount = 0;
@@ -374,6 +376,7 @@ void Folder::AddItem(const RefPtr<FolderItem>& item)
         return;
     CAutoLock lock(m_lock);
     m_items.push_back(item);
+    m_animatingStale = m_animatingStale || IsAnimatedItem(*item);
     if (item->IsImage())
         ++m_imageCount;
     if (item->IsLoaded())
@@ -438,8 +441,11 @@ bool Folder::SetItemFlags(int index, DWORD clear, DWORD set)
         return false;
     FolderItem& item = *m_items[index];
     const DWORD flags = set | (item.GetFlags() & ~clear);
-    if (flags != item.GetFlags())
+    if (flags != item.GetFlags()) {
+        const bool wasAnimated = IsAnimatedItem(item);
         item.SetFlags(~DWORD{0}, flags);
+        m_animatingStale = m_animatingStale || (!wasAnimated && IsAnimatedItem(item));
+    }
     return true;
 }
 
@@ -470,9 +476,51 @@ bool Folder::IsItemAnimated(int index)
 bool Folder::AdvanceAnimation(int index)
 {
     CAutoLock lock(m_lock);
-    if (!IsIndexValid(index))
-        return false;
-    FolderItem& item = *m_items[index];
+    return IsIndexValid(index) && StepAnimation(*m_items[index]);
+}
+
+std::vector<int> Folder::AdvanceAnimations()
+{
+    CAutoLock lock(m_lock);
+    UpdateAnimatingItems();
+    std::vector<int> stepped;
+    for (const AnimatingItem& animating : m_animating)
+        if (StepAnimation(*animating.item))
+            stepped.push_back(animating.index);
+    return stepped;
+}
+
+std::vector<int> Folder::GetAnimatingItems()
+{
+    CAutoLock lock(m_lock);
+    UpdateAnimatingItems();
+    std::vector<int> indices;
+    indices.reserve(m_animating.size());
+    for (const AnimatingItem& animating : m_animating)
+        indices.push_back(animating.index);
+    return indices;
+}
+
+void Folder::UpdateAnimatingItems()
+{
+    // An entry whose item moved, left the list or stopped animating means the
+    // list changed under it: one walk of the whole list makes it afresh, and
+    // the ticks after it walk the animated items alone again.
+    const bool matches = std::all_of(m_animating.begin(), m_animating.end(), [this](const AnimatingItem& animating) {
+        return IsIndexValid(animating.index) && m_items[animating.index].get() == animating.item.get() &&
+               IsAnimatedItem(*animating.item);
+    });
+    if (matches && !m_animatingStale)
+        return;
+    m_animating.clear();
+    for (int i = 0; i < static_cast<int>(m_items.size()); ++i)
+        if (IsAnimatedItem(*m_items[i]))
+            m_animating.push_back(AnimatingItem{m_items[i], i});
+    m_animatingStale = false;
+}
+
+bool Folder::StepAnimation(FolderItem& item)
+{
     const int32_t pageCount = static_cast<int32_t>(item.m_image->Pages.size());
     // A thumbnail without pages (one being replaced) has nothing to step through.
     if (pageCount == 0)
@@ -483,17 +531,6 @@ bool Folder::AdvanceAnimation(int index)
     item.m_currentPage = (std::max(item.m_currentPage, 0) + 1) % pageCount;
     item.m_animationCountdown = static_cast<int32_t>(item.m_image->Pages[item.m_currentPage]->FrameDelay);
     return true;
-}
-
-std::vector<int> Folder::AdvanceAnimations()
-{
-    CAutoLock lock(m_lock);
-    std::vector<int> stepped;
-    // Every tick, over every item: the test without taking the lock again.
-    for (int i = 0; i < static_cast<int>(m_items.size()); ++i)
-        if (IsAnimatedItem(*m_items[i]) && AdvanceAnimation(i))
-            stepped.push_back(i);
-    return stepped;
 }
 
 std::vector<int> Folder::TakeChangedItems()
@@ -851,6 +888,7 @@ void Folder::ItemLoaded(const FolderItemLoader& job, RefPtr<FolderItem> item)
     const bool wasImage = item->IsImage();
     item->EndLoad(job);
     item->SetFlags(0, FolderItem::Changed);
+    m_animatingStale = m_animatingStale || IsAnimatedItem(*item);
     if (job.m_imageLoaded && !wasImage)
         ++m_imageCount;
     ++m_loadedCount;

@@ -131,9 +131,16 @@ public:
     // One 100-millisecond step of the item's animation; true when the shown
     // page changed.
     bool AdvanceAnimation(int index);
-    // Both of the above for every item, under one hold of the lock (a window
-    // steps them all on each tick): the indices whose shown page changed.
+    // One step of every animated item, under one hold of the lock (a window
+    // calls it on each tick): the indices whose shown page changed. It walks
+    // only the animated items, which the folder keeps apart, so that a tick
+    // costs nothing more in a large folder than in a small one. The list
+    // follows thumbnails arriving (ItemLoaded, AddItem, SetItemFlags) and the
+    // list being replaced, reordered or emptied; an item that leaves the
+    // folder or stops animating leaves it at the next tick.
     std::vector<int> AdvanceAnimations();
+    // The indices of the animated items, ascending: what the next tick steps.
+    std::vector<int> GetAnimatingItems();
     // The indices of the items flagged changed, the flag cleared on each, under
     // one hold of the lock.
     std::vector<int> TakeChangedItems();
@@ -261,9 +268,24 @@ private:
     // Sets each item's selected flag to what `selected` answers for it.
     template <typename Predicate>
     void SelectWhere(Predicate selected);
+    // One 100-millisecond step of an item's animation; true when its shown page changed.
+    static bool StepAnimation(FolderItem& item);
+    // Brings the list of animated items up to date: rebuilt from the whole
+    // item list when it was marked stale or an entry no longer matches.
+    void UpdateAnimatingItems();
+
+    // An animated item and the index it had when the list was made.
+    struct AnimatingItem {
+        RefPtr<FolderItem> item;
+        int index;
+    };
 
     CComAutoCriticalSection m_lock;
     std::vector<RefPtr<FolderItem>> m_items;
+    // The items whose thumbnails animate, by ascending index; stale when an
+    // item may have started to animate since it was made.
+    std::vector<AnimatingItem> m_animating;
+    bool m_animatingStale = false;
     bool m_anySelected = false;
     int32_t m_focus = -1;
     int32_t m_imageCount = 0;

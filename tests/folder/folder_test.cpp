@@ -11,6 +11,7 @@
 
 #include "base/process_globals.h"
 #include "folder/folder_item_loader.h"
+#include "folder/folder_sort.h"
 #include "folder/folder_tree.h"
 #include "platform/file_handle.h"
 #include "platform/file_time.h"
@@ -471,6 +472,92 @@ TEST(Folder, AnimationStepsThroughThePagesByTheirDelays)
     EXPECT_EQ(folder->AdvanceAnimations(), std::vector<int>{0});
     EXPECT_EQ(animated->m_currentPage, 2);
     EXPECT_EQ(still->m_currentPage, 0);
+}
+
+// A finished job that gives the item a thumbnail of `pages` pages of 100 ms,
+// marked animated when it has more than one.
+void FinishJobWithPages(Folder& folder, const RefPtr<FolderItem>& item, int pages)
+{
+    FolderItemLoader job(SIZE{100, 100});
+    {
+        CAutoLock lock(folder.GetLock());
+        item->SetFlags(FolderItem::Loaded, 0);
+        ASSERT_TRUE(item->BeginLoad(job));
+    }
+    job.m_attempted = true;
+    job.m_imageLoaded = true;
+    for (int i = 0; i < pages; ++i)
+        job.m_item.m_image->CreatePage(RECT{0, 0, 2, 2}, PixelFormat24)->FrameDelay = 100;
+    job.m_item.m_image->Flags = pages > 1 ? ImageFlagAnimated : 0;
+    folder.ItemLoaded(job, item);
+}
+
+// The tick steps the animated items alone: a folder of still thumbnails keeps
+// none, and an item leaves the list when it moves, stops animating or goes.
+TEST(Folder, TheTickKeepsOnlyTheAnimatedItems)
+{
+    constexpr int kItems = 300;
+    RefPtr<Folder> folder = MakeFolder(kItems);
+    const std::vector<RefPtr<FolderItem>> items = folder->CopyItems();
+    for (const auto& item : items)
+        FinishJobWithPages(*folder, item, 1);
+    EXPECT_TRUE(folder->AdvanceAnimations().empty());
+    EXPECT_TRUE(folder->GetAnimatingItems().empty()) << "a settled folder";
+
+    // Two thumbnails arrive animated: each shows its next page at the first step.
+    FinishJobWithPages(*folder, items[7], 2);
+    FinishJobWithPages(*folder, items[250], 3);
+    EXPECT_EQ(folder->GetAnimatingItems(), (std::vector<int>{7, 250}));
+    EXPECT_EQ(folder->AdvanceAnimations(), (std::vector<int>{7, 250}));
+
+    // Moved to the front, the item is stepped under its new index.
+    folder->SetItemFlags(250, 0, FolderItem::Selected);
+    folder->MoveSelected(0);
+    EXPECT_EQ(folder->GetAnimatingItems(), (std::vector<int>{0, 8}));
+    EXPECT_EQ(folder->AdvanceAnimations(), (std::vector<int>{0, 8}));
+
+    // Reloaded as a still picture, it stops animating and leaves.
+    FinishJobWithPages(*folder, items[7], 1);
+    EXPECT_EQ(folder->AdvanceAnimations(), std::vector<int>{0});
+    EXPECT_EQ(folder->GetAnimatingItems(), std::vector<int>{0});
+
+    // Emptied and filled again without it, the folder holds no animated item;
+    // added back, it is stepped from the next tick on.
+    std::vector<RefPtr<FolderItem>> kept = folder->CopyItems();
+    kept.erase(kept.begin());
+    folder->Clear();
+    EXPECT_TRUE(folder->GetAnimatingItems().empty());
+    for (const auto& item : kept)
+        folder->AddItem(item);
+    EXPECT_TRUE(folder->AdvanceAnimations().empty());
+    EXPECT_EQ(items[250]->RefCount(), 1) << "the list of animated items let the item go";
+    folder->AddItem(items[250]);
+    EXPECT_EQ(folder->GetAnimatingItems(), std::vector<int>{kItems - 1});
+}
+
+// An animated item whose file is deleted leaves the tick when the folder is
+// listed again, and the item that takes its index is not stepped for it.
+TEST(Folder, AnAnimatedItemWhoseFileGoesLeavesTheTick)
+{
+    QV::Test::TempFolder temp;
+    for (const char* name : {"a.gif", "b.gif", "c.jpg"})
+        QV::Test::WriteText(temp.path / name, name);
+    RefPtr<Folder> folder(new RefObj<Folder>());
+    ASSERT_TRUE(folder->OpenPath(temp.Wide("")));
+    folder->Sort(ArrangeByName, true);
+    const std::vector<RefPtr<FolderItem>> items = folder->CopyItems();
+    ASSERT_EQ(items.size(), 3u);
+    FinishJobWithPages(*folder, items[0], 2);
+    FinishJobWithPages(*folder, items[1], 1);
+    FinishJobWithPages(*folder, items[2], 1);
+    EXPECT_EQ(folder->AdvanceAnimations(), std::vector<int>{0});
+
+    std::filesystem::remove(temp.path / "a.gif");
+    ASSERT_EQ(folder->Refresh(), S_OK);
+    ASSERT_EQ(folder->GetCount(), 2);
+    EXPECT_TRUE(folder->AdvanceAnimations().empty());
+    EXPECT_TRUE(folder->GetAnimatingItems().empty());
+    EXPECT_EQ(items[0]->RefCount(), 1) << "the deleted item is let go";
 }
 
 TEST(Folder, TakingTheChangedItemsClearsTheirFlags)
