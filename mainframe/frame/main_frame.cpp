@@ -302,6 +302,7 @@ void CMainFrame::CreateParts()
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     Bind(wxEVT_SIZE, &CMainFrame::OnSize, this);
     Bind(wxEVT_MOVE, &CMainFrame::OnMove, this);
+    Bind(wxEVT_ICONIZE, &CMainFrame::OnIconize, this);
     Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
     Bind(wxEVT_CONTEXT_MENU, &CMainFrame::OnContextMenu, this);
     Bind(wxEVT_TOOL_DROPDOWN, &CMainFrame::OnToolDropDown, this);
@@ -802,9 +803,19 @@ void CMainFrame::Shutdown()
         m_onDestroyed();
 }
 
+void CMainFrame::OnIconize(wxIconizeEvent& event)
+{
+    event.Skip();
+    m_minimised = event.IsIconized();
+    if (m_minimised)
+        m_timer.Stop();
+    else if (!m_shutDown && !m_timer.IsRunning())
+        m_timer.Start(kTimerMilliseconds);
+}
+
 void CMainFrame::Tick()
 {
-    if (!IsShown())
+    if (!IsShown() || m_minimised)
         return;
     // The Control key as the image windows see it.
     const bool controlDown = QV::IsControlKeyDown();

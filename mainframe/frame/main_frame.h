@@ -96,11 +96,14 @@ public:
     // A sash position over a width in ten-thousandths; kFallbackSplitterPos
     // for no width or a position of 0.
     static int ProportionalPosition(int sash, int width);
-    // What the 50 ms timer does: only while the window is shown, the Control
-    // key's state, the logo, the active view's idle slot, and then the
+    // What the 50 ms timer does: only while the window is shown and not
+    // minimised, the Control key's state, the logo, the active view's idle slot, and then the
     // commands' states when something they read may have changed since they
     // were last asked (the toolbars follow what the tick changed).
     void Tick();
+    // The 50 ms timer runs: from the window's creation to its shut-down,
+    // except while the window is minimised.
+    bool IsTicking() const { return m_timer.IsRunning(); }
     int GetStoredSplitterPos() const { return m_splitterPos; }
     WindowPlacement GetPlacement() const;
     // "%s - Quorvandale"; a skinned caption shows it at once.
@@ -248,6 +251,9 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnMove(wxMoveEvent& event);
+    // Minimised, nothing of the window can be seen: the timer stops until
+    // the window is restored.
+    void OnIconize(wxIconizeEvent& event);
     void OnCharHook(wxKeyEvent& event);
     // The menu of the window the request came from, at its point (a request
     // from the keyboard: at the window's centre); others go on unhandled.
@@ -296,6 +302,7 @@ private:
     bool m_fullScreen = false;
     bool m_workersStarted = false;
     bool m_shutDown = false;
+    bool m_minimised = false;
     RECT m_normalRect{0, 0, 0, 0};
     // Where the window stood (and whether maximised) before full screen.
     WindowPlacement m_beforeFullScreen;

@@ -27,6 +27,7 @@
 #include "mainframe/app/program_start.h"
 #include "platform/text.h"
 #include "support/test_labels.h"
+#include "ui/logo_animation.h"
 
 namespace {
 
@@ -200,6 +201,36 @@ TEST_F(CMainFrameTest, TheTimerIdlesWhileTheWindowIsHidden)
     frame->Show();
     frame->Tick();
     EXPECT_EQ(content->idles, before + 1);
+}
+
+// The window manager's word that the window was minimised or restored.
+void SendIconize(CMainFrame& frame, bool iconized)
+{
+    wxIconizeEvent event(frame.GetId(), iconized);
+    event.SetEventObject(&frame);
+    frame.ProcessWindowEvent(event);
+}
+
+TEST_F(CMainFrameTest, MinimisedTheTimerStopsAndTheLogoDoesNotMove)
+{
+    MakeFrame();
+    ASSERT_NE(frame->GetLogo(), nullptr);
+    const QV::LogoAnimation& logo = QV::LogoAnimation::Shared();
+    ASSERT_TRUE(frame->IsTicking());
+
+    SendIconize(*frame, true);
+    EXPECT_FALSE(frame->IsTicking());
+    const int idles = content->idles;
+    const int step = logo.GetCycleStep();
+    frame->Tick();
+    EXPECT_EQ(logo.GetCycleStep(), step) << "a minimised window's logo moved";
+    EXPECT_EQ(content->idles, idles);
+
+    SendIconize(*frame, false);
+    EXPECT_TRUE(frame->IsTicking());
+    frame->Tick();
+    EXPECT_NE(logo.GetCycleStep(), step) << "the restored window's logo stands still";
+    EXPECT_EQ(content->idles, idles + 1);
 }
 
 TEST_F(CMainFrameTest, ClosingWithAnEditedImageAsksAndCancelKeepsTheWindow)

@@ -5,6 +5,7 @@
 #include <wx/artprov.h>
 
 #include <wx/dcclient.h>
+#include <wx/toplevel.h>
 
 #include "imaging/wx/image_list_draw.h"
 #include "imaging/wx/wx_draw_target.h"
@@ -66,7 +67,9 @@ CLogoWindow::CLogoWindow(wxWindow* parent, wxWindowID id, const wxPoint& positio
 
 void CLogoWindow::Animate()
 {
-    if (!IsShownOnScreen())
+    // A minimised window counts as shown to the toolkit, but nothing of it can be seen.
+    const auto* topLevel = dynamic_cast<const wxTopLevelWindow*>(wxGetTopLevelParent(this));
+    if (!IsShownOnScreen() || (topLevel != nullptr && topLevel->IsIconized()))
         return;
     const QV::Page page = m_logo.GetFirstPage();
     if (m_fadeSpeed != 0)

@@ -28,7 +28,8 @@ public:
     // One step while the window is shown: the fade moves when it has a speed,
     // the pattern moves always, and the window shows the new picture (put
     // straight onto its own native window where it can be, else through a
-    // paint of its own rectangle alone). Nothing while hidden.
+    // paint of its own rectangle alone). Nothing while hidden or while its
+    // window is minimised.
     void Animate();
     // A thumbnailing run starts: fade in (unless already busy).
     void ThumbnailingStarted();
