@@ -106,13 +106,13 @@ constexpr DWORD kImageDepthProperty = 10;
 // for a token by the replacements that follow.
 std::wstring Html(std::wstring_view text) { return QV::PageTextEscape(text); }
 
-// A multi-line text as HTML: line breaks become "<br>", double quotes
-// apostrophes (so the text may also stand in a quoted attribute).
+// A multi-line text as HTML: line breaks become "<br>". Both quote marks stay
+// entities, so the text shows as it is and may also stand in an attribute
+// quoted either way.
 std::wstring HtmlLines(std::wstring_view text)
 {
     std::wstring html = Html(text);
     QV::ReplaceAll(html, L"&#13;&#10;", L"<br>");
-    QV::ReplaceAll(html, L"&quot;", L"&#39;");
     return html;
 }
 

@@ -310,6 +310,18 @@ TEST_F(CToolWebTest, NamesWithAColonOrBracesStayFileNamesAndText)
     ExpectEveryLinkResolves(tool->Home);
 }
 
+TEST_F(CToolWebTest, ACaptionShowsTheNameWithItsQuoteMarks)
+{
+    WriteJpeg("Caf\xC3\xA9 \"quoted\" it's.jpg", 40, 30);
+    OpenFiles();
+    auto tool = Tool();
+    Run(*tool);
+    EXPECT_TRUE(FailedRows(*tool).empty());
+    const fx::ParsedPage index = Parsed("index.html");
+    EXPECT_TRUE(index.HasText(L"Caf\u00E9 \"quoted\" it's.jpg")) << Page("index.html");
+    EXPECT_FALSE(index.HasText(L"Caf\u00E9 'quoted' it's.jpg"));
+}
+
 QV_TEST_STARTS_THREADS(CToolWebTest, SubFoldersAreWrittenBelowWithWebNames);
 
 TEST_F(CToolWebTest, SubFoldersAreWrittenBelowWithWebNames)

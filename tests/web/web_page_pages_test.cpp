@@ -29,8 +29,8 @@ using QV::Platform::WideToUtf8;
 constexpr const char* kEntry =
     "<td>{{ThumbTitle}}|{{Image}}|{{ThumbFile}}|{{PercWidth}}|{{ThumbAlt}}|{{ThumbWidth}}x{{ThumbHeight}}</td>";
 
-// The preview's policy, listing every item of a folder by name (the preview
-// itself lists only sub-folders and web pictures).
+// The preview's policy, listing every item of a folder by name whatever the
+// settings say.
 class ListEveryItem : public CAddressPolicyPreview {
 public:
     using CAddressPolicyPreview::CAddressPolicyPreview;
@@ -278,6 +278,46 @@ TEST_F(CWebPagePagesTest, TheAlternativeTextIsTheTitleOrTheNameEscapedOnce)
     EXPECT_NE(index.find(L"|A &amp; B|"), std::wstring::npos) << WideToUtf8(index);
 }
 
+// Quote marks of a name or a description stay what they are, as entities;
+// the alternative text is the name escaped once more, as ever.
+TEST_F(CWebPagePagesTest, CaptionsAndDescriptionsKeepTheirQuoteMarks)
+{
+    const std::string name = "Caf\xC3\xA9 \"quoted\" it's.png";
+    Picture(name);
+    QV::ThumbnailCache thumbnails(temp.Wide("cache.DB3"));
+    {
+        QV::RefPtr<QV::FolderItem> item(new QV::RefObj<QV::FolderItem>());
+        ASSERT_TRUE(item->InitFromPath(temp.Wide("photos/" + name)));
+        item->m_image->Create(10, 10, QV::PixelFormat24);
+        item->m_image->Description = L"She said \"hi\"\r\nand 'bye'";
+        item->SetFlags(0, QV::FolderItem::Image);
+        thumbnails.Store(*item);
+    }
+    cache = &thumbnails;
+    Template("d.ini", "[Template]\nIndex=index.html\nImage=quotes.html\n[Index]\nTableEntry=<td>TEXT[[{{ThumbText}}]]</td>\n");
+    Template("quotes.html", "DESC[[{{Description}}]]");
+    settings.Annotations = QV::CArrayDWORD{11};
+    const std::wstring photos = Photos();
+    const std::wstring caption = L"Caf\u00E9 &quot;quoted&quot; it&#39;s";
+
+    std::wstring index;
+    ASSERT_TRUE(Page(3)->RenderIndexPage(policy, photos, 0, index));
+    EXPECT_TRUE(Between(index, L"TEXT").starts_with(caption)) << WideToUtf8(index);
+    std::wstring image;
+    ASSERT_TRUE(Page(3)->RenderImagePage(policy, photos, QV::Platform::Utf8ToWide(name), 0, image));
+    EXPECT_EQ(Between(image, L"DESC"), L"She said &quot;hi&quot;<br>and &#39;bye&#39;");
+
+    // What the gallery writer is handed holds the same caption.
+    fx::RecordingGalleryClient client;
+    fx::RecordingStatus status;
+    QV::RefPtr<QV::Folder> folder(new QV::RefObj<QV::Folder>());
+    ASSERT_TRUE(folder->OpenPath(photos));
+    ASSERT_TRUE(Page(3)->WriteGallery(*folder, client, policy, status));
+    EXPECT_TRUE(Between(client.pages[photos + L"|0"], L"TEXT").starts_with(caption)) << WideToUtf8(client.pages[photos + L"|0"]);
+}
+
+QV_TEST_STARTS_THREADS(CWebPagePagesTest, CaptionsAndDescriptionsKeepTheirQuoteMarks);
+
 TEST_F(CWebPagePagesTest, FoldersAndTemplatesThatAreMissing)
 {
     Picture("a.png");
@@ -368,7 +408,8 @@ TEST_F(CWebPagePagesTest, ThumbnailPicturesCarryTheBackground)
     EXPECT_EQ(pixel[0] | pixel[1] << 8 | pixel[2] << 16, 0x563412) << "blue, green, red of 0x00123456 at (0, 39)";
     QV::Image unknown;
     EXPECT_FALSE(Page(0)->MakeThumbnail(loader, every, Photos(), L"nothing.png", unknown, background));
-    // Only what the policy lists: the preview shows no text files.
+    // Only what the policy lists: asked for images alone, the preview shows no text files.
+    settings.Image = true;
     EXPECT_FALSE(Page(0)->MakeThumbnail(loader, policy, Photos(), L"notes.txt", unknown, background));
     EXPECT_TRUE(Page(0)->MakeThumbnail(loader, policy, Photos(), L"a.png", unknown, background));
 }
