@@ -13,6 +13,32 @@
 #include "web/gallery_picture.h"
 #include "web/url_properties.h"
 
+namespace {
+
+// The bytes of a name that are not UTF-8, which its wide text keeps as
+// U+DC80 + byte, as "%XX": the page's text is UTF-8, which has no place for
+// them, and the view hands such an escape back as the byte itself.
+std::wstring EscapePreviewNameBytes(const std::wstring& address)
+{
+    constexpr wchar_t kFirstByte = 0xDC80;
+    constexpr wchar_t kLastByte = 0xDCFF;
+    constexpr const wchar_t* kHexDigits = L"0123456789ABCDEF";
+    std::wstring escaped;
+    escaped.reserve(address.size());
+    for (const wchar_t c : address) {
+        if (c < kFirstByte || c > kLastByte) {
+            escaped.push_back(c);
+            continue;
+        }
+        const unsigned byte = static_cast<unsigned>(c - 0xDC00);
+        escaped.push_back(L'%');
+        escaped.push_back(kHexDigits[byte >> 4]);
+        escaped.push_back(kHexDigits[byte & 0xF]);
+    }
+    return escaped;
+}
+
+} // namespace
 
 CAddressPolicyPreview::CAddressPolicyPreview(const CWebSettings& settings, const ImageLoaderRegistry& registry,
                                              QV::ThumbnailCache* cache)
@@ -26,7 +52,7 @@ std::wstring CAddressPolicyPreview::Address(const wchar_t* page, AddValues addVa
     CURLProperties query;
     m_settings.Write(query);
     addValues(query);
-    return std::wstring(L"QV231:///") + page + L"?" + query.ToString();
+    return EscapePreviewNameBytes(std::wstring(L"QV231:///") + page + L"?" + query.ToString());
 }
 
 std::wstring CAddressPolicyPreview::IndexPage(const std::wstring& folder, int page, bool)
@@ -78,7 +104,7 @@ std::wstring CAddressPolicyPreview::AuxiliaryFile(const std::wstring& fileName, 
 {
     CURLProperties query;
     query.WriteString(L"name", fileName);
-    return L"QV231:///File?" + query.ToString();
+    return EscapePreviewNameBytes(L"QV231:///File?" + query.ToString());
 }
 
 std::wstring CAddressPolicyPreview::BreadCrumbs(const std::wstring& folder, bool)
@@ -116,7 +142,7 @@ std::vector<QV::RefPtr<QV::FolderItem>> CAddressPolicyPreview::Items(QV::Folder&
     {
         QV::CAutoLock lock(folder.GetLock());
         std::erase_if(items, [&](const QV::RefPtr<QV::FolderItem>& item) {
-            return !item->IsFolder() && !item->IsWebFormat(m_registry);
+            return !item->IsFolder() && m_settings.Image && !item->IsWebFormat(m_registry);
         });
     }
     folder.Sort(items, QV::ArrangeByName, true);

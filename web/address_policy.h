@@ -56,7 +56,8 @@ public:
 };
 
 // The preview's policy: every address is one of the program's URL scheme
-// carrying the request's gallery settings in its query ("QV231:///Index?...").
+// carrying the request's gallery settings in its query ("QV231:///Index?...");
+// the bytes of a name that are not UTF-8 travel in it as "%XX".
 // Belongs to one request and runs on its thread.
 class CAddressPolicyPreview : public CAddressPolicy {
 public:
@@ -80,7 +81,8 @@ public:
     std::wstring HomeLink() override;
     // Looks an item that is not loaded up in the thumbnail cache first.
     SIZE ThumbnailSize(QV::FolderItem& item, CLoadAny& loader) override;
-    // Sub-folders and files in a web image format, by name.
+    // Sub-folders and files, by name: as in the written gallery, only those
+    // in a web image format when the settings ask for images alone.
     std::vector<QV::RefPtr<QV::FolderItem>> Items(QV::Folder& folder, bool cannotRecurse) override;
     void DecoratePage(std::wstring& page) override;
 

@@ -9,6 +9,7 @@
 #include "base/xml_escape.h"
 #include "folder/folder.h"
 #include "folder/test_picture_format.h"
+#include "formats/image_loader_registry.h"
 #include "formats/load_any.h"
 #include "platform/text.h"
 
@@ -106,24 +107,50 @@ TEST_F(CAddressPolicyPreviewTest, ThumbnailSizesOfPicturesIconsAndFolderPreviews
     }
 }
 
-TEST_F(CAddressPolicyPreviewTest, ItemsAreSubFoldersAndWebPicturesByName)
+// The preview shows what the written gallery will hold: every file, or only
+// pictures a web page shows when the settings ask for images alone.
+TEST_F(CAddressPolicyPreviewTest, ItemsAreThoseOfTheWrittenGalleryByName)
 {
     fx::TempFolder temp;
     std::filesystem::create_directory(temp.path / "sub");
-    fx::TestPicture().WriteTo(temp.path / "b.jpg");
-    fx::TestPicture().WriteTo(temp.path / "a.png");
-    fx::WriteText(temp.path / "notes.txt", "text");
+    for (const char* name : {"b.jpg", "a.png", "bitmap.bmp", "photo.BMP", "tiff_lzw.tif", "notes.txt"})
+        fx::WriteText(temp.path / name, "bytes");
     QV::RefPtr<QV::Folder> folder(new QV::RefObj<QV::Folder>());
     ASSERT_TRUE(folder->OpenPath(temp.Wide("")));
-    std::vector<std::wstring> names;
-    for (const auto& item : policy.Items(*folder, true))
-        names.push_back(item->GetFileName());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::wstring>{L"a.png", L"b.jpg", L"sub"}));
+    const ImageLoaderRegistry formats;
+    const struct {
+        bool imagesOnly;
+        std::vector<std::wstring> expected;
+    } cases[] = {
+        {false, {L"a.png", L"b.jpg", L"bitmap.bmp", L"notes.txt", L"photo.BMP", L"sub", L"tiff_lzw.tif"}},
+        {true, {L"a.png", L"b.jpg", L"sub"}},
+    };
+    for (const auto& c : cases) {
+        settings.Image = c.imagesOnly;
+        CAddressPolicyPreview preview{settings, formats, nullptr};
+        std::vector<std::wstring> names;
+        for (const auto& item : preview.Items(*folder, true))
+            names.push_back(item->GetFileName());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.expected) << "images only: " << c.imagesOnly;
+    }
     const auto items = policy.Items(*folder, false);
-    ASSERT_EQ(items.size(), 3u);
     EXPECT_LT(std::find_if(items.begin(), items.end(), [](const auto& i) { return i->GetFileName() == L"a.png"; }),
               std::find_if(items.begin(), items.end(), [](const auto& i) { return i->GetFileName() == L"b.jpg"; }));
+}
+
+// The bytes of a name that are not UTF-8 travel as escapes of their own, so
+// that the page's UTF-8 text carries the address whole.
+TEST_F(CAddressPolicyPreviewTest, ANameThatIsNotUtf8TravelsByItsBytes)
+{
+    const std::wstring folder = QV::Platform::FileNameToWide("/p/d\xE9j\xE0");
+    const std::wstring name = QV::Platform::FileNameToWide("caf\xE9 100%.png");
+    const std::wstring q = kDefaultQuery;
+    EXPECT_EQ(policy.Thumbnail(folder, name, 0, true),
+              L"QV231:///Thumbnail?" + q.substr(0, q.find(L"&Shadow")) + L"&Name=caf%E9%20100%25.png&" +
+                  q.substr(q.find(L"Shadow")) + L"&bg=0&loc=/p/d%E9j%E0");
+    EXPECT_EQ(policy.AuxiliaryFile(name, true), L"QV231:///File?name=caf%E9%20100%25.png");
+    EXPECT_EQ(policy.File(folder, name, true), L"file:///p/d%E9j%E0/caf%E9%20100%25.png");
 }
 
 } // namespace

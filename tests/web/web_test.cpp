@@ -155,6 +155,8 @@ TEST_F(WebTest, FilesCarryTheTypeTheirNameTells)
 
 TEST_F(WebTest, ThumbnailsAndImagePagesServeOnlyWhatTheGalleryLists)
 {
+    // Images alone: the text file is not listed.
+    settings.Image = true;
     const struct {
         const char* name;
         std::wstring folder;

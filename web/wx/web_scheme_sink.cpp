@@ -30,8 +30,10 @@ void OnUiThread(Call call)
 }
 
 // The address as the program wrote it. The view escapes what its address
-// rules ask of an address (non-ASCII bytes as UTF-8, '<', '>' ...); the
-// program's own escapes (QV::PathToUrl) are left for the query's parser.
+// rules ask of an address (non-ASCII bytes as UTF-8, '<', '>' ...) and keeps
+// the escapes of the bytes of names that are not UTF-8; the program's own
+// escapes (QV::PathToUrl) are left for the query's parser. The bytes read as a
+// file name does, so that such a name comes back as it was listed.
 std::string UndoViewEscapes(const std::string& uri)
 {
     constexpr std::string_view kProgramEscapes[] = {"25", "20", "26", "27", "22", "23", "3F", "5C", "09", "0A", "0D"};
@@ -69,7 +71,7 @@ public:
     {
         const std::string uri = m_request->GetUri();
         const HRESULT result =
-            m_protocol->Start(Platform::Utf8ToWide(UndoViewEscapes(uri)), shared_from_this(), shared_from_this(), 0, 0);
+            m_protocol->Start(Platform::FileNameToWide(UndoViewEscapes(uri)), shared_from_this(), shared_from_this(), 0, 0);
         if (FAILED(result)) {
             m_request->FinishError(uri + ": no such page");
             m_request = nullptr;

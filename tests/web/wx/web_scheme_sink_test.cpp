@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/webview.h>
 
 #include <algorithm>
@@ -119,6 +120,36 @@ TEST_F(WebSchemeSinkTest, ShowsTheIndexOfAFolderWithEveryThumbnailDecoded)
                   "decoded " + std::to_string(c.pictures) + " of " + std::to_string(c.pictures))
             << c.name;
     }
+}
+
+// The preview shows what the written gallery holds: Windows bitmaps and TIFF
+// files another program wrote (a web page shows neither itself, but their
+// thumbnails are served), and a picture whose name is not UTF-8, whose
+// thumbnail's address carries the name's bytes back to the program.
+TEST_F(WebSchemeSinkTest, EveryPictureOfTheFolderShowsWhateverItsFormatOrName)
+{
+    wxInitAllImageHandlers();
+    fs::create_directories(temp.path / "mixed");
+    wxImage picture(48, 32);
+    for (int y = 0; y < picture.GetHeight(); ++y)
+        for (int x = 0; x < picture.GetWidth(); ++x)
+            picture.SetRGB(x, y, static_cast<unsigned char>(x * 5), static_cast<unsigned char>(y * 7), 90);
+    const auto save = [&](const std::string& name, wxBitmapType type) {
+        EXPECT_TRUE(picture.SaveFile(wxString::FromUTF8((temp.path / "mixed" / name).string()), type)) << name;
+    };
+    save("bitmap.bmp", wxBITMAP_TYPE_BMP);
+    save("photo.bmp", wxBITMAP_TYPE_BMP);
+    constexpr int kLzwCompression = 5;
+    picture.SetOption(wxIMAGE_OPTION_COMPRESSION, kLzwCompression);
+    save("tiff_lzw.tif", wxBITMAP_TYPE_TIFF);
+    fx::WriteBytes(temp.path / "mixed" / "caf\xE9.png", fx::BuildPng({.width = 40, .height = 30}));
+    fx::WriteBytes(temp.path / "mixed" / "plain.png", fx::BuildPng({.width = 40, .height = 30}));
+
+    wxWebView* browser = QV::CreateWebBrowser(frame);
+    settings.ImageColumns = 5;
+    settings.ImageRows = 1;
+    CAddressPolicyPreview policy(settings, *registry, nullptr);
+    EXPECT_EQ(Show(*browser, policy.IndexPage(temp.Wide("mixed"), 0, true)), "decoded 5 of 5");
 }
 
 TEST_F(WebSchemeSinkTest, AViewMadeAfterAnotherWasDestroyedStillLoadsTheSchemesPages)
