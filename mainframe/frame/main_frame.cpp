@@ -195,24 +195,38 @@ bool CMainFrame::CreateMainWindow(const WindowPlacement* placement)
 {
     wxPoint position = wxDefaultPosition;
     wxSize size = wxDefaultSize;
-    if (placement != nullptr && placement->HasNormalPosition()) {
+    const bool placed = placement != nullptr && placement->HasNormalPosition();
+    if (placed) {
         const RECT& r = placement->normalPosition;
         position = wxPoint(r.left, r.top);
         size = wxSize(r.right - r.left, r.bottom - r.top);
+        m_place = NormalPlaceKeeper(r);
     }
     // The settings come first: "BlackSkin" decides how the window is made.
     LoadSettings();
     if (!Create(nullptr, wxID_ANY, g_Application.GetString(kProductNameId), position, size,
                 SkinFrameStyle(wxDEFAULT_FRAME_STYLE)))
         return false;
+    m_managerAnswers = QV::WindowStateWatch::WindowManagerAnswers();
+    m_stateWatch = std::make_unique<QV::WindowStateWatch>(
+        *this, [this](bool maximized, bool fullScreen, bool iconized) { OnWindowManagerState(maximized, fullScreen, iconized); });
     AttachSkin();
     if (size == wxDefaultSize)
         SetSize(FromDIP(wxSize(1024, 720)));
     CreateParts();
-    if (placement != nullptr && placement->HasNormalPosition() && placement->IsMaximized())
-        Maximize(true);
-    else if (position != wxDefaultPosition)
+    if (position != wxDefaultPosition)
         QV::KeepPlaceWhenShown(*this, position);
+    if (placed && placement->IsMaximized()) {
+        // Maximised once it stands at its normal place, the place it comes
+        // back to: a window manager told before the window is shown flags it
+        // maximised but leaves it at that place and size.
+        if (m_managerAnswers) {
+            AskMaximized(true);
+            QV::WindowStateWatch::MaximizeWhenMapped(*this);
+        } else {
+            Maximize(true);
+        }
+    }
     RememberNormalRect();
     Show();
     ApplySplitterPos();
@@ -632,19 +646,47 @@ void CMainFrame::OnSashChanged(wxSplitterEvent& event)
 WindowPlacement CMainFrame::GetPlacement() const
 {
     WindowPlacement placement;
-    placement.showCmd = IsIconized()   ? WindowPlacement::kShowMinimized
-                        : IsMaximized() ? WindowPlacement::kShowMaximized
-                                        : WindowPlacement::kShowNormal;
-    placement.normalPosition = m_normalRect;
+    const bool maximized = m_fullScreen ? m_beforeFullScreen.IsMaximized() : m_place.IsMaximized();
+    placement.showCmd = IsIconized() ? WindowPlacement::kShowMinimized
+                        : maximized  ? WindowPlacement::kShowMaximized
+                                     : WindowPlacement::kShowNormal;
+    placement.normalPosition = m_place.GetNormal();
     return placement;
 }
 
 void CMainFrame::RememberNormalRect()
 {
-    if (IsIconized() || IsMaximized() || IsFullScreen() || m_fullScreen)
+    // Without a window manager the toolkit makes full screen itself and
+    // tells no state; with one, the keeper knows from its answers.
+    if (!m_managerAnswers && m_fullScreen)
         return;
     const wxRect rect = QV::GetScreenRect(*this);
-    m_normalRect = RECT{rect.x, rect.y, rect.GetRight() + 1, rect.GetBottom() + 1};
+    m_place.OnPlace(RECT{rect.x, rect.y, rect.GetRight() + 1, rect.GetBottom() + 1});
+}
+
+void CMainFrame::OnWindowManagerState(bool maximized, bool fullScreen, bool iconized)
+{
+    m_place.OnState(WindowShowState{maximized, fullScreen || (!m_managerAnswers && m_fullScreen), iconized});
+}
+
+void CMainFrame::AskFullScreen(bool on)
+{
+    if (m_managerAnswers)
+        m_place.AskFullScreen(on);
+}
+
+void CMainFrame::AskMaximized(bool on)
+{
+    if (m_managerAnswers)
+        m_place.AskMaximized(on);
+}
+
+void CMainFrame::Maximize(bool maximize)
+{
+    AskMaximized(maximize);
+    wxFrame::Maximize(maximize);
+    if (!m_managerAnswers)
+        OnWindowManagerState(IsMaximized(), m_fullScreen, IsIconized());
 }
 
 void CMainFrame::SetTitle(const std::wstring& displayName)
@@ -1036,17 +1078,19 @@ bool CMainFrame::SetFullScreen(bool fullScreen)
     wxWindowUpdateLocker lock(this);
     if (fullScreen)
         m_beforeFullScreen = GetPlacement();
+    AskFullScreen(fullScreen);
     m_fullScreen = fullScreen;
     // The skinned caption and borders, like a system frame, are not part of a full screen.
     SetSkinFullScreen(fullScreen);
     ShowFullScreen(fullScreen, wxFULLSCREEN_ALL);
+    if (!m_managerAnswers)
+        OnWindowManagerState(IsMaximized(), fullScreen, IsIconized());
     if (!fullScreen) {
         // The placement taken before gives back exactly what was there. A
         // framed window is put back by the window manager (or the toolkit,
         // without one): a size set now, while the toolkit still counts no
         // frame around the window, would grow it by the frame.
         const RECT& r = m_beforeFullScreen.normalPosition;
-        m_normalRect = r;
         if (m_beforeFullScreen.HasNormalPosition() && IsSkinned())
             SetSize(r.left, r.top, r.right - r.left, r.bottom - r.top);
         if (m_beforeFullScreen.IsMaximized())

@@ -19,11 +19,13 @@
 #include "base/coupling.h"
 #include "base/process_globals.h"
 #include "base/referenced.h"
+#include "base/wx/window_state_watch.h"
 #include "mainframe/app/application_state.h"
 #include "mainframe/caption/address_bar.h"
 #include "mainframe/caption/skin_window.h"
 #include "mainframe/commands/command_frame_base.h"
 #include "mainframe/frame/frame_content.h"
+#include "mainframe/frame/normal_place_keeper.h"
 #include "mainframe/frame/window_placement.h"
 #include "mainframe/views/view_switch.h"
 #include "platform/internet_state.h"
@@ -105,7 +107,13 @@ public:
     // except while the window is minimised.
     bool IsTicking() const { return m_timer.IsRunning(); }
     int GetStoredSplitterPos() const { return m_splitterPos; }
+    // The place stored at close: the window's normal place as the window
+    // manager last confirmed it, and whether it comes back maximised (a full
+    // screen window: whether it was maximised before).
     WindowPlacement GetPlacement() const;
+    // Maximising and restoring wait for the window manager's answer before
+    // the window's places count as normal ones again.
+    void Maximize(bool maximize = true) override;
     // "%s - Quorvandale"; a skinned caption shows it at once.
     void SetTitle(const std::wstring& displayName);
     // Lays the four parts of the status bar out.
@@ -266,6 +274,11 @@ private:
     void OnSysColourChanged(wxSysColourChangedEvent& event);
     void OnSashChanged(wxSplitterEvent& event);
     void RememberNormalRect();
+    // Tells the place keeper a state the program asked for: the window
+    // manager's answer follows, or, without one, the toolkit made it at once.
+    void AskFullScreen(bool on);
+    void AskMaximized(bool on);
+    void OnWindowManagerState(bool maximized, bool fullScreen, bool iconized);
 
     std::wstring m_commandLine;
     bool m_autoRun;
@@ -303,7 +316,11 @@ private:
     bool m_workersStarted = false;
     bool m_shutDown = false;
     bool m_minimised = false;
-    RECT m_normalRect{0, 0, 0, 0};
+    // The window's normal place, from the places the window manager confirmed.
+    NormalPlaceKeeper m_place;
+    std::unique_ptr<QV::WindowStateWatch> m_stateWatch;
+    // A window manager answers the requests for full screen and maximised.
+    bool m_managerAnswers = false;
     // Where the window stood (and whether maximised) before full screen.
     WindowPlacement m_beforeFullScreen;
     std::wstring m_statusText;
