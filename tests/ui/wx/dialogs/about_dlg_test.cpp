@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/hyperlink.h>
@@ -12,6 +13,8 @@
 
 #include "base/version.h"
 #include "base/wx/save_screenshot.h"
+#include "base/wx/wait_for.h"
+#include "base/wx/window_helpers.h"
 #include "base/wx/when_shown.h"
 
 namespace {
@@ -67,23 +70,37 @@ TEST(CAboutDlg, OKHasTheFocusAndEscapeOrTheCloseBoxCancels)
     }
 }
 
-// Centred over its parent at the size its texts give it.
-TEST(CAboutDlg, OpensCentredOnItsParent)
+// Centred over its owner at the size its texts give it: the window it is
+// given, else the active one, else (before the toolkit has heard of an active
+// window, as for the first box of a run) the program's main window.
+TEST(CAboutDlg, OpensCentredOnItsOwner)
 {
-    auto* parent = new wxFrame(nullptr, wxID_ANY, "parent", wxPoint(100, 80), wxSize(900, 700));
-    parent->Show();
-    CAboutDlg dialog;
-    wxRect placed;
-    fx::WhenShown shown(dialog, [&] {
-        placed = dialog.GetRect();
-        dialog.EndModal(CAboutDlg::IDOK);
-    });
-    EXPECT_EQ(dialog.DoModal(parent), CAboutDlg::IDOK);
-    const wxPoint centre = parent->GetRect().GetPosition() + parent->GetSize() / 2;
-    const wxPoint middle = placed.GetPosition() + placed.GetSize() / 2;
-    EXPECT_NEAR(middle.x, centre.x, 1);
-    EXPECT_NEAR(middle.y, centre.y, 1);
-    parent->Destroy();
+    for (const bool given : {true, false}) {
+        SCOPED_TRACE(given ? "given its owner" : "given none");
+        auto* owner = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(100, 80), wxSize(900, 700));
+        wxWindow* const mainWindow = wxTheApp->GetTopWindow();
+        wxTheApp->SetTopWindow(owner);
+        owner->Show();
+        ASSERT_TRUE(fx::WaitFor([&] { return owner->IsShownOnScreen(); }));
+        CAboutDlg dialog;
+        wxRect placed;
+        wxWindow* parent = nullptr;
+        fx::WhenShown shown(dialog, [&] {
+            placed = dialog.GetRect();
+            parent = dialog.GetParent();
+            dialog.EndModal(CAboutDlg::IDOK);
+        });
+        EXPECT_EQ(dialog.DoModal(given ? owner : nullptr), CAboutDlg::IDOK);
+        const wxWindow* active = wxGetActiveWindow();
+        EXPECT_EQ(parent, given || active == nullptr ? owner : wxGetTopLevelParent(const_cast<wxWindow*>(active)));
+        const wxRect area = QV::GetScreenRect(*owner);
+        const wxPoint centre = area.GetPosition() + area.GetSize() / 2;
+        const wxPoint middle = placed.GetPosition() + placed.GetSize() / 2;
+        EXPECT_NEAR(middle.x, centre.x, 1);
+        EXPECT_NEAR(middle.y, centre.y, 1);
+        wxTheApp->SetTopWindow(mainWindow);
+        owner->Destroy();
+    }
 }
 
 } // namespace
