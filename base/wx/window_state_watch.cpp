@@ -14,6 +14,9 @@ gboolean MaximizeMappedWindow(GtkWidget* widget, GdkEvent*, gpointer)
     return FALSE;
 }
 
+// Set while a test plays the window manager: 0 none, 1 one that answers, 2 one that does not.
+int g_assumedWindowManager = 0;
+
 } // namespace
 
 WindowStateWatch::WindowStateWatch(wxTopLevelWindow& window, Listener listener)
@@ -39,8 +42,17 @@ int WindowStateWatch::OnStateEvent(void*, void* event, void* self)
     return FALSE;
 }
 
+WindowStateWatch::AssumedWindowManager::AssumedWindowManager(bool answers)
+{
+    g_assumedWindowManager = answers ? 1 : 2;
+}
+
+WindowStateWatch::AssumedWindowManager::~AssumedWindowManager() { g_assumedWindowManager = 0; }
+
 bool WindowStateWatch::WindowManagerAnswers()
 {
+    if (g_assumedWindowManager != 0)
+        return g_assumedWindowManager == 1;
     GdkScreen* screen = gdk_screen_get_default();
     if (screen == nullptr)
         return false;

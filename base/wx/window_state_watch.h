@@ -25,6 +25,16 @@ public:
     // the toolkit makes the change itself, at once.
     static bool WindowManagerAnswers();
 
+    // While it lives, WindowManagerAnswers says `answers`: a test plays a
+    // window manager that answers late, in the order it chooses.
+    class AssumedWindowManager {
+    public:
+        explicit AssumedWindowManager(bool answers);
+        ~AssumedWindowManager();
+        AssumedWindowManager(const AssumedWindowManager&) = delete;
+        AssumedWindowManager& operator=(const AssumedWindowManager&) = delete;
+    };
+
     // Asks the window manager to maximise the window once it is on the
     // screen. Asked before, a window manager may flag the window maximised
     // and still leave it at its size; asked after the window took its normal

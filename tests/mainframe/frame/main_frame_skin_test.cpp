@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -16,6 +17,7 @@
 #include "base/wx/save_screenshot.h"
 #include "base/wx/toolkit_globals.h"
 #include "base/wx/wait_for.h"
+#include "base/wx/window_state_watch.h"
 #include "base/wx/window_helpers.h"
 #include "base/wx/window_picture.h"
 #include "formats/image_loader_registry.h"
@@ -165,6 +167,107 @@ TEST_F(CMainFrameSkinTest, AfterFullScreenTheStoredPlacementIsThePlaceBeforeIt)
         const std::optional<WindowPlacement> stored = ReadStartPlacement(display.width, display.height);
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->showCmd, WindowPlacement::kShowNormal);
+        const RECT& r = stored->normalPosition;
+        EXPECT_EQ(std::make_tuple(r.left, r.top, r.right, r.bottom), std::make_tuple(288, 140, 888, 540));
+    }
+}
+
+// The window manager's answer, as late as the test makes it: the window's
+// state as the window manager now has it.
+void AnswerWindowState(wxTopLevelWindow& window, GdkWindowState state)
+{
+    GdkEvent* event = gdk_event_new(GDK_WINDOW_STATE);
+    event->window_state.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window.GetHandle())));
+    event->window_state.changed_mask =
+        static_cast<GdkWindowState>(GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN);
+    event->window_state.new_window_state = state;
+    gtk_widget_event(window.GetHandle(), event);
+    gdk_event_free(event);
+}
+
+// The toolkit reports the window's size while the window stands at `place`,
+// where a window manager that has not answered yet leaves it.
+void ReportPlace(wxTopLevelWindow& window, const wxRect& place)
+{
+    window.SetSize(place);
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return QV::GetScreenRect(window) == place; })) << Text(QV::GetScreenRect(window));
+    wxSizeEvent size(window.GetSize(), window.GetId());
+    size.SetEventObject(&window);
+    window.HandleWindowEvent(size);
+}
+
+// Full screen and maximised and back with a window manager that answers
+// late: closed before it answered, the window stores the place it stood at
+// before, not the one the toolkit reports meanwhile (its normal size at the
+// screen's corner), and comes back maximised when it was.
+TEST_F(CMainFrameSkinTest, WithALateWindowManagerTheStoredPlaceIsThePlaceBefore)
+{
+    const wxRect before(288, 140, 600, 400);
+    const wxRect corner(0, 0, 600, 400);
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    const struct {
+        const char* name;
+        std::function<void(CMainFrame&)> act;
+        UINT showCmd;
+    } cases[] = {
+        {"full screen and back, closed before the answer",
+         [&](CMainFrame& window) {
+             window.SetFullScreen(true);
+             AnswerWindowState(window, GDK_WINDOW_STATE_FULLSCREEN);
+             window.SetFullScreen(false);
+             ReportPlace(window, corner);
+         },
+         WindowPlacement::kShowNormal},
+        {"full screen and back, answered and put back after a late full-screen size",
+         [&](CMainFrame& window) {
+             window.SetFullScreen(true);
+             AnswerWindowState(window, GDK_WINDOW_STATE_FULLSCREEN);
+             ReportPlace(window, screen);
+             window.SetFullScreen(false);
+             ReportPlace(window, corner);
+             AnswerWindowState(window, static_cast<GdkWindowState>(0));
+             ReportPlace(window, screen);
+             ReportPlace(window, before);
+         },
+         WindowPlacement::kShowNormal},
+        {"maximised, full screen and back, closed before maximised again",
+         [&](CMainFrame& window) {
+             window.Maximize(true);
+             AnswerWindowState(window, GDK_WINDOW_STATE_MAXIMIZED);
+             ReportPlace(window, screen);
+             window.SetFullScreen(true);
+             AnswerWindowState(window, GDK_WINDOW_STATE_FULLSCREEN);
+             window.SetFullScreen(false);
+             ReportPlace(window, corner);
+             AnswerWindowState(window, static_cast<GdkWindowState>(0));
+             ReportPlace(window, corner);
+         },
+         WindowPlacement::kShowMaximized},
+        {"closed in full screen entered from maximised",
+         [&](CMainFrame& window) {
+             window.Maximize(true);
+             AnswerWindowState(window, GDK_WINDOW_STATE_MAXIMIZED);
+             ReportPlace(window, screen);
+             window.SetFullScreen(true);
+             ReportPlace(window, corner);
+         },
+         WindowPlacement::kShowMaximized},
+    };
+    const QV::WindowStateWatch::AssumedWindowManager lateWindowManager(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowPlacement placement;
+        placement.normalPosition = RECT{288, 140, 888, 540};
+        MakeFrame(true, &placement);
+        ASSERT_TRUE(QV::Test::WaitFor([&] { return QV::GetScreenRect(*frame) == before; }))
+            << Text(QV::GetScreenRect(*frame));
+        c.act(*frame);
+        frame->Close(true);
+        ASSERT_TRUE(QV::Test::WaitFor([&] { return !frame; }));
+
+        const std::optional<WindowPlacement> stored = ReadStartPlacement(screen.width, screen.height);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->showCmd, c.showCmd);
         const RECT& r = stored->normalPosition;
         EXPECT_EQ(std::make_tuple(r.left, r.top, r.right, r.bottom), std::make_tuple(288, 140, 888, 540));
     }
