@@ -18,7 +18,7 @@ struct AskFull {
 struct AskMax {
     bool on;
 };
-using Step = std::variant<AskFull, AskMax, WindowShowState, RECT>;
+using KeeperStep = std::variant<AskFull, AskMax, WindowShowState, RECT>;
 
 constexpr RECT kNormal{288, 140, 1312, 860};
 constexpr RECT kScreen{0, 0, 1280, 1024};
@@ -29,11 +29,11 @@ constexpr WindowShowState kFullScreen{.fullScreen = true};
 constexpr WindowShowState kMaximized{.maximized = true};
 constexpr WindowShowState kIconized{.iconized = true};
 
-auto Tie(const RECT& r) { return std::make_tuple(r.left, r.top, r.right, r.bottom); }
+auto KeeperRect(const RECT& r) { return std::make_tuple(r.left, r.top, r.right, r.bottom); }
 
-void Feed(NormalPlaceKeeper& keeper, const std::vector<Step>& steps)
+void FeedKeeper(NormalPlaceKeeper& keeper, const std::vector<KeeperStep>& steps)
 {
-    for (const Step& step : steps) {
+    for (const KeeperStep& step : steps) {
         if (const auto* ask = std::get_if<AskFull>(&step))
             keeper.AskFullScreen(ask->on);
         else if (const auto* max = std::get_if<AskMax>(&step))
@@ -52,12 +52,12 @@ void Feed(NormalPlaceKeeper& keeper, const std::vector<Step>& steps)
 // comes as the program asks, before any answer.
 TEST(NormalPlaceKeeper, NoWayInOrOutOfFullScreenOrMaximisedStoresATransientPlace)
 {
-    const std::vector<Step> intoFullScreen{AskFull{true}, kNormal, kFullScreen, kScreen};
-    const std::vector<Step> intoMaximized{AskMax{true}, kNormal, kMaximized, kScreen};
+    const std::vector<KeeperStep> intoFullScreen{AskFull{true}, kNormal, kFullScreen, kScreen};
+    const std::vector<KeeperStep> intoMaximized{AskMax{true}, kNormal, kMaximized, kScreen};
     const struct {
         const char* name;
-        std::vector<Step> before;
-        std::vector<Step> back;
+        std::vector<KeeperStep> before;
+        std::vector<KeeperStep> back;
         bool maximizedAfter;
     } cases[] = {
         {"full screen, back with the answer after the toolkit's own sizes",
@@ -103,18 +103,18 @@ TEST(NormalPlaceKeeper, NoWayInOrOutOfFullScreenOrMaximisedStoresATransientPlace
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<Step> steps = c.before;
+        std::vector<KeeperStep> steps = c.before;
         // Closed after each step of the way back: the place is the one before.
-        for (const Step& step : c.back) {
+        for (const KeeperStep& step : c.back) {
             steps.push_back(step);
             NormalPlaceKeeper keeper(RECT{0, 0, 0, 0});
-            Feed(keeper, {kShownNormal, kNormal});
-            Feed(keeper, steps);
-            EXPECT_EQ(Tie(keeper.GetNormal()), Tie(kNormal)) << "after " << steps.size() << " steps";
+            FeedKeeper(keeper, {kShownNormal, kNormal});
+            FeedKeeper(keeper, steps);
+            EXPECT_EQ(KeeperRect(keeper.GetNormal()), KeeperRect(kNormal)) << "after " << steps.size() << " steps";
         }
         NormalPlaceKeeper keeper;
-        Feed(keeper, {kShownNormal, kNormal});
-        Feed(keeper, steps);
+        FeedKeeper(keeper, {kShownNormal, kNormal});
+        FeedKeeper(keeper, steps);
         EXPECT_FALSE(keeper.IsWaiting());
         EXPECT_EQ(keeper.IsMaximized(), c.maximizedAfter);
     }
@@ -126,13 +126,13 @@ TEST(NormalPlaceKeeper, AfterTheAnswerTheUsersMovesCount)
 {
     NormalPlaceKeeper keeper(kNormal);
     const RECT moved{40, 30, 840, 630};
-    Feed(keeper, {AskFull{true}, kFullScreen, kScreen, AskFull{false}, kShownNormal, kNormal, moved});
-    EXPECT_EQ(Tie(keeper.GetNormal()), Tie(moved));
-    Feed(keeper, {kScreen});
-    EXPECT_EQ(Tie(keeper.GetNormal()), Tie(kScreen));
+    FeedKeeper(keeper, {AskFull{true}, kFullScreen, kScreen, AskFull{false}, kShownNormal, kNormal, moved});
+    EXPECT_EQ(KeeperRect(keeper.GetNormal()), KeeperRect(moved));
+    FeedKeeper(keeper, {kScreen});
+    EXPECT_EQ(KeeperRect(keeper.GetNormal()), KeeperRect(kScreen));
     // An empty place (a window not sized yet) is none.
-    Feed(keeper, {RECT{10, 10, 10, 10}});
-    EXPECT_EQ(Tie(keeper.GetNormal()), Tie(kScreen));
+    FeedKeeper(keeper, {RECT{10, 10, 10, 10}});
+    EXPECT_EQ(KeeperRect(keeper.GetNormal()), KeeperRect(kScreen));
 }
 
 // A window started maximised keeps the stored normal place until the window
@@ -142,16 +142,16 @@ TEST(NormalPlaceKeeper, AStartMaximisedKeepsTheStoredPlaceAndCountsAsMaximised)
     NormalPlaceKeeper keeper(kNormal);
     keeper.AskMaximized(true);
     EXPECT_TRUE(keeper.IsMaximized());
-    Feed(keeper, {kCornerAtNormalSize, kShownNormal, kCornerAtNormalSize});
+    FeedKeeper(keeper, {kCornerAtNormalSize, kShownNormal, kCornerAtNormalSize});
     EXPECT_TRUE(keeper.IsWaiting());
-    EXPECT_EQ(Tie(keeper.GetNormal()), Tie(kNormal));
-    Feed(keeper, {kMaximized, kScreen});
+    EXPECT_EQ(KeeperRect(keeper.GetNormal()), KeeperRect(kNormal));
+    FeedKeeper(keeper, {kMaximized, kScreen});
     EXPECT_TRUE(keeper.IsMaximized());
-    EXPECT_EQ(Tie(keeper.GetNormal()), Tie(kNormal));
+    EXPECT_EQ(KeeperRect(keeper.GetNormal()), KeeperRect(kNormal));
     // Restored by the user: the window manager puts it back at the normal place.
-    Feed(keeper, {AskMax{false}, kShownNormal, kNormal});
+    FeedKeeper(keeper, {AskMax{false}, kShownNormal, kNormal});
     EXPECT_FALSE(keeper.IsMaximized());
-    EXPECT_EQ(Tie(keeper.GetNormal()), Tie(kNormal));
+    EXPECT_EQ(KeeperRect(keeper.GetNormal()), KeeperRect(kNormal));
 }
 
 } // namespace
