@@ -7,9 +7,9 @@
 #include "base/message_box.h"
 #include "base/process_globals.h"
 #include "base/text_format.h"
-#include "base/wait_cursor.h"
 #include "flickr/flickr_params.h"
 #include "flickr/flickr_service_settings.h"
+#include "flickr/service_call.h"
 #include "flickr/xml_parser.h"
 #include "platform/default_application.h"
 
@@ -19,21 +19,39 @@ constexpr long kInterestingPhotos = 64;
 
 FlickrAccount StoredAccount() { return g_Application.SettingValue(&ApplicationSettings::Flickr); }
 
+// Only a whole yes of the service carries its data: any other answer keeps
+// its status alone, so that nothing of an answer cut short is ever used.
 template <class Answer>
 void Call(const FlickrParams& params, Answer& answer)
 {
     answer.failure = GetFlickrServiceSettings().SetUpProblem();
     if (answer.failure.empty())
         XmlParser<Answer>(answer).Fetch(BuildRestUrl(params));
+    if (answer.ok)
+        return;
+    Answer status;
+    status.rspSeen = answer.rspSeen;
+    status.code = answer.code;
+    status.message = std::move(answer.message);
+    status.failure = std::move(answer.failure);
+    status.cancelled = answer.cancelled;
+    answer = std::move(status);
 }
 
-// A call on the user-interface thread, under the wait cursor.
+// A call made for the user: off the user-interface thread, which keeps
+// answering meanwhile, under a progress window with Cancel (service_call.h).
+template <class Answer>
+void CallForUser(const FlickrParams& params, Answer& answer)
+{
+    if (!RunServiceCall([&] { Call(params, answer); }))
+        answer.cancelled = true;
+}
+
 template <class Answer>
 Answer CallWaiting(const FlickrParams& params)
 {
-    QV::CWaitCursor wait;
     Answer answer;
-    Call(params, answer);
+    CallForUser(params, answer);
     return answer;
 }
 
@@ -134,8 +152,7 @@ void GetPhotoSets(PhotoSetResponse& answer)
 {
     FlickrParams params = MakeMethodParams(L"flickr.photosets.getList");
     params[L"user_id"] = StoredAccount().NSid;
-    QV::CWaitCursor wait;
-    Call(params, answer);
+    CallForUser(params, answer);
 }
 
 void GetInterestingList(InterestingImageResponse& answer)
@@ -175,7 +192,11 @@ void OpenFlickrPhotoPage(const std::wstring& photoId, OpenInBrowser openInBrowse
 
 std::wstring RequestFailedText(const std::wstring& reason) { return L"Request to Flicker server failed. " + reason; }
 
-void ShowRequestError(const Response& response) { ShowRequestFailure(response.Reason()); }
+void ShowRequestError(const Response& response)
+{
+    if (!response.cancelled)
+        ShowRequestFailure(response.Reason());
+}
 
 void ShowRequestFailure(const std::wstring& reason)
 {

@@ -1,10 +1,13 @@
 // The calls the program makes to the photo service, each a signed GET whose
-// answer is parsed on the calling thread, and the user's authorisation in the
+// answer is parsed as it arrives, and the user's authorisation in the
 // browser (a frob, the user's consent on the service's web site, then a
 // token). The signed-in user is the application's FlickrAccount: every call
 // reads a copy of it, and only a successful authorisation replaces it, all
-// four values at once. The calls made on the user-interface thread show the
-// wait cursor while they run; GetInterestingList runs on a worker thread.
+// four values at once. Only a whole answer of the service that says ok
+// counts: any other leaves the answer's data empty. The calls made for the
+// user run off the user-interface thread under a progress window whose
+// Cancel ends them (service_call.h); a cancelled call shows no message.
+// GetInterestingList runs on the picture of interest's worker thread.
 #pragma once
 
 #include <functional>
@@ -43,9 +46,8 @@ void GetPhotoSets(PhotoSetResponse& answer);
 // user sees them (as anyone does without a token). No message on failure.
 void GetInterestingList(InterestingImageResponse& answer);
 // flickr.photos.getInfo with the stored token, and with the secret when one
-// is given (a photo of the interesting list comes with its secret), under the
-// wait cursor. The answer as it came: a refused call leaves its fields empty,
-// silently.
+// is given (a photo of the interesting list comes with its secret). The
+// answer as it came: a refused call leaves its fields empty, silently.
 PhotoInfoResponse GetPhotoInfo(const std::wstring& photoId, const std::wstring& secret = std::wstring());
 // Opens the photo's page on the service (the "photopage" address of its
 // information) in the browser. A failed call shows the error box; nothing
@@ -56,7 +58,8 @@ void OpenFlickrPhotoPage(const std::wstring& photoId, OpenInBrowser openInBrowse
 std::wstring RequestFailedText(const std::wstring& reason);
 // The error box of a call that failed: "Request to Flicker server failed. "
 // and the service's message, or, when no answer of the service came, why
-// (the photo service is not set up, the transport's reason).
+// (the photo service is not set up, the transport's reason). Nothing for a
+// call the user cancelled.
 void ShowRequestError(const Response& response);
 // The same box for a request that failed for `reason`.
 void ShowRequestFailure(const std::wstring& reason);

@@ -12,6 +12,7 @@
 #include "flickr/flickr_methods.h"
 #include "flickr/internet_stream.h"
 #include "flickr/photo_download.h"
+#include "flickr/service_call.h"
 #include "formats/load_any.h"
 #include "platform/internet_state.h"
 
@@ -114,7 +115,10 @@ std::wstring FlickrThread::DownloadPhotoById(const std::wstring& photoId, const 
 std::wstring FlickrThread::DownloadCurrentPhoto(const std::wstring& photoId, const std::wstring& secret,
                                                 const std::wstring& folder, QV::IStatus& status)
 {
-    const PhotoInfoResponse info = GetPhotoInfo(photoId, secret);
+    // Under the caller's progress window rather than a window of its own.
+    PhotoInfoResponse info;
+    if (!RunServiceCall(status, [&](QV::IStatus&) { info = GetPhotoInfo(photoId, secret); }))
+        info.cancelled = true;
     if (!info.ok) {
         ShowRequestError(info);
         return std::wstring();

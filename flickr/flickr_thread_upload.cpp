@@ -30,6 +30,9 @@ std::optional<FlickrUploadSettings> PrepareUpload(IFlickrUploadWindows& windows,
     settings->Load();
     PhotoSetResponse sets;
     GetPhotoSets(sets);
+    // The user's Cancel ends the flow; a refused list leaves it empty.
+    if (sets.cancelled)
+        return std::nullopt;
     settings->PhotoSets = sets.sets;
     return settings;
 }

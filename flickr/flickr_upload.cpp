@@ -11,6 +11,7 @@
 #include "flickr/flickr_params.h"
 #include "flickr/flickr_service_settings.h"
 #include "flickr/internet_stream.h"
+#include "flickr/service_call.h"
 #include "formats/load_any.h"
 #include "formats/property_server_iptc.h"
 #include "imaging/image_stream_thumbnail.h"
@@ -211,18 +212,26 @@ bool UploadImage(CLoadAny& loader, const QV::Image& image, const FlickrUploadSet
         return false;
     }
     status.SetStatusText(QV::Platform::LoadString(kUploadingId));
+    // The request runs off the user-interface thread; the progress window
+    // goes on answering, and its Cancel ends the request at once.
     UploadResponse answer;
-    if (!upload.Post(L"/services/upload/?", answer, body, UploadHeader(), status))
+    bool posted = false;
+    const bool finished = RunServiceCall(status, [&](QV::IStatus& callStatus) {
+        posted = upload.Post(L"/services/upload/?", answer, body, UploadHeader(), callStatus);
+        if (posted && answer.ok && !settings.PhotoSetId.empty())
+            AddPhotoToSet(settings.PhotoSetId, answer.photoid);
+    });
+    if (!finished && !answer.ok)
+        answer.cancelled = true;
+    if (!posted)
         return false;
     if (!answer.ok) {
-        // A cancelled upload brought no answer and needs no word.
-        if (answer.code != 0 || !answer.Reason().empty())
-            ShowRequestError(answer);
+        // Only a whole yes of the service is taken: the id of an answer cut
+        // short would be a wrong one. A cancelled upload needs no word.
+        ShowRequestError(answer);
         return false;
     }
     photoId = answer.photoid;
-    if (!settings.PhotoSetId.empty())
-        AddPhotoToSet(settings.PhotoSetId, photoId);
     return true;
 }
 

@@ -89,10 +89,13 @@ std::wstring UploadPartFileName(const std::wstring& path);
 bool WriteUploadBody(CLoadAny& loader, QV::StreamBlob& stream, const QV::Image& image,
                      const FlickrUploadSettings& settings, QV::IStatus& status);
 
-// Uploads one image. True when the service took it: `photoId` is its id, and
-// the photo was added to the settings' set when there is one. A refusal, a
-// service that is not set up and a failed connection or request show the
-// error box with the reason; a cancel while the body was sent ends silently.
+// Uploads one image. True when the service took it, as a whole answer that
+// says ok: `photoId` is its id, and the photo was added to the settings' set
+// when there is one. The request runs off the user-interface thread, which
+// keeps answering; `status`, the caller's progress window, takes its progress
+// and its Cancel ends it at once. A refusal, an answer cut short, a service
+// that is not set up and a failed connection or request show the error box
+// with the reason; a cancel ends silently.
 bool UploadImage(CLoadAny& loader, const QV::Image& image, const FlickrUploadSettings& settings,
                  std::wstring& photoId, QV::IStatus& status);
 

@@ -50,8 +50,16 @@ ULONGLONG InternetStream::GetSize(ULONGLONG& size) { return size = m_request ? m
 bool InternetStream::Close(QV::IStatus*)
 {
     m_failure = GetFailure();
+    m_registration.reset();
     m_request.reset();
     return true;
+}
+
+void InternetStream::NewRequest(const QV::Platform::InternetLimits& limits)
+{
+    m_registration.reset();
+    m_request = std::make_unique<QV::Platform::InternetRequest>(limits);
+    m_registration.emplace(ServiceCallCancel::Current(), *m_request);
 }
 
 std::wstring InternetStream::GetFailure() const { return m_request ? m_request->GetFailure() : m_failure; }
@@ -60,7 +68,7 @@ bool InternetStreamIn::Open(const std::wstring& address, const QV::Platform::Int
 {
     m_name = address;
     m_failure.clear();
-    m_request = std::make_unique<QV::Platform::InternetRequest>(limits);
+    NewRequest(limits);
     if (m_request->OpenUrl(address))
         return true;
     Close(nullptr);
@@ -77,17 +85,20 @@ bool InternetUpload::Connect(const std::wstring& endpoint)
 bool InternetUpload::Post(const std::wstring& path, UploadResponse& answer, QV::IStreamIn& body,
                           const std::wstring& header, QV::IStatus& status)
 {
-    m_request = std::make_unique<QV::Platform::InternetRequest>(GetFlickrTransferLimits().upload);
+    NewRequest(GetFlickrTransferLimits().upload);
     // A failed send leaves no answer to read, which the parse turns into a
     // refusal: the caller learns it from the answer, as from the service.
     bool cancelled = false;
     SendBody(m_name + path, header, body, status, cancelled);
+    const ServiceCallCancel* call = ServiceCallCancel::Current();
+    cancelled = cancelled || (call != nullptr && call->IsCancelled());
     XmlParser<UploadResponse> parser(answer);
     // The user's own cancel needs no reason.
     if (cancelled)
         parser.Parse(*this);
     else
         parser.ParseAnswer(*this);
+    answer.cancelled = cancelled;
     Close(nullptr);
     return true;
 }

@@ -8,10 +8,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/stream.h"
+#include "flickr/service_call.h"
 #include "platform/internet_request.h"
 
 class UploadResponse;
@@ -66,8 +68,14 @@ public:
     std::wstring GetFailure() const;
 
 protected:
+    // Makes the request with the limits, cancelled with the call of the
+    // calling thread (ServiceCallCancel::Current).
+    void NewRequest(const QV::Platform::InternetLimits& limits);
+
     std::wstring m_name;
     std::unique_ptr<QV::Platform::InternetRequest> m_request;
+    // After the request, so that it lets go of it first.
+    std::optional<ServiceCallCancel::Registration> m_registration;
     std::wstring m_failure;
 };
 

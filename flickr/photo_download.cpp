@@ -9,6 +9,8 @@
 #include "flickr/flickr_methods.h"
 #include "flickr/flickr_thread.h"
 #include "flickr/internet_stream.h"
+#include "flickr/service_call.h"
+#include "formats/image_loader.h"
 #include "formats/load_any.h"
 #include "formats/property_server_iptc.h"
 #include "platform/file_handle.h"
@@ -25,6 +27,34 @@ void SetWhenNotShorter(CPropertyServerIPTC& texts, std::wstring (CPropertyServer
 {
     if (text.size() >= (texts.*get)().size())
         (texts.*set)(text);
+}
+
+// Reads the image at `address` to its end into `buffer`. False, with the
+// reason for the user (empty for the user's cancel), unless the transfer
+// ended cleanly with every byte it announced.
+bool TransferPhoto(const std::wstring& address, QV::StreamBlob& buffer, QV::IStatus& status, std::wstring& failure)
+{
+    InternetStreamIn stream;
+    if (!stream.Open(address, GetFlickrTransferLimits().photo)) {
+        failure = RequestFailedText(stream.GetFailure());
+        return false;
+    }
+    ULONGLONG announced = 0;
+    stream.GetSize(announced);
+    if (!QV::CopyStream(stream, buffer, status)) {
+        // Without a reason of the transfer, the user cancelled it.
+        const std::wstring reason = stream.GetFailure();
+        failure = reason.empty() ? std::wstring() : RequestFailedText(reason);
+        return false;
+    }
+    stream.Close(nullptr);
+    ULONGLONG received = 0;
+    buffer.GetSize(received);
+    if (announced != 0 && received != announced) {
+        failure = RequestFailedText(QV::Format(L"The photo arrived with %llu of its %llu bytes.", received, announced));
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -45,31 +75,28 @@ DownloadResult DownloadPhoto(const ImageLoaderRegistry& registry, const std::wst
                              const std::wstring& address, const PhotoDownloadTexts& texts, QV::IStatus& status)
 {
     const auto failed = [](const std::wstring& reason) { return DownloadResult{std::wstring(), reason}; };
-    InternetStreamIn stream;
-    if (!stream.Open(address, GetFlickrTransferLimits().photo))
-        return failed(RequestFailedText(stream.GetFailure()));
     // The decoders seek, which the network cannot: the image is read whole
-    // first, and only a whole one goes on (a JPEG cut short still decodes,
-    // with grey rows).
+    // first, off the user-interface thread, and only a whole one goes on.
     QV::Blob bytes;
     QV::StreamBlob buffer(&bytes);
-    ULONGLONG announced = 0;
-    stream.GetSize(announced);
-    if (!QV::CopyStream(stream, buffer, status)) {
-        const std::wstring failure = stream.GetFailure();
-        // Without a reason of the transfer, the user cancelled it.
-        return failure.empty() ? DownloadResult() : failed(RequestFailedText(failure));
-    }
-    stream.Close(nullptr);
-    ULONGLONG received = 0;
-    buffer.GetSize(received);
-    if (announced != 0 && received != announced)
-        return failed(RequestFailedText(QV::Format(L"The photo arrived with %llu of its %llu bytes.", received, announced)));
+    std::wstring failure;
+    bool transferred = false;
+    if (!RunServiceCall(status, [&](QV::IStatus& callStatus) {
+            transferred = TransferPhoto(address, buffer, callStatus, failure);
+        }))
+        return DownloadResult();
+    if (!transferred)
+        return failure.empty() ? DownloadResult() : failed(failure);
     buffer.Seek(FILE_BEGIN, 0);
     QV::Image image;
     CLoadAny loader(registry);
     if (!loader.ReadImage(L"JPG", buffer, image, status))
         return failed(kCannotDownload + std::wstring(L"what the service sent is not an image."));
+    // A transfer without a Content-Length that the server closed early ends
+    // like a whole one: only the picture itself tells, as a JPEG cut short
+    // still decodes, with grey rows for the part that never came.
+    if (IsDamagedStatistics(image.GetStatistics()))
+        return failed(kCannotDownload + std::wstring(L"the picture the service sent breaks off before its end."));
 
     CPropertyServerIPTC properties(image);
     SetWhenNotShorter(properties, &CPropertyServerIPTC::GetHeadline, &CPropertyServerIPTC::SetHeadline, texts.title);

@@ -37,12 +37,14 @@ struct DownloadResult {
     std::wstring failure;
 };
 
-// Downloads the image at `address` into `folder` (reporting progress through
-// `status`, whose Cancel ends the transfer) and writes it with the texts
-// through a temporary file. Only a whole image is written: a transfer that
-// failed, broke off short of its Content-Length, ran past its limits or was
-// cancelled writes nothing, nor do bytes that are no image, a name that is not
-// plain or an empty folder. A file of the same name is replaced only when the
+// Downloads the image at `address` into `folder` and writes it with the texts
+// through a temporary file. The transfer runs off the user-interface thread,
+// which keeps answering; `status`, the caller's progress window, takes its
+// progress, and its Cancel ends it at once. Only a whole image is written: a
+// transfer that failed (a chunked body cut short, a connection broken),
+// broke off short of its Content-Length, ran past its limits or was
+// cancelled writes nothing, nor do bytes that are no image or a picture that
+// does not decode to its end, a name that is not plain or an empty folder. A file of the same name is replaced only when the
 // user answers Yes to the question box (No keeps it and writes nothing).
 DownloadResult DownloadPhoto(const ImageLoaderRegistry& registry, const std::wstring& folder,
                              const std::wstring& address, const PhotoDownloadTexts& texts, QV::IStatus& status);

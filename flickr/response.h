@@ -27,7 +27,9 @@ public:
     virtual void OnEndElement(std::string_view name);
     virtual void OnCharacterData(std::string_view text);
 
-    // True once an "rsp" with "stat" "ok" (any case) has been seen.
+    // True once an "rsp" with "stat" "ok" (any case) has been seen, and,
+    // after the parse, only when the answer came whole: well formed to its
+    // end, over a transfer that ended cleanly. An answer cut short is no yes.
     bool ok = false;
     // True once an "rsp" has been seen at all: the answer is the service's.
     bool rspSeen = false;
@@ -38,6 +40,8 @@ public:
     // transport gave a reason (not set up, host not found, an HTTP status, a
     // limit), or what came was no answer of the service. Empty otherwise.
     std::wstring failure;
+    // The user cancelled the call: there is nothing to tell.
+    bool cancelled = false;
 
     // What the user is told of a call that failed: the service's message, or
     // without one the failure.

@@ -20,13 +20,16 @@ public:
     virtual ~XmlParserBase();
 
     // Parses the whole stream into the target, in reads of 65,536 bytes. True
-    // when the document was well formed to its end; else false with the error
-    // text "Parse error at line %d, column %d\n". Whether the service granted
-    // the call is the target's ok flag.
+    // when the stream was read to its end and the document was well formed
+    // to it, its root element closed; else false with the error text ("Parse
+    // error at line %d, column %d\n" for the XML) and the target's ok flag
+    // cleared, whatever the document said before it broke off. Whether the
+    // service granted the call is the target's ok flag.
     bool Parse(QV::IStreamIn& stream);
-    // Parse over the answer of a request. When no answer of the service came,
-    // the target's failure says why: the request's failure, or that the
-    // answer is none of the service's.
+    // Parse over the answer of a request; a request that failed fails the
+    // parse too. When no whole answer of the service came, the target's
+    // failure says why: the request's failure, that the answer broke off, or
+    // that it is none of the service's.
     bool ParseAnswer(InternetStream& stream);
     // Stays with the parser; never shown to the user.
     const std::wstring& GetErrorText() const { return m_errorText; }
@@ -45,9 +48,15 @@ private:
     // thrown again once the parser has returned.
     template <class Call>
     void Forward(Call call);
+    // An XML error (or a handler's exception, thrown again).
     bool Fail();
+    // A parse that failed for `errorText`: the target's yes no longer counts.
+    bool Broken(const std::wstring& errorText);
 
     XML_ParserStruct* m_parser;
+    // Elements open, and whether the root element has closed.
+    int m_depth = 0;
+    bool m_rootClosed = false;
     std::wstring m_errorText;
     Response& m_target;
     std::exception_ptr m_exception;

@@ -83,10 +83,16 @@ void AssignLoaderRef(QV::IImageLoader*& slot, QV::IImageLoader* loader)
 namespace {
 }
 
+namespace {
+constexpr const wchar_t* kDamagedStatisticsMark = L", damaged: ";
+}
+
 std::wstring DamagedStatistics(const std::wstring& statistics, const std::string& message)
 {
-    return statistics + L", damaged: " + QV::Platform::Utf8ToWide(message);
+    return statistics + kDamagedStatisticsMark + QV::Platform::Utf8ToWide(message);
 }
+
+bool IsDamagedStatistics(const std::wstring& statistics) { return statistics.find(kDamagedStatisticsMark) != std::wstring::npos; }
 
 void ReportCancelled(QV::IStatus& status) { status.SetItemError(g_Application.GetString(QV::kCanceledTextId)); }
 

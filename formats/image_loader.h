@@ -203,6 +203,9 @@ bool CopyImageToSink(const QV::Image& image, QV::IImageStream& sink, QV::IStatus
 // short, a wrong checksum): the format's own statistics, ", damaged: " and the
 // codec's message, so that the status bar says so.
 std::wstring DamagedStatistics(const std::wstring& statistics, const std::string& message);
+// Whether an image's statistics say that its file was damaged, so that what
+// shows was partly guessed.
+bool IsDamagedStatistics(const std::wstring& statistics);
 
 // A loader's answer to a cancel it sees between rows: the item's error is
 // "Canceled!", and the loader returns false.

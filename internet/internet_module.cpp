@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -29,6 +30,7 @@ constexpr long kStallBytesPerSecond = 1024;
 constexpr long kStallSeconds = 30;
 constexpr long kMaxRedirects = 10;
 constexpr uint64_t kMebibyte = 1024 * 1024;
+constexpr const char* kCancelledText = "The request was cancelled.";
 
 // "30 seconds", "2 minutes", "200 milliseconds".
 std::string DurationText(uint64_t milliseconds)
@@ -143,6 +145,8 @@ struct Transfer {
     bool done = false;
     CURLcode result = CURLE_OK;
     std::string host;
+    // Set from another thread to end the transfer (CurlRequest::Cancel).
+    const std::atomic<bool>* cancelled = nullptr;
 
     // The limits of the whole request (0: none) and what they measure.
     uint64_t timeLimit = 0;
@@ -270,7 +274,7 @@ struct Transfer {
                        std::to_string(length) + " bytes.";
             return "The answer broke off before its end.";
         }
-        case CURLE_ABORTED_BY_CALLBACK: return "The request was cancelled.";
+        case CURLE_ABORTED_BY_CALLBACK: return kCancelledText;
         default: break;
         }
         return std::string("The request failed (") + curl_easy_strerror(result) + ").";
@@ -282,6 +286,13 @@ struct Transfer {
     bool RunUntil(Ready ready)
     {
         while (!ready() && !done) {
+            // A cancel wakes the poll below (curl_multi_wakeup) and ends the
+            // transfer here, whatever the server does meanwhile.
+            if (cancelled != nullptr && cancelled->load()) {
+                done = true;
+                result = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
             int running = 0;
             curl_multi_perform(multi, &running);
             int left = 0;
@@ -367,15 +378,36 @@ public:
     void Close() override
     {
         m_failure = GetFailure();
-        m_transfer.reset();
+        SetTransfer(nullptr);
     }
     std::string GetFailure() const override;
+    void Cancel() override
+    {
+        m_cancelled.store(true);
+        const std::lock_guard lock(m_wakeLock);
+        if (m_wakeTarget != nullptr)
+            curl_multi_wakeup(m_wakeTarget);
+    }
 
 private:
     // A new transfer with the limits; false (with the reason) when the
     // address may not be reached or cannot be set.
     bool Prepare(const std::string& address);
+    // Replaces the transfer; a cancel from another thread wakes the one in
+    // place.
+    void SetTransfer(std::unique_ptr<Transfer> transfer)
+    {
+        {
+            const std::lock_guard lock(m_wakeLock);
+            m_wakeTarget = transfer ? transfer->multi : nullptr;
+        }
+        m_transfer = std::move(transfer);
+    }
 
+    std::atomic<bool> m_cancelled{false};
+    // Guards the multi handle that a cancel wakes, against its replacement.
+    std::mutex m_wakeLock;
+    CURLM* m_wakeTarget = nullptr;
     std::unique_ptr<Transfer> m_transfer;
     uint64_t m_timeLimit = 0;
     uint64_t m_sizeLimit = 0;
@@ -385,17 +417,19 @@ private:
 
 bool CurlRequest::Prepare(const std::string& address)
 {
-    m_transfer.reset();
-    m_failure = AddressRefusal(address);
+    SetTransfer(nullptr);
+    m_failure = m_cancelled.load() ? std::string(kCancelledText) : AddressRefusal(address);
     if (!m_failure.empty())
         return false;
-    m_transfer = std::make_unique<Transfer>();
-    m_transfer->timeLimit = m_timeLimit;
-    m_transfer->sizeLimit = m_sizeLimit;
-    if (m_transfer->Configure(address))
+    auto transfer = std::make_unique<Transfer>();
+    transfer->timeLimit = m_timeLimit;
+    transfer->sizeLimit = m_sizeLimit;
+    transfer->cancelled = &m_cancelled;
+    if (transfer->Configure(address)) {
+        SetTransfer(std::move(transfer));
         return true;
+    }
     m_failure = "The address cannot be used.";
-    m_transfer.reset();
     return false;
 }
 
@@ -415,7 +449,7 @@ bool CurlRequest::OpenUrl(const std::string& address)
     Transfer& t = *m_transfer;
     if (!t.Start()) {
         m_failure = "The request cannot be started.";
-        m_transfer.reset();
+        SetTransfer(nullptr);
         return false;
     }
     // Bytes that came before a failure are the answer's start: the read that
@@ -452,7 +486,7 @@ bool CurlRequest::SendRequest(const std::string& address, const std::string& hea
     curl_easy_setopt(t.easy, CURLOPT_READDATA, &t);
     if (!t.Start()) {
         m_failure = "The request cannot be started.";
-        m_transfer.reset();
+        SetTransfer(nullptr);
         return false;
     }
     return t.RunUntil([&t] { return t.bodyAsked; });

@@ -29,6 +29,9 @@ public:
     // Why the request failed, one English sentence for the user; empty while
     // it has not. Never holds the address's path or query.
     virtual std::string GetFailure() const = 0;
+    // Ends the request from any thread: a call under way returns at once with
+    // the request failed, and so does every later one.
+    virtual void Cancel() = 0;
 };
 
 class IInternetModule {
@@ -46,7 +49,7 @@ inline constexpr const char* kInternetModuleName = "quorvandale-internet.so";
 // The module's one exported function: the module for the interface version
 // the program was built with, null for another.
 inline constexpr const char* kInternetModuleEntry = "QuorvandaleInternetModule";
-inline constexpr int kInternetModuleVersion = 2;
+inline constexpr int kInternetModuleVersion = 3;
 using InternetModuleEntry = IInternetModule* (*)(int version);
 
 // The module, loaded on the first call; throws std::runtime_error (which file,

@@ -65,6 +65,8 @@ uint64_t InternetRequest::GetContentLength() const { return m_transfer->GetConte
 
 void InternetRequest::Close() { m_transfer->Close(); }
 
+void InternetRequest::Cancel() { m_transfer->Cancel(); }
+
 std::wstring InternetRequest::GetFailure() const { return Utf8ToWide(m_transfer->GetFailure()); }
 
 } // namespace QV::Platform

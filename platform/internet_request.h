@@ -63,6 +63,9 @@ public:
 
     // Ends the request (also one under way). Opening again needs a new object.
     void Close();
+    // The one call any thread may make: the request fails at once, a call
+    // under way on its own thread included ("The request was cancelled.").
+    void Cancel();
 
     // Why the request failed, one sentence for the user ("The host api.example
     // cannot be found.", "The server answered with HTTP status 404."); empty

@@ -146,10 +146,12 @@ public:
     std::wstring Address() const { return m_server.Address(); }
 
     // The body served for a REST method.
-    void Answer(const std::string& method, const std::string& xml)
+    void Answer(const std::string& method, const std::string& xml) { AnswerReply(method, HttpReply{200, xml}); }
+    // The same with a reply that may break off or stall.
+    void AnswerReply(const std::string& method, HttpReply reply)
     {
         std::lock_guard lock(m_mutex);
-        m_answers[method] = xml;
+        m_answers[method] = std::move(reply);
     }
     // The body served for a path outside the REST endpoint (a photo's image).
     void ServeFile(const std::string& path, std::string body) { ServeReply(path, HttpReply{200, std::move(body)}); }
@@ -193,6 +195,13 @@ public:
     // photo "1001", "1002", ...
     void AnswerUploads(std::function<std::string(const ReceivedUpload&)> answer)
     {
+        AnswerUploadsWith([answer = std::move(answer)](const ReceivedUpload& upload) {
+            return HttpReply{200, answer(upload)};
+        });
+    }
+    // The same with replies that may break off or stall.
+    void AnswerUploadsWith(std::function<HttpReply(const ReceivedUpload&)> answer)
+    {
         std::lock_guard lock(m_mutex);
         m_uploadAnswer = std::move(answer);
     }
@@ -224,7 +233,7 @@ private:
         const auto answer = m_answers.find(method);
         if (answer == m_answers.end())
             return HttpReply{200, Failure(112, "Method " + method + " not found")};
-        return HttpReply{200, answer->second};
+        return answer->second;
     }
 
     HttpReply AnswerUpload(const HttpRequest& request)
@@ -246,14 +255,14 @@ private:
             upload.Field("api_key") != kApiKey)
             return HttpReply{200, Failure(96, "Invalid signature")};
         if (m_uploadAnswer)
-            return HttpReply{200, m_uploadAnswer(upload)};
+            return m_uploadAnswer(upload);
         return HttpReply{200, UploadAccepted(std::to_string(1000 + m_uploads.size()))};
     }
 
     std::mutex m_mutex;
     std::vector<ReceivedUpload> m_uploads;
-    std::function<std::string(const ReceivedUpload&)> m_uploadAnswer;
-    std::map<std::string, std::string> m_answers;
+    std::function<HttpReply(const ReceivedUpload&)> m_uploadAnswer;
+    std::map<std::string, HttpReply> m_answers;
     std::set<std::string> m_authorisedFrobs;
     std::map<std::string, HttpReply> m_files;
     std::vector<HttpRequest> m_calls;

@@ -314,6 +314,107 @@ TEST_F(FlickrMethodsTest, ACallWithoutAnAnswerOfTheServiceSaysWhy)
     EXPECT_EQ(Account(), kEarlierAccount);
 }
 
+// Every whole answer here says ok; cut short in three ways, it is no yes: the
+// call fails with the reason, and nothing of what arrived is used or stored
+// (the broken token, the half list, the photo's fields stay away).
+TEST_F(FlickrMethodsTest, AnAnswerCutShortIsNoYesAndStoresNothing)
+{
+    using Ending = QV::Test::HttpReply::Ending;
+    const char kStatus[] = "<rsp stat=\"ok\"><user id=\"1@N01\"><bandwidth max=\"3000\" used=\"1000\" />"
+                           "<filesize max=\"5242880\" /></user></rsp>";
+    const char kSets[] = "<rsp stat=\"ok\"><photosets><photoset id=\"5\"><title>Trip</title></photoset>"
+                         "<photoset id=\"6\"><title>Home</title></photoset></photosets></rsp>";
+    const char kInteresting[] = "<rsp stat=\"ok\"><photos><photo id=\"7\" secret=\"s\" server=\"2\" farm=\"1\" />"
+                                "</photos></rsp>";
+    const char kInfo[] = "<rsp stat=\"ok\"><photo id=\"12\" secret=\"s\" server=\"2\" farm=\"1\"><title>Lake</title>"
+                         "<urls><url type=\"photopage\">https://www.example/photos/12/</url></urls></photo></rsp>";
+    // What each call left: empty when it stored and used nothing. Four say
+    // why in the error box; the others fail silently, as for a refusal.
+    const struct {
+        const char* method;
+        std::string xml;
+        bool tellsWhy;
+        std::function<std::wstring()> call;
+    } methods[] = {
+        {"flickr.auth.getFrob", kFrob, true, [] { return AuthorizeUser(&VisitingBrowser); }},
+        {"flickr.auth.getToken", kToken, true, [] { return AuthorizeUser(&VisitingBrowser); }},
+        {"flickr.auth.checkToken", kToken, true, [] { return CheckToken(&VisitingBrowser) ? L"valid" : L""; }},
+        {"flickr.people.getUploadStatus", kStatus, true,
+         [] {
+             std::wstring text;
+             return GetUploadStatus(text) ? L"status" : text;
+         }},
+        {"flickr.photosets.getList", kSets, false,
+         [] {
+             PhotoSetResponse sets;
+             GetPhotoSets(sets);
+             return sets.ok || !sets.sets.empty() ? L"sets" : L"";
+         }},
+        {"flickr.interestingness.getList", kInteresting, false,
+         [] {
+             InterestingImageResponse list;
+             GetInterestingList(list);
+             return list.ok || !list.photos.empty() ? L"photos" : L"";
+         }},
+        {"flickr.photos.getInfo", kInfo, false,
+         [] {
+             const PhotoInfoResponse info = GetPhotoInfo(L"12");
+             return info.ok ? L"ok" : info.id + info.title + info.url;
+         }},
+        {"flickr.photos.getInfo", kInfo, true,
+         [] {
+             OpenFlickrPhotoPage(L"12", &LookingBrowser);
+             return g_opened.empty() ? L"" : g_opened.back();
+         }},
+    };
+    const auto cutBeforeTheEnd = [](const std::string& xml) { return xml.rfind("</rsp>") + 3; };
+    const struct {
+        const char* name;
+        std::function<QV::Test::HttpReply(const std::string&)> reply;
+        std::function<std::wstring(const std::string&)> reason;
+    } endings[] = {
+        {"closed early without a length",
+         [&](const std::string& xml) { return QV::Test::HttpReply{200, xml, false, Ending::Cut, cutBeforeTheEnd(xml)}; },
+         [](const std::string&) { return L"The server's answer broke off or is damaged."; }},
+        {"a chunked answer cut short",
+         [&](const std::string& xml) {
+             return QV::Test::HttpReply{200, xml, false, Ending::Cut, cutBeforeTheEnd(xml), true};
+         },
+         [](const std::string&) { return L"The answer broke off before its end."; }},
+        {"short of its length",
+         [&](const std::string& xml) { return QV::Test::HttpReply{200, xml, true, Ending::Cut, cutBeforeTheEnd(xml)}; },
+         [&](const std::string& xml) {
+             return L"The answer broke off after " + std::to_wstring(cutBeforeTheEnd(xml)) + L" of " +
+                    std::to_wstring(xml.size()) + L" bytes.";
+         }},
+    };
+    for (const auto& ending : endings)
+        for (const auto& m : methods) {
+            const std::string name = std::string(ending.name) + ", " + m.method;
+            QV::Test::FakeFlickrService caseService;
+            g_service = &caseService;
+            g_opened.clear();
+            ScriptedBoxes caseBoxes;
+            SetAccount(kEarlierAccount);
+            // The steps before the cut answer are whole.
+            caseService.Answer("flickr.auth.getFrob", kFrob);
+            caseService.AnswerReply(m.method, ending.reply(m.xml));
+
+            EXPECT_EQ(m.call(), L"") << name;
+            EXPECT_EQ(Account(), kEarlierAccount) << name;
+            EXPECT_EQ(caseService.Methods().back(), m.method) << name;
+            std::vector<std::wstring> errors;
+            for (const auto& box : caseBoxes.shown)
+                if (box.style == 0x4010u)
+                    errors.push_back(box.text);
+            EXPECT_EQ(errors, m.tellsWhy ? std::vector<std::wstring>{L"Request to Flicker server failed. " +
+                                                                     ending.reason(m.xml)}
+                                         : std::vector<std::wstring>{})
+                << name;
+        }
+    g_service = &service;
+}
+
 TEST_F(FlickrMethodsTest, PhotoSetsAreAskedForTheStoredUserAndPhotosAddedWithTheToken)
 {
     SetAccount(kEarlierAccount);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -76,6 +77,10 @@ struct HttpReply {
     bool sendContentLength = true;
     Ending ending = Ending::Whole;
     std::size_t cutAfter = 0;
+    // The body as one chunk of the chunked transfer coding (then without a
+    // Content-Length): a whole one ends with the last, empty chunk, a cut one
+    // breaks off inside its chunk.
+    bool chunked = false;
 };
 
 // What one connection brought.
@@ -224,11 +229,20 @@ private:
             return connection;
         }
         std::string answer = "HTTP/1.1 " + std::to_string(reply.status) + " Answer\r\nConnection: close\r\n";
-        if (reply.sendContentLength)
+        if (reply.chunked)
+            answer += "Transfer-Encoding: chunked\r\n";
+        else if (reply.sendContentLength)
             answer += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
         answer += "Content-Type: text/xml; charset=utf-8\r\n\r\n";
         const bool whole = reply.ending == Ending::Whole || reply.ending == Ending::Endless;
+        if (reply.chunked) {
+            char size[32];
+            std::snprintf(size, sizeof size, "%zx\r\n", reply.body.size());
+            answer += size;
+        }
         answer += whole ? reply.body : reply.body.substr(0, reply.cutAfter);
+        if (reply.chunked && whole)
+            answer += "\r\n0\r\n\r\n";
         if (!Send(client, answer))
             return connection;
         switch (reply.ending) {

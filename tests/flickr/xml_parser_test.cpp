@@ -173,23 +173,23 @@ TEST(XmlParser, UploadStatusAndUploadAnswersReadTheirValues)
 
 TEST(XmlParser, EmptyAndBrokenAnswersFailWithThePlaceOfTheError)
 {
+    // An "ok" seen before the break is no yes.
     const struct {
         const char* name;
         std::string xml;
-        bool okAfter;
         const wchar_t* error;
     } cases[] = {
-        {"empty", "", false, L"Parse error at line 1, column 0\n"},
-        {"truncated", "<rsp stat=\"ok\"><frob>12", true, L"Parse error at line 1, column 23\n"},
-        {"mismatched", "<rsp stat=\"fail\">\n<err code=\"1\" msg=\"m\"></rsp>", false,
-         L"Parse error at line 2, column 24\n"},
+        {"empty", "", L"Parse error at line 1, column 0\n"},
+        {"truncated", "<rsp stat=\"ok\"><frob>12", L"Parse error at line 1, column 23\n"},
+        {"cut in the root's end", "<rsp stat=\"ok\"><frob>12</frob></rs", L"Parse error at line 1, column 30\n"},
+        {"mismatched", "<rsp stat=\"fail\">\n<err code=\"1\" msg=\"m\"></rsp>", L"Parse error at line 2, column 24\n"},
     };
     for (const auto& c : cases) {
         FrobResponse answer;
-        PieceStream stream(c.xml);
+        PieceStream stream(c.xml, 7);
         XmlParser<FrobResponse> parser(answer);
         EXPECT_FALSE(parser.Parse(stream)) << c.name;
-        EXPECT_EQ(answer.ok, c.okAfter) << c.name;
+        EXPECT_FALSE(answer.ok) << c.name;
         EXPECT_EQ(parser.GetErrorText(), c.error) << c.name;
     }
 }
