@@ -279,6 +279,40 @@ TEST_F(FlickrThreadUploadTest, ARefusedImageKeepsItsFileAndACancelBeforeASuccess
     EXPECT_EQ(QV::Test::ReadBytes(temp.path / "a.jpg"), before);
 }
 
+// An upload whose answer breaks off is not taken, though it began with the
+// service's "ok" and a part of the id: the file keeps its bytes, no id is
+// listed, and the box says why. Without a length, the answer's own end is
+// what is missing; a chunked one breaks off in its transfer.
+TEST_F(FlickrThreadUploadTest, AnUploadAnswerCutShortWritesNoIdIntoTheFile)
+{
+    using Ending = QV::Test::HttpReply::Ending;
+    AddJpeg("a.jpg");
+    const QV::Test::Bytes before = QV::Test::ReadBytes(temp.path / "a.jpg");
+    const std::string answer = QV::Test::UploadAccepted("7203461987");
+    const std::size_t cut = answer.find("7203461987") + 4;
+    const struct {
+        const char* name;
+        bool chunked;
+        std::wstring reason;
+    } cases[] = {
+        {"closed early without a length", false, L"The server's answer broke off or is damaged."},
+        {"a chunked answer cut short", true, L"The answer broke off before its end."},
+    };
+    const QV::RefPtr<QV::Folder> folder = OpenFolder({"a.jpg"});
+    for (const auto& c : cases) {
+        service.AnswerUploadsWith([&](const QV::Test::ReceivedUpload&) {
+            return QV::Test::HttpReply{200, answer, false, Ending::Cut, cut, c.chunked};
+        });
+        boxes.shown.clear();
+        windows.opened.clear();
+        thread.UploadSelectedImages(*folder, windows);
+        EXPECT_EQ(QV::Test::ReadBytes(temp.path / "a.jpg"), before) << c.name;
+        EXPECT_EQ(windows.opened, std::vector<std::wstring>{EditPage(L"")}) << c.name;
+        ASSERT_EQ(boxes.shown.size(), 1u) << c.name;
+        EXPECT_EQ(boxes.shown[0].text, L"Request to Flicker server failed. " + c.reason) << c.name;
+    }
+}
+
 // A file that cannot take its photo id (here no temporary file can be made
 // for it: it has a second name, so it cannot be replaced by a rename, and the
 // temporary folder is gone) is that item's error; the run goes on.

@@ -225,7 +225,9 @@ TEST_F(FlickrThreadDownloadTest, AFailedOrUnsafeDownloadWritesNothingAndSaysWhy)
 
 // A transfer that breaks off, or that a limit cuts off, writes nothing: the
 // file already there keeps every byte, and the box says why. The user is not
-// asked about the file, as there is nothing to put in its place.
+// asked about the file, as there is nothing to put in its place. Without a
+// Content-Length, a chunked body cut short fails in its transfer, and one that
+// the server closed early fails as a picture that does not reach its end.
 TEST_F(FlickrThreadDownloadTest, ABrokenTransferLeavesTheExistingFileAsItWas)
 {
     using Ending = QV::Test::HttpReply::Ending;
@@ -234,19 +236,24 @@ TEST_F(FlickrThreadDownloadTest, ABrokenTransferLeavesTheExistingFileAsItWas)
     const QV::Test::Bytes jpeg = QV::Test::BuildJpeg(QV::Test::JpegFixture{.width = 200, .height = 150});
     const std::string photo(jpeg.begin(), jpeg.end());
     const QV::Platform::InternetLimits kUsual = FlickrTransferLimits().photo;
+    const std::wstring failed = L"Request to Flicker server failed. ";
     const struct {
         const char* name;
         QV::Test::HttpReply reply;
         QV::Platform::InternetLimits limits;
-        std::wstring reason;
+        std::wstring box;
     } cases[] = {
         {"cut off", {200, photo, true, Ending::Cut, photo.size() / 2}, kUsual,
-         L"The answer broke off after " + std::to_wstring(photo.size() / 2) + L" of " + std::to_wstring(photo.size()) +
-             L" bytes."},
+         failed + L"The answer broke off after " + std::to_wstring(photo.size() / 2) + L" of " +
+             std::to_wstring(photo.size()) + L" bytes."},
+        {"chunked, cut off", {200, photo, false, Ending::Cut, photo.size() / 2, true}, kUsual,
+         failed + L"The answer broke off before its end."},
+        {"closed early without a length", {200, photo, false, Ending::Cut, photo.size() / 2}, kUsual,
+         L"The photo could not be downloaded: the picture the service sent breaks off before its end."},
         {"trickles", {200, photo, false, Ending::Trickle, photo.size() / 2}, {300, kUsual.bytes},
-         L"The answer did not arrive in full within 300 milliseconds."},
+         failed + L"The answer did not arrive in full within 300 milliseconds."},
         {"never ends", {200, photo, false, Ending::Endless}, {kUsual.milliseconds, 2 * photo.size()},
-         L"The answer is larger than " + std::to_wstring(2 * photo.size()) + L" bytes."},
+         failed + L"The answer is larger than " + std::to_wstring(2 * photo.size()) + L" bytes."},
     };
     service.Answer("flickr.photos.getInfo", PhotoInfo("123", "Harbour", "Boats"));
     boxes.answer = IDYES;
@@ -260,7 +267,18 @@ TEST_F(FlickrThreadDownloadTest, ABrokenTransferLeavesTheExistingFileAsItWas)
         EXPECT_EQ(QV::Test::ReadBytes(temp.path / "folder" / "123_abc.jpg"), earlier) << c.name;
         EXPECT_EQ(FolderNames(), Names{"123_abc.jpg"}) << c.name;
         ASSERT_EQ(boxes.shown.size(), 1u) << c.name;
-        EXPECT_EQ(boxes.shown[0].text, L"Request to Flicker server failed. " + c.reason) << c.name;
+        EXPECT_EQ(boxes.shown[0].text, c.box) << c.name;
+    }
+    // The same picture whole, chunked and without a length, is written.
+    FlickrTransferLimits usual;
+    SetFlickrTransferLimits(usual);
+    for (const bool chunked : {true, false}) {
+        service.ServeReply("/farm1/2/123_abc.jpg", {200, photo, false, Ending::Whole, 0, chunked});
+        boxes.shown.clear();
+        EXPECT_EQ(thread->DownloadPhotoById(L"123", temp.Wide("folder"), status), temp.Wide("folder/123_abc.jpg"));
+        EXPECT_EQ(boxes.shown.size(), 1u) << "only the question";
+        EXPECT_NE(QV::Test::ReadBytes(temp.path / "folder" / "123_abc.jpg"), earlier);
+        QV::Test::WriteBytes(temp.path / "folder" / "123_abc.jpg", earlier);
     }
     SetFlickrTransferLimits(FlickrTransferLimits());
 }
