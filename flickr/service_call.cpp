@@ -4,12 +4,13 @@
 #include <utility>
 
 #include "platform/internet_request.h"
+#include "platform/seam.h"
 
 namespace {
 
 thread_local ServiceCallCancel* t_currentServiceCall = nullptr;
 
-std::atomic<IServiceCallWindow*> g_serviceCallWindow{nullptr};
+QV::Seam<IServiceCallWindow*> g_serviceCallWindow{"ServiceCallWindow"};
 
 } // namespace
 
@@ -143,7 +144,13 @@ void ServiceCallThread::Finish()
         std::rethrow_exception(std::exchange(m_exception, nullptr));
 }
 
-void InstallServiceCallWindow(IServiceCallWindow* window) { g_serviceCallWindow.store(window); }
+void InstallServiceCallWindow(IServiceCallWindow* window)
+{
+    if (window != nullptr)
+        g_serviceCallWindow.Install(window);
+    else
+        g_serviceCallWindow.Reset();
+}
 
 bool RunServiceCall(QV::IStatus& status, const std::function<void(QV::IStatus&)>& call)
 {
@@ -152,7 +159,7 @@ bool RunServiceCall(QV::IStatus& status, const std::function<void(QV::IStatus&)>
         call(status);
         return !current->IsCancelled();
     }
-    IServiceCallWindow* window = g_serviceCallWindow.load();
+    IServiceCallWindow* window = g_serviceCallWindow.Get();
     if (window == nullptr) {
         ServiceCallCancel cancel;
         const ServiceCallScope scope(cancel);
@@ -172,7 +179,7 @@ bool RunServiceCall(const std::function<void()>& call)
         call();
         return !current->IsCancelled();
     }
-    IServiceCallWindow* window = g_serviceCallWindow.load();
+    IServiceCallWindow* window = g_serviceCallWindow.Get();
     if (window == nullptr) {
         ServiceCallCancel cancel;
         const ServiceCallScope scope(cancel);

@@ -3,9 +3,10 @@
 // windows keep answering while a server is slow or stalls, and the user can
 // end them at once. The user-interface thread waits for the call while it
 // goes on handling its events, under a progress window whose Cancel cancels
-// the call's requests. The window library installs that waiting
-// (InstallServiceCallWindow); without it, and inside a call already running,
-// a call runs on the calling thread as before.
+// the call's requests. The window library installs that waiting at start-up
+// (InstallServiceCallWindow, the seam "ServiceCallWindow"); without it (a
+// trace line says so), and inside a call already running, a call runs on the
+// calling thread.
 #pragma once
 
 #include <atomic>

@@ -8,6 +8,7 @@
 #include "base/wx/message_box_dialog.h"
 #include "browser/wx/image_state_windows_wx.h"
 #include "flickr/flickr_services_install.h"
+#include "flickr/wx/service_call_window_wx.h"
 #include "formats/format_services_install.h"
 #include "formats/wx/load_jpg_page.h"
 #include "imaging/render.h"
@@ -55,6 +56,7 @@ void InstallToolkitServices()
     QV::InstallWxFilterSettingsDialogs();
     QV::InstallLoadJpgPage();
     InstallWxImageStateWindows();
+    InstallWxServiceCallWindow();
     QV::InstallWxGalleryIconDrawer();
     InstallSaveContactSheet(&RunContactSheetWizard);
     InstallAcquisitionHooks();

@@ -10,6 +10,7 @@
 #include "base/recording_coupling.h"
 #include "base/scoped_env.h"
 #include "browser/image_state_windows.h"
+#include "flickr/service_call.h"
 #include "formats/image_loader_registry.h"
 #include "formats/jpeg/load_jpg.h"
 #include "imaging/filters/filter_settings_dialogs.h"
@@ -40,7 +41,7 @@ TEST(StartServices, AfterStartUpEverySeamIsFilled)
                              "ImageDescriptionReader", "ReadImageFunction", "LoadImageFileFunction", "MetaFilePlayer",
                              "FilterSettingsDialogs", "KeptJpegRewriter", "JpegOptionsPage", "ImageStateWindows",
                              "GalleryIconDrawer", "WebPageServices",
-                             "FlickrServices", "RegisterServer", "UnregisterServer", "SaveContactSheet",
+                             "FlickrServices", "ServiceCallWindow", "RegisterServer", "UnregisterServer", "SaveContactSheet",
                              "SelectTwainSource", "AcquireNative", "Acquire", "StartScreenCapture",
                              "StopScreenCapture", "SearchLoad"})
         EXPECT_EQ(names.count(name), 1u) << name << " is not listed";
@@ -48,6 +49,7 @@ TEST(StartServices, AfterStartUpEverySeamIsFilled)
     // The other tests of this program answer their own boxes and questions.
     QV::SetMessageBoxHost(nullptr);
     InstallImageStateWindows(nullptr);
+    InstallServiceCallWindow(nullptr);
     QV::InstallFilterSettingsDialogs({});
     QV::InstallJpegOptionsPage(nullptr);
 }
