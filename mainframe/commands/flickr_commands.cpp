@@ -124,17 +124,22 @@ public:
 };
 
 // A thread that ended (no network at its start) wakes no more: the user
-// hears why instead.
+// hears why instead. While no picture has come (the service cannot be
+// reached, or the first one is still on its way) the user hears why as well,
+// and the thread tries again.
 class CommandFlickrNext : public CommandBase<ApplicationState> {
 public:
     using CommandBase::CommandBase;
     void Invoke() override
     {
         FlickrThread& thread = m_owner.GetFlickrThread();
-        if (thread.WaitForEnd(0))
+        if (thread.WaitForEnd(0)) {
             ShowPictureOfInterestProblem(m_owner);
-        else
-            thread.Wake();
+            return;
+        }
+        thread.Wake();
+        if (m_owner.GetPictureOfInterest().GetPhoto().id.empty())
+            ShowPictureOfInterestProblem(m_owner);
     }
     bool IsEnabled() override { return IsPicOfInterestOn(); }
 };

@@ -269,6 +269,26 @@ TEST_F(FlickrCommandsTest, ThePictureOfInterestCommandsSayWhyThereIsNone)
     EXPECT_TRUE(service.Calls().empty());
 }
 
+// While the service cannot give a picture, "Next" says why, and tries again.
+TEST_F(FlickrCommandsTest, NextSaysWhyWhileTheServiceGivesNoPicture)
+{
+    fx::RecordingMessageBoxHost boxes;
+    connected = true;
+    SetPicOfInterest(true);
+    service.Answer("flickr.interestingness.getList", fx::Failure(105, "Service currently unavailable"));
+    Posts posts;
+    state.StartFlickrThread(
+        [&](Delegate::Event&) { posts.Record(state.GetPictureOfInterest().GetProblem()); });
+    const std::wstring problem = L"Request to Flicker server failed. Service currently unavailable";
+    EXPECT_EQ(posts.WaitFor(1), std::vector<std::wstring>{problem});
+    Command(40386).Invoke();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, problem);
+    EXPECT_EQ(posts.WaitFor(2), (std::vector<std::wstring>{problem, problem}));
+    EXPECT_EQ(service.Methods(),
+              (std::vector<std::string>{"flickr.interestingness.getList", "flickr.interestingness.getList"}));
+}
+
 // Each upload runs its flow up to its dialog over the active window; Cancel
 // there sends nothing.
 TEST_F(FlickrCommandsTest, TheUploadsOpenTheirDialogsAndCancelSendsNothing)
