@@ -66,10 +66,11 @@ public:
 
     // The downloads of the photo-service commands, on the user-interface
     // thread: the photo's information (with its secret when one is given),
-    // then its full image into `folder` under the caller's progress dialog
-    // (DownloadPhoto). A failed call or download shows the error box with the
-    // reason (none for the user's cancel); nothing is written then. The path
-    // written, or empty.
+    // then its full image into `folder` (DownloadPhoto), both fetched off the
+    // user-interface thread under the caller's progress dialog, whose Cancel
+    // ends them at once. A failed call or download shows the error box with
+    // the reason (none for the user's cancel); nothing is written then. The
+    // path written, or empty.
     std::wstring DownloadPhotoById(const std::wstring& photoId, const std::wstring& folder, QV::IStatus& status);
     std::wstring DownloadCurrentPhoto(const std::wstring& photoId, const std::wstring& secret,
                                       const std::wstring& folder, QV::IStatus& status);
