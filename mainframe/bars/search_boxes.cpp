@@ -30,6 +30,9 @@ ToolbarButton MenuButton(UINT command, int image)
     return ToolbarButton{static_cast<WORD>(command), image, CommandTableRow::DropDown::Whole, 0};
 }
 
+// Nothing but blanks and tabs.
+bool IsBlankSearchText(const std::wstring& text) { return text.find_first_not_of(L" \t") == std::wstring::npos; }
+
 } // namespace
 
 SearchBoxes::SearchBoxes(wxWindow* parent, FolderState& folders, const ApplicationSettings& settings)
@@ -98,7 +101,16 @@ std::wstring SearchBoxes::GetTagText() const
     return TagOfTagBoxText(m_tagBox->GetValue().ToStdWstring());
 }
 
-void SearchBoxes::RunSearch() { m_folders.Search(FolderState::SearchOpenFolder, GetSearchFilter()); }
+void SearchBoxes::RunSearch()
+{
+    // An empty box asks for nothing: the folder's own items come back (a
+    // search shown before ends), instead of a search that matches nothing.
+    if (!m_settings.SearchByDate && IsBlankSearchText(m_searchEdit->GetValue().ToStdWstring())) {
+        m_folders.RefreshFolder(true);
+        return;
+    }
+    m_folders.Search(FolderState::SearchOpenFolder, GetSearchFilter());
+}
 
 void SearchBoxes::RefillTagBox()
 {

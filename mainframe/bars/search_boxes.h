@@ -53,7 +53,9 @@ public:
     // The tag box's text without its count part, trimmed.
     std::wstring GetTagText() const;
 
-    // Enter in the search edit: a search of the open folder with the filter.
+    // Enter in the search edit: a search of the open folder with the filter;
+    // with nothing but blanks in the edit, the open folder re-read, so that
+    // it lists its own items again.
     void RunSearch();
     // The tag box drops down: the open folder's tags with their counts,
     // "Favourite" always among them. A typed text stays.

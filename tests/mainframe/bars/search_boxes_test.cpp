@@ -18,6 +18,7 @@
 #include "folder/folder_item.h"
 #include "folder/folder_state.h"
 #include "mainframe/bars/command_toolbar.h"
+#include "platform/text.h"
 #include "ui/dialogs/search_dlg_settings.h"
 #include "ui/wx/menu_command_id.h"
 
@@ -107,6 +108,33 @@ TEST_F(SearchBoxesTest, EnterInTheSearchEditSearchesTheOpenFolderForItsText)
     const std::vector<std::string> calls = coupling.Calls();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), "StartDecodeThumbs 0 harbour;*.png");
+}
+
+// Enter in an emptied (or blank) search edit asks for no search: the open
+// folder lists its own items again, where a search for nothing listed none.
+TEST_F(SearchBoxesTest, EnterInAnEmptySearchEditListsTheOpenFolderAgain)
+{
+    std::filesystem::create_directories(temp.path / "photos");
+    for (const char* name : {"a.jpg", "b.jpg", "c.png"})
+        QV::Test::WriteText(temp.path / "photos" / name, name);
+    ASSERT_TRUE(folders.OpenFolderPath(temp.Wide("photos")));
+    ASSERT_EQ(folders.GetItemCount(), 3);
+    for (const wchar_t* text : {L"", L"  \t "}) {
+        SCOPED_TRACE(QV::Platform::WideToUtf8(text));
+        boxes.GetSearchEdit()->ChangeValue(L"harbour");
+        Send(*boxes.GetSearchEdit(), wxEVT_TEXT_ENTER);
+        ASSERT_EQ(coupling.Calls().back(), "StartDecodeThumbs 0 harbour");
+        // The search lists nothing yet (the fake worker finds nothing).
+        ASSERT_EQ(folders.GetItemCount(), 0);
+
+        boxes.GetSearchEdit()->ChangeValue(text);
+        const std::size_t before = coupling.Calls().size();
+        Send(*boxes.GetSearchEdit(), wxEVT_TEXT_ENTER);
+        EXPECT_EQ(folders.GetItemCount(), 3);
+        EXPECT_EQ(folders.GetFolderPath(), temp.Wide("photos"));
+        for (std::size_t i = before; i < coupling.Calls().size(); ++i)
+            EXPECT_EQ(coupling.Calls()[i].rfind("StartDecodeThumbs", 0), std::string::npos) << coupling.Calls()[i];
+    }
 }
 
 TEST_F(SearchBoxesTest, TheDateBoxesStartAtTheirFirstEntriesAndGiveTheChosenMonthAndYear)
