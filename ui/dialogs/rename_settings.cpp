@@ -48,6 +48,23 @@ std::wstring JoinFileName(const std::wstring& base, const std::wstring& extensio
     return name.substr(0, kMaxPath);
 }
 
+std::wstring RefusedNewNameText(std::wstring_view oldName, std::wstring_view newName)
+{
+    if (newName.empty())
+        return L"The file name cannot be empty: type a name for the file.";
+    if (newName == L"." || newName == L"..")
+        return L"\"" + std::wstring(newName) + L"\" cannot be a file name: type a name for the file.";
+    // A name with a dot in front is a hidden file, which the list does not
+    // show; one that was hidden before may stay so.
+    if (newName.front() != L'.' || (!oldName.empty() && oldName.front() == L'.'))
+        return std::wstring();
+    std::wstring base, extension;
+    SplitFileName(newName, base, extension);
+    if (base.empty())
+        return L"\"" + std::wstring(newName) + L"\" is only an extension: type a name before it.";
+    return L"\"" + std::wstring(newName) + L"\" begins with a dot, which would hide the file: type a name without it.";
+}
+
 std::wstring NameFromTemplate(std::wstring_view pattern, std::wstring_view oldBase, uint32_t number)
 {
     std::wstring name(pattern);

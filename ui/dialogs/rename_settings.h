@@ -20,6 +20,13 @@ void SplitFileName(std::wstring_view name, std::wstring& base, std::wstring& ext
 // extension has none; at most 259 characters.
 std::wstring JoinFileName(const std::wstring& base, const std::wstring& extension);
 
+// Why a file named `oldName` may not take `newName` as its new name, as the
+// user is told; empty when it may. An empty name, "." and "..", a name that
+// is only an extension (".jpg") and any other name with a dot in front (a
+// hidden file, which the folder's list does not show) are refused; a file
+// that was hidden before may keep a name with a dot in front.
+std::wstring RefusedNewNameText(std::wstring_view oldName, std::wstring_view newName);
+
 // The new base name: every '#' takes the next digit of `number`, read from the
 // rightmost '#' leftwards (missing high digits are 0, excess ones dropped);
 // every '?' the old base name's character at the same place (a blank past its

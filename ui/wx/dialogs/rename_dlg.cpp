@@ -59,6 +59,13 @@ bool RenameFocusedItem(QV::Folder& folder, wxWindow* parent)
     if (dialog.DoModal(parent) != CRenameDlg::IDOK)
         return false;
     const std::wstring newName = dialog.GetNewName();
+    // Emptied, the Name box would leave the extension alone as the name: a
+    // hidden file the list no longer shows.
+    const std::wstring refused = QV::RefusedNewNameText(item->GetFileName(), newName);
+    if (!refused.empty()) {
+        QV::CMessageBox().ShowText(refused, MB_ICONEXCLAMATION);
+        return false;
+    }
     bool renamed = false;
     if (!newName.empty() && newName.find(L'/') == std::wstring::npos && QV::IsValidFileName(newName)) {
         QV::CAutoLock lock(folder.GetLock());

@@ -34,7 +34,9 @@ class Folder;
 } // namespace QV
 
 // The rename command's single-file path: the focused item under a new name
-// typed in CRenameDlg. A name that is no valid file name, or that holds '/',
-// is refused with "Failed to rename" before the file is touched, as is a
-// rename the file system refuses. True when the item was renamed.
+// typed in CRenameDlg. An empty name, "." or "..", or a name that is only an
+// extension is refused with a box that says so; a name that is no valid file
+// name, or that holds '/', is refused with "Failed to rename" before the file
+// is touched, as is a rename the file system refuses. True when the item was
+// renamed.
 bool RenameFocusedItem(QV::Folder& folder, wxWindow* parent);

@@ -86,4 +86,60 @@ TEST_F(RenameFocusedItemTest, RenamesTheFocusedFileAndRefusesNamesThatLeaveTheFo
     }
 }
 
+// A name box emptied (or a name that is only a dot or two, or has one in
+// front) would make the photo a hidden file that the list no longer shows:
+// refused with a box that says why, and the file keeps its name.
+TEST_F(RenameFocusedItemTest, AnEmptyNameOrOneThatWouldHideTheFileIsRefusedAndTheFileStays)
+{
+    fx::WriteText(files.path / "a.jpg", "photo");
+    struct {
+        const char* name;
+        const char* extension;
+        const wchar_t* text;
+    } cases[] = {
+        {"", ".jpg", L"\".jpg\" is only an extension: type a name before it."},
+        {"", "", L"The file name cannot be empty: type a name for the file."},
+        {".", "", L"\".\" cannot be a file name: type a name for the file."},
+        {"..", "", L"\"..\" cannot be a file name: type a name for the file."},
+        {".", ".jpg", L"\"..jpg\" begins with a dot, which would hide the file: type a name without it."},
+        {".beach", "jpg", L"\".beach.jpg\" begins with a dot, which would hide the file: type a name without it."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.name + "' '" + c.extension + "'");
+        QV::Test::RecordingMessageBoxHost boxes;
+        QV::RefPtr<QV::Folder> folder = Open({});
+        folder->SetFocus(folder->FindItem(L"a.jpg"));
+        fx::WhenShown step([&] {
+            for (auto* top : wxTopLevelWindows)
+                if (auto* dialog = dynamic_cast<CRenameDlg*>(top); dialog != nullptr && dialog->IsModal()) {
+                    fx::ControlOf<wxTextCtrl>(*dialog, CRenameDlg::IDC_NAME).SetValue(c.name);
+                    fx::ControlOf<wxTextCtrl>(*dialog, CRenameDlg::IDC_EXTENSION).SetValue(c.extension);
+                    fx::Press(*dialog, CRenameDlg::IDOK);
+                }
+        });
+        EXPECT_FALSE(RenameFocusedItem(*folder, nullptr));
+        ASSERT_TRUE(step.HasRun());
+        EXPECT_EQ(Names(), std::vector<std::string>{"a.jpg"});
+        EXPECT_EQ(fx::ReadText(files.path / "a.jpg"), "photo");
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text, c.text);
+    }
+    // A file hidden before may keep a dot in front.
+    fx::WriteText(files.path / ".hidden.jpg", "h");
+    QV::RefPtr<QV::Folder> withHidden(new QV::RefObj<QV::Folder>(true));
+    ASSERT_TRUE(withHidden->OpenPath(files.Wide("")));
+    const int hidden = withHidden->FindItem(L".hidden.jpg");
+    ASSERT_NE(hidden, -1);
+    withHidden->SetFocus(hidden);
+    fx::WhenShown step([&] {
+        for (auto* top : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<CRenameDlg*>(top); dialog != nullptr && dialog->IsModal()) {
+                fx::ControlOf<wxTextCtrl>(*dialog, CRenameDlg::IDC_NAME).SetValue(".secret");
+                fx::Press(*dialog, CRenameDlg::IDOK);
+            }
+    });
+    EXPECT_TRUE(RenameFocusedItem(*withHidden, nullptr));
+    EXPECT_TRUE(std::filesystem::exists(files.path / ".secret.jpg"));
+}
+
 } // namespace
