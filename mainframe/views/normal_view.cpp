@@ -274,6 +274,7 @@ NormalView::~NormalView()
     if (m_subscribed) {
         FolderState& folder = m_state.GetFolderState();
         folder.FolderChanged.Remove(this);
+        folder.FolderRefreshed.Remove(this);
         folder.SelectionChanged.Remove(this);
         folder.FocusChanged.Remove(this);
         m_state.GetImageState().ImageChanged.Remove(this);
@@ -300,6 +301,7 @@ wxWindow* NormalView::Activate(wxWindow* parent)
                                      m_state.GetPictureOfInterest());
         FolderState& folder = m_state.GetFolderState();
         folder.FolderChanged.Add(this, &NormalView::OnFolderChanged);
+        folder.FolderRefreshed.Add(this, &NormalView::OnFolderRefreshed);
         folder.SelectionChanged.Add(this, &NormalView::OnSelectionChanged);
         folder.FocusChanged.Add(this, &NormalView::OnFocusChanged);
         m_state.GetImageState().ImageChanged.Add(this, &NormalView::OnImageChanged);
@@ -351,6 +353,7 @@ void NormalView::OnDestroyEvent(wxWindowDestroyEvent& event)
     if (m_subscribed) {
         FolderState& folder = m_state.GetFolderState();
         folder.FolderChanged.Remove(this);
+        folder.FolderRefreshed.Remove(this);
         folder.SelectionChanged.Remove(this);
         folder.FocusChanged.Remove(this);
         m_subscribed = false;
@@ -521,6 +524,27 @@ void NormalView::OnFolderChanged()
 {
     m_selectionAttributes = 0;
     m_folderIsRoot = m_state.GetFolderState().GetFolderItem().IsEmpty();
+    LetGoOfImageOutsideFolder(true);
+}
+
+void NormalView::OnFolderRefreshed() { LetGoOfImageOutsideFolder(false); }
+
+void NormalView::LetGoOfImageOutsideFolder(bool otherFolder)
+{
+    // The pane shows only what the open folder holds: a picture of the folder
+    // opened before, one moved away, or one another program deleted would
+    // stay on screen, and the next slide show would begin with it. A file
+    // saved elsewhere stays until another folder opens. A show's own list
+    // (its sub-folders' pictures too) is the show's business, and an edit not
+    // saved yet stays on screen.
+    ImageState& image = m_state.GetImageState();
+    const std::wstring shown = image.GetFilePath();
+    if (shown.empty() || image.IsEdited() || image.IsListMode() || m_state.GetFolderState().searchActive)
+        return;
+    if (!otherFolder && QV::Platform::PathExists(shown))
+        return;
+    if (ItemOfPath(*GetFolder(), shown).IsNull())
+        image.ClearImage();
 }
 
 void NormalView::OnSelectionChanged() { m_selectionAttributes = GetFolder()->GetSelectedAttributes(); }

@@ -207,6 +207,11 @@ public:
 private:
     bool HasSelectionAttribute(DWORD attribute) const;
     void OnFolderChanged();
+    void OnFolderRefreshed();
+    // A shown file that the open folder does not hold leaves the pane: after
+    // another folder was opened, any such file; after the open one was
+    // re-read, one that is gone from its place (moved or deleted).
+    void LetGoOfImageOutsideFolder(bool otherFolder);
     void OnSelectionChanged();
     void OnFocusChanged();
     void OnImageChanged();

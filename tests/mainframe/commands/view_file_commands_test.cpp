@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -286,6 +287,54 @@ TEST_F(ViewFileCommandsTest, AfterADeleteNeitherThePaneNorTheFolderHoldsTheDelet
     Run(ViewFileCommand::Delete);
     EXPECT_EQ(image.GetFilePath(), temp.Wide("photos/c.jpg"));
     EXPECT_FALSE(image.GetImage().Pages.empty());
+}
+
+// A shown file that leaves the folder (moved away, deleted by another program
+// and noticed by the folder's refresh, or left behind by opening another
+// folder) leaves the pane too, and the next slide show neither lists nor
+// shows it. One still in place after a refresh stays.
+TEST_F(ViewFileCommandsTest, AShownFileThatLeavesTheFolderLeavesThePaneAndTheNextShow)
+{
+    ImageState& image = state->GetImageState();
+    FolderState& folders = state->GetFolderState();
+    QV::Image picture;
+    picture.Create(8, 8, QV::PixelFormat24);
+    chosen = temp.Wide("target");
+    const struct {
+        const char* name;
+        const wchar_t* file;
+        std::function<void()> act;
+        bool stays;
+    } cases[] = {
+        {"moved by Move To", L"a.jpg", [&] { Run(ViewFileCommand::MoveToNewLocation); }, false},
+        {"deleted by another program",
+         L"b.jpg",
+         [&] {
+             fs::remove(temp.path / "photos" / "b.jpg");
+             folders.RefreshFolder(false);
+         },
+         false},
+        {"left in the folder opened before", L"c.jpg", [&] { ASSERT_TRUE(folders.OpenFolderPath(temp.Wide("target"))); },
+         false},
+        {"still in place after a refresh", L"d.jpg", [&] { folders.RefreshFolder(false); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(folders.OpenFolderPath(temp.Wide("photos")));
+        const std::wstring path = temp.Wide("photos/") + c.file;
+        image.OpenImage(picture, path);
+        Select({c.file});
+        c.act();
+        EXPECT_EQ(image.GetFilePath(), c.stays ? path : L"");
+        EXPECT_EQ(image.GetImage().Pages.empty(), !c.stays);
+        if (c.stays)
+            continue;
+        image.StartSlideShow();
+        EXPECT_NE(image.GetFilePath(), path);
+        for (const QV::RefPtr<CSlideShowItem>& entry : image.GetShowList())
+            EXPECT_NE(entry->m_path, path);
+        image.StopSlideShow();
+    }
 }
 
 TEST_F(ViewFileCommandsTest, ANameHoldingALineFeedIsDeletedMovedAndCopiedIntact)
