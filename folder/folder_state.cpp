@@ -7,6 +7,7 @@
 #include "base/process_globals.h"
 #include "base/property_archive_registry.h"
 #include "base/shell_open.h"
+#include "folder/folder_sort.h"
 #include "platform/shell_namespace.h"
 #include "platform/tick_count.h"
 
@@ -132,6 +133,17 @@ void FolderState::SetFolder(RefPtr<Folder> folder)
         return;
     StopLoading();
     folder->Refresh();
+    // The listing knows the files' times only: sorted by date taken, the
+    // folder would stand in file-time order until a refresh re-sorted it.
+    if (arrangeBy == ArrangeByDateTaken) {
+        IFolderWorkerControl* workers = nullptr;
+        {
+            CAutoLock lock(m_lock);
+            workers = m_workers;
+        }
+        if (workers != nullptr)
+            workers->ReadDatesTaken(*folder);
+    }
     folder->Sort(arrangeBy, ascending);
     folder->ResetLoadProgress();
     RefPtr<Folder> old;

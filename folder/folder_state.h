@@ -81,6 +81,8 @@ public:
     void OpenFocusItem();
     // Installs an opened folder: the workers leave the old one, the new one is
     // listed again, sorted and handed to the workers; FolderChanged fires.
+    // Arranged by date taken, it is sorted by the dates its workers can read
+    // without decoding (IFolderWorkerControl::ReadDatesTaken).
     void SetFolder(QV::RefPtr<QV::Folder> folder);
 
     // Re-reads the open folder, keeping the focus on the same item; `resort`

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/process_globals.h"
+#include "folder/date_taken_reader.h"
 
 FolderWorkers::FolderWorkers(IWorkerPosts& owner)
     : FolderWorkers(owner, std::make_unique<ImageLoaderRegistry>(), QV::ThumbnailCache::GetDatabasePath())
@@ -33,6 +34,11 @@ FolderWorkers::~FolderWorkers()
     // its wait; it must not reach back here.
     m_shared->folderState.AttachWorkers(nullptr);
     StopWorkers();
+}
+
+void FolderWorkers::ReadDatesTaken(QV::Folder& folder)
+{
+    QV::DateTakenReader(*m_shared->registry, &m_shared->thumbnailCache).ReadInto(folder);
 }
 
 void FolderWorkers::StartWorkers()
