@@ -12,6 +12,7 @@
 #include "mainframe/bars/command_toolbar.h"
 #include "mainframe/bars/tag_box_text.h"
 #include "platform/string_table.h"
+#include "platform/wx/combo_entry_focus.h"
 #include "ui/wx/dialogs/search_dlg.h"
 
 namespace {
@@ -69,6 +70,12 @@ SearchBoxes::SearchBoxes(wxWindow* parent, FolderState& folders, const Applicati
     m_tagBox->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent& event) {
         event.Skip();
         OnTagChosen(event.GetString().ToStdWstring());
+    });
+    // A click on the arrow leaves the keyboard in the box, away from the
+    // window's shortcuts, and finds the list filled.
+    QV::Platform::KeepComboKeyboardInEntry(m_tagBox->GetHandle(), [this] {
+        if (m_tagBox->IsListEmpty())
+            RefillTagBox();
     });
 }
 

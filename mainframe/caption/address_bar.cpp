@@ -9,6 +9,7 @@
 
 #include "base/wx/system_image_list.h"
 #include "folder/folder_state.h"
+#include "platform/wx/combo_entry_focus.h"
 #include "platform/wx/combo_entry_icon.h"
 
 namespace {
@@ -53,6 +54,13 @@ wxBitmapComboBox* CAddressBarImpl::CreateAddressBar(wxWindow* parent, FolderStat
     m_addressBar->Bind(wxEVT_CHAR_HOOK, &CAddressBarImpl::OnAddressKey, this);
     // The toolkit's own Enter (from the edit part) comes here as well.
     m_addressBar->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { Navigate(); });
+    // A click on the arrow leaves the keyboard in the edit part, where what is
+    // typed next belongs, not with the window's shortcuts; and the list has
+    // its entries before it drops down (an empty one would not).
+    QV::Platform::KeepComboKeyboardInEntry(m_addressBar->GetHandle(), [this] {
+        if (m_addressBar->IsListEmpty())
+            FillList();
+    });
     return m_addressBar;
 }
 

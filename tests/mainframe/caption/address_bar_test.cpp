@@ -7,15 +7,18 @@
 #include <filesystem>
 
 #include <wx/bmpcbox.h>
+#include <wx/button.h>
 #include <wx/frame.h>
 
 #include "base/file_fixtures.h"
 #include "base/recording_coupling.h"
 #include "base/scoped_env.h"
 #include "base/wx/toolkit_globals.h"
+#include "base/wx/wait_for.h"
 #include "folder/folder_state.h"
 #include "folder/shell_menu.h"
 #include "platform/text.h"
+#include "platform/wx/combo_entry_focus.h"
 
 namespace {
 
@@ -183,6 +186,76 @@ TEST_F(CAddressBarTest, TheEditPartShowsTheOpenFoldersIcon)
     EXPECT_EQ(combo->GetValue(), state.GetFolderPath());
     bar.SetCurrent(L"nowhere", -1);
     EXPECT_EQ(gtk_entry_get_icon_pixbuf(GTK_ENTRY(entry), GTK_ENTRY_ICON_PRIMARY), nullptr);
+}
+
+// The press of the mouse on the arrow as the display hands it over: to the
+// arrow button's own input window, at its middle.
+void PressOnArrow(GtkWidget* button)
+{
+    GdkWindow* parent = gtk_widget_get_window(button);
+    GdkWindow* target = parent;
+    GList* children = gdk_window_peek_children(parent);
+    for (GList* child = children; child != nullptr; child = child->next) {
+        gpointer owner = nullptr;
+        gdk_window_get_user_data(GDK_WINDOW(child->data), &owner);
+        if (owner == button)
+            target = GDK_WINDOW(child->data);
+    }
+    GtkAllocation area{};
+    gtk_widget_get_allocation(button, &area);
+    int left = 0;
+    int top = 0;
+    if (target != parent)
+        gdk_window_get_position(target, &left, &top);
+    GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+    press->button.window = GDK_WINDOW(g_object_ref(target));
+    press->button.x = area.x - left + area.width / 2.0;
+    press->button.y = area.y - top + area.height / 2.0;
+    press->button.button = GDK_BUTTON_PRIMARY;
+    press->button.time = GDK_CURRENT_TIME;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(target));
+    gdk_event_set_device(press, gdk_seat_get_pointer(seat));
+    int rootX = 0;
+    int rootY = 0;
+    gdk_window_get_root_coords(target, static_cast<int>(press->button.x), static_cast<int>(press->button.y), &rootX, &rootY);
+    press->button.x_root = rootX;
+    press->button.y_root = rootY;
+    gtk_main_do_event(press);
+    gdk_event_free(press);
+}
+
+bool ListShown(wxBitmapComboBox* combo)
+{
+    gboolean shown = FALSE;
+    g_object_get(combo->GetHandle(), "popup-shown", &shown, nullptr);
+    return shown != FALSE;
+}
+
+// A click on the arrow drops the list down (filled, though nothing filled it
+// before) and leaves the keyboard in the edit part, as a click on the text
+// does: typing there reaches the box, never the window's shortcuts.
+TEST_F(CAddressBarTest, AClickOnTheArrowDropsTheListAndLeavesTheKeyboardInTheBox)
+{
+    auto* elsewhere = new wxButton(frame, wxID_ANY, "elsewhere", wxPoint(0, 60));
+    elsewhere->SetFocus();
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return wxWindow::FindFocus() == elsewhere && combo->IsShownOnScreen(); }));
+    ASSERT_EQ(combo->GetCount(), 0u);
+    auto* button = static_cast<GtkWidget*>(QV::Platform::ComboArrowButton(combo->GetHandle()));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return gtk_widget_get_mapped(button) && gtk_widget_get_allocated_width(button) > 1; }));
+
+    PressOnArrow(button);
+    EXPECT_TRUE(QV::Test::WaitFor([&] { return ListShown(combo); })) << "the list never dropped down";
+    EXPECT_GT(combo->GetCount(), 0u);
+    GtkWidget* entry = gtk_bin_get_child(GTK_BIN(combo->GetHandle()));
+    EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(frame->GetHandle())), entry);
+    EXPECT_FALSE(gtk_widget_has_focus(button));
+
+    gtk_combo_box_popdown(GTK_COMBO_BOX(combo->GetHandle()));
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return !ListShown(combo); }));
+    EXPECT_TRUE(QV::Test::WaitFor([&] { return wxWindow::FindFocus() == combo; }))
+        << "the keyboard is not in the address box";
+    EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(frame->GetHandle())), entry);
 }
 
 } // namespace
