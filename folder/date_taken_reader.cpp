@@ -60,35 +60,54 @@ DateTakenReader::DateTakenReader(const ImageLoaderRegistry& registry, ThumbnailC
 
 void DateTakenReader::ReadInto(Folder& folder)
 {
+    // The items that hold nothing of their pictures yet (a thumbnail once
+    // loaded keeps its date), taken under the folder's lock: a worker may
+    // still hand an item back.
+    struct Candidate {
+        RefPtr<FolderItem> item;
+        RefPtr<FolderItem> copy;
+    };
+    std::vector<Candidate> candidates;
+    {
+        CAutoLock lock(folder.GetLock());
+        for (RefPtr<FolderItem>& item : folder.CopyItems()) {
+            const FolderItem& read = *item;
+            if (read.IsFolder() || (read.GetFlags() & FolderItem::LoadPending) != 0 || !read.m_image->Pages.empty() ||
+                HasDateTakenTime(read.m_image->Properties.DateTaken))
+                continue;
+            // A copy to read into: the item stays for the thumbnail worker to
+            // load as it loads every other, counted and with its icon.
+            RefPtr<FolderItem> copy(new RefObj<FolderItem>(read));
+            candidates.push_back({std::move(item), std::move(copy)});
+        }
+    }
     // Only JPEG's loader stops after the metadata: any other format would be
     // decoded whole here, on the user-interface thread.
     const int32_t jpegKey = g_Application.GetExtensionKey(L"x.JPG");
     CLoadAny loader(m_registry);
-    for (const RefPtr<FolderItem>& item : folder.CopyItems()) {
-        if (item->IsFolder() || item->IsLoaded())
-            continue;
-        if (m_cache != nullptr) {
-            // Read into a copy: the item stays for the thumbnail worker to
-            // load as it loads every other, counted and with its icon.
-            RefPtr<FolderItem> cached(new RefObj<FolderItem>(*item));
-            if (m_cache->Lookup(*cached)) {
-                item->m_image->Properties.DateTaken = cached->m_image->Properties.DateTaken;
-                continue;
+    for (Candidate& candidate : candidates) {
+        FolderItem& copy = *candidate.copy;
+        FILETIME taken{0, 0};
+        if (m_cache != nullptr && m_cache->Lookup(copy)) {
+            taken = static_cast<const FolderItem&>(copy).m_image->Properties.DateTaken;
+        } else if (copy.m_extensionKey == jpegKey) {
+            const std::wstring path = copy.GetFilePath();
+            DateTakenSink sink;
+            try {
+                loader.LoadFile(path, sink, g_NullStatus);
+            } catch (const std::exception& error) {
+                // A file that cannot be read keeps its creation time for the sort.
+                g_Application.Log(L"Date taken of " + path + L": " + Platform::Utf8ToWide(error.what()));
             }
+            if (sink.told)
+                taken = sink.dateTaken;
         }
-        if (item->m_extensionKey != jpegKey)
+        if (!HasDateTakenTime(taken))
             continue;
-        const std::wstring path = item->GetFilePath();
-        DateTakenSink sink;
-        try {
-            loader.LoadFile(path, sink, g_NullStatus);
-        } catch (const std::exception& error) {
-            // A file that cannot be read keeps its creation time for the sort.
-            g_Application.Log(L"Date taken of " + path + L": " + Platform::Utf8ToWide(error.what()));
-            continue;
-        }
-        if (sink.told && HasDateTakenTime(sink.dateTaken))
-            item->m_image->Properties.DateTaken = sink.dateTaken;
+        CAutoLock lock(folder.GetLock());
+        FolderItem& item = *candidate.item;
+        if ((item.GetFlags() & FolderItem::LoadPending) == 0 && static_cast<const FolderItem&>(item).m_image->Pages.empty())
+            item.m_image->Properties.DateTaken = taken;
     }
 }
 

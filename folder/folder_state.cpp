@@ -133,17 +133,7 @@ void FolderState::SetFolder(RefPtr<Folder> folder)
         return;
     StopLoading();
     folder->Refresh();
-    // The listing knows the files' times only: sorted by date taken, the
-    // folder would stand in file-time order until a refresh re-sorted it.
-    if (arrangeBy == ArrangeByDateTaken) {
-        IFolderWorkerControl* workers = nullptr;
-        {
-            CAutoLock lock(m_lock);
-            workers = m_workers;
-        }
-        if (workers != nullptr)
-            workers->ReadDatesTaken(*folder);
-    }
+    ReadDatesTakenBeforeSort(*folder);
     folder->Sort(arrangeBy, ascending);
     folder->ResetLoadProgress();
     RefPtr<Folder> old;
@@ -156,6 +146,22 @@ void FolderState::SetFolder(RefPtr<Folder> folder)
     SortFolder();
     WakeWorkers();
     FolderChanged.Invoke();
+}
+
+void FolderState::ReadDatesTakenBeforeSort(Folder& folder)
+{
+    // A listing knows the files' times only: sorted by date taken, the folder
+    // would stand in file-time order until its thumbnails were loaded and it
+    // was sorted again.
+    if (arrangeBy != ArrangeByDateTaken)
+        return;
+    IFolderWorkerControl* workers = nullptr;
+    {
+        CAutoLock lock(m_lock);
+        workers = m_workers;
+    }
+    if (workers != nullptr)
+        workers->ReadDatesTaken(folder);
 }
 
 void FolderState::SortFolder()
@@ -182,6 +188,7 @@ void FolderState::RefreshFolder(bool resort)
     }
     folder->SetFocus(folder->TakeFocusMark());
     if (resort) {
+        ReadDatesTakenBeforeSort(*folder);
         // The focus follows its item through the sort, as SortFolder keeps it.
         folder->MarkFocus();
         folder->Sort(arrangeBy, ascending);

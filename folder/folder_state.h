@@ -82,7 +82,8 @@ public:
     // Installs an opened folder: the workers leave the old one, the new one is
     // listed again, sorted and handed to the workers; FolderChanged fires.
     // Arranged by date taken, it is sorted by the dates its workers can read
-    // without decoding (IFolderWorkerControl::ReadDatesTaken).
+    // without decoding (IFolderWorkerControl::ReadDatesTaken), as is a folder
+    // re-read and sorted again.
     void SetFolder(QV::RefPtr<QV::Folder> folder);
 
     // Re-reads the open folder, keeping the focus on the same item; `resort`
@@ -162,6 +163,9 @@ public:
 private:
     DWORD Now() const { return m_tickSource(); }
     QV::RefPtr<QV::Folder> MakeFolder() const;
+    // Arranged by date taken: the folder's pictures get the dates the workers
+    // can read before the folder is sorted.
+    void ReadDatesTakenBeforeSort(QV::Folder& folder);
 
     IFolderWorkerControl* m_workers = nullptr;
     // Guards m_folder, m_refreshDue and the calls into the workers.

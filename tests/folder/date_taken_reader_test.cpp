@@ -105,6 +105,13 @@ TEST_F(DateTakenReaderTest, AFolderOpenedUnderDateTakenStandsInDateOrder)
             EXPECT_TRUE(item->m_image->Pages.empty());
         }
     }
+    // Re-read after a search emptied it, it is sorted by its dates again.
+    document.ascending = true;
+    ASSERT_TRUE(document.OpenFolderPath(temp.Wide("photos")));
+    document.GetFolder()->Clear();
+    document.RefreshFolder(true);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"b.jpg", "c.jpg", "a.jpg", "d.jpg"}));
+
     // Under another key nothing is read: the files' times order them.
     document.arrangeBy = ArrangeByModifiedDate;
     document.ascending = true;
