@@ -44,6 +44,7 @@ constexpr unsigned kSaveChanges = 215;       // "Save chages to '%s'?\n\nChanges
 constexpr unsigned kViewing = 313;           // "Viewing %s (%s)"
 constexpr unsigned kEditing = 314;           // "Editing %s (%dx%dx%d)"
 constexpr unsigned kNoLoss = 318;
+constexpr unsigned kImageStateReady = 497;   // "Ready..."
 constexpr unsigned kSavingImageFile = 499;
 constexpr unsigned kUndoQuestion = 628;      // "Undo %s?"
 
@@ -424,7 +425,12 @@ void ImageState::OpenImage(const QV::Image& image, const std::wstring& path)
     });
 }
 
-void ImageState::ClearImage() { OpenImage(QV::Image(), std::wstring()); }
+void ImageState::ClearImage()
+{
+    OpenImage(QV::Image(), std::wstring());
+    // The status no longer names a file that is not shown.
+    m_status.SetStatusText(QV::Platform::LoadString(kImageStateReady));
+}
 
 void ImageState::SetFilePath(const std::wstring& path)
 {

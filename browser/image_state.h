@@ -88,6 +88,7 @@ public:
     // The document.
     // A new current image read from `path`: not edited, no undo records.
     void OpenImage(const QV::Image& image, const std::wstring& path);
+    // No image and no file; the status says "Ready...".
     void ClearImage();
     // Installs an edited image. When the current image has a page, it becomes
     // an undo record first (description, and the edited flag as it was), the

@@ -60,14 +60,16 @@ bool RenameFocusedItem(QV::Folder& folder, wxWindow* parent)
         return false;
     const std::wstring newName = dialog.GetNewName();
     // Emptied, the Name box would leave the extension alone as the name: a
-    // hidden file the list no longer shows.
-    const std::wstring refused = QV::RefusedNewNameText(item->GetFileName(), newName);
+    // hidden file the list no longer shows. (A name with a '/' in it is no
+    // file name at all: the check below refuses it.)
+    const bool holdsSlash = newName.find(L'/') != std::wstring::npos;
+    const std::wstring refused = holdsSlash ? std::wstring() : QV::RefusedNewNameText(item->GetFileName(), newName);
     if (!refused.empty()) {
         QV::CMessageBox().ShowText(refused, MB_ICONEXCLAMATION);
         return false;
     }
     bool renamed = false;
-    if (!newName.empty() && newName.find(L'/') == std::wstring::npos && QV::IsValidFileName(newName)) {
+    if (!newName.empty() && !holdsSlash && QV::IsValidFileName(newName)) {
         QV::CAutoLock lock(folder.GetLock());
         renamed = item->Rename(newName);
     }
