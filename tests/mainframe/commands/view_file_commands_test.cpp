@@ -329,6 +329,12 @@ TEST_F(ViewFileCommandsTest, AShownFileThatLeavesTheFolderLeavesThePaneAndTheNex
         EXPECT_EQ(image.GetImage().Pages.empty(), !c.stays);
         if (c.stays)
             continue;
+        // Nor does the status name it.
+        std::string status;
+        for (const std::string& call : coupling.Calls())
+            if (call.rfind("SetStatusText ", 0) == 0)
+                status = call;
+        EXPECT_EQ(status, "SetStatusText Ready...");
         image.StartSlideShow();
         EXPECT_NE(image.GetFilePath(), path);
         for (const QV::RefPtr<CSlideShowItem>& entry : image.GetShowList())
