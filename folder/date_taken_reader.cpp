@@ -106,7 +106,8 @@ void DateTakenReader::ReadInto(Folder& folder)
             continue;
         CAutoLock lock(folder.GetLock());
         FolderItem& item = *candidate.item;
-        if ((item.GetFlags() & FolderItem::LoadPending) == 0 && static_cast<const FolderItem&>(item).m_image->Pages.empty())
+        const bool unread = static_cast<const FolderItem&>(item).m_image->Pages.empty();
+        if ((item.GetFlags() & FolderItem::LoadPending) == 0 && unread)
             item.m_image->Properties.DateTaken = taken;
     }
 }

@@ -217,7 +217,8 @@ void PressOnArrow(GtkWidget* button)
     gdk_event_set_device(press, gdk_seat_get_pointer(seat));
     int rootX = 0;
     int rootY = 0;
-    gdk_window_get_root_coords(target, static_cast<int>(press->button.x), static_cast<int>(press->button.y), &rootX, &rootY);
+    gdk_window_get_root_coords(target, static_cast<int>(press->button.x), static_cast<int>(press->button.y), &rootX,
+                               &rootY);
     press->button.x_root = rootX;
     press->button.y_root = rootY;
     gtk_main_do_event(press);
@@ -242,7 +243,8 @@ TEST_F(CAddressBarTest, AClickOnTheArrowDropsTheListAndLeavesTheKeyboardInTheBox
     ASSERT_EQ(combo->GetCount(), 0u);
     auto* button = static_cast<GtkWidget*>(QV::Platform::ComboArrowButton(combo->GetHandle()));
     ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(QV::Test::WaitFor([&] { return gtk_widget_get_mapped(button) && gtk_widget_get_allocated_width(button) > 1; }));
+    ASSERT_TRUE(QV::Test::WaitFor(
+        [&] { return gtk_widget_get_mapped(button) && gtk_widget_get_allocated_width(button) > 1; }));
 
     PressOnArrow(button);
     EXPECT_TRUE(QV::Test::WaitFor([&] { return ListShown(combo); })) << "the list never dropped down";

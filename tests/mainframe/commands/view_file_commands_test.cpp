@@ -314,7 +314,9 @@ TEST_F(ViewFileCommandsTest, AShownFileThatLeavesTheFolderLeavesThePaneAndTheNex
              folders.RefreshFolder(false);
          },
          false},
-        {"left in the folder opened before", L"c.jpg", [&] { ASSERT_TRUE(folders.OpenFolderPath(temp.Wide("target"))); },
+        {"left in the folder opened before",
+         L"c.jpg",
+         [&] { ASSERT_TRUE(folders.OpenFolderPath(temp.Wide("target"))); },
          false},
         {"still in place after a refresh", L"d.jpg", [&] { folders.RefreshFolder(false); }, true},
     };
