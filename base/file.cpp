@@ -126,12 +126,27 @@ bool CFileTemp::OpenWrite(const std::wstring& target)
     CFileTemp::Abort();
     m_nextTarget = nullptr;
     m_readBack = nullptr;
+    m_letGo = nullptr;
+    m_permissionsModel.clear();
+    m_failure.clear();
+    m_restored = false;
+    m_keptPath.clear();
     m_targetPath = target;
     m_writeError = 0;
     m_hFile = Platform::INVALID_HANDLE_VALUE;
     m_owned = false;
-    m_besideTarget = Platform::ReplaceableByRename(target) && CreateTempIn(Platform::FolderOf(target), true);
-    return m_besideTarget || CreateTempIn(Platform::GetTempPath(), false);
+    m_besideTarget = CreateTempIn(Platform::FolderOf(target), true);
+    if (m_besideTarget)
+        return true;
+    // A folder that takes no new file: a file in it we may write can still be
+    // written through a copy; nothing else can be committed, so nothing is
+    // written anywhere.
+    m_besideError = Platform::GetLastError();
+    if (!Platform::IsWritableFile(target)) {
+        errno = m_besideError;
+        return false;
+    }
+    return CreateTempIn(Platform::GetTempPath(), false);
 }
 
 bool CFileTemp::CreateTempIn(const std::wstring& folder, bool hidden)
@@ -174,32 +189,52 @@ bool CFileTemp::Abort()
     return true;
 }
 
+void CFileTemp::Discard()
+{
+    if (IsOpen())
+        CFile::Close(nullptr);
+    Platform::DeleteFile(m_tempPath);
+}
+
 bool CFileTemp::Close(IStatus* status)
 {
     if (!IsOpen() || !m_owned)
         return true;
     IStatus& report = status != nullptr ? *status : g_NullStatus;
+    const auto fail = [&](int error) {
+        m_failure = Platform::SystemErrorText(error);
+        report.SetItemError(m_failure);
+        return false;
+    };
     if (m_writeError != 0) {
         // What was written is not the whole output: the target stays.
         CFileTemp::Abort();
-        report.SetItemError(Platform::SystemErrorText(m_writeError));
-        return false;
+        return fail(m_writeError);
     }
-    CFile::Close(status);
     // A temporary file that vanished (removed by a cleaner of the temporary
     // folder, say) holds nothing to commit: the output is lost, not kept.
-    int error = ENOENT;
-    if (Platform::PathExists(m_tempPath)) {
-        if (m_readBack && !m_readBack(m_tempPath)) {
-            Platform::DeleteFile(m_tempPath);
-            return false;
-        }
-        if (Commit())
-            return true;
-        error = Platform::GetLastError();
+    if (!Platform::PathExists(m_tempPath)) {
+        CFile::Close(status);
+        return fail(ENOENT);
     }
-    report.SetItemError(Platform::SystemErrorText(error));
-    return false;
+    if (m_readBack && !m_readBack(m_tempPath)) {
+        Discard();
+        return false;
+    }
+    // The descriptor stays open until the file is in place: its permissions
+    // are set on the very file committed, and only once no one else can see
+    // it under a temporary name.
+    if (Commit()) {
+        CFile::Close(status);
+        return true;
+    }
+    const int error = Platform::GetLastError();
+    if (m_keptPath.empty())
+        Discard();
+    else
+        CFile::Close(status);
+    // A let-go refused has said why itself.
+    return error == 0 ? false : fail(error);
 }
 
 // The target is never removed before the new content is in place: a rename
@@ -208,30 +243,98 @@ bool CFileTemp::Close(IStatus* status)
 // program's own write.
 bool CFileTemp::Commit()
 {
-    const auto done = [this] {
+    const auto done = [this](const Platform::FilePermissions& permissions) {
+        Platform::ApplyPermissions(m_hFile, permissions);
         OwnWrites::Note(m_targetPath);
         return true;
     };
+    if (m_letGo)
+        return CommitByLettingGo();
     if (m_nextTarget) {
-        // A new file, with the permissions a new file gets (the temporary
-        // file is private): the name is taken only when nothing holds it,
-        // checked by the rename itself so that a file made meanwhile is never
-        // lost.
-        Platform::CopyPermissions(std::wstring(), m_tempPath);
+        // A new file: the name is taken only when nothing holds it, checked by
+        // the rename itself so that a file made meanwhile is never lost.
+        if (!m_besideTarget) {
+            errno = m_besideError;
+            return false;
+        }
+        const Platform::FilePermissions permissions = Platform::PermissionsOf(m_permissionsModel);
         while (!Platform::MoveFileNoReplace(m_tempPath, m_targetPath)) {
             if (Platform::GetLastError() != EEXIST || !m_nextTarget(m_targetPath))
                 return false;
         }
-        return done();
+        return done(permissions);
     }
-    Platform::CopyPermissions(m_targetPath, m_tempPath);
-    if (m_besideTarget ? Platform::ReplaceFile(m_tempPath, m_targetPath)
-                       : Platform::MoveFileNoReplace(m_tempPath, m_targetPath))
-        return done();
+    const Platform::FilePermissions permissions =
+        Platform::PermissionsOf(m_permissionsModel.empty() ? m_targetPath : m_permissionsModel);
+    // A link is replaced itself: what it leads to is someone else's file.
+    const bool link = Platform::IsSymbolicLink(m_targetPath);
+    if (m_besideTarget && (link || Platform::ReplaceableByRename(m_targetPath))) {
+        if (Platform::ReplaceFile(m_tempPath, m_targetPath))
+            return done(permissions);
+        // A file mounted over its name cannot be renamed over: it is copied into.
+        if (link || (Platform::GetLastError() != EBUSY && Platform::GetLastError() != EXDEV))
+            return false;
+    }
+    if (link) {
+        // Only a copy could reach it, and that would write through the link.
+        errno = m_besideError != 0 ? m_besideError : EACCES;
+        return false;
+    }
+    // A second name of the file sees the new content too; the file keeps its
+    // own permissions.
     if (!Platform::CopyFile(m_tempPath, m_targetPath))
         return false;
     Platform::DeleteFile(m_tempPath);
-    return done();
+    OwnWrites::Note(m_targetPath);
+    return true;
+}
+
+// Keeps a hidden second name of the original while it is let go, so that it
+// can be put back when the new file cannot take its name.
+bool CFileTemp::CommitByLettingGo()
+{
+    if (!m_besideTarget) {
+        // The original would have to leave a folder that takes no new file.
+        errno = m_besideError;
+        return false;
+    }
+    const Platform::FilePermissions permissions =
+        Platform::PermissionsOf(m_permissionsModel.empty() ? m_targetPath : m_permissionsModel);
+    const std::wstring folder = Platform::FolderOf(m_targetPath);
+    std::wstring backup;
+    for (int attempt = 0; attempt < 0x10000; ++attempt) {
+        backup = TempFileNameIn(folder, true);
+        if (Platform::CreateHardLink(m_targetPath, backup))
+            break;
+        const int error = Platform::GetLastError();
+        backup.clear();
+        // A file system without second names (FAT): the original goes unguarded.
+        if (error != EEXIST)
+            break;
+    }
+    if (!m_letGo(m_targetPath)) {
+        if (!backup.empty())
+            Platform::DeleteFile(backup);
+        errno = 0;
+        return false;
+    }
+    if (Platform::MoveFileNoReplace(m_tempPath, m_targetPath)) {
+        if (!backup.empty())
+            Platform::DeleteFile(backup);
+        Platform::ApplyPermissions(m_hFile, permissions);
+        OwnWrites::Note(m_targetPath);
+        return true;
+    }
+    const int error = Platform::GetLastError();
+    m_restored = !backup.empty() && Platform::MoveFileNoReplace(backup, m_targetPath);
+    if (!m_restored) {
+        // The original is wherever letGo put it; the new file is all there is here.
+        if (!backup.empty())
+            Platform::DeleteFile(backup);
+        m_keptPath = m_tempPath;
+    }
+    errno = error;
+    return false;
 }
 
 } // namespace QV

@@ -53,18 +53,22 @@ protected:
     std::wstring m_name;
 };
 
-// Writes a temporary file; Close (or destruction after a normal end) moves it
-// over the target, Abort discards it. Destruction while an exception unwinds
-// discards it too, and so does a Close after a failed write, so a writer that
-// fails never leaves a partial target.
+// Writes a temporary file; Close (or destruction after a normal end) puts it in
+// the target's place, Abort discards it. Destruction while an exception
+// unwinds discards it too, and so does a Close after a failed write, so a
+// writer that fails never leaves a partial target. The temporary file is
+// private until it is in place, and a commit that fails leaves none behind
+// (but for the one case GetKeptPath names).
 class CFileTemp : public CFile {
 public:
     CFileTemp();
     ~CFileTemp() override;
 
-    // Creates the temporary file: beside the target under a hidden name when
-    // its folder lets us, so that the commit is one atomic rename, else in the
-    // user's temporary folder. False when no temporary file can be created.
+    // Creates the temporary file beside the target under a hidden name, so
+    // that the commit is one rename. Only when the target's folder takes no
+    // new file but the target is a file we may write is it made in the user's
+    // temporary folder instead (the commit then copies it into the target).
+    // False, with the system's error, when neither can be.
     bool OpenWrite(const std::wstring& target);
 
     // Writes to the temporary file; a write that fails or falls short is
@@ -72,13 +76,17 @@ public:
     bool Write(const void* buffer, DWORD count, DWORD* written) override;
     // Discards the temporary file; the target is not touched.
     bool Abort() override;
-    // Commits. When a write failed, discards the temporary file instead,
-    // reports the failed write's system text (a full disk, the file-size
-    // limit) through status->SetItemError and returns false. When the
-    // temporary file can neither be moved nor copied over the target (the copy
-    // does not fit, say), or has vanished, reports the system's text the same
-    // way, leaves the target as it was (and the temporary file, when it is
-    // there) and returns false.
+    // Commits. The target is replaced by a rename; a link there is replaced
+    // itself, never written through; a file with a second name (a hard link)
+    // is written through by a copy, which first makes sure the content fits.
+    // The new file gets the target's permission bits and group (those of a new
+    // file when there was none, or of SetPermissionsFrom's model). When a
+    // write failed, discards the temporary file instead, reports the failed
+    // write's system text (a full disk, the file-size limit) through
+    // status->SetItemError and returns false. When the output cannot be put in
+    // place (or the temporary file vanished), reports the system's text the
+    // same way, leaves the target as it was, removes the temporary file and
+    // returns false.
     bool Close(IStatus* status) override;
 
     // From now on the commit never replaces anything: when the target exists
@@ -93,18 +101,44 @@ public:
     // (readBack reports why). For an output that replaces a file the user
     // keeps no other copy of. Set after OpenWrite.
     void SetCommitCheck(std::function<bool(const std::wstring& written)> readBack) { m_readBack = std::move(readBack); }
+    // From now on the commit lets the target go through `letGo` (to the Trash,
+    // say) just before the new file takes its name, instead of replacing it.
+    // A hidden second name of the original is kept meanwhile: when the new
+    // file then cannot take the name, the original is put back (RestoredOriginal).
+    // When letGo answers false (it reports why), nothing is committed and the
+    // target stays. Set after OpenWrite.
+    void SetLetGoOfTarget(std::function<bool(const std::wstring& target)> letGo) { m_letGo = std::move(letGo); }
+    // From now on the new file gets the permission bits and group of `model`.
+    void SetPermissionsFrom(const std::wstring& model) { m_permissionsModel = model; }
+
+    // After a failed Close: the system's text of the failure (empty when a
+    // check or letGo refused), whether a let-go original was put back in its
+    // place, and the path of the output when it was kept because the
+    // original could not be put back.
+    const std::wstring& GetFailure() const { return m_failure; }
+    bool RestoredOriginal() const { return m_restored; }
+    const std::wstring& GetKeptPath() const { return m_keptPath; }
 
 private:
     bool CreateTempIn(const std::wstring& folder, bool hidden);
     bool Commit();
+    bool CommitByLettingGo();
+    // Closes and removes the temporary file.
+    void Discard();
 
     std::wstring m_tempPath;
     std::wstring m_targetPath;
     bool m_besideTarget = false;
-    int m_writeError = 0;  // the first failed write's error number
+    int m_besideError = 0;  // why no temporary file could be made beside the target
+    int m_writeError = 0;   // the first failed write's error number
     int m_uncaughtExceptions;
     std::function<bool(std::wstring& target)> m_nextTarget;
     std::function<bool(const std::wstring& written)> m_readBack;
+    std::function<bool(const std::wstring& target)> m_letGo;
+    std::wstring m_permissionsModel;
+    std::wstring m_failure;
+    bool m_restored = false;
+    std::wstring m_keptPath;
 };
 
 // A new name "QVxxxx.TMP" in the user's temporary folder, numbered by a

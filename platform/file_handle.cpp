@@ -369,11 +369,61 @@ bool CopyFile(const std::wstring& from, const std::wstring& to)
 
 bool DeleteFile(const std::wstring& path) { return ::unlink(Native(path).c_str()) == 0; }
 
-void CopyPermissions(const std::wstring& model, const std::wstring& path)
+bool IsSymbolicLink(const std::wstring& path)
 {
     struct stat info {};
-    const mode_t mode = ::stat(Native(model).c_str(), &info) == 0 ? (info.st_mode & 07777) : (0666 & ~CurrentUmask());
-    ::chmod(Native(path).c_str(), mode);
+    return ::lstat(Native(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool IsWritableFile(const std::wstring& path)
+{
+    const std::string native = Native(path);
+    struct stat info {};
+    return ::lstat(native.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+bool CreateHardLink(const std::wstring& existing, const std::wstring& link)
+{
+    return ::linkat(AT_FDCWD, Native(existing).c_str(), AT_FDCWD, Native(link).c_str(), 0) == 0;
+}
+
+int FolderWriteError(const std::wstring& folder)
+{
+    std::string path = Native(folder);
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    // Up to the nearest part that exists: the folder itself, or the parent in
+    // which the missing ones would be made.
+    struct stat info {};
+    while (::stat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT)
+            return errno;
+        const auto slash = path.rfind('/');
+        if (slash == std::string::npos)
+            path = ".";
+        else
+            path = slash == 0 ? "/" : path.substr(0, slash);
+    }
+    if (!S_ISDIR(info.st_mode))
+        return ENOTDIR;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+FilePermissions PermissionsOf(const std::wstring& model)
+{
+    struct stat info {};
+    if (model.empty() || ::stat(Native(model).c_str(), &info) != 0)
+        return {static_cast<unsigned>(0666 & ~CurrentUmask()), -1};
+    return {static_cast<unsigned>(info.st_mode & 07777), static_cast<long>(info.st_gid)};
+}
+
+void ApplyPermissions(FileHandle file, const FilePermissions& permissions)
+{
+    // The group first: a change of group may clear the set-group bit.
+    if (permissions.group >= 0)
+        static_cast<void>(::fchown(file, static_cast<uid_t>(-1), static_cast<gid_t>(permissions.group)));
+    static_cast<void>(::fchmod(file, static_cast<mode_t>(permissions.mode)));
 }
 
 std::wstring GetHomeFolder()

@@ -97,9 +97,28 @@ bool ReplaceFile(const std::wstring& from, const std::wstring& to);
 // disk, a quota, the file-size limit) `to` is left exactly as it was.
 bool CopyFile(const std::wstring& from, const std::wstring& to);
 bool DeleteFile(const std::wstring& path);
-// Gives `path` the permission bits of `model`, or those of a newly created file
-// when `model` does not exist.
-void CopyPermissions(const std::wstring& model, const std::wstring& path);
+// Whether the path itself is a symbolic link (dangling or not).
+bool IsSymbolicLink(const std::wstring& path);
+// Whether the path itself is a regular file (not a link) that we may write.
+bool IsWritableFile(const std::wstring& path);
+// A second name for what `existing` names (a link gets a second name itself,
+// its destination is not followed); false when the file system keeps none.
+bool CreateHardLink(const std::wstring& existing, const std::wstring& link);
+// 0 when new files can be made in the folder, or when it can be made with its
+// missing parents (the nearest existing one is a folder we may write in);
+// else why not, as an error number (ENOTDIR: a file is in the way).
+int FolderWriteError(const std::wstring& folder);
+
+// The permission bits and the group a file gets from a model.
+struct FilePermissions {
+    unsigned mode = 0;
+    long group = -1;  // none: the file keeps the group it was made with
+};
+// Those of `model`, its link followed; those of a newly made file (the group
+// left as it is made) when `model` is empty or leads nowhere.
+FilePermissions PermissionsOf(const std::wstring& model);
+// Gives the open file the group, where its owner may, then the mode.
+void ApplyPermissions(FileHandle file, const FilePermissions& permissions);
 
 // The user's home folder ($HOME, else the user's entry in the password
 // database), without a trailing '/'; empty when there is none.

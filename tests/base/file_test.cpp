@@ -17,6 +17,7 @@
 #include "base/compress_file.h"
 #include "base/file_fixtures.h"
 #include "base/recording_status.h"
+#include "platform/file_handle.h"
 #include "support/test_labels.h"
 
 namespace {
@@ -160,25 +161,32 @@ TEST(CFile, FailuresAreResults)
 }
 
 // Commits in every situation a save meets: the temporary file lies beside the
-// target when the folder allows it, else in the user's temporary folder.
+// target, private until it is in place; only a file we may write in a folder
+// that takes no new file is written by a copy from the user's temporary
+// folder. A commit that fails leaves no temporary file anywhere.
 TEST(CFileTemp, CommitReplacesTheTargetOnlyWithTheFinishedOutput)
 {
-    enum class Target { None, Writable, ReadOnly, Link, Folder };
+    enum class Target { None, Writable, ReadOnly, Link, HardLink, Folder };
     struct Case {
         const char* name;
         bool readOnlyFolder;
         Target target;
+        bool opened;
         bool committed;
         std::wstring error;
     };
     const Case cases[] = {
-        {"new target", false, Target::None, true, L""},
-        {"existing target", false, Target::Writable, true, L""},
-        {"read-only folder, writable target", true, Target::Writable, true, L""},
-        {"link to the target", false, Target::Link, true, L""},
-        {"read-only folder, read-only target", true, Target::ReadOnly, false, L"Permission denied"},
-        {"read-only folder, new target", true, Target::None, false, L"Permission denied"},
-        {"target is a folder", false, Target::Folder, false, L"Is a directory"},
+        {"new target", false, Target::None, true, true, L""},
+        {"existing target", false, Target::Writable, true, true, L""},
+        {"read-only folder, writable target", true, Target::Writable, true, true, L""},
+        {"link at the target", false, Target::Link, true, true, L""},
+        {"target with a second name", false, Target::HardLink, true, true, L""},
+        {"read-only target", false, Target::ReadOnly, true, false, L"Permission denied"},
+        {"read-only folder, link at the target", true, Target::Link, false, false, L"Permission denied"},
+        {"read-only folder, read-only target", true, Target::ReadOnly, false, false, L"Permission denied"},
+        {"read-only folder, new target", true, Target::None, false, false, L"Permission denied"},
+        {"target is a folder", false, Target::Folder, true, false, L"Is a directory"},
+        {"folder under a file", false, Target::None, false, false, L"Not a directory"},
     };
     ::umask(022);
     for (const Case& c : cases) {
@@ -186,16 +194,23 @@ TEST(CFileTemp, CommitReplacesTheTargetOnlyWithTheFinishedOutput)
         TempFolder temp;
         TempFolder folder;
         TempPathOverride tempPath(temp.path);
-        const auto target = folder.path / "photo.jpg";
+        auto target = folder.path / "photo.jpg";
         const auto real = folder.path / "real.jpg";
         if (c.target == Target::Writable || c.target == Target::ReadOnly) {
             WriteText(target, "old");
             ::chmod(target.c_str(), c.target == Target::ReadOnly ? 0444 : 0640);
-        } else if (c.target == Target::Link) {
+        } else if (c.target == Target::Link || c.target == Target::HardLink) {
             WriteText(real, "old");
-            std::filesystem::create_symlink(real, target);
+            if (c.target == Target::Link)
+                std::filesystem::create_symlink(real, target);
+            else
+                std::filesystem::create_hard_link(real, target);
         } else if (c.target == Target::Folder) {
             std::filesystem::create_directory(target);
+        }
+        if (std::string(c.name) == "folder under a file") {
+            WriteText(folder.path / "file", "a file");
+            target = folder.path / "file" / "photo.jpg";
         }
         if (c.readOnlyFolder)
             ::chmod(folder.path.c_str(), 0555);
@@ -205,25 +220,29 @@ TEST(CFileTemp, CommitReplacesTheTargetOnlyWithTheFinishedOutput)
         {
             PermissionsApply permissions;
             CFileTemp file;
-            ASSERT_TRUE(file.OpenWrite(target.wstring()));
-            const std::filesystem::path temporary = NameOf(file);
-            EXPECT_NE(temporary, target);
-            EXPECT_EQ(ModeOf(temporary), 0600u) << "no one else reads an unfinished output";
-            if (temporary.parent_path() == folder.path) {
-                EXPECT_EQ(temporary.filename().string().front(), '.') << "hidden from folder views beside the target";
+            const bool opened = file.OpenWrite(target.wstring());
+            ASSERT_EQ(opened, c.opened);
+            if (!opened) {
+                EXPECT_EQ(QV::Platform::SystemErrorText(QV::Platform::GetLastError()), c.error);
+            } else {
+                const std::filesystem::path temporary = NameOf(file);
+                EXPECT_NE(temporary, target);
+                EXPECT_EQ(ModeOf(temporary), 0600u) << "no one else reads an unfinished output";
+                if (temporary.parent_path() == folder.path) {
+                    EXPECT_EQ(temporary.filename().string().front(), '.') << "hidden from folder views beside the target";
+                }
+                ASSERT_TRUE(file.Write("new", 3, nullptr));
+                result = file.Close(&status);
             }
-            ASSERT_TRUE(file.Write("new", 3, nullptr));
-            result = file.Close(&status);
         }
         EXPECT_EQ(result, c.committed);
+        EXPECT_TRUE(std::filesystem::is_empty(temp.path)) << "nothing is left in the temporary folder";
+        EXPECT_TRUE(folder.TempFiles().empty()) << "nor beside the target";
         if (c.committed) {
             EXPECT_TRUE(status.calls.empty());
             EXPECT_EQ(ReadText(target), "new");
-            EXPECT_TRUE(temp.TempFiles().empty() && folder.TempFiles().empty()) << "no temporary file is left";
-        } else {
+        } else if (c.opened) {
             EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{c.error});
-            const auto kept = temp.TempFiles().size() + folder.TempFiles().size();
-            EXPECT_EQ(kept, 1u) << "the new content is kept in the temporary file";
         }
         switch (c.target) {
         case Target::Writable:
@@ -231,10 +250,17 @@ TEST(CFileTemp, CommitReplacesTheTargetOnlyWithTheFinishedOutput)
             break;
         case Target::ReadOnly:
             EXPECT_EQ(ReadText(target), "old");
+            EXPECT_EQ(ModeOf(target), 0444u);
             break;
         case Target::Link:
-            EXPECT_TRUE(std::filesystem::is_symlink(target));
-            EXPECT_EQ(ReadText(real), "new");
+            EXPECT_EQ(ReadText(real), "old") << "never written through the link";
+            EXPECT_EQ(std::filesystem::is_symlink(target), !c.committed) << "the link itself is replaced";
+            if (c.committed) {
+                EXPECT_EQ(ModeOf(target), ModeOf(real)) << "with the permissions of what it led to";
+            }
+            break;
+        case Target::HardLink:
+            EXPECT_EQ(ReadText(real), "new") << "one file under two names";
             break;
         case Target::None:
             if (c.committed) {
@@ -245,6 +271,95 @@ TEST(CFileTemp, CommitReplacesTheTargetOnlyWithTheFinishedOutput)
             EXPECT_TRUE(std::filesystem::is_directory(target));
             break;
         }
+    }
+}
+
+// The new file takes the permission bits of the file it replaces, a private
+// one included, or those of a model the writer names.
+TEST(CFileTemp, TheNewFileTakesThePermissionsOfTheOneItReplacesOrOfItsModel)
+{
+    TempFolder folder;
+    const auto target = folder.path / "private.jpg";
+    WriteText(target, "old");
+    ::chmod(target.c_str(), 0600);
+    {
+        CFileTemp file;
+        ASSERT_TRUE(file.OpenWrite(folder.Wide("private.jpg")));
+        file.Write("new", 3, nullptr);
+        ASSERT_TRUE(file.Close(nullptr));
+    }
+    EXPECT_EQ(ReadText(target), "new");
+    EXPECT_EQ(ModeOf(target), 0600u);
+
+    CFileTemp file;
+    ASSERT_TRUE(file.OpenWrite(folder.Wide("new.png")));
+    file.SetNoReplace([](std::wstring&) { return false; });
+    file.SetPermissionsFrom(folder.Wide("private.jpg"));
+    file.Write("new", 3, nullptr);
+    ASSERT_TRUE(file.Close(nullptr));
+    EXPECT_EQ(ModeOf(folder.path / "new.png"), 0600u);
+}
+
+// An original let go (to the Trash, say) just before the new file takes its
+// name: the new file is in place with the original's permissions; when the
+// let-go refuses, nothing changes; when the new file then cannot take the
+// name, the original is put back as it was; when not even that can be (the
+// name was taken meanwhile), the new file is kept and named.
+TEST(CFileTemp, LettingGoOfTheTargetPutsTheOriginalBackWhenTheNewFileCannotTakeItsPlace)
+{
+    enum class Then { Committed, Refused, NewFileLost, NameTaken };
+    for (const Then then : {Then::Committed, Then::Refused, Then::NewFileLost, Then::NameTaken}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        TempFolder folder;
+        TempFolder away;
+        const auto target = folder.path / "photo.jpg";
+        WriteText(target, "original");
+        ::chmod(target.c_str(), 0640);
+        QV::Test::RecordingStatus status;
+        CFileTemp file;
+        ASSERT_TRUE(file.OpenWrite(folder.Wide("photo.jpg")));
+        const std::filesystem::path temporary = NameOf(file);
+        file.SetLetGoOfTarget([&](const std::wstring& path) {
+            EXPECT_EQ(path, folder.Wide("photo.jpg"));
+            if (then == Then::Refused)
+                return false;
+            std::filesystem::rename(target, away.path / "photo.jpg");
+            if (then == Then::NewFileLost)
+                std::filesystem::remove(temporary);
+            if (then == Then::NameTaken)
+                WriteText(target, "theirs");
+            return true;
+        });
+        file.Write("converted", 9, nullptr);
+        EXPECT_EQ(file.Close(&status), then == Then::Committed);
+
+        switch (then) {
+        case Then::Committed:
+            EXPECT_EQ(ReadText(target), "converted");
+            EXPECT_EQ(ModeOf(target), 0640u);
+            EXPECT_EQ(ReadText(away.path / "photo.jpg"), "original");
+            break;
+        case Then::Refused:
+            EXPECT_TRUE(status.calls.empty()) << "the let-go says why itself";
+            EXPECT_EQ(ReadText(target), "original");
+            break;
+        case Then::NewFileLost:
+            EXPECT_TRUE(file.RestoredOriginal());
+            EXPECT_EQ(file.GetFailure(), L"No such file or directory");
+            EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{L"No such file or directory"});
+            EXPECT_EQ(ReadText(target), "original");
+            EXPECT_EQ(ModeOf(target), 0640u);
+            break;
+        case Then::NameTaken:
+            EXPECT_FALSE(file.RestoredOriginal());
+            EXPECT_EQ(file.GetFailure(), L"File exists");
+            EXPECT_EQ(ReadText(target), "theirs");
+            ASSERT_EQ(file.GetKeptPath(), temporary.wstring());
+            EXPECT_EQ(ReadText(temporary), "converted");
+            std::filesystem::remove(temporary);
+            break;
+        }
+        EXPECT_TRUE(folder.TempFiles().empty()) << "no second name of the original is left";
     }
 }
 
@@ -300,7 +415,7 @@ TEST(CFileTemp, NeverWritesThroughAFilePlantedUnderTheNextName)
     EXPECT_EQ(ReadText(folder.path / "photo.jpg"), "new");
 }
 
-// A target reached through a link is written by a copy. When the new content
+// A target with a second name is written by a copy. When the new content
 // does not fit (here: the file-size limit, as a quota or a full disk would
 // refuse it), the target stays exactly as it was and the commit fails.
 TEST(CFileTemp, ACopyThatDoesNotFitLeavesTheTargetAsItWas)
@@ -310,7 +425,7 @@ TEST(CFileTemp, ACopyThatDoesNotFitLeavesTheTargetAsItWas)
     TempPathOverride tempPath(temp.path);
     const std::string old(10000, 'o');
     WriteText(folder.path / "real.jpg", old);
-    std::filesystem::create_symlink(folder.path / "real.jpg", folder.path / "photo.jpg");
+    std::filesystem::create_hard_link(folder.path / "real.jpg", folder.path / "photo.jpg");
     // In a child process: the limit holds for the whole process.
     const auto commitOverTheLimit = [&] {
         ::signal(SIGXFSZ, SIG_IGN);  // the limit then fails the call instead of ending the process
@@ -326,8 +441,9 @@ TEST(CFileTemp, ACopyThatDoesNotFitLeavesTheTargetAsItWas)
                ReadText(folder.path / "real.jpg") == old;
     };
     EXPECT_EXIT(std::_Exit(commitOverTheLimit() ? 0 : 1), ::testing::ExitedWithCode(0), "");
-    EXPECT_TRUE(std::filesystem::is_symlink(folder.path / "photo.jpg"));
+    EXPECT_EQ(ReadText(folder.path / "photo.jpg"), old);
     EXPECT_EQ(ReadText(folder.path / "real.jpg"), old);
+    EXPECT_TRUE(folder.TempFiles().empty() && std::filesystem::is_empty(temp.path)) << "no temporary file is left";
 }
 
 // A write cut short by the file-size limit (as a full disk or a quota would
