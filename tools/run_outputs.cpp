@@ -6,6 +6,7 @@
 #include "base/path_helpers.h"
 #include "base/status.h"
 #include "base/text_format.h"
+#include "formats/image_loader.h"
 #include "formats/load_any.h"
 #include "imaging/image.h"
 #include "platform/file_handle.h"
@@ -118,7 +119,10 @@ bool ReadsAsPicture(CLoadAny& loader, const std::wstring& formatKey, const std::
 {
     CFile file;
     Image image;
-    return file.OpenRead(path) && loader.ReadImage(formatKey, file, image, g_NullStatus) && !image.Pages.empty();
+    // A decoder shows what it could of a file cut short, and says so: such a
+    // file is no copy of the picture.
+    return file.OpenRead(path) && loader.ReadImage(formatKey, file, image, g_NullStatus) && !image.Pages.empty() &&
+           !IsDamagedStatistics(image.Statistics);
 }
 
 std::wstring OutputFolderProblem(const std::wstring& folder)

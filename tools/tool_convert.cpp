@@ -22,6 +22,11 @@ constexpr unsigned kFailedToWriteId = 531;
 constexpr const wchar_t* kNotTrashedText = L"The original could not be moved to the Trash, so it is kept: %s";
 constexpr const wchar_t* kConvertedNotTrashedText =
     L"Converted as '%s', but the original could not be moved to the Trash: %s";
+constexpr const wchar_t* kOriginalPutBackText =
+    L"The converted file could not take the original's place, so the original is kept (a copy of it is also in "
+    L"the Trash): %s";
+constexpr const wchar_t* kOriginalInTrashText =
+    L"The original is in the Trash, and the converted file could not take its place (%s): it is kept as '%s'";
 
 std::wstring ConvertedName(std::wstring path)
 {
@@ -131,22 +136,27 @@ bool CToolConvert::ProcessFile(QV::FolderItem& item, QV::IStatus& status)
     const bool inPlace = Overwrite && (target == source || QV::Platform::IsSameObject(target, source));
     QV::CFileTemp output;
     if (!(inPlace ? output.OpenWrite(source) : QV::RunOutputs::OpenNew(output, target))) {
-        ItemDone(QV::Platform::LoadString(kFailedToWriteId));
+        ItemDone(QV::Format(L"%s: %s", QV::Platform::LoadString(kFailedToWriteId),
+                            QV::Platform::SystemErrorText(QV::Platform::GetLastError())));
         return false;
     }
+    // The result is as private, or as shared, as the picture it comes from.
+    output.SetPermissionsFrom(source);
     std::wstring trashFailure;
     if (Overwrite) {
         // The original goes only once its conversion reads back; replaced in
-        // place, it goes to the Trash just before the new file takes its name.
-        output.SetCommitCheck([this, inPlace, &source, &trashFailure](const std::wstring& written) {
-            if (!OutputReadsBack(m_loadAny, GetChosenFormat()->GetKey(), written))
-                return false;
-            if (inPlace && !QV::MoveToTrash(source, trashFailure)) {
+        // place, it goes to the Trash just before the new file takes its name,
+        // and comes back when the new file cannot.
+        output.SetCommitCheck([this](const std::wstring& written) {
+            return OutputReadsBack(m_loadAny, GetChosenFormat()->GetKey(), written);
+        });
+        if (inPlace)
+            output.SetLetGoOfTarget([this, &trashFailure](const std::wstring& original) {
+                if (TrashOriginal(original, trashFailure))
+                    return true;
                 ItemDone(QV::Format(kNotTrashedText, trashFailure));
                 return false;
-            }
-            return true;
-        });
+            });
     }
     bool written = false;
     try {
@@ -162,12 +172,16 @@ bool CToolConvert::ProcessFile(QV::FolderItem& item, QV::IStatus& status)
         return true;
     }
     if (!m_outputs.Commit(output, status)) {
-        if (!LastItemFailed())
+        if (output.RestoredOriginal())
+            ItemDone(QV::Format(kOriginalPutBackText, output.GetFailure()));
+        else if (!output.GetKeptPath().empty())
+            ItemDone(QV::Format(kOriginalInTrashText, output.GetFailure(), output.GetKeptPath()));
+        else if (!LastItemFailed())
             ItemDone(QV::Platform::LoadString(kFailedToWriteId));
         return true;
     }
     OutputCommitted(output, target);
-    if (Overwrite && !inPlace && !QV::MoveToTrash(source, trashFailure))
+    if (Overwrite && !inPlace && !TrashOriginal(source, trashFailure))
         ItemDone(QV::Format(kConvertedNotTrashedText, ConvertedName(output.GetTargetPath()), trashFailure));
     return true;
 }

@@ -6,9 +6,11 @@
 // tools/wx/tool_convert_page.h.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "base/property_archive.h"
+#include "base/shell_file_operation.h"
 #include "formats/load_any.h"
 #include "tools/tool_wizard.h"
 #include "ui/dialogs/image_loader_choice.h"
@@ -62,6 +64,9 @@ public:
     std::wstring DescribeOutput(bool overwrite) const override;
 
     int DefaultSelection = 0;
+    // How a converted original leaves its folder with Overwrite: to the Trash
+    // (false with the reason when it cannot). A test puts its own in.
+    std::function<bool(const std::wstring& path, std::wstring& failure)> TrashOriginal = QV::MoveToTrash;
 
 private:
     // The output's path for the source: beside it with Overwrite, else in the

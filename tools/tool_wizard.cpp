@@ -10,6 +10,7 @@
 #include "base/text_format.h"
 #include "folder/folder_state.h"
 #include "imaging/image.h"
+#include "platform/file_handle.h"
 #include "platform/format.h"
 #include "platform/item_id_list.h"
 #include "platform/shell_namespace.h"
@@ -183,10 +184,18 @@ std::wstring CToolWizardBase::DescribeOutput(bool overwrite) const
 bool AcceptOutputFolder(const std::wstring& folder)
 {
     const std::wstring problem = OutputFolderProblem(folder);
-    if (problem.empty())
-        return true;
-    CMessageBox().ShowText(problem, MB_OK | MB_ICONHAND);
-    return false;
+    if (!problem.empty()) {
+        CMessageBox().ShowText(problem, MB_OK | MB_ICONHAND);
+        return false;
+    }
+    // Checked, not made: the user may still go back and choose another. A
+    // folder that can take no file (one under a file, a read-only medium)
+    // would otherwise have every picture encoded for nothing.
+    if (const int error = Platform::FolderWriteError(folder); error != 0) {
+        CMessageBox().ShowFileError(kFolderCannotBeMadeId, folder, error, MB_OK | MB_ICONHAND | MB_HELP);
+        return false;
+    }
+    return true;
 }
 
 bool MakeOutputFolder(const std::wstring& folder, int& error)

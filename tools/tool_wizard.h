@@ -223,8 +223,9 @@ FilesInputStart GetFilesInputStart(int selectedCount, bool batchOneForAll);
 // text as a folder (a '/' added when it ends in none); "/" for an empty text.
 std::wstring GetBrowseStartPath(const std::wstring& text);
 
-// Shows why the folder cannot take a run's outputs (OutputFolderProblem);
-// true, showing nothing, when it can.
+// Shows why the folder cannot take a run's outputs (OutputFolderProblem), or
+// why it cannot be made or written (the box of MakeOutputFolderOrSay); true,
+// showing nothing, when it can take them.
 bool AcceptOutputFolder(const std::wstring& folder);
 
 // The walk of a tool's run: each item goes to the tool's hooks, but the run's

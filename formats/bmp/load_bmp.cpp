@@ -170,8 +170,17 @@ bool CLoadBmp::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
     properties.OriginalBpp = format;
     sink.SetProperties(properties);
     sink.SetLoaderName(kFormat.Key);
-    sink.SetStatistics(QV::FormatResourceString(kStatisticsText, dib.Header.biWidth, dib.Header.biHeight,
-                                                QV::GetBitsPerPixel(format)));
+    std::wstring statistics = QV::FormatResourceString(kStatisticsText, dib.Header.biWidth, dib.Header.biHeight,
+                                                       QV::GetBitsPerPixel(format));
+    // Uncompressed rows have a known length: a file that ends before its last
+    // row was cut short, and the rows it lacks are shown blank.
+    if (dib.Header.biCompression == BI_RGB || dib.Header.biCompression == BI_BITFIELDS) {
+        const std::size_t stride =
+            (static_cast<std::size_t>(std::abs(dib.Header.biWidth)) * dib.Header.biBitCount + 31) / 32 * 4;
+        if (dib.BitsBytes < stride * static_cast<std::size_t>(std::abs(dib.Header.biHeight)))
+            statistics = DamagedStatistics(statistics, "the file ends before its last row");
+    }
+    sink.SetStatistics(statistics);
     return true;
 }
 

@@ -7,7 +7,13 @@
 
 #include "base/file.h"
 #include "base/file_fixtures.h"
+#include "base/status.h"
+#include "formats/bmp_fixture.h"
+#include "formats/load_any.h"
+#include "formats/load_free_image.h"
+#include "imaging/image.h"
 #include "platform/text.h"
+#include "tools/tool_folder_fixture.h"
 
 namespace {
 
@@ -78,6 +84,45 @@ TEST(RunOutputs, AnOutputFolderMustBeAFullPath)
     EXPECT_EQ(OutputFolderProblem(L""), L"No output folder was given: please choose the folder the new files go to.");
     EXPECT_EQ(OutputFolderProblem(L"out/small"),
               L"The output folder 'out/small' is not a full path: please choose a folder that starts with '/'.");
+}
+
+} // namespace
+
+namespace {
+
+// A picture written in every format the program decodes itself, whole and cut
+// to a third of its bytes: only the whole file reads as a picture. (FreeImage's
+// decoders, in the helper process, show a cut file without saying so.)
+TEST(ReadsAsPicture, AFileCutShortIsNoPicture)
+{
+    fx::TempFolder folder;
+    CLoadAny loader(fx::BuiltInFormats());
+    fx::BmpFixture bmp;
+    bmp.width = 64;
+    bmp.height = 48;
+    fx::WriteBytes(folder.path / "source.bmp", fx::BuildBmp(bmp));
+    Image image;
+    ASSERT_TRUE(loader.LoadImageFile(folder.Wide("source.bmp"), image, g_NullStatus));
+    int formats = 0;
+    fx::BuiltInFormats().ForEachFactory([&](IImageLoaderFactory* format) {
+        if ((format->GetFlags() & IImageLoaderFactory::FlagCanWrite) == 0 ||
+            dynamic_cast<CLoadFreeImageFactory*>(format) != nullptr)
+            return;
+        const std::wstring key = format->GetKey();
+        SCOPED_TRACE(Platform::WideToUtf8(key));
+        const auto path = folder.path / "written";
+        {
+            CFile file;
+            ASSERT_TRUE(file.OpenWrite(path.wstring()));
+            if (!loader.Write(key, file, image, g_NullStatus))
+                return;  // a format that cannot hold this picture
+        }
+        ++formats;
+        EXPECT_TRUE(ReadsAsPicture(loader, key, path.wstring()));
+        std::filesystem::resize_file(path, std::filesystem::file_size(path) / 3);
+        EXPECT_FALSE(ReadsAsPicture(loader, key, path.wstring())) << "cut to a third";
+    });
+    EXPECT_GE(formats, 4);
 }
 
 } // namespace

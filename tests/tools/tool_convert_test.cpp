@@ -1,5 +1,7 @@
 #include "tools/tool_convert.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include "base/application.h"
 #include "base/property_archive_registry.h"
 #include "base/recording_message_box_host.h"
+#include "base/shell_file_operation.h"
 #include "base/temporary_home.h"
 #include "base/tool_output.h"
 #include "formats/bmp_fixture.h"
@@ -246,6 +249,115 @@ TEST_F(CToolConvertTest, ASourceThatCannotGoToTheTrashIsKeptAndItsRowSaysSo)
     EXPECT_EQ(FilesBelow(files.path), (std::vector<std::string>{"a.bmp", "a.jpg", "b.jpg"}));
     EXPECT_EQ(fx::ReadBytes(files.path / "a.bmp"), bmp);
     EXPECT_EQ(fx::ReadBytes(files.path / "b.jpg"), jpeg);
+}
+
+// A result is as private as its picture: rewritten in place, or written
+// beside it in another format.
+TEST_F(CToolConvertTest, AResultKeepsThePermissionsOfItsPicture)
+{
+    const fx::Bytes jpeg = fx::BuildJpeg({});
+    Write("private.jpg", jpeg);
+    Write("shared.bmp", fx::BuildBmp({}));
+    ::chmod((files.path / "private.jpg").c_str(), 0600);
+    ::chmod((files.path / "shared.bmp").c_str(), 0640);
+    const fx::TempFolder temp;
+    const fx::TempPathOverride tempPath(temp.path);
+    OpenFiles();
+    auto tool = ToJpeg();
+    tool->Overwrite = true;
+    tool->Process(*tool);
+
+    EXPECT_EQ(Rows(*tool), (std::vector<std::wstring>{L"private.jpg: ", L"shared.bmp: "}));
+    EXPECT_EQ(FilesBelow(files.path), (std::vector<std::string>{"private.jpg", "shared.jpg"}));
+    EXPECT_EQ(std::filesystem::status(files.path / "private.jpg").permissions(), std::filesystem::perms(0600));
+    EXPECT_EQ(std::filesystem::status(files.path / "shared.jpg").permissions(), std::filesystem::perms(0640));
+    EXPECT_EQ(Identify("%m", files.path / "private.jpg"), "JPEG");
+    EXPECT_EQ(fx::ReadBytes(Trash() / "files" / "private.jpg"), jpeg);
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path));
+}
+
+// The original goes to the Trash just before its converted file takes its
+// name. When the converted file then cannot (here it vanishes, as a cleaner
+// of the folder would take it), the original is back in its place as it was;
+// when not even that can be (another program took the name meanwhile), the
+// row says that the original is in the Trash and where the converted file is.
+TEST_F(CToolConvertTest, AFailureAfterTheTrashPutsTheOriginalBackOrSaysWhereEverythingIs)
+{
+    fx::JpegFixture photo;
+    photo.quality = 95;
+    const fx::Bytes jpeg = fx::BuildJpeg(photo);
+    for (const bool nameTaken : {false, true}) {
+        SCOPED_TRACE(nameTaken ? "name taken" : "converted file lost");
+        std::filesystem::remove_all(files.path);
+        std::filesystem::remove_all(Trash());
+        Write("photo.jpg", jpeg);
+        ::chmod((files.path / "photo.jpg").c_str(), 0600);
+        const fx::TempFolder temp;
+        const fx::TempPathOverride tempPath(temp.path);
+        OpenFiles();
+        auto tool = ToJpeg();
+        tool->Overwrite = true;
+        tool->TrashOriginal = [&](const std::wstring& path, std::wstring& failure) {
+            if (!MoveToTrash(path, failure))
+                return false;
+            if (nameTaken) {
+                fx::WriteText(files.path / "photo.jpg", "theirs");
+                return true;
+            }
+            // The converted file waits under a hidden name of its own; the
+            // original's hidden second name is the one with two names.
+            for (const auto& entry : std::filesystem::directory_iterator(files.path))
+                if (entry.path().filename().string().starts_with(".QV") && entry.hard_link_count() == 1)
+                    std::filesystem::remove(entry.path());
+            return true;
+        };
+        tool->Process(*tool);
+
+        const std::vector<std::wstring> rows = Rows(*tool);
+        ASSERT_EQ(rows.size(), 1u);
+        if (!nameTaken) {
+            EXPECT_EQ(rows[0], L"photo.jpg: The converted file could not take the original's place, so the original "
+                               L"is kept (a copy of it is also in the Trash): No such file or directory (failed)");
+            EXPECT_EQ(FilesBelow(files.path), std::vector<std::string>{"photo.jpg"});
+            EXPECT_EQ(fx::ReadBytes(files.path / "photo.jpg"), jpeg);
+            EXPECT_EQ(std::filesystem::status(files.path / "photo.jpg").permissions(), std::filesystem::perms(0600));
+        } else {
+            ASSERT_EQ(FilesBelow(files.path).size(), 2u);
+            const std::string kept = FilesBelow(files.path)[0];
+            EXPECT_TRUE(kept.starts_with(".QV")) << kept;
+            EXPECT_EQ(rows[0], L"photo.jpg: The original is in the Trash, and the converted file could not take its "
+                               L"place (File exists): it is kept as '" + files.Wide(kept) + L"' (failed)");
+            EXPECT_EQ(Identify("%m", files.path / kept), "JPEG");
+            EXPECT_EQ(fx::ReadText(files.path / "photo.jpg"), "theirs");
+        }
+        EXPECT_EQ(fx::ReadBytes(Trash() / "files" / "photo.jpg"), jpeg);
+        EXPECT_TRUE(std::filesystem::is_empty(temp.path));
+    }
+}
+
+// A folder that can take no file is refused before any picture is read, and
+// nothing is written anywhere, the temporary folder included.
+TEST_F(CToolConvertTest, AnOutputFolderThatCannotBeMadeIsRefusedAndNothingIsWritten)
+{
+    Write("a.jpg", fx::BuildJpeg({}));
+    Write("b.bmp", fx::BuildBmp({}));
+    fx::WriteText(files.path / "file", "a file");
+    const fx::TempFolder temp;
+    const fx::TempPathOverride tempPath(temp.path);
+    fx::RecordingMessageBoxHost boxes;
+    OpenFiles();
+    auto tool = ToJpeg();
+    tool->FolderOut = files.Wide("file/out");
+    tool->Process(*tool);
+
+    EXPECT_TRUE(tool->GetItems().empty());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find(L"'" + files.Wide("file/out") + L"' cannot be opened or created"),
+              std::wstring::npos)
+        << Platform::WideToUtf8(boxes.shown[0].text);
+    EXPECT_NE(boxes.shown[0].text.find(L"Not a directory"), std::wstring::npos);
+    EXPECT_EQ(FilesBelow(files.path), (std::vector<std::string>{"a.jpg", "b.bmp", "file"}));
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path));
 }
 
 QV_TEST_STARTS_THREADS(CToolConvertTest, AnOutputFolderInsideTheWalkedFolderIsNeverConvertedAgain);

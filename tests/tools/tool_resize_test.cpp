@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/recording_message_box_host.h"
 #include "base/tool_output.h"
 #include "formats/bmp_fixture.h"
 #include "formats/jpeg_fixture.h"
@@ -284,18 +285,24 @@ TEST_F(CToolResizeTest, AResizeThatFailsSaysSoOnItsRow)
     EXPECT_EQ(fx::ReadBytes(files.path / "tall.bmp"), bmp);
 }
 
+// An output folder where a file is cannot take the results: the run is
+// refused before a picture is read, with a box that names the folder.
 TEST_F(CToolResizeTest, AWriteThatFailsReplacesNothingAndSaysWhere)
 {
     Write("a.bmp", fx::BuildBmp({}));
     const fx::TempFolder output;
     fx::WriteText(output.path / "file", "where the output folder should be");
+    fx::RecordingMessageBoxHost boxes;
     OpenFiles();
     CToolResize tool(state, fx::BuiltInFormats());
     SizeTo(tool, 2, 2);
     tool.FolderOut = output.Wide("file");
     tool.Process(tool);
-    EXPECT_EQ(Rows(tool), (std::vector<std::wstring>{L"a.bmp: The destination file '" + output.Wide("file/a.bmp") +
-                                                     L"' cannot be opened or created. (failed)"}));
+    EXPECT_TRUE(Rows(tool).empty());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].text.starts_with(L"The destination folder '" + output.Wide("file") +
+                                                L"' cannot be opened or created."))
+        << Platform::WideToUtf8(boxes.shown[0].text);
     EXPECT_EQ(fx::ReadText(output.path / "file"), "where the output folder should be");
     EXPECT_EQ(Identify(files.path / "a.bmp"), "BMP3 5x3");
 }
