@@ -209,7 +209,8 @@ void ApplyOutputFolderCommand(int command, wxTextCtrl& folder, FolderState& fold
 bool CFilesOutput::OnWizardNext()
 {
     CToolWizardBase& tool = GetTool();
-    // A folder that is no full path would depend on where the program was started.
+    // A folder that is no full path would depend on where the program was
+    // started; one that cannot be made or written would take no picture.
     if (m_toFolder->GetValue() && !AcceptOutputFolder(m_folder->GetValue().ToStdWstring()))
         return false;
     tool.Overwrite = m_overwrite->GetValue();

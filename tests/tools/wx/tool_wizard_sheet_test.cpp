@@ -298,9 +298,10 @@ TEST_F(CToolWizardSheetTest, TheOutputPageChoosesTheFolderAndStoresItOnNext)
 
 // The page says what the choice does with the files, as the choice changes,
 // and keeps a folder that is no full path (which would depend on where the
-// program was started) until another is typed.
+// program was started), or one that cannot be made, until another is typed.
 TEST_F(CToolWizardSheetTest, TheOutputPageSaysWhatItWillDoAndRefusesAFolderThatIsNoFullPath)
 {
+    fx::WriteText(files.path / "file", "a file");
     OpenFiles();
     RecordingTool tool(state, fx::BuiltInFormats());
     tool.Overwrite = true;
@@ -325,11 +326,18 @@ TEST_F(CToolWizardSheetTest, TheOutputPageSaysWhatItWillDoAndRefusesAFolderThatI
         ControlOf<wxTextCtrl>(output, CFilesOutput::IDC_FOLDER).SetValue(L"small");
         PressWizardButton(sheet, wxID_FORWARD);
         EXPECT_EQ(CurrentPage<CFilesOutput>(sheet), &output);
+        // Nor a folder that cannot be made: one where a file is.
+        ControlOf<wxTextCtrl>(output, CFilesOutput::IDC_FOLDER).SetValue(files.Wide("file/out"));
+        PressWizardButton(sheet, wxID_FORWARD);
+        EXPECT_EQ(CurrentPage<CFilesOutput>(sheet), &output);
         PressWizardButton(sheet, wxID_CANCEL);
     });
-    ASSERT_EQ(boxes.shown.size(), 1u);
+    ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[0].text,
               L"The output folder 'small' is not a full path: please choose a folder that starts with '/'.");
+    EXPECT_TRUE(boxes.shown[1].text.starts_with(L"The destination folder '" + files.Wide("file/out") +
+                                                L"' cannot be opened or created."))
+        << Platform::WideToUtf8(boxes.shown[1].text);
     EXPECT_TRUE(tool.Overwrite) << "nothing stored";
     EXPECT_FALSE(std::filesystem::exists("small"));
 }
