@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_fixtures.h"
 #include "base/recording_status.h"
 #include "base/scoped_env.h"
 #include "browser/image_state.h"
@@ -313,19 +314,24 @@ TEST_F(FlickrThreadUploadTest, AnUploadAnswerCutShortWritesNoIdIntoTheFile)
     }
 }
 
-// A file that cannot take its photo id (here no temporary file can be made
-// for it: it has a second name, so it cannot be replaced by a rename, and the
-// temporary folder is gone) is that item's error; the run goes on.
+// A file that cannot take its photo id (here a read-only file in a folder
+// that takes no new file) is that item's error; the run goes on, and the
+// other file, which may be written, takes its id through a copy.
 TEST_F(FlickrThreadUploadTest, AFileThatCannotTakeItsIdIsReportedAndTheRunGoesOn)
 {
     AddJpeg("a.jpg");
     AddJpeg("b.jpg");
-    std::filesystem::create_directory(temp.path / "elsewhere");
-    std::filesystem::create_hard_link(temp.path / "a.jpg", temp.path / "elsewhere" / "a.jpg");
     const QV::Test::Bytes before = QV::Test::ReadBytes(temp.path / "a.jpg");
-    const QV::Test::ScopedEnv noTemporaryFolder("TMPDIR", temp.Native("gone"));
+    const QV::Test::TempFolder temporaryFolder;
+    const QV::Test::ScopedEnv temporary("TMPDIR", temporaryFolder.Native(""));
     const QV::RefPtr<QV::Folder> folder = OpenFolder({"a.jpg", "b.jpg"});
-    thread.UploadSelectedImages(*folder, windows);
+    std::filesystem::permissions(temp.path / "a.jpg", std::filesystem::perms(0444));
+    std::filesystem::permissions(temp.path, std::filesystem::perms(0555));
+    {
+        const QV::Test::PermissionsApply permissions;
+        thread.UploadSelectedImages(*folder, windows);
+    }
+    std::filesystem::permissions(temp.path, std::filesystem::perms(0755));
 
     EXPECT_EQ(service.Uploads().size(), 2u);
     EXPECT_EQ(windows.opened, std::vector<std::wstring>{EditPage(L"1001,1002")});
@@ -334,6 +340,7 @@ TEST_F(FlickrThreadUploadTest, AFileThatCannotTakeItsIdIsReportedAndTheRunGoesOn
     EXPECT_EQ(errors[0].rfind(L"Could not save 'a.jpg' as an image. ", 0), 0u) << WideToUtf8(errors[0]);
     EXPECT_EQ(QV::Test::ReadBytes(temp.path / "a.jpg"), before);
     EXPECT_NE(QV::Test::ReadBytes(temp.path / "b.jpg"), before) << "b.jpg, the same file at first, took its id";
+    EXPECT_TRUE(std::filesystem::is_empty(temporaryFolder.path));
 }
 
 QV_SUITE_STARTS_THREADS(UploaderEditAddressTest);

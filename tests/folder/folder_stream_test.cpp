@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <stdexcept>
 
+#include "base/file_fixtures.h"
 #include "base/scoped_env.h"
 #include "folder/folder_item_fixture.h"
 #include "formats/fake_loader.h"
@@ -104,12 +107,24 @@ TEST_F(SaveImageFileTest, ReplacesTheFileOnlyWhenTheWholeImageWasWritten)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path), {}), 1);
 }
 
+// A file that cannot take the name (a folder holds it) is a failure; a file
+// whose folder is missing is not even written. Neither leaves a temporary
+// file anywhere.
 TEST_F(SaveImageFileTest, AFileThatCannotBeCommittedIsAFailure)
 {
-    const QV::Test::ScopedEnv tmp("TMPDIR", temp.Native(""));
-    EXPECT_FALSE(SaveImageFile(L"Writable", loader, temp.Wide("missing/photo.jpg"), image, g_NullStatus));
+    const QV::Test::TempFolder tempFolder;
+    const QV::Test::ScopedEnv tmp("TMPDIR", tempFolder.Native(""));
+    std::filesystem::create_directory(temp.path / "held.jpg");
+    EXPECT_FALSE(SaveImageFile(L"Writable", loader, temp.Wide("held.jpg"), image, g_NullStatus));
+    EXPECT_EQ(writable.writes, 1);
+    EXPECT_TRUE(std::filesystem::is_directory(temp.path / "held.jpg"));
+    EXPECT_TRUE(temp.TempFiles().empty());
+
+    EXPECT_THROW(SaveImageFile(L"Writable", loader, temp.Wide("missing/photo.jpg"), image, g_NullStatus),
+                 std::runtime_error);
     EXPECT_EQ(writable.writes, 1);
     EXPECT_FALSE(std::filesystem::exists(temp.path / "missing"));
+    EXPECT_TRUE(std::filesystem::is_empty(tempFolder.path));
 }
 
 } // namespace

@@ -147,3 +147,32 @@ TEST(FileHandle, MoveFileNoReplaceMovesOntoAnotherFileSystem)
 }
 
 } // namespace
+
+namespace {
+
+// Whether a run's outputs can go into a folder, asked before anything is
+// made: the folder itself, or the nearest part of its path that exists.
+TEST(FileHandle, FolderWriteErrorSaysWhetherAFolderCanBeMadeAndWritten)
+{
+    QV::Test::TempFolder folder;
+    QV::Test::WriteText(folder.path / "file", "a file");
+    std::filesystem::create_directory(folder.path / "locked");
+    ::chmod((folder.path / "locked").c_str(), 0555);
+    struct Case {
+        const char* name;
+        int error;
+    };
+    const Case cases[] = {
+        {"", 0},                   // the folder itself
+        {"new/deeper/", 0},        // made with its parents
+        {"file", ENOTDIR},         // a file is there
+        {"file/out", ENOTDIR},     // a file is on the way
+        {"locked", EACCES},        // takes no new file
+        {"locked/new", EACCES},    // nor a new folder
+    };
+    const QV::Test::PermissionsApply permissions;
+    for (const Case& c : cases)
+        EXPECT_EQ(QV::Platform::FolderWriteError(folder.Wide(c.name)), c.error) << c.name;
+}
+
+} // namespace
