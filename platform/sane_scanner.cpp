@@ -1,85 +1,73 @@
 #include "platform/sane_scanner.h"
 
-#include <dlfcn.h>
-#include <pthread.h>
 #include <sane/sane.h>
-#include <sane/saneopts.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
-// SANE's backends read a scan on a thread of their own, which SANE's thread
-// helper switches to asynchronous cancellation; a backend cancels that thread
-// when the scan is cancelled, and the test backend at the end of every scan,
-// in the very read that hands over the last bytes. Cancelled asynchronously,
-// a thread may stop inside malloc or free while it holds its allocator's
-// lock; its exit then waits for that lock for ever, and so does the join in
-// sane_read or sane_cancel, and with it the scan. The program's own
-// definition comes before the C library's for every library it loads, so a
-// request for asynchronous cancellation keeps it deferred: the reader then
-// ends at its next write to the backend's pipe or its next wait, never in
-// the middle of the allocator.
-extern "C" int pthread_setcanceltype(int type, int* oldType)
-{
-    using SetCancelType = int (*)(int, int*);
-    static const auto setCancelType = reinterpret_cast<SetCancelType>(::dlsym(RTLD_NEXT, "pthread_setcanceltype"));
-    return setCancelType(type == PTHREAD_CANCEL_ASYNCHRONOUS ? PTHREAD_CANCEL_DEFERRED : type, oldType);
-}
+#include "platform/sane_link.h"
 
 namespace QV::Platform {
 
+// An option's descriptor as the helper reports it.
+struct SaneRemoteOption {
+    std::string name;
+    std::string title;
+    int type = SANE_TYPE_GROUP;
+    int cap = 0;
+    int size = 0;
+    int constraint = SANE_CONSTRAINT_NONE;
+    std::vector<std::string> textChoices;
+    std::vector<SANE_Word> wordChoices;
+    SANE_Word minimum = 0;
+    SANE_Word maximum = 0;
+};
+
 namespace {
 
-// How many sessions hold the library started.
+// The sessions that hold the library started, and the helper they share.
+std::mutex g_sessionMutex;
 int g_sessions = 0;
+std::shared_ptr<SaneLink> g_link;
 
-SANE_Handle Handle(void* handle) { return static_cast<SANE_Handle>(handle); }
+// The session's helper, a new one when the last has gone; null without a
+// session or when no helper starts.
+std::shared_ptr<SaneLink> SessionLink()
+{
+    const std::lock_guard lock(g_sessionMutex);
+    if (g_sessions == 0)
+        return nullptr;
+    if (!g_link || !g_link->IsAlive())
+        g_link = SaneLink::Start();
+    return g_link;
+}
 
-SaneStatus ToStatus(SANE_Status status) { return static_cast<SaneStatus>(status); }
+SaneStatus ToStatus(int32_t status)
+{
+    return status >= 0 && status <= static_cast<int32_t>(SaneStatus::AccessDenied) ? static_cast<SaneStatus>(status)
+                                                                                   : SaneStatus::IoError;
+}
 
-double FromOptionWord(const SANE_Option_Descriptor& option, SANE_Word word)
+double FromOptionWord(const SaneRemoteOption& option, SANE_Word word)
 {
     return option.type == SANE_TYPE_FIXED ? SANE_UNFIX(word) : static_cast<double>(word);
 }
 
+SaneMessageWriter DeviceRequest(SaneRequest kind, uint32_t id)
+{
+    SaneMessageWriter request;
+    request.U32(static_cast<uint32_t>(kind)).U32(id);
+    return request;
+}
+
 // What a whole frame of a scan is read in: the library's recommended amount.
-constexpr SANE_Int kReadChunk = 64 * 1024;
-
-// Reads one frame to its end into `data`; the bytes read are appended. The
-// monitor hears of every read (with `before`, the bytes of earlier frames,
-// added) and may stop the scan between two of them.
-SANE_Status ReadFrame(SANE_Handle handle, std::vector<uint8_t>& data, std::size_t before, std::size_t expected,
-                      const SaneDevice::ReadMonitor& monitor)
-{
-    std::array<SANE_Byte, kReadChunk> chunk{};
-    for (;;) {
-        SANE_Int length = 0;
-        const SANE_Status status = sane_read(handle, chunk.data(), kReadChunk, &length);
-        if (status == SANE_STATUS_EOF)
-            return SANE_STATUS_GOOD;
-        if (status != SANE_STATUS_GOOD)
-            return status;
-        data.insert(data.end(), chunk.begin(), chunk.begin() + length);
-        if (monitor && !monitor(before + data.size(), expected))
-            return SANE_STATUS_CANCELLED;
-    }
-}
-
-SaneFrameParameters FrameParameters(const SANE_Parameters& parameters)
-{
-    SaneFrameParameters frame;
-    frame.format = static_cast<int>(parameters.format);
-    frame.bytesPerLine = parameters.bytes_per_line;
-    frame.pixelsPerLine = parameters.pixels_per_line;
-    frame.lines = parameters.lines;
-    frame.depth = parameters.depth;
-    return frame;
-}
+constexpr std::size_t kReadChunk = 64 * 1024;
 
 // The colour channel a frame of a three-pass scan carries.
-int Channel(SANE_Frame frame)
+int Channel(int frame)
 {
     switch (frame) {
     case SANE_FRAME_RED:
@@ -127,11 +115,13 @@ bool SaneParametersAddUp(const SaneFrameParameters& parameters)
     return int64_t{parameters.bytesPerLine} >= (pixels * samples * parameters.depth + 7) / 8;
 }
 
+
 SaneSession::SaneSession()
 {
+    const std::lock_guard lock(g_sessionMutex);
     if (g_sessions == 0) {
-        SANE_Int version = 0;
-        if (sane_init(&version, nullptr) != SANE_STATUS_GOOD)
+        g_link = SaneLink::Start();
+        if (!g_link)
             return;
     }
     ++g_sessions;
@@ -142,49 +132,151 @@ SaneSession::~SaneSession()
 {
     if (!m_started)
         return;
-    if (--g_sessions == 0)
-        sane_exit();
+    std::shared_ptr<SaneLink> ended;
+    {
+        const std::lock_guard lock(g_sessionMutex);
+        if (--g_sessions == 0)
+            ended = std::move(g_link);
+    }
+    // A device still open keeps its helper until it closes.
 }
 
 std::vector<SaneDeviceInfo> ListSaneDevices()
 {
     std::vector<SaneDeviceInfo> devices;
-    if (g_sessions == 0)
+    const std::shared_ptr<SaneLink> link = SessionLink();
+    if (!link)
         return devices;
-    const SANE_Device** list = nullptr;
-    if (sane_get_devices(&list, SANE_FALSE) != SANE_STATUS_GOOD || list == nullptr)
+    SaneMessageWriter request;
+    request.U32(static_cast<uint32_t>(SaneRequest::GetDevices));
+    std::optional<SaneMessageReader> answer;
+    if (link->Call(request, answer) != SaneLink::Outcome::Answered)
         return devices;
-    for (const SANE_Device** device = list; *device != nullptr; ++device) {
-        const auto text = [](SANE_String_Const value) { return std::string(value != nullptr ? value : ""); };
-        devices.push_back({text((*device)->name), text((*device)->vendor), text((*device)->model), text((*device)->type)});
+    try {
+        if (answer->I32() != SANE_STATUS_GOOD)
+            return devices;
+        const uint32_t count = answer->U32();
+        for (uint32_t i = 0; i < count; ++i) {
+            SaneDeviceInfo device;
+            device.name = answer->Text();
+            device.vendor = answer->Text();
+            device.model = answer->Text();
+            device.type = answer->Text();
+            devices.push_back(std::move(device));
+        }
+    } catch (const sane_message_error&) {
+        devices.clear();
     }
     return devices;
 }
 
+SaneDevice::SaneDevice(std::shared_ptr<SaneLink> link, uint32_t id, std::string name)
+    : m_link(std::move(link)), m_id(id), m_name(std::move(name))
+{
+}
+
 std::unique_ptr<SaneDevice> SaneDevice::Open(const std::string& name)
 {
-    if (g_sessions == 0)
+    const std::shared_ptr<SaneLink> link = SessionLink();
+    if (!link)
         return nullptr;
-    SANE_Handle handle = nullptr;
-    if (sane_open(name.c_str(), &handle) != SANE_STATUS_GOOD || handle == nullptr)
+    SaneMessageWriter request;
+    request.U32(static_cast<uint32_t>(SaneRequest::Open)).Text(name);
+    std::optional<SaneMessageReader> answer;
+    if (link->Call(request, answer) != SaneLink::Outcome::Answered)
         return nullptr;
-    return std::unique_ptr<SaneDevice>(new SaneDevice(handle, name));
+    try {
+        const int32_t status = answer->I32();
+        const uint32_t id = answer->U32();
+        if (status != SANE_STATUS_GOOD || id == 0)
+            return nullptr;
+        return std::unique_ptr<SaneDevice>(new SaneDevice(link, id, name));
+    } catch (const sane_message_error&) {
+        return nullptr;
+    }
 }
 
 SaneDevice::~SaneDevice()
 {
-    sane_cancel(Handle(m_handle));
-    sane_close(Handle(m_handle));
+    CancelDevice();
+    Request(DeviceRequest(SaneRequest::Close, m_id));
+}
+
+SaneStatus SaneDevice::Request(const SaneMessageWriter& request, std::optional<SaneMessageReader>* more,
+                               bool stoppable) const
+{
+    if (m_lost)
+        return SaneStatus::IoError;
+    std::optional<SaneMessageReader> answer;
+    const SaneLink::Outcome outcome = m_link->Call(request, answer, stoppable ? m_stop : SaneLink::StopProbe{});
+    if (outcome != SaneLink::Outcome::Answered) {
+        m_lost = true;
+        return outcome == SaneLink::Outcome::Stopped ? SaneStatus::Cancelled : SaneStatus::IoError;
+    }
+    if (more == nullptr)
+        return SaneStatus::Good;
+    try {
+        const SaneStatus status = ToStatus(answer->I32());
+        *more = std::move(answer);
+        return status;
+    } catch (const sane_message_error&) {
+        m_lost = true;
+        return SaneStatus::IoError;
+    }
+}
+
+std::optional<SaneRemoteOption> SaneDevice::Descriptor(int index) const
+{
+    SaneMessageWriter request = DeviceRequest(SaneRequest::Descriptor, m_id);
+    request.I32(index);
+    std::optional<SaneMessageReader> answer;
+    if (m_lost)
+        return std::nullopt;
+    if (m_link->Call(request, answer) != SaneLink::Outcome::Answered) {
+        m_lost = true;
+        return std::nullopt;
+    }
+    try {
+        if (answer->U32() == 0)
+            return std::nullopt;
+        SaneRemoteOption option;
+        option.name = answer->Text();
+        option.title = answer->Text();
+        option.type = answer->I32();
+        option.cap = answer->I32();
+        option.size = answer->I32();
+        option.constraint = answer->I32();
+        switch (option.constraint) {
+        case SANE_CONSTRAINT_STRING_LIST:
+            for (uint32_t count = answer->U32(); count > 0; --count)
+                option.textChoices.push_back(answer->Text());
+            break;
+        case SANE_CONSTRAINT_WORD_LIST:
+            for (uint32_t count = answer->U32(); count > 0; --count)
+                option.wordChoices.push_back(answer->I32());
+            break;
+        case SANE_CONSTRAINT_RANGE:
+            option.minimum = answer->I32();
+            option.maximum = answer->I32();
+            break;
+        default:
+            break;
+        }
+        return option;
+    } catch (const sane_message_error&) {
+        m_lost = true;
+        return std::nullopt;
+    }
 }
 
 int SaneDevice::FindOptionIndex(const std::string& name) const
 {
     // Option 0 holds the number of options.
-    for (SANE_Int index = 1;; ++index) {
-        const SANE_Option_Descriptor* option = sane_get_option_descriptor(Handle(m_handle), index);
-        if (option == nullptr)
+    for (int index = 1;; ++index) {
+        const std::optional<SaneRemoteOption> option = Descriptor(index);
+        if (!option)
             return -1;
-        if (option->name != nullptr && name == option->name)
+        if (option->name == name)
             return index;
     }
 }
@@ -192,13 +284,13 @@ int SaneDevice::FindOptionIndex(const std::string& name) const
 std::optional<SaneOption> SaneDevice::FindOption(const std::string& name) const
 {
     const int index = FindOptionIndex(name);
-    if (index < 0)
+    const std::optional<SaneRemoteOption> option = index >= 0 ? Descriptor(index) : std::nullopt;
+    if (!option)
         return std::nullopt;
-    const SANE_Option_Descriptor& option = *sane_get_option_descriptor(Handle(m_handle), index);
     SaneOption result;
     result.name = name;
-    result.title = option.title != nullptr ? option.title : name;
-    switch (option.type) {
+    result.title = !option->title.empty() ? option->title : name;
+    switch (option->type) {
     case SANE_TYPE_BOOL:
         result.type = SaneOption::Type::Bool;
         break;
@@ -214,24 +306,14 @@ std::optional<SaneOption> SaneDevice::FindOption(const std::string& name) const
     default:
         break;
     }
-    result.active = SANE_OPTION_IS_ACTIVE(option.cap);
-    result.settable = SANE_OPTION_IS_SETTABLE(option.cap);
-    switch (option.constraint_type) {
-    case SANE_CONSTRAINT_STRING_LIST:
-        for (const SANE_String_Const* choice = option.constraint.string_list; *choice != nullptr; ++choice)
-            result.textChoices.emplace_back(*choice);
-        break;
-    case SANE_CONSTRAINT_WORD_LIST:
-        // The first word counts the others.
-        for (SANE_Int i = 1; i <= option.constraint.word_list[0]; ++i)
-            result.numberChoices.push_back(FromOptionWord(option, option.constraint.word_list[i]));
-        break;
-    case SANE_CONSTRAINT_RANGE:
-        result.minimum = FromOptionWord(option, option.constraint.range->min);
-        result.maximum = FromOptionWord(option, option.constraint.range->max);
-        break;
-    default:
-        break;
+    result.active = SANE_OPTION_IS_ACTIVE(option->cap);
+    result.settable = SANE_OPTION_IS_SETTABLE(option->cap);
+    result.textChoices = option->textChoices;
+    for (SANE_Word word : option->wordChoices)
+        result.numberChoices.push_back(FromOptionWord(*option, word));
+    if (option->constraint == SANE_CONSTRAINT_RANGE) {
+        result.minimum = FromOptionWord(*option, option->minimum);
+        result.maximum = FromOptionWord(*option, option->maximum);
     }
     return result;
 }
@@ -239,71 +321,168 @@ std::optional<SaneOption> SaneDevice::FindOption(const std::string& name) const
 std::optional<std::string> SaneDevice::GetText(const std::string& name) const
 {
     const int index = FindOptionIndex(name);
-    if (index < 0)
+    const std::optional<SaneRemoteOption> option = index >= 0 ? Descriptor(index) : std::nullopt;
+    if (!option || option->type != SANE_TYPE_STRING || !SANE_OPTION_IS_ACTIVE(option->cap) || option->size <= 0)
         return std::nullopt;
-    const SANE_Option_Descriptor& option = *sane_get_option_descriptor(Handle(m_handle), index);
-    if (option.type != SANE_TYPE_STRING || !SANE_OPTION_IS_ACTIVE(option.cap) || option.size <= 0)
+    SaneMessageWriter request = DeviceRequest(SaneRequest::GetValue, m_id);
+    request.I32(index).U32(static_cast<uint32_t>(option->size));
+    std::optional<SaneMessageReader> answer;
+    if (Request(request, &answer) != SaneStatus::Good)
         return std::nullopt;
-    std::vector<char> value(static_cast<std::size_t>(option.size) + 1, '\0');
-    if (sane_control_option(Handle(m_handle), index, SANE_ACTION_GET_VALUE, value.data(), nullptr) != SANE_STATUS_GOOD)
+    try {
+        const std::vector<uint8_t> value = answer->Bytes(static_cast<std::size_t>(option->size));
+        const auto end = std::find(value.begin(), value.end(), 0);
+        return std::string(value.begin(), end);
+    } catch (const sane_message_error&) {
+        m_lost = true;
         return std::nullopt;
-    return std::string(value.data());
+    }
 }
 
 std::optional<double> SaneDevice::GetNumber(const std::string& name) const
 {
     const int index = FindOptionIndex(name);
-    if (index < 0)
-        return std::nullopt;
-    const SANE_Option_Descriptor& option = *sane_get_option_descriptor(Handle(m_handle), index);
-    if ((option.type != SANE_TYPE_INT && option.type != SANE_TYPE_FIXED) || !SANE_OPTION_IS_ACTIVE(option.cap) ||
-        option.size < static_cast<SANE_Int>(sizeof(SANE_Word)))
+    const std::optional<SaneRemoteOption> option = index >= 0 ? Descriptor(index) : std::nullopt;
+    if (!option || (option->type != SANE_TYPE_INT && option->type != SANE_TYPE_FIXED) ||
+        !SANE_OPTION_IS_ACTIVE(option->cap) || option->size < static_cast<int>(sizeof(SANE_Word)))
         return std::nullopt;
     // An option may hold a vector of words; the first stands for all.
-    std::vector<SANE_Word> words(static_cast<std::size_t>(option.size) / sizeof(SANE_Word));
-    if (sane_control_option(Handle(m_handle), index, SANE_ACTION_GET_VALUE, words.data(), nullptr) != SANE_STATUS_GOOD)
+    SaneMessageWriter request = DeviceRequest(SaneRequest::GetValue, m_id);
+    request.I32(index).U32(static_cast<uint32_t>(option->size));
+    std::optional<SaneMessageReader> answer;
+    if (Request(request, &answer) != SaneStatus::Good)
         return std::nullopt;
-    return FromOptionWord(option, words[0]);
+    try {
+        const std::vector<uint8_t> value = answer->Bytes(static_cast<std::size_t>(option->size));
+        if (value.size() < sizeof(SANE_Word))
+            return std::nullopt;
+        SANE_Word word = 0;
+        std::memcpy(&word, value.data(), sizeof word);
+        return FromOptionWord(*option, word);
+    } catch (const sane_message_error&) {
+        m_lost = true;
+        return std::nullopt;
+    }
 }
 
 bool SaneDevice::SetText(const std::string& name, const std::string& value)
 {
     const int index = FindOptionIndex(name);
-    if (index < 0)
+    const std::optional<SaneRemoteOption> option = index >= 0 ? Descriptor(index) : std::nullopt;
+    if (!option || option->type != SANE_TYPE_STRING || !SANE_OPTION_IS_ACTIVE(option->cap) ||
+        !SANE_OPTION_IS_SETTABLE(option->cap) || option->size <= 0 ||
+        value.size() >= static_cast<std::size_t>(option->size))
         return false;
-    const SANE_Option_Descriptor& option = *sane_get_option_descriptor(Handle(m_handle), index);
-    if (option.type != SANE_TYPE_STRING || !SANE_OPTION_IS_ACTIVE(option.cap) || !SANE_OPTION_IS_SETTABLE(option.cap) ||
-        value.size() >= static_cast<std::size_t>(option.size))
-        return false;
-    std::vector<char> text(static_cast<std::size_t>(option.size), '\0');
+    std::vector<char> text(static_cast<std::size_t>(option->size), '\0');
     std::copy(value.begin(), value.end(), text.begin());
-    return sane_control_option(Handle(m_handle), index, SANE_ACTION_SET_VALUE, text.data(), nullptr) == SANE_STATUS_GOOD;
+    SaneMessageWriter request = DeviceRequest(SaneRequest::SetValue, m_id);
+    request.I32(index).Bytes(text.data(), text.size());
+    std::optional<SaneMessageReader> answer;
+    return Request(request, &answer) == SaneStatus::Good;
 }
 
 bool SaneDevice::SetNumber(const std::string& name, double value)
 {
     const int index = FindOptionIndex(name);
-    if (index < 0)
+    const std::optional<SaneRemoteOption> option = index >= 0 ? Descriptor(index) : std::nullopt;
+    if (!option || (option->type != SANE_TYPE_INT && option->type != SANE_TYPE_FIXED) ||
+        !SANE_OPTION_IS_ACTIVE(option->cap) || !SANE_OPTION_IS_SETTABLE(option->cap) ||
+        option->size < static_cast<int>(sizeof(SANE_Word)))
         return false;
-    const SANE_Option_Descriptor& option = *sane_get_option_descriptor(Handle(m_handle), index);
-    if ((option.type != SANE_TYPE_INT && option.type != SANE_TYPE_FIXED) || !SANE_OPTION_IS_ACTIVE(option.cap) ||
-        !SANE_OPTION_IS_SETTABLE(option.cap) || option.size < static_cast<SANE_Int>(sizeof(SANE_Word)))
-        return false;
-    const SANE_Word word = option.type == SANE_TYPE_FIXED ? SANE_FIX(value) : static_cast<SANE_Word>(value);
-    std::vector<SANE_Word> words(static_cast<std::size_t>(option.size) / sizeof(SANE_Word), word);
-    return sane_control_option(Handle(m_handle), index, SANE_ACTION_SET_VALUE, words.data(), nullptr) == SANE_STATUS_GOOD;
+    const SANE_Word word = option->type == SANE_TYPE_FIXED ? SANE_FIX(value) : static_cast<SANE_Word>(value);
+    std::vector<SANE_Word> words(static_cast<std::size_t>(option->size) / sizeof(SANE_Word), word);
+    SaneMessageWriter request = DeviceRequest(SaneRequest::SetValue, m_id);
+    request.I32(index).Bytes(words.data(), words.size() * sizeof(SANE_Word));
+    std::optional<SaneMessageReader> answer;
+    return Request(request, &answer) == SaneStatus::Good;
 }
 
 bool SaneDevice::SetBool(const std::string& name, bool value)
 {
     const int index = FindOptionIndex(name);
-    if (index < 0)
+    const std::optional<SaneRemoteOption> option = index >= 0 ? Descriptor(index) : std::nullopt;
+    if (!option || option->type != SANE_TYPE_BOOL || !SANE_OPTION_IS_ACTIVE(option->cap) ||
+        !SANE_OPTION_IS_SETTABLE(option->cap))
         return false;
-    const SANE_Option_Descriptor& option = *sane_get_option_descriptor(Handle(m_handle), index);
-    if (option.type != SANE_TYPE_BOOL || !SANE_OPTION_IS_ACTIVE(option.cap) || !SANE_OPTION_IS_SETTABLE(option.cap))
-        return false;
-    SANE_Bool word = value ? SANE_TRUE : SANE_FALSE;
-    return sane_control_option(Handle(m_handle), index, SANE_ACTION_SET_VALUE, &word, nullptr) == SANE_STATUS_GOOD;
+    const SANE_Bool word = value ? SANE_TRUE : SANE_FALSE;
+    SaneMessageWriter request = DeviceRequest(SaneRequest::SetValue, m_id);
+    request.I32(index).Bytes(&word, sizeof word);
+    std::optional<SaneMessageReader> answer;
+    return Request(request, &answer) == SaneStatus::Good;
+}
+
+SaneStatus SaneDevice::GetParameters(SaneFrameParameters& frame, bool& lastFrame)
+{
+    std::optional<SaneMessageReader> answer;
+    const SaneStatus status = Request(DeviceRequest(SaneRequest::Parameters, m_id), &answer, true);
+    if (status != SaneStatus::Good)
+        return status;
+    try {
+        frame.format = answer->I32();
+        lastFrame = answer->I32() != SANE_FALSE;
+        frame.bytesPerLine = answer->I32();
+        frame.pixelsPerLine = answer->I32();
+        frame.lines = answer->I32();
+        frame.depth = answer->I32();
+        return SaneStatus::Good;
+    } catch (const sane_message_error&) {
+        m_lost = true;
+        return SaneStatus::IoError;
+    }
+}
+
+SaneStatus SaneDevice::Read(uint8_t* buffer, std::size_t most, std::size_t& length)
+{
+    length = 0;
+    SaneMessageWriter request = DeviceRequest(SaneRequest::Read, m_id);
+    request.U32(static_cast<uint32_t>(most));
+    std::optional<SaneMessageReader> answer;
+    const SaneStatus status = Request(request, &answer, true);
+    if (status != SaneStatus::Good)
+        return status;
+    try {
+        const std::vector<uint8_t> bytes = answer->Bytes(most);
+        if (!bytes.empty())
+            std::memcpy(buffer, bytes.data(), bytes.size());
+        length = bytes.size();
+        return SaneStatus::Good;
+    } catch (const sane_message_error&) {
+        m_lost = true;
+        return SaneStatus::IoError;
+    }
+}
+
+void SaneDevice::CancelDevice()
+{
+    // A backend may stall in its cancel as well.
+    Request(DeviceRequest(SaneRequest::Cancel, m_id), nullptr, true);
+}
+
+// Reads one frame to its end into `data`; the bytes read are appended. The
+// monitor hears of every read (with `before`, the bytes of earlier frames,
+// added) and may stop the scan between two of them. A frame that goes on
+// past the size it declared (`limit`) is refused as soon as it does.
+SaneStatus SaneDevice::ReadFrame(std::vector<uint8_t>& data, std::size_t before, std::size_t expected,
+                                 std::optional<std::size_t> limit, const ReadMonitor& monitor)
+{
+    const std::size_t start = data.size();
+    std::array<uint8_t, kReadChunk> chunk{};
+    for (;;) {
+        const std::size_t read = data.size() - start;
+        // Up to the declared end, then one byte more: only the end of the frame may come there.
+        const std::size_t ask = !limit ? kReadChunk : std::min(kReadChunk, std::max<std::size_t>(*limit - read, 1));
+        std::size_t length = 0;
+        const SaneStatus status = Read(chunk.data(), ask, length);
+        if (status == SaneStatus::EndOfFile)
+            return SaneStatus::Good;
+        if (status != SaneStatus::Good)
+            return status;
+        if (limit && read + length > *limit)
+            return SaneStatus::Invalid;
+        data.insert(data.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(length));
+        if (monitor && !monitor(before + data.size(), expected))
+            return SaneStatus::Cancelled;
+    }
 }
 
 SaneStatus SaneDevice::Start(const ReadMonitor& monitor)
@@ -314,21 +493,22 @@ SaneStatus SaneDevice::Start(const ReadMonitor& monitor)
     m_wholeAt = 0;
     m_partial.clear();
     m_rowsRead = 0;
-    SANE_Status status = sane_start(Handle(m_handle));
-    if (status != SANE_STATUS_GOOD)
-        return ToStatus(status);
-    SANE_Parameters parameters{};
-    status = sane_get_parameters(Handle(m_handle), &parameters);
-    if (status != SANE_STATUS_GOOD) {
-        sane_cancel(Handle(m_handle));
-        return ToStatus(status);
+    std::optional<SaneMessageReader> answer;
+    SaneStatus status = Request(DeviceRequest(SaneRequest::Start, m_id), &answer, true);
+    if (status != SaneStatus::Good)
+        return status;
+    SaneFrameParameters frame;
+    bool lastFrame = false;
+    status = GetParameters(frame, lastFrame);
+    if (status != SaneStatus::Good) {
+        CancelDevice();
+        return status;
     }
-    const SaneFrameParameters frame = FrameParameters(parameters);
     if (!SaneParametersAddUp(frame)) {
-        sane_cancel(Handle(m_handle));
+        CancelDevice();
         return SaneStatus::Invalid;
     }
-    const bool threePass = Channel(parameters.format) >= 0;
+    const bool threePass = Channel(frame.format) >= 0;
     if (threePass || frame.lines < 0)
         return ReadWhole(frame, monitor);
     m_layout.colour = frame.format == SaneFrameParameters::Rgb;
@@ -341,15 +521,14 @@ SaneStatus SaneDevice::Start(const ReadMonitor& monitor)
 
 SaneStatus SaneDevice::ReadWhole(const SaneFrameParameters& first, const ReadMonitor& monitor)
 {
-    SANE_Handle handle = Handle(m_handle);
     const std::size_t bytesPerLine = static_cast<std::size_t>(first.bytesPerLine);
-    if (Channel(static_cast<SANE_Frame>(first.format)) < 0) {
+    if (Channel(first.format) < 0) {
         // One frame of unknown height: its rows as they come, counted at the end.
         std::vector<uint8_t> data;
-        const SANE_Status status = ReadFrame(handle, data, 0, 0, monitor);
-        if (status != SANE_STATUS_GOOD) {
-            sane_cancel(handle);
-            return ToStatus(status);
+        const SaneStatus status = ReadFrame(data, 0, 0, std::nullopt, monitor);
+        if (status != SaneStatus::Good) {
+            CancelDevice();
+            return status;
         }
         m_layout.colour = first.format == SaneFrameParameters::Rgb;
         m_layout.depth = first.depth;
@@ -363,46 +542,52 @@ SaneStatus SaneDevice::ReadWhole(const SaneFrameParameters& first, const ReadMon
         return SaneStatus::Good;
     }
     // Three passes, one colour each, in the device's order: each frame is read
-    // whole, the next started after it, until the device names the last.
+    // whole, the next started after it, until the device names the last. A
+    // frame holds at most the rows its parameters declared.
     const int depth = first.depth;
     const int width = first.pixelsPerLine;
     const std::size_t expected = first.lines > 0 ? 3 * bytesPerLine * static_cast<std::size_t>(first.lines) : 0;
     std::array<std::vector<uint8_t>, 3> planes;
     std::array<bool, 3> seen{};
     std::size_t before = 0;
-    SANE_Parameters parameters{};
-    if (sane_get_parameters(handle, &parameters) != SANE_STATUS_GOOD) {
-        sane_cancel(handle);
+    SaneFrameParameters frame = first;
+    bool lastFrame = false;
+    if (GetParameters(frame, lastFrame) != SaneStatus::Good) {
+        CancelDevice();
         return SaneStatus::IoError;
     }
     for (;;) {
-        const int channel = Channel(parameters.format);
+        const int channel = Channel(frame.format);
         if (channel < 0 || seen[channel]) {
-            sane_cancel(handle);
+            CancelDevice();
             return SaneStatus::Invalid;
         }
         seen[channel] = true;
-        const SANE_Status status = ReadFrame(handle, planes[channel], before, expected, monitor);
-        if (status != SANE_STATUS_GOOD) {
-            sane_cancel(handle);
-            return ToStatus(status);
+        // No more than the frame's own parameters declared.
+        const std::optional<std::size_t> limit =
+            frame.lines >= 0 ? std::optional(bytesPerLine * static_cast<std::size_t>(frame.lines)) : std::nullopt;
+        const SaneStatus status = ReadFrame(planes[channel], before, expected, limit, monitor);
+        if (status != SaneStatus::Good) {
+            CancelDevice();
+            return status;
         }
         before += planes[channel].size();
         // The frame's own parameters, as they were at its start, say whether
         // it was the last (some devices already describe the next one after it).
-        if (parameters.last_frame)
+        if (lastFrame)
             break;
-        SANE_Status started = sane_start(handle);
-        if (started == SANE_STATUS_GOOD)
-            started = sane_get_parameters(handle, &parameters);
-        if (started != SANE_STATUS_GOOD || parameters.depth != depth || parameters.pixels_per_line != width ||
-            parameters.bytes_per_line != first.bytesPerLine) {
-            sane_cancel(handle);
-            return started != SANE_STATUS_GOOD ? ToStatus(started) : SaneStatus::Invalid;
+        std::optional<SaneMessageReader> answer;
+        SaneStatus started = Request(DeviceRequest(SaneRequest::Start, m_id), &answer, true);
+        if (started == SaneStatus::Good)
+            started = GetParameters(frame, lastFrame);
+        if (started != SaneStatus::Good || frame.depth != depth || frame.pixelsPerLine != width ||
+            frame.bytesPerLine != first.bytesPerLine) {
+            CancelDevice();
+            return started != SaneStatus::Good ? started : SaneStatus::Invalid;
         }
     }
     if (!seen[0] || !seen[1] || !seen[2]) {
-        sane_cancel(handle);
+        CancelDevice();
         return SaneStatus::Invalid;
     }
     // The joined row's bits fit an int: the first frame's parameters were checked for it.
@@ -462,33 +647,30 @@ SaneStatus SaneDevice::ReadRows(uint8_t* buffer, int maxRows, int& rows)
         std::memcpy(buffer, m_partial.data(), filled);
     m_partial.clear();
     const std::size_t total = static_cast<std::size_t>(wanted) * line;
-    SANE_Status status = SANE_STATUS_GOOD;
+    SaneStatus status = SaneStatus::Good;
     while (filled < total) {
-        SANE_Int length = 0;
-        const SANE_Int ask = static_cast<SANE_Int>(std::min<std::size_t>(total - filled, kReadChunk));
-        status = sane_read(Handle(m_handle), buffer + filled, ask, &length);
-        if (status != SANE_STATUS_GOOD)
+        std::size_t length = 0;
+        status = Read(buffer + filled, std::min(total - filled, kReadChunk), length);
+        if (status != SaneStatus::Good)
             break;
-        filled += static_cast<std::size_t>(length);
+        filled += length;
     }
     rows = static_cast<int>(filled / line);
     m_partial.assign(buffer + static_cast<std::size_t>(rows) * line, buffer + filled);
     m_rowsRead += rows;
-    if (status == SANE_STATUS_EOF) {
+    if (status == SaneStatus::EndOfFile) {
         // A device that ends early leaves the rest of the image unsent; a row
         // it began and did not finish is dropped.
         m_layout.height = m_rowsRead;
         m_partial.clear();
         return rows > 0 ? SaneStatus::Good : SaneStatus::EndOfFile;
     }
-    if (status != SANE_STATUS_GOOD)
-        return ToStatus(status);
-    return SaneStatus::Good;
+    return status;
 }
 
 void SaneDevice::Cancel()
 {
-    sane_cancel(Handle(m_handle));
+    CancelDevice();
     m_partial.clear();
 }
 

@@ -1,6 +1,7 @@
 // Scanners and cameras through SANE: the library's start and end, the devices
 // its backends find, one open device with its options by their well-known
-// names, and a scan read row by row. A colour scan that comes in three
+// names, and a scan read row by row. SANE itself runs in the scanner helper
+// process (platform/sane_link.h); every call here is a request to it. A colour scan that comes in three
 // passes (one frame per colour) or from a device that does not know its
 // height beforehand (a hand scanner) is read whole first and joined, so that
 // a reader always gets interleaved rows of a known count. A device is used by
@@ -17,6 +18,11 @@
 #include <vector>
 
 namespace QV::Platform {
+
+class SaneLink;
+class SaneMessageReader;
+class SaneMessageWriter;
+struct SaneRemoteOption;
 
 // The library's status codes, by their numbers.
 enum class SaneStatus : int {
@@ -35,8 +41,10 @@ enum class SaneStatus : int {
 };
 
 // The library started for as long as one session lives: the first starts it
-// (the backends read their configuration then: $SANE_CONFIG_DIR, else
-// /etc/sane.d), the last ends it.
+// in a new helper (the backends read their configuration then:
+// $SANE_CONFIG_DIR, else /etc/sane.d), the last ends it. A helper that was
+// killed or ended meanwhile is replaced by the next search or open. Sessions
+// may start and end on any thread.
 class SaneSession {
 public:
     SaneSession();
@@ -59,7 +67,8 @@ struct SaneDeviceInfo {
 };
 
 // The devices the backends find now, local and on the network; empty
-// without a started session.
+// without a started session. Takes seconds where a backend probes a bus or
+// the network: call it off the user-interface thread.
 std::vector<SaneDeviceInfo> ListSaneDevices();
 
 // An option of a device as a front end shows it.
@@ -144,12 +153,34 @@ public:
     // Ends the scan in progress, or the feeder's run after its last sheet.
     void Cancel();
 
+    // Asked while Start and ReadRows wait for the device: once it answers
+    // true, a device that does not answer within a moment is given up (its
+    // helper killed), and the call answers Cancelled. For the thread that
+    // scans; empty for none.
+    void SetStopProbe(std::function<bool()> stop) { m_stop = std::move(stop); }
+    // The device was given up, or its helper ended: every call fails from
+    // now on, and only a new Open reaches the device again.
+    bool IsLost() const { return m_lost; }
+
 private:
-    SaneDevice(void* handle, std::string name) : m_handle(handle), m_name(std::move(name)) {}
+    SaneDevice(std::shared_ptr<SaneLink> link, uint32_t id, std::string name);
     int FindOptionIndex(const std::string& name) const;
+    std::optional<SaneRemoteOption> Descriptor(int index) const;
+    // A status answer to the request, reading the rest into `more`; a helper
+    // that is lost answers IoError, a stop that was not answered in time Cancelled.
+    SaneStatus Request(const SaneMessageWriter& request, std::optional<SaneMessageReader>* more = nullptr,
+                       bool stoppable = false) const;
+    SaneStatus GetParameters(SaneFrameParameters& frame, bool& lastFrame);
+    SaneStatus Read(uint8_t* buffer, std::size_t most, std::size_t& length);
+    SaneStatus ReadFrame(std::vector<uint8_t>& data, std::size_t before, std::size_t expected,
+                         std::optional<std::size_t> limit, const ReadMonitor& monitor);
+    void CancelDevice();
     SaneStatus ReadWhole(const SaneFrameParameters& first, const ReadMonitor& monitor);
 
-    void* m_handle = nullptr;
+    std::shared_ptr<SaneLink> m_link;
+    uint32_t m_id = 0;
+    mutable bool m_lost = false;
+    std::function<bool()> m_stop;
     std::string m_name;
     SaneLayout m_layout;
     // A scan read whole: its rows, and how far the reader has come.

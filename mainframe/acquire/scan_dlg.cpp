@@ -10,12 +10,14 @@
 #include <wx/evtloop.h>
 #include <wx/listbox.h>
 #include <wx/utils.h>
+#include <wx/window.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include "base/wx/dialog.h"
 #include "base/wx/dialog_buttons.h"
 #include "base/wx/progress_dlg.h"
+#include "mainframe/acquire/device_search_thread.h"
 #include "mainframe/acquire/scan_thread.h"
 #include "mainframe/acquire/twain.h"
 
@@ -244,4 +246,33 @@ void WaitForScan(ScanThread& scan, wxWindow* parent)
     // worker goes on, and so does the wait.
     while (!state->ended)
         loop.Run();
+}
+
+void WaitForDeviceSearch(const std::function<void()>& search)
+{
+    const wxBusyCursor wait;
+    const wxWindowDisabler disabled;
+    wxGUIEventLoop loop;
+    // Shared with the post of the end, which finds the wait as it was.
+    struct SearchWaitState {
+        wxGUIEventLoop* loop = nullptr;
+        bool ended = false;
+    };
+    const auto state = std::make_shared<SearchWaitState>();
+    state->loop = &loop;
+    const QV::RefPtr<DeviceSearchThread> thread(new QV::RefObj<DeviceSearchThread>(search, [state] {
+        wxTheApp->CallAfter([state] {
+            state->ended = true;
+            if (state->loop != nullptr && state->loop->IsRunning())
+                state->loop->Exit();
+        });
+    }));
+    thread->Start();
+    // Another loop's end asked for meanwhile may end this one early; the
+    // search goes on, and so does the wait.
+    while (!state->ended)
+        loop.Run();
+    state->loop = nullptr;
+    thread->WaitForEnd(QV::Platform::INFINITE_WAIT);
+    thread->RethrowFailure();
 }

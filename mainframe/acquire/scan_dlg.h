@@ -4,6 +4,7 @@
 // progress of a scan under way.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,3 +33,9 @@ std::optional<std::string> ChooseScanSource(const std::vector<QV::Platform::Sane
 // the parent (the wait cursor on the program's windows), whose Cancel asks the
 // worker to stop; the toolkit's events are handled meanwhile.
 void WaitForScan(ScanThread& scan, wxWindow* parent);
+
+// Runs the search for devices on a worker and waits for its end under the
+// wait cursor, the program's windows drawing and answering the desktop
+// meanwhile (the user's input to them waits for the end); the toolkit's
+// events are handled meanwhile. What the search throws is thrown again here.
+void WaitForDeviceSearch(const std::function<void()>& search);

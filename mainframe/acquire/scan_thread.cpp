@@ -12,11 +12,14 @@ ScanThread::ScanThread(QV::Platform::SaneDevice& device, Work work) : m_device(d
 
 void ScanThread::Run()
 {
+    // A device that stalls is given up once the user stops the scan.
+    m_device.SetStopProbe([this] { return IsStopRequested(); });
     try {
         m_work(*this);
     } catch (...) {
         m_failure = std::current_exception();
     }
+    m_device.SetStopProbe({});
     if (m_posts != nullptr)
         m_posts->PostEnded();
 }

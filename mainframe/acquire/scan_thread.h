@@ -3,7 +3,10 @@
 // the work starts the scan and reads its rows through this thread's calls,
 // which report how far the scan has come and see a stop the user asked for
 // between two reads. The worker then cancels the device itself, so that a
-// device is never cancelled from another thread in the middle of a read.
+// device is never cancelled from another thread in the middle of a read; a
+// device that does not answer a read or a cancel soon after the stop is
+// given up (its helper process killed: SaneDevice::SetStopProbe), so that a
+// stop always ends the work.
 #pragma once
 
 #include <cstddef>

@@ -49,6 +49,7 @@ struct FileCloser {
 
 CTwain::CTwain()
     : m_sourceWindow(RunScanDialog), m_sourceChooser(ChooseScanSource), m_scanWaiter(WaitForScan),
+      m_deviceSearch(WaitForDeviceSearch),
       m_post([](std::function<void()> event) { wxTheApp->CallAfter(std::move(event)); }),
       m_alive(std::make_shared<CTwain*>(this))
 {
@@ -87,16 +88,33 @@ void CTwain::SetState(int state)
     OnStateChanged(state);
 }
 
+std::vector<QV::Platform::SaneDeviceInfo> CTwain::FindDevices()
+{
+    std::vector<QV::Platform::SaneDeviceInfo> devices;
+    m_deviceSearch([&devices] { devices = QV::Platform::ListSaneDevices(); });
+    return devices;
+}
+
 bool CTwain::LoadSourceManager()
 {
     if (m_state > 1)
         return true;
-    auto session = std::make_unique<QV::Platform::SaneSession>();
-    if (!session->IsStarted()) {
+    // The library starts and ends in its helper off this thread as well.
+    std::unique_ptr<QV::Platform::SaneSession> session;
+    bool started = false;
+    bool found = false;
+    m_deviceSearch([&] {
+        session = std::make_unique<QV::Platform::SaneSession>();
+        started = session->IsStarted();
+        found = started && !QV::Platform::ListSaneDevices().empty();
+        if (!found)
+            session.reset();
+    });
+    if (!started) {
         g_availability = -1;
         return false;
     }
-    if (QV::Platform::ListSaneDevices().empty()) {
+    if (!found) {
         g_availability = 0;
         return false;
     }
@@ -125,8 +143,7 @@ bool CTwain::SelectSource()
         OnError(0);
         return false;
     }
-    const std::optional<std::string> chosen =
-        m_sourceChooser(QV::Platform::ListSaneDevices(), g_defaultSource, m_defaultParent);
+    const std::optional<std::string> chosen = m_sourceChooser(FindDevices(), g_defaultSource, m_defaultParent);
     m_returnCode = chosen ? TWRC_SUCCESS : TWRC_CANCEL;
     if (chosen)
         g_defaultSource = *chosen;
@@ -140,7 +157,7 @@ bool CTwain::OpenSource()
         return false;
     std::string name = g_defaultSource;
     if (name.empty()) {
-        const std::vector<QV::Platform::SaneDeviceInfo> devices = QV::Platform::ListSaneDevices();
+        const std::vector<QV::Platform::SaneDeviceInfo> devices = FindDevices();
         if (!devices.empty())
             name = devices.front().name;
     }
@@ -184,6 +201,12 @@ void CTwain::PostSourceEvent()
         if (!self || (*self)->m_state != 5 || !(*self)->m_device)
             return;
         CTwain& twain = **self;
+        // A device given up in the last scan (a stop it did not answer) or
+        // whose helper ended is closed; the next acquisition opens it anew.
+        if (twain.m_device->IsLost()) {
+            twain.ProcessMessage(MSG_CLOSEDSREQ);
+            return;
+        }
         const TW_UINT16 message =
             twain.m_userInterface.ShowUI ? twain.m_sourceWindow(*twain.m_device, twain.m_userInterface.hParent)
                                          : MSG_XFERREADY;

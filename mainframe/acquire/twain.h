@@ -127,6 +127,11 @@ public:
     // and returns once it has ended; the program's shows the scan's progress
     // over the parent, whose Cancel asks the worker to stop.
     using ScanWaiter = std::function<void(ScanThread& scan, wxWindow* parent)>;
+    // How the manager looks for devices (SANE's start and its search take
+    // seconds where a backend probes a bus or the network): runs the search
+    // off the calling thread and returns once it has ended; the program's
+    // waits under the wait cursor with its windows answering.
+    using DeviceSearch = std::function<void(const std::function<void()>& search)>;
 
     CTwain();
     virtual ~CTwain();
@@ -159,6 +164,7 @@ public:
     void SetSourceChooser(SourceChooser chooser) { m_sourceChooser = std::move(chooser); }
     void SetEventPoster(EventPoster poster) { m_post = std::move(poster); }
     void SetScanWaiter(ScanWaiter waiter) { m_scanWaiter = std::move(waiter); }
+    void SetDeviceSearch(DeviceSearch search) { m_deviceSearch = std::move(search); }
 
     bool LoadSourceManager();
     bool OpenSourceManager(wxWindow* parent);
@@ -208,6 +214,8 @@ protected:
 
 private:
     void SetState(int state);
+    // The devices the backends find now, through the device search.
+    std::vector<QV::Platform::SaneDeviceInfo> FindDevices();
     // The source shows its window (or, without one, scans at once) after the
     // caller's turn, as a source posts its events.
     void PostSourceEvent();
@@ -242,6 +250,7 @@ private:
     SourceChooser m_sourceChooser;
     EventPoster m_post;
     ScanWaiter m_scanWaiter;
+    DeviceSearch m_deviceSearch;
     // Posted events find the connection gone when it was destroyed meanwhile.
     std::shared_ptr<CTwain*> m_alive;
 };

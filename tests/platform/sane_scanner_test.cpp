@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -207,18 +207,17 @@ QV_TEST_STARTS_THREADS(SaneDevice, ScansCancelledAtTheirStartEnd);
 
 // The backend's reader thread is cancelled while it is still setting up, in
 // the allocator then: it must end at its next write all the same, and the
-// cancel returns. A library asking for asynchronous cancellation (as SANE's
-// thread helper does for each reader) is kept to deferred cancellation.
+// cancel returns. SANE runs in its helper, which alone keeps asynchronous
+// cancellation deferred for the backends: the program's own threads, and
+// those of every library it loads, keep the C library's call.
 TEST(SaneDevice, ScansCancelledAtTheirStartEnd)
 {
     int typeKept = -1;
     std::thread([&typeKept] {
-        using SetCancelType = int (*)(int, int*);
-        const auto setCancelType = reinterpret_cast<SetCancelType>(::dlsym(RTLD_DEFAULT, "pthread_setcanceltype"));
-        setCancelType(PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);
-        setCancelType(PTHREAD_CANCEL_DEFERRED, &typeKept);
+        pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);
+        pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &typeKept);
     }).join();
-    EXPECT_EQ(typeKept, PTHREAD_CANCEL_DEFERRED);
+    EXPECT_EQ(typeKept, PTHREAD_CANCEL_ASYNCHRONOUS);
 
     QV::Test::SaneTestBackend backend;
     SaneSession session;
@@ -228,6 +227,57 @@ TEST(SaneDevice, ScansCancelledAtTheirStartEnd)
     for (int scan = 0; scan < 50; ++scan) {
         ASSERT_EQ(device->Start(), SaneStatus::Good);
         device->Cancel();
+    }
+    EXPECT_FALSE(device->IsLost());
+}
+
+// A stop asked for while the device stalls in a read ends the read: the
+// device is given up (its helper killed), the read answers Cancelled, and a
+// new open reaches the device again through a new helper.
+TEST(SaneDevice, AStopEndsAReadTheDeviceStallsIn)
+{
+    QV::Test::SaneTestBackend backend;
+    backend.ListFaultBackend();
+    SaneSession session;
+    const std::unique_ptr<SaneDevice> device = SaneDevice::Open("qvfault:stall");
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->Start(), SaneStatus::Good);
+    // The stop comes once the read has been waited for.
+    int looks = 0;
+    device->SetStopProbe([&looks] { return ++looks > 1; });
+    std::vector<uint8_t> buffer(static_cast<std::size_t>(device->Layout().bytesPerLine) * 4);
+    int rows = -1;
+    EXPECT_EQ(device->ReadRows(buffer.data(), 4, rows), SaneStatus::Cancelled);
+    EXPECT_EQ(rows, 0);
+    EXPECT_GT(looks, 1);
+    EXPECT_TRUE(device->IsLost());
+    EXPECT_EQ(device->ReadRows(buffer.data(), 4, rows), SaneStatus::IoError);
+    EXPECT_FALSE(device->GetNumber("resolution").has_value());
+
+    const std::unique_ptr<SaneDevice> again = SaneDevice::Open("qvfault:stall");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Start(), SaneStatus::Good);
+    EXPECT_FALSE(again->IsLost());
+}
+
+// A three-pass scan whose frames send far more than the one row of 1 KiB
+// each declared is refused at the first byte past it; the device stays usable.
+TEST(SaneDevice, AThreePassFrameLongerThanDeclaredIsRefused)
+{
+    QV::Test::SaneTestBackend backend;
+    backend.ListFaultBackend();
+    SaneSession session;
+    const std::unique_ptr<SaneDevice> device = SaneDevice::Open("qvfault:overflow");
+    ASSERT_NE(device, nullptr);
+    std::size_t mostRead = 0;
+    const auto monitor = [&mostRead](std::size_t read, std::size_t) {
+        mostRead = std::max(mostRead, read);
+        return true;
+    };
+    for (int scan = 0; scan < 2; ++scan) {
+        EXPECT_EQ(device->Start(monitor), SaneStatus::Invalid);
+        EXPECT_LE(mostRead, 1024u);
+        EXPECT_FALSE(device->IsLost());
     }
 }
 

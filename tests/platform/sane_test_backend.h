@@ -77,6 +77,10 @@ inline std::optional<PnmFile> ReadPnmFile(const std::string& path)
 // an unloaded module that nothing can name (sane_test_backend.cpp).
 void KeepSaneTestBackendLoaded();
 
+// Puts the folder of the tests' own backend (sane_fault_backend.cpp) first in
+// LD_LIBRARY_PATH, where SANE's dll backend looks for backends.
+void FindSaneFaultBackend();
+
 class SaneTestBackend {
 public:
     SaneTestBackend() { ListBackends("test\n"); }
@@ -86,6 +90,14 @@ public:
 
     // No backend at all: the next start of SANE finds no device.
     void ListNoBackend() { ListBackends(""); }
+
+    // The tests' own backend alone, whose devices "qvfault:stall" and
+    // "qvfault:overflow" fail (sane_fault_backend.cpp).
+    void ListFaultBackend()
+    {
+        FindSaneFaultBackend();
+        ListBackends("qvfault\n");
+    }
 
     // scanimage's scan of the test backend's first device with these options
     // (PNM, 16-bit samples big-endian); nothing when it is missing or fails.

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/timer.h>
 
 #include "base/file_fixtures.h"
 #include "base/recording_coupling.h"
@@ -17,10 +19,12 @@
 #include "base/scoped_env.h"
 #include "base/tool_output.h"
 #include "base/wait_cursor.h"
+#include "base/wx/progress_dlg.h"
 #include "base/wx/toolkit_globals.h"
 #include "base/wx/wait_for.h"
 #include "formats/image_loader_registry.h"
 #include "mainframe/acquire/acquire_hooks.h"
+#include "mainframe/acquire/scan_dlg.h"
 #include "mainframe/acquire/scan_thread.h"
 #include "mainframe/app/application_state.h"
 #include "mainframe/views/normal_view.h"
@@ -451,6 +455,99 @@ TEST_F(CTwainImplTest, SelectTwainSourceKeepsTheChoiceAsTheDefault)
     Open("chosen");
     Run(&NormalView::Acquire);
     EXPECT_EQ(opened, "test:1");
+}
+
+// The scan's progress as the program shows it, whose Cancel is pressed once
+// the device has begun to stall in a read (the backend marks it with a file).
+// The stop ends the read whatever the device does: the scan stores nothing,
+// reports nothing, leaves no file behind, and the given-up device's source
+// closes.
+TEST_F(CTwainImplTest, CancelEndsAScanWhoseDeviceStallsAndStoresNothing)
+{
+    backend.ListFaultBackend();
+    fs::create_directories(temp.path / "tmp");
+    const QV::Test::ScopedEnv temporary("TMPDIR", temp.Native("tmp"));
+    const std::string stalled = temp.Native("stalled");
+    const QV::Test::ScopedEnv marker("QV_SANE_FAULT_STALLED", stalled);
+    CTwain::SetDefaultSource("qvfault:stall");
+    int cancels = 0;
+    view->GetTwain().SetScanWaiter([&](ScanThread& scan, wxWindow* parent) {
+        wxTimer look;
+        look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (!fs::exists(stalled))
+                return;
+            for (wxWindow* window : wxTopLevelWindows) {
+                auto* progress = dynamic_cast<CProgressDlg*>(window);
+                if (progress == nullptr || !progress->IsShown())
+                    continue;
+                look.Stop();
+                fs::remove(stalled);
+                ++cancels;
+                wxCommandEvent click(wxEVT_BUTTON, CProgressDlg::IDC_CANCEL);
+                progress->GetEventHandler()->ProcessEvent(click);
+                return;
+            }
+        });
+        look.Start(10);
+        WaitForScan(scan, parent);
+    });
+    for (const auto& [folder, command] : {std::pair{"memory", &NormalView::Acquire}, {"file", &NormalView::AcquireNative}}) {
+        SCOPED_TRACE(folder);
+        cancels = 0;
+        windowsShown = 0;
+        Open(folder);
+        ScanWith({{}});
+        Run(command);
+        EXPECT_EQ(cancels, 1);
+        EXPECT_TRUE(Files(folder).empty());
+        // The window does not come back over a device that was given up.
+        EXPECT_EQ(windowsShown, 1);
+        EXPECT_EQ(view->GetTwain().GetState(), 3);
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(fs::is_empty(temp.path / "tmp"));
+    CTwain::SetDefaultSource("");
+}
+
+// A three-pass scan whose frames run past their declared size is refused:
+// nothing is stored, and the file transfer says that it failed.
+TEST_F(CTwainImplTest, AScanLongerThanItsDeviceDeclaredIsRefused)
+{
+    backend.ListFaultBackend();
+    CTwain::SetDefaultSource("qvfault:overflow");
+    for (const auto& [folder, command] : {std::pair{"memory", &NormalView::Acquire}, {"file", &NormalView::AcquireNative}}) {
+        SCOPED_TRACE(folder);
+        Open(folder);
+        ScanWith({{}});
+        Run(command);
+        EXPECT_TRUE(Files(folder).empty());
+    }
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, L"A TWAIN error has occurred.");
+    CTwain::SetDefaultSource("");
+}
+
+// The search for devices runs off the window's thread: the window handles
+// its events while a backend's search waits (here until the window itself
+// opens the backend's gate), and the box comes after.
+TEST_F(CTwainImplTest, WithoutAScannerTheWindowAnswersWhileDevicesAreSought)
+{
+    backend.ListFaultBackend();
+    const std::string gate = temp.Native("gate");
+    const QV::Test::ScopedEnv waits("QV_SANE_FAULT_GATE", gate);
+    bool answeredBeforeTheBox = false;
+    wxTheApp->CallAfter([&] {
+        answeredBeforeTheBox = boxes.shown.empty();
+        std::ofstream(gate).put('\n');
+    });
+    Open("sought");
+    ScanWith({});
+    view->Acquire();
+    EXPECT_TRUE(answeredBeforeTheBox);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, L"No scanner was found.\nCheck that the scanner is connected and switched on.");
+    EXPECT_EQ(view->GetTwain().GetState(), 1);
+    EXPECT_EQ(windowsShown, 0);
 }
 
 } // namespace

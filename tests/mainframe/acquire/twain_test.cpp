@@ -22,6 +22,8 @@ public:
             marked = current;
             return choice;
         });
+        // The devices are sought here, at once.
+        SetDeviceSearch([](const std::function<void()>& search) { search(); });
         // Events arrive in the order the source posts them, at once.
         SetEventPoster([](std::function<void()> event) { event(); });
         // A scan's worker is waited for here, its reports kept.
