@@ -48,10 +48,9 @@ struct FileCloser {
 } // namespace
 
 CTwain::CTwain()
-    : m_sourceWindow(RunScanDialog), m_sourceChooser(ChooseScanSource), m_scanWaiter(WaitForScan),
-      m_deviceSearch(WaitForDeviceSearch),
-      m_post([](std::function<void()> event) { wxTheApp->CallAfter(std::move(event)); }),
-      m_alive(std::make_shared<CTwain*>(this))
+    : m_sourceWindow(RunScanDialog), m_sourceChooser(ChooseScanSource),
+      m_post([](std::function<void()> event) { wxTheApp->CallAfter(std::move(event)); }), m_scanWaiter(WaitForScan),
+      m_deviceSearch(WaitForDeviceSearch), m_alive(std::make_shared<CTwain*>(this))
 {
 }
 
