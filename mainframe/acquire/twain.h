@@ -9,7 +9,9 @@
 // to the received images is left to the callbacks. UI thread only, but for
 // each transfer's work with the device, which runs on a worker while this
 // thread waits under the scan's progress (ScanThread): OnImageInfo,
-// OnMemoryStrip, OnImageRow and the transfer buffer's calls are made there.
+// OnMemoryStrip, OnImageRow and the transfer buffer's calls are made there;
+// and for SANE's start and the search for devices, which run on a worker
+// while this thread keeps its windows answering (DeviceSearch).
 #pragma once
 
 #include <cstdint>

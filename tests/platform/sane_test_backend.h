@@ -69,14 +69,6 @@ inline std::optional<PnmFile> ReadPnmFile(const std::string& path)
     return in ? ReadPnm(bytes.str()) : std::nullopt;
 }
 
-// SANE unloads its backends at sane_exit. The test backend's reader thread
-// loses its buffers when a scan is cancelled (the backend's own memory, which
-// never reaches us): kept loaded until the program ends, the backend is still
-// named in the leak reports of the sanitizer build, where
-// tests/sanitizer/lsan.supp passes over it by that name, instead of a frame of
-// an unloaded module that nothing can name (sane_test_backend.cpp).
-void KeepSaneTestBackendLoaded();
-
 // Puts the folder of the tests' own backend (sane_fault_backend.cpp) first in
 // LD_LIBRARY_PATH, where SANE's dll backend looks for backends.
 void FindSaneFaultBackend();
@@ -136,14 +128,13 @@ public:
     }
 
 private:
-    // SANE reads where its configuration is once per process, so every test
-    // of the program shares one folder, which lives as long as the program.
+    // Every test of the program shares one folder, which lives as long as the
+    // program; each SANE session's helper reads it as it starts.
     static const TempFolder& Folder()
     {
         static const TempFolder folder;
         static const bool pointed = setenv("SANE_CONFIG_DIR", folder.path.c_str(), 1) == 0;
         static_cast<void>(pointed);
-        KeepSaneTestBackendLoaded();
         return folder;
     }
 
