@@ -97,7 +97,7 @@ private:
     std::vector<SANE_Handle> m_handles;
 };
 
-void AnswerDescriptor(SANE_Handle handle, SANE_Int index, SaneMessageWriter& answer)
+void AnswerSaneDescriptor(SANE_Handle handle, SANE_Int index, SaneMessageWriter& answer)
 {
     const SANE_Option_Descriptor* option = index >= 0 ? sane_get_option_descriptor(handle, index) : nullptr;
     answer.U32(option != nullptr ? 1 : 0);
@@ -136,7 +136,7 @@ void AnswerDescriptor(SANE_Handle handle, SANE_Int index, SaneMessageWriter& ans
 }
 
 // One request's answer; false when the helper is to end.
-bool Answer(SaneMessageReader& request, SaneHelperHandles& handles, SaneMessageWriter& answer)
+bool AnswerSaneRequest(SaneMessageReader& request, SaneHelperHandles& handles, SaneMessageWriter& answer)
 {
     const auto kind = static_cast<SaneRequest>(request.U32());
     if (kind == SaneRequest::Exit)
@@ -174,7 +174,7 @@ bool Answer(SaneMessageReader& request, SaneHelperHandles& handles, SaneMessageW
         handles.Remove(id);
         break;
     case SaneRequest::Descriptor:
-        AnswerDescriptor(handle, request.I32(), answer);
+        AnswerSaneDescriptor(handle, request.I32(), answer);
         break;
     case SaneRequest::GetValue: {
         const SANE_Int index = request.I32();
@@ -262,7 +262,7 @@ int RunSaneHelper()
         SaneMessageReader request(std::move(message));
         SaneMessageWriter answer;
         try {
-            if (!Answer(request, handles, answer))
+            if (!AnswerSaneRequest(request, handles, answer))
                 break;
         } catch (const sane_message_error&) {
             code = 1;

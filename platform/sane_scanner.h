@@ -1,8 +1,9 @@
 // Scanners and cameras through SANE: the library's start and end, the devices
 // its backends find, one open device with its options by their well-known
 // names, and a scan read row by row. SANE itself runs in the scanner helper
-// process (platform/sane_link.h); every call here is a request to it. A colour scan that comes in three
-// passes (one frame per colour) or from a device that does not know its
+// process (platform/sane_link.h); every call here is a request to it. A
+// colour scan that comes in three passes (one frame per colour, each no
+// longer than its parameters declared) or from a device that does not know its
 // height beforehand (a hand scanner) is read whole first and joined, so that
 // a reader always gets interleaved rows of a known count. A device is used by
 // one thread at a time: a scan may run on a worker while the thread that
@@ -166,8 +167,10 @@ private:
     SaneDevice(std::shared_ptr<SaneLink> link, uint32_t id, std::string name);
     int FindOptionIndex(const std::string& name) const;
     std::optional<SaneRemoteOption> Descriptor(int index) const;
-    // A status answer to the request, reading the rest into `more`; a helper
-    // that is lost answers IoError, a stop that was not answered in time Cancelled.
+    // Sends the request; with `more`, its answer's status, the rest of the
+    // answer left in `more`; without, Good once answered. A helper that is
+    // lost answers IoError, a stop that was not answered in time Cancelled;
+    // `stoppable` calls look at the stop probe while they wait.
     SaneStatus Request(const SaneMessageWriter& request, std::optional<SaneMessageReader>* more = nullptr,
                        bool stoppable = false) const;
     SaneStatus GetParameters(SaneFrameParameters& frame, bool& lastFrame);
