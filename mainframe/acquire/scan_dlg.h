@@ -35,7 +35,7 @@ std::optional<std::string> ChooseScanSource(const std::vector<QV::Platform::Sane
 void WaitForScan(ScanThread& scan, wxWindow* parent);
 
 // Runs the search for devices on a worker and waits for its end under the
-// wait cursor, the program's windows drawing and answering the desktop
-// meanwhile (the user's input to them waits for the end); the toolkit's
-// events are handled meanwhile. What the search throws is thrown again here.
+// wait cursor, handling the toolkit's events: the program's windows draw and
+// answer the desktop meanwhile, while the user's input to them waits for the
+// end. What the search throws is thrown again here.
 void WaitForDeviceSearch(const std::function<void()>& search);
