@@ -26,6 +26,20 @@ extern "C" int pthread_setcanceltype(int type, int* oldType)
     return setCancelType(type == PTHREAD_CANCEL_ASYNCHRONOUS ? PTHREAD_CANCEL_DEFERRED : type, oldType);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// SANE unloads its backends at sane_exit, before the leak check at the
+// helper's end. A backend's reader thread, cancelled at sane_cancel, leaves
+// its buffers behind (the backend's own memory, which never reaches the
+// program); kept loaded, the backend is named in the report, where
+// tests/sanitizer/lsan.supp passes over it by that name, instead of a frame
+// of an unloaded module that nothing can name. Only the sanitised build keeps
+// its modules so; the process ends right after.
+extern "C" int dlclose(void*)
+{
+    return 0;
+}
+#endif
+
 int main()
 {
     return QV::Platform::RunSaneHelper();
