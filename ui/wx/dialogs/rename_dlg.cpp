@@ -43,6 +43,15 @@ void CRenameDlg::OnEnd(wxCommandEvent& event)
 {
     Name = m_name->GetValue().ToStdWstring();
     Extension = m_extension->GetValue().ToStdWstring();
+    if (event.GetId() == IDOK && RefuseName) {
+        const std::wstring refused = RefuseName(GetNewName());
+        if (!refused.empty()) {
+            QV::CMessageBox().ShowText(refused, MB_ICONEXCLAMATION);
+            m_name->SetFocus();
+            m_name->SelectAll();
+            return;
+        }
+    }
     EndModal(event.GetId());
 }
 
@@ -55,19 +64,20 @@ bool RenameFocusedItem(QV::Folder& folder, wxWindow* parent)
     }
     if (item == nullptr)
         return false;
-    CRenameDlg dialog(item->GetFileName());
-    if (dialog.DoModal(parent) != CRenameDlg::IDOK)
-        return false;
-    const std::wstring newName = dialog.GetNewName();
+    const std::wstring oldName = item->GetFileName();
+    CRenameDlg dialog(oldName);
     // Emptied, the Name box would leave the extension alone as the name: a
     // hidden file the list no longer shows. (A name with a '/' in it is no
     // file name at all: the check below refuses it.)
-    const bool holdsSlash = newName.find(L'/') != std::wstring::npos;
-    const std::wstring refused = holdsSlash ? std::wstring() : QV::RefusedNewNameText(item->GetFileName(), newName);
-    if (!refused.empty()) {
-        QV::CMessageBox().ShowText(refused, MB_ICONEXCLAMATION);
+    dialog.RefuseName = [&oldName](const std::wstring& newName) {
+        if (newName.find(L'/') != std::wstring::npos)
+            return std::wstring();
+        return QV::RefusedNewNameText(oldName, newName);
+    };
+    if (dialog.DoModal(parent) != CRenameDlg::IDOK)
         return false;
-    }
+    const std::wstring newName = dialog.GetNewName();
+    const bool holdsSlash = newName.find(L'/') != std::wstring::npos;
     bool renamed = false;
     if (!newName.empty() && !holdsSlash && QV::IsValidFileName(newName)) {
         QV::CAutoLock lock(folder.GetLock());

@@ -1,6 +1,7 @@
 // "Rename File": the focused item's base name and extension, edited apart.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "base/wx/dialog.h"
@@ -16,6 +17,11 @@ public:
 
     // IDOK or IDCANCEL; both read the fields back.
     int DoModal(wxWindow* parent);
+    // Asked on OK with the new name: why the name may not be taken, as the
+    // user is told in a box, or empty when it may. A refused name keeps the
+    // dialog open on the text as typed, the name box selected, so that the
+    // user corrects it instead of starting again.
+    std::function<std::wstring(const std::wstring& newName)> RefuseName;
     // Base name and extension joined (a dot put in when the extension lacks it).
     std::wstring GetNewName() const;
 
@@ -35,7 +41,8 @@ class Folder;
 
 // The rename command's single-file path: the focused item under a new name
 // typed in CRenameDlg. An empty name, "." or "..", or a name that is only an
-// extension is refused with a box that says so; a name that is no valid file
+// extension is refused with a box that says so, and the dialog stays open for
+// a corrected name (Cancel then leaves the file as it was); a name that is no valid file
 // name, or that holds '/', is refused with "Failed to rename" before the file
 // is touched, as is a rename the file system refuses. True when the item was
 // renamed.

@@ -88,7 +88,8 @@ TEST_F(RenameFocusedItemTest, RenamesTheFocusedFileAndRefusesNamesThatLeaveTheFo
 
 // A name box emptied (or a name that is only a dot or two, or has one in
 // front) would make the photo a hidden file that the list no longer shows:
-// refused with a box that says why, and the file keeps its name.
+// refused with a box that says why, the dialog stays open on what was typed,
+// and Cancel then leaves the file with its name.
 TEST_F(RenameFocusedItemTest, AnEmptyNameOrOneThatWouldHideTheFileIsRefusedAndTheFileStays)
 {
     fx::WriteText(files.path / "a.jpg", "photo");
@@ -109,16 +110,26 @@ TEST_F(RenameFocusedItemTest, AnEmptyNameOrOneThatWouldHideTheFileIsRefusedAndTh
         QV::Test::RecordingMessageBoxHost boxes;
         QV::RefPtr<QV::Folder> folder = Open({});
         folder->SetFocus(folder->FindItem(L"a.jpg"));
+        bool openAfterOk = false;
+        std::wstring nameAfterOk, extensionAfterOk;
         fx::WhenShown step([&] {
             for (auto* top : wxTopLevelWindows)
                 if (auto* dialog = dynamic_cast<CRenameDlg*>(top); dialog != nullptr && dialog->IsModal()) {
                     fx::ControlOf<wxTextCtrl>(*dialog, CRenameDlg::IDC_NAME).SetValue(c.name);
                     fx::ControlOf<wxTextCtrl>(*dialog, CRenameDlg::IDC_EXTENSION).SetValue(c.extension);
                     fx::Press(*dialog, CRenameDlg::IDOK);
+                    openAfterOk = dialog->IsModal();
+                    nameAfterOk = fx::TextOf(*dialog, CRenameDlg::IDC_NAME);
+                    extensionAfterOk = fx::TextOf(*dialog, CRenameDlg::IDC_EXTENSION);
+                    if (openAfterOk)
+                        fx::Press(*dialog, CRenameDlg::IDCANCEL);
                 }
         });
         EXPECT_FALSE(RenameFocusedItem(*folder, nullptr));
         ASSERT_TRUE(step.HasRun());
+        EXPECT_TRUE(openAfterOk);
+        EXPECT_EQ(nameAfterOk, wxString::FromUTF8(c.name).ToStdWstring());
+        EXPECT_EQ(extensionAfterOk, wxString::FromUTF8(c.extension).ToStdWstring());
         EXPECT_EQ(Names(), std::vector<std::string>{"a.jpg"});
         EXPECT_EQ(fx::ReadText(files.path / "a.jpg"), "photo");
         ASSERT_EQ(boxes.shown.size(), 1u);
@@ -140,6 +151,43 @@ TEST_F(RenameFocusedItemTest, AnEmptyNameOrOneThatWouldHideTheFileIsRefusedAndTh
     });
     EXPECT_TRUE(RenameFocusedItem(*withHidden, nullptr));
     EXPECT_TRUE(std::filesystem::exists(files.path / ".secret.jpg"));
+}
+
+// The refusal is a chance to correct the name, not the end of the rename:
+// the same dialog takes the corrected name and renames the file with it.
+TEST_F(RenameFocusedItemTest, AfterARefusedNameTheOpenDialogTakesACorrectedOne)
+{
+    fx::WriteText(files.path / "a.jpg", "photo");
+    QV::Test::RecordingMessageBoxHost boxes;
+    QV::RefPtr<QV::Folder> folder = Open({});
+    folder->SetFocus(folder->FindItem(L"a.jpg"));
+    bool openAfterRefusal = false;
+    size_t boxesAfterRefusal = 0;
+    std::vector<std::string> namesAfterRefusal;
+    std::string contentAfterRefusal;
+    fx::WhenShown step([&] {
+        for (auto* top : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<CRenameDlg*>(top); dialog != nullptr && dialog->IsModal()) {
+                fx::ControlOf<wxTextCtrl>(*dialog, CRenameDlg::IDC_NAME).SetValue("");
+                fx::Press(*dialog, CRenameDlg::IDOK);
+                openAfterRefusal = dialog->IsModal();
+                boxesAfterRefusal = boxes.shown.size();
+                namesAfterRefusal = Names();
+                contentAfterRefusal = fx::ReadText(files.path / "a.jpg");
+                fx::ControlOf<wxTextCtrl>(*dialog, CRenameDlg::IDC_NAME).SetValue("beach");
+                fx::Press(*dialog, CRenameDlg::IDOK);
+            }
+    });
+    EXPECT_TRUE(RenameFocusedItem(*folder, nullptr));
+    ASSERT_TRUE(step.HasRun());
+    EXPECT_TRUE(openAfterRefusal);
+    EXPECT_EQ(boxesAfterRefusal, 1u);
+    EXPECT_EQ(namesAfterRefusal, std::vector<std::string>{"a.jpg"});
+    EXPECT_EQ(contentAfterRefusal, "photo");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, L"\".jpg\" is only an extension: type a name before it.");
+    EXPECT_EQ(Names(), std::vector<std::string>{"beach.jpg"});
+    EXPECT_EQ(fx::ReadText(files.path / "beach.jpg"), "photo");
 }
 
 } // namespace
