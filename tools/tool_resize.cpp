@@ -77,7 +77,7 @@ bool CToolResize::ProcessFile(QV::FolderItem& item, QV::IStatus& status)
             SetItemText(L"It fits the size already: left as it is.");
             ItemFinished();
         } else {
-            WriteResult(format, QV::Image(), source, target, status);
+            WriteResult(format, QV::Image(), source, source, target, status);
         }
         return true;
     }
@@ -96,12 +96,12 @@ bool CToolResize::ProcessFile(QV::FolderItem& item, QV::IStatus& status)
         ItemDone(QV::Format(L"%s (%s)", QV::Platform::LoadString(kCannotMakeResultId), LoaderFailureText(error)));
         return true;
     }
-    WriteResult(format, result, std::wstring(), target, status);
+    WriteResult(format, result, std::wstring(), source, target, status);
     return true;
 }
 
 void CToolResize::WriteResult(const std::wstring& format, const QV::Image& result, const std::wstring& copyOf,
-                              const std::wstring& target, QV::IStatus& status)
+                              const std::wstring& source, const std::wstring& target, QV::IStatus& status)
 {
     const std::wstring failure = QV::Platform::FormatString(QV::Platform::LoadString(kFileCannotBeMadeId), target);
     QV::IImageLoaderFactory* factory = m_loadAny.FindFactory(format);
@@ -113,6 +113,9 @@ void CToolResize::WriteResult(const std::wstring& format, const QV::Image& resul
         ItemDone(failure);
         return;
     }
+    // The result is as private, or as shared, as the picture it comes from,
+    // wherever it is written.
+    output.SetPermissionsFrom(source);
     bool readBack = true;
     if (Overwrite)
         output.SetCommitCheck([this, &format, &readBack](const std::wstring& written) {

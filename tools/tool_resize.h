@@ -46,9 +46,10 @@ private:
     // An image of that size is no larger than the options' size for it.
     bool FitsAlready(SIZE fullSize) const;
     // Writes the result (or, with `copyOf`, that file's own bytes) to a new
-    // file at `target` or over the source; the row says what went wrong.
+    // file at `target` or over the source, with the permission bits and group
+    // of `source`; the row says what went wrong.
     void WriteResult(const std::wstring& format, const QV::Image& result, const std::wstring& copyOf,
-                     const std::wstring& target, QV::IStatus& status);
+                     const std::wstring& source, const std::wstring& target, QV::IStatus& status);
 
     CLoadAny m_loadAny;
     CFilterResize m_options;

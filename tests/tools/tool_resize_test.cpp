@@ -185,6 +185,50 @@ TEST_F(CToolResizeTest, TheAlternateFolderGetsTheSameNamesAndFormats)
     EXPECT_EQ(Identify(files.path / "photo.jpg"), "JPEG 64x48") << "the source stays";
 }
 
+// Written into another folder, a result is as private as its picture, whether
+// it was resized or copied as it is because it fits already; the pictures
+// themselves stay as they were.
+TEST_F(CToolResizeTest, AResultInAnotherFolderKeepsThePermissionsOfItsPicture)
+{
+    fx::JpegFixture photo;
+    photo.width = 64;
+    photo.height = 48;
+    const fx::Bytes jpeg = fx::BuildJpeg(photo);
+    fx::BmpFixture square;
+    square.width = 40;
+    square.height = 40;
+    const fx::Bytes bmp = fx::BuildBmp(square);
+    const fx::Bytes small = fx::BuildBmp({});  // 5 x 3: fits, copied as it is
+    const struct {
+        const char* name;
+        const fx::Bytes& bytes;
+        std::filesystem::perms mode;
+        const char* result;
+    } pictures[] = {{"private.jpg", jpeg, std::filesystem::perms(0600), "JPEG 32x24"},
+                    {"shared.bmp", bmp, std::filesystem::perms(0640), "BMP3 32x32"},
+                    {"small.bmp", small, std::filesystem::perms(0600), "BMP3 5x3"}};
+    for (const auto& picture : pictures) {
+        Write(picture.name, picture.bytes);
+        std::filesystem::permissions(files.path / picture.name, picture.mode);
+    }
+    const fx::TempFolder output;
+    OpenFiles();
+    CToolResize tool(state, fx::BuiltInFormats());
+    SizeTo(tool, 32, 32);
+    tool.GetOptions().ScaleDown = true;
+    tool.FolderOut = output.Wide("");
+    tool.Process(tool);
+
+    EXPECT_EQ(Rows(tool), (std::vector<std::wstring>{L"private.jpg: ", L"shared.bmp: ", L"small.bmp: "}));
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        EXPECT_EQ(Identify(output.path / picture.name), picture.result);
+        EXPECT_EQ(std::filesystem::status(output.path / picture.name).permissions(), picture.mode);
+        EXPECT_EQ(std::filesystem::status(files.path / picture.name).permissions(), picture.mode);
+        EXPECT_EQ(fx::ReadBytes(files.path / picture.name), picture.bytes);
+    }
+}
+
 // A photograph taken with the camera turned is read reduced (1/4 here) and
 // still gets the target of its upright picture; one that already fits is
 // read whole and keeps its size.
