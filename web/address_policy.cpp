@@ -11,6 +11,7 @@
 #include "formats/image_loader_registry.h"
 #include "platform/shell_namespace.h"
 #include "web/gallery_picture.h"
+#include "web/gallery_record.h"
 #include "web/url_properties.h"
 
 namespace {
@@ -139,10 +140,15 @@ SIZE CAddressPolicyPreview::ThumbnailSize(QV::FolderItem& item, CLoadAny&)
 std::vector<QV::RefPtr<QV::FolderItem>> CAddressPolicyPreview::Items(QV::Folder& folder, bool)
 {
     std::vector<QV::RefPtr<QV::FolderItem>> items = folder.CopyItems();
+    // A gallery written into the folder left its pages and thumbnails there:
+    // they are not pictures of the folder, as the writer's walk knows too.
+    const CGalleryRecords written(folder.GetPath());
     {
         QV::CAutoLock lock(folder.GetLock());
         std::erase_if(items, [&](const QV::RefPtr<QV::FolderItem>& item) {
-            return !item->IsFolder() && m_settings.Image && !item->IsWebFormat(m_registry);
+            if (item->IsFolder())
+                return false;
+            return (m_settings.Image && !item->IsWebFormat(m_registry)) || written.Contains(item->GetFilePath());
         });
     }
     folder.Sort(items, QV::ArrangeByName, true);

@@ -82,7 +82,8 @@ public:
     // Looks an item that is not loaded up in the thumbnail cache first.
     SIZE ThumbnailSize(QV::FolderItem& item, CLoadAny& loader) override;
     // Sub-folders and files, by name: as in the written gallery, only those
-    // in a web image format when the settings ask for images alone.
+    // in a web image format when the settings ask for images alone, and never
+    // a file that a gallery written into the folder recorded as its own.
     std::vector<QV::RefPtr<QV::FolderItem>> Items(QV::Folder& folder, bool cannotRecurse) override;
     void DecoratePage(std::wstring& page) override;
 

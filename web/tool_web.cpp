@@ -54,41 +54,6 @@ constexpr const wchar_t* kTakenText = L"'%s' is kept: another file of this galle
 constexpr const wchar_t* kLinkKeptText =
     L"'%s' is kept: it is a link or another name of a file, and the gallery does not write through it.";
 
-// The record of the files a gallery wrote, beside its entry page: a first line
-// that says what it is, then "<size> <digest> <path below the output folder>"
-// for each file.
-constexpr const wchar_t* kGalleryRecordName = L".quorvandale-gallery";
-constexpr const char* kGalleryRecordHeader = "Quorvandale gallery files 1";
-
-// FNV-1a over a file's bytes: enough to tell the file a gallery wrote from
-// another the user put under its name. False when it cannot be read.
-bool GalleryFileDigest(const std::wstring& path, uint64_t& digest)
-{
-    QV::CFile file;
-    if (!file.OpenRead(path))
-        return false;
-    uint64_t hash = 14695981039346656037ULL;
-    std::vector<unsigned char> buffer(1 << 16);
-    for (;;) {
-        DWORD read = 0;
-        if (!file.Read(buffer.data(), static_cast<DWORD>(buffer.size()), &read))
-            return false;
-        if (read == 0)
-            break;
-        for (DWORD i = 0; i < read; ++i)
-            hash = (hash ^ buffer[i]) * 1099511628211ULL;
-    }
-    digest = hash;
-    return true;
-}
-
-// A regular file under that very name (no link), with no other name.
-bool PlainGalleryFile(const std::wstring& path, QV::Platform::FileInformation& information)
-{
-    return QV::Platform::GetLinkInformation(path, information) && information.isRegularFile &&
-           !QV::Platform::IsLinkOrSharedName(path);
-}
-
 // A sub-folder entered by the writer: its name on the relative path and one
 // more level of depth, both undone when the walk leaves it, also by an exception.
 class SubFolderScope {
@@ -334,7 +299,7 @@ void CToolWeb::Process(QV::IStatus& status)
     }
     if (folder == nullptr)
         return;
-    LoadGalleryRecord();
+    m_galleryRecord.Load(OutputFolder);
     m_visits.Clear();
     m_visits.Visit(folder->GetPath());
     const QV::CToolFolderScope scope(GetRelativePath(), *folder);
@@ -413,15 +378,7 @@ void CToolWeb::NoteAuxiliaryFolder()
     m_auxiliaryFolders.push_back(folder);
 }
 
-bool CToolWeb::IsGalleryFile(const std::wstring& path) const
-{
-    QV::Platform::FileInformation information;
-    if (!PlainGalleryFile(path, information))
-        return false;
-    if (m_galleryFiles.contains({information.device, information.inode}))
-        return true;
-    return SourceFileName(path) == kGalleryRecordName && QV::Platform::IsSameObject(path, GalleryRecordPath());
-}
+bool CToolWeb::IsGalleryFile(const std::wstring& path) const { return m_galleryRecord.Contains(path); }
 
 bool CToolWeb::AmongThePictures(const std::wstring& path) const
 {
@@ -462,114 +419,19 @@ bool CToolWeb::PrepareTarget(const std::wstring& path, QV::IStatus& status)
     return true;
 }
 
-std::wstring CToolWeb::GalleryRecordPath() const
-{
-    std::wstring path = OutputFolder;
-    QV::AppendPath(path, kGalleryRecordName);
-    return path;
-}
-
 void CToolWeb::NoteGalleryFile(const std::wstring& path)
 {
     // Written elsewhere, the gallery's files are never among the pictures.
-    if (!m_outputIsSource)
-        return;
-    QV::Platform::FileInformation information;
-    uint64_t digest = 0;
-    if (!path.starts_with(OutputFolder) || !PlainGalleryFile(path, information) || !GalleryFileDigest(path, digest))
-        return;
-    const std::wstring below = path.substr(OutputFolder.size());
-    // One entry a line: a name that breaks a line is left out, and so stays the user's.
-    if (below.empty() || below.find_first_of(L"\r\n") != std::wstring::npos)
-        return;
-    m_galleryRecord[below] = {information.size, digest};
-    m_galleryFiles.insert({information.device, information.inode});
-}
-
-void CToolWeb::LoadGalleryRecord()
-{
-    m_galleryRecord.clear();
-    m_galleryFiles.clear();
-    std::string text;
-    {
-        QV::CFile file;
-        QV::Platform::FileInformation information;
-        if (!PlainGalleryFile(GalleryRecordPath(), information) || !file.OpenRead(GalleryRecordPath()))
-            return;
-        char buffer[4096];
-        DWORD read = 0;
-        while (file.Read(buffer, sizeof buffer, &read) && read > 0)
-            text.append(buffer, read);
-    }
-    std::size_t start = 0;
-    bool first = true;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (first) {
-            if (line != kGalleryRecordHeader)
-                return;
-            first = false;
-            continue;
-        }
-        unsigned long long size = 0;
-        unsigned long long digest = 0;
-        int used = 0;
-        if (std::sscanf(line.c_str(), "%llu %16llx %n", &size, &digest, &used) != 2 || used <= 0)
-            continue;
-        const std::wstring below = QV::Platform::Utf8ToWide(line.substr(static_cast<std::size_t>(used)));
-        const std::wstring path = OutputFolder + below;
-        QV::Platform::FileInformation information;
-        uint64_t now = 0;
-        // Only a file still as the gallery left it: one the user changed or
-        // put under that name is the user's.
-        if (below.empty() || below.find(L"..") != std::wstring::npos || !PlainGalleryFile(path, information) ||
-            information.size != size || !GalleryFileDigest(path, now) || now != digest)
-            continue;
-        m_galleryRecord[below] = {information.size, now};
-        m_galleryFiles.insert({information.device, information.inode});
-    }
+    if (m_outputIsSource)
+        m_galleryRecord.Note(path);
 }
 
 void CToolWeb::SaveGalleryRecord()
 {
     // Only among the pictures must a later run tell its files from the
     // user's: elsewhere everything in the output folder is the gallery's.
-    if (m_galleryRecord.empty() || !m_outputIsSource)
-        return;
-    const std::wstring path = GalleryRecordPath();
-    const bool existed = QV::Platform::PathExists(path);
-    if (existed) {
-        // Only a record of ours is replaced.
-        QV::Platform::FileInformation information;
-        std::string head;
-        QV::CFile file;
-        if (!PlainGalleryFile(path, information) || !file.OpenRead(path))
-            return;
-        head.resize(std::char_traits<char>::length(kGalleryRecordHeader) + 1);
-        DWORD read = 0;
-        if (!file.Read(head.data(), static_cast<DWORD>(head.size()), &read) ||
-            head.substr(0, read) != std::string(kGalleryRecordHeader) + "\n")
-            return;
-    }
-    std::string text = std::string(kGalleryRecordHeader) + "\n";
-    for (const auto& [below, content] : m_galleryRecord) {
-        char numbers[64];
-        std::snprintf(numbers, sizeof numbers, "%llu %016llx ", static_cast<unsigned long long>(content.first),
-                      static_cast<unsigned long long>(content.second));
-        text += numbers + QV::Platform::WideToUtf8(below) + "\n";
-    }
-    QV::CFileTemp file;
-    if (!file.OpenWrite(path))
-        return;
-    if (!existed)
-        file.SetNoReplace([](std::wstring&) { return false; });
-    DWORD written = 0;
-    file.Write(text.data(), static_cast<DWORD>(text.size()), &written);
-    file.Close(&QV::g_NullStatus);
+    if (m_outputIsSource)
+        m_galleryRecord.Save();
 }
 
 CToolWeb::GalleryFile CToolWeb::OpenGalleryFile(QV::CFileTemp& output, const std::wstring& path, QV::IStatus& status)

@@ -26,6 +26,7 @@
 #include "tools/tool_wizard.h"
 #include "web/gallery_address_policy.h"
 #include "web/gallery_client.h"
+#include "web/gallery_record.h"
 #include "web/template_sets.h"
 #include "web/web_page.h"
 
@@ -169,13 +170,9 @@ private:
     // The file at `path` is the gallery's own: recorded with its content, so
     // that a later run may replace it and leaves it out of the walk.
     void NoteGalleryFile(const std::wstring& path);
-    // The record of an earlier run in the output folder: the files it names
-    // that are still as it wrote them become the gallery's own again.
-    void LoadGalleryRecord();
     // Writes the record of the gallery's own files into the output folder,
     // unless a file of the user's holds its name.
     void SaveGalleryRecord();
-    std::wstring GalleryRecordPath() const;
     // With AuxFolder, the auxiliary folder of the folder being written, when
     // it lies among the pictures: the walk never enters it.
     void NoteAuxiliaryFolder();
@@ -207,9 +204,7 @@ private:
     std::wstring m_openFolder;
     // The auxiliary folders made among the pictures.
     std::vector<std::wstring> m_auxiliaryFolders;
-    // The gallery's own files: by the path below the output folder, their
-    // size and a digest of their content (the record), and by the object
-    // each is now (device and inode).
-    std::map<std::wstring, std::pair<ULONGLONG, uint64_t>> m_galleryRecord;
-    std::set<std::pair<ULONGLONG, ULONGLONG>> m_galleryFiles;
+    // The gallery's own files in the output folder: those of an earlier run
+    // still as it wrote them (read from its record at the start), and this run's.
+    CGalleryRecord m_galleryRecord;
 };

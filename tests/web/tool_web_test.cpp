@@ -21,6 +21,7 @@
 #include "base/recording_status.h"
 #include "base/process_globals.h"
 #include "base/tool_output.h"
+#include "folder/folder.h"
 #include "folder/folder_item_loader.h"
 #include "folder/thumbnail_cache.h"
 #include "formats/load_any.h"
@@ -30,6 +31,7 @@
 #include "platform/text.h"
 #include "tools/tool_folder_fixture.h"
 #include "ui/dialogs/sort_choice.h"
+#include "web/address_policy.h"
 #include "web/html_page.h"
 #include "web/output_paths.h"
 #include "web/web_templates_folder.h"
@@ -578,6 +580,50 @@ TEST_F(CToolWebTest, PicturesOfOneTitleEachShowThemselves)
     EXPECT_NE(Page("photo_(2).html").find("src=\"photo.jpg\""), std::string::npos);
     EXPECT_NE(Page("photo_(3).html").find("src=\"photo.png\""), std::string::npos);
     ExpectEveryLinkResolves(tool->Home);
+}
+
+QV_TEST_STARTS_THREADS(CToolWebTest, ThePreviewLeavesOutTheFilesOfAGalleryWrittenIntoTheFolder);
+
+// The web view's preview of a folder into which a gallery was written (with
+// its sub-folders) lists what the writer would walk: the user's files, not
+// the gallery's pages, thumbnails and set files; a file of the gallery that
+// the user changed since is the user's again.
+TEST_F(CToolWebTest, ThePreviewLeavesOutTheFilesOfAGalleryWrittenIntoTheFolder)
+{
+    WritePhotos(2);
+    WritePhotos(1, "trip/");
+    fx::WriteText(files.path / "notes.txt", "mine");
+    OpenFiles();
+    auto tool = Tool();
+    tool->OutputFolder = files.Wide("");
+    static_cast<QV::CToolWizardBase&>(*tool).Recurse = true;
+    Run(*tool);
+    ASSERT_TRUE(FailedRows(*tool).empty());
+    ASSERT_TRUE(fs::is_regular_file(files.path / "_photo01.jpg"));
+    ASSERT_TRUE(fs::is_regular_file(files.path / "trip" / "_photo01.jpg"));
+
+    const auto listed = [this](const fs::path& where) {
+        QV::RefPtr<QV::Folder> folder(new QV::RefObj<QV::Folder>());
+        EXPECT_TRUE(folder->OpenPath(FileNameToWide(where.string())));
+        CAddressPolicyPreview preview{settings, fx::BuiltInFormats(), nullptr};
+        std::vector<std::wstring> names;
+        for (const auto& item : preview.Items(*folder, false))
+            names.push_back(item->GetFileName());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (const bool imagesOnly : {false, true}) {
+        SCOPED_TRACE(imagesOnly);
+        settings.Image = imagesOnly;
+        EXPECT_EQ(listed(files.path), imagesOnly ? (std::vector<std::wstring>{L"photo01.jpg", L"photo02.jpg", L"trip"})
+                                                 : (std::vector<std::wstring>{L"notes.txt", L"photo01.jpg",
+                                                                              L"photo02.jpg", L"trip"}));
+        EXPECT_EQ(listed(files.path / "trip"), std::vector<std::wstring>{L"photo01.jpg"});
+    }
+    settings.Image = false;
+    fx::WriteText(files.path / "photo02.html", "<p>my own page</p>");
+    EXPECT_EQ(listed(files.path),
+              (std::vector<std::wstring>{L"notes.txt", L"photo01.jpg", L"photo02.html", L"photo02.jpg", L"trip"}));
 }
 
 // A picture whose page would be the entry page, and one whose thumbnail
