@@ -155,6 +155,15 @@ std::wstring CAddressPolicyGallery::GalleryName(const std::wstring& folder, cons
     return name != names->second.end() ? name->second : fileName;
 }
 
+std::wstring CAddressPolicyGallery::CopyName(const std::wstring& folder, const std::wstring& fileName) const
+{
+    const auto names = m_copyNames.find(folder);
+    if (names == m_copyNames.end())
+        return fileName;
+    const auto name = names->second.find(fileName);
+    return name != names->second.end() ? name->second : fileName;
+}
+
 void CAddressPolicyGallery::AssignGalleryNames(const std::wstring& folder, const std::vector<std::wstring>& names)
 {
     // Compared as a web server on a case-blind disk would.
@@ -165,26 +174,55 @@ void CAddressPolicyGallery::AssignGalleryNames(const std::wstring& folder, const
             QV::MakeWebSafeFileName(name);
         return QV::Platform::FoldCase(name);
     };
-    std::set<std::wstring> taken;
-    for (const std::wstring& name : names)
-        taken.insert(key(name));
     // Every index page the folder can have, with a frame host or without.
+    std::set<std::wstring> taken;
     const std::wstring title = AuxiliaryFolderName().substr(0, kMaximumTitle);
     const std::wstring extension = !FileExt.empty() && FileExt.front() != L'.' ? L"." + FileExt : FileExt;
     for (std::size_t page = 0; page <= names.size() + 1; ++page)
         taken.insert(key(title + (page > 0 ? std::to_wstring(page) : std::wstring()) + extension));
+    const auto numbered = [](const std::wstring& name, std::size_t number) {
+        if (number == 1)
+            return name;
+        std::wstring stem = name;
+        QV::ChangeExtension(stem, L"");
+        return stem + QV::Format(L" (%d)", number) + QV::PathFindExtension(name);
+    };
+
+    // An item whose name is already its web name comes first: its copy keeps
+    // the name (written into its own folder, the picture stays where it is),
+    // and its page and thumbnail are named after it.
+    std::vector<std::wstring> ordered;
+    for (const bool ownWebName : {true, false})
+        for (const std::wstring& name : names) {
+            std::wstring finished = LowerCase ? QV::Platform::LowerCase(name) : name;
+            if (RemoveIllegal)
+                QV::MakeWebSafeFileName(finished);
+            if ((finished == name) == ownWebName)
+                ordered.push_back(name);
+        }
+
+    // The copies first, then the pages and thumbnails beside them.
+    std::map<std::wstring, std::wstring>& copies = m_copyNames[folder];
+    copies.clear();
+    for (const std::wstring& name : ordered) {
+        const std::size_t last = 2 * (taken.size() + names.size()) + 2;
+        for (std::size_t number = 1; number <= last; ++number) {
+            const std::wstring candidate = numbered(name, number);
+            if (!taken.insert(key(candidate)).second)
+                continue;
+            copies[name] = candidate;
+            break;
+        }
+    }
 
     std::map<std::wstring, std::wstring>& given = m_galleryNames[folder];
     given.clear();
-    for (const std::wstring& name : names) {
-        std::wstring stem = name;
-        QV::ChangeExtension(stem, L"");
-        const std::wstring ending = QV::PathFindExtension(name);
+    for (const std::wstring& name : ordered) {
         // Each number gives other names, so that a free one comes before
         // every taken name has been met twice.
         const std::size_t last = 2 * taken.size() + 2;
         for (std::size_t number = 1; number <= last; ++number) {
-            const std::wstring candidate = number == 1 ? name : stem + QV::Format(L" (%d)", number) + ending;
+            const std::wstring candidate = numbered(name, number);
             const std::wstring page = key(PageName(candidate));
             const std::wstring thumbnail = key(ThumbnailName(candidate));
             if (taken.contains(page) || taken.contains(thumbnail))
@@ -223,9 +261,9 @@ std::wstring CAddressPolicyGallery::RootFile(const std::wstring&, const std::wst
     return FinishAddress(RootPrefix(fromIndex) + fileName);
 }
 
-std::wstring CAddressPolicyGallery::File(const std::wstring&, const std::wstring& fileName, bool fromIndex)
+std::wstring CAddressPolicyGallery::File(const std::wstring& folder, const std::wstring& fileName, bool fromIndex)
 {
-    return FinishAddress(Up(fromIndex) + fileName);
+    return FinishAddress(Up(fromIndex) + CopyName(folder, fileName));
 }
 
 std::wstring CAddressPolicyGallery::AuxiliaryFile(const std::wstring& fileName, bool fromIndex)

@@ -44,7 +44,7 @@ public:
                            bool fromIndex) override;
     // The root prefix + the name.
     std::wstring RootFile(const std::wstring& folder, const std::wstring& fileName, bool fromIndex) override;
-    // *up* + the file's name: the copy beside the index pages.
+    // *up* + the name of the file's copy beside the index pages (CopyName).
     std::wstring File(const std::wstring& folder, const std::wstring& fileName, bool fromIndex) override;
     // The root prefix + the name without folder: auxiliary files live once, in
     // the gallery's top folder (in its auxiliary folder when there is one).
@@ -64,12 +64,20 @@ public:
     std::vector<QV::RefPtr<QV::FolderItem>> Items(QV::Folder& folder, bool cannotRecurse) override;
     // The name an item's image page and thumbnail are made from: the item's
     // own file name, unless their names would be those of an item listed
-    // before it in the folder (photo.jpg beside photo.png), of a picture copied
+    // before it in the folder (photo.jpg beside photo.png; items whose names
+    // are already their web names are listed first), of a picture copied
     // beside them or of an index page, once lower-cased and made web-safe as
     // the options say and compared in any case: then the first free of
     // "<title> (2)<extension>", "<title> (3)<extension>", .... Given out by
     // Items; a name it did not list is its own.
     std::wstring GalleryName(const std::wstring& folder, const std::wstring& fileName) const;
+    // The name the copy of an item beside the index pages is made from: the
+    // item's own file name, unless it would be, once lower-cased and made
+    // web-safe as the options say and compared in any case, that of another
+    // item's copy (My Photo.JPG beside my_photo.jpg) or of an index page: then
+    // the first free of "<title> (2)<extension>", .... An item whose name is
+    // already as the options make it keeps it. Given out by Items.
+    std::wstring CopyName(const std::wstring& folder, const std::wstring& fileName) const;
     // With DisableRightClick: a script before "</head>" that stops right
     // clicks on the pictures with an alert (string 544).
     void DecoratePage(std::wstring& page) override;
@@ -135,4 +143,6 @@ private:
     QV::ThumbnailCache* m_cache;
     // The gallery names given out, by folder path and then by file name.
     std::map<std::wstring, std::map<std::wstring, std::wstring>> m_galleryNames;
+    // The copies' names, the same way.
+    std::map<std::wstring, std::map<std::wstring, std::wstring>> m_copyNames;
 };

@@ -548,7 +548,7 @@ bool CToolWeb::CopyPicture(const std::wstring& folderPath, const std::wstring& n
 bool CToolWeb::BringPicture(const std::wstring& folderPath, const std::wstring& name, QV::IStatus& status)
 {
     const std::wstring source = QV::CombinePath(folderPath, name);
-    const std::wstring target = MakeOutputPath(name, L"");
+    const std::wstring target = MakeOutputPath(CopyName(folderPath, name), L"");
     if (QV::IsSamePath(source, target) || QV::Platform::IsSameObject(source, target))
         return true;
     std::wstring sourceFolder = source;

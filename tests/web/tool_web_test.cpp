@@ -375,6 +375,7 @@ TEST_F(CToolWebTest, WrittenIntoItsOwnFolderAPictureTakesItsWebNameButNeverRepla
     WriteJpeg("Other Photo.jpg", 40, 20);
     WriteJpeg("other_photo.jpg", 50, 20);
     const std::string mine = fx::ReadText(files.path / "My Photo.JPG");
+    const std::string other = fx::ReadText(files.path / "Other Photo.jpg");
     const std::string taken = fx::ReadText(files.path / "other_photo.jpg");
     OpenFiles();
     auto tool = Tool();
@@ -383,12 +384,14 @@ TEST_F(CToolWebTest, WrittenIntoItsOwnFolderAPictureTakesItsWebNameButNeverRepla
 
     EXPECT_FALSE(fs::exists(files.path / "My Photo.JPG"));
     EXPECT_EQ(fx::ReadText(files.path / "my_photo.jpg"), mine);
-    EXPECT_TRUE(fs::exists(files.path / "Other Photo.jpg")) << "its web name is taken";
+    // Its web name is taken by a picture that keeps it: the next free one.
+    EXPECT_FALSE(fs::exists(files.path / "Other Photo.jpg"));
+    EXPECT_EQ(fx::ReadText(files.path / "other_photo_(2).jpg"), other);
     EXPECT_EQ(fx::ReadText(files.path / "other_photo.jpg"), taken);
-    // The two share their web names: the second page takes the next free one.
-    EXPECT_EQ(FailedRows(*tool), (std::vector<std::wstring>{L"Other Photo.jpg: Failed to write file (failed)"}));
-    EXPECT_TRUE(fs::is_regular_file(files.path / "other_photo.html"));
-    EXPECT_TRUE(fs::is_regular_file(files.path / "other_photo_(2).html"));
+    EXPECT_TRUE(FailedRows(*tool).empty());
+    EXPECT_NE(fx::ReadText(files.path / "other_photo.html").find("src=\"other_photo.jpg\""), std::string::npos);
+    EXPECT_NE(fx::ReadText(files.path / "other_photo_(2).html").find("src=\"other_photo_(2).jpg\""),
+              std::string::npos);
     EXPECT_TRUE(fs::exists(files.path / "index.html"));
 }
 
@@ -421,8 +424,9 @@ TEST_F(CToolWebTest, AGalleryInsideTheFolderItShowsEndsAndHoldsOneGallery)
     EXPECT_EQ(FilesBelow(files.path).size(), first.size() + 3) << "the three pictures besides";
 }
 
-// The picture folder itself reached through a link and "/./": the pictures,
-// a user's page and a sub-folder whose web name is another's all stay.
+// The picture folder itself reached through a link and "/./": the pictures
+// (one under a free web name), a user's page and a sub-folder whose web name
+// is another's all stay.
 TEST_F(CToolWebTest, WrittenIntoThePicturesThroughALinkItReplacesNothingItDidNotWrite)
 {
     WriteJpeg("b.jpg", 40, 30);
@@ -442,8 +446,10 @@ TEST_F(CToolWebTest, WrittenIntoThePicturesThroughALinkItReplacesNothingItDidNot
     tool->OutputFolder = output.Wide("link/./");
     Run(*tool);
 
+    // B.jpg, whose web name b.jpg holds, takes the next free one.
     for (const auto& [name, bytes] : originals)
-        EXPECT_EQ(fx::ReadText(files.path / name), bytes) << name;
+        EXPECT_EQ(fx::ReadText(files.path / (name == "B.jpg" ? "b_(2).jpg" : name)), bytes) << name;
+    EXPECT_FALSE(fs::exists(files.path / "B.jpg"));
     EXPECT_TRUE(fs::is_regular_file(files.path / "index.html"));
     const std::vector<std::wstring> failed = FailedRows(*tool);
     EXPECT_NE(std::find_if(failed.begin(), failed.end(),
@@ -579,6 +585,35 @@ TEST_F(CToolWebTest, PicturesOfOneTitleEachShowThemselves)
     EXPECT_NE(Page("photo.html").find("src=\"_photo.jpg\""), std::string::npos);
     EXPECT_NE(Page("photo_(2).html").find("src=\"photo.jpg\""), std::string::npos);
     EXPECT_NE(Page("photo_(3).html").find("src=\"photo.png\""), std::string::npos);
+    ExpectEveryLinkResolves(tool->Home);
+}
+
+// Pictures whose copies come out under one web name (a camera's upper-case
+// name beside an edited copy): each copy takes a name of its own, its page
+// links it, and the originals stay as they are.
+TEST_F(CToolWebTest, PicturesWhoseCopiesShareAWebNameEachShowThemselves)
+{
+    WriteJpeg("My Photo.JPG", 30, 20);
+    WriteJpeg("my_photo.jpg", 50, 20);
+    const auto originals = GalleryTestSnapshot(files.path);
+    OpenFiles();
+    auto tool = Tool();
+    Run(*tool);
+    EXPECT_TRUE(FailedRows(*tool).empty());
+    EXPECT_EQ(GalleryTestSnapshot(files.path), originals);
+
+    // The picture already named for the web keeps its name; the others take
+    // the next free one.
+    const std::string expected[][4] = {{"my_photo.jpg", "my_photo.jpg", "my_photo.html", "50 20"},
+                                       {"My Photo.JPG", "my_photo_(2).jpg", "my_photo_(2).html", "30 20"}};
+    const std::vector<std::wstring> links = Parsed("index.html").links;
+    for (const auto& [picture, copy, page, size] : expected) {
+        SCOPED_TRACE(picture);
+        EXPECT_EQ(fx::ReadText(Gallery() / copy), fx::ReadText(files.path / picture));
+        EXPECT_NE(Page(page).find("src=\"" + copy + "\""), std::string::npos);
+        EXPECT_NE(std::find(links.begin(), links.end(), Utf8ToWide(page)), links.end());
+        EXPECT_EQ(fx::ToolOutput("identify -format '%w %h' '" + (Gallery() / copy).string() + "'"), size);
+    }
     ExpectEveryLinkResolves(tool->Home);
 }
 
