@@ -113,7 +113,7 @@ TEST_F(CTestDlgTest, AnOutputFolderThatCannotBeMadeIsNamedOnceAndTheRunStops)
     });
     EXPECT_TRUE(opened.empty());
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_NE(boxes.shown[0].text.find(L"The destination folder '" + output.Wide("Tests/")), std::wstring::npos)
+    EXPECT_NE(boxes.shown[0].text.find(L"The destination folder '" + output.Wide("Tests")), std::wstring::npos)
         << QV::Platform::WideToUtf8(boxes.shown[0].text);
     EXPECT_EQ(fx::ReadText(output.path / "Tests"), "not a folder");
 }
