@@ -91,8 +91,10 @@ TEST(CAboutDlg, OpensCentredOnItsOwner)
             dialog.EndModal(CAboutDlg::IDOK);
         });
         EXPECT_EQ(dialog.DoModal(given ? owner : nullptr), CAboutDlg::IDOK);
-        const wxWindow* active = wxGetActiveWindow();
-        EXPECT_EQ(parent, given || active == nullptr ? owner : wxGetTopLevelParent(const_cast<wxWindow*>(active)));
+        // Given none, the owner is both the program's main window and the only
+        // window that can be active while the box is made; the active window
+        // read after the box has closed may still be the box itself.
+        EXPECT_EQ(parent, owner);
         const wxRect area = QV::GetScreenRect(*owner);
         const wxPoint centre = area.GetPosition() + area.GetSize() / 2;
         const wxPoint middle = placed.GetPosition() + placed.GetSize() / 2;
