@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 #include <cerrno>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -30,7 +29,6 @@ namespace {
 
 using Platform::ChildIo;
 using Platform::ChildProcess;
-namespace fs = std::filesystem;
 
 // Idle helpers kept for the next files: one per thread that decodes at once
 // (the viewer, the thumbnail worker, a batch job, a preview).
@@ -89,16 +87,11 @@ HelperConfig& Config()
 // tree, the build folder's helper.
 std::string DefaultHelperPath()
 {
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    const fs::path beside = self.parent_path() / kFreeImageHelperName;
-    if (!error && fs::exists(beside, error))
-        return beside.string();
 #ifdef QV_BUILD_FOLDER_HELPER
-    if (fs::exists(QV_BUILD_FOLDER_HELPER, error))
-        return QV_BUILD_FOLDER_HELPER;
+    return QV::Platform::HelperProgramPath(kFreeImageHelperName, QV_BUILD_FOLDER_HELPER);
+#else
+    return QV::Platform::HelperProgramPath(kFreeImageHelperName, nullptr);
 #endif
-    return beside.string();
 }
 
 // The channel to one helper for one request, every transfer bounded by the

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 namespace QV::Platform {
 namespace {
@@ -41,6 +42,19 @@ bool WaitFor(int socket, short events, ChildProcess::Clock::time_point deadline)
 }
 
 } // namespace
+
+std::string HelperProgramPath(const char* name, const char* buildFolderPath)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    const fs::path beside = self.parent_path() / name;
+    if (!error && fs::exists(beside, error))
+        return beside.string();
+    if (buildFolderPath != nullptr && fs::exists(buildFolderPath, error))
+        return buildFolderPath;
+    return beside.string();
+}
 
 std::unique_ptr<ChildProcess> ChildProcess::Start(const std::string& path, const ChildLimits& limits,
                                                   std::string& error, int shared)

@@ -14,6 +14,12 @@
 
 namespace QV::Platform {
 
+// Where a helper program named `name` is: beside the running program, or,
+// when the program is a test or a benchmark in the build tree and nothing of
+// that name stands beside it, at `buildFolderPath` (the build folder's helper,
+// null when there is none). The path beside the program when neither exists.
+std::string HelperProgramPath(const char* name, const char* buildFolderPath);
+
 struct ChildLimits {
     uint64_t addressSpaceBytes = 0;  // RLIMIT_AS; 0: none
     uint64_t cpuSeconds = 0;         // the soft RLIMIT_CPU, which the child may raise; 0: none

@@ -1,12 +1,10 @@
 #include "platform/sane_link.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace QV::Platform {
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = ChildProcess::Clock;
 
 // How long a call without a stop waits for its answer: a device's first
@@ -25,16 +23,11 @@ std::string g_helperPath;
 // build folder's helper.
 std::string DefaultSaneHelperPath()
 {
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    const fs::path beside = self.parent_path() / kSaneHelperName;
-    if (!error && fs::exists(beside, error))
-        return beside.string();
 #ifdef QV_BUILD_FOLDER_SANE_HELPER
-    if (fs::exists(QV_BUILD_FOLDER_SANE_HELPER, error))
-        return QV_BUILD_FOLDER_SANE_HELPER;
+    return HelperProgramPath(kSaneHelperName, QV_BUILD_FOLDER_SANE_HELPER);
+#else
+    return HelperProgramPath(kSaneHelperName, nullptr);
 #endif
-    return beside.string();
 }
 
 } // namespace
