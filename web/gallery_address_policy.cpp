@@ -146,22 +146,29 @@ std::wstring CAddressPolicyGallery::ThumbnailName(const std::wstring& name) cons
     return thumbnail;
 }
 
-std::wstring CAddressPolicyGallery::GalleryName(const std::wstring& folder, const std::wstring& fileName) const
+namespace {
+
+// The name given to a file of a folder, or the file's own name when none was.
+std::wstring GivenGalleryName(const std::map<std::wstring, std::map<std::wstring, std::wstring>>& given,
+    const std::wstring& folder, const std::wstring& fileName)
 {
-    const auto names = m_galleryNames.find(folder);
-    if (names == m_galleryNames.end())
+    const auto names = given.find(folder);
+    if (names == given.end())
         return fileName;
     const auto name = names->second.find(fileName);
     return name != names->second.end() ? name->second : fileName;
 }
 
+} // namespace
+
+std::wstring CAddressPolicyGallery::GalleryName(const std::wstring& folder, const std::wstring& fileName) const
+{
+    return GivenGalleryName(m_galleryNames, folder, fileName);
+}
+
 std::wstring CAddressPolicyGallery::CopyName(const std::wstring& folder, const std::wstring& fileName) const
 {
-    const auto names = m_copyNames.find(folder);
-    if (names == m_copyNames.end())
-        return fileName;
-    const auto name = names->second.find(fileName);
-    return name != names->second.end() ? name->second : fileName;
+    return GivenGalleryName(m_copyNames, folder, fileName);
 }
 
 void CAddressPolicyGallery::AssignGalleryNames(const std::wstring& folder, const std::vector<std::wstring>& names)
