@@ -332,16 +332,8 @@ public:
 
     void ReadExact(void* data, std::size_t size) override
     {
-        auto* bytes = static_cast<uint8_t*>(data);
-        while (size > 0) {
-            const ssize_t got = read(STDIN_FILENO, bytes, size);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                throw helper_failure("the program closed the channel");
-            bytes += got;
-            size -= static_cast<std::size_t>(got);
-        }
+        if (!Platform::ReadExactly(STDIN_FILENO, data, size))
+            throw helper_failure("the program closed the channel");
     }
 
     int ReceiveDescriptor() override
@@ -373,16 +365,8 @@ public:
 private:
     static void Send(const void* data, std::size_t size)
     {
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        while (size > 0) {
-            const ssize_t sent = write(STDOUT_FILENO, bytes, size);
-            if (sent < 0 && errno == EINTR)
-                continue;
-            if (sent <= 0)
-                throw helper_failure("the program closed the channel");
-            bytes += sent;
-            size -= static_cast<std::size_t>(sent);
-        }
+        if (!Platform::WriteExactly(STDOUT_FILENO, data, size))
+            throw helper_failure("the program closed the channel");
     }
 
     std::vector<uint8_t> m_out;

@@ -20,6 +20,11 @@ namespace QV::Platform {
 // null when there is none). The path beside the program when neither exists.
 std::string HelperProgramPath(const char* name, const char* buildFolderPath);
 
+// A helper's own end of its channel, blocking: every byte read or written, or
+// false when the other end closed it (or it failed).
+bool ReadExactly(int fd, void* data, std::size_t size);
+bool WriteExactly(int fd, const void* data, std::size_t size);
+
 struct ChildLimits {
     uint64_t addressSpaceBytes = 0;  // RLIMIT_AS; 0: none
     uint64_t cpuSeconds = 0;         // the soft RLIMIT_CPU, which the child may raise; 0: none

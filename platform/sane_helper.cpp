@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/child_process.h"
 #include "platform/closed_pipes.h"
 
 namespace QV::Platform {
@@ -35,35 +36,8 @@ public:
     }
 
 private:
-    bool ReadAll(void* data, std::size_t size)
-    {
-        auto* bytes = static_cast<uint8_t*>(data);
-        while (size > 0) {
-            const ssize_t got = read(m_fd, bytes, size);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return false;
-            bytes += got;
-            size -= static_cast<std::size_t>(got);
-        }
-        return true;
-    }
-
-    bool WriteAll(const void* data, std::size_t size)
-    {
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        while (size > 0) {
-            const ssize_t sent = write(m_fd, bytes, size);
-            if (sent < 0 && errno == EINTR)
-                continue;
-            if (sent <= 0)
-                return false;
-            bytes += sent;
-            size -= static_cast<std::size_t>(sent);
-        }
-        return true;
-    }
+    bool ReadAll(void* data, std::size_t size) { return ReadExactly(m_fd, data, size); }
+    bool WriteAll(const void* data, std::size_t size) { return WriteExactly(m_fd, data, size); }
 
     int m_fd;
 };
