@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/own_writes.h"
+#include "base/temp_leftovers.h"
 #include "platform/format.h"
 
 namespace QV {
@@ -135,6 +136,8 @@ bool CFileTemp::OpenWrite(const std::wstring& target)
     m_writeError = 0;
     m_hFile = Platform::INVALID_HANDLE_VALUE;
     m_owned = false;
+    // What a run ended during a commit left here goes before the next write.
+    TempLeftoverSweeper::ForProcess().SweepOnce(Platform::FolderOf(target));
     m_besideTarget = CreateTempIn(Platform::FolderOf(target), true);
     if (m_besideTarget)
         return true;

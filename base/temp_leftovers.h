@@ -1,0 +1,67 @@
+// Removes the hidden temporary files that a run of the program ended during a
+// commit (killed, crashed, the power gone) left beside its targets: the output
+// not yet in place, or the hidden second name that kept an original while it
+// was let go to the Trash. CFileTemp has the folder it is about to write into
+// swept, once per folder in a run of the program. Nothing but a regular file
+// of the user's own under exactly such a name is ever removed, a link is never
+// followed and nothing below the folder is entered. Any thread.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/win_types.h"
+
+namespace QV {
+namespace Platform {
+class FolderEntries;
+}
+
+class TempLeftoverSweeper {
+public:
+    using Clock = std::function<FILETIME()>;
+
+    // A leftover neither written nor changed for this long belongs to no write
+    // still going on (a commit takes moments): it goes. The change time counts
+    // as well as the write time, which a writer may have set back.
+    static constexpr ULONGLONG kAbandonedAfter = 24ull * 60 * 60 * 10'000'000;
+    // A second name of an original that lies in the Trash goes sooner, the
+    // original being safe there. The short wait is for a commit of another
+    // running instance that holds such a name right now: it puts its original
+    // back through it when its new file cannot take the original's name.
+    static constexpr ULONGLONG kTrashedOriginalAfter = 5ull * 60 * 10'000'000;
+
+    // The hidden name CFileTemp gives its files beside a target: ".QV", four
+    // upper-case hexadecimal digits, ".TMP".
+    static bool IsLeftoverName(std::wstring_view name);
+
+    // Sweeps as at the times `clock` gives (the system's clock by default).
+    explicit TempLeftoverSweeper(Clock clock = {});
+
+    // Removes from `folder` each regular file under a leftover's name that the
+    // user owns and that has been neither written nor changed for
+    // kAbandonedAfter; or for kTrashedOriginalAfter when it is a second name of
+    // a file whose other name lies directly in a Trash folder of that file
+    // system. Returns the names removed.
+    std::vector<std::wstring> Sweep(const std::wstring& folder) const;
+    // Sweeps the folder the first time it is named (by identity: another path
+    // to it counts as the same); later calls for it do nothing.
+    void SweepOnce(const std::wstring& folder);
+
+    // The sweeper of the program's own writes, for the whole run.
+    static TempLeftoverSweeper& ForProcess();
+
+private:
+    std::vector<std::wstring> SweepOpen(const Platform::FolderEntries& entries, const std::wstring& folder) const;
+
+    Clock m_clock;
+    std::mutex m_mutex;
+    std::set<std::pair<ULONGLONG, ULONGLONG>> m_swept;  // device, inode
+};
+
+} // namespace QV

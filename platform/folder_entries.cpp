@@ -1,0 +1,128 @@
+#include "platform/folder_entries.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "platform/file_time.h"
+#include "platform/text.h"
+
+namespace QV::Platform {
+namespace {
+
+struct ClosesDir {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using DirPtr = std::unique_ptr<DIR, ClosesDir>;
+
+// A listing of its own (its own read position) of the open folder.
+DirPtr ListingOf(int folder)
+{
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr)
+        ::close(fd);
+    return DirPtr(dir);
+}
+
+bool IsDotOrDotDot(const char* name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+void DescribeEntry(const struct stat& info, FolderEntry& entry)
+{
+    entry.isRegularFile = S_ISREG(info.st_mode);
+    entry.ownedByUser = info.st_uid == ::geteuid();
+    entry.linkCount = static_cast<ULONGLONG>(info.st_nlink);
+    entry.device = static_cast<ULONGLONG>(info.st_dev);
+    entry.inode = static_cast<ULONGLONG>(info.st_ino);
+    entry.lastWriteTime = TimespecToFileTime(info.st_mtim);
+    entry.lastChangeTime = TimespecToFileTime(info.st_ctim);
+}
+
+bool SameTime(const FILETIME& a, const FILETIME& b) { return CompareFileTime(a, b) == 0; }
+
+} // namespace
+
+FolderEntries::FolderEntries(const std::wstring& folder)
+    : m_folder(::open(WideToFileName(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+}
+
+FolderEntries::~FolderEntries()
+{
+    if (m_folder >= 0)
+        ::close(m_folder);
+}
+
+bool FolderEntries::GetInformation(FileInformation& information) const { return GetFileInformation(m_folder, information); }
+
+std::vector<FolderEntry> FolderEntries::List(std::wstring_view prefix) const
+{
+    std::vector<FolderEntry> entries;
+    if (m_folder < 0)
+        return entries;
+    const DirPtr dir = ListingOf(m_folder);
+    if (!dir)
+        return entries;
+    const std::string start = WideToFileName(prefix);
+    while (const dirent* found = ::readdir(dir.get())) {
+        const std::string_view name = found->d_name;
+        if (IsDotOrDotDot(found->d_name) || name.substr(0, start.size()) != start)
+            continue;
+        struct stat info {};
+        // Gone meanwhile: nothing to describe.
+        if (::fstatat(m_folder, found->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        FolderEntry entry;
+        entry.name = FileNameToWide(name);
+        DescribeEntry(info, entry);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+bool FolderEntries::HoldsFile(ULONGLONG device, ULONGLONG inode) const
+{
+    if (m_folder < 0)
+        return false;
+    const DirPtr dir = ListingOf(m_folder);
+    if (!dir)
+        return false;
+    while (const dirent* found = ::readdir(dir.get())) {
+        // The listing's inode number spares a look-up of every other name; the
+        // look-up then confirms the device and the kind.
+        if (static_cast<ULONGLONG>(found->d_ino) != inode || IsDotOrDotDot(found->d_name))
+            continue;
+        struct stat info {};
+        if (::fstatat(m_folder, found->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+            static_cast<ULONGLONG>(info.st_dev) == device && static_cast<ULONGLONG>(info.st_ino) == inode)
+            return true;
+    }
+    return false;
+}
+
+bool FolderEntries::RemoveIfUnchanged(const FolderEntry& entry) const
+{
+    if (m_folder < 0)
+        return false;
+    const std::string name = WideToFileName(entry.name);
+    struct stat info {};
+    if (::fstatat(m_folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    FolderEntry now;
+    DescribeEntry(info, now);
+    if (!now.isRegularFile || now.device != entry.device || now.inode != entry.inode ||
+        now.ownedByUser != entry.ownedByUser || !SameTime(now.lastWriteTime, entry.lastWriteTime) ||
+        !SameTime(now.lastChangeTime, entry.lastChangeTime))
+        return false;
+    return ::unlinkat(m_folder, name.c_str(), 0) == 0;
+}
+
+} // namespace QV::Platform
