@@ -101,6 +101,14 @@ int CMessageBox::ShowFileError(unsigned formatId, std::wstring_view name, int er
     return Display(first + L"\n" + second, style);
 }
 
+int CMessageBox::ShowFileError(unsigned formatId, std::wstring_view name, const std::wstring& reason, UINT style)
+{
+    const std::wstring first = FormatResourceString(formatId, std::wstring(name));
+    const std::wstring second =
+        FormatResourceString(kOperatingSystemReports, reason.empty() ? FormatResourceString(kNone) : reason);
+    return Display(first + L"\n" + second, style);
+}
+
 int CMessageBox::ShowSystemError(int error)
 {
     return Display(FormatResourceString(kInvalidCacheFile, SystemTextOrNone(error)), kErrorStyle);

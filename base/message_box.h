@@ -79,6 +79,8 @@ public:
     // The string `formatId` formatted with `name`, a line break, and string 562
     // formatted with the system's text for `error` (string 240 "None." when there is none).
     int ShowFileError(unsigned formatId, std::wstring_view name, int error, UINT style);
+    // The same with the system's text itself (string 240 "None." when empty).
+    int ShowFileError(unsigned formatId, std::wstring_view name, const std::wstring& reason, UINT style);
     // String 190 with the system's text for `error` (or "None.").
     int ShowSystemError(int error);
     // String 190 with the exception's text.

@@ -29,6 +29,7 @@
 #include "imaging/image_stream_thumbnail.h"
 #include "imaging/meta_data.h"
 #include "imaging/pixel_format.h"
+#include "platform/file_handle.h"
 #include "platform/file_time.h"
 #include "platform/text.h"
 
@@ -58,6 +59,25 @@ std::wstring FileNameOf(const std::wstring& path)
     QV::StripToFileName(name);
     return name;
 }
+
+// The system's text for an error number; empty for none.
+std::wstring SystemTextOf(int error) { return error > 0 ? QV::Platform::SystemErrorText(error) : std::wstring(); }
+
+// Keeps the text a failed commit gives as its reason; nothing is shown.
+class SaveFailureStatus final : public QV::IStatus {
+public:
+    void SetItemText(const std::wstring&) override {}
+    void SetItemName(const std::wstring&) override {}
+    void SetItemError(const std::wstring& text) override { failure = text; }
+    void SetStatusText(const std::wstring&) override {}
+    void AddItem(const std::wstring&) override {}
+    void Progress(int, int) override {}
+    bool IsCancelled() override { return false; }
+    void ItemProgress(int, int) override {}
+    void SetMessageText(const std::wstring&) override {}
+
+    std::wstring failure;
+};
 
 std::function<int()> DefaultRandom()
 {
@@ -308,8 +328,10 @@ void ImageState::OnImageLoaded(CImageLoad& request)
     if (request.m_cancelled || m_ignoreResults)
         return;
     if (request.IsLoaded()) {
-        if (!PromptSaveChanges())
+        if (!PromptSaveChanges()) {
+            StayOnEditedImage(request);
             return;
+        }
         m_edited = false;
         m_undo.clear();
         OpenImage(request.m_image, request.m_path);
@@ -317,6 +339,20 @@ void ImageState::OnImageLoaded(CImageLoad& request)
             m_folderSource->SelectItemByName(FileNameOf(request.m_path));
     }
     ContinueAfterLoad(request);
+    UpdateStatusText();
+}
+
+void ImageState::StayOnEditedImage(const CImageLoad& request)
+{
+    // The move to the other image was refused, or its save failed (the box
+    // said why): the edited image stays with its edits, and nothing goes on
+    // as if the other were shown. The status had named the load; a show
+    // stops; a click that moved the folder's focus to the other item gives
+    // it back to the shown one, so that the next step starts from there.
+    if (request.m_listRequest)
+        SetPlaying(false);
+    else if (!m_path.empty() && QV::Platform::FolderOf(m_path) == QV::Platform::FolderOf(request.m_path))
+        m_folderSource->SelectItemByName(FileNameOf(m_path));
     UpdateStatusText();
 }
 
@@ -437,6 +473,11 @@ void ImageState::SetFilePath(const std::wstring& path)
     m_path = path;
     m_fileTime = QV::GetFileWriteTime(path);
     m_fileSize = QV::GetFileSize(path);
+    m_file = QV::Platform::FileInformation{};
+    m_fileKnown = !path.empty() && QV::Platform::GetFileInformation(path, m_file);
+    // The folder's watch sees its own entries only: the file a link leads to
+    // is watched as well while it is shown.
+    m_folder.SetShownFile(path);
 }
 
 void ImageState::OnFileRenamed(const std::wstring& from, const std::wstring& to)
@@ -444,6 +485,13 @@ void ImageState::OnFileRenamed(const std::wstring& from, const std::wstring& to)
     if (from.empty() || from == to || m_path != from)
         return;
     m_path = to;
+    // A rename moves the file's change time, and it is no change of the
+    // picture: the file as it stands now is the one read.
+    QV::Platform::FileInformation now;
+    if (m_fileKnown && QV::Platform::GetFileInformation(to, now) && QV::Platform::IsSameObject(m_file, now) &&
+        m_file.size == now.size && QV::Platform::CompareFileTime(m_file.lastWriteTime, now.lastWriteTime) == 0)
+        m_file = now;
+    m_folder.SetShownFile(to);
     UpdateStatusText();
 }
 
@@ -451,12 +499,25 @@ ImageState::DiskChange ImageState::TakeChangeOnDisk()
 {
     if (m_path.empty())
         return DiskChange::Unchanged;
-    const FILETIME now = QV::GetFileWriteTime(m_path);
-    const bool later = QV::Platform::CompareFileTime(now, m_fileTime) > 0;
-    m_fileTime = now;
-    if (!later)
+    // Through a link to the file it leads to. A file that is gone is no
+    // change to reload; the record stays, so that a file put back in its
+    // place is seen.
+    QV::Platform::FileInformation now;
+    if (!QV::Platform::GetFileInformation(m_path, now))
         return DiskChange::Unchanged;
-    return QV::OwnWrites::IsOwn(m_path, now) ? DiskChange::Own : DiskChange::Other;
+    // The write time alone would miss a change by a program that keeps the
+    // file's time or sets it back (a copy that keeps times, `touch -r`): the
+    // change time moves with every change, and a file put in its place is
+    // another object.
+    if (m_fileKnown && QV::Platform::IsSameObject(m_file, now) && m_file.size == now.size &&
+        QV::Platform::CompareFileTime(m_file.lastWriteTime, now.lastWriteTime) == 0 &&
+        QV::Platform::CompareFileTime(m_file.lastChangeTime, now.lastChangeTime) == 0)
+        return DiskChange::Unchanged;
+    m_file = now;
+    m_fileKnown = true;
+    m_fileTime = now.lastWriteTime;
+    m_fileSize = now.isRegularFile ? now.size : 0;
+    return QV::OwnWrites::IsOwn(m_path, now.lastWriteTime) ? DiskChange::Own : DiskChange::Other;
 }
 
 void ImageState::SetImage(const QV::Image& image, const std::wstring& description)
@@ -579,7 +640,7 @@ bool ImageState::SaveTo(const std::wstring& path, const std::wstring& formatKey)
         return false;
     KeepKeptFilesBeforeReplacing(path);
     if (!SaveImageToFile(m_image, path, formatKey)) {
-        QV::CMessageBox().ShowFileError(kCannotWrite, path, m_saveError, kErrorStyle);
+        QV::CMessageBox().ShowFileError(kCannotWrite, path, m_saveFailure, kErrorStyle);
         return false;
     }
     m_edited = false;
@@ -629,17 +690,20 @@ void ImageState::KeepKeptFilesBeforeReplacing(const std::wstring& path)
 bool ImageState::SaveImageToFile(const QV::Image& image, const std::wstring& path, const std::wstring& formatKey)
 {
     bool saved = false;
-    m_saveError = 0;
+    m_saveFailure.clear();
     {
         CLoadAny loader(m_registry);
+        SaveFailureStatus status;
         errno = 0;
         try {
-            saved = QV::SaveImageFile(formatKey, loader, path, image, QV::g_NullStatus);
-        } catch (const std::runtime_error&) {
-            // No temporary file beside the target: nothing was written.
+            saved = QV::SaveImageFile(formatKey, loader, path, image, status);
+            if (!saved)
+                m_saveFailure = !status.failure.empty() ? status.failure : SystemTextOf(errno);
+        } catch (const std::system_error& error) {
+            // No temporary file could be made: nothing was written. The
+            // error was taken where it happened.
+            m_saveFailure = SystemTextOf(error.code().value());
         }
-        if (!saved)
-            m_saveError = errno;
     }
     return saved;
 }

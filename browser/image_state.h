@@ -23,6 +23,7 @@
 #include "imaging/image.h"
 #include "imaging/pixel_operations.h"
 #include "imaging/undo.h"
+#include "platform/file_handle.h"
 #include "platform/win_types.h"
 
 class ICommandHost;
@@ -125,8 +126,9 @@ public:
     bool SaveAs();
     bool SaveTo(const std::wstring& path, const std::wstring& formatKey);
     bool SaveImageToFile(const QV::Image& image, const std::wstring& path, const std::wstring& formatKey);
-    // The errno of the last SaveImageToFile that failed (0 when none was set).
-    int GetSaveError() const { return m_saveError; }
+    // Why the last SaveImageToFile failed: the system's text, taken where
+    // the save failed (empty when it gave none).
+    const std::wstring& GetSaveFailure() const { return m_saveFailure; }
 
     // Viewing or editing the file, its size and depth, to the status bar.
     void UpdateStatusText();
@@ -165,8 +167,8 @@ public:
     bool IsListMode() const { return m_listMode; }
     int GetListPosition() const { return m_listPosition; }
     FILETIME GetFileTime() const { return m_fileTime; }
-    // Whether the open file was written since it was read or since the last
-    // call, and by whom: one record for every window over the state, so that
+    // Whether the open file (the file a link leads to) changed since it was
+    // read or since the last call, and by whom: one record for every window over the state, so that
     // a change is reported once, whichever window looks first.
     enum class DiskChange {
         Unchanged,
@@ -209,6 +211,8 @@ private:
     void SetPlaying(bool playing);
     void Request(CImageLoad* request);
     void ContinueAfterLoad(const CImageLoad& request);
+    // After the save question stopped `request` from replacing the edited image.
+    void StayOnEditedImage(const CImageLoad& request);
     // Builds the list from a copy of the folder source's list; false (and the
     // old list kept) when the folder has nothing.
     bool BuildShowList();
@@ -237,6 +241,10 @@ private:
     std::wstring m_path;
     FILETIME m_fileTime{};
     uint64_t m_fileSize = 0;
+    // The file as it stood when it was read or last looked at (through a
+    // link): the object, its size, write and change times.
+    QV::Platform::FileInformation m_file;
+    bool m_fileKnown = false;
     QV::ImageHistograms m_histograms;
     QV::Image m_image;
     QV::Image m_composite;
@@ -245,6 +253,6 @@ private:
     bool m_ignoreResults = false;
     const ImageLoaderRegistry& m_registry;
     std::function<int()> m_random;
-    // The errno of the last failed SaveImageToFile.
-    int m_saveError = 0;
+    // Why the last SaveImageToFile failed.
+    std::wstring m_saveFailure;
 };

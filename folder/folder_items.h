@@ -27,6 +27,9 @@ public:
     // Selects the item of that file name (any case) as a plain click; false
     // when there is none.
     virtual bool SelectItemByName(const std::wstring& name) = 0;
+    // The file the image document shows now (empty for none): a change of the
+    // file it leads to is noticed even when it is reached through a link.
+    virtual void SetShownFile(const std::wstring& path) = 0;
 
 protected:
     ~IFolderItems() = default;

@@ -282,6 +282,22 @@ void FolderState::StopLoading()
         m_workers->StopDecodeThumbs();
 }
 
+void FolderState::SetShownFile(const std::wstring& path)
+{
+    CAutoLock lock(m_lock);
+    if (m_shownFile == path)
+        return;
+    m_shownFile = path;
+    if (m_workers != nullptr)
+        m_workers->WakeFolderWatch();
+}
+
+std::wstring FolderState::GetShownFile()
+{
+    CAutoLock lock(m_lock);
+    return m_shownFile;
+}
+
 void FolderState::WakeWorkers()
 {
     CAutoLock lock(m_lock);

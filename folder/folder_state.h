@@ -107,6 +107,10 @@ public:
     // Selects the item of that file name (any case) as a plain click; false
     // when there is none.
     bool SelectItemByName(const std::wstring& name) override;
+    // The folder watcher watches the file a link of that name leads to as
+    // well (woken when the name is another). Safe from any thread.
+    void SetShownFile(const std::wstring& path) override;
+    std::wstring GetShownFile();
 
     // The owner of the workers attaches them while they live and detaches them
     // (null) before they go. Without workers there is nothing to stop or wake.
@@ -168,9 +172,10 @@ private:
     void ReadDatesTakenBeforeSort(QV::Folder& folder);
 
     IFolderWorkerControl* m_workers = nullptr;
-    // Guards m_folder, m_refreshDue and the calls into the workers.
+    // Guards m_folder, m_refreshDue, m_shownFile and the calls into the workers.
     CComAutoCriticalSection m_lock;
     DWORD m_refreshDue = kNoRefresh;
+    std::wstring m_shownFile;
     QV::RefPtr<QV::Folder> m_folder;
     TickSource m_tickSource;
     OpenFunction m_open;

@@ -1,6 +1,8 @@
 #include "folder/folder_stream.h"
 
+#include <cerrno>
 #include <stdexcept>
+#include <system_error>
 
 #include "formats/load_any.h"
 #include "platform/text.h"
@@ -10,7 +12,11 @@ namespace {
 
 [[noreturn]] void ThrowCannotOpen(const char* what, const std::wstring& path)
 {
-    throw std::runtime_error(std::string(what) + (path.empty() ? std::string("the item has no path") : Platform::WideToUtf8(path)));
+    // Taken first: building the text, and the first throw of a run, may
+    // change errno before a handler could read it.
+    const int error = path.empty() ? EINVAL : errno;
+    throw std::system_error(error, std::generic_category(),
+                            std::string(what) + (path.empty() ? std::string("the item has no path") : Platform::WideToUtf8(path)));
 }
 
 } // namespace

@@ -15,13 +15,15 @@ namespace QV {
 
 class FolderStreamIn : public CFile {
 public:
-    // Throws std::runtime_error (naming the path) when the file cannot be opened.
+    // Throws std::system_error (naming the path, with the system's error)
+    // when the file cannot be opened.
     explicit FolderStreamIn(const FolderItem& item);
 };
 
 class FolderStreamOut : public CFileTemp {
 public:
-    // Throws std::runtime_error (naming the path) when no temporary file can be made.
+    // Throws std::system_error (naming the path, with the system's error)
+    // when no temporary file can be made.
     explicit FolderStreamOut(const FolderItem& item);
     explicit FolderStreamOut(const std::wstring& path);
 };
@@ -29,8 +31,9 @@ public:
 // Writes the image to `path` in the format of `formatKey` with that format's
 // loader (and its saved options). The file is replaced only when the whole
 // image was written and committed; true then. False, with the file as it was,
-// for an empty or unknown key or a failed write. Throws std::runtime_error
-// when no temporary file can be made.
+// for an empty or unknown key or a failed write (a commit that fails says why
+// through status->SetItemError). Throws std::system_error when no temporary
+// file can be made.
 bool SaveImageFile(const std::wstring& formatKey, CLoadAny& loader, const std::wstring& path, const Image& image,
                    IStatus& status);
 

@@ -6,6 +6,7 @@
 #include "base/process_globals.h"
 #include "folder/folder_state.h"
 #include "platform/change_notification.h"
+#include "platform/file_handle.h"
 
 WaitForFolderToChangeThread::WaitForFolderToChangeThread(IWorkerPosts* owner, FolderState& folderState,
                                                          std::shared_ptr<const void> keepAlive)
@@ -29,6 +30,7 @@ void WaitForFolderToChangeThread::Run()
             const std::wstring path = document.GetFolderPath();
             // The desktop root has no path; a location GIO cannot watch is not watched.
             m_watching = !path.empty() && change.Watch(path);
+            m_watchingFile = m_watching && WatchLinkedFile(change, document.GetShownFile());
         } else if (result == WAIT_OBJECT_0 + 2) {
             document.ScheduleRefresh();
         } else if (result == WAIT_FAILED) {
@@ -37,4 +39,19 @@ void WaitForFolderToChangeThread::Run()
     }
     change.Close();
     m_watching = false;
+    m_watchingFile = false;
+}
+
+bool WaitForFolderToChangeThread::WatchLinkedFile(QV::Platform::ChangeNotification& change, const std::wstring& shown)
+{
+    // A change of the file a shown link leads to leaves the link's entry as
+    // it was: that file is watched by itself. A link followed to another
+    // link is followed to its end, and a link changed to lead elsewhere is
+    // an entry of the folder, whose refresh wakes this thread to watch again.
+    if (shown.empty())
+        return false;
+    const std::wstring target = QV::Platform::ResolvePath(shown);
+    if (target.empty() || target == shown)
+        return false;
+    return change.WatchFile(target);
 }

@@ -9,6 +9,8 @@ struct ChangeNotification::State {
     std::unique_ptr<GMainContext, GMainContextUnref> context;
     GObjectPtr<GFileMonitor> monitor;
     gulong handler = 0;
+    GObjectPtr<GFileMonitor> fileMonitor;
+    gulong fileHandler = 0;
     // Written by the monitor's callback, which the context dispatches on the
     // owning thread inside Wait.
     bool changed = false;
@@ -19,6 +21,16 @@ namespace {
 void OnChanged(GFileMonitor*, GFile*, GFile*, GFileMonitorEvent, gpointer changed) { *static_cast<bool*>(changed) = true; }
 
 void WakeContext(void* context) { g_main_context_wakeup(static_cast<GMainContext*>(context)); }
+
+void CloseMonitor(GObjectPtr<GFileMonitor>& monitor, gulong& handler)
+{
+    if (!monitor)
+        return;
+    g_signal_handler_disconnect(monitor.get(), handler);
+    g_file_monitor_cancel(monitor.get());
+    monitor.reset();
+    handler = 0;
+}
 
 } // namespace
 
@@ -52,18 +64,32 @@ bool ChangeNotification::Watch(const std::wstring& pathOrUri)
     return true;
 }
 
+bool ChangeNotification::WatchFile(const std::wstring& path)
+{
+    CloseMonitor(m_state->fileMonitor, m_state->fileHandler);
+    GObjectPtr<GFile> file = FileFromText(WideToFileName(path));
+    if (!file)
+        return false;
+    GObjectPtr<GFileMonitor> monitor(g_file_monitor_file(file.get(), G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr));
+    if (!monitor)
+        return false;
+    m_state->fileHandler = g_signal_connect(monitor.get(), "changed", G_CALLBACK(OnChanged), &m_state->changed);
+    m_state->fileMonitor = std::move(monitor);
+    return true;
+}
+
 void ChangeNotification::Close()
 {
+    CloseMonitor(m_state->fileMonitor, m_state->fileHandler);
     if (!m_state->monitor)
         return;
-    g_signal_handler_disconnect(m_state->monitor.get(), m_state->handler);
-    g_file_monitor_cancel(m_state->monitor.get());
-    m_state->monitor.reset();
-    m_state->handler = 0;
+    CloseMonitor(m_state->monitor, m_state->handler);
     m_state->changed = false;
 }
 
 bool ChangeNotification::IsWatching() const { return static_cast<bool>(m_state->monitor); }
+
+bool ChangeNotification::IsWatchingFile() const { return static_cast<bool>(m_state->fileMonitor); }
 
 uint32_t ChangeNotification::Wait(const std::vector<Event*>& events)
 {

@@ -27,8 +27,15 @@ public:
     // already there is closed first. False, with no watch, when GIO cannot
     // watch that location.
     bool Watch(const std::wstring& pathOrUri);
+    // Watches one file as well, wherever it lies (the file a link in the
+    // folder leads to: the folder's own entry does not change when that file
+    // does); a file watch already there is closed first. False, with no file
+    // watch, when GIO cannot watch it. Close ends it with the folder's watch.
+    bool WatchFile(const std::wstring& path);
+    // Closes both watches.
     void Close();
     bool IsWatching() const;
+    bool IsWatchingFile() const;
 
     // Waits until one of `events` is set or the watch reports a change:
     // WAIT_OBJECT_0 + i for event i (events are looked at first, in order; an

@@ -224,7 +224,7 @@ public:
         std::filesystem::create_directories(
             std::filesystem::path(QV::Platform::WideToFileName(QV::Platform::FolderOf(path))), ignored);
         if (!state.SaveImageToFile(wallpaper, path, L"BMP")) {
-            QV::CMessageBox().ShowFileError(ImageCommand::CannotWriteText, path, state.GetSaveError(), kErrorStyle);
+            QV::CMessageBox().ShowFileError(ImageCommand::CannotWriteText, path, state.GetSaveFailure(), kErrorStyle);
             return;
         }
         if (QV::Platform::SetDesktopWallpaper(path, QV::Platform::WallpaperStyle::Centred) !=

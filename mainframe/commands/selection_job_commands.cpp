@@ -1,8 +1,11 @@
 #include "mainframe/commands/selection_job_commands.h"
 
+#include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include <wx/accel.h>
 #include <wx/splitter.h>
 #include <wx/utils.h>
 
@@ -13,7 +16,9 @@
 #include "mainframe/commands/command.h"
 #include "mainframe/views/normal_view.h"
 #include "platform/text.h"
+#include "platform/wx/keyboard_grab.h"
 #include "ui/dialogs/selection_editors.h"
+#include "ui/wx/menu_command_id.h"
 #include "ui/wx/dialogs/add_copyright_dlg.h"
 #include "ui/wx/dialogs/email_dlg.h"
 #include "ui/wx/dialogs/tag_dlg.h"
@@ -30,19 +35,55 @@ wxWindow* MainWindow(NormalView& view)
     return view.GetSplitter() != nullptr ? wxGetTopLevelParent(view.GetSplitter()) : nullptr;
 }
 
+// Sees the keys that reach the progress dialog while its job runs; true when
+// the key was taken.
+using JobKeys = std::function<bool(const wxKeyEvent& key)>;
+
 // Runs the job over the open folder's selection under a progress dialog with
 // the title. Once the dialog is gone, one box names the files the job left as
-// they were and why (also those before a cancel).
-void RunEditorJob(NormalView& view, unsigned titleId, QV::CImageFileEditor& editor)
+// they were and why (also those before a cancel). False when the job was
+// cancelled.
+bool RunEditorJob(NormalView& view, unsigned titleId, QV::CImageFileEditor& editor, const JobKeys& keys = {})
 {
+    bool cancelled = false;
     {
         CProgressDlg progress(CProgressDlg::IDD_PROGRESS);
         progress.CreateWithTitleId(MainWindow(view), titleId);
+        // The main window is disabled while the job runs, and a key pressed
+        // at it would be lost: the progress window takes it instead.
+        std::optional<QV::Platform::KeyboardGrab> grab;
+        if (keys) {
+            progress.Bind(wxEVT_CHAR_HOOK, [&keys](wxKeyEvent& key) {
+                if (!keys(key))
+                    key.Skip();
+            });
+            grab.emplace(progress.GetHandle());
+        }
         const QV::RefPtr<QV::Folder> folder = view.GetFolder();
         QV::ProcessSelectedItems(*folder, editor, progress);
+        cancelled = progress.IsCancelled();
     }
     if (const std::wstring failures = editor.GetFailureText(); !failures.empty())
         QV::CMessageBox().ShowText(failures, kErrorBoxStyle);
+    return !cancelled;
+}
+
+// The main window's command of a key, as its shortcuts give it; 0 for none.
+int ShortcutCommand(NormalView& view, const wxKeyEvent& key)
+{
+    wxWindow* main = MainWindow(view);
+    const wxAcceleratorTable* table = main != nullptr ? main->GetAcceleratorTable() : nullptr;
+    if (table == nullptr || !table->IsOk())
+        return 0;
+    const int id = table->GetCommand(key);
+    return id != wxNOT_FOUND ? static_cast<int>(QV::CommandOfMenuId(id) & 0xFFFF) : 0;
+}
+
+// The turns asked for, oldest first; the first is the one running.
+std::deque<int>& QueuedTurns()
+{
+    static std::deque<int> turns;
+    return turns;
 }
 
 // A tag text without white space before or after it.
@@ -127,9 +168,42 @@ public:
     using SelectionCommand<View>::SelectionCommand;
     void Invoke() override
     {
+        // While a turn runs, its progress window has the keyboard and the
+        // main window takes no key: a turn's key pressed again in a burst
+        // would be lost. It is queued instead, and the turns are made one
+        // after the other, in the order asked. A cancel drops those queued.
+        std::deque<int>& turns = QueuedTurns();
+        turns.push_back(Direction);
+        if (turns.size() > 1)
+            return;
         wxBusyCursor wait;
-        QV::RotateEditor editor(this->Registry(), Direction);
-        RunEditorJob(this->m_owner, kRotatingTitle, editor);
+        NormalView& view = this->m_owner;
+        const JobKeys queueTurns = [&view, &turns](const wxKeyEvent& key) {
+            switch (ShortcutCommand(view, key)) {
+            case SelectionJobCommand::RotateLeft:
+                turns.push_back(QV::RotateEditor::Left);
+                return true;
+            case SelectionJobCommand::RotateRight:
+                turns.push_back(QV::RotateEditor::Right);
+                return true;
+            default:
+                return false;
+            }
+        };
+        while (!turns.empty()) {
+            bool finished = false;
+            try {
+                QV::RotateEditor editor(this->Registry(), turns.front());
+                finished = RunEditorJob(view, kRotatingTitle, editor, queueTurns);
+            } catch (...) {
+                turns.clear();
+                throw;
+            }
+            if (finished)
+                turns.pop_front();
+            else
+                turns.clear();
+        }
     }
 };
 

@@ -36,6 +36,8 @@ public:
     std::wstring tagText;
     QV::SearchCriteria searchFilter;
     bool hasFilterText = false;
+    // The file last named shown (not a recorded call: every open names it).
+    std::wstring shownFile;
 
     // The calls made so far, by name with their arguments.
     std::vector<std::string> Calls()
@@ -75,6 +77,7 @@ public:
     }
     QV::SearchCriteria GetSearchFilter() override { return searchFilter; }
     bool HasFilterText() override { return hasFilterText; }
+    void SetShownFile(const std::wstring& path) override { shownFile = path; }
     bool SelectItemByName(const std::wstring& name) override
     {
         Record("SelectItemByName " + Platform::WideToUtf8(name));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include "formats/jpeg_fixture.h"
 #include "formats/load_any.h"
 #include "imaging/image_stream.h"
+#include "platform/file_handle.h"
 #include "platform/string_table.h"
 #include "tests/base/tool_output.h"
 #include "tests/browser/image_state_fixture.h"
@@ -623,6 +625,37 @@ TEST_F(ImageStateSaveTest, NoDiscardsAndYesSavesBeforeTheNextImage)
     }
 }
 
+// Yes to the question, and the save fails (a folder has taken the file's
+// name): the box says why, and the other image does not half come. The edited
+// image stays with its edits, the status names it instead of the load, and a
+// click that had moved the folder's focus gives it back to the shown image.
+TEST_F(ImageStateSaveTest, AFailedSaveFromTheQuestionStaysOnTheEditedImage)
+{
+    namespace fs = std::filesystem;
+    EditFirstOfTwo();
+    fs::remove(temp.path / "a.jpg");
+    fs::create_directory(temp.path / "a.jpg");
+    QV::Test::WriteText(temp.path / "a.jpg" / "kept", "k");
+    windows.answer = IDYES;
+    coupling.focusItem = 1;  // b.jpg clicked
+    state.LoadItem(1);
+    RunChain();
+    ASSERT_EQ(windows.questions.size(), 1u);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text.rfind(L"The destination file '" + coupling.itemPaths[0], 0), 0u);
+    EXPECT_EQ(state.GetFilePath(), coupling.itemPaths[0]);
+    EXPECT_TRUE(state.IsEdited());
+    EXPECT_EQ(state.GetUndoArray().size(), 3u);
+    EXPECT_EQ(state.GetImage().GetFirstPage().GetRow(0)[0], 9);
+    const auto texts = coupling.CallsStartingWith("SetStatusText");
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back().rfind("SetStatusText Editing a.jpg", 0), 0u) << texts.back();
+    const auto selected = coupling.CallsStartingWith("SelectItemByName");
+    ASSERT_FALSE(selected.empty());
+    EXPECT_EQ(selected.back(), "SelectItemByName a.jpg");
+    EXPECT_EQ(QV::Test::ReadText(temp.path / "a.jpg" / "kept"), "k");
+}
+
 TEST_F(ImageStateSaveTest, AutoSaveSavesWithoutAsking)
 {
     g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.AutoSave = true; });
@@ -815,6 +848,33 @@ TEST_F(ImageStateSaveTest, SaveToRefusesBadNamesAsksBeforeLosingMetadataAndRepor
     EXPECT_EQ(boxes.shown.back().text.rfind(L"The destination file '" + temp.Wide("missing/folder/x.jpg"), 0), 0u);
     EXPECT_TRUE(state.IsEdited()) << "the document stays as it was";
     EXPECT_EQ(state.GetFilePath(), temp.Wide("meta.jpg"));
+}
+
+// The box gives the reason the save failed where it failed, the first time
+// as every time: the temporary file cannot be made (no such folder), or the
+// written file cannot take the name (a folder has it).
+TEST_F(ImageStateSaveTest, AFailedSaveGivesItsOwnReason)
+{
+    EditFirstOfTwo();
+    std::filesystem::create_directories(temp.path / "taken.jpg" / "inside");
+    const std::wstring key = QV::Test::TestPictureLoader::kKey;
+    const struct {
+        const char* name;
+        int error;
+    } cases[] = {{"missing/x.jpg", ENOENT}, {"taken.jpg", EISDIR}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const std::size_t shown = boxes.shown.size();
+            EXPECT_FALSE(state.SaveTo(temp.Wide(c.name), key));
+            ASSERT_EQ(boxes.shown.size(), shown + 1);
+            const std::wstring& text = boxes.shown.back().text;
+            EXPECT_NE(text.find(QV::Platform::SystemErrorText(c.error)), std::wstring::npos) << QV::Platform::WideToUtf8(text);
+            EXPECT_EQ(state.GetSaveFailure(), QV::Platform::SystemErrorText(c.error));
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(temp.path / "taken.jpg" / "inside"));
+    EXPECT_FALSE(std::filesystem::exists(temp.path / "missing"));
 }
 
 } // namespace

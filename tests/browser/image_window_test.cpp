@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -499,6 +501,124 @@ TEST_F(ImageWindowDiskTest, TheProgramsOwnWriteIsShownWithoutAQuestionAnotherPro
     folder.FolderRefreshed.Invoke();
     ASSERT_EQ(host.questions.size(), 1u);
     EXPECT_EQ(host.questions[0], L"Image 'a.qvp' has changed on disk.\nDo you want to reload it?");
+}
+
+// How another program changes a file behind the pane's back.
+enum class OtherProgramWrite {
+    TimeKept,         // rewritten in place, same size, its write time put back (touch -r)
+    TimeSetBack,      // rewritten with a write time an hour older
+    ReplacedOldTime,  // a new file renamed into its place with the old time (rsync)
+};
+
+struct timespec ChangeTimeOf(const std::filesystem::path& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    return info.st_ctim;
+}
+
+// The file system's clock runs in coarse steps: a change made in the same step
+// as the file's last one would carry the same change time, which no change of
+// another program made later does. Waits for the clock's next step.
+void WaitForTheChangeClockPast(const std::filesystem::path& path)
+{
+    const std::filesystem::path probe = path.parent_path() / ".clock-probe";
+    QV::Test::WriteText(probe, "p");
+    const struct timespec then = ChangeTimeOf(path);
+    for (;;) {
+        ASSERT_EQ(::chmod(probe.c_str(), 0644), 0);
+        const struct timespec now = ChangeTimeOf(probe);
+        if (now.tv_sec != then.tv_sec || now.tv_nsec != then.tv_nsec)
+            break;
+    }
+    std::filesystem::remove(probe);
+}
+
+// Writes `text` over the file as `how` says, leaving its write time as it was
+// (or an hour older).
+void WriteBehindTheProgramsBack(const std::filesystem::path& path, const std::string& text, OtherProgramWrite how)
+{
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    WaitForTheChangeClockPast(path);
+    std::filesystem::path written = path;
+    if (how == OtherProgramWrite::ReplacedOldTime)
+        written = path.parent_path() / ".incoming";
+    QV::Test::WriteText(written, text);
+    struct timespec times[2] = {before.st_atim, before.st_mtim};
+    if (how == OtherProgramWrite::TimeSetBack)
+        times[1].tv_sec -= 3600;
+    ASSERT_EQ(::utimensat(AT_FDCWD, written.c_str(), times, 0), 0);
+    if (how == OtherProgramWrite::ReplacedOldTime)
+        std::filesystem::rename(written, path);
+}
+
+// Another program's change is seen whatever it does to the write time, on a
+// plain file and on the file a shown link leads to (in another folder). The
+// question comes before anything is saved: the edit is not written over the
+// change, and Yes shows the file as the other program left it.
+TEST_F(ImageWindowDiskTest, AChangeThatKeepsOrSetsBackTheWriteTimeIsAskedAboutPlainOrLinked)
+{
+    namespace fs = std::filesystem;
+    int n = 0;
+    for (const OtherProgramWrite how :
+         {OtherProgramWrite::TimeKept, OtherProgramWrite::TimeSetBack, OtherProgramWrite::ReplacedOldTime}) {
+        for (const bool linked : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "write " << static_cast<int>(how) << (linked ? ", linked" : ", plain"));
+            ++n;
+            const std::string name = "p" + std::to_string(n) + ".qvp";
+            fs::path file = temp.path / name;
+            std::wstring shown = temp.Wide(name);
+            if (linked) {
+                fs::create_directories(temp.path / "elsewhere");
+                file = temp.path / "elsewhere" / name;
+                QV::Test::TestPicture{}.WriteTo(file);
+                fs::create_symlink(file, temp.path / name);
+            } else {
+                AddPicture(name);
+            }
+            state.OpenImage(Solid(40, 30), shown);
+            if (linked)
+                EXPECT_EQ(coupling.shownFile, shown) << "the folder's watch is told what is shown";
+            state.SetImage(Solid(20, 30), L"Negate");
+            FolderState folder;
+            PaneWindow window(host, state);
+            window.OnCreate(&folder);
+            host.questions.clear();
+            host.answer = true;
+            windows.answer = IDNO;  // the edit is dropped for the reload
+
+            QV::Test::TestPicture theirs;
+            theirs.width = 41;
+            WriteBehindTheProgramsBack(file, theirs.Text(), how);
+            folder.FolderRefreshed.Invoke();
+            ASSERT_EQ(host.questions.size(), 1u) << "the change was not seen";
+            EXPECT_EQ(host.questions[0], L"Image '" + QV::Platform::Utf8ToWide(name) + L"' has changed on disk.\nDo you want to reload it?");
+            EXPECT_EQ(state.GetImage().GetFirstPage().GetWidth(), 41) << "the file as the other program left it";
+            EXPECT_FALSE(state.IsEdited());
+            EXPECT_EQ(QV::Test::ReadText(file), theirs.Text());
+            EXPECT_EQ(fs::is_symlink(temp.path / name), linked);
+            folder.FolderRefreshed.Invoke();
+            EXPECT_EQ(host.questions.size(), 1u) << "asked once";
+        }
+    }
+}
+
+// The program renames the shown file: the rename moves the file's change
+// time, and is no change of the picture to ask about.
+TEST_F(ImageWindowDiskTest, TheShownFileRenamedByTheProgramIsNoChange)
+{
+    const std::wstring from = AddPicture("before.qvp");
+    state.OpenImage(Solid(40, 30), from);
+    FolderState folder;
+    PaneWindow window(host, state);
+    window.OnCreate(&folder);
+    WaitForTheChangeClockPast(temp.path / "before.qvp");
+    std::filesystem::rename(temp.path / "before.qvp", temp.path / "after.qvp");
+    state.OnFileRenamed(from, temp.Wide("after.qvp"));
+    EXPECT_EQ(coupling.shownFile, temp.Wide("after.qvp"));
+    folder.FolderRefreshed.Invoke();
+    EXPECT_TRUE(host.questions.empty());
 }
 
 // The pane and the slide show's window each look when the folder is re-read:

@@ -54,6 +54,38 @@ TEST_F(WaitForFolderToChangeThreadTest, ARenameLeadsToOneRefreshASecondLater)
     EXPECT_TRUE(WaitUntil([this] { return Watcher().IsWatching(); }));
 }
 
+// A picture shown through a link: another program's change of the file the
+// link leads to, in a folder of its own, leaves the link's entry as it was.
+// The watcher watches that file too: the one the shown link leads to, and
+// none for a plain file of the folder.
+TEST_F(WaitForFolderToChangeThreadTest, AChangeOfTheFileAShownLinkLeadsToIsSeen)
+{
+    namespace fs = std::filesystem;
+    fs::create_directory(temp.path / "elsewhere");
+    QV::Test::WriteText(temp.path / "elsewhere" / "real.jpg", "x");
+    QV::Test::WriteText(temp.path / "elsewhere" / "other.jpg", "y");
+    fs::create_symlink(temp.path / "elsewhere" / "real.jpg", temp.path / "photos" / "a.jpg");
+    fs::create_symlink(temp.path / "elsewhere" / "other.jpg", temp.path / "photos" / "b.jpg");
+    QV::Test::WriteText(temp.path / "photos" / "plain.jpg", "z");
+    StartIn("photos");
+    ASSERT_TRUE(WaitUntil([this] { return Watcher().IsWatching(); }));
+    EXPECT_FALSE(Watcher().IsWatchingLinkedFile()) << "nothing is shown";
+
+    Document().SetShownFile(temp.Wide("photos/a.jpg"));
+    ASSERT_TRUE(WaitUntil([this] { return Watcher().IsWatchingLinkedFile(); }));
+    QV::Test::WriteText(temp.path / "elsewhere" / "real.jpg", "changed");
+    ASSERT_TRUE(WaitUntil([this] { return RefreshScheduled(); })) << "the change behind the link was not seen";
+
+    Document().SetShownFile(temp.Wide("photos/plain.jpg"));
+    ASSERT_TRUE(WaitUntil([this] { return !Watcher().IsWatchingLinkedFile(); }));
+    // The next shown link: the file it leads to is watched instead.
+    Document().SetShownFile(temp.Wide("photos/b.jpg"));
+    ASSERT_TRUE(WaitUntil([this] { return Watcher().IsWatchingLinkedFile(); }));
+    Document().SetRefreshDue(FolderState::kNoRefresh);
+    QV::Test::WriteText(temp.path / "elsewhere" / "other.jpg", "changed too");
+    EXPECT_TRUE(WaitUntil([this] { return RefreshScheduled(); }));
+}
+
 // That a change during a search schedules nothing is the folder document's
 // rule (FolderStateTest); here the watcher stops watching a location that has
 // no path, and watches again in a folder.
