@@ -163,6 +163,8 @@ void FillInformation(const struct stat& info, FileInformation& information)
     information.lastChangeTime = TimespecToFileTime(info.st_ctim);
     information.device = static_cast<ULONGLONG>(info.st_dev);
     information.inode = static_cast<ULONGLONG>(info.st_ino);
+    information.ownedByUser = info.st_uid == ::geteuid();
+    information.writableByOthers = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
 // Links followed.

@@ -57,6 +57,10 @@ struct FileInformation {
     // Together they name the object itself, whatever path led to it.
     ULONGLONG device = 0;
     ULONGLONG inode = 0;
+    // Whether the process's user (its effective one) owns it, and whether
+    // its group or everyone else may write it.
+    bool ownedByUser = false;
+    bool writableByOthers = false;
 };
 // False when nothing (or a dangling link) is there.
 bool GetFileInformation(const std::wstring& path, FileInformation& information);

@@ -85,6 +85,14 @@ std::string WideToFileName(std::wstring_view wide)
     return result;
 }
 
+int EscapedFileNameByte(wchar_t c)
+{
+    const auto value = static_cast<uint32_t>(c);
+    return value >= kEscapedByteBase + 0x80 && value <= kEscapedByteBase + 0xFF
+               ? static_cast<int>(value - kEscapedByteBase)
+               : -1;
+}
+
 std::string WideToUtf8(std::wstring_view wide)
 {
     std::string result;

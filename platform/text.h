@@ -38,6 +38,9 @@ std::wstring Windows1252ToWide(std::string_view text);
 // holds), so that WideToFileName gives back exactly the bytes on disk.
 std::wstring FileNameToWide(std::string_view bytes);
 std::string WideToFileName(std::wstring_view wide);
+// The byte a character of FileNameToWide stands for when it holds one byte of
+// an invalid sequence; -1 for any other character.
+int EscapedFileNameByte(wchar_t c);
 
 // Length in UTF-16 code units: what a character count of the program means.
 std::size_t Utf16Length(std::wstring_view wide);

@@ -65,6 +65,27 @@ std::wstring KeptRelative(std::wstring address)
     return address;
 }
 
+// A name that is not valid UTF-8 holds each byte of its invalid sequences
+// as a character of its own, and the file is written under those bytes: the
+// address names the same bytes, percent-encoded, so that it leads to that
+// file (as UTF-8 text they would name another, which does not exist).
+std::wstring WithRawBytesEncoded(const std::wstring& address)
+{
+    constexpr wchar_t kHexDigits[] = L"0123456789ABCDEF";
+    std::wstring encoded;
+    encoded.reserve(address.size());
+    for (const wchar_t c : address) {
+        if (const int byte = QV::Platform::EscapedFileNameByte(c); byte >= 0) {
+            encoded += L'%';
+            encoded += kHexDigits[byte >> 4];
+            encoded += kHexDigits[byte & 0xF];
+        } else {
+            encoded += c;
+        }
+    }
+    return encoded;
+}
+
 std::wstring FileNameOf(const std::wstring& path)
 {
     std::wstring name = path;
@@ -108,7 +129,7 @@ std::wstring CAddressPolicyGallery::FinishAddress(std::wstring address) const
         address = QV::Platform::LowerCase(address);
     if (RemoveIllegal)
         QV::MakeWebSafeFileName(address);
-    return KeptRelative(QV::PathToUrl(address));
+    return KeptRelative(WithRawBytesEncoded(QV::PathToUrl(address)));
 }
 
 std::wstring CAddressPolicyGallery::Up(bool fromIndex) const { return AuxFolder && !fromIndex ? L"../" : L""; }
@@ -254,7 +275,7 @@ std::wstring CAddressPolicyGallery::FolderPage(const std::wstring&, const std::w
         address = QV::Platform::LowerCase(address);
     if (RemoveIllegal)
         QV::MakeWebSafePath(address);
-    return KeptRelative(QV::PathToUrl(address));
+    return KeptRelative(WithRawBytesEncoded(QV::PathToUrl(address)));
 }
 
 std::wstring CAddressPolicyGallery::Thumbnail(const std::wstring& folder, const std::wstring& fileName, COLORREF,

@@ -1,6 +1,7 @@
 #include "web/gallery_record.h"
 
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "base/file.h"
@@ -10,14 +11,52 @@
 
 namespace {
 
-constexpr const char* kGalleryRecordHeader = "Quorvandale gallery files 1";
+// The first record held no file's identity: it is read as claiming nothing.
+constexpr std::string_view kGalleryRecordHeaderOld = "Quorvandale gallery files 1\n";
+constexpr std::string_view kGalleryRecordHeader = "Quorvandale gallery files 2\n";
+static_assert(kGalleryRecordHeader.size() == kGalleryRecordHeaderOld.size());
 
-// FNV-1a over a file's bytes: enough to tell the file a gallery wrote from
-// another the user put under its name. False when it cannot be read.
-bool GalleryFileDigest(const std::wstring& path, uint64_t& digest)
+ULONGLONG GalleryRecordTime(const FILETIME& time)
+{
+    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// A regular file under that very name (no link), with no other name.
+bool PlainGalleryFile(const std::wstring& path, QV::Platform::FileInformation& information)
+{
+    return QV::Platform::GetLinkInformation(path, information) && information.isRegularFile &&
+           !QV::Platform::IsLinkOrSharedName(path);
+}
+
+// The file `below` the folder (which ends in '/'), reached through folders
+// alone: every part of the path is a folder itself, never a link to one,
+// and the last a plain file.
+bool PlainGalleryFileBelow(const std::wstring& folder, const std::wstring& below,
+                           QV::Platform::FileInformation& information)
+{
+    for (std::size_t start = 0;;) {
+        const std::size_t slash = below.find(L'/', start);
+        const std::wstring_view part = std::wstring_view(below).substr(start, slash - start);
+        if (part.empty() || part == L"." || part == L"..")
+            return false;
+        if (slash == std::wstring::npos)
+            return PlainGalleryFile(folder + below, information);
+        QV::Platform::FileInformation parent;
+        if (!QV::Platform::GetLinkInformation(folder + below.substr(0, slash), parent) || !parent.isFolder)
+            return false;
+        start = slash + 1;
+    }
+}
+
+// FNV-1a over the bytes of the file `named` describes: enough to tell the
+// file a gallery wrote from another the user put under its name. False when
+// it cannot be read, or another file took the name meanwhile.
+bool GalleryFileDigest(const std::wstring& path, const QV::Platform::FileInformation& named, uint64_t& digest)
 {
     QV::CFile file;
-    if (!file.OpenRead(path))
+    QV::Platform::FileInformation opened;
+    if (!file.OpenRead(path) || !QV::Platform::GetFileInformation(file.GetPlainFile(), opened) ||
+        !QV::Platform::IsSameObject(named, opened))
         return false;
     uint64_t hash = 14695981039346656037ULL;
     std::vector<unsigned char> buffer(1 << 16);
@@ -34,11 +73,29 @@ bool GalleryFileDigest(const std::wstring& path, uint64_t& digest)
     return true;
 }
 
-// A regular file under that very name (no link), with no other name.
-bool PlainGalleryFile(const std::wstring& path, QV::Platform::FileInformation& information)
+enum class GalleryRecordKind { None, Old, Current };
+
+// Opens the record at `path` and reads its header, which is all that is read:
+// a plain file of the user's own under that very name. `trusted` asks too
+// that no one else may write it and that it is no larger than the bound, so
+// that its entries may be believed. None for anything else.
+GalleryRecordKind OpenGalleryRecord(const std::wstring& path, QV::CFile& file, bool trusted)
 {
-    return QV::Platform::GetLinkInformation(path, information) && information.isRegularFile &&
-           !QV::Platform::IsLinkOrSharedName(path);
+    QV::Platform::FileInformation named;
+    QV::Platform::FileInformation opened;
+    if (!PlainGalleryFile(path, named) || !file.OpenRead(path) ||
+        !QV::Platform::GetFileInformation(file.GetPlainFile(), opened) || !QV::Platform::IsSameObject(named, opened) ||
+        !opened.isRegularFile || !opened.ownedByUser)
+        return GalleryRecordKind::None;
+    if (trusted && (opened.writableByOthers || opened.size > CGalleryRecord::kLargestRecord))
+        return GalleryRecordKind::None;
+    std::string header(kGalleryRecordHeader.size(), '\0');
+    DWORD read = 0;
+    if (!file.Read(header.data(), static_cast<DWORD>(header.size()), &read) || read != header.size())
+        return GalleryRecordKind::None;
+    if (header == kGalleryRecordHeader)
+        return GalleryRecordKind::Current;
+    return header == kGalleryRecordHeaderOld ? GalleryRecordKind::Old : GalleryRecordKind::None;
 }
 
 std::wstring RecordFileNameOf(std::wstring path)
@@ -61,62 +118,86 @@ void CGalleryRecord::Load(const std::wstring& folder, const std::optional<std::w
     std::string text;
     {
         QV::CFile file;
-        QV::Platform::FileInformation information;
-        if (!PlainGalleryFile(RecordPath(), information) || !file.OpenRead(RecordPath()))
+        if (OpenGalleryRecord(RecordPath(), file, true) != GalleryRecordKind::Current)
             return;
-        char buffer[4096];
+        // The file may have grown since its size was looked at.
+        char buffer[1 << 14];
         DWORD read = 0;
-        while (file.Read(buffer, sizeof buffer, &read) && read > 0)
+        while (file.Read(buffer, sizeof buffer, &read) && read > 0) {
+            if (text.size() + read > kLargestRecord)
+                return;
             text.append(buffer, read);
+        }
     }
-    std::size_t start = 0;
-    bool first = true;
-    while (start < text.size()) {
+    ReadEntries(text, within);
+}
+
+void CGalleryRecord::ReadEntries(const std::string& text, const std::optional<std::wstring>& within)
+{
+    // Many entries may name one file (a record made to slow every look at
+    // the folder): each file is read once.
+    std::map<Object, std::optional<uint64_t>> digests;
+    for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
         const std::string line = text.substr(start, end - start);
         start = end + 1;
-        if (first) {
-            if (line != kGalleryRecordHeader)
-                return;
-            first = false;
-            continue;
-        }
-        unsigned long long size = 0;
-        unsigned long long digest = 0;
+        Written entry;
+        unsigned long long numbers[6] = {};
         int used = 0;
-        if (std::sscanf(line.c_str(), "%llu %16llx %n", &size, &digest, &used) != 2 || used <= 0)
+        if (std::sscanf(line.c_str(), "%llu %16llx %llu %llu %llu %llu %n", &numbers[0], &numbers[1], &numbers[2],
+                        &numbers[3], &numbers[4], &numbers[5], &used) != 6 ||
+            used <= 0)
             continue;
-        const std::wstring below = QV::Platform::Utf8ToWide(line.substr(static_cast<std::size_t>(used)));
+        entry.size = numbers[0];
+        entry.digest = numbers[1];
+        entry.device = numbers[2];
+        entry.inode = numbers[3];
+        entry.changeTime = numbers[4];
+        entry.writeTime = numbers[5];
+        const std::wstring below = QV::Platform::FileNameToWide(line.substr(static_cast<std::size_t>(used)));
         if (within && (!below.starts_with(*within) || below.find(L'/', within->size()) != std::wstring::npos))
             continue;
-        const std::wstring path = m_folder + below;
+        // Only the very file the gallery wrote, unchanged since: one the user
+        // changed or put under that name is the user's.
         QV::Platform::FileInformation information;
-        uint64_t now = 0;
-        // Only a file still as the gallery left it: one the user changed or
-        // put under that name is the user's.
-        if (below.empty() || below.find(L"..") != std::wstring::npos || !PlainGalleryFile(path, information) ||
-            information.size != size || !GalleryFileDigest(path, now) || now != digest)
+        if (!PlainGalleryFileBelow(m_folder, below, information) || information.device != entry.device ||
+            information.inode != entry.inode || information.size != entry.size ||
+            GalleryRecordTime(information.lastChangeTime) != entry.changeTime ||
+            GalleryRecordTime(information.lastWriteTime) != entry.writeTime)
             continue;
-        m_entries[below] = {information.size, now};
-        m_objects.insert({information.device, information.inode});
+        auto [known, added] = digests.try_emplace(Object{entry.device, entry.inode});
+        if (added) {
+            uint64_t digest = 0;
+            if (GalleryFileDigest(m_folder + below, information, digest))
+                known->second = digest;
+        }
+        if (known->second == entry.digest)
+            Add(below, entry);
     }
+}
+
+void CGalleryRecord::Add(const std::wstring& below, const Written& written)
+{
+    m_entries[below] = written;
+    m_objects[Object{written.device, written.inode}] = written;
 }
 
 void CGalleryRecord::Note(const std::wstring& path)
 {
-    QV::Platform::FileInformation information;
-    uint64_t digest = 0;
-    if (m_folder.empty() || !path.starts_with(m_folder) || !PlainGalleryFile(path, information) ||
-        !GalleryFileDigest(path, digest))
+    if (m_folder.empty() || !path.starts_with(m_folder))
         return;
     const std::wstring below = path.substr(m_folder.size());
     // One entry a line: a name that breaks a line is left out, and so stays the user's.
     if (below.empty() || below.find_first_of(L"\r\n") != std::wstring::npos)
         return;
-    m_entries[below] = {information.size, digest};
-    m_objects.insert({information.device, information.inode});
+    QV::Platform::FileInformation information;
+    uint64_t digest = 0;
+    if (!PlainGalleryFileBelow(m_folder, below, information) || !GalleryFileDigest(path, information, digest))
+        return;
+    Add(below, Written{information.size, digest, information.device, information.inode,
+                       GalleryRecordTime(information.lastChangeTime), GalleryRecordTime(information.lastWriteTime)});
 }
 
 bool CGalleryRecord::Contains(const std::wstring& path) const
@@ -126,7 +207,10 @@ bool CGalleryRecord::Contains(const std::wstring& path) const
     QV::Platform::FileInformation information;
     if (!PlainGalleryFile(path, information))
         return false;
-    if (m_objects.contains({information.device, information.inode}))
+    const auto found = m_objects.find(Object{information.device, information.inode});
+    if (found != m_objects.end() && found->second.size == information.size &&
+        found->second.changeTime == GalleryRecordTime(information.lastChangeTime) &&
+        found->second.writeTime == GalleryRecordTime(information.lastWriteTime))
         return true;
     return RecordFileNameOf(path) == kFileName && QV::Platform::IsSameObject(path, RecordPath());
 }
@@ -136,35 +220,44 @@ void CGalleryRecord::Save() const
     if (m_entries.empty())
         return;
     const std::wstring path = RecordPath();
-    const bool existed = QV::Platform::PathExists(path);
+    const bool existed = QV::Platform::PathExists(path) || QV::Platform::IsSymbolicLink(path);
     if (existed) {
-        // Only a record of ours is replaced.
-        QV::Platform::FileInformation information;
-        std::string head;
+        // Only a record of the user's own is replaced.
         QV::CFile file;
-        if (!PlainGalleryFile(path, information) || !file.OpenRead(path))
-            return;
-        head.resize(std::char_traits<char>::length(kGalleryRecordHeader) + 1);
-        DWORD read = 0;
-        if (!file.Read(head.data(), static_cast<DWORD>(head.size()), &read) ||
-            head.substr(0, read) != std::string(kGalleryRecordHeader) + "\n")
+        if (OpenGalleryRecord(path, file, false) == GalleryRecordKind::None)
             return;
     }
-    std::string text = std::string(kGalleryRecordHeader) + "\n";
-    for (const auto& [below, content] : m_entries) {
-        char numbers[64];
-        std::snprintf(numbers, sizeof numbers, "%llu %016llx ", static_cast<unsigned long long>(content.first),
-                      static_cast<unsigned long long>(content.second));
-        text += numbers + QV::Platform::WideToUtf8(below) + "\n";
+    std::string text(kGalleryRecordHeader);
+    for (const auto& [below, written] : m_entries) {
+        char numbers[160];
+        std::snprintf(numbers, sizeof numbers, "%llu %016llx %llu %llu %llu %llu ",
+                      static_cast<unsigned long long>(written.size), static_cast<unsigned long long>(written.digest),
+                      static_cast<unsigned long long>(written.device), static_cast<unsigned long long>(written.inode),
+                      static_cast<unsigned long long>(written.changeTime),
+                      static_cast<unsigned long long>(written.writeTime));
+        text += numbers + QV::Platform::WideToFileName(below) + "\n";
     }
-    QV::CFileTemp file;
-    if (!file.OpenWrite(path))
-        return;
-    if (!existed)
-        file.SetNoReplace([](std::wstring&) { return false; });
-    DWORD written = 0;
-    file.Write(text.data(), static_cast<DWORD>(text.size()), &written);
-    file.Close(&QV::g_NullStatus);
+    {
+        QV::CFileTemp file;
+        if (!file.OpenWrite(path))
+            return;
+        if (!existed)
+            file.SetNoReplace([](std::wstring&) { return false; });
+        DWORD written = 0;
+        file.Write(text.data(), static_cast<DWORD>(text.size()), &written);
+        if (!file.Close(&QV::g_NullStatus))
+            return;
+    }
+    // A record others may write is never read: under a mask that lets the
+    // group write new files, it is kept to its owner.
+    QV::CFile file;
+    QV::Platform::FileInformation named;
+    QV::Platform::FileInformation opened;
+    if (PlainGalleryFile(path, named) && named.writableByOthers && file.OpenRead(path) &&
+        QV::Platform::GetFileInformation(file.GetPlainFile(), opened) && QV::Platform::IsSameObject(named, opened) &&
+        opened.ownedByUser)
+        QV::Platform::ApplyPermissions(file.GetPlainFile(),
+                                   {QV::Platform::PermissionsOf(path).mode & ~static_cast<unsigned>(022), -1});
 }
 
 CGalleryRecords::CGalleryRecords(const std::wstring& folder)

@@ -1,15 +1,19 @@
 // The hidden record a gallery written into its pictures' own folder keeps of
-// the files it wrote there ("<size> <digest> <path below the folder>" a line):
-// a later run may replace those files, and both the writer's walk and the web
-// view's preview leave them out of the folder's pictures, as long as each is
-// still as the gallery left it (one the user changed or put under its name is
-// the user's).
+// the files it wrote there (a line each: "<size> <digest> <device> <inode>
+// <change time> <write time> <path below the folder>"): a later run may
+// replace those files, and both the writer's walk and the web view's preview
+// leave them out of the folder's pictures, as long as each is still the very
+// file the gallery left (one the user changed, or put under its name, is the
+// user's).
+//
+// In a shared folder anyone may leave a file under the record's name, so only
+// a record of the user's own, that no one else may write, is read; and its
+// entries claim nothing through a linked folder.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,16 +24,23 @@ class CGalleryRecord {
 public:
     // The record's name in the gallery's top folder.
     static constexpr const wchar_t* kFileName = L".quorvandale-gallery";
+    // A larger record is not read at all: this holds tens of thousands of
+    // entries, more than any gallery writes into one folder.
+    static constexpr ULONGLONG kLargestRecord = 4 << 20;
 
-    // Forgets what was known and reads the record in `folder`, if any. With
+    // Forgets what was known and reads the record in `folder`, if any: only
+    // one the user owns, that neither the group nor others may write, a
+    // regular file under that very name, no larger than kLargestRecord and of
+    // this version (an earlier one, which did not hold the files' identity,
+    // claims nothing). Each file is read for its digest at most once. With
     // `within` ("" or a relative folder ending in '/'), only the entries of
     // files directly in that folder below it are read, so that a look at one
     // folder does not read every file of a large gallery.
     void Load(const std::wstring& folder, const std::optional<std::wstring>& within = std::nullopt);
     // The file at `path`, below the record's folder, is the gallery's own.
     void Note(const std::wstring& path);
-    // Writes the record, unless nothing was noted or a file of the user's
-    // holds its name.
+    // Writes the record, unless nothing was noted or its name holds a file
+    // that is not a record of the user's own; no one else may write it.
     void Save() const;
     // The file at `path` is one the record lists, still as written, or the
     // record itself: never one of the folder's pictures.
@@ -38,12 +49,28 @@ public:
     std::wstring RecordPath() const;
 
 private:
+    // A file as the gallery left it.
+    struct Written {
+        ULONGLONG size = 0;
+        uint64_t digest = 0;
+        ULONGLONG device = 0;
+        ULONGLONG inode = 0;
+        // The change time no program can set back; the write time beside it.
+        ULONGLONG changeTime = 0;
+        ULONGLONG writeTime = 0;
+    };
+    using Object = std::pair<ULONGLONG, ULONGLONG>;
+
+    void Add(const std::wstring& below, const Written& written);
+    // The entries of a record read up to its header.
+    void ReadEntries(const std::string& text, const std::optional<std::wstring>& within);
+
     // The folder, ending in '/'.
     std::wstring m_folder;
-    // By the path below the folder: the size and a digest of the content.
-    std::map<std::wstring, std::pair<ULONGLONG, uint64_t>> m_entries;
-    // The same files by the object each is now (device and inode).
-    std::set<std::pair<ULONGLONG, ULONGLONG>> m_objects;
+    // By the path below the folder.
+    std::map<std::wstring, Written> m_entries;
+    // The same files by the object each is (device and inode).
+    std::map<Object, Written> m_objects;
 };
 
 // The records that may list files of `folder`: its own and those of the

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -367,6 +368,58 @@ TEST_F(CToolWebTest, EveryLinkResolvesWhateverTheNameOptionsAndTheNamesAre)
                 EXPECT_TRUE(FailedRows(*tool).empty());
                 ExpectEveryLinkResolves(tool->Home);
             }
+}
+
+// An address's path as the bytes it names: every "%XX" decoded.
+std::string DecodedAddressBytes(const std::wstring& address)
+{
+    const std::string text = WideToUtf8(address);
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            bytes.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else {
+            bytes.push_back(text[i]);
+        }
+    }
+    return bytes;
+}
+
+// Pictures and a sub-folder whose names are not UTF-8: their copies, pages
+// and thumbnails are written under those bytes, and every link of every page
+// names the bytes percent-encoded, so that it leads to the file written.
+TEST_F(CToolWebTest, NamesThatAreNotUtf8AreLinkedByTheirBytes)
+{
+    WriteJpeg("caf\xE9.jpg", 40, 30);
+    WriteJpeg("d\xFF\xFE/x\x80y.jpg", 50, 30);
+    OpenFiles();
+    for (const bool auxFolder : {false, true}) {
+        SCOPED_TRACE(auxFolder ? "AuxFolder on" : "AuxFolder off");
+        fs::remove_all(Gallery());
+        auto tool = Tool();
+        static_cast<QV::CToolWizardBase&>(*tool).Recurse = true;
+        tool->AuxFolder = auxFolder;
+        Run(*tool);
+        EXPECT_TRUE(FailedRows(*tool).empty());
+        EXPECT_EQ(fx::ReadText(Gallery() / "caf\xE9.jpg"), fx::ReadText(files.path / "caf\xE9.jpg"));
+        EXPECT_EQ(fx::ReadText(Gallery() / "d\xFF\xFE" / "x\x80y.jpg"), fx::ReadText(files.path / "d\xFF\xFE/x\x80y.jpg"));
+        int raw = 0;
+        for (const std::string& name : Written()) {
+            if (!name.ends_with(".html"))
+                continue;
+            for (const std::wstring& link : Parsed(name).links) {
+                if (link == tool->Home)
+                    continue;
+                const std::string bytes = DecodedAddressBytes(link);
+                raw += bytes.find_first_of("\xE9\xFF\x80") != std::string::npos;
+                EXPECT_TRUE(fs::is_regular_file((Gallery() / name).parent_path() / bytes))
+                    << name << " links " << WideToUtf8(link);
+            }
+        }
+        EXPECT_GE(raw, 4) << "the links to the pictures' pages, thumbnails, copies and the sub-folder";
+    }
 }
 
 TEST_F(CToolWebTest, WrittenIntoItsOwnFolderAPictureTakesItsWebNameButNeverReplacesAnother)
