@@ -26,6 +26,7 @@ constexpr UINT ThumbnailsEnded = 1235;
 constexpr UINT SearchProgress = 1236;  // a search pass runs
 constexpr UINT SearchEnded = 1237;
 constexpr UINT StatusItem = 1238;  // carries a copy of a folder path being searched
+constexpr UINT DatesTakenRead = 1239;  // the open folder's dates taken are in, before its thumbnails
 constexpr UINT ImageLoaded = 1426;  // carries a finished load request
 } // namespace CouplingMessage
 
@@ -47,6 +48,7 @@ public:
     virtual void PostStatusItem(const std::wstring& path) = 0;
     virtual void PostThumbnailProgress() = 0;
     virtual void PostThumbnailsEnded() = 0;
+    virtual void PostDatesTakenRead() = 0;
 
 protected:
     ~IWorkerPosts() = default;

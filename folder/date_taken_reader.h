@@ -1,13 +1,16 @@
-// The dates taken of a folder's pictures before the folder is first sorted by
-// them: a listing knows only the files' times, and the thumbnail worker reads
-// the pictures after the sort. Each picture's date comes from the thumbnail
-// cache, else, for a JPEG file, from its metadata alone, without decoding its
-// pixels; other files keep what the listing knows (their creation time stands
-// in). UI thread; the folder's lock is taken only to pick the items and to
-// write each date, so a worker may still be handing items back.
+// The dates taken of a folder's pictures before it is sorted by them: a
+// listing knows only the files' times, and the thumbnail worker reads the
+// pictures after the sort. Each picture's date comes from the thumbnail cache,
+// else from the file's metadata, in whatever format its content is, as the
+// thumbnail worker's load would give it, without decoding any pixel; files
+// without one keep what the listing knows (their creation time stands in).
+// The thumbnail worker runs it before a pass; the folder's lock is taken only
+// to pick the items and to write each date.
 #pragma once
 
-class ImageLoaderRegistry;
+#include <atomic>
+
+class CLoadAny;
 
 namespace QV {
 
@@ -16,16 +19,17 @@ class ThumbnailCache;
 
 class DateTakenReader {
 public:
-    // The registry and the cache (null: none) outlive the reader.
-    DateTakenReader(const ImageLoaderRegistry& registry, ThumbnailCache* cache);
+    // The front end and the cache (null: none) outlive the reader.
+    DateTakenReader(CLoadAny& loader, ThumbnailCache* cache);
 
     // Every file item of `folder` that holds nothing of its picture yet (and
     // is not being loaded) gets its date taken where one can be read; a file
-    // that cannot be read is passed over.
-    void ReadInto(Folder& folder);
+    // that cannot be read is passed over. Stops between files once `stop` is
+    // set. The number of items that got a date.
+    int ReadInto(Folder& folder, const std::atomic<bool>& stop);
 
 private:
-    const ImageLoaderRegistry& m_registry;
+    CLoadAny& m_loader;
     ThumbnailCache* m_cache;
 };
 

@@ -7,6 +7,7 @@
 
 #include "base/process_globals.h"
 #include "base/status.h"
+#include "folder/date_taken_reader.h"
 #include "folder/folder.h"
 #include "folder/folder_item_loader.h"
 #include "folder/folder_state.h"
@@ -191,7 +192,7 @@ void DecodeThumbsThread::Run()
         DWORD mode = 0;
         uint32_t jobGeneration = 0;
         if (!document.searchActive) {
-            ThumbnailPass(*folder, decoders);
+            ThumbnailPass(*folder, loader, decoders);
         } else if (TakeJob(mode, jobGeneration)) {
             // A wake that reached the worker while it was turning to its next
             // pass already brought this job: a search found again would list
@@ -213,7 +214,7 @@ void DecodeThumbsThread::Run()
     }
 }
 
-void DecodeThumbsThread::ThumbnailPass(Folder& folder, ThumbnailDecoders& decoders)
+void DecodeThumbsThread::ThumbnailPass(Folder& folder, CLoadAny& loader, ThumbnailDecoders& decoders)
 {
     FolderState& document = m_folderState;
     document.thumbnailing = true;
@@ -229,6 +230,7 @@ void DecodeThumbsThread::ThumbnailPass(Folder& folder, ThumbnailDecoders& decode
     std::exception_ptr escaped;
     try {
         folder.ImportLegacyCache(size, m_cancel);
+        ReadDatesTaken(folder, loader);
         LoadItems(folder, decoders, status, size);
     } catch (...) {
         NoteFailure(std::current_exception(), escaped);
@@ -240,6 +242,20 @@ void DecodeThumbsThread::ThumbnailPass(Folder& folder, ThumbnailDecoders& decode
     document.thumbnailing = false;
     if (escaped)
         std::rethrow_exception(escaped);
+}
+
+void DecodeThumbsThread::ReadDatesTaken(Folder& folder, CLoadAny& loader)
+{
+    const uint32_t request = m_folderState.GetDatesTakenRequest();
+    if (request == m_datesTakenServed)
+        return;
+    DateTakenReader(loader, &m_cache).ReadInto(folder, m_cancel);
+    // A pass left half-way leaves the request to the next one.
+    if (m_cancel || IsStopRequested())
+        return;
+    m_datesTakenServed = request;
+    if (m_owner != nullptr)
+        m_owner->PostDatesTakenRead();
 }
 
 void DecodeThumbsThread::LoadItems(Folder& folder, ThumbnailDecoders& decoders, IStatus& status, SIZE size)

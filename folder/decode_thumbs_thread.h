@@ -7,6 +7,9 @@
 // document after every location change and refresh and by a new search; ends on
 // its stop flag or the process's stop event. Talks to the user-interface thread
 // only through the folder document, the folder's lock and posted messages.
+// Arranged by date taken, a pass first reads the dates of the pictures the
+// folder document asked for, from their metadata, so that the folder can be
+// sorted by them before the thumbnails are in.
 #pragma once
 
 #include <atomic>
@@ -94,7 +97,11 @@ protected:
     void Run() override;
 
 private:
-    void ThumbnailPass(QV::Folder& folder, QV::ThumbnailDecoders& decoders);
+    void ThumbnailPass(QV::Folder& folder, CLoadAny& loader, QV::ThumbnailDecoders& decoders);
+    // Before a pass loads anything: when the folder document asked for the
+    // dates taken since the last ones were read, every unloaded picture's,
+    // then DatesTakenRead is posted (not when the pass is left meanwhile).
+    void ReadDatesTaken(QV::Folder& folder, CLoadAny& loader);
     // The pass's loop: keeps the decoders supplied with the folder's next
     // items and hands back what they have done, until nothing is left to load
     // or the pass is left.
@@ -151,6 +158,8 @@ private:
     uint64_t m_jobsBegun = 0;
     uint64_t m_earliestGivenBack = UINT64_MAX;
     std::atomic<bool> m_cancel{false};
+    // The folder document's request of dates taken last served.
+    uint32_t m_datesTakenServed = 0;
     IWorkerPosts* m_owner;
     std::shared_ptr<const void> m_keepAlive;
     FolderState& m_folderState;

@@ -133,7 +133,6 @@ void FolderState::SetFolder(RefPtr<Folder> folder)
         return;
     StopLoading();
     folder->Refresh();
-    ReadDatesTakenBeforeSort(*folder);
     folder->Sort(arrangeBy, ascending);
     folder->ResetLoadProgress();
     RefPtr<Folder> old;
@@ -144,24 +143,25 @@ void FolderState::SetFolder(RefPtr<Folder> folder)
     // A folder that only the document held goes here, outside the lock.
     old.Release();
     SortFolder();
+    WantDatesTaken();
     WakeWorkers();
     FolderChanged.Invoke();
 }
 
-void FolderState::ReadDatesTakenBeforeSort(Folder& folder)
+void FolderState::WantDatesTaken()
 {
     // A listing knows the files' times only: sorted by date taken, the folder
-    // would stand in file-time order until its thumbnails were loaded and it
-    // was sorted again.
-    if (arrangeBy != ArrangeByDateTaken)
-        return;
-    IFolderWorkerControl* workers = nullptr;
-    {
-        CAutoLock lock(m_lock);
-        workers = m_workers;
-    }
-    if (workers != nullptr)
-        workers->ReadDatesTaken(folder);
+    // would stand in file-time order until it was sorted again after its
+    // thumbnails were loaded. The pictures' metadata is read off this thread,
+    // as it may be slow to reach, and the folder sorted again once it is in.
+    if (arrangeBy == ArrangeByDateTaken)
+        ++m_datesTakenRequest;
+}
+
+void FolderState::DatesTakenRead()
+{
+    if (arrangeBy == ArrangeByDateTaken)
+        SortFolder();
 }
 
 void FolderState::SortFolder()
@@ -188,7 +188,6 @@ void FolderState::RefreshFolder(bool resort)
     }
     folder->SetFocus(folder->TakeFocusMark());
     if (resort) {
-        ReadDatesTakenBeforeSort(*folder);
         // The focus follows its item through the sort, as SortFolder keeps it.
         folder->MarkFocus();
         folder->Sort(arrangeBy, ascending);
@@ -198,6 +197,8 @@ void FolderState::RefreshFolder(bool resort)
     folder->UpdateAnySelected();
     SelectionChanged.Invoke();
     FolderRefreshed.Invoke();
+    if (resort)
+        WantDatesTaken();
     WakeWorkers();
 }
 

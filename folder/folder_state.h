@@ -81,9 +81,9 @@ public:
     void OpenFocusItem();
     // Installs an opened folder: the workers leave the old one, the new one is
     // listed again, sorted and handed to the workers; FolderChanged fires.
-    // Arranged by date taken, it is sorted by the dates its workers can read
-    // without decoding (IFolderWorkerControl::ReadDatesTaken), as is a folder
-    // re-read and sorted again.
+    // Arranged by date taken, the thumbnail worker first reads the dates of
+    // its pictures that can be read without decoding, and posts
+    // DatesTakenRead; so does a folder re-read and sorted again.
     void SetFolder(QV::RefPtr<QV::Folder> folder);
 
     // Re-reads the open folder, keeping the focus on the same item; `resort`
@@ -94,6 +94,12 @@ public:
     // Sorts the open folder by arrangeBy and ascending, keeping the focus on the
     // same item. No event fires.
     void SortFolder();
+    // The thumbnail worker has read the dates asked for: still arranged by
+    // date taken, the open folder is sorted again (SortFolder). UI thread.
+    void DatesTakenRead();
+    // Raised each time the dates taken of the open folder are wanted before
+    // its thumbnails: the thumbnail worker reads them once for each value.
+    uint32_t GetDatesTakenRequest() const { return m_datesTakenRequest.load(); }
 
     // Selection operations on the open folder; each fires SelectionChanged.
     void SelectAll();
@@ -167,9 +173,10 @@ public:
 private:
     DWORD Now() const { return m_tickSource(); }
     QV::RefPtr<QV::Folder> MakeFolder() const;
-    // Arranged by date taken: the folder's pictures get the dates the workers
-    // can read before the folder is sorted.
-    void ReadDatesTakenBeforeSort(QV::Folder& folder);
+    // Arranged by date taken: the thumbnail worker's next pass reads the open
+    // folder's dates first.
+    void WantDatesTaken();
+    std::atomic<uint32_t> m_datesTakenRequest{0};
 
     IFolderWorkerControl* m_workers = nullptr;
     // Guards m_folder, m_refreshDue, m_shownFile and the calls into the workers.

@@ -7,7 +7,6 @@
 #include "platform/win_types.h"
 
 namespace QV {
-class Folder;
 class SearchCriteria;
 } // namespace QV
 
@@ -20,10 +19,6 @@ public:
     virtual void StopDecodeThumbs() = 0;
     virtual void WakeDecodeThumbs() = 0;
     virtual void WakeFolderWatch() = 0;
-    // Before a folder not yet shown is sorted by date taken: its pictures'
-    // dates, as far as they can be read without decoding them (the thumbnail
-    // cache, the files' metadata). Nothing where no format registry serves.
-    virtual void ReadDatesTaken(QV::Folder&) {}
 
 protected:
     ~IFolderWorkerControl() = default;

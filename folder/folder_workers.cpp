@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "base/process_globals.h"
-#include "folder/date_taken_reader.h"
 
 FolderWorkers::FolderWorkers(IWorkerPosts& owner)
     : FolderWorkers(owner, std::make_unique<ImageLoaderRegistry>(), QV::ThumbnailCache::GetDatabasePath())
@@ -34,11 +33,6 @@ FolderWorkers::~FolderWorkers()
     // its wait; it must not reach back here.
     m_shared->folderState.AttachWorkers(nullptr);
     StopWorkers();
-}
-
-void FolderWorkers::ReadDatesTaken(QV::Folder& folder)
-{
-    QV::DateTakenReader(*m_shared->registry, &m_shared->thumbnailCache).ReadInto(folder);
 }
 
 void FolderWorkers::StartWorkers()

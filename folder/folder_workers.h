@@ -74,8 +74,6 @@ public:
     void StopDecodeThumbs() override;
     void WakeDecodeThumbs() override { m_decodeThumbs->Wake(); }
     void WakeFolderWatch() override { m_folderWatch->Wake(); }
-    // From the thumbnail cache and the files, with the workers' registry.
-    void ReadDatesTaken(QV::Folder& folder) override;
 
     // A search was handed to the thumbnail worker and has not ended yet.
     bool IsSearchRunning() const { return m_shared->folderState.searching.load(); }

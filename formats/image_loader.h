@@ -23,6 +23,13 @@
 
 namespace QV {
 
+// What a loader finds of a picture's date taken in the metadata alone.
+enum class MetaDataDate {
+    OtherFormat,  // the stream is not of the loader's format (as Read's false)
+    None,         // the metadata holds no date, or the loader reads none without decoding
+    Found,
+};
+
 // A format's reader and writer. Loaders are counted objects (CLoadBase): the
 // front end caches one per format and thread; a caller that keeps one beyond
 // its front end takes a reference of its own. ReadSettings and WriteSettings
@@ -33,6 +40,10 @@ public:
     // file name or extension the format was chosen by (may be empty). Undecodable
     // data gives false or throws QV::invalid_file; both mean failure.
     virtual bool Read(const std::wstring& name, IStreamIn& stream, IImageStream& sink, IStatus& status) = 0;
+    // The date taken that Read gives in the image's properties, read from the
+    // stream's start and its metadata alone: no pixel is decoded, no sink fed.
+    // Undecodable metadata gives None or throws as Read does.
+    virtual MetaDataDate ReadDateTaken(IStreamIn& stream, FILETIME& taken) = 0;
     // Encodes the image into the stream; false when the format cannot be written.
     virtual bool Write(const std::wstring& name, IStreamOut& stream, const Image& image, IStatus& status) = 0;
     // The format's title, as its factory gives it.
@@ -105,6 +116,8 @@ public:
     void ReadSettings(QV::IPropertyArchive*) override {}
     void WriteSettings(QV::IPropertyArchive*) override {}
     bool ShowOptionsDialog(const QV::Image&) override { return true; }
+    // A format that keeps no date, or cannot tell one without decoding.
+    QV::MetaDataDate ReadDateTaken(QV::IStreamIn&, FILETIME&) override { return QV::MetaDataDate::None; }
     void AddRef() const override { Referenced::AddRef(); }
     void Release() const override { Referenced::Release(); }
 

@@ -244,6 +244,26 @@ bool CLoadAny::LoadFile(const std::wstring& path, QV::IImageStream& sink, QV::IS
     return result;
 }
 
+bool CLoadAny::ReadDateTaken(const std::wstring& path, FILETIME& taken)
+{
+    QV::CFile file;
+    if (!file.OpenRead(path))
+        return false;
+    const QV::IImageLoaderFactory* byName = FindFactory(QV::PathFindExtension(path));
+    if (byName != nullptr) {
+        QV::RefPtr<QV::IImageLoader> loader = GetFactoryLoader(*byName);
+        file.Seek(FILE_BEGIN, 0);
+        const QV::MetaDataDate found = loader->ReadDateTaken(file, taken);
+        if (found != QV::MetaDataDate::OtherFormat)
+            return found == QV::MetaDataDate::Found;
+    }
+    const QV::IImageLoaderFactory* byContent = m_registry->FindBySignature(ReadStreamSignature(file));
+    if (byContent == nullptr || byContent == byName)
+        return false;
+    QV::RefPtr<QV::IImageLoader> loader = GetFactoryLoader(*byContent);
+    return loader->ReadDateTaken(file, taken) == QV::MetaDataDate::Found;
+}
+
 bool CLoadAny::LoadImageFile(const std::wstring& path, QV::Image& image, QV::IStatus& status)
 {
     QV::ImageStream<QV::IImageStream, 1> sink(image);

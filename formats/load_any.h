@@ -58,6 +58,14 @@ public:
     // path's extension; the sink's Finish follows the read whatever its result.
     // False without calling the sink when the file cannot be opened.
     bool LoadFile(const std::wstring& path, QV::IImageStream& sink, QV::IStatus& status);
+    // The date taken that LoadFile would give the image, from the file's
+    // metadata alone: the format is chosen as Read chooses it (by the path's
+    // extension, else by the first two bytes when that format's loader finds
+    // another format's bytes), and its loader reads no pixel
+    // (IImageLoader::ReadDateTaken). False when the file cannot be opened,
+    // no format reads it, or it holds no date; what a loader throws goes on
+    // to the caller.
+    bool ReadDateTaken(const std::wstring& path, FILETIME& taken);
     // LoadFile and Read into the image through a sink that keeps the file's own
     // stream (so that a JPEG can be turned without loss).
     bool LoadImageFile(const std::wstring& path, QV::Image& image, QV::IStatus& status);

@@ -150,6 +150,34 @@ QV::MetaData IptcFromXmp(const QV::Image& image)
     return server.GetIptcMetaData();
 }
 
+// Keeps the date of the image-level facts and asks for no pixels, so that the
+// decoder stops after the segments before the image data.
+class JpegDateTakenSink final : public QV::IImageStream {
+public:
+    void CreatePage(const RECT&, QV::PixelFormat, bool) override {}
+    void SetLine(int, const uint8_t*) override {}
+    void SetPalette(const uint32_t*) override {}
+    void Finish() override {}
+    SIZE GetThumbnailSize() override { return SIZE{1, 1}; }
+    bool IsThumbnail() override { return true; }
+    bool ContinueAfterMetaData() override { return false; }
+    bool WantOriginalStream() override { return false; }
+    void AddPageFlags(uint32_t) override {}
+    void AddImageFlags(uint32_t) override {}
+    void SetFrameDelay(int) override {}
+    void SetDisposalMethod(int) override {}
+    void SetBackgroundColor(COLORREF) override {}
+    void SetTransparentColor(COLORREF) override {}
+    void SetStatistics(const std::wstring&) override {}
+    void SetLoaderName(const std::wstring&) override {}
+    void SetProperties(const QV::ImageProperties& properties) override { dateTaken = properties.DateTaken; }
+    void SetMetaDataFromStream(QV::IStreamIn&, int) override {}
+    void SetMetaData(const QV::MetaData&) override {}
+    void SetDescription(const QV::MetaData&, const QV::MetaData&) override {}
+
+    FILETIME dateTaken{0, 0};
+};
+
 } // namespace
 
 CLoadJpg::Decompressor::Decompressor(jpeg_error_mgr& error, void* client)
@@ -221,6 +249,17 @@ bool CLoadJpg::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
         // The decoder's message is about the file.
         throw QV::invalid_file(std::string("JPEG: ") + error.what());
     }
+}
+
+QV::MetaDataDate CLoadJpg::ReadDateTaken(QV::IStreamIn& stream, FILETIME& taken)
+{
+    JpegDateTakenSink sink;
+    if (!Read(std::wstring(), stream, sink, QV::g_NullStatus))
+        return QV::MetaDataDate::OtherFormat;
+    if (sink.dateTaken.dwLowDateTime == 0 && sink.dateTaken.dwHighDateTime == 0)
+        return QV::MetaDataDate::None;
+    taken = sink.dateTaken;
+    return QV::MetaDataDate::Found;
 }
 
 bool CLoadJpg::Decode(QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status)

@@ -65,6 +65,9 @@ public:
     // false with "Canceled!". The name is not used.
     bool Read(const std::wstring& name, QV::IStreamIn& stream, QV::IImageStream& sink,
               QV::IStatus& status) override;
+    // The EXIF date of the segments before the image data, which Read reads
+    // up to there and no further.
+    QV::MetaDataDate ReadDateTaken(QV::IStreamIn& stream, FILETIME& taken) override;
     // Encodes the first page, or re-writes the kept file of a JPEG-backed
     // image. False for an image without a page it can encode; a failed write
     // throws std::runtime_error with the library's message; a cancel gives

@@ -578,6 +578,40 @@ bool CLoadPng::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
     }
 }
 
+QV::MetaDataDate CLoadPng::ReadDateTaken(QV::IStreamIn& stream, FILETIME& taken)
+{
+    png_byte signature[8] = {};
+    if (PeekStreamBytes(stream, signature, sizeof signature) != sizeof signature ||
+        png_sig_cmp(signature, 0, sizeof signature) != 0)
+        return QV::MetaDataDate::OtherFormat;
+    QV::ImageProperties properties;
+    try {
+        QV::PngRead reader(stream);
+        png_structp png = reader.Png();
+        png_infop info = reader.Info();
+        png_uint_32 exifLength = 0;
+        png_bytep exifData = nullptr;
+        bool exifFirst = false;
+        // The chunks up to the first image data chunk.
+        reader.Call([&] {
+            png_read_info(png, info);
+            exifFirst = png_get_eXIf_1(png, info, &exifLength, &exifData) != 0;
+        });
+        if (exifFirst) {
+            const QV::MetaData exif = ExifFromChunk(exifData, exifLength);
+            QV::ReadExifProperties(exif.Data.Data(), exif.Data.Size(), properties);
+        }
+    } catch (const QV::invalid_file&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw QV::invalid_file(std::string("PNG: ") + error.what());
+    }
+    if (properties.DateTaken.dwLowDateTime == 0 && properties.DateTaken.dwHighDateTime == 0)
+        return QV::MetaDataDate::None;
+    taken = properties.DateTaken;
+    return QV::MetaDataDate::Found;
+}
+
 bool CLoadPng::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status)
 {
     status.SetStatusText(QV::FormatResourceString(QV::kEncodingTextId, GetTitle()));

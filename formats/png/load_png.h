@@ -24,6 +24,9 @@ public:
     // page exists, even when the data after it turns out broken. The name is
     // not used.
     bool Read(const std::wstring& name, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status) override;
+    // The date of an eXIf chunk before the image data, the only one Read
+    // takes the camera values from; no image data is read.
+    QV::MetaDataDate ReadDateTaken(QV::IStreamIn& stream, FILETIME& taken) override;
     // Writes the first page, or re-writes the kept file. libpng's errors and a
     // failed stream write throw std::runtime_error with libpng's message;
     // false for an image without pages or a cancelled write. The name is not used.

@@ -901,6 +901,26 @@ bool CLoadTiff::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStrea
     return true;
 }
 
+QV::MetaDataDate CLoadTiff::ReadDateTaken(QV::IStreamIn& stream, FILETIME& taken)
+{
+    if (!StartsAsTiff(stream))
+        return QV::MetaDataDate::OtherFormat;
+    QV::TiffClient client;
+    if (!client.OpenRead(stream))
+        throw QV::invalid_file("TIFF: " + ErrorOr(client, "the header cannot be read"));
+    TIFF* tiff = client.Get();
+    Directory d;
+    if (!ReadDirectory(tiff, d))
+        return QV::MetaDataDate::None;
+    const QV::MetaData exif = ReadExifDirectory(tiff, stream);
+    QV::ImageProperties properties;
+    QV::ReadExifProperties(exif.Data.Data(), exif.Data.Size(), properties);
+    if (properties.DateTaken.dwLowDateTime == 0 && properties.DateTaken.dwHighDateTime == 0)
+        return QV::MetaDataDate::None;
+    taken = properties.DateTaken;
+    return QV::MetaDataDate::Found;
+}
+
 bool CLoadTiff::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status)
 {
     status.SetStatusText(QV::FormatResourceString(QV::kEncodingTextId, GetTitle()));

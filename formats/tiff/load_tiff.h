@@ -24,6 +24,9 @@ public:
     // the last one possibly ended early (a strip that fails, the status
     // cancelled, a later directory refused). The name is not used.
     bool Read(const std::wstring& name, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status) override;
+    // The date of the EXIF directory the first directory names, as Read gives
+    // it with the first page; libtiff reads the directories, no strip or tile.
+    QV::MetaDataDate ReadDateTaken(QV::IStreamIn& stream, FILETIME& taken) override;
     // Writes every page as one directory. The TIFF is put together in memory
     // (libtiff reads back what it wrote to link the directories) and then
     // written to the stream; false, with nothing written, for an image without

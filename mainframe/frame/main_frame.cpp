@@ -782,6 +782,11 @@ void CMainFrame::OnCouplingMessage(UINT message, const std::wstring& path)
         if (message == CouplingMessage::SearchEnded)
             SetStatusText(g_Application.GetString(kReadyId));
         break;
+    case CouplingMessage::DatesTakenRead:
+        m_state->GetFolderState().DatesTakenRead();
+        if (CFolderCtrl* control = m_content ? m_content->GetFolderCtrl() : nullptr)
+            control->Refresh(false);
+        break;
     case CouplingMessage::StatusItem:
         RefreshThumbnails();
         SetStatusText(path.empty() ? std::wstring(g_Application.GetString(kReadyId))
@@ -1131,6 +1136,8 @@ void CMainFrame::PostStatusItem(const std::wstring& path) { PostMessage(Coupling
 void CMainFrame::PostThumbnailProgress() { PostMessage(CouplingMessage::ThumbnailProgress); }
 
 void CMainFrame::PostThumbnailsEnded() { PostMessage(CouplingMessage::ThumbnailsEnded); }
+
+void CMainFrame::PostDatesTakenRead() { PostMessage(CouplingMessage::DatesTakenRead); }
 
 void CMainFrame::ShowSlideShow(bool fullScreenOnly)
 {

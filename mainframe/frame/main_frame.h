@@ -215,6 +215,7 @@ public:
     void PostStatusItem(const std::wstring& path) override;
     void PostThumbnailProgress() override;
     void PostThumbnailsEnded() override;
+    void PostDatesTakenRead() override;
     void ShowSlideShow(bool fullScreenOnly) override;
     void SetProgress(int value) override;
     int TrackPopupMenu(wxMenu* menu, UINT flags, int x, int y) override;

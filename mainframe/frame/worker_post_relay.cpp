@@ -56,3 +56,8 @@ void WorkerPostRelay::PostThumbnailsEnded()
 {
     Forward([](IWorkerPosts& target) { target.PostThumbnailsEnded(); });
 }
+
+void WorkerPostRelay::PostDatesTakenRead()
+{
+    Forward([](IWorkerPosts& target) { target.PostDatesTakenRead(); });
+}

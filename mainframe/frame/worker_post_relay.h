@@ -24,6 +24,7 @@ public:
     void PostStatusItem(const std::wstring& path) override;
     void PostThumbnailProgress() override;
     void PostThumbnailsEnded() override;
+    void PostDatesTakenRead() override;
 
 private:
     template <class Call>

@@ -24,6 +24,7 @@ TEST(Coupling, EachPostBecomesItsMessage)
         {[](Coupling& c) { c.PostSearchProgress(); }, 1236},
         {[](Coupling& c) { c.PostSearchEnded(); }, 1237},
         {[](Coupling& c) { c.PostStatusItem(L"/photos"); }, 1238},
+        {[](Coupling& c) { c.PostDatesTakenRead(); }, 1239},
         {[](Coupling& c) { c.PostImageLoaded(nullptr); }, 1426},
     };
     for (const auto& [post, message] : cases) {

@@ -1,7 +1,7 @@
 // A main window for tests, which also stands in for the open folder's items and
 // the folder workers: answers the folder questions from fields the test sets,
 // records every other call by name ("WakeDecodeThumbs", "SetFocusItem 3 1"),
-// and queues the messages that workers post (1234-1238, 1426) from any thread
+// and queues the messages that workers post (1234-1239, 1426) from any thread
 // until the test delivers them, in posting order, as the message loop would.
 #pragma once
 
@@ -112,6 +112,7 @@ public:
     void PostStatusItem(const std::wstring& path) override { Post(PostedMessage{CouplingMessage::StatusItem, path, nullptr}); }
     void PostThumbnailProgress() override { Post(PostedMessage{CouplingMessage::ThumbnailProgress, {}, nullptr}); }
     void PostThumbnailsEnded() override { Post(PostedMessage{CouplingMessage::ThumbnailsEnded, {}, nullptr}); }
+    void PostDatesTakenRead() override { Post(PostedMessage{CouplingMessage::DatesTakenRead, {}, nullptr}); }
     void ShowSlideShow(bool fullScreenOnly) override { Record("ShowSlideShow " + std::to_string(fullScreenOnly)); }
     void SetProgress(int value) override { Record("SetProgress " + std::to_string(value)); }
     void StartDecodeThumbs(DWORD flags, const QV::SearchCriteria& criteria) override

@@ -74,6 +74,7 @@ public:
     void PostStatusItem(const std::wstring&) override { Unexpected(); }
     void PostThumbnailProgress() override { Unexpected(); }
     void PostThumbnailsEnded() override { Unexpected(); }
+    void PostDatesTakenRead() override { Unexpected(); }
     int pendingFlags = 0;
 
 private:
