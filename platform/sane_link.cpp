@@ -7,10 +7,6 @@ namespace {
 
 using Clock = ChildProcess::Clock;
 
-// How long a call without a stop waits for its answer: a device's first
-// search of its buses and the network, or a lamp warming up, take seconds;
-// a helper silent for this long is stuck and killed.
-constexpr auto kAnswerLimit = std::chrono::minutes(5);
 // How often a wait for an answer looks whether a stop came.
 constexpr auto kStopLook = std::chrono::milliseconds(50);
 // How long a helper asked to end is given to close its devices.
@@ -108,16 +104,40 @@ SaneLink::Outcome SaneLink::Call(const SaneMessageWriter& request, std::optional
 
 SaneLink::Outcome SaneLink::Receive(std::optional<SaneMessageReader>& answer, const StopProbe& stop)
 {
-    const auto deadline = Clock::now() + kAnswerLimit;
+    // A call made after the stop has only the grace from its start.
     std::optional<Clock::time_point> stopped;
+    if (stop && stop())
+        stopped = Clock::now();
     uint32_t size = 0;
+    Outcome outcome = ReceiveBytes(reinterpret_cast<uint8_t*>(&size), sizeof size, stop, stopped);
+    if (outcome != Outcome::Answered)
+        return outcome;
+    if (size > kLongestSaneMessage) {
+        Kill();
+        return Outcome::Lost;
+    }
+    std::vector<uint8_t> data(size);
+    // The rest of an answer that has begun comes at once; a helper that stops
+    // in the middle of one is stuck, and a stop gives it no longer than it
+    // gives a helper that has not begun.
+    outcome = ReceiveBytes(data.data(), size, stop, stopped);
+    if (outcome != Outcome::Answered)
+        return outcome;
+    answer.emplace(std::move(data));
+    return Outcome::Answered;
+}
+
+SaneLink::Outcome SaneLink::ReceiveBytes(uint8_t* data, std::size_t size, const StopProbe& stop,
+                                         std::optional<Clock::time_point>& stopped)
+{
+    const auto deadline = Clock::now() + kAnswerLimit;
     std::size_t got = 0;
-    while (got < sizeof size) {
+    while (got < size) {
         // The grace after a stop, else the answer's limit, looked at in slices.
         const auto end = stopped ? *stopped + kStopGrace : deadline;
         const auto slice = stop ? std::min(end, Clock::now() + kStopLook) : end;
         ChildIo io = ChildIo::Done;
-        got += m_process->ReadSome(reinterpret_cast<uint8_t*>(&size) + got, sizeof size - got, slice, io);
+        got += m_process->ReadSome(data + got, size - got, slice, io);
         if (io == ChildIo::Done)
             continue;
         if (io == ChildIo::Closed || Clock::now() >= end) {
@@ -127,18 +147,6 @@ SaneLink::Outcome SaneLink::Receive(std::optional<SaneMessageReader>& answer, co
         if (stop && !stopped && stop())
             stopped = Clock::now();
     }
-    if (size > kLongestSaneMessage) {
-        Kill();
-        return Outcome::Lost;
-    }
-    std::vector<uint8_t> data(size);
-    // The rest of an answer that has begun comes at once; a helper that stops
-    // in the middle of one is stuck.
-    if (m_process->Read(data.data(), size, Clock::now() + kAnswerLimit) != ChildIo::Done) {
-        Kill();
-        return Outcome::Lost;
-    }
-    answer.emplace(std::move(data));
     return Outcome::Answered;
 }
 

@@ -54,11 +54,20 @@ public:
 
     // How long a stopped call waits for its answer before the helper is killed.
     static constexpr std::chrono::milliseconds kStopGrace{500};
+    // How long a call without a stop waits for its answer: a device's first
+    // search of its buses and the network, or a lamp warming up, take seconds;
+    // a helper silent for this long is stuck and killed.
+    static constexpr std::chrono::minutes kAnswerLimit{5};
 
 private:
     explicit SaneLink(std::unique_ptr<ChildProcess> process) : m_process(std::move(process)) {}
     // The next message; Lost when the helper failed to send it.
     Outcome Receive(std::optional<SaneMessageReader>& answer, const StopProbe& stop);
+    // Exactly `size` bytes of it, within the answer's limit or, once the probe
+    // reported a stop (at `stopped`, kept across the parts of one message),
+    // within the stop's grace; a helper that fails to send them is killed.
+    Outcome ReceiveBytes(uint8_t* data, std::size_t size, const StopProbe& stop,
+                         std::optional<ChildProcess::Clock::time_point>& stopped);
     void Kill();
 
     mutable std::mutex m_mutex;

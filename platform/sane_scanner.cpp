@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 #include "platform/sane_link.h"
 
@@ -65,6 +67,12 @@ SaneMessageWriter DeviceRequest(SaneRequest kind, uint32_t id)
 
 // What a whole frame of a scan is read in: the library's recommended amount.
 constexpr std::size_t kReadChunk = 64 * 1024;
+
+// The pauses before a read is asked again after one that brought no bytes:
+// short at first, for a device that merely catches up, and at the longest
+// still short beside a stop's grace.
+constexpr auto kFirstEmptyReadPause = std::chrono::milliseconds(1);
+constexpr auto kLongestEmptyReadPause = std::chrono::milliseconds(50);
 
 // The colour channel a frame of a three-pass scan carries.
 int Channel(int frame)
@@ -433,6 +441,30 @@ SaneStatus SaneDevice::GetParameters(SaneFrameParameters& frame, bool& lastFrame
 
 SaneStatus SaneDevice::Read(uint8_t* buffer, std::size_t most, std::size_t& length)
 {
+    // SANE's blocking read returns once it has bytes, but some backends answer
+    // Good with none while they have none yet. Such a device is asked again
+    // after a pause that grows, so that a device that does so for long does
+    // not keep a core busy, and the stop is looked at after each pause. A
+    // device that sends nothing for as long as a helper may stay silent is
+    // stuck: its scan is cancelled and fails.
+    const auto giveUp = std::chrono::steady_clock::now() + SaneLink::kAnswerLimit;
+    auto pause = kFirstEmptyReadPause;
+    for (;;) {
+        const SaneStatus status = ReadOnce(buffer, most, length);
+        if (status != SaneStatus::Good || length != 0)
+            return status;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, kLongestEmptyReadPause);
+        const bool stopped = m_stop && m_stop();
+        if (stopped || std::chrono::steady_clock::now() >= giveUp) {
+            CancelDevice();
+            return stopped ? SaneStatus::Cancelled : SaneStatus::IoError;
+        }
+    }
+}
+
+SaneStatus SaneDevice::ReadOnce(uint8_t* buffer, std::size_t most, std::size_t& length)
+{
     length = 0;
     SaneMessageWriter request = DeviceRequest(SaneRequest::Read, m_id);
     request.U32(static_cast<uint32_t>(most));
@@ -459,9 +491,10 @@ void SaneDevice::CancelDevice()
 }
 
 // Reads one frame to its end into `data`; the bytes read are appended. The
-// monitor hears of every read (with `before`, the bytes of earlier frames,
-// added) and may stop the scan between two of them. A frame that goes on
-// past the size it declared (`limit`) is refused as soon as it does.
+// monitor hears of every read that brought bytes (with `before`, the bytes of
+// earlier frames, added) and may stop the scan between two of them. A frame
+// that goes on past the size it declared (`limit`) is refused as soon as it
+// does.
 SaneStatus SaneDevice::ReadFrame(std::vector<uint8_t>& data, std::size_t before, std::size_t expected,
                                  std::optional<std::size_t> limit, const ReadMonitor& monitor)
 {

@@ -135,10 +135,10 @@ public:
     bool SetNumber(const std::string& name, double value);
     bool SetBool(const std::string& name, bool value);
 
-    // Told after each read of a scan that Start reads whole, with the bytes
-    // read so far and those expected (0 when the height is unknown); false
-    // ends the scan there (it is cancelled between two reads, and Start
-    // answers Cancelled).
+    // Told after each read that brought bytes of a scan that Start reads
+    // whole, with the bytes read so far and those expected (0 when the height
+    // is unknown); false ends the scan there (it is cancelled between two
+    // reads, and Start answers Cancelled).
     using ReadMonitor = std::function<bool(std::size_t read, std::size_t expected)>;
 
     // Starts a scan (the next sheet of a feeder); `NoDocuments` when the
@@ -156,8 +156,10 @@ public:
 
     // Asked while Start and ReadRows wait for the device: once it answers
     // true, a device that does not answer within a moment is given up (its
-    // helper killed), and the call answers Cancelled. For the thread that
-    // scans; empty for none.
+    // helper killed), and the call answers Cancelled. A device that answers
+    // its reads without bytes is waited for between them, and its scan
+    // cancelled once the probe answers true. For the thread that scans; empty
+    // for none.
     void SetStopProbe(std::function<bool()> stop) { m_stop = std::move(stop); }
     // The device was given up, or its helper ended: every call fails from
     // now on, and only a new Open reaches the device again.
@@ -174,7 +176,11 @@ private:
     SaneStatus Request(const SaneMessageWriter& request, std::optional<SaneMessageReader>* more = nullptr,
                        bool stoppable = false) const;
     SaneStatus GetParameters(SaneFrameParameters& frame, bool& lastFrame);
+    // A read that brings at least one byte, or fails; Cancelled once a stop
+    // came while the device had no bytes yet (the scan is cancelled then).
     SaneStatus Read(uint8_t* buffer, std::size_t most, std::size_t& length);
+    // One read request; Good may come with no bytes.
+    SaneStatus ReadOnce(uint8_t* buffer, std::size_t most, std::size_t& length);
     SaneStatus ReadFrame(std::vector<uint8_t>& data, std::size_t before, std::size_t expected,
                          std::optional<std::size_t> limit, const ReadMonitor& monitor);
     void CancelDevice();

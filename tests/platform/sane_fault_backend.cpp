@@ -3,10 +3,14 @@
 // ones can:
 // - "qvfault:stall" starts a grey scan and then stalls in sane_read until the
 //   scan is cancelled (or, should nothing ever cancel it, for a minute);
+// - "qvfault:empty" starts a grey scan whose every sane_read answers at once,
+//   good and without a byte, until the scan is cancelled (or, should nothing
+//   ever cancel it, for a minute: then it fails);
 // - "qvfault:overflow" scans in three passes, each declaring one row of
 //   1 KiB, and sends 64 MiB in each.
-// With QV_SANE_FAULT_STALLED set to a path, a read that stalls makes that
-// file first, so that a test knows the read is under way. With
+// With QV_SANE_FAULT_STALLED set to a path, a read that stalls or answers
+// without bytes makes that file first, so that a test knows the reads are
+// under way. With
 // QV_SANE_FAULT_GATE set to a path, the search for devices waits until
 // that file exists (at most a minute) and then finds none, as a search that
 // waits on a slow bus does.
@@ -33,7 +37,8 @@ constexpr std::size_t kOverflowFrame = std::size_t{64} << 20;
 
 const SANE_Device kStallDevice = {"stall", "Quorvandale", "Stalling scanner", "flatbed scanner"};
 const SANE_Device kOverflowDevice = {"overflow", "Quorvandale", "Overflowing scanner", "flatbed scanner"};
-const SANE_Device* const kDevices[] = {&kStallDevice, &kOverflowDevice, nullptr};
+const SANE_Device kEmptyDevice = {"empty", "Quorvandale", "Scanner with nothing to send", "flatbed scanner"};
+const SANE_Device* const kDevices[] = {&kStallDevice, &kOverflowDevice, &kEmptyDevice, nullptr};
 const SANE_Device* const kNoDevices[] = {nullptr};
 
 SANE_Option_Descriptor g_optionCount = {SANE_NAME_NUM_OPTIONS, SANE_TITLE_NUM_OPTIONS, SANE_DESC_NUM_OPTIONS,
@@ -42,6 +47,8 @@ SANE_Option_Descriptor g_optionCount = {SANE_NAME_NUM_OPTIONS, SANE_TITLE_NUM_OP
 
 struct FaultDevice {
     bool overflow = false;
+    bool empty = false;
+    std::chrono::steady_clock::time_point started;  // the empty device's scan
     bool scanning = false;
     int pass = 0;            // the overflowing device's frame: 0 red, 1 green, 2 blue
     std::size_t sent = 0;    // bytes of the frame sent
@@ -81,10 +88,11 @@ SANE_Status sane_qvfault_get_devices(const SANE_Device*** list, SANE_Bool)
 SANE_Status sane_qvfault_open(SANE_String_Const name, SANE_Handle* handle)
 {
     const std::string device = name != nullptr ? name : "";
-    if (device != "stall" && device != "overflow")
+    if (device != "stall" && device != "overflow" && device != "empty")
         return SANE_STATUS_INVAL;
     auto* opened = new FaultDevice;
     opened->overflow = device == "overflow";
+    opened->empty = device == "empty";
     *handle = opened;
     return SANE_STATUS_GOOD;
 }
@@ -134,6 +142,7 @@ SANE_Status sane_qvfault_start(SANE_Handle handle)
         device->pass = (device->pass + 1) % 3;
     device->scanning = true;
     device->sent = 0;
+    device->started = std::chrono::steady_clock::now();
     const std::lock_guard lock(device->mutex);
     device->cancelRequested = false;
     return SANE_STATUS_GOOD;
@@ -159,6 +168,9 @@ SANE_Status sane_qvfault_read(SANE_Handle handle, SANE_Byte* data, SANE_Int most
         if (marker >= 0)
             close(marker);
     }
+    if (device->empty)
+        return std::chrono::steady_clock::now() - device->started < kLongestWait ? SANE_STATUS_GOOD
+                                                                                 : SANE_STATUS_IO_ERROR;
     std::unique_lock lock(device->mutex);
     device->cancelled.wait_for(lock, kLongestWait, [device] { return device->cancelRequested; });
     return device->cancelRequested ? SANE_STATUS_CANCELLED : SANE_STATUS_IO_ERROR;

@@ -260,6 +260,55 @@ TEST(SaneDevice, AStopEndsAReadTheDeviceStallsIn)
     EXPECT_FALSE(again->IsLost());
 }
 
+// A device that answers every read at once, good and without a byte, is
+// waited for between its reads, and a stop ends the wait: its scan is
+// cancelled in order, and the device, which answered, stays usable. So does a
+// stop already asked for when the first read comes back empty.
+TEST(SaneDevice, AStopEndsAScanWhoseReadsBringNoBytes)
+{
+    QV::Test::SaneTestBackend backend;
+    backend.ListFaultBackend();
+    SaneSession session;
+    const std::unique_ptr<SaneDevice> device = SaneDevice::Open("qvfault:empty");
+    ASSERT_NE(device, nullptr);
+    for (const int looksBeforeTheStop : {3, 0}) {
+        SCOPED_TRACE(looksBeforeTheStop);
+        ASSERT_EQ(device->Start(), SaneStatus::Good);
+        int looks = 0;
+        device->SetStopProbe([&looks, looksBeforeTheStop] { return ++looks > looksBeforeTheStop; });
+        std::vector<uint8_t> buffer(static_cast<std::size_t>(device->Layout().bytesPerLine) * 4);
+        int rows = -1;
+        EXPECT_EQ(device->ReadRows(buffer.data(), 4, rows), SaneStatus::Cancelled);
+        EXPECT_EQ(rows, 0);
+        EXPECT_GT(looks, looksBeforeTheStop);
+        EXPECT_FALSE(device->IsLost());
+        device->SetStopProbe({});
+    }
+    EXPECT_EQ(device->Start(), SaneStatus::Good);
+}
+
+// A helper that sends an answer's length and then halts (a stand-in for the
+// scanner's helper) is given up once a stop comes: the read answers
+// Cancelled, and the device is lost.
+TEST(SaneDevice, AStopEndsAReadWhoseAnswerHaltsAfterItsLength)
+{
+    const QV::Test::UseSaneHaltingHelper halting;
+    SaneSession session;
+    ASSERT_TRUE(session.IsStarted());
+    const std::unique_ptr<SaneDevice> device = SaneDevice::Open("halting");
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->Start(), SaneStatus::Good);
+    int looks = 0;
+    device->SetStopProbe([&looks] { return ++looks > 1; });
+    std::vector<uint8_t> buffer(static_cast<std::size_t>(device->Layout().bytesPerLine) * 4);
+    int rows = -1;
+    EXPECT_EQ(device->ReadRows(buffer.data(), 4, rows), SaneStatus::Cancelled);
+    EXPECT_EQ(rows, 0);
+    EXPECT_GT(looks, 1);
+    EXPECT_TRUE(device->IsLost());
+    EXPECT_EQ(device->ReadRows(buffer.data(), 4, rows), SaneStatus::IoError);
+}
+
 // A three-pass scan whose frames send far more than the one row of 1 KiB
 // each declared is refused at the first byte past it; the device stays usable.
 TEST(SaneDevice, AThreePassFrameLongerThanDeclaredIsRefused)

@@ -1,5 +1,5 @@
 // Part of every test program's support library (qv_test_main), where the
-// build says where the tests' own backend is.
+// build says where the tests' own backend and stand-in helper are.
 #include <stdlib.h>
 
 #include <string>
@@ -16,6 +16,11 @@ void FindSaneFaultBackend()
         return setenv("LD_LIBRARY_PATH", path.c_str(), 1) == 0;
     }();
     static_cast<void>(found);
+}
+
+std::string SaneHaltingHelperPath()
+{
+    return QV_SANE_HALTING_HELPER;
 }
 
 } // namespace QV::Test

@@ -18,6 +18,7 @@
 #include <glib.h>
 
 #include "base/file_fixtures.h"
+#include "platform/sane_link.h"
 
 namespace QV::Test {
 
@@ -72,6 +73,20 @@ inline std::optional<PnmFile> ReadPnmFile(const std::string& path)
 // Puts the folder of the tests' own backend (sane_fault_backend.cpp) first in
 // LD_LIBRARY_PATH, where SANE's dll backend looks for backends.
 void FindSaneFaultBackend();
+
+// The stand-in for the scanner helper that halts in the middle of a read's
+// answer (sane_halting_helper.cpp).
+std::string SaneHaltingHelperPath();
+
+// The helper every SANE session started while this lives runs: the stand-in
+// that halts, whose one device is "halting"; the program's own helper after.
+class UseSaneHaltingHelper {
+public:
+    UseSaneHaltingHelper() { Platform::SetSaneHelper(SaneHaltingHelperPath()); }
+    ~UseSaneHaltingHelper() { Platform::SetSaneHelper(""); }
+    UseSaneHaltingHelper(const UseSaneHaltingHelper&) = delete;
+    UseSaneHaltingHelper& operator=(const UseSaneHaltingHelper&) = delete;
+};
 
 class SaneTestBackend {
 public:

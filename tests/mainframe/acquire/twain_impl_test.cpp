@@ -180,6 +180,58 @@ protected:
 
     std::vector<std::string> Files(const char* folder) { return QV::Test::FileNames(temp.path / folder); }
 
+    // Scans from the source into a folder in memory and then into one on
+    // disk, pressing the progress's Cancel once the reads are under way (the
+    // source marks it with a file). Nothing is stored, nothing is reported,
+    // no file is left in the temporary folder; a device given up (`lost`) is
+    // closed, and one that answered the cancel shows its window again.
+    void CancelOnceReading(const char* source, bool lost)
+    {
+        fs::create_directories(temp.path / "tmp");
+        const QV::Test::ScopedEnv temporary("TMPDIR", temp.Native("tmp"));
+        const std::string stalled = temp.Native("stalled");
+        const QV::Test::ScopedEnv marker("QV_SANE_FAULT_STALLED", stalled);
+        CTwain::SetDefaultSource(source);
+        int cancels = 0;
+        view->GetTwain().SetScanWaiter([&](ScanThread& scan, wxWindow* parent) {
+            wxTimer look;
+            look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+                if (!fs::exists(stalled))
+                    return;
+                for (wxWindow* window : wxTopLevelWindows) {
+                    auto* progress = dynamic_cast<CProgressDlg*>(window);
+                    if (progress == nullptr || !progress->IsShown())
+                        continue;
+                    look.Stop();
+                    fs::remove(stalled);
+                    ++cancels;
+                    wxCommandEvent click(wxEVT_BUTTON, CProgressDlg::IDC_CANCEL);
+                    progress->GetEventHandler()->ProcessEvent(click);
+                    return;
+                }
+            });
+            look.Start(10);
+            WaitForScan(scan, parent);
+        });
+        for (const auto& [folder, command] :
+             {std::pair{"memory", &NormalView::Acquire}, {"file", &NormalView::AcquireNative}}) {
+            SCOPED_TRACE(folder);
+            cancels = 0;
+            windowsShown = 0;
+            Open(folder);
+            ScanWith({{}});
+            Run(command);
+            EXPECT_EQ(cancels, 1);
+            EXPECT_TRUE(Files(folder).empty());
+            // The window does not come back over a device that was given up.
+            EXPECT_EQ(windowsShown, lost ? 1 : 2);
+            EXPECT_EQ(view->GetTwain().GetState(), 3);
+        }
+        EXPECT_TRUE(boxes.shown.empty());
+        EXPECT_TRUE(fs::is_empty(temp.path / "tmp"));
+        CTwain::SetDefaultSource("");
+    }
+
     QV::Test::TempFolder temp;
     QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
     QV::Test::SaneTestBackend backend;
@@ -465,48 +517,25 @@ TEST_F(CTwainImplTest, SelectTwainSourceKeepsTheChoiceAsTheDefault)
 TEST_F(CTwainImplTest, CancelEndsAScanWhoseDeviceStallsAndStoresNothing)
 {
     backend.ListFaultBackend();
-    fs::create_directories(temp.path / "tmp");
-    const QV::Test::ScopedEnv temporary("TMPDIR", temp.Native("tmp"));
-    const std::string stalled = temp.Native("stalled");
-    const QV::Test::ScopedEnv marker("QV_SANE_FAULT_STALLED", stalled);
-    CTwain::SetDefaultSource("qvfault:stall");
-    int cancels = 0;
-    view->GetTwain().SetScanWaiter([&](ScanThread& scan, wxWindow* parent) {
-        wxTimer look;
-        look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-            if (!fs::exists(stalled))
-                return;
-            for (wxWindow* window : wxTopLevelWindows) {
-                auto* progress = dynamic_cast<CProgressDlg*>(window);
-                if (progress == nullptr || !progress->IsShown())
-                    continue;
-                look.Stop();
-                fs::remove(stalled);
-                ++cancels;
-                wxCommandEvent click(wxEVT_BUTTON, CProgressDlg::IDC_CANCEL);
-                progress->GetEventHandler()->ProcessEvent(click);
-                return;
-            }
-        });
-        look.Start(10);
-        WaitForScan(scan, parent);
-    });
-    for (const auto& [folder, command] : {std::pair{"memory", &NormalView::Acquire}, {"file", &NormalView::AcquireNative}}) {
-        SCOPED_TRACE(folder);
-        cancels = 0;
-        windowsShown = 0;
-        Open(folder);
-        ScanWith({{}});
-        Run(command);
-        EXPECT_EQ(cancels, 1);
-        EXPECT_TRUE(Files(folder).empty());
-        // The window does not come back over a device that was given up.
-        EXPECT_EQ(windowsShown, 1);
-        EXPECT_EQ(view->GetTwain().GetState(), 3);
-    }
-    EXPECT_TRUE(boxes.shown.empty());
-    EXPECT_TRUE(fs::is_empty(temp.path / "tmp"));
-    CTwain::SetDefaultSource("");
+    CancelOnceReading("qvfault:stall", true);
+}
+
+// The same Cancel while the device answers every read at once without a
+// byte ends the scan and stores nothing; the device answered the cancel and
+// is kept: its window comes back for the next scan.
+TEST_F(CTwainImplTest, CancelEndsAScanWhoseReadsBringNoBytesAndStoresNothing)
+{
+    backend.ListFaultBackend();
+    CancelOnceReading("qvfault:empty", false);
+}
+
+// The same Cancel while the scanner's helper has sent an answer's length but
+// not its bytes (a stand-in that halts there) ends the scan and stores
+// nothing; the helper is given up.
+TEST_F(CTwainImplTest, CancelEndsAScanWhoseAnswerHaltsAfterItsLengthAndStoresNothing)
+{
+    const QV::Test::UseSaneHaltingHelper halting;
+    CancelOnceReading("halting", true);
 }
 
 // A three-pass scan whose frames run past their declared size is refused:
