@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/file.h"
 #include "base/file_fixtures.h"
 #include "base/status.h"
 #include "formats/bmp_fixture.h"
+#include "formats/built_in_formats.h"
+#include "formats/image_magick.h"
 #include "formats/load_any.h"
 #include "formats/load_free_image.h"
 #include "imaging/image.h"
@@ -123,6 +129,137 @@ TEST(ReadsAsPicture, AFileCutShortIsNoPicture)
         EXPECT_FALSE(ReadsAsPicture(loader, key, path.wstring())) << "cut to a third";
     });
     EXPECT_GE(formats, 4);
+}
+
+// A grey TIFF in PackBits strips of `rowsPerStrip` rows whose directory comes
+// before its pixels, as many writers lay it out: cut short, it loses rows, not
+// its directory, and its strips can still hold every row it declares.
+fx::Bytes DirectoryFirstTiff(uint32_t width, uint32_t height, uint32_t rowsPerStrip)
+{
+    constexpr uint32_t kPackBits = 32773;
+    constexpr uint32_t kMostLiterals = 128;
+    std::vector<fx::Bytes> strips;
+    for (uint32_t y = 0; y < height; ++y) {
+        if (y % rowsPerStrip == 0)
+            strips.emplace_back();
+        for (uint32_t x = 0; x < width; x += kMostLiterals) {
+            const uint32_t run = std::min(kMostLiterals, width - x);
+            strips.back().push_back(static_cast<uint8_t>(run - 1));
+            for (uint32_t i = 0; i < run; ++i)
+                strips.back().push_back(static_cast<uint8_t>((x + i) * 4 + y));
+        }
+    }
+    const auto count = static_cast<uint32_t>(strips.size());
+    constexpr uint32_t kEntries = 9;
+    uint32_t at = 8 + 2 + 12 * kEntries + 4 + 2 * 4 * count;  // the offsets and counts follow the directory
+    std::vector<uint32_t> offsets;
+    std::vector<uint32_t> counts;
+    for (const fx::Bytes& strip : strips) {
+        offsets.push_back(at);
+        counts.push_back(static_cast<uint32_t>(strip.size()));
+        at += counts.back();
+    }
+    const std::vector<std::pair<uint16_t, std::vector<uint32_t>>> entries = {
+        {256, {width}}, {257, {height}},       {258, {8}},     {259, {kPackBits}}, {262, {1}},
+        {273, offsets}, {277, {1}},            {278, {rowsPerStrip}}, {279, counts}};
+    fx::Bytes bytes = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    const auto put16 = [&bytes](uint32_t value) {
+        bytes.push_back(static_cast<uint8_t>(value));
+        bytes.push_back(static_cast<uint8_t>(value >> 8));
+    };
+    const auto put32 = [&put16](uint32_t value) {
+        put16(value & 0xFFFFu);
+        put16(value >> 16);
+    };
+    put16(kEntries);
+    uint32_t arrayAt = 8 + 2 + 12 * kEntries + 4;
+    for (const auto& [tag, values] : entries) {
+        put16(tag);
+        put16(4);  // LONG
+        put32(static_cast<uint32_t>(values.size()));
+        put32(values.size() == 1 ? values[0] : arrayAt);
+        if (values.size() > 1)
+            arrayAt += 4 * static_cast<uint32_t>(values.size());
+    }
+    put32(0);  // no next directory
+    for (const auto& [tag, values] : entries)
+        if (values.size() > 1)
+            for (const uint32_t value : values)
+                put32(value);
+    for (const fx::Bytes& strip : strips)
+        bytes.insert(bytes.end(), strip.begin(), strip.end());
+    return bytes;
+}
+
+// Files of the formats whose readers show what they could of a file cut
+// short, written by the program, by ImageMagick or here, whole and cut: a
+// file without its last 16 bytes, or cut to a third, is no copy of the picture.
+TEST(ReadsAsPicture, AFileShorterThanItsHeaderDeclaresIsNoPicture)
+{
+    fx::TempFolder folder;
+    CLoadAny loader(fx::BuiltInFormats());
+    fx::BmpFixture bmp;
+    bmp.width = 64;
+    bmp.height = 48;
+    fx::WriteBytes(folder.path / "source.bmp", fx::BuildBmp(bmp));
+    Image image;
+    ASSERT_TRUE(loader.LoadImageFile(folder.Wide("source.bmp"), image, g_NullStatus));
+    const std::string source = (folder.path / "source.bmp").string();
+    struct Case {
+        const char* name;
+        const wchar_t* key;
+        // ImageMagick's arguments between the source and the output, whose
+        // format comes first; none: written by the program.
+        std::vector<std::string> convert;
+        fx::Bytes bytes;  // written as they are
+        // Bytes after the pixels that the picture does not need (TARGA's
+        // footer): the cut of 16 bytes is of the pixels.
+        std::uintmax_t trailer = 0;
+    };
+    // The raw bitmap forms, 64 x 48 pixels of 8 to a byte, made here.
+    fx::Bytes bits(64 / 8 * 48);
+    for (std::size_t i = 0; i < bits.size(); ++i)
+        bits[i] = static_cast<uint8_t>(i * 37);
+    fx::Bytes pbm = {'P', '4', '\n', '6', '4', ' ', '4', '8', '\n'};
+    pbm.insert(pbm.end(), bits.begin(), bits.end());
+    fx::Bytes wbmp = {0, 0, 64, 48};
+    wbmp.insert(wbmp.end(), bits.begin(), bits.end());
+    const std::vector<Case> cases = {
+        {"our TIFF", kTiffFormat.Key, {}, {}, 0},
+        {"ImageMagick's TIFF", kTiffFormat.Key, {"-compress", "none", "tiff:"}, {}, 0},
+        {"a TIFF whose strips follow its directory", kTiffFormat.Key, {}, DirectoryFirstTiff(64, 48, 8), 0},
+        {"our PPM", L"PPMRAW", {}, {}, 0},
+        {"a 16-bit PPM", L"PPMRAW", {"-depth", "16", "ppm:"}, {}, 0},
+        {"a PGM", L"PGMRAW", {"-colorspace", "gray", "-depth", "8", "pgm:"}, {}, 0},
+        {"a PBM", L"PBMRAW", {}, pbm, 0},
+        {"our TARGA", L"TARGA", {}, {}, 26},
+        {"a run-length TARGA", L"TARGA", {"-compress", "RLE", "tga:"}, {}, 0},
+        {"a WBMP", L"WBMP", {}, wbmp, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = folder.path / "written";
+        std::filesystem::remove(path);
+        if (!c.bytes.empty()) {
+            fx::WriteBytes(path, c.bytes);
+        } else if (c.convert.empty()) {
+            CFile file;
+            ASSERT_TRUE(file.OpenWrite(path.wstring()));
+            ASSERT_TRUE(loader.Write(c.key, file, image, g_NullStatus));
+        } else {
+            std::vector<std::string> arguments = {source};
+            arguments.insert(arguments.end(), c.convert.begin(), c.convert.end() - 1);
+            arguments.push_back(c.convert.back() + path.string());
+            std::string why;
+            ASSERT_TRUE(fx::RunConvert(arguments, &why)) << why;
+        }
+        const auto size = std::filesystem::file_size(path);
+        EXPECT_TRUE(ReadsAsPicture(loader, c.key, path.wstring())) << "whole";
+        std::filesystem::resize_file(path, size - c.trailer - 16);
+        EXPECT_FALSE(ReadsAsPicture(loader, c.key, path.wstring())) << "without its last 16 bytes";
+        std::filesystem::resize_file(path, size / 3);
+        EXPECT_FALSE(ReadsAsPicture(loader, c.key, path.wstring())) << "cut to a third";
+    }
 }
 
 } // namespace
