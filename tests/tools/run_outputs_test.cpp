@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "base/file.h"
@@ -17,6 +16,7 @@
 #include "formats/image_magick.h"
 #include "formats/load_any.h"
 #include "formats/load_free_image.h"
+#include "formats/tiff_fixture.h"
 #include "imaging/image.h"
 #include "platform/text.h"
 #include "tools/tool_folder_fixture.h"
@@ -131,66 +131,6 @@ TEST(ReadsAsPicture, AFileCutShortIsNoPicture)
     EXPECT_GE(formats, 4);
 }
 
-// A grey TIFF in PackBits strips of `rowsPerStrip` rows whose directory comes
-// before its pixels, as many writers lay it out: cut short, it loses rows, not
-// its directory, and its strips can still hold every row it declares.
-fx::Bytes DirectoryFirstTiff(uint32_t width, uint32_t height, uint32_t rowsPerStrip)
-{
-    constexpr uint32_t kPackBits = 32773;
-    constexpr uint32_t kMostLiterals = 128;
-    std::vector<fx::Bytes> strips;
-    for (uint32_t y = 0; y < height; ++y) {
-        if (y % rowsPerStrip == 0)
-            strips.emplace_back();
-        for (uint32_t x = 0; x < width; x += kMostLiterals) {
-            const uint32_t run = std::min(kMostLiterals, width - x);
-            strips.back().push_back(static_cast<uint8_t>(run - 1));
-            for (uint32_t i = 0; i < run; ++i)
-                strips.back().push_back(static_cast<uint8_t>((x + i) * 4 + y));
-        }
-    }
-    const auto count = static_cast<uint32_t>(strips.size());
-    constexpr uint32_t kEntries = 9;
-    uint32_t at = 8 + 2 + 12 * kEntries + 4 + 2 * 4 * count;  // the offsets and counts follow the directory
-    std::vector<uint32_t> offsets;
-    std::vector<uint32_t> counts;
-    for (const fx::Bytes& strip : strips) {
-        offsets.push_back(at);
-        counts.push_back(static_cast<uint32_t>(strip.size()));
-        at += counts.back();
-    }
-    const std::vector<std::pair<uint16_t, std::vector<uint32_t>>> entries = {
-        {256, {width}}, {257, {height}},       {258, {8}},     {259, {kPackBits}}, {262, {1}},
-        {273, offsets}, {277, {1}},            {278, {rowsPerStrip}}, {279, counts}};
-    fx::Bytes bytes = {'I', 'I', 42, 0, 8, 0, 0, 0};
-    const auto put16 = [&bytes](uint32_t value) {
-        bytes.push_back(static_cast<uint8_t>(value));
-        bytes.push_back(static_cast<uint8_t>(value >> 8));
-    };
-    const auto put32 = [&put16](uint32_t value) {
-        put16(value & 0xFFFFu);
-        put16(value >> 16);
-    };
-    put16(kEntries);
-    uint32_t arrayAt = 8 + 2 + 12 * kEntries + 4;
-    for (const auto& [tag, values] : entries) {
-        put16(tag);
-        put16(4);  // LONG
-        put32(static_cast<uint32_t>(values.size()));
-        put32(values.size() == 1 ? values[0] : arrayAt);
-        if (values.size() > 1)
-            arrayAt += 4 * static_cast<uint32_t>(values.size());
-    }
-    put32(0);  // no next directory
-    for (const auto& [tag, values] : entries)
-        if (values.size() > 1)
-            for (const uint32_t value : values)
-                put32(value);
-    for (const fx::Bytes& strip : strips)
-        bytes.insert(bytes.end(), strip.begin(), strip.end());
-    return bytes;
-}
-
 // Files of the formats whose readers show what they could of a file cut
 // short, written by the program, by ImageMagick or here, whole and cut: a
 // file without its last 16 bytes, or cut to a third, is no copy of the picture.
@@ -227,7 +167,7 @@ TEST(ReadsAsPicture, AFileShorterThanItsHeaderDeclaresIsNoPicture)
     const std::vector<Case> cases = {
         {"our TIFF", kTiffFormat.Key, {}, {}, 0},
         {"ImageMagick's TIFF", kTiffFormat.Key, {"-compress", "none", "tiff:"}, {}, 0},
-        {"a TIFF whose strips follow its directory", kTiffFormat.Key, {}, DirectoryFirstTiff(64, 48, 8), 0},
+        {"a TIFF whose strips follow its directory", kTiffFormat.Key, {}, fx::BuildDirectoryFirstTiff(64, 48, 8), 0},
         {"our PPM", L"PPMRAW", {}, {}, 0},
         {"a 16-bit PPM", L"PPMRAW", {"-depth", "16", "ppm:"}, {}, 0},
         {"a PGM", L"PGMRAW", {"-colorspace", "gray", "-depth", "8", "pgm:"}, {}, 0},
