@@ -355,7 +355,7 @@ uint64_t BytesLeft(QV::IStreamIn& stream)
 }
 
 // a * b * c, false when it does not fit.
-bool Product(uint64_t a, uint64_t b, uint64_t c, uint64_t& product)
+bool BytesProduct(uint64_t a, uint64_t b, uint64_t c, uint64_t& product)
 {
     if ((b != 0 && a > UINT64_MAX / b) || (c != 0 && a * b > UINT64_MAX / c))
         return false;
@@ -401,8 +401,8 @@ bool NetpbmDeclaredBytes(QV::IStreamIn& stream, uint64_t& header, uint64_t& pixe
     const uint64_t height = numbers[1];
     const uint64_t sampleBytes = form != 4 && numbers[2] > 255 ? 2 : 1;
     if (form == 4)
-        return Product((width + 7) / 8, height, 1, pixels);
-    return Product(width * sampleBytes, height, form == 6 ? 3 : 1, pixels);
+        return BytesProduct((width + 7) / 8, height, 1, pixels);
+    return BytesProduct(width * sampleBytes, height, form == 6 ? 3 : 1, pixels);
 }
 
 // Whether `bytes` bytes of TARGA run-length packets, from the stream's
