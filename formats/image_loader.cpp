@@ -1,5 +1,7 @@
 #include "formats/image_loader.h"
 
+#include <cwchar>
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -93,6 +95,14 @@ std::wstring DamagedStatistics(const std::wstring& statistics, const std::string
 }
 
 bool IsDamagedStatistics(const std::wstring& statistics) { return statistics.find(kDamagedStatisticsMark) != std::wstring::npos; }
+
+std::wstring DamageInStatistics(const std::wstring& statistics)
+{
+    const std::size_t mark = statistics.find(kDamagedStatisticsMark);
+    if (mark == std::wstring::npos)
+        return {};
+    return statistics.substr(mark + std::wcslen(kDamagedStatisticsMark));
+}
 
 void ReportCancelled(QV::IStatus& status) { status.SetItemError(g_Application.GetString(QV::kCanceledTextId)); }
 

@@ -219,6 +219,8 @@ std::wstring DamagedStatistics(const std::wstring& statistics, const std::string
 // Whether an image's statistics say that its file was damaged, so that what
 // shows was partly guessed.
 bool IsDamagedStatistics(const std::wstring& statistics);
+// What damage the statistics name (the codec's message); empty when none.
+std::wstring DamageInStatistics(const std::wstring& statistics);
 
 // A loader's answer to a cancel it sees between rows: the item's error is
 // "Canceled!", and the loader returns false.

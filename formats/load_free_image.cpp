@@ -15,6 +15,7 @@
 #include "formats/loader_texts.h"
 #include "imaging/image_surface_lock.h"
 #include "imaging/pixel_budget.h"
+#include "platform/byte_order.h"
 #include "platform/freeimage.h"
 #include "platform/text.h"
 
@@ -334,6 +335,188 @@ bool HasItsFormatsMark(FREE_IMAGE_FORMAT format, FreeImageStreamIo& io)
     return marked;
 }
 
+// FreeImage's readers of the raw netpbm forms, TARGA and WBMP make a picture of
+// a file cut short without a word, its missing rows black. Their headers
+// declare how many bytes the pixels take: a file shorter than that is damaged.
+
+// How a damaged file is described, as the other loaders do.
+constexpr const char* kEndsBeforeLastRow = "the file ends before its last row";
+// The most header bytes looked at: a netpbm header is a few numbers, with
+// comments that a longer one would not be judged by.
+constexpr std::size_t kMostHeaderBytes = 4096;
+
+// The bytes left in the stream from its position.
+uint64_t BytesLeft(QV::IStreamIn& stream)
+{
+    ULONGLONG size = 0;
+    stream.GetSize(size);
+    const ULONGLONG position = stream.Seek(FILE_CURRENT, 0);
+    return position == INVALID_SET_FILE_POINTER || position > size ? 0 : size - position;
+}
+
+// a * b * c, false when it does not fit.
+bool BytesProduct(uint64_t a, uint64_t b, uint64_t c, uint64_t& product)
+{
+    if ((b != 0 && a > UINT64_MAX / b) || (c != 0 && a * b > UINT64_MAX / c))
+        return false;
+    product = a * b * c;
+    return true;
+}
+
+bool IsNetpbmSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// The raw netpbm forms (P4 bitmap, P5 grey, P6 colour): the header's numbers,
+// then one white-space byte, then the rows. False for the plain (text) forms
+// and for a header that cannot be read, which FreeImage judges itself.
+bool NetpbmDeclaredBytes(QV::IStreamIn& stream, uint64_t& header, uint64_t& pixels)
+{
+    std::array<uint8_t, kMostHeaderBytes> bytes{};
+    const std::size_t count = PeekStreamBytes(stream, bytes.data(), bytes.size());
+    if (count < 3 || bytes[0] != 'P' || bytes[1] < '4' || bytes[1] > '6')
+        return false;
+    const int form = bytes[1] - '0';
+    std::size_t at = 2;
+    std::array<uint64_t, 3> numbers{};
+    const std::size_t wanted = form == 4 ? 2 : 3;
+    for (std::size_t n = 0; n < wanted; ++n) {
+        while (at < count && (IsNetpbmSpace(bytes[at]) || bytes[at] == '#')) {
+            if (bytes[at] == '#')
+                while (at < count && bytes[at] != '\n' && bytes[at] != '\r')
+                    ++at;
+            else
+                ++at;
+        }
+        if (at >= count || bytes[at] < '0' || bytes[at] > '9')
+            return false;
+        for (; at < count && bytes[at] >= '0' && bytes[at] <= '9'; ++at) {
+            numbers[n] = numbers[n] * 10 + static_cast<uint64_t>(bytes[at] - '0');
+            if (numbers[n] > UINT32_MAX)
+                return false;
+        }
+    }
+    if (at >= count || !IsNetpbmSpace(bytes[at]))
+        return false;
+    header = at + 1;
+    const uint64_t width = numbers[0];
+    const uint64_t height = numbers[1];
+    const uint64_t sampleBytes = form != 4 && numbers[2] > 255 ? 2 : 1;
+    if (form == 4)
+        return BytesProduct((width + 7) / 8, height, 1, pixels);
+    return BytesProduct(width * sampleBytes, height, form == 6 ? 3 : 1, pixels);
+}
+
+// Whether `bytes` bytes of TARGA run-length packets, from the stream's
+// position, hold `total` pixels of `pixelBytes` each.
+bool TargaPacketsComplete(QV::IStreamIn& stream, uint64_t bytes, uint64_t total, uint64_t pixelBytes)
+{
+    constexpr DWORD kChunk = 64 * 1024;
+    std::vector<uint8_t> chunk(kChunk);
+    uint64_t chunkStart = 0;  // of the bytes after the header
+    DWORD chunkSize = 0;
+    uint64_t at = 0;
+    uint64_t pixels = 0;
+    while (pixels < total) {
+        if (at >= bytes)
+            return false;
+        if (at >= chunkStart + chunkSize) {
+            // Raw packets are stepped over: the next chunk starts at the next packet.
+            if (at != chunkStart + chunkSize &&
+                stream.Seek(FILE_CURRENT, static_cast<LONGLONG>(at - chunkStart - chunkSize)) == INVALID_SET_FILE_POINTER)
+                return false;
+            chunkStart = at;
+            if (!stream.Read(chunk.data(), kChunk, &chunkSize) || chunkSize == 0)
+                return false;
+        }
+        const uint8_t packet = chunk[static_cast<std::size_t>(at - chunkStart)];
+        const uint64_t run = (packet & 0x7Fu) + 1u;
+        at += 1 + ((packet & 0x80u) != 0 ? pixelBytes : run * pixelBytes);
+        pixels += run;
+    }
+    return at <= bytes;
+}
+
+// TARGA: the header, its identification text and colour map, then the
+// pixels, stored or in run-length packets.
+bool TargaCutShort(QV::IStreamIn& stream)
+{
+    std::array<uint8_t, 18> header{};
+    if (PeekStreamBytes(stream, header.data(), header.size()) != header.size())
+        return false;
+    const unsigned kind = header[2];
+    const bool packed = kind == 9 || kind == 10 || kind == 11;
+    if (!(packed || kind == 1 || kind == 2 || kind == 3))
+        return false;
+    const uint64_t mapBytes = header[1] == 1 ? uint64_t{QV::LoadLE16(&header[5])} * ((header[7] + 7u) / 8u) : 0;
+    const uint64_t start = header.size() + header[0] + mapBytes;
+    const uint64_t total = uint64_t{QV::LoadLE16(&header[12])} * QV::LoadLE16(&header[14]);
+    const uint64_t pixelBytes = (header[16] + 7u) / 8u;
+    const uint64_t left = BytesLeft(stream);
+    if (left < start)
+        return true;
+    if (!packed)
+        return left - start < total * pixelBytes;
+    const ULONGLONG position = stream.Seek(FILE_CURRENT, 0);
+    if (stream.Seek(FILE_CURRENT, static_cast<LONGLONG>(start)) == INVALID_SET_FILE_POINTER)
+        return false;
+    const bool complete = TargaPacketsComplete(stream, left - start, total, pixelBytes);
+    stream.Seek(FILE_BEGIN, static_cast<LONGLONG>(position));
+    return !complete;
+}
+
+// A WBMP number: seven bits a byte, the high bit set on all but the last.
+bool WbmpNumber(const uint8_t* bytes, std::size_t count, std::size_t& at, uint64_t& value)
+{
+    value = 0;
+    for (int n = 0; n < 5 && at < count; ++n) {
+        const uint8_t byte = bytes[at++];
+        value = value << 7 | (byte & 0x7Fu);
+        if ((byte & 0x80u) == 0)
+            return true;
+    }
+    return false;
+}
+
+// WBMP of type 0 without extension headers (the only kind written): type,
+// header byte, width, height, then rows of whole bytes.
+bool WbmpCutShort(QV::IStreamIn& stream)
+{
+    std::array<uint8_t, 16> bytes{};
+    const std::size_t count = PeekStreamBytes(stream, bytes.data(), bytes.size());
+    std::size_t at = 0;
+    uint64_t type = 0;
+    uint64_t width = 0;
+    uint64_t height = 0;
+    if (!WbmpNumber(bytes.data(), count, at, type) || type != 0 || at >= count || (bytes[at++] & 0x80u) != 0 ||
+        !WbmpNumber(bytes.data(), count, at, width) || !WbmpNumber(bytes.data(), count, at, height))
+        return false;
+    return BytesLeft(stream) - at < (width + 7) / 8 * height;
+}
+
+// What is wrong with a file of these formats that is shorter than its header
+// declares; empty when it is whole, or of another format. The stream is left
+// where it was.
+std::string DeclaredLengthDamage(FREE_IMAGE_FORMAT format, QV::IStreamIn& stream)
+{
+    bool cut = false;
+    switch (format) {
+    case FIF_PBM:
+    case FIF_PBMRAW:
+    case FIF_PGM:
+    case FIF_PGMRAW:
+    case FIF_PPM:
+    case FIF_PPMRAW: {
+        uint64_t header = 0;
+        uint64_t pixels = 0;
+        cut = NetpbmDeclaredBytes(stream, header, pixels) && BytesLeft(stream) - header < pixels;
+        break;
+    }
+    case FIF_TARGA: cut = TargaCutShort(stream); break;
+    case FIF_WBMP: cut = WbmpCutShort(stream); break;
+    default: break;
+    }
+    return cut ? kEndsBeforeLastRow : std::string();
+}
+
 // The size the file declares, read without its pixels where FreeImage can,
 // against the sink's pixel budget: a few bytes of a CUT or an EXR file may
 // declare an image whose decoding takes gigabytes and half a minute.
@@ -520,6 +703,7 @@ bool CLoadFreeImage::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImage
     // A camera's preview is far smaller than the size its raw file declares.
     if (flags == 0)
         CheckDeclaredSize(format, io, sink);
+    const std::string damage = DeclaredLengthDamage(format, stream);
     FreeImageMessages messages;
     FreeImageBitmap bitmap;
     try {
@@ -536,12 +720,13 @@ bool CLoadFreeImage::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImage
     if (!StartPage(bitmap.get(), 0, 0, sink, pageFormat))
         throw QV::invalid_file(FormatName(format) + ": FreeImage gives no pixels of a kind a page holds");
     SendRows(bitmap.get(), sink);
-    SendImageFacts(bitmap.get(), pageFormat, sink);
+    SendImageFacts(bitmap.get(), pageFormat, sink, damage);
     sink.Finish();
     return true;
 }
 
-void CLoadFreeImage::SendImageFacts(FIBITMAP* bitmap, QV::PixelFormat format, QV::IImageStream& sink) const
+void CLoadFreeImage::SendImageFacts(FIBITMAP* bitmap, QV::PixelFormat format, QV::IImageStream& sink,
+                                    const std::string& damage) const
 {
     const auto width = static_cast<LONG>(FreeImage_GetWidth(bitmap));
     const auto height = static_cast<LONG>(FreeImage_GetHeight(bitmap));
@@ -553,7 +738,8 @@ void CLoadFreeImage::SendImageFacts(FIBITMAP* bitmap, QV::PixelFormat format, QV
     properties.OriginalImageSize = SIZE{width, height};
     properties.OriginalBpp = format;
     sink.SetProperties(properties);
-    sink.SetStatistics(QV::Format(L"%dx%dx%d %s", width, height, QV::GetBitsPerPixel(format), m_description));
+    const std::wstring statistics = QV::Format(L"%dx%dx%d %s", width, height, QV::GetBitsPerPixel(format), m_description);
+    sink.SetStatistics(damage.empty() ? statistics : DamagedStatistics(statistics, damage));
     sink.SetLoaderName(m_name);
 }
 

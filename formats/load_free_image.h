@@ -79,8 +79,10 @@ public:
     std::wstring GetTitle() override { return m_description; }
 
 protected:
-    // Properties, statistics and the loader's name from the (first) page.
-    void SendImageFacts(FIBITMAP* bitmap, QV::PixelFormat format, QV::IImageStream& sink) const;
+    // Properties, statistics and the loader's name from the (first) page; a
+    // `damage` found in the file is named in the statistics.
+    void SendImageFacts(FIBITMAP* bitmap, QV::PixelFormat format, QV::IImageStream& sink,
+                        const std::string& damage = {}) const;
     // Every frame of an animated GIF as a page at its place on the canvas,
     // with its delay (ms), disposal method and colours; the animated flag
     // when there is more than one.

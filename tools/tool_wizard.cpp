@@ -9,6 +9,7 @@
 #include "base/path_helpers.h"
 #include "base/text_format.h"
 #include "folder/folder_state.h"
+#include "formats/image_loader.h"
 #include "imaging/image.h"
 #include "platform/file_handle.h"
 #include "platform/format.h"
@@ -21,6 +22,10 @@ namespace {
 
 constexpr unsigned kFolderCannotBeMadeId = 124;
 constexpr unsigned kFailedToLoadId = 443;
+constexpr const wchar_t* kDamagedKeptText =
+    L"The picture is damaged (%s), so it is kept as it is: a new version would hold only what could be read of it.";
+constexpr const wchar_t* kDamagedWrittenText =
+    L"The picture is damaged (%s): the new file holds only what could be read of it.";
 
 // position of total as a bar position; 0 for an empty total.
 int BarPosition(int position, int total)
@@ -74,7 +79,11 @@ void CToolWizardBase::SetStatusText(const std::wstring& text)
         m_view->SetStatusLine(text);
 }
 
-void CToolWizardBase::AddItem(const std::wstring& name) { m_items.push_back(new RefObj<CToolItem>(name)); }
+void CToolWizardBase::AddItem(const std::wstring& name)
+{
+    m_items.push_back(new RefObj<CToolItem>(name));
+    m_sourceDamage.clear();
+}
 
 void CToolWizardBase::Progress(int position, int total)
 {
@@ -136,7 +145,7 @@ bool CToolWizardBase::LoadItemImage(FolderItem& item, CLoadAny& loader, Image& i
 {
     item.LoadImage(image, loader, status);
     if (!image.Pages.empty())
-        return true;
+        return AcceptSource(image);
     ItemDone(Platform::LoadString(kFailedToLoadId));
     return false;
 }
@@ -147,7 +156,18 @@ ResizeRead CToolWizardBase::LoadItemImage(FolderItem& item, CLoadAny& loader, co
     const ResizeRead read = LoadImageResized(loader, item.GetFilePath(), filter, image, fullSize, status);
     if (read == ResizeRead::Failed)
         ItemDone(Platform::LoadString(kFailedToLoadId));
+    else if (!AcceptSource(image))
+        return ResizeRead::Failed;
     return read;
+}
+
+bool CToolWizardBase::AcceptSource(const Image& image)
+{
+    m_sourceDamage = DamageInStatistics(image.Statistics);
+    if (m_sourceDamage.empty() || !Overwrite)
+        return true;
+    ItemDone(Format(kDamagedKeptText, m_sourceDamage));
+    return false;
 }
 
 void CToolWizardBase::ItemFinished()
@@ -167,10 +187,18 @@ bool CToolWizardBase::OutputReadsBack(CLoadAny& loader, const std::wstring& form
 void CToolWizardBase::OutputCommitted(const CFileTemp& output, const std::wstring& wanted)
 {
     ItemFinished();
+    std::wstring text;
     if (std::wstring written = output.GetTargetPath(); written != wanted) {
         StripToFileName(written);
-        SetItemText(Format(L"Written as '%s': the name was taken.", written));
+        text = Format(L"Written as '%s': the name was taken.", written);
     }
+    if (m_sourceDamage.empty()) {
+        if (!text.empty())
+            SetItemText(text);
+        return;
+    }
+    const std::wstring damaged = Format(kDamagedWrittenText, m_sourceDamage);
+    SetItemError(text.empty() ? damaged : damaged + L" " + text);
 }
 
 std::wstring CToolWizardBase::DescribeOutput(bool overwrite) const

@@ -125,7 +125,10 @@ public:
     void SetMessageText(const std::wstring& text) override;
     void ItemDone(const std::wstring& text) { SetItemError(text); }
     // The item's image read through the loader; false, with the row's error
-    // 443, when the item holds no picture that can be read.
+    // 443, when the item holds no picture that can be read. A picture whose
+    // file is damaged (what could not be read shows blank) is refused with
+    // Overwrite, its row saying so, as its result would replace the original;
+    // otherwise it is read, and OutputCommitted says that it was damaged.
     bool LoadItemImage(FolderItem& item, CLoadAny& loader, Image& image, IStatus& status);
     // The same for the resize filter: a JPEG may come decoded reduced to what
     // the filter still needs, or already resized (QV::LoadImageResized);
@@ -150,7 +153,8 @@ public:
     // format; the row says so when it does not (the picture is then kept).
     bool OutputReadsBack(CLoadAny& loader, const std::wstring& formatKey, const std::wstring& written);
     // After an output was committed: the row is finished, and names the file
-    // when its own name (`wanted`) was taken and another was given.
+    // when its own name (`wanted`) was taken and another was given. Made
+    // from a damaged picture, the row fails and says so.
     void OutputCommitted(const CFileTemp& output, const std::wstring& wanted);
 
     // What the Output page's choice does with the files, shown under the
@@ -180,6 +184,10 @@ private:
     int m_selectedCount = 0;
     IToolProgressView* m_view = nullptr;
     std::wstring m_percentShown = L"0%";
+    // The damage that the last row's picture was read with; empty when whole.
+    std::wstring m_sourceDamage;
+
+    bool AcceptSource(const Image& image);
 };
 
 // Pushes the folder's name on the wizard's relative path for its lifetime.

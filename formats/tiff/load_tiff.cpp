@@ -511,8 +511,9 @@ void ConvertStripRow(const Directory& d, const uint8_t* source, tmsize_t scanlin
 // cancelled, which is asked each time a strip is complete. libtiff decodes the
 // strips a row at a time, so that no buffer is made for a whole strip: a
 // header may claim strips of any size, and only the rows the data really
-// holds cost memory.
-void ReadStrips(TIFF* tiff, const Directory& d, PageOutput& page, QV::IStatus& status)
+// holds cost memory. The first row that could not be read (a strip cut short
+// or broken), if any.
+std::optional<uint32_t> ReadStrips(TIFF* tiff, const Directory& d, PageOutput& page, QV::IStatus& status)
 {
     uint32_t rowsPerStrip = 0;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
@@ -521,18 +522,19 @@ void ReadStrips(TIFF* tiff, const Directory& d, PageOutput& page, QV::IStatus& s
     const tmsize_t scanline = TIFFScanlineSize(tiff);
     const int64_t stride = QV::CalcStride(d.format, static_cast<int>(d.width));
     if (scanline <= 0 || scanline > stride || stride > kTiffMaxBufferBytes)
-        return;
+        return std::nullopt;
     const QV::CountedBytes source = QV::AllocZeroed(static_cast<std::size_t>(scanline));
     const QV::CountedBytes row = QV::AllocZeroed(static_cast<std::size_t>(stride));
 
     for (uint32_t y = 0; y < d.height; ++y) {
         if (TIFFReadScanline(tiff, source.get(), y, 0) < 0)
-            return;
+            return y;
         ConvertStripRow(d, source.get(), scanline, row.get());
         page.Line(y, row.get());
         if (((y + 1) % rowsPerStrip == 0 || y + 1 == d.height) && status.IsCancelled())
-            return;
+            return std::nullopt;
     }
+    return std::nullopt;
 }
 
 struct RgbaImageEnd {
@@ -541,13 +543,15 @@ struct RgbaImageEnd {
 
 // Bands of rows through libtiff's RGBA reader, in the file's own row order as
 // the strip reader delivers them; alpha kept in the top byte of 32-bit pages
-// (the reader multiplies the colours by it, which pages with alpha undo).
-void ReadRgba(TIFF* tiff, const Directory& d, PageOutput& page, QV::IStatus& status)
+// (the reader multiplies the colours by it, which pages with alpha undo). The
+// first row of the band that could not be read (a strip or tile cut short or
+// broken), if any.
+std::optional<uint32_t> ReadRgba(TIFF* tiff, const Directory& d, PageOutput& page, QV::IStatus& status)
 {
     TIFFRGBAImage image{};
     char message[1024];
     if (!TIFFRGBAImageBegin(&image, tiff, 1, message))
-        return;
+        return std::nullopt;
     const std::unique_ptr<TIFFRGBAImage, RgbaImageEnd> end(&image);
     image.req_orientation = image.orientation;
 
@@ -559,7 +563,7 @@ void ReadRgba(TIFF* tiff, const Directory& d, PageOutput& page, QV::IStatus& sta
     const int64_t rowBytes = int64_t{4} * d.width;
     const int64_t stride = QV::CalcStride(d.format, static_cast<int>(d.width));
     if (rowBytes > kTiffMaxBufferBytes)
-        return;
+        return std::nullopt;
     const int64_t mostRows = std::min<int64_t>(d.height, kTiffMaxBufferBytes / rowBytes);
     bandRows = static_cast<uint32_t>(std::clamp<int64_t>(bandRows, 1, mostRows));
     const QV::CountedBytes raster = QV::AllocZeroed(static_cast<std::size_t>(rowBytes * bandRows));
@@ -571,7 +575,7 @@ void ReadRgba(TIFF* tiff, const Directory& d, PageOutput& page, QV::IStatus& sta
         image.row_offset = static_cast<int>(y);
         image.col_offset = 0;
         if (!TIFFRGBAImageGet(&image, pixels, d.width, rows))
-            return;
+            return y;
         for (uint32_t i = 0; i < rows; ++i) {
             // libtiff's pixels hold red in the low byte.
             const uint32_t* source = pixels + std::size_t{d.width} * i;
@@ -590,8 +594,9 @@ void ReadRgba(TIFF* tiff, const Directory& d, PageOutput& page, QV::IStatus& sta
             page.Line(y + i, row.get());
         }
         if (status.IsCancelled())
-            return;
+            return std::nullopt;
     }
+    return std::nullopt;
 }
 
 // What a written page is made of.
@@ -851,6 +856,10 @@ bool CLoadTiff::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStrea
         return false;
     int pages = 0;
     QV::TiffClient client;
+    std::wstring statistics;
+    // What the pages lack of the file, said in the statistics: the rows that
+    // could not be read are shown blank.
+    std::string damage;
     try {
         if (!client.OpenRead(stream))
             throw QV::invalid_file("TIFF: " + ErrorOr(client, "the header cannot be read"));
@@ -863,10 +872,10 @@ bool CLoadTiff::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStrea
                 break;
             if (first) {
                 first = false;
-                sink.SetStatistics(QV::FormatResourceString(kTiffStatisticsId, static_cast<int>(d.width),
-                                                            static_cast<int>(d.height), BitsPerPixel(d),
-                                                            CompressionName(d.compression),
-                                                            PhotometricName(d.photometric)));
+                statistics = QV::FormatResourceString(kTiffStatisticsId, static_cast<int>(d.width),
+                                                      static_cast<int>(d.height), BitsPerPixel(d),
+                                                      CompressionName(d.compression), PhotometricName(d.photometric));
+                sink.SetStatistics(statistics);
                 sink.SetLoaderName(kFormat.Key);
                 QV::ImageProperties properties;
                 properties.OriginalImageSize = SIZE{static_cast<LONG>(d.width), static_cast<LONG>(d.height)};
@@ -882,13 +891,18 @@ bool CLoadTiff::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStrea
                 CheckDirectorySize(tiff, d, stream, sink);
             DeliverMetaData(tiff, sink);
             PageOutput page(sink, tiff, d, pages, exif);
+            std::optional<uint32_t> unread;
             if (d.path == RowPath::Strips)
-                ReadStrips(tiff, d, page, status);
+                unread = ReadStrips(tiff, d, page, status);
             else if (d.path == RowPath::Rgba)
-                ReadRgba(tiff, d, page, status);
+                unread = ReadRgba(tiff, d, page, status);
             if (page.Created())
                 sink.Finish();
+            if (unread && damage.empty())
+                damage = "the rows from row " + std::to_string(*unread + 1) + " on could not be read";
         } while (TIFFReadDirectory(tiff));
+        if (damage.empty() && client.ReadPastEnd())
+            damage = "the file ends before the data its directory names";
     } catch (const std::exception&) {
         // Out of memory above all: the pages delivered so far stay; with none
         // the failure is the file's.
@@ -898,6 +912,8 @@ bool CLoadTiff::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStrea
     }
     if (pages == 0)
         throw QV::invalid_file("TIFF: " + ErrorOr(client, "no page could be decoded"));
+    if (!damage.empty())
+        sink.SetStatistics(DamagedStatistics(statistics, damage));
     return true;
 }
 

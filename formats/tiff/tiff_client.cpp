@@ -120,6 +120,8 @@ tmsize_t TiffClient::ReadProc(thandle_t handle, void* buffer, tmsize_t size)
     } catch (const std::exception&) {
         return -1;
     }
+    if (done < size)
+        streams->ReadPastEnd = true;
     return done;
 }
 

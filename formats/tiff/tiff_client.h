@@ -46,6 +46,10 @@ public:
     // libtiff's last error message for this handle ("" when there was none),
     // its module's name first.
     const std::string& LastError() const { return m_lastError; }
+    // Whether libtiff asked to read bytes beyond the end of the stream: it
+    // reads only what a directory or a strip declares, so the file was cut
+    // short (a value of a tag, a strip or a tile is missing).
+    bool ReadPastEnd() const { return m_streams.ReadPastEnd; }
 
 private:
     bool Open(const char* mode);
@@ -56,6 +60,7 @@ private:
         IStreamIn* In = nullptr;
         IStreamOut* Out = nullptr;
         IStreamCommon* Common = nullptr;
+        bool ReadPastEnd = false;
     };
 
     static tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size);

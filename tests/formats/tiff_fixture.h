@@ -5,9 +5,11 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <tiffio.h>
@@ -198,6 +200,66 @@ inline Bytes BuildTiff(const std::vector<TiffPage>& pages, bool motorola = false
 inline Bytes BuildTiff(const TiffPage& page, bool motorola = false)
 {
     return BuildTiff(std::vector<TiffPage>{page}, motorola);
+}
+
+// A grey TIFF in PackBits strips of `rowsPerStrip` rows whose directory comes
+// before its pixels, as many writers lay it out: cut short, it loses rows, not
+// its directory, and its strips can still hold every row it declares.
+inline Bytes BuildDirectoryFirstTiff(uint32_t width, uint32_t height, uint32_t rowsPerStrip)
+{
+    constexpr uint32_t kPackBits = 32773;
+    constexpr uint32_t kMostLiterals = 128;
+    std::vector<Bytes> strips;
+    for (uint32_t y = 0; y < height; ++y) {
+        if (y % rowsPerStrip == 0)
+            strips.emplace_back();
+        for (uint32_t x = 0; x < width; x += kMostLiterals) {
+            const uint32_t run = std::min(kMostLiterals, width - x);
+            strips.back().push_back(static_cast<uint8_t>(run - 1));
+            for (uint32_t i = 0; i < run; ++i)
+                strips.back().push_back(static_cast<uint8_t>((x + i) * 4 + y));
+        }
+    }
+    const auto count = static_cast<uint32_t>(strips.size());
+    constexpr uint32_t kEntries = 9;
+    uint32_t at = 8 + 2 + 12 * kEntries + 4 + 2 * 4 * count;  // the offsets and counts follow the directory
+    std::vector<uint32_t> offsets;
+    std::vector<uint32_t> counts;
+    for (const Bytes& strip : strips) {
+        offsets.push_back(at);
+        counts.push_back(static_cast<uint32_t>(strip.size()));
+        at += counts.back();
+    }
+    const std::vector<std::pair<uint16_t, std::vector<uint32_t>>> entries = {
+        {256, {width}}, {257, {height}},       {258, {8}},     {259, {kPackBits}}, {262, {1}},
+        {273, offsets}, {277, {1}},            {278, {rowsPerStrip}}, {279, counts}};
+    Bytes bytes = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    const auto put16 = [&bytes](uint32_t value) {
+        bytes.push_back(static_cast<uint8_t>(value));
+        bytes.push_back(static_cast<uint8_t>(value >> 8));
+    };
+    const auto put32 = [&put16](uint32_t value) {
+        put16(value & 0xFFFFu);
+        put16(value >> 16);
+    };
+    put16(kEntries);
+    uint32_t arrayAt = 8 + 2 + 12 * kEntries + 4;
+    for (const auto& [tag, values] : entries) {
+        put16(tag);
+        put16(4);  // LONG
+        put32(static_cast<uint32_t>(values.size()));
+        put32(values.size() == 1 ? values[0] : arrayAt);
+        if (values.size() > 1)
+            arrayAt += 4 * static_cast<uint32_t>(values.size());
+    }
+    put32(0);  // no next directory
+    for (const auto& [tag, values] : entries)
+        if (values.size() > 1)
+            for (const uint32_t value : values)
+                put32(value);
+    for (const Bytes& strip : strips)
+        bytes.insert(bytes.end(), strip.begin(), strip.end());
+    return bytes;
 }
 
 } // namespace QV::Test

@@ -2,15 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/file.h"
 #include "base/file_fixtures.h"
 #include "base/status.h"
 #include "formats/bmp_fixture.h"
+#include "formats/built_in_formats.h"
+#include "formats/image_magick.h"
 #include "formats/load_any.h"
 #include "formats/load_free_image.h"
+#include "formats/tiff_fixture.h"
 #include "imaging/image.h"
 #include "platform/text.h"
 #include "tools/tool_folder_fixture.h"
@@ -123,6 +129,77 @@ TEST(ReadsAsPicture, AFileCutShortIsNoPicture)
         EXPECT_FALSE(ReadsAsPicture(loader, key, path.wstring())) << "cut to a third";
     });
     EXPECT_GE(formats, 4);
+}
+
+// Files of the formats whose readers show what they could of a file cut
+// short, written by the program, by ImageMagick or here, whole and cut: a
+// file without its last 16 bytes, or cut to a third, is no copy of the picture.
+TEST(ReadsAsPicture, AFileShorterThanItsHeaderDeclaresIsNoPicture)
+{
+    fx::TempFolder folder;
+    CLoadAny loader(fx::BuiltInFormats());
+    fx::BmpFixture bmp;
+    bmp.width = 64;
+    bmp.height = 48;
+    fx::WriteBytes(folder.path / "source.bmp", fx::BuildBmp(bmp));
+    Image image;
+    ASSERT_TRUE(loader.LoadImageFile(folder.Wide("source.bmp"), image, g_NullStatus));
+    const std::string source = (folder.path / "source.bmp").string();
+    struct Case {
+        const char* name;
+        const wchar_t* key;
+        // ImageMagick's arguments between the source and the output, whose
+        // format comes first; none: written by the program.
+        std::vector<std::string> convert;
+        fx::Bytes bytes;  // written as they are
+        // Bytes after the pixels that the picture does not need (TARGA's
+        // footer): the cut of 16 bytes is of the pixels.
+        std::uintmax_t trailer = 0;
+    };
+    // The raw bitmap forms, 64 x 48 pixels of 8 to a byte, made here.
+    fx::Bytes bits(64 / 8 * 48);
+    for (std::size_t i = 0; i < bits.size(); ++i)
+        bits[i] = static_cast<uint8_t>(i * 37);
+    fx::Bytes pbm = {'P', '4', '\n', '6', '4', ' ', '4', '8', '\n'};
+    pbm.insert(pbm.end(), bits.begin(), bits.end());
+    fx::Bytes wbmp = {0, 0, 64, 48};
+    wbmp.insert(wbmp.end(), bits.begin(), bits.end());
+    const std::vector<Case> cases = {
+        {"our TIFF", kTiffFormat.Key, {}, {}, 0},
+        {"ImageMagick's TIFF", kTiffFormat.Key, {"-compress", "none", "tiff:"}, {}, 0},
+        {"a TIFF whose strips follow its directory", kTiffFormat.Key, {}, fx::BuildDirectoryFirstTiff(64, 48, 8), 0},
+        {"our PPM", L"PPMRAW", {}, {}, 0},
+        {"a 16-bit PPM", L"PPMRAW", {"-depth", "16", "ppm:"}, {}, 0},
+        {"a PGM", L"PGMRAW", {"-colorspace", "gray", "-depth", "8", "pgm:"}, {}, 0},
+        {"a PBM", L"PBMRAW", {}, pbm, 0},
+        {"our TARGA", L"TARGA", {}, {}, 26},
+        {"a run-length TARGA", L"TARGA", {"-compress", "RLE", "tga:"}, {}, 0},
+        {"a WBMP", L"WBMP", {}, wbmp, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = folder.path / "written";
+        std::filesystem::remove(path);
+        if (!c.bytes.empty()) {
+            fx::WriteBytes(path, c.bytes);
+        } else if (c.convert.empty()) {
+            CFile file;
+            ASSERT_TRUE(file.OpenWrite(path.wstring()));
+            ASSERT_TRUE(loader.Write(c.key, file, image, g_NullStatus));
+        } else {
+            std::vector<std::string> arguments = {source};
+            arguments.insert(arguments.end(), c.convert.begin(), c.convert.end() - 1);
+            arguments.push_back(c.convert.back() + path.string());
+            std::string why;
+            ASSERT_TRUE(fx::RunConvert(arguments, &why)) << why;
+        }
+        const auto size = std::filesystem::file_size(path);
+        EXPECT_TRUE(ReadsAsPicture(loader, c.key, path.wstring())) << "whole";
+        std::filesystem::resize_file(path, size - c.trailer - 16);
+        EXPECT_FALSE(ReadsAsPicture(loader, c.key, path.wstring())) << "without its last 16 bytes";
+        std::filesystem::resize_file(path, size / 3);
+        EXPECT_FALSE(ReadsAsPicture(loader, c.key, path.wstring())) << "cut to a third";
+    }
 }
 
 } // namespace

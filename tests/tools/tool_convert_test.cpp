@@ -21,6 +21,7 @@
 #include "formats/jpeg/load_jpg.h"
 #include "formats/jpeg_fixture.h"
 #include "formats/png_fixture.h"
+#include "formats/tiff_fixture.h"
 #include "tools/tool_folder_fixture.h"
 #include "ui/writable_formats.h"
 #include "support/test_labels.h"
@@ -249,6 +250,55 @@ TEST_F(CToolConvertTest, ASourceThatCannotGoToTheTrashIsKeptAndItsRowSaysSo)
     EXPECT_EQ(FilesBelow(files.path), (std::vector<std::string>{"a.bmp", "a.jpg", "b.jpg"}));
     EXPECT_EQ(fx::ReadBytes(files.path / "a.bmp"), bmp);
     EXPECT_EQ(fx::ReadBytes(files.path / "b.jpg"), jpeg);
+}
+
+// Pictures whose files were cut short read with their missing rows blank.
+// Into another folder the result is written, and the row fails, naming the
+// damage; with Overwrite the original is never replaced by such a result, nor
+// moved to the Trash, and the row says why.
+TEST_F(CToolConvertTest, APictureCutShortIsConvertedOnlyBesideItAndItsRowSaysItIsDamaged)
+{
+    fx::Bytes tiff = fx::BuildDirectoryFirstTiff(64, 48, 8);
+    tiff.resize(tiff.size() - 16);
+    const std::string header = "P6\n64 48\n255\n";
+    fx::Bytes ppm(header.begin(), header.end());
+    ppm.resize(ppm.size() + 64 * 48 * 3 - 16, 0x80);
+    const fx::Bytes bmp = fx::BuildBmp({});
+    const std::wstring damagedTiff = L"The picture is damaged (the rows from row 41 on could not be read)";
+    const std::wstring damagedPpm = L"The picture is damaged (the file ends before its last row)";
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "overwrite" : "into another folder");
+        std::filesystem::remove_all(files.path);
+        std::filesystem::remove_all(Trash());
+        Write("cut.tif", tiff);
+        std::filesystem::create_directory(files.path / "out");  // as the wizard makes it
+        Write("short.ppm", ppm);
+        Write("whole.bmp", bmp);
+        OpenFiles();
+        auto tool = ToJpeg();
+        tool->Overwrite = overwrite;
+        tool->FolderOut = files.Wide("out");
+        tool->Process(*tool);
+
+        if (overwrite) {
+            const std::wstring kept = L", so it is kept as it is: a new version would hold only what could be read of it. (failed)";
+            EXPECT_EQ(Rows(*tool), (std::vector<std::wstring>{L"cut.tif: " + damagedTiff + kept,
+                                                             L"short.ppm: " + damagedPpm + kept, L"whole.bmp: "}));
+            EXPECT_EQ(FilesBelow(files.path), (std::vector<std::string>{"cut.tif", "short.ppm", "whole.jpg"}));
+            EXPECT_EQ(TrashedFiles(), (std::vector<std::string>{"whole.bmp"}));
+        } else {
+            const std::wstring written = L": the new file holds only what could be read of it. (failed)";
+            EXPECT_EQ(Rows(*tool), (std::vector<std::wstring>{L"cut.tif: " + damagedTiff + written,
+                                                             L"short.ppm: " + damagedPpm + written, L"whole.bmp: "}));
+            EXPECT_EQ(FilesBelow(files.path), (std::vector<std::string>{"cut.tif", "out/cut.jpg", "out/short.jpg",
+                                                                        "out/whole.jpg", "short.ppm", "whole.bmp"}));
+            EXPECT_EQ(Identify("%m %wx%h", files.path / "out" / "cut.jpg"), "JPEG 64x48");
+            EXPECT_TRUE(TrashedFiles().empty());
+            EXPECT_EQ(fx::ReadBytes(files.path / "whole.bmp"), bmp);
+        }
+        EXPECT_EQ(fx::ReadBytes(files.path / "cut.tif"), tiff);
+        EXPECT_EQ(fx::ReadBytes(files.path / "short.ppm"), ppm);
+    }
 }
 
 // A result is as private as its picture: rewritten in place, or written

@@ -13,6 +13,7 @@
 #include "formats/bmp_fixture.h"
 #include "formats/jpeg_fixture.h"
 #include "formats/psd_fixture.h"
+#include "formats/tiff_fixture.h"
 #include "imaging/orientation_fixtures.h"
 #include "platform/registry.h"
 #include "tools/tool_folder_fixture.h"
@@ -271,6 +272,39 @@ TEST_F(CToolResizeTest, OnlyDownLeavesASmallImageUntouchedWhenOverwriting)
     tool.Process(tool);
     EXPECT_EQ(Rows(tool), (std::vector<std::wstring>{L"small.bmp: It fits the size already: left as it is."}));
     EXPECT_EQ(fx::ReadText(files.path / "small.bmp"), std::string(small.begin(), small.end()));
+}
+
+// A picture cut short is resized into another folder with its row naming
+// the damage; over the original it is left as it is.
+TEST_F(CToolResizeTest, APictureCutShortIsNeverResizedOverItself)
+{
+    fx::Bytes tiff = fx::BuildDirectoryFirstTiff(64, 48, 8);
+    tiff.resize(tiff.size() - 16);
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "overwrite" : "into another folder");
+        std::filesystem::remove_all(files.path);
+        Write("cut.tif", tiff);
+        std::filesystem::create_directory(files.path / "out");  // as the wizard makes it
+        OpenFiles();
+        CToolResize tool(state, fx::BuiltInFormats());
+        SizeTo(tool, 32, 32);
+        tool.Overwrite = overwrite;
+        tool.FolderOut = files.Wide("out");
+        tool.Process(tool);
+
+        const std::wstring damaged = L"cut.tif: The picture is damaged (the rows from row 41 on could not be read)";
+        if (overwrite) {
+            EXPECT_EQ(Rows(tool), (std::vector<std::wstring>{damaged + L", so it is kept as it is: a new version would "
+                                                                        L"hold only what could be read of it. (failed)"}));
+            EXPECT_EQ(FilesBelow(files.path), (std::vector<std::string>{"cut.tif"}));
+        } else {
+            EXPECT_EQ(Rows(tool), (std::vector<std::wstring>{
+                                      damaged + L": the new file holds only what could be read of it. (failed)"}));
+            EXPECT_EQ(FilesBelow(files.path), (std::vector<std::string>{"cut.tif", "out/cut.tif"}));
+            EXPECT_EQ(Identify(files.path / "out" / "cut.tif"), "TIFF 32x24");
+        }
+        EXPECT_EQ(fx::ReadBytes(files.path / "cut.tif"), tiff);
+    }
 }
 
 // The Output page starts on the alternate folder, filled with the open
