@@ -26,7 +26,7 @@ namespace QV {
 // What a loader finds of a picture's date taken in the metadata alone.
 enum class MetaDataDate {
     OtherFormat,  // the stream is not of the loader's format (as Read's false)
-    None,         // the metadata holds no date, or the loader reads none without decoding
+    Absent,       // the metadata holds no date, or the loader reads none without decoding
     Found,
 };
 
@@ -117,7 +117,7 @@ public:
     void WriteSettings(QV::IPropertyArchive*) override {}
     bool ShowOptionsDialog(const QV::Image&) override { return true; }
     // A format that keeps no date, or cannot tell one without decoding.
-    QV::MetaDataDate ReadDateTaken(QV::IStreamIn&, FILETIME&) override { return QV::MetaDataDate::None; }
+    QV::MetaDataDate ReadDateTaken(QV::IStreamIn&, FILETIME&) override { return QV::MetaDataDate::Absent; }
     void AddRef() const override { Referenced::AddRef(); }
     void Release() const override { Referenced::Release(); }
 

@@ -257,7 +257,7 @@ QV::MetaDataDate CLoadJpg::ReadDateTaken(QV::IStreamIn& stream, FILETIME& taken)
     if (!Read(std::wstring(), stream, sink, QV::g_NullStatus))
         return QV::MetaDataDate::OtherFormat;
     if (sink.dateTaken.dwLowDateTime == 0 && sink.dateTaken.dwHighDateTime == 0)
-        return QV::MetaDataDate::None;
+        return QV::MetaDataDate::Absent;
     taken = sink.dateTaken;
     return QV::MetaDataDate::Found;
 }

@@ -607,7 +607,7 @@ QV::MetaDataDate CLoadPng::ReadDateTaken(QV::IStreamIn& stream, FILETIME& taken)
         throw QV::invalid_file(std::string("PNG: ") + error.what());
     }
     if (properties.DateTaken.dwLowDateTime == 0 && properties.DateTaken.dwHighDateTime == 0)
-        return QV::MetaDataDate::None;
+        return QV::MetaDataDate::Absent;
     taken = properties.DateTaken;
     return QV::MetaDataDate::Found;
 }

@@ -927,12 +927,12 @@ QV::MetaDataDate CLoadTiff::ReadDateTaken(QV::IStreamIn& stream, FILETIME& taken
     TIFF* tiff = client.Get();
     Directory d;
     if (!ReadDirectory(tiff, d))
-        return QV::MetaDataDate::None;
+        return QV::MetaDataDate::Absent;
     const QV::MetaData exif = ReadExifDirectory(tiff, stream);
     QV::ImageProperties properties;
     QV::ReadExifProperties(exif.Data.Data(), exif.Data.Size(), properties);
     if (properties.DateTaken.dwLowDateTime == 0 && properties.DateTaken.dwHighDateTime == 0)
-        return QV::MetaDataDate::None;
+        return QV::MetaDataDate::Absent;
     taken = properties.DateTaken;
     return QV::MetaDataDate::Found;
 }
