@@ -13,7 +13,7 @@
 #include "base/property_archive_registry.h"
 #include "base/recording_message_box_host.h"
 #include "base/shell_file_operation.h"
-#include "base/small_file_system.h"
+#include "base/full_file_system.h"
 #include "base/temporary_home.h"
 #include "base/tool_output.h"
 #include "formats/bmp_fixture.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/recording_message_box_host.h"
-#include "base/small_file_system.h"
+#include "base/full_file_system.h"
 #include "base/tool_output.h"
 #include "formats/bmp_fixture.h"
 #include "formats/jpeg_fixture.h"
