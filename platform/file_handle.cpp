@@ -52,6 +52,18 @@ mode_t CurrentUmask()
     return 022;
 }
 
+// Reserves room for `size` bytes from the start: 0, or why not (a full disk, a
+// quota, the file-size limit). A file system that reserves nothing (FUSE's
+// FAT) is not given the C library's stand-in, which writes a zero into every
+// block: there the first bytes written after it were seen lost. Its writes
+// themselves then find a full disk.
+int ReserveRoom(int fd, off_t size)
+{
+    if (size <= 0 || ::fallocate(fd, 0, 0, size) == 0)
+        return 0;
+    return errno == EOPNOTSUPP || errno == ENOSYS ? 0 : errno;
+}
+
 } // namespace
 
 FileHandle OpenFileRead(const std::wstring& path) { return OpenRegular(path, O_RDONLY, 0); }
@@ -410,7 +422,7 @@ bool CopyFile(const std::wstring& from, const std::wstring& to)
     // file-size limit is reached; it only ever adds zeros past the old end,
     // which cutting back to the old size takes away again.
     if (error == 0 && sourceInfo.st_size > 0) {
-        error = ::posix_fallocate(target, 0, sourceInfo.st_size);
+        error = ReserveRoom(target, sourceInfo.st_size);
         // The reservation's error is the one to report: cutting back is
         // cleaning up, and its own failure would hide why the copy failed.
         if (error != 0 && !created)
@@ -463,7 +475,7 @@ bool CopyFileNoReplace(const std::wstring& from, const std::wstring& to)
         return false;
     }
     // The room first: a full disk fails at once, before any copying.
-    int error = info.st_size > 0 ? ::posix_fallocate(target, 0, info.st_size) : 0;
+    int error = ReserveRoom(target, info.st_size);
     if (error == 0) {
         static constexpr DWORD kBlock = 65536;
         auto buffer = std::make_unique<char[]>(kBlock);

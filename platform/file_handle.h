@@ -102,8 +102,9 @@ bool MoveFileNoReplace(const std::wstring& from, const std::wstring& to);
 // Renames over `to` in one step; both lie on one file system.
 bool ReplaceFile(const std::wstring& from, const std::wstring& to);
 // Copies the content over `to` (through a link, creating it when missing).
-// The room for the new content is reserved first: when it does not fit (a full
-// disk, a quota, the file-size limit) `to` is left exactly as it was.
+// The room for the new content is reserved first, where the file system can
+// reserve room: when it does not fit (a full disk, a quota, the file-size
+// limit) `to` is left exactly as it was.
 bool CopyFile(const std::wstring& from, const std::wstring& to);
 // Copies the regular file `from` (not through a link) to a new file `to`,
 // made only where nothing is, with `from`'s permission bits, group and times
