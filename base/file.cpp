@@ -122,7 +122,7 @@ CFileTemp::~CFileTemp()
         CFileTemp::Close(&g_NullStatus);
 }
 
-bool CFileTemp::OpenWrite(const std::wstring& target)
+bool CFileTemp::OpenWrite(const std::wstring& target, LinkAtTarget link)
 {
     CFileTemp::Abort();
     m_nextTarget = nullptr;
@@ -132,20 +132,23 @@ bool CFileTemp::OpenWrite(const std::wstring& target)
     m_failure.clear();
     m_restored = false;
     m_keptPath.clear();
-    m_targetPath = target;
+    m_givenPath = target;
+    m_targetPath = link == LinkAtTarget::WriteItsFile ? Platform::FileBehindLinks(target) : target;
     m_writeError = 0;
     m_hFile = Platform::INVALID_HANDLE_VALUE;
     m_owned = false;
+    if (m_targetPath.empty())
+        return false;
     // What a run ended during a commit left here goes before the next write.
-    TempLeftoverSweeper::ForProcess().SweepOnce(Platform::FolderOf(target));
-    m_besideTarget = CreateTempIn(Platform::FolderOf(target), true);
+    TempLeftoverSweeper::ForProcess().SweepOnce(Platform::FolderOf(m_targetPath));
+    m_besideTarget = CreateTempIn(Platform::FolderOf(m_targetPath), true);
     if (m_besideTarget)
         return true;
     // A folder that takes no new file: a file in it we may write can still be
     // written through a copy; nothing else can be committed, so nothing is
     // written anywhere.
     m_besideError = Platform::GetLastError();
-    if (!Platform::IsWritableFile(target)) {
+    if (!Platform::IsWritableFile(m_targetPath)) {
         errno = m_besideError;
         return false;
     }
@@ -207,6 +210,7 @@ bool CFileTemp::Close(IStatus* status)
     const auto fail = [&](int error) {
         m_failure = Platform::SystemErrorText(error);
         report.SetItemError(m_failure);
+        errno = error;
         return false;
     };
     if (m_writeError != 0) {
@@ -240,6 +244,14 @@ bool CFileTemp::Close(IStatus* status)
     return error == 0 ? false : fail(error);
 }
 
+void CFileTemp::NoteCommitted() const
+{
+    OwnWrites::Note(m_targetPath);
+    // A link written through: the one who named it asks about it by its name.
+    if (m_givenPath != m_targetPath && m_nextTarget == nullptr)
+        OwnWrites::Note(m_givenPath);
+}
+
 // The target is never removed before the new content is in place: a rename
 // replaces it in one step; a copy first makes sure the content fits and leaves
 // the target as it was when it does not. A commit done is recorded as the
@@ -248,7 +260,7 @@ bool CFileTemp::Commit()
 {
     const auto done = [this](const Platform::FilePermissions& permissions) {
         Platform::ApplyPermissions(m_hFile, permissions);
-        OwnWrites::Note(m_targetPath);
+        NoteCommitted();
         return true;
     };
     if (m_letGo)
@@ -288,12 +300,14 @@ bool CFileTemp::Commit()
     if (!Platform::CopyFile(m_tempPath, m_targetPath))
         return false;
     Platform::DeleteFile(m_tempPath);
-    OwnWrites::Note(m_targetPath);
+    NoteCommitted();
     return true;
 }
 
 // Keeps a hidden second name of the original while it is let go, so that it
-// can be put back when the new file cannot take its name.
+// can be put back when the new file cannot take its name. Where the file
+// system keeps no second names (FAT, exFAT), a hidden copy does that; an
+// original that cannot be guarded either way is not let go.
 bool CFileTemp::CommitByLettingGo()
 {
     if (!m_besideTarget) {
@@ -305,36 +319,43 @@ bool CFileTemp::CommitByLettingGo()
         Platform::PermissionsOf(m_permissionsModel.empty() ? m_targetPath : m_permissionsModel);
     const std::wstring folder = Platform::FolderOf(m_targetPath);
     std::wstring backup;
-    for (int attempt = 0; attempt < 0x10000; ++attempt) {
-        backup = TempFileNameIn(folder, true);
-        if (Platform::CreateHardLink(m_targetPath, backup))
+    for (const bool copy : {false, true}) {
+        int error = EEXIST;
+        for (int attempt = 0; attempt < 0x10000 && error == EEXIST; ++attempt) {
+            backup = TempFileNameIn(folder, true);
+            if (copy ? Platform::CopyFileNoReplace(m_targetPath, backup) : Platform::CreateHardLink(m_targetPath, backup))
+                error = 0;
+            else
+                error = Platform::GetLastError();
+        }
+        if (error == 0)
             break;
-        const int error = Platform::GetLastError();
         backup.clear();
-        // A file system without second names (FAT): the original goes unguarded.
-        if (error != EEXIST)
-            break;
+        if (copy) {
+            // No room for the copy, say: the original stays, unguarded it does not go.
+            errno = error;
+            return false;
+        }
     }
     if (!m_letGo(m_targetPath)) {
-        if (!backup.empty())
-            Platform::DeleteFile(backup);
+        Platform::DeleteFile(backup);
         errno = 0;
         return false;
     }
     if (Platform::MoveFileNoReplace(m_tempPath, m_targetPath)) {
-        if (!backup.empty())
-            Platform::DeleteFile(backup);
+        Platform::DeleteFile(backup);
         Platform::ApplyPermissions(m_hFile, permissions);
-        OwnWrites::Note(m_targetPath);
+        NoteCommitted();
         return true;
     }
     const int error = Platform::GetLastError();
-    m_restored = !backup.empty() && Platform::MoveFileNoReplace(backup, m_targetPath);
+    m_restored = Platform::MoveFileNoReplace(backup, m_targetPath);
     if (!m_restored) {
-        // The original is wherever letGo put it; the new file is all there is here.
-        if (!backup.empty())
-            Platform::DeleteFile(backup);
-        m_keptPath = m_tempPath;
+        // The original is wherever letGo put it; the new file is all there is
+        // here, if it is there at all.
+        Platform::DeleteFile(backup);
+        if (Platform::PathExists(m_tempPath))
+            m_keptPath = m_tempPath;
     }
     errno = error;
     return false;

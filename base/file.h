@@ -64,12 +64,26 @@ public:
     CFileTemp();
     ~CFileTemp() override;
 
+    // What becomes of a symbolic link at the target.
+    enum class LinkAtTarget {
+        // The link is replaced itself, never written through: what it leads
+        // to is someone else's file. For names the program makes itself (in
+        // an output folder, the results of a batch run).
+        Replace,
+        // The link stays, and the file it leads to (through a chain of links)
+        // is the target: the temporary file is made beside that file, and
+        // the commit replaces it with that file's permissions. A link that
+        // leads nowhere gets the file it names made. For a file the user
+        // chose to replace: a save of the user's own picture.
+        WriteItsFile,
+    };
+
     // Creates the temporary file beside the target under a hidden name, so
     // that the commit is one rename. Only when the target's folder takes no
     // new file but the target is a file we may write is it made in the user's
     // temporary folder instead (the commit then copies it into the target).
     // False, with the system's error, when neither can be.
-    bool OpenWrite(const std::wstring& target);
+    bool OpenWrite(const std::wstring& target, LinkAtTarget link = LinkAtTarget::Replace);
 
     // Writes to the temporary file; a write that fails or falls short is
     // remembered, so that the output is never committed.
@@ -77,7 +91,7 @@ public:
     // Discards the temporary file; the target is not touched.
     bool Abort() override;
     // Commits. The target is replaced by a rename; a link there is replaced
-    // itself, never written through; a file with a second name (a hard link)
+    // itself, never written through (but see LinkAtTarget); a file with a second name (a hard link)
     // is written through by a copy, which first makes sure the content fits.
     // The new file gets the target's permission bits and group (those of a new
     // file when there was none, or of SetPermissionsFrom's model). When a
@@ -93,8 +107,13 @@ public:
     // by then (made meanwhile by someone else), `nextTarget` is asked for
     // another path, and the commit fails once it gives none. Set after OpenWrite.
     void SetNoReplace(std::function<bool(std::wstring& target)> nextTarget) { m_nextTarget = std::move(nextTarget); }
-    // Where the output goes, or went (the last path tried by a no-replace commit).
+    // Where the output goes, or went (the last path tried by a no-replace
+    // commit; the file behind a link written through).
     const std::wstring& GetTargetPath() const { return m_targetPath; }
+    // The error number of the first write that failed or fell short (ENOSPC
+    // for a full disk); 0 while every write went through. Kept after Abort,
+    // so that a writer that gave up can say why.
+    int GetWriteError() const { return m_writeError; }
     // From now on the commit first has `readBack` read what was written (the
     // temporary file's path): when it finds the output unusable, the temporary
     // file is discarded, the target stays as it was, and Close answers false
@@ -103,9 +122,11 @@ public:
     void SetCommitCheck(std::function<bool(const std::wstring& written)> readBack) { m_readBack = std::move(readBack); }
     // From now on the commit lets the target go through `letGo` (to the Trash,
     // say) just before the new file takes its name, instead of replacing it.
-    // A hidden second name of the original is kept meanwhile: when the new
-    // file then cannot take the name, the original is put back (RestoredOriginal).
-    // When letGo answers false (it reports why), nothing is committed and the
+    // A hidden second name of the original is kept meanwhile (a hidden copy
+    // with its permissions and times where the file system keeps no second
+    // names): when the new file then cannot take the name, the original is
+    // put back (RestoredOriginal). When the original cannot be guarded so, or
+    // letGo answers false (it reports why), nothing is committed and the
     // target stays. Set after OpenWrite.
     void SetLetGoOfTarget(std::function<bool(const std::wstring& target)> letGo) { m_letGo = std::move(letGo); }
     // From now on the new file gets the permission bits and group of `model`.
@@ -114,7 +135,7 @@ public:
     // After a failed Close: the system's text of the failure (empty when a
     // check or letGo refused), whether a let-go original was put back in its
     // place, and the path of the output when it was kept because the
-    // original could not be put back.
+    // original could not be put back (empty when the output is gone too).
     const std::wstring& GetFailure() const { return m_failure; }
     bool RestoredOriginal() const { return m_restored; }
     const std::wstring& GetKeptPath() const { return m_keptPath; }
@@ -122,12 +143,16 @@ public:
 private:
     bool CreateTempIn(const std::wstring& folder, bool hidden);
     bool Commit();
+    // Records the commit as the program's own write, under the name given
+    // as well as the file written.
+    void NoteCommitted() const;
     bool CommitByLettingGo();
     // Closes and removes the temporary file.
     void Discard();
 
     std::wstring m_tempPath;
     std::wstring m_targetPath;
+    std::wstring m_givenPath;  // the target as named to OpenWrite
     bool m_besideTarget = false;
     int m_besideError = 0;  // why no temporary file could be made beside the target
     int m_writeError = 0;   // the first failed write's error number

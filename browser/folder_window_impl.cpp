@@ -670,8 +670,10 @@ bool FolderWindowImpl::SaveNewImage(const Image& image)
         written = false;
     }
     if (!written) {
+        // A write the system refused (a full disk) is the reason.
+        const int error = stream.GetWriteError() != 0 ? stream.GetWriteError() : Platform::GetLastError();
         stream.Abort();
-        CMessageBox().ShowFileError(kDestinationFileError, path, Platform::GetLastError(), kFileErrorStyle);
+        CMessageBox().ShowFileError(kDestinationFileError, path, error, kFileErrorStyle);
         return false;
     }
     if (!stream.Close(&g_NullStatus)) {

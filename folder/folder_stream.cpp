@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "formats/load_any.h"
+#include "platform/file_handle.h"
 #include "platform/text.h"
 
 namespace QV {
@@ -31,13 +32,15 @@ FolderStreamIn::FolderStreamIn(const FolderItem& item)
 FolderStreamOut::FolderStreamOut(const FolderItem& item)
 {
     const std::wstring path = item.GetFilePath();
-    if (path.empty() || !OpenWrite(path))
+    // The user's own file: a link there stays, and the file it leads to takes the save.
+    if (path.empty() || !OpenWrite(path, LinkAtTarget::WriteItsFile))
         ThrowCannotOpen("Cannot open for writing: ", path);
 }
 
 FolderStreamOut::FolderStreamOut(const std::wstring& path)
 {
-    if (path.empty() || !OpenWrite(path))
+    // The user's own file: a link there stays, and the file it leads to takes the save.
+    if (path.empty() || !OpenWrite(path, LinkAtTarget::WriteItsFile))
         ThrowCannotOpen("Cannot open for writing: ", path);
 }
 
@@ -52,6 +55,11 @@ bool SaveImageFile(const std::wstring& formatKey, CLoadAny& loader, const std::w
     // A write that failed part-way must not replace the file the user had.
     if (writer == nullptr || !writer->Write(factory->GetDefaultExtension(), stream, image, status)) {
         stream.Abort();
+        // A full disk, say: the system's reason, also in errno for those who ask there.
+        if (const int error = stream.GetWriteError(); error != 0) {
+            status.SetItemError(Platform::SystemErrorText(error));
+            errno = error;
+        }
         return false;
     }
     return stream.Close(&status);

@@ -20,6 +20,9 @@ public:
     explicit FolderStreamIn(const FolderItem& item);
 };
 
+// The file is one the user chose to replace (a save, a job over the selected
+// pictures): a symbolic link at its name stays a link, and the file it leads
+// to is replaced, keeping that file's permissions.
 class FolderStreamOut : public CFileTemp {
 public:
     // Throws std::system_error (naming the path, with the system's error)
@@ -31,9 +34,10 @@ public:
 // Writes the image to `path` in the format of `formatKey` with that format's
 // loader (and its saved options). The file is replaced only when the whole
 // image was written and committed; true then. False, with the file as it was,
-// for an empty or unknown key or a failed write (a commit that fails says why
-// through status->SetItemError). Throws std::system_error when no temporary
-// file can be made.
+// for an empty or unknown key or a failed write (a write or commit the system
+// refused, a full disk, is reported through status->SetItemError with the
+// system's text, and left in errno). Throws std::system_error when no
+// temporary file can be made.
 bool SaveImageFile(const std::wstring& formatKey, CLoadAny& loader, const std::wstring& path, const Image& image,
                    IStatus& status);
 

@@ -52,6 +52,18 @@ mode_t CurrentUmask()
     return 022;
 }
 
+// Reserves room for `size` bytes from the start: 0, or why not (a full disk, a
+// quota, the file-size limit). A file system that reserves nothing (FUSE's
+// FAT) is not given the C library's stand-in, which writes a zero into every
+// block: there the first bytes written after it were seen lost. Its writes
+// themselves then find a full disk.
+int ReserveRoom(int fd, off_t size)
+{
+    if (size <= 0 || ::fallocate(fd, 0, 0, size) == 0)
+        return 0;
+    return errno == EOPNOTSUPP || errno == ENOSYS ? 0 : errno;
+}
+
 } // namespace
 
 FileHandle OpenFileRead(const std::wstring& path) { return OpenRegular(path, O_RDONLY, 0); }
@@ -150,6 +162,46 @@ std::wstring ResolvePath(const std::wstring& path)
 {
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(Native(path).c_str(), nullptr), &std::free);
     return resolved ? FileNameToWide(resolved.get()) : std::wstring();
+}
+
+std::wstring FileBehindLinks(const std::wstring& path)
+{
+    // As many links in a row as the system itself follows.
+    constexpr int kMostLinks = 40;
+    std::string current = Native(path);
+    for (int followed = 0; followed <= kMostLinks; ++followed) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            // The folder spelt as it really is, so that the name is the one
+            // under which the file is reached by any other path too.
+            const std::size_t slash = current.rfind('/');
+            const std::string folder = slash == std::string::npos ? std::string(".") : current.substr(0, slash + 1);
+            std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
+            if (!real)
+                return FileNameToWide(current);
+            std::string resolved = real.get();
+            if (resolved.back() != '/')
+                resolved += '/';
+            return FileNameToWide(resolved + (slash == std::string::npos ? current : current.substr(slash + 1)));
+        }
+        std::string destination(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+        const ssize_t length = ::readlink(current.c_str(), destination.data(), destination.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= destination.size()) {
+            // Changed or emptied while read: nothing sound to write through.
+            errno = length < 0 ? errno : ENOENT;
+            return std::wstring();
+        }
+        destination.resize(static_cast<std::size_t>(length));
+        // A relative destination starts from the link's own folder.
+        if (destination.front() != '/') {
+            const std::size_t slash = current.rfind('/');
+            if (slash != std::string::npos)
+                destination = current.substr(0, slash + 1) + destination;
+        }
+        current = std::move(destination);
+    }
+    errno = ELOOP;
+    return std::wstring();
 }
 
 namespace {
@@ -265,6 +317,46 @@ bool ReplaceableByRename(const std::wstring& path)
     return S_ISREG(info.st_mode) && info.st_nlink == 1 && ::faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
+namespace {
+
+// Whether a failed link() says that the file system keeps no second name of
+// a file (FAT and exFAT through FUSE answer EPERM or ENOSYS; a folder never
+// gets one), rather than that the name is taken or cannot be reached.
+bool NoSecondNames(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
+}
+
+// Takes the name `target` with an empty placeholder of the source's kind (a
+// folder for a folder, a file for anything else), made only where nothing is,
+// then renames the source over it: the name is taken exclusively, so a file
+// made meanwhile is still never replaced. The placeholder goes again when the
+// rename fails.
+bool RenameOverPlaceholder(const std::string& source, const std::string& target)
+{
+    struct stat info {};
+    if (::lstat(source.c_str(), &info) != 0)
+        return false;
+    const bool folder = S_ISDIR(info.st_mode);
+    if (folder) {
+        if (::mkdir(target.c_str(), 0700) != 0)
+            return false;
+    } else {
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+    }
+    if (::rename(source.c_str(), target.c_str()) == 0)
+        return true;
+    const int error = errno;
+    static_cast<void>(folder ? ::rmdir(target.c_str()) : ::unlink(target.c_str()));
+    errno = error;
+    return false;
+}
+
+} // namespace
+
 bool MoveFileNoReplace(const std::wstring& from, const std::wstring& to)
 {
     const std::string source = Native(from);
@@ -279,26 +371,22 @@ bool MoveFileNoReplace(const std::wstring& from, const std::wstring& to)
             errno = EXDEV;
             return false;
         }
-        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777);
-        if (fd < 0)
+        if (!CopyFileNoReplace(from, to))
             return false;
-        ::close(fd);
-        if (!CopyFile(from, to)) {
-            const int error = errno;
-            ::unlink(target.c_str());
-            errno = error;
-            return false;
-        }
         ::unlink(source.c_str());
         return true;
     }
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     // A file system without the no-replace rename: a hard link also refuses an existing name.
-    if (::link(source.c_str(), target.c_str()) != 0)
+    if (::link(source.c_str(), target.c_str()) == 0) {
+        ::unlink(source.c_str());
+        return true;
+    }
+    if (!NoSecondNames(errno))
         return false;
-    ::unlink(source.c_str());
-    return true;
+    // Nor hard links (FAT, exFAT through FUSE), but a plain rename.
+    return RenameOverPlaceholder(source, target);
 }
 
 bool ReplaceFile(const std::wstring& from, const std::wstring& to)
@@ -336,7 +424,7 @@ bool CopyFile(const std::wstring& from, const std::wstring& to)
     // file-size limit is reached; it only ever adds zeros past the old end,
     // which cutting back to the old size takes away again.
     if (error == 0 && sourceInfo.st_size > 0) {
-        error = ::posix_fallocate(target, 0, sourceInfo.st_size);
+        error = ReserveRoom(target, sourceInfo.st_size);
         // The reservation's error is the one to report: cutting back is
         // cleaning up, and its own failure would hide why the copy failed.
         if (error != 0 && !created)
@@ -367,6 +455,54 @@ bool CopyFile(const std::wstring& from, const std::wstring& to)
     ::close(source);
     errno = error;
     return ok;
+}
+
+bool CopyFileNoReplace(const std::wstring& from, const std::wstring& to)
+{
+    const FileHandle source = OpenRegular(from, O_RDONLY | O_NOFOLLOW, 0);
+    if (source == INVALID_HANDLE_VALUE)
+        return false;
+    struct stat info {};
+    if (::fstat(source, &info) != 0) {
+        const int error = errno;
+        ::close(source);
+        errno = error;
+        return false;
+    }
+    const FileHandle target = CreateNewPrivateFile(to);
+    if (target == INVALID_HANDLE_VALUE) {
+        const int error = errno;
+        ::close(source);
+        errno = error;
+        return false;
+    }
+    // The room first: a full disk fails at once, before any copying.
+    int error = ReserveRoom(target, info.st_size);
+    if (error == 0) {
+        static constexpr DWORD kBlock = 65536;
+        auto buffer = std::make_unique<char[]>(kBlock);
+        bool ok = true;
+        for (DWORD read = kBlock, written = 0; ok && read == kBlock;)
+            ok = ReadFile(source, buffer.get(), kBlock, read) && WriteFile(target, buffer.get(), read, written);
+        error = ok ? 0 : errno;
+        // Where the file system keeps them (FUSE's FAT keeps no permissions):
+        // the group first, as a change of group may clear the set-group bit.
+        if (ok) {
+            static_cast<void>(::fchown(target, static_cast<uid_t>(-1), info.st_gid));
+            static_cast<void>(::fchmod(target, info.st_mode & 07777));
+            const struct timespec times[2] = {info.st_atim, info.st_mtim};
+            static_cast<void>(::futimens(target, times));
+        }
+    }
+    if (::close(target) != 0 && error == 0)
+        error = errno;
+    ::close(source);
+    if (error != 0) {
+        ::unlink(Native(to).c_str());
+        errno = error;
+        return false;
+    }
+    return true;
 }
 
 bool DeleteFile(const std::wstring& path) { return ::unlink(Native(path).c_str()) == 0; }

@@ -45,6 +45,12 @@ bool PathExists(const std::wstring& path);
 // part of it does not exist.
 std::wstring ResolvePath(const std::wstring& path);
 
+// The file a name leads to when it is a symbolic link (through a chain of
+// them), else the name itself, with its folder spelt as it really is. A link
+// that leads nowhere gives the name it leads to (the file would be made
+// there). Empty, with errno set, for a loop of links or one that cannot be read.
+std::wstring FileBehindLinks(const std::wstring& path);
+
 // What a path leads to, links followed.
 struct FileInformation {
     bool isFolder = false;
@@ -92,14 +98,23 @@ bool CreateDirectory(const std::wstring& path);
 // nothing is there yet, or a regular file that we may write and that has no
 // other name (a link, or a second hard link, is written through by a copy).
 bool ReplaceableByRename(const std::wstring& path);
-// Renames only when `to` does not exist yet (across file systems: copy, then remove).
+// Renames only when `to` does not exist yet (across file systems: copy, then
+// remove). Where the file system has neither a rename that refuses an
+// existing name nor hard links (FAT, exFAT through FUSE), the name is first
+// taken by an empty placeholder made exclusively, and the rename replaces it.
 bool MoveFileNoReplace(const std::wstring& from, const std::wstring& to);
 // Renames over `to` in one step; both lie on one file system.
 bool ReplaceFile(const std::wstring& from, const std::wstring& to);
 // Copies the content over `to` (through a link, creating it when missing).
-// The room for the new content is reserved first: when it does not fit (a full
-// disk, a quota, the file-size limit) `to` is left exactly as it was.
+// The room for the new content is reserved first, where the file system can
+// reserve room: when it does not fit (a full disk, a quota, the file-size
+// limit) `to` is left exactly as it was.
 bool CopyFile(const std::wstring& from, const std::wstring& to);
+// Copies the regular file `from` (not through a link) to a new file `to`,
+// made only where nothing is, with `from`'s permission bits, group and times
+// where the file system keeps them; private until the copy is whole. The room is reserved first. False, with
+// nothing left at `to`, when it cannot be made or does not fit.
+bool CopyFileNoReplace(const std::wstring& from, const std::wstring& to);
 bool DeleteFile(const std::wstring& path);
 // Whether the path itself is a symbolic link (dangling or not).
 bool IsSymbolicLink(const std::wstring& path);

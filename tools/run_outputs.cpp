@@ -115,6 +115,22 @@ bool RunOutputs::Commit(CFileTemp& output, IStatus& status)
     return true;
 }
 
+std::wstring OutputFailure(const CFileTemp& output)
+{
+    if (output.GetWriteError() != 0)
+        return Platform::SystemErrorText(output.GetWriteError());
+    return output.GetFailure();
+}
+
+std::wstring WithOutputFailure(const std::wstring& text, const CFileTemp& output)
+{
+    const std::wstring reason = OutputFailure(output);
+    if (reason.empty())
+        return text;
+    // A sentence is followed by the reason as one of its own.
+    return text + (!text.empty() && text.back() == L'.' ? L" " : L": ") + reason;
+}
+
 bool ReadsAsPicture(CLoadAny& loader, const std::wstring& formatKey, const std::wstring& path)
 {
     CFile file;

@@ -56,6 +56,14 @@ private:
     std::set<std::tuple<ULONGLONG, ULONGLONG, ULONGLONG, ULONGLONG>> m_written;
 };
 
+// The system's text of why `output` failed: its first write that the system
+// refused (a full disk, say), else its commit's failure; empty when it gave
+// none (a check or a let-go that refused has said why itself).
+std::wstring OutputFailure(const CFileTemp& output);
+// `text` followed by OutputFailure(output): "text: reason", or "text.
+// reason" after a whole sentence; `text` alone when the output gave no reason.
+std::wstring WithOutputFailure(const std::wstring& text, const CFileTemp& output);
+
 // Whether the file at `path` reads as a picture through the format of
 // `formatKey`: what a new file must do before it replaces one the user had.
 bool ReadsAsPicture(CLoadAny& loader, const std::wstring& formatKey, const std::wstring& path);

@@ -190,11 +190,12 @@ bool CToolContactSheet::SaveSheet(const QV::Image& image, QV::IStatus& status)
     }
     if (!written) {
         output.Abort();
-        ItemDone(failure);
+        // A write the system refused (a full disk) says why.
+        ItemDone(output.GetWriteError() != 0 ? QV::WithOutputFailure(failure, output) : failure);
         return false;
     }
     if (!m_outputs.Commit(output, status)) {
-        ItemDone(QV::Platform::LoadString(kCannotSaveId));
+        ItemDone(QV::WithOutputFailure(QV::Platform::LoadString(kCannotSaveId), output));
         return false;
     }
     return true;

@@ -11,6 +11,7 @@
 #include "imaging/meta_data.h"
 #include "platform/file_handle.h"
 #include "platform/string_table.h"
+#include "tools/run_outputs.h"
 
 namespace {
 
@@ -165,10 +166,11 @@ bool CToolConvert::ProcessFile(QV::FolderItem& item, QV::IStatus& status)
         ItemDone(LoaderFailureText(error));
     }
     if (!written) {
-        // The loader has said what went wrong, or else the write failed unsaid.
+        // A write the system refused (a full disk) is the reason; else the
+        // loader has said what went wrong, or the write failed unsaid.
         output.Abort();
-        if (!LastItemFailed())
-            ItemDone(QV::Platform::LoadString(kFailedToWriteId));
+        if (output.GetWriteError() != 0 || !LastItemFailed())
+            ItemDone(QV::WithOutputFailure(QV::Platform::LoadString(kFailedToWriteId), output));
         return true;
     }
     if (!m_outputs.Commit(output, status)) {
@@ -176,8 +178,8 @@ bool CToolConvert::ProcessFile(QV::FolderItem& item, QV::IStatus& status)
             ItemDone(QV::Format(kOriginalPutBackText, output.GetFailure()));
         else if (!output.GetKeptPath().empty())
             ItemDone(QV::Format(kOriginalInTrashText, output.GetFailure(), output.GetKeptPath()));
-        else if (!LastItemFailed())
-            ItemDone(QV::Platform::LoadString(kFailedToWriteId));
+        else if (!QV::OutputFailure(output).empty() || !LastItemFailed())
+            ItemDone(QV::WithOutputFailure(QV::Platform::LoadString(kFailedToWriteId), output));
         return true;
     }
     OutputCommitted(output, target);

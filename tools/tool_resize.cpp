@@ -134,17 +134,19 @@ void CToolResize::WriteResult(const std::wstring& format, const QV::Image& resul
     }
     // A write that failed replaces nothing: neither the target nor, over the
     // source, the source.
+    // The system's reason, when there is one, follows the path: a full disk,
+    // say, where the writer had failed unsaid.
+    const auto failed = [&] { ItemDone(QV::WithOutputFailure(failure, output)); };
     if (!written) {
         output.Abort();
-        if (!LastItemFailed())
-            ItemDone(failure);
+        if (output.GetWriteError() != 0 || !LastItemFailed())
+            failed();
         return;
     }
-    // The system's reason for a commit that failed is less telling than the
-    // path; a result that did not read back has said so.
+    // A result that did not read back has said so.
     if (!m_outputs.Commit(output, status)) {
         if (readBack)
-            ItemDone(failure);
+            failed();
         return;
     }
     OutputCommitted(output, target);

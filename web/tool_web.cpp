@@ -603,7 +603,8 @@ bool CToolWeb::WriteThumbnail(CLoadAny& loader, const std::wstring& folderPath, 
     }
     if (!written) {
         output.Abort();
-        status.SetItemError(failure);
+        // A write the system refused (a full disk) says why.
+        status.SetItemError(output.GetWriteError() != 0 ? QV::WithOutputFailure(failure, output) : failure);
         return false;
     }
     const RECT bounds = picture.GetBoundingRect();

@@ -1,5 +1,6 @@
 #include "base/file.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -15,9 +16,12 @@
 #include <thread>
 
 #include "base/compress_file.h"
+#include "base/own_writes.h"
+#include "base/path_helpers.h"
 #include "base/file_fixtures.h"
 #include "base/recording_status.h"
 #include "platform/file_handle.h"
+#include "support/no_hard_links.h"
 #include "support/test_labels.h"
 
 namespace {
@@ -274,6 +278,112 @@ TEST(CFileTemp, CommitReplacesTheTargetOnlyWithTheFinishedOutput)
     }
 }
 
+// A file the user chose to replace, reached through a link: the link stays
+// as it is, and the file it leads to (through a chain of links, into another
+// folder) takes the new content with its own permissions; the temporary file
+// lies beside that file. A link that leads nowhere gets the file it names,
+// where that file's folder exists. The program's own names (the default)
+// still replace a link itself.
+TEST(CFileTemp, WritingTheLinkedFileKeepsTheLinkAndReplacesWhatItLeadsTo)
+{
+    namespace fs = std::filesystem;
+    enum class Expect { Written, LinkReplaced, Refused };
+    struct Case {
+        const char* name;
+        CFileTemp::LinkAtTarget link;
+        const char* linkTo;  // relative to the folder of the link
+        bool readOnlyFolder; // the folder of the file the link leads to
+        Expect expect;
+        std::wstring error;
+    };
+    const Case cases[] = {
+        {"link in the same folder", CFileTemp::LinkAtTarget::WriteItsFile, "real.jpg", false, Expect::Written, L""},
+        {"chain of links into another folder", CFileTemp::LinkAtTarget::WriteItsFile, "chain.jpg", false,
+         Expect::Written, L""},
+        {"file in a folder that takes no new file", CFileTemp::LinkAtTarget::WriteItsFile, "pictures/photo.jpg",
+         true, Expect::Written, L""},
+        {"link leading nowhere", CFileTemp::LinkAtTarget::WriteItsFile, "pictures/new.jpg", false, Expect::Written,
+         L""},
+        {"link leading into no folder", CFileTemp::LinkAtTarget::WriteItsFile, "gone/new.jpg", false,
+         Expect::Refused, L"No such file or directory"},
+        {"loop of links", CFileTemp::LinkAtTarget::WriteItsFile, "photo.jpg", false, Expect::Refused,
+         L"Too many levels of symbolic links"},
+        {"the program's own name", CFileTemp::LinkAtTarget::Replace, "real.jpg", false, Expect::LinkReplaced, L""},
+    };
+    ::umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        TempFolder folder;
+        TempPathOverride tempPath(temp.path);
+        fs::create_directory(folder.path / "pictures");
+        WriteText(folder.path / "real.jpg", "old");
+        WriteText(folder.path / "pictures" / "photo.jpg", "old");
+        ::chmod((folder.path / "real.jpg").c_str(), 0640);
+        ::chmod((folder.path / "pictures" / "photo.jpg").c_str(), 0604);
+        fs::create_symlink("pictures/photo.jpg", folder.path / "chain.jpg");
+        const auto link = folder.path / "photo.jpg";
+        fs::create_symlink(c.linkTo, link);
+        // Where the link leads at last.
+        const fs::path file = std::string(c.linkTo) == "chain.jpg" ? folder.path / "pictures" / "photo.jpg"
+                                                                  : folder.path / c.linkTo;
+        std::error_code loop;
+        const mode_t mode = fs::exists(file, loop) ? ModeOf(file) : 0644;
+        if (c.readOnlyFolder)
+            ::chmod((folder.path / "pictures").c_str(), 0555);
+
+        QV::Test::RecordingStatus status;
+        bool committed = false;
+        {
+            PermissionsApply permissions;
+            CFileTemp output;
+            const bool opened = output.OpenWrite(link.wstring(), c.link);
+            ASSERT_EQ(opened, c.expect != Expect::Refused);
+            if (!opened) {
+                EXPECT_EQ(QV::Platform::SystemErrorText(QV::Platform::GetLastError()), c.error);
+            } else {
+                const fs::path temporary = NameOf(output);
+                if (!c.readOnlyFolder && c.expect == Expect::Written) {
+                    EXPECT_EQ(temporary.parent_path(), fs::canonical(file.parent_path())) << "beside the file written";
+                }
+                ASSERT_TRUE(output.Write("new", 3, nullptr));
+                committed = output.Close(&status);
+            }
+        }
+        if (c.readOnlyFolder)
+            ::chmod((folder.path / "pictures").c_str(), 0755);
+        EXPECT_EQ(committed, c.expect != Expect::Refused);
+        EXPECT_TRUE(status.calls.empty());
+        switch (c.expect) {
+        case Expect::Written:
+            ASSERT_TRUE(fs::is_symlink(link)) << "the link stays a link";
+            EXPECT_EQ(fs::read_symlink(link), c.linkTo) << "leading where it led";
+            EXPECT_EQ(ReadText(file), "new");
+            EXPECT_EQ(ModeOf(file), mode) << "the permissions of the file the link leads to";
+            EXPECT_TRUE(QV::OwnWrites::IsOwn(link.wstring(), QV::GetFileWriteTime(link.wstring())))
+                << "the program's own write, asked about by the link's name";
+            break;
+        case Expect::LinkReplaced:
+            EXPECT_FALSE(fs::is_symlink(link));
+            EXPECT_EQ(ReadText(link), "new");
+            EXPECT_EQ(ReadText(file), "old") << "never written through";
+            break;
+        case Expect::Refused:
+            EXPECT_TRUE(fs::is_symlink(link));
+            EXPECT_FALSE(fs::exists(folder.path / "gone"));
+            break;
+        }
+        if (std::string(c.linkTo) != "pictures/photo.jpg" && std::string(c.linkTo) != "chain.jpg") {
+            EXPECT_EQ(ReadText(folder.path / "pictures" / "photo.jpg"), "old");
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(temp.path)) << "nothing is left in the temporary folder";
+        EXPECT_TRUE(folder.TempFiles().empty());
+        for (const auto& entry : fs::directory_iterator(folder.path / "pictures")) {
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".QV")) << entry.path();
+        }
+    }
+}
+
 // The new file takes the permission bits of the file it replaces, a private
 // one included, or those of a model the writer names.
 TEST(CFileTemp, TheNewFileTakesThePermissionsOfTheOneItReplacesOrOfItsModel)
@@ -361,6 +471,154 @@ TEST(CFileTemp, LettingGoOfTheTargetPutsTheOriginalBackWhenTheNewFileCannotTakeI
         }
         EXPECT_TRUE(folder.TempFiles().empty()) << "no second name of the original is left";
     }
+}
+
+// Where neither the no-replace rename nor a hard link is had (FAT and exFAT
+// through FUSE), every kind of commit still works, and none leaves a hidden
+// file: a new file takes its name, or the next one when another program took
+// it meanwhile; a replace; and a let-go, whose original is guarded by a
+// hidden copy (with its permissions and times) that puts it back when the new
+// file cannot take its place. A failure names the real error.
+TEST(CFileTemp, CommitsWhereTheFileSystemHasNoHardLinksNorANoReplaceRename)
+{
+    namespace fs = std::filesystem;
+    enum class Commit { NewFile, NewFileNameTaken, Replace, LetGo, LetGoNewFileLost, LetGoNameTaken };
+    for (const Commit commit : {Commit::NewFile, Commit::NewFileNameTaken, Commit::Replace, Commit::LetGo,
+                                Commit::LetGoNewFileLost, Commit::LetGoNameTaken}) {
+        SCOPED_TRACE(static_cast<int>(commit));
+        TempFolder folder;
+        TempFolder away;
+        const auto target = folder.path / "photo.jpg";
+        WriteText(folder.path / "other.jpg", "other");
+        const bool newFile = commit == Commit::NewFile || commit == Commit::NewFileNameTaken;
+        if (!newFile) {
+            WriteText(target, "original");
+            ::chmod(target.c_str(), 0640);
+            const struct timespec times[2] = {{1000000000, 0}, {1100000000, 0}};
+            ::utimensat(AT_FDCWD, target.c_str(), times, 0);
+        }
+        const QV::Test::NoHardLinks fat;
+        QV::Test::RecordingStatus status;
+        CFileTemp file;
+        ASSERT_TRUE(file.OpenWrite(folder.Wide("photo.jpg")));
+        const fs::path temporary = NameOf(file);
+        if (newFile)
+            file.SetNoReplace([&](std::wstring& next) {
+                next = folder.Wide("photo (2).jpg");
+                return true;
+            });
+        if (commit == Commit::NewFileNameTaken)
+            WriteText(target, "theirs");
+        if (commit == Commit::LetGo || commit == Commit::LetGoNewFileLost || commit == Commit::LetGoNameTaken)
+            file.SetLetGoOfTarget([&](const std::wstring&) {
+                fs::rename(target, away.path / "photo.jpg");
+                if (commit == Commit::LetGoNewFileLost)
+                    fs::remove(temporary);
+                if (commit == Commit::LetGoNameTaken)
+                    WriteText(target, "theirs");
+                return true;
+            });
+        ASSERT_TRUE(file.Write("new", 3, nullptr));
+        const bool committed = file.Close(&status);
+        EXPECT_GT(QV::Test::NoHardLinks::Refused(), commit == Commit::Replace ? -1 : 0);
+
+        EXPECT_EQ(ReadText(folder.path / "other.jpg"), "other");
+        switch (commit) {
+        case Commit::NewFile:
+        case Commit::Replace:
+        case Commit::LetGo:
+            EXPECT_TRUE(committed);
+            EXPECT_TRUE(status.calls.empty());
+            EXPECT_EQ(ReadText(target), "new");
+            if (commit != Commit::NewFile) {
+                EXPECT_EQ(ModeOf(target), 0640u);
+            }
+            if (commit == Commit::LetGo) {
+                EXPECT_EQ(ReadText(away.path / "photo.jpg"), "original");
+            }
+            break;
+        case Commit::NewFileNameTaken:
+            EXPECT_TRUE(committed);
+            EXPECT_EQ(ReadText(target), "theirs");
+            EXPECT_EQ(ReadText(folder.path / "photo (2).jpg"), "new");
+            break;
+        case Commit::LetGoNewFileLost: {
+            EXPECT_FALSE(committed);
+            EXPECT_TRUE(file.RestoredOriginal());
+            EXPECT_EQ(file.GetFailure(), L"No such file or directory") << "not the refused hard link's error";
+            EXPECT_EQ(ReadText(target), "original");
+            struct stat info {};
+            ::stat(target.c_str(), &info);
+            EXPECT_EQ(info.st_mode & 07777, 0640u);
+            EXPECT_EQ(info.st_mtim.tv_sec, 1100000000) << "put back as it was";
+            EXPECT_TRUE(file.GetKeptPath().empty());
+            break;
+        }
+        case Commit::LetGoNameTaken:
+            EXPECT_FALSE(committed);
+            EXPECT_FALSE(file.RestoredOriginal());
+            EXPECT_EQ(file.GetFailure(), L"File exists");
+            EXPECT_EQ(ReadText(target), "theirs");
+            ASSERT_EQ(file.GetKeptPath(), temporary.wstring());
+            EXPECT_EQ(ReadText(temporary), "new");
+            fs::remove(temporary);
+            break;
+        }
+        EXPECT_TRUE(folder.TempFiles().empty()) << "no hidden copy, placeholder or output is left";
+    }
+}
+
+// The new file lost and the original not put back (another program took the
+// name): no kept file is named when there is none.
+TEST(CFileTemp, ALetGoCommitNamesAKeptFileOnlyWhenItIsThere)
+{
+    TempFolder folder;
+    TempFolder away;
+    const auto target = folder.path / "photo.jpg";
+    WriteText(target, "original");
+    CFileTemp file;
+    ASSERT_TRUE(file.OpenWrite(folder.Wide("photo.jpg")));
+    const std::filesystem::path temporary = NameOf(file);
+    file.SetLetGoOfTarget([&](const std::wstring&) {
+        std::filesystem::rename(target, away.path / "photo.jpg");
+        std::filesystem::remove(temporary);
+        WriteText(target, "theirs");
+        return true;
+    });
+    file.Write("new", 3, nullptr);
+    EXPECT_FALSE(file.Close(nullptr));
+    EXPECT_FALSE(file.RestoredOriginal());
+    EXPECT_EQ(file.GetKeptPath(), L"");
+    EXPECT_EQ(file.GetFailure(), L"No such file or directory");
+    EXPECT_EQ(ReadText(target), "theirs");
+    EXPECT_EQ(ReadText(away.path / "photo.jpg"), "original");
+    EXPECT_TRUE(folder.TempFiles().empty());
+}
+
+// Without hard links the original is guarded by a copy: when that copy does
+// not fit (here the file-size limit, as a full disk would refuse it), the
+// original is not let go at all, and the reason is the copy's.
+TEST(CFileTemp, AnOriginalThatCannotBeGuardedIsNotLetGo)
+{
+    TempFolder folder;
+    const std::string original(100000, 'o');
+    WriteText(folder.path / "photo.jpg", original);
+    const auto commitOverTheLimit = [&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const QV::Test::NoHardLinks fat;
+        QV::Test::RecordingStatus status;
+        CFileTemp file;
+        bool letGo = false;
+        if (!file.OpenWrite(folder.Wide("photo.jpg")) || !file.Write("new", 3, nullptr))
+            return false;
+        file.SetLetGoOfTarget([&](const std::wstring&) { return letGo = true; });
+        const struct rlimit limit = {65536, 65536};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        return !file.Close(&status) && !letGo && status.Of(L"SetItemError") == std::vector<std::wstring>{L"File too large"};
+    };
+    EXPECT_EXIT(std::_Exit(commitOverTheLimit() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadText(folder.path / "photo.jpg"), original);
+    EXPECT_TRUE(folder.TempFiles().empty());
 }
 
 TEST(CFileTemp, DestructionCommitsAfterANormalEndOnly)

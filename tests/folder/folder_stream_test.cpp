@@ -1,12 +1,19 @@
 #include "folder/folder_stream.h"
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
 #include "base/file_fixtures.h"
+#include "base/recording_status.h"
 #include "base/scoped_env.h"
 #include "folder/folder_item_fixture.h"
 #include "formats/fake_loader.h"
@@ -41,6 +48,29 @@ TEST_F(FolderStream, OutWritesATemporaryFileThatReplacesTheItemsFileOnCommit)
     EXPECT_EQ(QV::Test::ReadText(temp.path / "photo.jpg"), "jpeg");
     EXPECT_TRUE(stream.Close(&g_NullStatus));
     EXPECT_EQ(QV::Test::ReadText(temp.path / "photo.jpg"), "new");
+}
+
+// The item's file is the user's own: reached through a link (here one into
+// another folder), the link stays a link and the file it leads to takes the
+// new content, keeping its permissions.
+TEST_F(FolderStream, OutThroughALinkReplacesTheFileItLeadsToAndKeepsTheLink)
+{
+    namespace fs = std::filesystem;
+    const QV::Test::TempFolder pictures;
+    QV::Test::WriteText(pictures.path / "real.jpg", "jpeg");
+    ::chmod((pictures.path / "real.jpg").c_str(), 0600);
+    fs::create_symlink(pictures.path / "real.jpg", temp.path / "link.jpg");
+    {
+        FolderStreamOut stream(*ItemFor("link.jpg"));
+        EXPECT_TRUE(stream.Write("new", 3, nullptr));
+        EXPECT_TRUE(stream.Close(&g_NullStatus));
+    }
+    EXPECT_TRUE(fs::is_symlink(temp.path / "link.jpg"));
+    EXPECT_EQ(fs::read_symlink(temp.path / "link.jpg"), pictures.path / "real.jpg");
+    EXPECT_EQ(QV::Test::ReadText(pictures.path / "real.jpg"), "new");
+    EXPECT_EQ(fs::status(pictures.path / "real.jpg").permissions(), fs::perms(0600));
+    EXPECT_TRUE(pictures.TempFiles().empty());
+    EXPECT_TRUE(temp.TempFiles().empty());
 }
 
 TEST_F(FolderStream, ConstructorsThrowWhenTheFileCannotBeOpened)
@@ -105,6 +135,44 @@ TEST_F(SaveImageFileTest, ReplacesTheFileOnlyWhenTheWholeImageWasWritten)
     EXPECT_EQ(QV::Test::ReadText(temp.path / "photo.jpg"), "original");
     // Nothing is left beside the file.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path), {}), 1);
+}
+
+// Save and Save As onto a link write the file the link leads to: the link
+// stays, the file takes the picture with its own permissions.
+TEST_F(SaveImageFileTest, SavingOntoALinkWritesTheFileItLeadsTo)
+{
+    namespace fs = std::filesystem;
+    fs::create_directory(temp.path / "pictures");
+    QV::Test::WriteText(temp.path / "pictures" / "photo.jpg", "original");
+    ::chmod((temp.path / "pictures" / "photo.jpg").c_str(), 0640);
+    fs::create_symlink("pictures/photo.jpg", temp.path / "link.jpg");
+    EXPECT_TRUE(SaveImageFile(L"Writable", loader, temp.Wide("link.jpg"), image, g_NullStatus));
+    EXPECT_TRUE(fs::is_symlink(temp.path / "link.jpg"));
+    EXPECT_EQ(fs::read_symlink(temp.path / "link.jpg"), "pictures/photo.jpg");
+    EXPECT_EQ(QV::Test::ReadText(temp.path / "pictures" / "photo.jpg"), "new picture");
+    EXPECT_EQ(fs::status(temp.path / "pictures" / "photo.jpg").permissions(), fs::perms(0640));
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.path / "pictures"), {}), 1) << "no temporary file left";
+}
+
+// A write the system refuses (here the file-size limit, as a full disk
+// refuses one) fails the save with the system's reason, in the status and in
+// errno, and the file stays as it was.
+TEST_F(SaveImageFileTest, AWriteTheSystemRefusesSaysWhy)
+{
+    QV::Test::WriteText(temp.path / "photo.jpg", "original");
+    const auto saveOverTheLimit = [&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {4, 4};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        QV::Test::RecordingStatus status;
+        errno = 0;
+        const bool saved = SaveImageFile(L"Writable", loader, temp.Wide("photo.jpg"), image, status);
+        const int error = errno;
+        return !saved && error == EFBIG && status.Of(L"SetItemError") == std::vector<std::wstring>{L"File too large"};
+    };
+    EXPECT_EXIT(std::_Exit(saveOverTheLimit() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(QV::Test::ReadText(temp.path / "photo.jpg"), "original");
+    EXPECT_TRUE(temp.TempFiles().empty());
 }
 
 // A file that cannot take the name (a folder holds it) is a failure; a file

@@ -7,12 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "base/file_fixtures.h"
+#include "support/no_hard_links.h"
 
 namespace {
 
@@ -116,6 +119,108 @@ TEST(FileHandle, MoveFileNoReplaceKeepsWhatHoldsTheName)
     EXPECT_TRUE(QV::Platform::MoveFileNoReplace(folder.Wide("scan.png"), folder.Wide("free.png")));
     EXPECT_EQ(QV::Test::ReadText(folder.path / "free.png"), "scan");
     EXPECT_FALSE(std::filesystem::exists(folder.path / "scan.png"));
+}
+
+// Where neither the no-replace rename nor a hard link is had (FAT and exFAT
+// through FUSE), a move still never replaces what holds the name: a file, a
+// link that leads nowhere, a folder. No placeholder is left when it fails.
+TEST(FileHandle, MoveFileNoReplaceWorksWithoutHardLinksOrANoReplaceRename)
+{
+    namespace fs = std::filesystem;
+    QV::Test::TempFolder folder;
+    QV::Test::WriteText(folder.path / "scan.png", "scan");
+    QV::Test::WriteText(folder.path / "taken.png", "taken");
+    fs::create_symlink(folder.path / "nowhere", folder.path / "link.png");
+    fs::create_directories(folder.path / "album" / "inside");
+    fs::create_directory(folder.path / "held");
+    QV::Test::WriteText(folder.path / "held" / "theirs", "theirs");
+    const QV::Test::NoHardLinks fat;
+    for (const char* name : {"taken.png", "link.png", "held"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(QV::Platform::MoveFileNoReplace(folder.Wide("scan.png"), folder.Wide(name)));
+        EXPECT_EQ(errno, EEXIST) << "the real reason, not the refused hard link's";
+        EXPECT_EQ(QV::Test::ReadText(folder.path / "scan.png"), "scan");
+    }
+    EXPECT_FALSE(QV::Platform::MoveFileNoReplace(folder.Wide("album"), folder.Wide("taken.png")));
+    EXPECT_EQ(QV::Test::ReadText(folder.path / "taken.png"), "taken");
+    EXPECT_TRUE(fs::is_symlink(folder.path / "link.png"));
+    EXPECT_FALSE(fs::exists(folder.path / "nowhere"));
+    EXPECT_EQ(QV::Test::ReadText(folder.path / "held" / "theirs"), "theirs");
+
+    EXPECT_TRUE(QV::Platform::MoveFileNoReplace(folder.Wide("scan.png"), folder.Wide("free.png")));
+    EXPECT_TRUE(QV::Platform::MoveFileNoReplace(folder.Wide("album"), folder.Wide("renamed album")));
+    EXPECT_GT(QV::Test::NoHardLinks::Refused(), 0) << "the calls were refused as FUSE refuses them";
+    EXPECT_EQ(QV::Test::ReadText(folder.path / "free.png"), "scan");
+    EXPECT_TRUE(fs::is_directory(folder.path / "renamed album" / "inside"));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.path))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"free.png", "held", "link.png", "renamed album", "taken.png"}));
+}
+
+// A copy to a new name: made only where nothing is, never read through a
+// link, and with the original's bytes, permissions and times.
+TEST(FileHandle, CopyFileNoReplaceMakesAnExactNewCopyOnly)
+{
+    namespace fs = std::filesystem;
+    QV::Test::TempFolder folder;
+    QV::Test::WriteText(folder.path / "photo.jpg", "pixels");
+    ::chmod((folder.path / "photo.jpg").c_str(), 0640);
+    const struct timespec then[2] = {{1000000000, 0}, {1200000000, 500}};
+    ::utimensat(AT_FDCWD, (folder.path / "photo.jpg").c_str(), then, 0);
+    QV::Test::WriteText(folder.path / "taken.jpg", "taken");
+    fs::create_symlink(folder.path / "photo.jpg", folder.path / "link.jpg");
+
+    EXPECT_TRUE(QV::Platform::CopyFileNoReplace(folder.Wide("photo.jpg"), folder.Wide("copy.jpg")));
+    struct stat copy {};
+    ASSERT_EQ(::stat((folder.path / "copy.jpg").c_str(), &copy), 0);
+    EXPECT_EQ(QV::Test::ReadText(folder.path / "copy.jpg"), "pixels");
+    EXPECT_EQ(copy.st_mode & 07777, 0640u);
+    EXPECT_EQ(copy.st_mtim.tv_sec, 1200000000);
+    EXPECT_EQ(copy.st_mtim.tv_nsec, 500);
+
+    EXPECT_FALSE(QV::Platform::CopyFileNoReplace(folder.Wide("photo.jpg"), folder.Wide("taken.jpg")));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(QV::Test::ReadText(folder.path / "taken.jpg"), "taken");
+    EXPECT_FALSE(QV::Platform::CopyFileNoReplace(folder.Wide("link.jpg"), folder.Wide("through.jpg")));
+    EXPECT_FALSE(fs::exists(folder.path / "through.jpg"));
+}
+
+// The file a name leads to: through a chain of links, relative ones from the
+// folder of each link, spelt with its real folder; a name that is no link
+// is itself; a link leading nowhere gives the name it leads to; a loop gives
+// nothing.
+TEST(FileHandle, FileBehindLinksFollowsAChainOfLinksToTheFile)
+{
+    namespace fs = std::filesystem;
+    QV::Test::TempFolder folder;
+    const std::string real = fs::canonical(folder.path).string();
+    fs::create_directory(folder.path / "pictures");
+    fs::create_directory_symlink("pictures", folder.path / "shortcut");
+    QV::Test::WriteText(folder.path / "pictures" / "photo.jpg", "pixels");
+    fs::create_symlink("pictures/photo.jpg", folder.path / "one.jpg");
+    fs::create_symlink(folder.path / "one.jpg", folder.path / "pictures" / "two.jpg");
+    fs::create_symlink("gone/photo.jpg", folder.path / "dangling.jpg");
+    fs::create_symlink("loop-b", folder.path / "loop-a");
+    fs::create_symlink("loop-a", folder.path / "loop-b");
+    struct Case {
+        const char* name;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"pictures/photo.jpg", real + "/pictures/photo.jpg"},
+        {"shortcut/photo.jpg", real + "/pictures/photo.jpg"},
+        {"one.jpg", real + "/pictures/photo.jpg"},
+        {"pictures/two.jpg", real + "/pictures/photo.jpg"},
+        {"shortcut/two.jpg", real + "/pictures/photo.jpg"},
+        {"dangling.jpg", folder.path.string() + "/gone/photo.jpg"},  // no real folder to spell
+        {"new.jpg", real + "/new.jpg"},
+        {"loop-a", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QV::Platform::FileBehindLinks(folder.Wide(c.name)), QV::Platform::FileNameToWide(c.file)) << c.name;
+    EXPECT_EQ(errno, ELOOP);
 }
 
 // A scan delivered in the temporary folder moves into a folder on another

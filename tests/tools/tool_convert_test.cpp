@@ -13,6 +13,7 @@
 #include "base/property_archive_registry.h"
 #include "base/recording_message_box_host.h"
 #include "base/shell_file_operation.h"
+#include "base/full_file_system.h"
 #include "base/temporary_home.h"
 #include "base/tool_output.h"
 #include "formats/bmp_fixture.h"
@@ -24,6 +25,7 @@
 #include "formats/tiff_fixture.h"
 #include "tools/tool_folder_fixture.h"
 #include "ui/writable_formats.h"
+#include "support/no_hard_links.h"
 #include "support/test_labels.h"
 
 namespace {
@@ -383,6 +385,69 @@ TEST_F(CToolConvertTest, AFailureAfterTheTrashPutsTheOriginalBackOrSaysWhereEver
         EXPECT_EQ(fx::ReadBytes(Trash() / "files" / "photo.jpg"), jpeg);
         EXPECT_TRUE(std::filesystem::is_empty(temp.path));
     }
+}
+
+// On a file system without hard links or a no-replace rename (FAT and exFAT
+// through FUSE): Convert with Overwrite encodes a picture of the format anew
+// in its place and gives another its new file, each original in the Trash
+// with its bytes and no name left empty; Convert into another folder writes
+// new files and keeps every original. No hidden file is left anywhere.
+TEST_F(CToolConvertTest, ConvertsWhereTheFileSystemHasNoHardLinks)
+{
+    fx::JpegFixture photo;
+    photo.quality = 95;
+    const fx::Bytes jpeg = fx::BuildJpeg(photo);
+    const fx::Bytes bmp = fx::BuildBmp({});
+    for (const bool overwrite : {true, false}) {
+        SCOPED_TRACE(overwrite ? "overwrite" : "into another folder");
+        std::filesystem::remove_all(files.path);
+        std::filesystem::remove_all(Trash());
+        Write("photo.jpg", jpeg);
+        Write("picture.bmp", bmp);
+        const fx::TempFolder output;
+        OpenFiles();
+        auto tool = ToJpeg();
+        tool->Overwrite = overwrite;
+        tool->FolderOut = output.Wide("");
+        {
+            const fx::NoHardLinks fat;
+            tool->Process(*tool);
+            EXPECT_GT(fx::NoHardLinks::Refused(), 0);
+        }
+        EXPECT_EQ(Rows(*tool), (std::vector<std::wstring>{L"photo.jpg: ", L"picture.bmp: "}));
+        const std::filesystem::path written = overwrite ? files.path : output.path;
+        EXPECT_EQ(Identify("%m %wx%h", written / "photo.jpg"), "JPEG 16x8");
+        EXPECT_EQ(Identify("%m %wx%h", written / "picture.jpg"), "JPEG 5x3");
+        if (overwrite) {
+            EXPECT_EQ(FilesBelow(files.path), (std::vector<std::string>{"photo.jpg", "picture.jpg"}));
+            EXPECT_EQ(TrashedFiles(), (std::vector<std::string>{"photo.jpg", "picture.bmp"}));
+            EXPECT_EQ(fx::ReadBytes(Trash() / "files" / "photo.jpg"), jpeg);
+            EXPECT_EQ(fx::ReadBytes(Trash() / "files" / "picture.bmp"), bmp);
+        } else {
+            EXPECT_EQ(FilesBelow(files.path), (std::vector<std::string>{"photo.jpg", "picture.bmp"}));
+            EXPECT_EQ(FilesBelow(output.path), (std::vector<std::string>{"photo.jpg", "picture.jpg"}));
+            EXPECT_EQ(fx::ReadBytes(files.path / "photo.jpg"), jpeg);
+            EXPECT_EQ(fx::ReadBytes(files.path / "picture.bmp"), bmp);
+            EXPECT_TRUE(TrashedFiles().empty());
+        }
+    }
+}
+
+// A full disk fails the row with the system's reason, and nothing is left
+// in the folder.
+TEST_F(CToolConvertTest, AFullDiskSaysSoOnTheRow)
+{
+    const fx::FullFileSystem full;
+    if (!full.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    Write("picture.bmp", fx::BuildBmp({}));
+    OpenFiles();
+    auto tool = ToJpeg();
+    tool->FolderOut = full.folder.Wide("");
+    tool->Process(*tool);
+    EXPECT_EQ(Rows(*tool),
+              (std::vector<std::wstring>{L"picture.bmp: Failed to write file: No space left on device (failed)"}));
+    EXPECT_EQ(FilesBelow(full.folder.path), std::vector<std::string>{"filler"});
 }
 
 // A folder that can take no file is refused before any picture is read, and

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/recording_message_box_host.h"
+#include "base/full_file_system.h"
 #include "base/tool_output.h"
 #include "formats/bmp_fixture.h"
 #include "formats/jpeg_fixture.h"
@@ -17,6 +18,7 @@
 #include "imaging/orientation_fixtures.h"
 #include "platform/registry.h"
 #include "tools/tool_folder_fixture.h"
+#include "support/no_hard_links.h"
 
 namespace {
 
@@ -383,6 +385,64 @@ TEST_F(CToolResizeTest, AWriteThatFailsReplacesNothingAndSaysWhere)
         << Platform::WideToUtf8(boxes.shown[0].text);
     EXPECT_EQ(fx::ReadText(output.path / "file"), "where the output folder should be");
     EXPECT_EQ(Identify(files.path / "a.bmp"), "BMP3 5x3");
+}
+
+// On a file system without hard links or a no-replace rename (FAT and exFAT
+// through FUSE): a result in place replaces its picture, a result in another
+// folder is a new file beside none replaced, and nothing hidden is left.
+TEST_F(CToolResizeTest, ResizesWhereTheFileSystemHasNoHardLinks)
+{
+    fx::BmpFixture bmp;
+    bmp.width = 40;
+    bmp.height = 30;
+    const fx::Bytes picture = fx::BuildBmp(bmp);
+    for (const bool overwrite : {true, false}) {
+        SCOPED_TRACE(overwrite ? "overwrite" : "into another folder");
+        std::filesystem::remove_all(files.path);
+        Write("a.bmp", picture);
+        const fx::TempFolder output;
+        fx::WriteText(output.path / "a.bmp", "taken");
+        OpenFiles();
+        CToolResize tool(state, fx::BuiltInFormats());
+        SizeTo(tool, 20, 20);
+        tool.Overwrite = overwrite;
+        tool.FolderOut = output.Wide("");
+        {
+            const fx::NoHardLinks fat;
+            tool.Process(tool);
+        }
+        EXPECT_EQ(FilesBelow(files.path), std::vector<std::string>{"a.bmp"});
+        if (overwrite) {
+            EXPECT_EQ(Rows(tool), std::vector<std::wstring>{L"a.bmp: "});
+            EXPECT_EQ(Identify(files.path / "a.bmp"), "BMP3 20x15");
+        } else {
+            EXPECT_EQ(Rows(tool), std::vector<std::wstring>{L"a.bmp: Written as 'a (2).bmp': the name was taken."});
+            EXPECT_EQ(fx::ReadBytes(files.path / "a.bmp"), picture);
+            EXPECT_EQ(FilesBelow(output.path), (std::vector<std::string>{"a (2).bmp", "a.bmp"}));
+            EXPECT_EQ(fx::ReadText(output.path / "a.bmp"), "taken");
+            EXPECT_EQ(Identify(output.path / "a (2).bmp"), "BMP3 20x15");
+        }
+    }
+}
+
+// A full disk fails the row with the path and the system's reason.
+TEST_F(CToolResizeTest, AFullDiskSaysSoOnTheRow)
+{
+    const fx::FullFileSystem full;
+    if (!full.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    fx::BmpFixture bmp;
+    bmp.width = 40;
+    bmp.height = 30;
+    Write("a.bmp", fx::BuildBmp(bmp));
+    OpenFiles();
+    CToolResize tool(state, fx::BuiltInFormats());
+    SizeTo(tool, 20, 20);
+    tool.FolderOut = full.folder.Wide("");
+    tool.Process(tool);
+    EXPECT_EQ(Rows(tool), std::vector<std::wstring>{L"a.bmp: The destination file '" + full.folder.Wide("a.bmp") +
+                                                    L"' cannot be opened or created. No space left on device (failed)"});
+    EXPECT_EQ(FilesBelow(full.folder.path), std::vector<std::string>{"filler"});
 }
 
 TEST_F(CToolResizeTest, TheSectionHoldsOnlyTheEightResizeValues)

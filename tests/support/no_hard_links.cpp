@@ -1,0 +1,69 @@
+#include "support/no_hard_links.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+namespace {
+
+std::atomic<bool> g_noHardLinks{false};
+std::atomic<int> g_refusedCalls{0};
+
+// The library's own function of that name, for the calls let through.
+template <typename Function>
+Function NextNamed(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+int Refuse(int error)
+{
+    g_refusedCalls.fetch_add(1);
+    errno = error;
+    return -1;
+}
+
+} // namespace
+
+namespace QV::Test {
+
+NoHardLinks::NoHardLinks()
+{
+    g_refusedCalls.store(0);
+    g_noHardLinks.store(true);
+}
+
+NoHardLinks::~NoHardLinks() { g_noHardLinks.store(false); }
+
+int NoHardLinks::Refused() { return g_refusedCalls.load(); }
+
+} // namespace QV::Test
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags)
+{
+    using Rename = int (*)(int, const char*, int, const char*, unsigned int);
+    static const auto next = NextNamed<Rename>("renameat2");
+    // FUSE's kernel side answers a rename with flags this way when the file
+    // system's driver has no such rename.
+    if (flags != 0 && g_noHardLinks.load())
+        return Refuse(EINVAL);
+    return next(fromFolder, from, toFolder, to, flags);
+}
+
+extern "C" int link(const char* from, const char* to)
+{
+    using Link = int (*)(const char*, const char*);
+    static const auto next = NextNamed<Link>("link");
+    return g_noHardLinks.load() ? Refuse(EPERM) : next(from, to);
+}
+
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags)
+{
+    using LinkAt = int (*)(int, const char*, int, const char*, int);
+    static const auto next = NextNamed<LinkAt>("linkat");
+    return g_noHardLinks.load() ? Refuse(EPERM) : next(fromFolder, from, toFolder, to, flags);
+}

@@ -1,0 +1,24 @@
+// Makes this test program's file calls answer as a FAT or exFAT file system
+// mounted through FUSE does, while a NoHardLinks scope lives: a rename that
+// must not replace (renameat2 with RENAME_NOREPLACE) fails with EINVAL, a hard
+// link (link, linkat) with EPERM; a plain rename still works. The calls
+// themselves are taken over in no_hard_links.cpp, so that the program's own
+// code meets these answers where it makes the calls. Link the test program
+// with qv_test_no_hard_links.
+#pragma once
+
+namespace QV::Test {
+
+class NoHardLinks {
+public:
+    NoHardLinks();
+    ~NoHardLinks();
+    NoHardLinks(const NoHardLinks&) = delete;
+    NoHardLinks& operator=(const NoHardLinks&) = delete;
+
+    // How many calls were refused since the scope began: a test shows that
+    // the path it meant was taken.
+    static int Refused();
+};
+
+} // namespace QV::Test
