@@ -21,6 +21,7 @@
 #include "base/stream_blob.h"
 #include "base/version.h"
 #include "platform/file_handle.h"
+#include "platform/process_temp_folder.h"
 #include "platform/text.h"
 
 namespace CrashReport {
@@ -110,11 +111,19 @@ long DumpProcess(const std::string& name)
 // instance that has not ended yet: its dump is not offered now.
 bool IsProcessRunning(long processId) { return processId > 0 && (::kill(processId, 0) == 0 || errno == EPERM); }
 
-// A new temporary file that only this user can read; the zip is written into it.
+// A new temporary file that only this user can read; the zip is written into
+// it. It lies in the process's private folder, which outlives the process (the
+// mail client reads the zip when the user sends) and which a later run removes
+// once it is a day old: loose in the temporary folder it was never removed.
 bool CreatePrivateTempFile(std::wstring& path)
 {
+    const std::wstring folder = QV::Platform::ProcessTempFolder("qvreport-");
+    if (folder.empty())
+        return false;
     for (int attempt = 0; attempt < 100; ++attempt) {
         QV::GetTempFileName(path);
+        QV::StripToFileName(path);
+        path = folder + L"/" + path;
         const auto file = QV::Platform::CreateNewPrivateFile(path);
         if (file != QV::Platform::INVALID_HANDLE_VALUE) {
             QV::Platform::CloseHandle(file);

@@ -315,6 +315,8 @@ TEST(CrashReport, ADumpMarkedMeanwhileIsNotOffered)
 TEST(CrashReport, SendMailsTheReportWithTheZippedDump)
 {
     PendingDumps pending;
+    TempFolder temp;
+    const QV::Test::TempPathOverride tempPath(temp.path);
     const QV::Test::ScopedEnv home("HOME", "/home/ann");
     const fs::path dump = pending.Add(DumpName("20240102", EndedProcess()), "/home/ann/crash.jpg", 0);
     const std::string dumpBytes = ReadText(dump);
@@ -338,6 +340,12 @@ TEST(CrashReport, SendMailsTheReportWithTheZippedDump)
                                "--- End\n");
     EXPECT_EQ(ReadText(dump.string() + ".offered"), dumpBytes);
     EXPECT_TRUE(boxes.shown.empty());
+    // The zip lies in the process's private folder, which a later run removes,
+    // never loose in the temporary folder.
+    const fs::path zip = QV::Platform::WideToFileName(message.attachments[0].path);
+    EXPECT_EQ(zip.parent_path().parent_path(), temp.path) << zip;
+    EXPECT_EQ(zip.parent_path().filename().string().rfind("qvreport-", 0), 0u) << zip;
+    EXPECT_TRUE(temp.TempFiles().empty());
 }
 
 QV_TEST_STARTS_THREADS(CrashReport, MailFailuresAreShown);
@@ -348,6 +356,8 @@ TEST(CrashReport, MailFailuresAreShown)
                                      L"compatible way with Quorvandale.";
     {
         PendingDumps pending;
+        TempFolder temp;
+        const QV::Test::TempPathOverride tempPath(temp.path);
         pending.Add(DumpName("20240102", EndedProcess()), "/a.jpg", 0);
         QV::Test::SentMail sent;
         QV::Test::FakeMailState mail(sent, MailResult::Failed);
