@@ -445,8 +445,10 @@ bool CopyFile(const std::wstring& from, const std::wstring& to)
     bool ok = true;
     for (DWORD read = kBlock, written = 0; ok && read == kBlock;)
         ok = ReadFile(source, buffer.get(), kBlock, read) && WriteFile(target, buffer.get(), read, written);
-    // A shorter content leaves the old tail behind until it is cut off.
-    ok = ok && ::ftruncate(target, sourceInfo.st_size) == 0;
+    // A shorter content leaves the old tail behind until it is cut off. Only
+    // then: some file systems (FAT through FUSE) refuse even a cut to the
+    // size the file already has.
+    ok = ok && (oldSize <= sourceInfo.st_size || ::ftruncate(target, sourceInfo.st_size) == 0);
     error = errno;
     if (::close(target) != 0 && ok) {
         ok = false;

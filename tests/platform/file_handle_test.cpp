@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -185,6 +187,27 @@ TEST(FileHandle, CopyFileNoReplaceMakesAnExactNewCopyOnly)
     EXPECT_EQ(QV::Test::ReadText(folder.path / "taken.jpg"), "taken");
     EXPECT_FALSE(QV::Platform::CopyFileNoReplace(folder.Wide("link.jpg"), folder.Wide("through.jpg")));
     EXPECT_FALSE(fs::exists(folder.path / "through.jpg"));
+}
+
+// A copy into a name: a new file, a longer one cut to the new content, a
+// shorter one grown; also where the file system refuses a cut to the size a
+// file already has and reserves no room (FAT through FUSE).
+TEST(FileHandle, CopyFileLeavesExactlyTheNewContentAlsoWhereACutIsRefused)
+{
+    for (const bool fat : {false, true}) {
+        QV::Test::TempFolder folder;
+        QV::Test::WriteText(folder.path / "photo.jpg", "pixels");
+        QV::Test::WriteText(folder.path / "longer.jpg", "a much longer old content");
+        QV::Test::WriteText(folder.path / "shorter.jpg", "old");
+        std::optional<QV::Test::NoHardLinks> fuse;
+        if (fat)
+            fuse.emplace();
+        for (const char* name : {"new.jpg", "longer.jpg", "shorter.jpg"}) {
+            EXPECT_TRUE(QV::Platform::CopyFile(folder.Wide("photo.jpg"), folder.Wide(name)))
+                << name << (fat ? " on FAT" : "") << ": " << std::strerror(errno);
+            EXPECT_EQ(QV::Test::ReadText(folder.path / name), "pixels") << name << (fat ? " on FAT" : "");
+        }
+    }
 }
 
 // The file a name leads to: through a chain of links, relative ones from the

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -66,4 +67,22 @@ extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char
     using LinkAt = int (*)(int, const char*, int, const char*, int);
     static const auto next = NextNamed<LinkAt>("linkat");
     return g_noHardLinks.load() ? Refuse(EPERM) : next(fromFolder, from, toFolder, to, flags);
+}
+
+// fusefat refuses a cut to the size a file already has, and reserves no room.
+extern "C" int ftruncate(int file, off_t size)
+{
+    using Truncate = int (*)(int, off_t);
+    static const auto next = NextNamed<Truncate>("ftruncate");
+    struct stat info {};
+    if (g_noHardLinks.load() && ::fstat(file, &info) == 0 && info.st_size == size)
+        return Refuse(EPERM);
+    return next(file, size);
+}
+
+extern "C" int fallocate(int file, int mode, off_t offset, off_t length)
+{
+    using Allocate = int (*)(int, int, off_t, off_t);
+    static const auto next = NextNamed<Allocate>("fallocate");
+    return g_noHardLinks.load() ? Refuse(EOPNOTSUPP) : next(file, mode, offset, length);
 }

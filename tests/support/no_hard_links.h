@@ -1,7 +1,9 @@
 // Makes this test program's file calls answer as a FAT or exFAT file system
 // mounted through FUSE does, while a NoHardLinks scope lives: a rename that
 // must not replace (renameat2 with RENAME_NOREPLACE) fails with EINVAL, a hard
-// link (link, linkat) with EPERM; a plain rename still works. The calls
+// link (link, linkat) with EPERM; a plain rename still works. As fusefat does,
+// a cut to the size a file already has (ftruncate) fails with EPERM, and
+// reserving room (fallocate) with EOPNOTSUPP. The calls
 // themselves are taken over in no_hard_links.cpp, so that the program's own
 // code meets these answers where it makes the calls. Link the test program
 // with qv_test_no_hard_links.
