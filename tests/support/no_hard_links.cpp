@@ -13,6 +13,10 @@ namespace {
 
 std::atomic<bool> g_noHardLinks{false};
 std::atomic<int> g_refusedCalls{0};
+// Bytes still let through before writes fail; negative: no limit.
+std::atomic<long long> g_writeBudget{-1};
+std::atomic<int> g_writeError{0};
+std::atomic<bool> g_fullDiskEperm{false};
 
 // The library's own function of that name, for the calls let through.
 template <typename Function>
@@ -38,7 +42,20 @@ NoHardLinks::NoHardLinks()
     g_noHardLinks.store(true);
 }
 
-NoHardLinks::~NoHardLinks() { g_noHardLinks.store(false); }
+NoHardLinks::~NoHardLinks()
+{
+    g_noHardLinks.store(false);
+    g_writeBudget.store(-1);
+    g_fullDiskEperm.store(false);
+}
+
+void NoHardLinks::FailWritesAfter(long long bytes, int error)
+{
+    g_writeError.store(error);
+    g_writeBudget.store(bytes);
+}
+
+void NoHardLinks::AnswerFullDiskWithEperm() { g_fullDiskEperm.store(true); }
 
 int NoHardLinks::Refused() { return g_refusedCalls.load(); }
 
@@ -85,4 +102,23 @@ extern "C" int fallocate(int file, int mode, off_t offset, off_t length)
     using Allocate = int (*)(int, int, off_t, off_t);
     static const auto next = NextNamed<Allocate>("fallocate");
     return g_noHardLinks.load() ? Refuse(EOPNOTSUPP) : next(file, mode, offset, length);
+}
+
+extern "C" ssize_t write(int file, const void* buffer, size_t count)
+{
+    using Write = ssize_t (*)(int, const void*, size_t);
+    static const auto next = NextNamed<Write>("write");
+    struct stat info {};
+    if (!g_noHardLinks.load() || count == 0 || ::fstat(file, &info) != 0 || !S_ISREG(info.st_mode))
+        return next(file, buffer, count);
+    const long long budget = g_writeBudget.load();
+    if (budget == 0)
+        return Refuse(g_writeError.load());
+    const size_t allowed = budget < 0 || static_cast<unsigned long long>(budget) >= count ? count : budget;
+    const ssize_t written = next(file, buffer, allowed);
+    if (written < 0 && errno == ENOSPC && g_fullDiskEperm.load())
+        return Refuse(EPERM);
+    if (written > 0 && budget > 0)
+        g_writeBudget.fetch_sub(written);
+    return written;
 }
