@@ -232,8 +232,9 @@ TEST(FileHandle, CopyFileLeavesTheOldContentWhenTheNewCannotBeWrittenWhole)
     };
     const Case cases[] = {
         {"the disk too full for the growth", 24 * kK, 64 * kK, 16 * kK, -1, 0, false, ENOSPC},
-        {"a write failing part-way", 24 * kK, 64 * kK, 256 * kK, 40 * kK, ENOSPC, false, ENOSPC},
-        {"an I/O error in a shorter content", 64 * kK, 24 * kK, 256 * kK, 8 * kK, EIO, false, EIO},
+        {"a write failing part-way", 24 * kK, 64 * kK, 256 * kK, 16 * kK, ENOSPC, false, ENOSPC},
+        {"an I/O error part-way", 24 * kK, 64 * kK, 256 * kK, 8 * kK, EIO, false, EIO},
+        {"a shorter content on a full disk", 64 * kK, 24 * kK, 0, -1, 0, false, 0},
         {"no room to keep the old content aside", 24 * kK, 64 * kK, 256 * kK, -1, 0, true, ENOSPC},
         {"a new file on a full disk", 0, 64 * kK, 16 * kK, -1, 0, false, ENOSPC},
         {"a new file whose write fails", 0, 64 * kK, 256 * kK, 40 * kK, ENOSPC, false, ENOSPC},
@@ -257,8 +258,12 @@ TEST(FileHandle, CopyFileLeavesTheOldContentWhenTheNewCannotBeWrittenWhole)
 
         QV::Test::NoHardLinks fat;
         if (test.failAfter >= 0)
-            fat.FailWritesAfter(test.failAfter, test.failWith);
-        EXPECT_FALSE(QV::Platform::CopyFile(sources.Wide("new.jpg"), disk.folder.Wide("photo.jpg")));
+            fat.FailWritesAfter(disk.folder.path.c_str(), test.failAfter, test.failWith);
+        EXPECT_EQ(QV::Platform::CopyFile(sources.Wide("new.jpg"), disk.folder.Wide("photo.jpg")), test.expected == 0);
+        if (test.expected == 0) {
+            EXPECT_TRUE(QV::Test::ReadText(target) == std::string(test.newSize, 'n')) << "needs no new room";
+            continue;
+        }
         EXPECT_EQ(errno, test.expected) << std::strerror(errno);
         if (test.oldSize > 0) {
             EXPECT_EQ(std::filesystem::file_size(target), test.oldSize);
@@ -302,7 +307,7 @@ TEST(FileHandle, WriteFileTellsAFullDiskAlsoWhereTheFileSystemAnswersOtherwise)
         QV::Test::NoHardLinks fat;
         fat.AnswerFullDiskWithEperm();
         if (!isFull)
-            fat.FailWritesAfter(0, EPERM);
+            fat.FailWritesAfter(roomy.path.c_str(), 0, EPERM);
         const QV::Platform::FileHandle file = QV::Platform::OpenFileWrite(folder->Wide("out.bin"));
         ASSERT_NE(file, QV::Platform::INVALID_HANDLE_VALUE);
         DWORD written = 0;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
@@ -16,6 +17,7 @@ std::atomic<int> g_refusedCalls{0};
 // Bytes still let through before writes fail; negative: no limit.
 std::atomic<long long> g_writeBudget{-1};
 std::atomic<int> g_writeError{0};
+std::atomic<dev_t> g_writeDevice{0};
 std::atomic<bool> g_fullDiskEperm{false};
 
 // The library's own function of that name, for the calls let through.
@@ -49,8 +51,11 @@ NoHardLinks::~NoHardLinks()
     g_fullDiskEperm.store(false);
 }
 
-void NoHardLinks::FailWritesAfter(long long bytes, int error)
+void NoHardLinks::FailWritesAfter(const char* folder, long long bytes, int error)
 {
+    struct stat info {};
+    ::stat(folder, &info);
+    g_writeDevice.store(info.st_dev);
     g_writeError.store(error);
     g_writeBudget.store(bytes);
 }
@@ -111,14 +116,18 @@ extern "C" ssize_t write(int file, const void* buffer, size_t count)
     struct stat info {};
     if (!g_noHardLinks.load() || count == 0 || ::fstat(file, &info) != 0 || !S_ISREG(info.st_mode))
         return next(file, buffer, count);
-    const long long budget = g_writeBudget.load();
-    if (budget == 0)
+    const long long budget = info.st_dev == g_writeDevice.load() ? g_writeBudget.load() : -1;
+    const off_t position = ::lseek(file, 0, SEEK_CUR);
+    const long long growth = position < 0 ? 0 : std::max<long long>(0, position + static_cast<long long>(count) - info.st_size);
+    if (budget >= 0 && growth > budget && position + budget <= info.st_size)
         return Refuse(g_writeError.load());
-    const size_t allowed = budget < 0 || static_cast<unsigned long long>(budget) >= count ? count : budget;
+    const size_t allowed = budget >= 0 && growth > budget ? static_cast<size_t>(info.st_size + budget - position) : count;
     const ssize_t written = next(file, buffer, allowed);
     if (written < 0 && errno == ENOSPC && g_fullDiskEperm.load())
         return Refuse(EPERM);
-    if (written > 0 && budget > 0)
-        g_writeBudget.fetch_sub(written);
+    if (written > 0 && budget > 0) {
+        const long long grown = std::max<long long>(0, position + written - std::max<long long>(info.st_size, position));
+        g_writeBudget.fetch_sub(std::min(grown, budget));
+    }
     return written;
 }

@@ -23,10 +23,12 @@ public:
     // the path it meant was taken.
     static int Refused();
 
-    // From now on writes into regular files go through for `bytes` more
-    // bytes, then fail with `error` (a disk filled meanwhile, or one whose
-    // free room was told wrong): a write across the limit writes up to it.
-    void FailWritesAfter(long long bytes, int error);
+    // From now on the file system that holds `folder` lets its regular files
+    // grow by `bytes` more bytes, then a write that would grow one fails with
+    // `error` (a disk filled meanwhile, or one whose free room was told
+    // wrong); a write across the limit writes up to it. Writes within a
+    // file's size still go through.
+    void FailWritesAfter(const char* folder, long long bytes, int error);
     // As fusefat does, a write that finds the disk full fails with EPERM
     // rather than ENOSPC.
     void AnswerFullDiskWithEperm();
