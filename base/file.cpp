@@ -355,10 +355,35 @@ bool CFileTemp::CommitByLettingGo()
         // here, if it is there at all.
         Platform::DeleteFile(backup);
         if (Platform::PathExists(m_tempPath))
-            m_keptPath = m_tempPath;
+            m_keptPath = KeepOutputVisibly(permissions);
     }
     errno = error;
     return false;
+}
+
+// A hidden name is a leftover's, which a later sweep removes: the output the
+// user is told about gets a free visible name beside the target instead,
+// "photo (2).jpg" for "photo.jpg". Where it cannot (a full folder), it stays
+// under its hidden name, which is still where it is.
+std::wstring CFileTemp::KeepOutputVisibly(const Platform::FilePermissions& permissions)
+{
+    constexpr int kMostNumbers = 1000;
+    const std::wstring folder = Platform::FolderOf(m_targetPath);
+    const std::wstring name = m_targetPath.substr(folder.size());
+    // The extension after the last dot that does not begin the name.
+    const std::size_t dot = name.rfind(L'.');
+    const std::size_t split = dot == std::wstring::npos || dot == 0 ? name.size() : dot;
+    for (int number = 2; number <= kMostNumbers; ++number) {
+        const std::wstring kept =
+            folder + name.substr(0, split) + Platform::FormatString(L" (%d)", number) + name.substr(split);
+        if (Platform::MoveFileNoReplace(m_tempPath, kept)) {
+            Platform::ApplyPermissions(m_hFile, permissions);
+            return kept;
+        }
+        if (Platform::GetLastError() != EEXIST)
+            break;
+    }
+    return m_tempPath;
 }
 
 } // namespace QV
