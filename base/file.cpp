@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <ctime>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "base/own_writes.h"
 #include "base/temp_leftovers.h"
+#include "platform/folder_entries.h"
 #include "platform/format.h"
 
 namespace QV {
@@ -318,15 +320,40 @@ bool CFileTemp::CommitByLettingGo()
     const Platform::FilePermissions permissions =
         Platform::PermissionsOf(m_permissionsModel.empty() ? m_targetPath : m_permissionsModel);
     const std::wstring folder = Platform::FolderOf(m_targetPath);
+    // Where the guard is a copy, the file system has no rename that refuses
+    // an existing name either, and the name is taken for a moment by an empty
+    // placeholder (MoveFileNoReplace): a run ended right then would leave an
+    // empty file at the name. So the copy is named after the file it guards
+    // and the folder is held while the commit goes on: the next sweep of the
+    // folder, once no commit holds it, puts the copy back over such a
+    // placeholder. Not a placeholder that is a copy of the original: that
+    // would need the original's room once more on a disk that may be nearly
+    // full, and a run ended while it is written would leave a cut copy.
+    std::optional<Platform::FolderEntries> held;
     std::wstring backup;
     for (const bool copy : {false, true}) {
+        bool named = false;
+        if (copy) {
+            held.emplace(folder);
+            named = held->LockShared();
+        }
         int error = EEXIST;
         for (int attempt = 0; attempt < 0x10000 && error == EEXIST; ++attempt) {
             backup = TempFileNameIn(folder, true);
-            if (copy ? Platform::CopyFileNoReplace(m_targetPath, backup) : Platform::CreateHardLink(m_targetPath, backup))
+            if (named)
+                backup = folder + TempLeftoverSweeper::GuardCopyName(backup.substr(folder.size()),
+                                                                     m_targetPath.substr(folder.size()));
+            if (copy ? Platform::CopyFileNoReplace(m_targetPath, backup) : Platform::CreateHardLink(m_targetPath, backup)) {
                 error = 0;
-            else
+            } else {
                 error = Platform::GetLastError();
+                // A name too long for the file system with the copy's prefix:
+                // guarded all the same, under a plain hidden name.
+                if (error == ENAMETOOLONG && named) {
+                    named = false;
+                    error = EEXIST;
+                }
+            }
         }
         if (error == 0)
             break;
