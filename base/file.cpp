@@ -343,7 +343,9 @@ bool CFileTemp::CommitByLettingGo()
             if (named)
                 backup = folder + TempLeftoverSweeper::GuardCopyName(backup.substr(folder.size()),
                                                                      m_targetPath.substr(folder.size()));
-            if (copy ? Platform::CopyFileNoReplace(m_targetPath, backup) : Platform::CreateHardLink(m_targetPath, backup)) {
+            const bool made = copy ? Platform::CopyFileNoReplace(m_targetPath, backup)
+                                   : Platform::CreateHardLink(m_targetPath, backup);
+            if (made) {
                 error = 0;
             } else {
                 error = Platform::GetLastError();

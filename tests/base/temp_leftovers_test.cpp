@@ -385,7 +385,8 @@ TEST(TempLeftoverSweeper, TheNextWriteIntoAFolderPutsBackACopyOverTheEmptyPlaceh
 TEST(TempLeftoverSweeper, AGuardCopyGoesBackOnlyOverAnEmptyFileAndOnlyWhenNoCommitHoldsTheFolder)
 {
     enum class AtTheName { Empty, NewContent, Nothing, EmptyWhileHeld };
-    for (const AtTheName at : {AtTheName::Empty, AtTheName::NewContent, AtTheName::Nothing, AtTheName::EmptyWhileHeld}) {
+    for (const AtTheName at :
+         {AtTheName::Empty, AtTheName::NewContent, AtTheName::Nothing, AtTheName::EmptyWhileHeld}) {
         SCOPED_TRACE(static_cast<int>(at));
         TempFolder folder;
         const fs::path guard = folder.path / ".QV00AA-photo.jpg.TMP";

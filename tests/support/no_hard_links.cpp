@@ -118,15 +118,19 @@ extern "C" ssize_t write(int file, const void* buffer, size_t count)
         return next(file, buffer, count);
     const long long budget = info.st_dev == g_writeDevice.load() ? g_writeBudget.load() : -1;
     const off_t position = ::lseek(file, 0, SEEK_CUR);
-    const long long growth = position < 0 ? 0 : std::max<long long>(0, position + static_cast<long long>(count) - info.st_size);
+    // Only what lies past the end needs new room.
+    const long long end = position < 0 ? 0 : position + static_cast<long long>(count);
+    const long long growth = std::max<long long>(0, end - info.st_size);
     if (budget >= 0 && growth > budget && position + budget <= info.st_size)
         return Refuse(g_writeError.load());
-    const size_t allowed = budget >= 0 && growth > budget ? static_cast<size_t>(info.st_size + budget - position) : count;
+    const size_t allowed =
+        budget >= 0 && growth > budget ? static_cast<size_t>(info.st_size + budget - position) : count;
     const ssize_t written = next(file, buffer, allowed);
     if (written < 0 && errno == ENOSPC && g_fullDiskEperm.load())
         return Refuse(EPERM);
     if (written > 0 && budget > 0) {
-        const long long grown = std::max<long long>(0, position + written - std::max<long long>(info.st_size, position));
+        const long long from = std::max<long long>(info.st_size, position);
+        const long long grown = std::max<long long>(0, position + written - from);
         g_writeBudget.fetch_sub(std::min(grown, budget));
     }
     return written;
