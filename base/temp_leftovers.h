@@ -1,10 +1,12 @@
 // Removes the hidden temporary files that a run of the program ended during a
 // commit (killed, crashed, the power gone) left beside its targets: the output
 // not yet in place, or the hidden second name that kept an original while it
-// was let go to the Trash. CFileTemp has the folder it is about to write into
-// swept, once per folder in a run of the program. Nothing but a regular file
-// of the user's own under exactly such a name is ever removed, a link is never
-// followed and nothing below the folder is entered. Any thread.
+// was let go to the Trash (or the hidden copy that did so where the file
+// system keeps no second names, which may go back to the original's name).
+// CFileTemp has the folder it is about to write into swept, once per folder in
+// a run of the program. Nothing but a regular file of the user's own under
+// exactly such a name is ever removed or moved, a link is never followed and
+// nothing below the folder is entered. Any thread.
 #pragma once
 
 #include <functional>
