@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <ctime>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "base/own_writes.h"
 #include "base/temp_leftovers.h"
+#include "platform/folder_entries.h"
 #include "platform/format.h"
 
 namespace QV {
@@ -318,15 +320,42 @@ bool CFileTemp::CommitByLettingGo()
     const Platform::FilePermissions permissions =
         Platform::PermissionsOf(m_permissionsModel.empty() ? m_targetPath : m_permissionsModel);
     const std::wstring folder = Platform::FolderOf(m_targetPath);
+    // Where the guard is a copy, the file system has no rename that refuses
+    // an existing name either, and the name is taken for a moment by an empty
+    // placeholder (MoveFileNoReplace): a run ended right then would leave an
+    // empty file at the name. So the copy is named after the file it guards
+    // and the folder is held while the commit goes on: the next sweep of the
+    // folder, once no commit holds it, puts the copy back over such a
+    // placeholder. Not a placeholder that is a copy of the original: that
+    // would need the original's room once more on a disk that may be nearly
+    // full, and a run ended while it is written would leave a cut copy.
+    std::optional<Platform::FolderEntries> held;
     std::wstring backup;
     for (const bool copy : {false, true}) {
+        bool named = false;
+        if (copy) {
+            held.emplace(folder);
+            named = held->LockShared();
+        }
         int error = EEXIST;
         for (int attempt = 0; attempt < 0x10000 && error == EEXIST; ++attempt) {
             backup = TempFileNameIn(folder, true);
-            if (copy ? Platform::CopyFileNoReplace(m_targetPath, backup) : Platform::CreateHardLink(m_targetPath, backup))
+            if (named)
+                backup = folder + TempLeftoverSweeper::GuardCopyName(backup.substr(folder.size()),
+                                                                     m_targetPath.substr(folder.size()));
+            const bool made = copy ? Platform::CopyFileNoReplace(m_targetPath, backup)
+                                   : Platform::CreateHardLink(m_targetPath, backup);
+            if (made) {
                 error = 0;
-            else
+            } else {
                 error = Platform::GetLastError();
+                // A name too long for the file system with the copy's prefix:
+                // guarded all the same, under a plain hidden name.
+                if (error == ENAMETOOLONG && named) {
+                    named = false;
+                    error = EEXIST;
+                }
+            }
         }
         if (error == 0)
             break;
@@ -355,10 +384,35 @@ bool CFileTemp::CommitByLettingGo()
         // here, if it is there at all.
         Platform::DeleteFile(backup);
         if (Platform::PathExists(m_tempPath))
-            m_keptPath = m_tempPath;
+            m_keptPath = KeepOutputVisibly(permissions);
     }
     errno = error;
     return false;
+}
+
+// A hidden name is a leftover's, which a later sweep removes: the output the
+// user is told about gets a free visible name beside the target instead,
+// "photo (2).jpg" for "photo.jpg". Where it cannot (a full folder), it stays
+// under its hidden name, which is still where it is.
+std::wstring CFileTemp::KeepOutputVisibly(const Platform::FilePermissions& permissions)
+{
+    constexpr int kMostNumbers = 1000;
+    const std::wstring folder = Platform::FolderOf(m_targetPath);
+    const std::wstring name = m_targetPath.substr(folder.size());
+    // The extension after the last dot that does not begin the name.
+    const std::size_t dot = name.rfind(L'.');
+    const std::size_t split = dot == std::wstring::npos || dot == 0 ? name.size() : dot;
+    for (int number = 2; number <= kMostNumbers; ++number) {
+        const std::wstring kept =
+            folder + name.substr(0, split) + Platform::FormatString(L" (%d)", number) + name.substr(split);
+        if (Platform::MoveFileNoReplace(m_tempPath, kept)) {
+            Platform::ApplyPermissions(m_hFile, permissions);
+            return kept;
+        }
+        if (Platform::GetLastError() != EEXIST)
+            break;
+    }
+    return m_tempPath;
 }
 
 } // namespace QV

@@ -125,9 +125,10 @@ public:
     // A hidden second name of the original is kept meanwhile (a hidden copy
     // with its permissions and times where the file system keeps no second
     // names): when the new file then cannot take the name, the original is
-    // put back (RestoredOriginal). When the original cannot be guarded so, or
-    // letGo answers false (it reports why), nothing is committed and the
-    // target stays. Set after OpenWrite.
+    // put back (RestoredOriginal); when it cannot be, the new file is kept
+    // beside the target under a free visible name (GetKeptPath). When the
+    // original cannot be guarded so, or letGo answers false (it reports why),
+    // nothing is committed and the target stays. Set after OpenWrite.
     void SetLetGoOfTarget(std::function<bool(const std::wstring& target)> letGo) { m_letGo = std::move(letGo); }
     // From now on the new file gets the permission bits and group of `model`.
     void SetPermissionsFrom(const std::wstring& model) { m_permissionsModel = model; }
@@ -135,7 +136,8 @@ public:
     // After a failed Close: the system's text of the failure (empty when a
     // check or letGo refused), whether a let-go original was put back in its
     // place, and the path of the output when it was kept because the
-    // original could not be put back (empty when the output is gone too).
+    // original could not be put back: a free name beside the target derived
+    // from its name, "photo (2).jpg" (empty when the output is gone too).
     const std::wstring& GetFailure() const { return m_failure; }
     bool RestoredOriginal() const { return m_restored; }
     const std::wstring& GetKeptPath() const { return m_keptPath; }
@@ -147,6 +149,9 @@ private:
     // as well as the file written.
     void NoteCommitted() const;
     bool CommitByLettingGo();
+    // Gives the output that could not take the target's place a visible name
+    // of its own beside it; returns where it is.
+    std::wstring KeepOutputVisibly(const Platform::FilePermissions& permissions);
     // Closes and removes the temporary file.
     void Discard();
 

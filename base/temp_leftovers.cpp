@@ -1,6 +1,7 @@
 #include "base/temp_leftovers.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/file_handle.h"
 #include "platform/file_time.h"
@@ -39,6 +40,20 @@ bool OtherNameInTrash(const Platform::FolderEntry& entry, const std::vector<std:
     });
 }
 
+// A run ended between the placeholder that takes a let-go original's name
+// and the rename of the new file over it has left that empty file at the
+// name: the copy goes back in its place. Else the commit got as far as it
+// did (the original at its name, or in the Trash with the new file at its
+// name) and the copy is no longer needed.
+bool SweepGuardCopy(const Platform::FolderEntries& entries, const Platform::FolderEntry& copy,
+                    const std::wstring& guarded)
+{
+    Platform::FolderEntry at;
+    if (entries.Describe(guarded, at) && at.isRegularFile && at.ownedByUser && at.size == 0 && at.linkCount == 1)
+        return entries.MoveIfUnchanged(copy, guarded);
+    return entries.RemoveIfUnchanged(copy);
+}
+
 } // namespace
 
 bool TempLeftoverSweeper::IsLeftoverName(std::wstring_view name)
@@ -49,6 +64,23 @@ bool TempLeftoverSweeper::IsLeftoverName(std::wstring_view name)
         return false;
     const std::wstring_view digits = name.substr(kLeftoverPrefix.size(), kLeftoverDigits);
     return std::all_of(digits.begin(), digits.end(), IsUpperHexDigit);
+}
+
+std::wstring TempLeftoverSweeper::GuardCopyName(std::wstring_view leftoverName, std::wstring_view guarded)
+{
+    const std::wstring_view numbered = leftoverName.substr(0, kLeftoverPrefix.size() + kLeftoverDigits);
+    return std::wstring(numbered) + L"-" + std::wstring(guarded) + std::wstring(kLeftoverSuffix);
+}
+
+bool TempLeftoverSweeper::IsGuardCopyName(std::wstring_view name, std::wstring& guarded)
+{
+    constexpr std::size_t kNumbered = kLeftoverPrefix.size() + kLeftoverDigits;
+    if (name.size() <= kNumbered + 1 + kLeftoverSuffix.size() || name[kNumbered] != L'-' ||
+        name.substr(name.size() - kLeftoverSuffix.size()) != kLeftoverSuffix ||
+        !IsLeftoverName(std::wstring(name.substr(0, kNumbered)) + std::wstring(kLeftoverSuffix)))
+        return false;
+    guarded = name.substr(kNumbered + 1, name.size() - kNumbered - 1 - kLeftoverSuffix.size());
+    return guarded != L"." && guarded != L"..";
 }
 
 TempLeftoverSweeper::TempLeftoverSweeper(Clock clock) : m_clock(std::move(clock))
@@ -72,8 +104,20 @@ std::vector<std::wstring> TempLeftoverSweeper::SweepOpen(const Platform::FolderE
     // Looked up only when a candidate needs them, and then once.
     bool trashKnown = false;
     std::vector<std::wstring> trashFolders;
+    // Taken when a guarding copy is met, and then once: while a commit holds
+    // the folder, its own copy may be at work.
+    std::optional<bool> alone;
     for (const Platform::FolderEntry& entry : entries.List(kLeftoverPrefix)) {
-        if (!IsLeftoverName(entry.name) || !entry.isRegularFile || !entry.ownedByUser)
+        if (!entry.isRegularFile || !entry.ownedByUser)
+            continue;
+        if (std::wstring guarded; IsGuardCopyName(entry.name, guarded)) {
+            if (!alone)
+                alone = entries.TryLockAlone();
+            if (*alone && SweepGuardCopy(entries, entry, guarded))
+                removed.push_back(entry.name);
+            continue;
+        }
+        if (!IsLeftoverName(entry.name))
             continue;
         bool abandoned = UntouchedFor(entry, now, kAbandonedAfter);
         if (!abandoned && entry.linkCount > 1 && UntouchedFor(entry, now, kTrashedOriginalAfter)) {

@@ -1,10 +1,12 @@
 // Removes the hidden temporary files that a run of the program ended during a
 // commit (killed, crashed, the power gone) left beside its targets: the output
 // not yet in place, or the hidden second name that kept an original while it
-// was let go to the Trash. CFileTemp has the folder it is about to write into
-// swept, once per folder in a run of the program. Nothing but a regular file
-// of the user's own under exactly such a name is ever removed, a link is never
-// followed and nothing below the folder is entered. Any thread.
+// was let go to the Trash (or the hidden copy that did so where the file
+// system keeps no second names, which may go back to the original's name).
+// CFileTemp has the folder it is about to write into swept, once per folder in
+// a run of the program. Nothing but a regular file of the user's own under
+// exactly such a name is ever removed or moved, a link is never followed and
+// nothing below the folder is entered. Any thread.
 #pragma once
 
 #include <functional>
@@ -39,6 +41,12 @@ public:
     // The hidden name CFileTemp gives its files beside a target: ".QV", four
     // upper-case hexadecimal digits, ".TMP".
     static bool IsLeftoverName(std::wstring_view name);
+    // The name of a hidden copy that guards the file `guarded` of the same
+    // folder while it is let go, made from a leftover's name: ".QV1234.TMP"
+    // and "photo.jpg" give ".QV1234-photo.jpg.TMP".
+    static std::wstring GuardCopyName(std::wstring_view leftoverName, std::wstring_view guarded);
+    // Whether the name is such a copy's; `guarded` is then the name it guards.
+    static bool IsGuardCopyName(std::wstring_view name, std::wstring& guarded);
 
     // Sweeps as at the times `clock` gives (the system's clock by default).
     explicit TempLeftoverSweeper(Clock clock = {});
@@ -47,7 +55,11 @@ public:
     // user owns and that has been neither written nor changed for
     // kAbandonedAfter; or for kTrashedOriginalAfter when it is a second name of
     // a file whose other name lies directly in a Trash folder of that file
-    // system. Returns the names removed.
+    // system. A guarding copy of the user's own is dealt with at once, but
+    // only while no commit holds the folder: it is put back over the file it
+    // guards when that is an empty file (the placeholder a run ended during
+    // its commit left at the name), else removed. Returns the names removed
+    // or put back.
     std::vector<std::wstring> Sweep(const std::wstring& folder) const;
     // Sweeps the folder the first time it is named (by identity: another path
     // to it counts as the same); later calls for it do nothing.

@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,16 +53,95 @@ mode_t CurrentUmask()
     return 022;
 }
 
-// Reserves room for `size` bytes from the start: 0, or why not (a full disk, a
-// quota, the file-size limit). A file system that reserves nothing (FUSE's
-// FAT) is not given the C library's stand-in, which writes a zero into every
-// block: there the first bytes written after it were seen lost. Its writes
-// themselves then find a full disk.
-int ReserveRoom(int fd, off_t size)
+// Whether the growth of a file from `oldSize` to `newSize` bytes fits in the
+// free room of its file system: 0, or ENOSPC. A file system that does not tell
+// its room is taken at its word: the writes themselves then find out.
+int CheckFreeRoom(int fd, off_t oldSize, off_t newSize)
+{
+    struct statvfs room {};
+    if (newSize <= oldSize || ::fstatvfs(fd, &room) != 0 || room.f_blocks == 0)
+        return 0;
+    const unsigned long long unit = room.f_frsize != 0 ? room.f_frsize : room.f_bsize;
+    if (unit == 0)
+        return 0;
+    const auto blocks = [unit](off_t size) { return (static_cast<unsigned long long>(size) + unit - 1) / unit; };
+    return blocks(newSize) - blocks(oldSize) > room.f_bavail ? ENOSPC : 0;
+}
+
+// Reserves room for `size` bytes from the start of a file of `oldSize` bytes:
+// 0, or why not (a full disk, a quota, the file-size limit). A file system
+// that reserves nothing (FAT, exFAT and NTFS through FUSE, sshfs, NFSv3) has
+// its free room checked instead; it is not given the C library's stand-in,
+// which writes a zero into every block: there the first bytes written after it
+// were seen lost.
+int ReserveRoom(int fd, off_t oldSize, off_t size)
 {
     if (size <= 0 || ::fallocate(fd, 0, 0, size) == 0)
         return 0;
-    return errno == EOPNOTSUPP || errno == ENOSYS ? 0 : errno;
+    return errno == EOPNOTSUPP || errno == ENOSYS ? CheckFreeRoom(fd, oldSize, size) : errno;
+}
+
+// The reason of a failed write. FAT through FUSE answers a write onto a full
+// disk with EPERM: when the free room is less than the growth still to come,
+// a full disk is what the user is told.
+int WriteErrorOf(int fd, int error, std::size_t remaining)
+{
+    struct statvfs room {};
+    struct stat info {};
+    const off_t position = error == EPERM ? ::lseek(fd, 0, SEEK_CUR) : -1;
+    if (position < 0 || ::fstat(fd, &info) != 0 || ::fstatvfs(fd, &room) != 0 || room.f_blocks == 0)
+        return error;
+    const unsigned long long end = static_cast<unsigned long long>(position) + remaining;
+    const unsigned long long size = static_cast<unsigned long long>(info.st_size);
+    const unsigned long long unit = room.f_frsize != 0 ? room.f_frsize : room.f_bsize;
+    return end > size && static_cast<unsigned long long>(room.f_bavail) * unit < end - size ? ENOSPC : error;
+}
+
+// Copies what is left of `from` from its position into `to` at its position.
+bool CopyContent(FileHandle from, FileHandle to)
+{
+    static constexpr DWORD kBlock = 65536;
+    auto buffer = std::make_unique<char[]>(kBlock);
+    bool ok = true;
+    for (DWORD read = kBlock, written = 0; ok && read == kBlock;)
+        ok = ReadFile(from, buffer.get(), kBlock, read) && WriteFile(to, buffer.get(), read, written);
+    return ok;
+}
+
+// The whole content of `file`, kept aside in a file of the user's temporary
+// folder that has no name (or loses it at once), so that nothing is left of
+// it whatever becomes of the run; invalid, with errno set, when it cannot be.
+// The temporary folder rather than the file's own: it leaves the room of the
+// file's disk, which may be nearly full, to the new content, and the file's
+// folder may take no new file.
+FileHandle KeepAside(FileHandle file)
+{
+    const std::string folder = Native(GetTempPath());
+    int kept = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (kept < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        std::string pattern = folder + "QVXXXXXX";
+        kept = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (kept >= 0)
+            ::unlink(pattern.c_str());
+    }
+    if (kept < 0)
+        return INVALID_HANDLE_VALUE;
+    if (::lseek(file, 0, SEEK_SET) != 0 || !CopyContent(file, kept) || ::lseek(file, 0, SEEK_SET) != 0) {
+        const int error = errno;
+        ::close(kept);
+        errno = error;
+        return INVALID_HANDLE_VALUE;
+    }
+    return kept;
+}
+
+// Writes the content kept aside back over `file` and cuts it to that size:
+// the old bytes need no more room than they had.
+bool PutBack(FileHandle kept, FileHandle file, off_t size)
+{
+    struct stat info {};
+    return ::lseek(kept, 0, SEEK_SET) == 0 && ::lseek(file, 0, SEEK_SET) == 0 && CopyContent(kept, file) &&
+           ::fstat(file, &info) == 0 && (info.st_size == size || ::ftruncate(file, size) == 0);
 }
 
 } // namespace
@@ -111,6 +191,8 @@ bool WriteFile(FileHandle file, const void* buffer, DWORD count, DWORD& written)
         const ssize_t n = ::write(file, bytes + written, count - written);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0)
+            errno = WriteErrorOf(file, errno, count - written);
         if (n <= 0)
             return false;
         written += static_cast<DWORD>(n);
@@ -402,16 +484,18 @@ bool CopyFile(const std::wstring& from, const std::wstring& to)
     struct stat sourceInfo {};
     int error = 0;
     FileHandle target = INVALID_HANDLE_VALUE;
+    FileHandle kept = INVALID_HANDLE_VALUE;
     bool created = false;
     off_t oldSize = 0;
     if (::fstat(source, &sourceInfo) != 0) {
         error = errno;
     } else {
         // Through a link; not truncated yet, so that nothing changes before the
-        // new content is known to fit.
-        target = OpenRegular(to, O_WRONLY, 0);
+        // new content is known to fit. Read too, so that the old content can
+        // be kept aside.
+        target = OpenRegular(to, O_RDWR, 0);
         if (target == INVALID_HANDLE_VALUE && errno == ENOENT) {
-            target = OpenRegular(to, O_WRONLY | O_CREAT, 0666);
+            target = OpenRegular(to, O_RDWR | O_CREAT | O_EXCL, 0666);
             created = target != INVALID_HANDLE_VALUE;
         }
         struct stat targetInfo {};
@@ -424,39 +508,48 @@ bool CopyFile(const std::wstring& from, const std::wstring& to)
     // file-size limit is reached; it only ever adds zeros past the old end,
     // which cutting back to the old size takes away again.
     if (error == 0 && sourceInfo.st_size > 0) {
-        error = ReserveRoom(target, sourceInfo.st_size);
+        error = ReserveRoom(target, oldSize, sourceInfo.st_size);
         // The reservation's error is the one to report: cutting back is
         // cleaning up, and its own failure would hide why the copy failed.
         if (error != 0 && !created)
             static_cast<void>(::ftruncate(target, oldSize));
     }
-    if (error != 0) {
-        if (target != INVALID_HANDLE_VALUE) {
-            ::close(target);
-            if (created)
-                ::unlink(Native(to).c_str());
-        }
-        ::close(source);
-        errno = error;
-        return false;
+    // Room reserved or checked is no promise that every write goes through (a
+    // file system that cannot reserve, another writer filling the disk, an
+    // I/O error): the old content is kept aside first, and a copy that fails
+    // part-way puts it back. Without a way back, nothing is written.
+    if (error == 0 && oldSize > 0) {
+        kept = KeepAside(target);
+        if (kept == INVALID_HANDLE_VALUE)
+            error = errno;
     }
-    static constexpr DWORD kBlock = 65536;
-    auto buffer = std::make_unique<char[]>(kBlock);
-    bool ok = true;
-    for (DWORD read = kBlock, written = 0; ok && read == kBlock;)
-        ok = ReadFile(source, buffer.get(), kBlock, read) && WriteFile(target, buffer.get(), read, written);
-    // A shorter content leaves the old tail behind until it is cut off. Only
-    // then: some file systems (FAT through FUSE) refuse even a cut to the
-    // size the file already has.
-    ok = ok && (oldSize <= sourceInfo.st_size || ::ftruncate(target, sourceInfo.st_size) == 0);
-    error = errno;
-    if (::close(target) != 0 && ok) {
-        ok = false;
-        error = errno;
+    if (error == 0) {
+        bool ok = CopyContent(source, target);
+        // A shorter content leaves the old tail behind until it is cut off.
+        // Only then: some file systems (FAT through FUSE) refuse even a cut
+        // to the size the file already has. The content is on the disk before
+        // it counts as copied: a file system that writes late (NFS) reports
+        // its failures only then.
+        ok = ok && (oldSize <= sourceInfo.st_size || ::ftruncate(target, sourceInfo.st_size) == 0);
+        ok = ok && (::fdatasync(target) == 0 || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP);
+        if (!ok) {
+            error = errno != 0 ? errno : EIO;
+            // A file made here goes again below.
+            if (kept != INVALID_HANDLE_VALUE)
+                static_cast<void>(PutBack(kept, target, oldSize));
+        }
+    }
+    if (kept != INVALID_HANDLE_VALUE)
+        ::close(kept);
+    if (target != INVALID_HANDLE_VALUE) {
+        if (::close(target) != 0 && error == 0)
+            error = errno;
+        if (error != 0 && created)
+            ::unlink(Native(to).c_str());
     }
     ::close(source);
     errno = error;
-    return ok;
+    return error == 0;
 }
 
 bool CopyFileNoReplace(const std::wstring& from, const std::wstring& to)
@@ -479,13 +572,9 @@ bool CopyFileNoReplace(const std::wstring& from, const std::wstring& to)
         return false;
     }
     // The room first: a full disk fails at once, before any copying.
-    int error = ReserveRoom(target, info.st_size);
+    int error = ReserveRoom(target, 0, info.st_size);
     if (error == 0) {
-        static constexpr DWORD kBlock = 65536;
-        auto buffer = std::make_unique<char[]>(kBlock);
-        bool ok = true;
-        for (DWORD read = kBlock, written = 0; ok && read == kBlock;)
-            ok = ReadFile(source, buffer.get(), kBlock, read) && WriteFile(target, buffer.get(), read, written);
+        const bool ok = CopyContent(source, target);
         error = ok ? 0 : errno;
         // Where the file system keeps them (FUSE's FAT keeps no permissions):
         // the group first, as a change of group may clear the set-group bit.

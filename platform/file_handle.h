@@ -25,7 +25,8 @@ FileHandle CreateNewPrivateFile(const std::wstring& path);
 
 // Reads until `count` bytes or the end of the file; true with fewer bytes at the end.
 bool ReadFile(FileHandle file, void* buffer, DWORD count, DWORD& read);
-// Writes all `count` bytes; false when any could not be written.
+// Writes all `count` bytes; false when any could not be written (errno ENOSPC
+// also where the file system answers a full disk otherwise, as FAT through FUSE does).
 bool WriteFile(FileHandle file, const void* buffer, DWORD count, DWORD& written);
 // Moves from FILE_BEGIN (or any unknown origin), FILE_CURRENT or FILE_END by
 // `distance`; returns the new position, or INVALID_SET_FILE_POINTER (with the
@@ -106,14 +107,17 @@ bool MoveFileNoReplace(const std::wstring& from, const std::wstring& to);
 // Renames over `to` in one step; both lie on one file system.
 bool ReplaceFile(const std::wstring& from, const std::wstring& to);
 // Copies the content over `to` (through a link, creating it when missing).
-// The room for the new content is reserved first, where the file system can
-// reserve room: when it does not fit (a full disk, a quota, the file-size
-// limit) `to` is left exactly as it was.
+// First makes sure the new content fits: the room is reserved where the file
+// system can reserve room, else its free room is checked; and the old content
+// is kept aside (in the user's temporary folder, nameless). When it does not
+// fit (a full disk, a quota, the file-size limit), the old content cannot be
+// kept aside, or a write fails part-way, `to` is left with exactly its old
+// content (a file made here is removed) and errno says why.
 bool CopyFile(const std::wstring& from, const std::wstring& to);
 // Copies the regular file `from` (not through a link) to a new file `to`,
 // made only where nothing is, with `from`'s permission bits, group and times
-// where the file system keeps them; private until the copy is whole. The room is reserved first. False, with
-// nothing left at `to`, when it cannot be made or does not fit.
+// where the file system keeps them; private until the copy is whole. The room is reserved (or checked) first.
+// False, with nothing left at `to`, when it cannot be made or does not fit.
 bool CopyFileNoReplace(const std::wstring& from, const std::wstring& to);
 bool DeleteFile(const std::wstring& path);
 // Whether the path itself is a symbolic link (dangling or not).

@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "platform/file_time.h"
@@ -40,6 +42,7 @@ void DescribeEntry(const struct stat& info, FolderEntry& entry)
     entry.isRegularFile = S_ISREG(info.st_mode);
     entry.ownedByUser = info.st_uid == ::geteuid();
     entry.linkCount = static_cast<ULONGLONG>(info.st_nlink);
+    entry.size = static_cast<ULONGLONG>(info.st_size);
     entry.device = static_cast<ULONGLONG>(info.st_dev);
     entry.inode = static_cast<ULONGLONG>(info.st_ino);
     entry.lastWriteTime = TimespecToFileTime(info.st_mtim);
@@ -108,21 +111,53 @@ bool FolderEntries::HoldsFile(ULONGLONG device, ULONGLONG inode) const
     return false;
 }
 
-bool FolderEntries::RemoveIfUnchanged(const FolderEntry& entry) const
+bool FolderEntries::Unchanged(const FolderEntry& entry, std::string& name) const
 {
     if (m_folder < 0)
         return false;
-    const std::string name = WideToFileName(entry.name);
+    name = WideToFileName(entry.name);
     struct stat info {};
     if (::fstatat(m_folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     FolderEntry now;
     DescribeEntry(info, now);
-    if (!now.isRegularFile || now.device != entry.device || now.inode != entry.inode ||
-        now.ownedByUser != entry.ownedByUser || !SameTime(now.lastWriteTime, entry.lastWriteTime) ||
-        !SameTime(now.lastChangeTime, entry.lastChangeTime))
-        return false;
-    return ::unlinkat(m_folder, name.c_str(), 0) == 0;
+    return now.isRegularFile && now.device == entry.device && now.inode == entry.inode &&
+           now.ownedByUser == entry.ownedByUser && SameTime(now.lastWriteTime, entry.lastWriteTime) &&
+           SameTime(now.lastChangeTime, entry.lastChangeTime);
 }
+
+bool FolderEntries::RemoveIfUnchanged(const FolderEntry& entry) const
+{
+    std::string name;
+    return Unchanged(entry, name) && ::unlinkat(m_folder, name.c_str(), 0) == 0;
+}
+
+bool FolderEntries::MoveIfUnchanged(const FolderEntry& entry, std::wstring_view to) const
+{
+    std::string name;
+    return Unchanged(entry, name) && ::renameat(m_folder, name.c_str(), m_folder, WideToFileName(to).c_str()) == 0;
+}
+
+bool FolderEntries::Describe(std::wstring_view name, FolderEntry& entry) const
+{
+    struct stat info {};
+    if (m_folder < 0 || ::fstatat(m_folder, WideToFileName(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    entry.name = name;
+    DescribeEntry(info, entry);
+    return true;
+}
+
+bool FolderEntries::LockShared() const
+{
+    for (;;) {
+        if (m_folder >= 0 && ::flock(m_folder, LOCK_SH) == 0)
+            return true;
+        if (m_folder < 0 || errno != EINTR)
+            return false;
+    }
+}
+
+bool FolderEntries::TryLockAlone() const { return m_folder >= 0 && ::flock(m_folder, LOCK_EX | LOCK_NB) == 0; }
 
 } // namespace QV::Platform

@@ -21,6 +21,7 @@ struct FolderEntry {
     bool ownedByUser = false;
     // How many names the file has, this one included.
     ULONGLONG linkCount = 0;
+    ULONGLONG size = 0;
     ULONGLONG device = 0;
     ULONGLONG inode = 0;
     FILETIME lastWriteTime{0, 0};
@@ -51,7 +52,23 @@ public:
     // time); false, with nothing removed, when anything differs or it is gone.
     bool RemoveIfUnchanged(const FolderEntry& entry) const;
 
+    // Describes one name in the folder; false when nothing is there.
+    bool Describe(std::wstring_view name, FolderEntry& entry) const;
+    // Renames the entry to `name` in the same folder, replacing what is there,
+    // when it still names the regular file `entry` describes, unchanged since.
+    bool MoveIfUnchanged(const FolderEntry& entry, std::wstring_view name) const;
+
+    // Locks of the folder, held until this object ends: a shared one for
+    // each of those at work in the folder (it waits while another holds the
+    // folder alone), or the folder alone (only when no one else holds it).
+    // False where the file system keeps no such locks.
+    bool LockShared() const;
+    bool TryLockAlone() const;
+
 private:
+    // The entry as it is now, when it is still the regular file `entry` describes, unchanged since.
+    bool Unchanged(const FolderEntry& entry, std::string& name) const;
+
     int m_folder = -1;
 };
 

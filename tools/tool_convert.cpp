@@ -27,7 +27,8 @@ constexpr const wchar_t* kOriginalPutBackText =
     L"The converted file could not take the original's place, so the original is kept (a copy of it is also in "
     L"the Trash): %s";
 constexpr const wchar_t* kOriginalInTrashText =
-    L"The original is in the Trash, and the converted file could not take its place (%s): it is kept as '%s'";
+    L"The original is in the Trash, and the converted file could not take its place (%s): it is kept beside it as "
+    L"'%s'";
 
 std::wstring ConvertedName(std::wstring path)
 {
@@ -177,7 +178,7 @@ bool CToolConvert::ProcessFile(QV::FolderItem& item, QV::IStatus& status)
         if (output.RestoredOriginal())
             ItemDone(QV::Format(kOriginalPutBackText, output.GetFailure()));
         else if (!output.GetKeptPath().empty())
-            ItemDone(QV::Format(kOriginalInTrashText, output.GetFailure(), output.GetKeptPath()));
+            ItemDone(QV::Format(kOriginalInTrashText, output.GetFailure(), ConvertedName(output.GetKeptPath())));
         else if (!QV::OutputFailure(output).empty() || !LastItemFailed())
             ItemDone(QV::WithOutputFailure(QV::Platform::LoadString(kFailedToWriteId), output));
         return true;

@@ -19,6 +19,7 @@
 #include "base/own_writes.h"
 #include "base/path_helpers.h"
 #include "base/file_fixtures.h"
+#include "base/full_file_system.h"
 #include "base/recording_status.h"
 #include "platform/file_handle.h"
 #include "support/no_hard_links.h"
@@ -436,8 +437,10 @@ TEST(CFileTemp, LettingGoOfTheTargetPutsTheOriginalBackWhenTheNewFileCannotTakeI
             std::filesystem::rename(target, away.path / "photo.jpg");
             if (then == Then::NewFileLost)
                 std::filesystem::remove(temporary);
-            if (then == Then::NameTaken)
+            if (then == Then::NameTaken) {
                 WriteText(target, "theirs");
+                WriteText(folder.path / "photo (2).jpg", "the user's");
+            }
             return true;
         });
         file.Write("converted", 9, nullptr);
@@ -464,9 +467,12 @@ TEST(CFileTemp, LettingGoOfTheTargetPutsTheOriginalBackWhenTheNewFileCannotTakeI
             EXPECT_FALSE(file.RestoredOriginal());
             EXPECT_EQ(file.GetFailure(), L"File exists");
             EXPECT_EQ(ReadText(target), "theirs");
-            ASSERT_EQ(file.GetKeptPath(), temporary.wstring());
-            EXPECT_EQ(ReadText(temporary), "converted");
-            std::filesystem::remove(temporary);
+            // Under a visible name of its own, which no sweep of leftovers takes.
+            ASSERT_EQ(file.GetKeptPath(), folder.Wide("photo (3).jpg"));
+            EXPECT_EQ(ReadText(folder.path / "photo (3).jpg"), "converted");
+            EXPECT_EQ(ModeOf(folder.path / "photo (3).jpg"), 0640u);
+            EXPECT_EQ(ReadText(folder.path / "photo (2).jpg"), "the user's");
+            EXPECT_FALSE(std::filesystem::exists(temporary));
             break;
         }
         EXPECT_TRUE(folder.TempFiles().empty()) << "no second name of the original is left";
@@ -559,9 +565,9 @@ TEST(CFileTemp, CommitsWhereTheFileSystemHasNoHardLinksNorANoReplaceRename)
             EXPECT_FALSE(file.RestoredOriginal());
             EXPECT_EQ(file.GetFailure(), L"File exists");
             EXPECT_EQ(ReadText(target), "theirs");
-            ASSERT_EQ(file.GetKeptPath(), temporary.wstring());
-            EXPECT_EQ(ReadText(temporary), "new");
-            fs::remove(temporary);
+            ASSERT_EQ(file.GetKeptPath(), folder.Wide("photo (2).jpg"));
+            EXPECT_EQ(ReadText(folder.path / "photo (2).jpg"), "new");
+            EXPECT_FALSE(fs::exists(temporary));
             break;
         }
         EXPECT_TRUE(folder.TempFiles().empty()) << "no hidden copy, placeholder or output is left";
@@ -702,6 +708,67 @@ TEST(CFileTemp, ACopyThatDoesNotFitLeavesTheTargetAsItWas)
     EXPECT_EQ(ReadText(folder.path / "photo.jpg"), old);
     EXPECT_EQ(ReadText(folder.path / "real.jpg"), old);
     EXPECT_TRUE(folder.TempFiles().empty() && std::filesystem::is_empty(temp.path)) << "no temporary file is left";
+}
+
+// Where no room can be reserved (FAT through FUSE, which also answers a full
+// disk with "Operation not permitted"), a commit that has to copy into the
+// user's file (a second name, a folder that takes no new file) onto a disk
+// too full for the new content fails with the true reason, and the file keeps
+// its old content exactly; no temporary file is left on the disk or in the
+// user's temporary folder. Where it fits, the copy is whole.
+TEST(CFileTemp, ACopyOntoAFullDiskWithoutReservedRoomLeavesTheTargetAsItWas)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        bool secondName;
+        bool fullFolder;
+        unsigned long long room;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"a second name", true, false, 16 * 1024, false},
+        {"a full folder", false, true, 16 * 1024, false},
+        {"a second name in a full folder", true, true, 16 * 1024, false},
+        {"a second name, room enough", true, false, 160 * 1024, true},
+        {"a full folder, room enough", false, true, 160 * 1024, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        // Its own folder, the picture, its second name (a memory file system
+        // counts names) and the filler; more for a folder that takes new ones.
+        QV::Test::SmallFileSystem disk(512, test.fullFolder ? (test.secondName ? 4 : 3) : 8);
+        if (!disk.Mounted())
+            GTEST_SKIP() << "no right to mount a small file system";
+        TempFolder temp;
+        const TempPathOverride tempPath(temp.path);
+        const auto target = disk.folder.path / "photo.jpg";
+        const std::string old(24 * 1024, 'o');
+        const std::string content(64 * 1024, 'n');
+        WriteText(target, old);
+        if (test.secondName)
+            fs::create_hard_link(target, disk.folder.path / "also.jpg");
+        disk.Fill(test.room);
+
+        QV::Test::NoHardLinks fat;
+        fat.AnswerFullDiskWithEperm();
+        QV::Test::RecordingStatus status;
+        CFileTemp file;
+        ASSERT_TRUE(file.OpenWrite(QV::Platform::FileNameToWide(target.string())));
+        file.Write(content.data(), static_cast<DWORD>(content.size()), nullptr);
+        EXPECT_EQ(file.Close(&status), test.fits);
+        if (test.fits) {
+            EXPECT_TRUE(ReadText(target) == content);
+        } else {
+            EXPECT_EQ(file.GetFailure(), L"No space left on device");
+            EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{L"No space left on device"});
+            EXPECT_EQ(fs::file_size(target), old.size());
+            EXPECT_TRUE(ReadText(target) == old) << "the old content exactly";
+        }
+        if (test.secondName)
+            EXPECT_TRUE(ReadText(disk.folder.path / "also.jpg") == ReadText(target)) << "one file under two names";
+        EXPECT_TRUE(disk.folder.TempFiles().empty() && fs::is_empty(temp.path)) << "no temporary file is left";
+    }
 }
 
 // A write cut short by the file-size limit (as a full disk or a quota would

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "base/file.h"
 #include "base/file_fixtures.h"
 #include "base/scoped_env.h"
+#include "support/no_hard_links.h"
 #include "platform/file_time.h"
+#include "platform/folder_entries.h"
 #include "platform/text.h"
 
 namespace {
@@ -82,6 +85,26 @@ TEST(TempLeftoverSweeper, KnowsExactlyTheHiddenNamesOfTheProgramsTemporaryFiles)
     };
     for (const auto& c : cases)
         EXPECT_EQ(TempLeftoverSweeper::IsLeftoverName(c.name), c.ours) << QV::Platform::WideToFileName(c.name);
+
+    // The copy that guards a let-go original carries that original's name.
+    EXPECT_EQ(TempLeftoverSweeper::GuardCopyName(L".QV1A2B.TMP", L"photo.jpg"), L".QV1A2B-photo.jpg.TMP");
+    const struct {
+        const wchar_t* name;
+        const wchar_t* guarded;  // null: not a guarding copy's name
+    } copies[] = {
+        {L".QV1A2B-photo.jpg.TMP", L"photo.jpg"}, {L".QV1A2B-a-b.TMP.TMP", L"a-b.TMP"},
+        {L".QV1A2B.TMP", nullptr},                {L".QV1A2B-.TMP", nullptr},
+        {L".QV1a2b-photo.jpg.TMP", nullptr},      {L".QV1A2B-photo.jpg", nullptr},
+        {L".QV1A2Bphoto.jpg.TMP", nullptr},       {L".QV1A2B-...TMP", nullptr},
+    };
+    for (const auto& c : copies) {
+        std::wstring guarded;
+        EXPECT_EQ(TempLeftoverSweeper::IsGuardCopyName(c.name, guarded), c.guarded != nullptr)
+            << QV::Platform::WideToFileName(c.name);
+        if (c.guarded != nullptr) {
+            EXPECT_EQ(guarded, c.guarded);
+        }
+    }
 }
 
 // Both hidden names a commit makes beside its target (the output, and the
@@ -284,6 +307,119 @@ TEST(TempLeftoverSweeper, AWriteIntoAFolderLeavesWhatAnotherRunningCommitHolds)
     EXPECT_EQ(NamesIn(photos), (std::set<std::string>{".QV0001.TMP", ".QV0002.TMP", "photo.jpg"}));
     EXPECT_EQ(ReadText(photos / "photo.jpg"), "new");
     EXPECT_EQ(fs::hard_link_count(trash / "other.jpg"), 2u);
+}
+
+// Without hard links the original let go is guarded by a copy, and for a
+// moment an empty placeholder holds its name: the copy carries the name it
+// guards, and the folder is held while the commit goes on.
+TEST(TempLeftoverSweeper, AGuardCopyCarriesTheNameItGuardsWhileItsCommitHoldsTheFolder)
+{
+    TempFolder folder;
+    TempFolder away;
+    WriteText(folder.path / "photo.jpg", "original");
+    std::vector<std::string> guards;
+    bool heldMeanwhile = false;
+    {
+        const QV::Test::NoHardLinks fat;
+        QV::CFileTemp file;
+        ASSERT_TRUE(file.OpenWrite(folder.Wide("photo.jpg")));
+        file.SetLetGoOfTarget([&](const std::wstring&) {
+            for (const auto& entry : fs::directory_iterator(folder.path))
+                if (std::wstring guarded; TempLeftoverSweeper::IsGuardCopyName(
+                        QV::Platform::FileNameToWide(entry.path().filename().string()), guarded)) {
+                    if (guarded == L"photo.jpg" && ReadText(entry.path()) == "original")
+                        guards.push_back(entry.path().filename().string());
+                }
+            heldMeanwhile = !QV::Platform::FolderEntries(folder.Wide("")).TryLockAlone();
+            fs::rename(folder.path / "photo.jpg", away.path / "photo.jpg");
+            return true;
+        });
+        file.Write("new", 3, nullptr);
+        ASSERT_TRUE(file.Close(nullptr));
+    }
+    EXPECT_EQ(guards.size(), 1u);
+    EXPECT_TRUE(heldMeanwhile);
+    EXPECT_TRUE(QV::Platform::FolderEntries(folder.Wide("")).TryLockAlone()) << "let go again";
+    EXPECT_EQ(NamesIn(folder.path), std::set<std::string>{"photo.jpg"});
+    EXPECT_EQ(ReadText(folder.path / "photo.jpg"), "new");
+}
+
+// A run ended during such a commit, right after the placeholder took the
+// name: the next write into the folder puts the original's copy back over
+// the empty file, with the original's bytes and times.
+TEST(TempLeftoverSweeper, TheNextWriteIntoAFolderPutsBackACopyOverTheEmptyPlaceholderARunLeft)
+{
+    // A write sweeps a folder once a run, by its identity; a folder made on the
+    // shared memory file system has one never seen before in this run (its
+    // numbers are not handed out again), unlike one whose number a removed
+    // folder of an earlier test had.
+    std::string pattern = "/dev/shm/qvtestXXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        GTEST_SKIP() << "no shared memory file system";
+    struct Removes {
+        fs::path path;
+        ~Removes() { fs::remove_all(path); }
+    } const folder{pattern};
+    WriteText(folder.path / "photo.jpg", "");
+    WriteText(folder.path / ".QV1234-photo.jpg.TMP", "original");
+    SetWriteTimeFromNow(folder.path / ".QV1234-photo.jpg.TMP", -3600);
+    WriteText(folder.path / ".QV5678.TMP", "the new content");
+
+    QV::CFileTemp file;
+    ASSERT_TRUE(file.OpenWrite(QV::Platform::FileNameToWide((folder.path / "other.jpg").string())));
+    file.Write("other", 5, nullptr);
+    ASSERT_TRUE(file.Close(nullptr));
+
+    EXPECT_EQ(ReadText(folder.path / "photo.jpg"), "original");
+    EXPECT_EQ(NamesIn(folder.path), (std::set<std::string>{".QV5678.TMP", "other.jpg", "photo.jpg"}))
+        << "the output waits for the sweep of a day later";
+    struct stat info {};
+    ::stat((folder.path / "photo.jpg").c_str(), &info);
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    EXPECT_LT(info.st_mtim.tv_sec, now.tv_sec - 3000) << "the original's write time";
+}
+
+// What the sweep does with a guarding copy, by what holds the name it guards;
+// nothing at all while a commit holds the folder.
+TEST(TempLeftoverSweeper, AGuardCopyGoesBackOnlyOverAnEmptyFileAndOnlyWhenNoCommitHoldsTheFolder)
+{
+    enum class AtTheName { Empty, NewContent, Nothing, EmptyWhileHeld };
+    for (const AtTheName at :
+         {AtTheName::Empty, AtTheName::NewContent, AtTheName::Nothing, AtTheName::EmptyWhileHeld}) {
+        SCOPED_TRACE(static_cast<int>(at));
+        TempFolder folder;
+        const fs::path guard = folder.path / ".QV00AA-photo.jpg.TMP";
+        WriteText(guard, "original");
+        if (at != AtTheName::Nothing)
+            WriteText(folder.path / "photo.jpg", at == AtTheName::NewContent ? "new" : "");
+        std::optional<QV::Platform::FolderEntries> commit;
+        if (at == AtTheName::EmptyWhileHeld) {
+            commit.emplace(folder.Wide(""));
+            ASSERT_TRUE(commit->LockShared());
+        }
+        const TempLeftoverSweeper sweeper;
+        const std::vector<std::wstring> swept = sweeper.Sweep(folder.Wide(""));
+        switch (at) {
+        case AtTheName::Empty:
+            EXPECT_EQ(ReadText(folder.path / "photo.jpg"), "original");
+            EXPECT_EQ(RemovedNames(swept), std::set<std::string>{".QV00AA-photo.jpg.TMP"});
+            break;
+        case AtTheName::NewContent:
+            EXPECT_EQ(ReadText(folder.path / "photo.jpg"), "new");
+            EXPECT_FALSE(fs::exists(guard)) << "the original is in the Trash";
+            break;
+        case AtTheName::Nothing:
+            EXPECT_FALSE(fs::exists(folder.path / "photo.jpg"));
+            EXPECT_FALSE(fs::exists(guard));
+            break;
+        case AtTheName::EmptyWhileHeld:
+            EXPECT_TRUE(swept.empty());
+            EXPECT_EQ(ReadText(folder.path / "photo.jpg"), "");
+            EXPECT_EQ(ReadText(guard), "original");
+            break;
+        }
+    }
 }
 
 } // namespace

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "base/file_fixtures.h"
+#include "base/full_file_system.h"
+#include "base/scoped_env.h"
 #include "support/no_hard_links.h"
 
 namespace {
@@ -207,6 +209,112 @@ TEST(FileHandle, CopyFileLeavesExactlyTheNewContentAlsoWhereACutIsRefused)
                 << name << (fat ? " on FAT" : "") << ": " << std::strerror(errno);
             EXPECT_EQ(QV::Test::ReadText(folder.path / name), "pixels") << name << (fat ? " on FAT" : "");
         }
+    }
+}
+
+// A copy into a name where no room can be reserved (FAT through FUSE): the
+// file holds its old content exactly, or a new file is not there at all,
+// whenever the new content does not fit, a write fails part-way, or the old
+// content cannot be kept aside; the failure's own reason is told, and nothing
+// is left in the user's temporary folder.
+TEST(FileHandle, CopyFileLeavesTheOldContentWhenTheNewCannotBeWrittenWhole)
+{
+    constexpr unsigned long long kK = 1024;
+    struct Case {
+        const char* name;
+        unsigned long long oldSize;  // 0: no file there yet
+        unsigned long long newSize;
+        unsigned long long room;
+        long long failAfter;  // bytes written before a write fails; -1: none does
+        int failWith;
+        bool temporaryFolderFull;
+        int expected;
+    };
+    const Case cases[] = {
+        {"the disk too full for the growth", 24 * kK, 64 * kK, 16 * kK, -1, 0, false, ENOSPC},
+        {"a write failing part-way", 24 * kK, 64 * kK, 256 * kK, 16 * kK, ENOSPC, false, ENOSPC},
+        {"an I/O error part-way", 24 * kK, 64 * kK, 256 * kK, 8 * kK, EIO, false, EIO},
+        {"a shorter content on a full disk", 64 * kK, 24 * kK, 0, -1, 0, false, 0},
+        {"no room to keep the old content aside", 24 * kK, 64 * kK, 256 * kK, -1, 0, true, ENOSPC},
+        {"a new file on a full disk", 0, 64 * kK, 16 * kK, -1, 0, false, ENOSPC},
+        {"a new file whose write fails", 0, 64 * kK, 256 * kK, 40 * kK, ENOSPC, false, ENOSPC},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        QV::Test::SmallFileSystem disk(512, 16);
+        QV::Test::FullFileSystem fullTemporary;
+        if (!disk.Mounted() || !fullTemporary.Mounted())
+            GTEST_SKIP() << "no right to mount a small file system";
+        QV::Test::TempFolder roomyTemporary;
+        QV::Test::TempFolder sources;
+        const QV::Test::ScopedEnv temporary(
+            "TMPDIR", (test.temporaryFolderFull ? fullTemporary.folder : roomyTemporary).path.string());
+        const std::string old(test.oldSize, 'o');
+        const auto target = disk.folder.path / "photo.jpg";
+        if (test.oldSize > 0)
+            QV::Test::WriteText(target, old);
+        QV::Test::WriteText(sources.path / "new.jpg", std::string(test.newSize, 'n'));
+        disk.Fill(test.room);
+
+        QV::Test::NoHardLinks fat;
+        if (test.failAfter >= 0)
+            fat.FailWritesAfter(disk.folder.path.c_str(), test.failAfter, test.failWith);
+        EXPECT_EQ(QV::Platform::CopyFile(sources.Wide("new.jpg"), disk.folder.Wide("photo.jpg")), test.expected == 0);
+        if (test.expected == 0) {
+            EXPECT_TRUE(QV::Test::ReadText(target) == std::string(test.newSize, 'n')) << "needs no new room";
+            continue;
+        }
+        EXPECT_EQ(errno, test.expected) << std::strerror(errno);
+        if (test.oldSize > 0) {
+            EXPECT_EQ(std::filesystem::file_size(target), test.oldSize);
+            EXPECT_TRUE(QV::Test::ReadText(target) == old) << "the old content exactly";
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(target)) << "no cut copy is left";
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(roomyTemporary.path)) << "nothing is left of the old content kept aside";
+    }
+}
+
+// A copy into a name that fits where no room can be reserved is whole.
+TEST(FileHandle, CopyFileWritesTheWholeContentWhereItFitsWithoutReservedRoom)
+{
+    QV::Test::SmallFileSystem disk(512, 16);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    QV::Test::TempFolder sources;
+    const std::string content(64 * 1024, 'n');
+    QV::Test::WriteText(disk.folder.path / "photo.jpg", std::string(24 * 1024, 'o'));
+    QV::Test::WriteText(sources.path / "new.jpg", content);
+    disk.Fill(48 * 1024);
+    const QV::Test::NoHardLinks fat;
+    EXPECT_TRUE(QV::Platform::CopyFile(sources.Wide("new.jpg"), disk.folder.Wide("photo.jpg"))) << std::strerror(errno);
+    EXPECT_TRUE(QV::Test::ReadText(disk.folder.path / "photo.jpg") == content);
+}
+
+// FAT through FUSE answers a write onto a full disk with "Operation not
+// permitted": a full disk is what is told. A write refused with room left
+// keeps its own reason.
+TEST(FileHandle, WriteFileTellsAFullDiskAlsoWhereTheFileSystemAnswersOtherwise)
+{
+    QV::Test::FullFileSystem full;
+    QV::Test::TempFolder roomy;
+    if (!full.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    const std::string block(8192, 'b');
+    for (const auto* folder : {&full.folder, &roomy}) {
+        const bool isFull = folder == &full.folder;
+        SCOPED_TRACE(isFull ? "full" : "with room");
+        QV::Test::NoHardLinks fat;
+        fat.AnswerFullDiskWithEperm();
+        if (!isFull)
+            fat.FailWritesAfter(roomy.path.c_str(), 0, EPERM);
+        const QV::Platform::FileHandle file = QV::Platform::OpenFileWrite(folder->Wide("out.bin"));
+        ASSERT_NE(file, QV::Platform::INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        EXPECT_FALSE(QV::Platform::WriteFile(file, block.data(), static_cast<DWORD>(block.size()), written));
+        EXPECT_EQ(errno, isFull ? ENOSPC : EPERM);
+        EXPECT_GT(QV::Test::NoHardLinks::Refused(), 0) << "the write was refused with EPERM";
+        QV::Platform::CloseHandle(file);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
@@ -13,6 +14,11 @@ namespace {
 
 std::atomic<bool> g_noHardLinks{false};
 std::atomic<int> g_refusedCalls{0};
+// Bytes still let through before writes fail; negative: no limit.
+std::atomic<long long> g_writeBudget{-1};
+std::atomic<int> g_writeError{0};
+std::atomic<dev_t> g_writeDevice{0};
+std::atomic<bool> g_fullDiskEperm{false};
 
 // The library's own function of that name, for the calls let through.
 template <typename Function>
@@ -38,7 +44,23 @@ NoHardLinks::NoHardLinks()
     g_noHardLinks.store(true);
 }
 
-NoHardLinks::~NoHardLinks() { g_noHardLinks.store(false); }
+NoHardLinks::~NoHardLinks()
+{
+    g_noHardLinks.store(false);
+    g_writeBudget.store(-1);
+    g_fullDiskEperm.store(false);
+}
+
+void NoHardLinks::FailWritesAfter(const char* folder, long long bytes, int error)
+{
+    struct stat info {};
+    ::stat(folder, &info);
+    g_writeDevice.store(info.st_dev);
+    g_writeError.store(error);
+    g_writeBudget.store(bytes);
+}
+
+void NoHardLinks::AnswerFullDiskWithEperm() { g_fullDiskEperm.store(true); }
 
 int NoHardLinks::Refused() { return g_refusedCalls.load(); }
 
@@ -85,4 +107,31 @@ extern "C" int fallocate(int file, int mode, off_t offset, off_t length)
     using Allocate = int (*)(int, int, off_t, off_t);
     static const auto next = NextNamed<Allocate>("fallocate");
     return g_noHardLinks.load() ? Refuse(EOPNOTSUPP) : next(file, mode, offset, length);
+}
+
+extern "C" ssize_t write(int file, const void* buffer, size_t count)
+{
+    using Write = ssize_t (*)(int, const void*, size_t);
+    static const auto next = NextNamed<Write>("write");
+    struct stat info {};
+    if (!g_noHardLinks.load() || count == 0 || ::fstat(file, &info) != 0 || !S_ISREG(info.st_mode))
+        return next(file, buffer, count);
+    const long long budget = info.st_dev == g_writeDevice.load() ? g_writeBudget.load() : -1;
+    const off_t position = ::lseek(file, 0, SEEK_CUR);
+    // Only what lies past the end needs new room.
+    const long long end = position < 0 ? 0 : position + static_cast<long long>(count);
+    const long long growth = std::max<long long>(0, end - info.st_size);
+    if (budget >= 0 && growth > budget && position + budget <= info.st_size)
+        return Refuse(g_writeError.load());
+    const size_t allowed =
+        budget >= 0 && growth > budget ? static_cast<size_t>(info.st_size + budget - position) : count;
+    const ssize_t written = next(file, buffer, allowed);
+    if (written < 0 && errno == ENOSPC && g_fullDiskEperm.load())
+        return Refuse(EPERM);
+    if (written > 0 && budget > 0) {
+        const long long from = std::max<long long>(info.st_size, position);
+        const long long grown = std::max<long long>(0, position + written - from);
+        g_writeBudget.fetch_sub(std::min(grown, budget));
+    }
+    return written;
 }

@@ -2,8 +2,9 @@
 // mounted through FUSE does, while a NoHardLinks scope lives: a rename that
 // must not replace (renameat2 with RENAME_NOREPLACE) fails with EINVAL, a hard
 // link (link, linkat) with EPERM; a plain rename still works. As fusefat does,
-// a cut to the size a file already has (ftruncate) fails with EPERM, and
-// reserving room (fallocate) with EOPNOTSUPP. The calls
+// a cut to the size a file already has (ftruncate) fails with EPERM,
+// reserving room (fallocate) with EOPNOTSUPP, and on request a write that
+// finds the disk full with EPERM. The calls
 // themselves are taken over in no_hard_links.cpp, so that the program's own
 // code meets these answers where it makes the calls. Link the test program
 // with qv_test_no_hard_links.
@@ -21,6 +22,16 @@ public:
     // How many calls were refused since the scope began: a test shows that
     // the path it meant was taken.
     static int Refused();
+
+    // From now on the file system that holds `folder` lets its regular files
+    // grow by `bytes` more bytes, then a write that would grow one fails with
+    // `error` (a disk filled meanwhile, or one whose free room was told
+    // wrong); a write across the limit writes up to it. Writes within a
+    // file's size still go through.
+    void FailWritesAfter(const char* folder, long long bytes, int error);
+    // As fusefat does, a write that finds the disk full fails with EPERM
+    // rather than ENOSPC.
+    void AnswerFullDiskWithEperm();
 };
 
 } // namespace QV::Test

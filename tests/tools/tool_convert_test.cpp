@@ -374,11 +374,11 @@ TEST_F(CToolConvertTest, AFailureAfterTheTrashPutsTheOriginalBackOrSaysWhereEver
             EXPECT_EQ(fx::ReadBytes(files.path / "photo.jpg"), jpeg);
             EXPECT_EQ(std::filesystem::status(files.path / "photo.jpg").permissions(), std::filesystem::perms(0600));
         } else {
-            ASSERT_EQ(FilesBelow(files.path).size(), 2u);
-            const std::string kept = FilesBelow(files.path)[0];
-            EXPECT_TRUE(kept.starts_with(".QV")) << kept;
+            // Under a visible name, which no sweep of leftovers takes.
+            const std::string kept = "photo (2).jpg";
+            EXPECT_EQ(FilesBelow(files.path), (std::vector<std::string>{kept, "photo.jpg"}));
             EXPECT_EQ(rows[0], L"photo.jpg: The original is in the Trash, and the converted file could not take its "
-                               L"place (File exists): it is kept as '" + files.Wide(kept) + L"' (failed)");
+                               L"place (File exists): it is kept beside it as 'photo (2).jpg' (failed)");
             EXPECT_EQ(Identify("%m", files.path / kept), "JPEG");
             EXPECT_EQ(fx::ReadText(files.path / "photo.jpg"), "theirs");
         }
