@@ -303,8 +303,8 @@ TEST(SaneDevice, AStopBetweenReadsReturnsTheRowsReadSoFar)
     ASSERT_EQ(device->Start(), SaneStatus::Good);
     const QV::Platform::SaneLayout layout = device->Layout();
     ASSERT_EQ(layout.height, 1024);
-    // Each read is looked before and as it begins to wait: the stop comes by
-    // the second read's.
+    // The probe is asked before each read and as the read begins to wait:
+    // the stop comes by the second read.
     int looks = 0;
     device->SetStopProbe([&looks] { return ++looks > 3; });
     const std::size_t line = static_cast<std::size_t>(layout.bytesPerLine);
@@ -312,12 +312,13 @@ TEST(SaneDevice, AStopBetweenReadsReturnsTheRowsReadSoFar)
     int rows = -1;
     EXPECT_EQ(device->ReadRows(buffer.data(), layout.height, rows), SaneStatus::Good);
     EXPECT_GE(rows, 1);
-    EXPECT_LE(rows, 2);
-    for (int row = 0; row < std::max(rows, 0); ++row)
-        EXPECT_EQ(std::count(buffer.begin() + static_cast<std::ptrdiff_t>(row * line),
-                             buffer.begin() + static_cast<std::ptrdiff_t>((row + 1) * line), static_cast<uint8_t>(row)),
-                  layout.bytesPerLine)
+    ASSERT_LE(rows, 2);
+    // Row y holds the byte y % 251.
+    for (int row = 0; row < rows; ++row) {
+        const auto start = buffer.begin() + static_cast<std::ptrdiff_t>(row * line);
+        EXPECT_EQ(std::count(start, start + layout.bytesPerLine, static_cast<uint8_t>(row % 251)), layout.bytesPerLine)
             << "row " << row;
+    }
     EXPECT_EQ(device->ReadRows(buffer.data(), layout.height, rows), SaneStatus::Cancelled);
     EXPECT_EQ(rows, 0);
     EXPECT_FALSE(device->IsLost());
