@@ -5,7 +5,7 @@
 namespace QV::Platform {
 namespace {
 
-using Clock = ChildProcess::Clock;
+using Clock = SaneLink::Clock;
 
 // How often a wait for an answer looks whether a stop came.
 constexpr auto kStopLook = std::chrono::milliseconds(50);
@@ -104,10 +104,10 @@ SaneLink::Outcome SaneLink::Call(const SaneMessageWriter& request, std::optional
 
 SaneLink::Outcome SaneLink::Receive(std::optional<SaneMessageReader>& answer, const StopProbe& stop)
 {
-    // A call made after the stop has only the grace from its start.
+    // A call made after the stop has only what is left of the grace.
     std::optional<Clock::time_point> stopped;
-    if (stop && stop())
-        stopped = Clock::now();
+    if (stop)
+        stopped = stop();
     uint32_t size = 0;
     Outcome outcome = ReceiveBytes(reinterpret_cast<uint8_t*>(&size), sizeof size, stop, stopped);
     if (outcome != Outcome::Answered)
@@ -144,8 +144,8 @@ SaneLink::Outcome SaneLink::ReceiveBytes(uint8_t* data, std::size_t size, const 
             Kill();
             return io == ChildIo::TimedOut && stopped ? Outcome::Stopped : Outcome::Lost;
         }
-        if (stop && !stopped && stop())
-            stopped = Clock::now();
+        if (stop && !stopped)
+            stopped = stop();
     }
     return Outcome::Answered;
 }

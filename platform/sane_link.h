@@ -25,9 +25,10 @@ std::string GetSaneHelperPath();
 
 class SaneLink {
 public:
-    // Asked while a call waits for its answer: true once the user wants the
-    // call's scan stopped.
-    using StopProbe = std::function<bool()>;
+    using Clock = ChildProcess::Clock;
+    // Asked while a call waits for its answer: when the user asked for the
+    // call's scan to be stopped; nothing while they have not.
+    using StopProbe = std::function<std::optional<Clock::time_point>()>;
 
     enum class Outcome {
         Answered,
@@ -46,13 +47,16 @@ public:
     // Sends the request and waits for its answer. With a probe, a stop it
     // reports gives the helper a moment to answer (a device that is merely
     // slow then ends its scan in order), after which the helper is killed.
+    // The moment counts from the stop, not from the call: every call made
+    // after it shares the one grace, so that a device that answers each read
+    // slowly, but within the grace, cannot keep a stopped scan going.
     Outcome Call(const SaneMessageWriter& request, std::optional<SaneMessageReader>& answer,
                  const StopProbe& stop = {});
 
     // Whether the helper still serves; once it has gone, every call answers Lost.
     bool IsAlive() const;
 
-    // How long a stopped call waits for its answer before the helper is killed.
+    // How long after a stop its calls wait for their answers before the helper is killed.
     static constexpr std::chrono::milliseconds kStopGrace{500};
     // How long a call without a stop waits for its answer: a device's first
     // search of its buses and the network, or a lamp warming up, take seconds;
@@ -64,10 +68,10 @@ private:
     // The next message; Lost when the helper failed to send it.
     Outcome Receive(std::optional<SaneMessageReader>& answer, const StopProbe& stop);
     // Exactly `size` bytes of it, within the answer's limit or, once the probe
-    // reported a stop (at `stopped`, kept across the parts of one message),
-    // within the stop's grace; a helper that fails to send them is killed.
+    // reported a stop (at `stopped`), within the stop's grace; a helper that
+    // fails to send them is killed.
     Outcome ReceiveBytes(uint8_t* data, std::size_t size, const StopProbe& stop,
-                         std::optional<ChildProcess::Clock::time_point>& stopped);
+                         std::optional<Clock::time_point>& stopped);
     void Kill();
 
     mutable std::mutex m_mutex;

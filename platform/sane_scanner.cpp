@@ -216,7 +216,9 @@ SaneStatus SaneDevice::Request(const SaneMessageWriter& request, std::optional<S
     if (m_lost)
         return SaneStatus::IoError;
     std::optional<SaneMessageReader> answer;
-    const SaneLink::Outcome outcome = m_link->Call(request, answer, stoppable ? m_stop : SaneLink::StopProbe{});
+    const SaneLink::StopProbe stop = stoppable && m_stop ? SaneLink::StopProbe([this] { return StopSeen(); })
+                                                         : SaneLink::StopProbe{};
+    const SaneLink::Outcome outcome = m_link->Call(request, answer, stop);
     if (outcome != SaneLink::Outcome::Answered) {
         m_lost = true;
         return outcome == SaneLink::Outcome::Stopped ? SaneStatus::Cancelled : SaneStatus::IoError;
@@ -231,6 +233,13 @@ SaneStatus SaneDevice::Request(const SaneMessageWriter& request, std::optional<S
         m_lost = true;
         return SaneStatus::IoError;
     }
+}
+
+std::optional<std::chrono::steady_clock::time_point> SaneDevice::StopSeen() const
+{
+    if (!m_stoppedAt && m_stop && m_stop())
+        m_stoppedAt = std::chrono::steady_clock::now();
+    return m_stoppedAt;
 }
 
 std::optional<SaneRemoteOption> SaneDevice::Descriptor(int index) const
@@ -455,7 +464,7 @@ SaneStatus SaneDevice::Read(uint8_t* buffer, std::size_t most, std::size_t& leng
             return status;
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, kLongestEmptyReadPause);
-        const bool stopped = m_stop && m_stop();
+        const bool stopped = StopSeen().has_value();
         if (stopped || std::chrono::steady_clock::now() >= giveUp) {
             CancelDevice();
             return stopped ? SaneStatus::Cancelled : SaneStatus::IoError;
@@ -526,6 +535,8 @@ SaneStatus SaneDevice::Start(const ReadMonitor& monitor)
     m_wholeAt = 0;
     m_partial.clear();
     m_rowsRead = 0;
+    // A stop seen in an earlier scan gives this one its own grace.
+    m_stoppedAt.reset();
     std::optional<SaneMessageReader> answer;
     SaneStatus status = Request(DeviceRequest(SaneRequest::Start, m_id), &answer, true);
     if (status != SaneStatus::Good)
@@ -682,6 +693,18 @@ SaneStatus SaneDevice::ReadRows(uint8_t* buffer, int maxRows, int& rows)
     const std::size_t total = static_cast<std::size_t>(wanted) * line;
     SaneStatus status = SaneStatus::Good;
     while (filled < total) {
+        // A device may hand out a line at a time, for minutes: the stop is
+        // looked at before each read, and once it came nothing more is asked
+        // of the device. The whole rows read are the caller's; without one,
+        // the scan is cancelled.
+        if (StopSeen()) {
+            if (filled < line) {
+                // A device given up earlier keeps failing as it did.
+                status = m_lost ? SaneStatus::IoError : SaneStatus::Cancelled;
+                CancelDevice();
+            }
+            break;
+        }
         std::size_t length = 0;
         status = Read(buffer + filled, std::min(total - filled, kReadChunk), length);
         if (status != SaneStatus::Good)

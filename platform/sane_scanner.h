@@ -10,6 +10,7 @@
 // opened the device waits for it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -149,18 +150,25 @@ public:
     const SaneLayout& Layout() const { return m_layout; }
     // Up to `maxRows` whole rows into `buffer` (`maxRows` × bytesPerLine
     // bytes); `rows` counts them. `EndOfFile` with no rows when the scan is
-    // complete; any other failure ends it.
+    // complete; any other failure ends it. Once the stop probe answers true
+    // no further read is made: the call returns the whole rows it has read,
+    // or, with none, cancels the scan and answers Cancelled.
     SaneStatus ReadRows(uint8_t* buffer, int maxRows, int& rows);
     // Ends the scan in progress, or the feeder's run after its last sheet.
     void Cancel();
 
-    // Asked while Start and ReadRows wait for the device: once it answers
-    // true, a device that does not answer within a moment is given up (its
-    // helper killed), and the call answers Cancelled. A device that answers
-    // its reads without bytes is waited for between them, and its scan
-    // cancelled once the probe answers true. For the thread that scans; empty
-    // for none.
-    void SetStopProbe(std::function<bool()> stop) { m_stop = std::move(stop); }
+    // Asked while Start and ReadRows wait for the device, and between their
+    // reads: once it answers true, the device has a moment from then to
+    // answer, one moment for all the calls that follow, after which it is
+    // given up (its helper killed) and the call answers Cancelled. A device
+    // that answers its reads without bytes is waited for between them, and
+    // its scan cancelled once the probe answers true. For the thread that
+    // scans; empty for none.
+    void SetStopProbe(std::function<bool()> stop)
+    {
+        m_stop = std::move(stop);
+        m_stoppedAt.reset();
+    }
     // The device was given up, or its helper ended: every call fails from
     // now on, and only a new Open reaches the device again.
     bool IsLost() const { return m_lost; }
@@ -175,6 +183,8 @@ private:
     // `stoppable` calls look at the stop probe while they wait.
     SaneStatus Request(const SaneMessageWriter& request, std::optional<SaneMessageReader>* more = nullptr,
                        bool stoppable = false) const;
+    // Asks the stop probe; once it has answered true, when it first did.
+    std::optional<std::chrono::steady_clock::time_point> StopSeen() const;
     SaneStatus GetParameters(SaneFrameParameters& frame, bool& lastFrame);
     // A read that brings at least one byte, or fails; Cancelled once a stop
     // came while the device had no bytes yet (the scan is cancelled then).
@@ -190,6 +200,7 @@ private:
     uint32_t m_id = 0;
     mutable bool m_lost = false;
     std::function<bool()> m_stop;
+    mutable std::optional<std::chrono::steady_clock::time_point> m_stoppedAt;
     std::string m_name;
     SaneLayout m_layout;
     // A scan read whole: its rows, and how far the reader has come.

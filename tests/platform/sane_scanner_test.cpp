@@ -242,14 +242,15 @@ TEST(SaneDevice, AStopEndsAReadTheDeviceStallsIn)
     const std::unique_ptr<SaneDevice> device = SaneDevice::Open("qvfault:stall");
     ASSERT_NE(device, nullptr);
     ASSERT_EQ(device->Start(), SaneStatus::Good);
-    // The stop comes once the read has been waited for.
+    // The stop comes once the read has been waited for (the call looks
+    // before its read, and the read as it begins to wait).
     int looks = 0;
-    device->SetStopProbe([&looks] { return ++looks > 1; });
+    device->SetStopProbe([&looks] { return ++looks > 2; });
     std::vector<uint8_t> buffer(static_cast<std::size_t>(device->Layout().bytesPerLine) * 4);
     int rows = -1;
     EXPECT_EQ(device->ReadRows(buffer.data(), 4, rows), SaneStatus::Cancelled);
     EXPECT_EQ(rows, 0);
-    EXPECT_GT(looks, 1);
+    EXPECT_GT(looks, 2);
     EXPECT_TRUE(device->IsLost());
     EXPECT_EQ(device->ReadRows(buffer.data(), 4, rows), SaneStatus::IoError);
     EXPECT_FALSE(device->GetNumber("resolution").has_value());
@@ -263,7 +264,8 @@ TEST(SaneDevice, AStopEndsAReadTheDeviceStallsIn)
 // A device that answers every read at once, good and without a byte, is
 // waited for between its reads, and a stop ends the wait: its scan is
 // cancelled in order, and the device, which answered, stays usable. So does a
-// stop already asked for when the first read comes back empty.
+// stop already asked for when the first read comes back empty, and one asked
+// for before the call, which then reads nothing.
 TEST(SaneDevice, AStopEndsAScanWhoseReadsBringNoBytes)
 {
     QV::Test::SaneTestBackend backend;
@@ -271,7 +273,7 @@ TEST(SaneDevice, AStopEndsAScanWhoseReadsBringNoBytes)
     SaneSession session;
     const std::unique_ptr<SaneDevice> device = SaneDevice::Open("qvfault:empty");
     ASSERT_NE(device, nullptr);
-    for (const int looksBeforeTheStop : {3, 0}) {
+    for (const int looksBeforeTheStop : {3, 1, 0}) {
         SCOPED_TRACE(looksBeforeTheStop);
         ASSERT_EQ(device->Start(), SaneStatus::Good);
         int looks = 0;
@@ -287,6 +289,67 @@ TEST(SaneDevice, AStopEndsAScanWhoseReadsBringNoBytes)
     EXPECT_EQ(device->Start(), SaneStatus::Good);
 }
 
+// A scanner that hands out a row at a time, 20 ms apart, is stopped while
+// it reads: the call asks nothing more of it and returns the rows read before
+// the stop, as the device sent them, long before the page is whole. The next
+// call cancels the scan, which the device answers in order: it stays usable.
+TEST(SaneDevice, AStopBetweenReadsReturnsTheRowsReadSoFar)
+{
+    QV::Test::SaneTestBackend backend;
+    backend.ListFaultBackend();
+    SaneSession session;
+    const std::unique_ptr<SaneDevice> device = SaneDevice::Open("qvfault:trickle");
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->Start(), SaneStatus::Good);
+    const QV::Platform::SaneLayout layout = device->Layout();
+    ASSERT_EQ(layout.height, 1024);
+    // The probe is asked before each read and as the read begins to wait:
+    // the stop comes by the second read.
+    int looks = 0;
+    device->SetStopProbe([&looks] { return ++looks > 3; });
+    const std::size_t line = static_cast<std::size_t>(layout.bytesPerLine);
+    std::vector<uint8_t> buffer(static_cast<std::size_t>(layout.height) * line);
+    int rows = -1;
+    EXPECT_EQ(device->ReadRows(buffer.data(), layout.height, rows), SaneStatus::Good);
+    EXPECT_GE(rows, 1);
+    ASSERT_LE(rows, 2);
+    // Row y holds the byte y % 251.
+    for (int row = 0; row < rows; ++row) {
+        const auto start = buffer.begin() + static_cast<std::ptrdiff_t>(row * line);
+        EXPECT_EQ(std::count(start, start + layout.bytesPerLine, static_cast<uint8_t>(row % 251)), layout.bytesPerLine)
+            << "row " << row;
+    }
+    EXPECT_EQ(device->ReadRows(buffer.data(), layout.height, rows), SaneStatus::Cancelled);
+    EXPECT_EQ(rows, 0);
+    EXPECT_FALSE(device->IsLost());
+    device->SetStopProbe({});
+    EXPECT_EQ(device->Start(), SaneStatus::Good);
+}
+
+// A stop gives the device one grace, counted from the stop, for all the
+// calls after it: a hand scanner whose every read answers within the grace,
+// read whole by a front end that leaves stopping to the probe, is given up
+// once the grace is over, though its rows keep coming.
+TEST(SaneDevice, AStopsGraceIsNotRenewedByEachRead)
+{
+    QV::Test::SaneTestBackend backend;
+    backend.ListFaultBackend();
+    SaneSession session;
+    const std::unique_ptr<SaneDevice> device = SaneDevice::Open("qvfault:trickle-hand");
+    ASSERT_NE(device, nullptr);
+    // The start and its parameters are looked at once each: the stop comes with the first read.
+    int looks = 0;
+    device->SetStopProbe([&looks] { return ++looks > 2; });
+    std::size_t mostRead = 0;
+    const auto readOn = [&mostRead](std::size_t read, std::size_t) {
+        mostRead = read;
+        return true;
+    };
+    EXPECT_EQ(device->Start(readOn), SaneStatus::Cancelled);
+    EXPECT_GT(mostRead, 0u);
+    EXPECT_TRUE(device->IsLost());
+}
+
 // A helper that sends an answer's length and then halts (a stand-in for the
 // scanner's helper) is given up once a stop comes: the read answers
 // Cancelled, and the device is lost.
@@ -299,12 +362,12 @@ TEST(SaneDevice, AStopEndsAReadWhoseAnswerHaltsAfterItsLength)
     ASSERT_NE(device, nullptr);
     ASSERT_EQ(device->Start(), SaneStatus::Good);
     int looks = 0;
-    device->SetStopProbe([&looks] { return ++looks > 1; });
+    device->SetStopProbe([&looks] { return ++looks > 2; });
     std::vector<uint8_t> buffer(static_cast<std::size_t>(device->Layout().bytesPerLine) * 4);
     int rows = -1;
     EXPECT_EQ(device->ReadRows(buffer.data(), 4, rows), SaneStatus::Cancelled);
     EXPECT_EQ(rows, 0);
-    EXPECT_GT(looks, 1);
+    EXPECT_GT(looks, 2);
     EXPECT_TRUE(device->IsLost());
     EXPECT_EQ(device->ReadRows(buffer.data(), 4, rows), SaneStatus::IoError);
 }

@@ -529,6 +529,16 @@ TEST_F(CTwainImplTest, CancelEndsAScanWhoseReadsBringNoBytesAndStoresNothing)
     CancelOnceReading("qvfault:empty", false);
 }
 
+// The same Cancel while the device hands out a row at a time, 20 ms apart,
+// ends the scan before the next row is asked for and stores nothing, though
+// the rows would fill the page for seconds yet; the device answered the
+// cancel and is kept.
+TEST_F(CTwainImplTest, CancelEndsAScanWhoseDeviceHandsOutARowAtATimeAndStoresNothing)
+{
+    backend.ListFaultBackend();
+    CancelOnceReading("qvfault:trickle", false);
+}
+
 // The same Cancel while the scanner's helper has sent an answer's length but
 // not its bytes (a stand-in that halts there) ends the scan and stores
 // nothing; the helper is given up.
