@@ -903,8 +903,12 @@ TEST_F(CToolWebTest, FilesThatCannotBeWrittenAreTheRowsErrorsAndTheRunGoesOn)
     auto tool = Tool();
     Run(*tool);
     const std::vector<std::wstring> failed = FailedRows(*tool);
-    ASSERT_EQ(failed.size(), 3u);
-    EXPECT_EQ(failed[2], L"Quorvandale.js: Failed to write file (failed)");
+    // Each with the system's reason.
+    EXPECT_EQ(failed, (std::vector<std::wstring>{
+                          L"photo01.jpg: Failed to write HTML: Is a directory (failed)",
+                          L"photo02.jpg: Failed to write thumbnail file " + output.Wide("gallery/_photo02.jpg") +
+                              L": Is a directory (failed)",
+                          L"Quorvandale.js: Failed to write file: Is a directory (failed)"}));
     EXPECT_TRUE(fs::is_regular_file(Gallery() / "index.html"));
     EXPECT_TRUE(fs::is_regular_file(Gallery() / "photo02.html"));
     EXPECT_TRUE(fs::is_regular_file(Gallery() / "_photo01.jpg"));
