@@ -112,6 +112,9 @@ std::wstring WithReason(const std::wstring& text, const std::wstring& reason)
 // Names tried for an index page before it keeps its own: far more than any
 // folder holds of one name.
 constexpr int kMostIndexNames = 10000;
+// The pictures are copied in blocks of this size: through FUSE each write is
+// a request of its own.
+constexpr DWORD kCopyBlock = 64 * 1024;
 
 } // namespace
 
@@ -559,7 +562,7 @@ std::wstring CToolWeb::CopyOver(const std::wstring& source, const std::wstring& 
         target, QV::Platform::LoadString(kFileFailedId),
         [&source](QV::CFileTemp& output, QV::IStatus& errors) {
             QV::CFile original;
-            if (original.OpenRead(source) && QV::CopyStream(original, output))
+            if (original.OpenRead(source) && QV::CopyStream(original, output, QV::g_NullStatus, kCopyBlock))
                 return true;
             // What the source refused; a refused write the output says itself.
             errors.SetItemError(QV::Platform::SystemErrorText(QV::Platform::GetLastError()));

@@ -922,7 +922,8 @@ TEST_F(CToolWebTest, OnANearlyFullDiskEachFileIsWholeOrItsRowSaysWhy)
         if (name.starts_with("_"))
             return fx::ToolOutput("djpeg -outfile /dev/null '" + path.string() + "'") == std::string();
         if (name.ends_with(".html"))
-            return fx::ReadText(path).ends_with("</html>\n") && fx::ParseHtml(Utf8ToWide(fx::ReadText(path))).errors.empty();
+            return fx::ReadText(path).ends_with("</html>\n") &&
+                   fx::ParseHtml(Utf8ToWide(fx::ReadText(path))).errors.empty();
         if (name.ends_with(".jpg"))
             return fx::ReadText(path) == fx::ReadText(files.path / name);
         return fx::ReadText(path) == fx::ReadText(templates / (name == "dark.css" ? "Dark.css" : "Quorvandale.js"));
