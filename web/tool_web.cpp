@@ -431,6 +431,11 @@ bool CToolWeb::AmongThePictures(const std::wstring& path) const
            !m_outputs.IsInOutputFolder(folder);
 }
 
+std::wstring CToolWeb::ShownPath(const std::wstring& path) const
+{
+    return path.starts_with(OutputFolder) && !OutputFolder.empty() ? path.substr(OutputFolder.size()) : path;
+}
+
 bool CToolWeb::HeldByUser(const std::wstring& path) const
 {
     if (!AmongThePictures(path) || !QV::Platform::PathExists(path))
@@ -603,14 +608,14 @@ bool CToolWeb::WriteFrameHost(const std::wstring&, const std::wstring& page, QV:
     m_hasFrameHost = true;
     std::wstring path = BuildOutputFolder();
     QV::AppendPath(path, IndexFileName(-1));
-    return WritePage(path, page, QV::FormatResourceString(kFrameHostFailedId, path), status);
+    return WritePage(path, page, QV::FormatResourceString(kFrameHostFailedId, ShownPath(path)), status);
 }
 
 bool CToolWeb::WriteIndexPage(const std::wstring&, int pageNumber, const std::wstring& page, QV::IStatus& status)
 {
     std::wstring path = BuildOutputFolder();
     QV::AppendPath(path, IndexFileName(pageNumber));
-    return WritePage(path, page, QV::FormatResourceString(kIndexFailedId, path), status);
+    return WritePage(path, page, QV::FormatResourceString(kIndexFailedId, ShownPath(path)), status);
 }
 
 bool CToolWeb::WriteImagePage(const std::wstring& folderPath, const std::wstring& name, bool isFolder,
@@ -679,7 +684,7 @@ bool CToolWeb::WriteThumbnail(CLoadAny& loader, const std::wstring& folderPath, 
     QV::PrefixFileName(path, L"_");
     path = InAuxiliaryFolder(path);
     const std::wstring item = QV::CombinePath(folderPath, name);
-    const std::wstring failure = QV::FormatResourceString(kThumbnailFailedId, path);
+    const std::wstring failure = QV::FormatResourceString(kThumbnailFailedId, ShownPath(path));
     if (m_thumbnailLoader == nullptr) {
         ItemFailed(item, failure, status);
         return false;

@@ -182,6 +182,9 @@ private:
     // among the pictures, neither written by this run nor recorded as an
     // earlier run's (a link there always).
     bool HeldByUser(const std::wstring& path) const;
+    // A file of the gallery as its row names it: below OutputFolder, so that
+    // the reason after it still shows in the row.
+    std::wstring ShownPath(const std::wstring& path) const;
     // OutputFolder and the names below the top folder of `names` (named as
     // the relative folder path names them), finished as the options say.
     std::wstring OutputFolderOf(const std::vector<std::wstring>& names) const;

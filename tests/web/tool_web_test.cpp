@@ -944,8 +944,8 @@ TEST_F(CToolWebTest, OnANearlyFullDiskEachFileIsWholeOrItsRowSaysWhy)
         EXPECT_NE(WideToUtf8(rows[row]).find(noRoom), std::string::npos) << WideToUtf8(rows[row]);
     }
     EXPECT_FALSE(fs::exists(gallery / "photo02.jpg")) << "larger than the room left";
-    EXPECT_EQ(rows[std::string("index.html")], L"Failed to write index file " + full.folder.Wide("gallery/index.html") +
-                                                   L": No space left on device (failed)");
+    EXPECT_EQ(rows[std::string("index.html")],
+              L"Failed to write index file index.html: No space left on device (failed)");
     EXPECT_GE(missing, 3);
     // Nothing else: no temporary file left behind.
     EXPECT_EQ(FilesBelow(gallery).size(), 9u - static_cast<std::size_t>(missing));
@@ -1036,8 +1036,7 @@ TEST_F(CToolWebTest, FilesThatCannotBeWrittenAreTheRowsErrorsAndTheRunGoesOn)
     // Each with the system's reason.
     EXPECT_EQ(failed, (std::vector<std::wstring>{
                           L"photo01.jpg: Failed to write HTML: Is a directory (failed)",
-                          L"photo02.jpg: Failed to write thumbnail file " + output.Wide("gallery/_photo02.jpg") +
-                              L": Is a directory (failed)",
+                          L"photo02.jpg: Failed to write thumbnail file _photo02.jpg: Is a directory (failed)",
                           L"Quorvandale.js: Failed to write file: Is a directory (failed)"}));
     EXPECT_TRUE(fs::is_regular_file(Gallery() / "index.html"));
     EXPECT_TRUE(fs::is_regular_file(Gallery() / "photo02.html"));
