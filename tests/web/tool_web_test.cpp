@@ -830,7 +830,7 @@ TEST_F(CToolWebTest, AFileOfAnEarlierGalleryThatTheUserChangedIsKept)
 // breadcrumbs too) and AutoRun follow; a second run finds the same names.
 // With images only, and with every file, where the user's page is one of the
 // gallery's files like any other.
-TEST_F(CToolWebTest, AUsersPageUnderTheIndexsNameKeepsItAndTheIndexTakesAFreeOne)
+TEST_F(CToolWebTest, AUsersPageUnderTheIndexNameKeepsItAndTheIndexTakesAFreeOne)
 {
     for (const bool imagesOnly : {true, false}) {
         SCOPED_TRACE(imagesOnly);
