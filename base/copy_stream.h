@@ -8,10 +8,11 @@
 
 namespace QV {
 
-// Reads `from` to its end into `to` in blocks of 1,024 bytes, reporting
+// Reads `from` to its end into `to` in blocks of `blockSize` bytes, reporting
 // Progress (bytes so far of the larger of the announced size and one block)
 // and asking IsCancelled before each block. False when a read or a write
-// failed or the user cancelled.
-bool CopyStream(IStreamIn& from, IStreamOut& to, IStatus& status = g_NullStatus);
+// failed or the user cancelled. A file copied onto a file system where each
+// write is a request (FUSE) takes larger blocks.
+bool CopyStream(IStreamIn& from, IStreamOut& to, IStatus& status = g_NullStatus, DWORD blockSize = 1024);
 
 } // namespace QV

@@ -108,11 +108,17 @@ std::wstring CAddressPolicyGallery::AuxiliaryFolderName() const
     return title;
 }
 
-std::wstring CAddressPolicyGallery::IndexFileName(int page) const
+std::wstring CAddressPolicyGallery::IndexFileNameIn(const std::vector<std::wstring>& folders, int page) const
+{
+    const bool numbered = page >= 1 || (m_hasFrameHost && page >= 0);
+    return FreeIndexName(folders, PlainIndexName(numbered ? static_cast<std::size_t>(page + 1) : 0));
+}
+
+std::wstring CAddressPolicyGallery::PlainIndexName(std::size_t number) const
 {
     std::wstring name = AuxiliaryFolderName().substr(0, kMaximumTitle);
-    if (page >= 1 || (m_hasFrameHost && page >= 0))
-        name += std::to_wstring(page + 1);
+    if (number > 0)
+        name += std::to_wstring(number);
     if (!FileExt.empty() && FileExt.front() != L'.')
         name += L'.';
     name += FileExt;
@@ -202,12 +208,11 @@ void CAddressPolicyGallery::AssignGalleryNames(const std::wstring& folder, const
             QV::MakeWebSafeFileName(name);
         return QV::Platform::FoldCase(name);
     };
-    // Every index page the folder can have, with a frame host or without.
+    // Every index page the folder can have, with a frame host or without,
+    // under the name it takes there.
     std::set<std::wstring> taken;
-    const std::wstring title = AuxiliaryFolderName().substr(0, kMaximumTitle);
-    const std::wstring extension = !FileExt.empty() && FileExt.front() != L'.' ? L"." + FileExt : FileExt;
     for (std::size_t page = 0; page <= names.size() + 1; ++page)
-        taken.insert(key(title + (page > 0 ? std::to_wstring(page) : std::wstring()) + extension));
+        taken.insert(key(FreeIndexName(RelativeFolderPath(), PlainIndexName(page))));
     const auto numbered = [](const std::wstring& name, std::size_t number) {
         if (number == 1)
             return name;
@@ -270,7 +275,9 @@ std::wstring CAddressPolicyGallery::ImagePage(const std::wstring& folder, const 
 
 std::wstring CAddressPolicyGallery::FolderPage(const std::wstring&, const std::wstring& subFolder, bool fromIndex)
 {
-    std::wstring address = Up(fromIndex) + subFolder + L"/" + IndexFileName(-1);
+    std::vector<std::wstring> folders = RelativeFolderPath();
+    folders.push_back(subFolder);
+    std::wstring address = Up(fromIndex) + subFolder + L"/" + IndexFileNameIn(folders, -1);
     if (LowerCase)
         address = QV::Platform::LowerCase(address);
     if (RemoveIllegal)
@@ -306,7 +313,9 @@ std::wstring CAddressPolicyGallery::BreadCrumbs(const std::wstring&, bool fromIn
     const std::vector<std::wstring>& levels = RelativeFolderPath();
     const int count = static_cast<int>(levels.size());
     for (int i = 0; i < count; ++i) {
-        const std::wstring address = FinishAddress(Repeated(L"../", count - i - 1) + Up(fromIndex) + IndexFileName(-1));
+        const std::vector<std::wstring> folders(levels.begin(), levels.begin() + i + 1);
+        const std::wstring address =
+            FinishAddress(Repeated(L"../", count - i - 1) + Up(fromIndex) + IndexFileNameIn(folders, -1));
         trail += L"&nbsp;&gt;&nbsp;<a Target='_top' href='" + QV::PageTextEscape(address) + L"'>" +
                  QV::PageTextEscape(levels[static_cast<std::size_t>(i)]) + L"</a>";
     }

@@ -24,8 +24,12 @@ public:
     // being written: the title of OutputFile alone for the entry page, and for
     // page 0 when the folder has no frame host, else the title followed by
     // page + 1; with the extension FileExt, in lower case and web-safe as the
-    // options say. Not escaped.
-    std::wstring IndexFileName(int page) const;
+    // options say; the name FreeIndexName gives instead when the folder holds
+    // another file under it. Not escaped.
+    std::wstring IndexFileName(int page) const { return IndexFileNameIn(RelativeFolderPath(), page); }
+    // The same in the folder `folders` of the gallery (named as
+    // RelativeFolderPath names the folder being written).
+    std::wstring IndexFileNameIn(const std::vector<std::wstring>& folders, int page) const;
     // The auxiliary folder's name: the title of OutputFile ("index").
     std::wstring AuxiliaryFolderName() const;
     // A relative address finished as the options say: lower case, web-safe
@@ -121,6 +125,14 @@ protected:
     // The file is one the writer put there itself (an earlier gallery's page
     // or thumbnail written into the pictures' folder): never shown as a picture.
     virtual bool IsGalleryFile(const std::wstring&) const { return false; }
+    // The name an index page named `name` takes in the folder `folders` of
+    // the gallery: `name` itself unless the folder holds a file there that
+    // the gallery may not replace (a page of the user's among the pictures).
+    // The same answer for the same name all through a run.
+    virtual std::wstring FreeIndexName(const std::vector<std::wstring>&, const std::wstring& name) const
+    {
+        return name;
+    }
 
 private:
     // "../" when the auxiliary folder is used and the page holding the address
@@ -133,6 +145,10 @@ private:
     // when there is one).
     std::wstring RootPrefix(bool fromIndex) const;
 
+    // The index page's name before FreeIndexName: the title of OutputFile,
+    // followed by `number` unless it is 0, with FileExt, finished as the
+    // options say.
+    std::wstring PlainIndexName(std::size_t number) const;
     // The file names of an item's image page and thumbnail made from `name`.
     std::wstring PageName(const std::wstring& name) const;
     std::wstring ThumbnailName(const std::wstring& name) const;

@@ -22,8 +22,9 @@ public:
     // Writes the sub-folder `name` of the folder, walking it the same way.
     virtual bool EnterFolder(const std::wstring& folderPath, const std::wstring& name, QV::IStatus& status) = 0;
     // A file the gallery needs (a style sheet, a script, a picture they name);
-    // false when it could not be written. The flag is not used.
-    virtual bool CopyFile(const std::wstring& source, int flag) = 0;
+    // false when it could not be written, with `failure` saying why (left as
+    // it was when the client gives no reason). The flag is not used.
+    virtual bool CopyFile(const std::wstring& source, int flag, std::wstring& failure) = 0;
     virtual bool WriteFrameHost(const std::wstring& folderPath, const std::wstring& page, QV::IStatus& status) = 0;
     virtual bool WriteIndexPage(const std::wstring& folderPath, int pageNumber, const std::wstring& page,
                                 QV::IStatus& status) = 0;

@@ -6,6 +6,7 @@
 
 #include "base/application.h"
 #include "base/character_escape.h"
+#include "base/copy_stream.h"
 #include "base/file.h"
 #include "base/path_helpers.h"
 #include "base/property_archive_registry.h"
@@ -76,6 +77,44 @@ private:
     std::vector<std::wstring>& m_relativePath;
     int& m_depth;
 };
+
+// Passes a write's progress and cancel on to the run's status, but keeps its
+// error text: the gallery words a file that failed itself, on the row the
+// file belongs to.
+class GalleryFileErrors final : public QV::IStatus {
+public:
+    explicit GalleryFileErrors(QV::IStatus& status) : m_status(status) {}
+    GalleryFileErrors(const GalleryFileErrors&) = delete;
+    GalleryFileErrors& operator=(const GalleryFileErrors&) = delete;
+
+    void SetItemText(const std::wstring& text) override { m_status.SetItemText(text); }
+    void SetItemName(const std::wstring& text) override { m_status.SetItemName(text); }
+    void SetItemError(const std::wstring& text) override { error = text; }
+    void SetStatusText(const std::wstring& text) override { m_status.SetStatusText(text); }
+    void AddItem(const std::wstring& name) override { m_status.AddItem(name); }
+    void Progress(int position, int total) override { m_status.Progress(position, total); }
+    bool IsCancelled() override { return m_status.IsCancelled(); }
+    void ItemProgress(int position, int total) override { m_status.ItemProgress(position, total); }
+    void SetMessageText(const std::wstring& text) override { m_status.SetMessageText(text); }
+
+    std::wstring error;
+
+private:
+    QV::IStatus& m_status;
+};
+
+// "text: reason"; the text alone when there is no reason.
+std::wstring WithReason(const std::wstring& text, const std::wstring& reason)
+{
+    return reason.empty() ? text : text + L": " + reason;
+}
+
+// Names tried for an index page before it keeps its own: far more than any
+// folder holds of one name.
+constexpr int kMostIndexNames = 10000;
+// The pictures are copied in blocks of this size: through FUSE each write is
+// a request of its own.
+constexpr DWORD kCopyBlock = 64 * 1024;
 
 } // namespace
 
@@ -235,12 +274,13 @@ std::wstring CToolWeb::InAuxiliaryFolder(const std::wstring& path) const
     return placed;
 }
 
-std::wstring CToolWeb::BuildOutputFolder() const
+std::wstring CToolWeb::BuildOutputFolder() const { return OutputFolderOf(GetRelativePath()); }
+
+std::wstring CToolWeb::OutputFolderOf(const std::vector<std::wstring>& names) const
 {
     // Only the gallery's own names change: the folder the user chose is kept
     // as typed, since another case names another folder here.
     std::wstring out = OutputFolder;
-    const std::vector<std::wstring>& names = GetRelativePath();
     for (std::size_t i = 1; i < names.size(); ++i)
         QV::AppendPath(out, FinishName(names[i]));
     return out;
@@ -283,6 +323,8 @@ void CToolWeb::Process(QV::IStatus& status)
     GetRelativePath().clear();
     m_subFolderDepth = 0;
     m_thumbnailSizes.clear();
+    m_indexNames.clear();
+    m_failedItem.clear();
     if (!m_webPage.Load(m_webSettings)) {
         // Without its set the gallery would be empty pages listed as written.
         std::wstring entry = OutputFolder;
@@ -326,14 +368,15 @@ void CToolWeb::Finish(bool showOutput)
     QV::ReplaceAll(text, L"{{IndexName}}", entryName);
     std::wstring autoRun = OutputFolder;
     QV::AppendPath(autoRun, kAutoRunFile);
-    WritePage(autoRun, text, kFileFailedId, QV::g_NullStatus);
+    // The wizard's rows are shown by now: these files fail unsaid.
+    WritePage(autoRun, text, {}, QV::g_NullStatus);
     // Beside "Autorun.inf", which names them without a folder.
     for (const wchar_t* name : {kAutoRunIcon, kAutoRunLauncher}) {
         const std::wstring source = m_webPage.GetTemplatesFolder() + name;
         std::wstring target = OutputFolder;
         QV::AppendPath(target, name);
-        if (QV::GetFileSize(source) > 0 && CopyOver(source, target, QV::g_NullStatus))
-            NoteGalleryFile(target);
+        if (QV::GetFileSize(source) > 0)
+            CopyOver(source, target, QV::g_NullStatus);
     }
     SaveGalleryRecord();
 }
@@ -388,6 +431,33 @@ bool CToolWeb::AmongThePictures(const std::wstring& path) const
            !m_outputs.IsInOutputFolder(folder);
 }
 
+std::wstring CToolWeb::ShownPath(const std::wstring& path) const
+{
+    return path.starts_with(OutputFolder) && !OutputFolder.empty() ? path.substr(OutputFolder.size()) : path;
+}
+
+bool CToolWeb::HeldByUser(const std::wstring& path) const
+{
+    if (!AmongThePictures(path) || !QV::Platform::PathExists(path))
+        return false;
+    return QV::Platform::IsLinkOrSharedName(path) || (!IsGalleryFile(path) && !m_outputs.Wrote(path));
+}
+
+std::wstring CToolWeb::FreeIndexName(const std::vector<std::wstring>& folders, const std::wstring& name) const
+{
+    const std::wstring folder = OutputFolderOf(folders);
+    const auto [given, added] = m_indexNames.try_emplace(QV::CombinePath(folder, name));
+    if (!added)
+        return given->second;
+    // A page of the user's keeps its name; the gallery's index takes the next
+    // free one, as a picture does, and every link to it follows.
+    std::wstring free = name;
+    for (int number = 2; number <= kMostIndexNames && HeldByUser(QV::CombinePath(folder, free)); ++number)
+        free = FinishName(QV::RunOutputs::NumberedPath(name, number));
+    given->second = free;
+    return free;
+}
+
 bool CToolWeb::PrepareTarget(const std::wstring& path, QV::IStatus& status)
 {
     if (!QV::Platform::PathExists(path))
@@ -434,50 +504,79 @@ void CToolWeb::SaveGalleryRecord()
         m_galleryRecord.Save();
 }
 
-CToolWeb::GalleryFile CToolWeb::OpenGalleryFile(QV::CFileTemp& output, const std::wstring& path, QV::IStatus& status)
+std::wstring CToolWeb::WriteGalleryFile(const std::wstring& path, const std::wstring& failure, const Fill& fill,
+                                        QV::IStatus& status)
 {
-    if (!PrepareTarget(path, status))
-        return GalleryFile::Kept;
+    GalleryFileErrors errors(status);
+    if (!PrepareTarget(path, errors))
+        return errors.error;
     const bool existed = QV::Platform::PathExists(path);
+    QV::CFileTemp output;
     if (!output.OpenWrite(path))
-        return GalleryFile::Failed;
+        return WithReason(failure, QV::Platform::SystemErrorText(QV::Platform::GetLastError()));
     // A file that appears there meanwhile is not ours to replace.
     if (!existed)
         output.SetNoReplace([](std::wstring&) { return false; });
-    return GalleryFile::Opened;
-}
-
-CToolWeb::PageWrite CToolWeb::WriteUtf8(const std::wstring& path, const std::wstring& text, QV::IStatus& status)
-{
-    QV::CFileTemp file;
-    switch (OpenGalleryFile(file, path, status)) {
-    case GalleryFile::Kept:
-        return PageWrite::Kept;
-    case GalleryFile::Failed:
-        return PageWrite::NotCreated;
-    case GalleryFile::Opened:
-        break;
+    bool filled = false;
+    try {
+        filled = fill(output, errors);
+    } catch (const std::exception& error) {
+        errors.error = LoaderFailureText(error);
     }
-    const std::string bytes = QV::Platform::WideToUtf8(text);
-    DWORD written = 0;
-    file.Write(bytes.data(), static_cast<DWORD>(bytes.size()), &written);
-    if (!m_outputs.Commit(file, status))
-        return PageWrite::NotCommitted;
-    NoteGalleryFile(file.GetTargetPath());
-    return PageWrite::Written;
+    if (!filled) {
+        output.Abort();
+        // A write the system refused (a full disk) says why; else the writer has.
+        return output.GetWriteError() != 0 ? QV::WithOutputFailure(failure, output) : WithReason(failure, errors.error);
+    }
+    if (!m_outputs.Commit(output, errors))
+        return QV::WithOutputFailure(failure, output);
+    NoteGalleryFile(output.GetTargetPath());
+    return {};
 }
 
-bool CToolWeb::CopyOver(const std::wstring& source, const std::wstring& target, QV::IStatus& status)
+void CToolWeb::ItemFailed(const std::wstring& item, const std::wstring& text, QV::IStatus& status)
+{
+    if (item != m_failedItem) {
+        m_failedItem = item;
+        m_itemFailures.clear();
+    } else if (!m_itemFailures.empty()) {
+        m_itemFailures += m_itemFailures.back() == L'.' ? L" " : L"; ";
+    }
+    m_itemFailures += text;
+    status.SetItemError(m_itemFailures);
+}
+
+std::wstring CToolWeb::WriteUtf8(const std::wstring& path, const std::wstring& text, const std::wstring& failure,
+                                 QV::IStatus& status)
+{
+    const std::string bytes = QV::Platform::WideToUtf8(text);
+    return WriteGalleryFile(
+        path, failure,
+        [&bytes](QV::CFileTemp& output, QV::IStatus&) {
+            DWORD written = 0;
+            return output.Write(bytes.data(), static_cast<DWORD>(bytes.size()), &written) && written == bytes.size();
+        },
+        status);
+}
+
+std::wstring CToolWeb::CopyOver(const std::wstring& source, const std::wstring& target, QV::IStatus& status)
 {
     if (QV::IsSamePath(source, target) || QV::Platform::IsSameObject(source, target))
-        return true;
-    if (!PrepareTarget(target, status) || !QV::Platform::CopyFile(source, target))
-        return false;
-    m_outputs.AddWritten(target);
-    return true;
+        return {};
+    return WriteGalleryFile(
+        target, QV::Platform::LoadString(kFileFailedId),
+        [&source](QV::CFileTemp& output, QV::IStatus& errors) {
+            QV::CFile original;
+            if (original.OpenRead(source) && QV::CopyStream(original, output, QV::g_NullStatus, kCopyBlock))
+                return true;
+            // What the source refused; a refused write the output says itself.
+            errors.SetItemError(QV::Platform::SystemErrorText(QV::Platform::GetLastError()));
+            return false;
+        },
+        status);
 }
 
-bool CToolWeb::CopyFile(const std::wstring& source, int)
+bool CToolWeb::CopyFile(const std::wstring& source, int, std::wstring& failure)
 {
     std::wstring target = OutputFolder;
     QV::AppendPath(target, FinishName(SourceFileName(source)));
@@ -486,24 +585,21 @@ bool CToolWeb::CopyFile(const std::wstring& source, int)
     // to a file of this run is no such copy).
     if (!QV::Platform::IsLinkOrSharedName(target) && m_outputs.Wrote(target))
         return true;
-    if (!CopyOver(source, target, QV::g_NullStatus))
-        return false;
-    NoteGalleryFile(target);
-    return true;
+    failure = CopyOver(source, target, QV::g_NullStatus);
+    return failure.empty();
 }
 
-bool CToolWeb::WritePage(const std::wstring& path, const std::wstring& text, unsigned failureId, QV::IStatus& status)
+bool CToolWeb::WritePage(const std::wstring& path, const std::wstring& text, const std::wstring& failure,
+                         QV::IStatus& status)
 {
-    switch (WriteUtf8(path, text, status)) {
-    case PageWrite::Written:
+    const std::wstring why = WriteUtf8(path, text, failure, status);
+    if (why.empty())
         return true;
-    case PageWrite::NotCreated:
-        status.SetItemError(QV::FormatResourceString(failureId, path));
-        return false;
-    case PageWrite::Kept:
-    case PageWrite::NotCommitted:
-        break;
-    }
+    // Written after the rows of its pictures, a page that failed has a row of its own.
+    std::wstring name = path;
+    QV::StripToFileName(name);
+    status.AddItem(name);
+    status.SetItemError(why);
     return false;
 }
 
@@ -512,23 +608,23 @@ bool CToolWeb::WriteFrameHost(const std::wstring&, const std::wstring& page, QV:
     m_hasFrameHost = true;
     std::wstring path = BuildOutputFolder();
     QV::AppendPath(path, IndexFileName(-1));
-    return WritePage(path, page, kFrameHostFailedId, status);
+    return WritePage(path, page, QV::FormatResourceString(kFrameHostFailedId, ShownPath(path)), status);
 }
 
 bool CToolWeb::WriteIndexPage(const std::wstring&, int pageNumber, const std::wstring& page, QV::IStatus& status)
 {
     std::wstring path = BuildOutputFolder();
     QV::AppendPath(path, IndexFileName(pageNumber));
-    return WritePage(path, page, kIndexFailedId, status);
+    return WritePage(path, page, QV::FormatResourceString(kIndexFailedId, ShownPath(path)), status);
 }
 
 bool CToolWeb::WriteImagePage(const std::wstring& folderPath, const std::wstring& name, bool isFolder,
                               const std::wstring& page, QV::IStatus& status)
 {
     const std::wstring path = InAuxiliaryFolder(MakeOutputPath(GalleryName(folderPath, name), FileExt));
-    if (const PageWrite written = WriteUtf8(path, page, status); written != PageWrite::Written) {
-        if (written != PageWrite::Kept)
-            status.SetItemError(QV::Platform::LoadString(kHtmlFailedId));
+    if (const std::wstring failure = WriteUtf8(path, page, QV::Platform::LoadString(kHtmlFailedId), status);
+        !failure.empty()) {
+        ItemFailed(QV::CombinePath(folderPath, name), failure, status);
         return false;
     }
     if (!isFolder)
@@ -538,19 +634,19 @@ bool CToolWeb::WriteImagePage(const std::wstring& folderPath, const std::wstring
 
 bool CToolWeb::CopyPicture(const std::wstring& folderPath, const std::wstring& name, QV::IStatus& status)
 {
-    if (BringPicture(folderPath, name, status))
+    const std::wstring failure = BringPicture(folderPath, name, status);
+    if (failure.empty())
         return true;
-    if (!LastItemFailed())
-        status.SetItemError(QV::Platform::LoadString(kFileFailedId));
+    ItemFailed(QV::CombinePath(folderPath, name), failure, status);
     return false;
 }
 
-bool CToolWeb::BringPicture(const std::wstring& folderPath, const std::wstring& name, QV::IStatus& status)
+std::wstring CToolWeb::BringPicture(const std::wstring& folderPath, const std::wstring& name, QV::IStatus& status)
 {
     const std::wstring source = QV::CombinePath(folderPath, name);
     const std::wstring target = MakeOutputPath(CopyName(folderPath, name), L"");
     if (QV::IsSamePath(source, target) || QV::Platform::IsSameObject(source, target))
-        return true;
+        return {};
     std::wstring sourceFolder = source;
     std::wstring targetFolder = target;
     QV::StripFileName(sourceFolder);
@@ -559,9 +655,10 @@ bool CToolWeb::BringPicture(const std::wstring& folderPath, const std::wstring& 
     // instead of being there twice; it never replaces another file.
     if (m_outputIsSource && QV::Platform::IsSameObject(sourceFolder, targetFolder)) {
         if (!QV::Platform::MoveFileNoReplace(source, target))
-            return false;
+            return WithReason(QV::Platform::LoadString(kFileFailedId),
+                              QV::Platform::SystemErrorText(QV::Platform::GetLastError()));
         m_outputs.AddWritten(target);
-        return true;
+        return {};
     }
     return CopyOver(source, target, status);
 }
@@ -586,31 +683,23 @@ bool CToolWeb::WriteThumbnail(CLoadAny& loader, const std::wstring& folderPath, 
     std::wstring path = MakeOutputPath(GalleryName(folderPath, name), Type);
     QV::PrefixFileName(path, L"_");
     path = InAuxiliaryFolder(path);
-    QV::CFileTemp output;
-    const GalleryFile opened =
-        m_thumbnailLoader == nullptr ? GalleryFile::Failed : OpenGalleryFile(output, path, status);
-    if (opened != GalleryFile::Opened) {
-        if (opened == GalleryFile::Failed)
-            status.SetItemError(QV::FormatResourceString(kThumbnailFailedId, path));
+    const std::wstring item = QV::CombinePath(folderPath, name);
+    const std::wstring failure = QV::FormatResourceString(kThumbnailFailedId, ShownPath(path));
+    if (m_thumbnailLoader == nullptr) {
+        ItemFailed(item, failure, status);
         return false;
     }
-    bool written = false;
-    std::wstring failure = QV::FormatResourceString(kThumbnailFailedId, path);
-    try {
-        written = m_thumbnailLoader->Write(std::wstring(), output, picture, status);
-    } catch (const std::exception& error) {
-        failure = LoaderFailureText(error);
-    }
-    if (!written) {
-        output.Abort();
-        // A write the system refused (a full disk) says why.
-        status.SetItemError(output.GetWriteError() != 0 ? QV::WithOutputFailure(failure, output) : failure);
+    const std::wstring why = WriteGalleryFile(
+        path, failure,
+        [this, &picture](QV::CFileTemp& output, QV::IStatus& errors) {
+            return m_thumbnailLoader->Write(std::wstring(), output, picture, errors);
+        },
+        status);
+    if (!why.empty()) {
+        ItemFailed(item, why, status);
         return false;
     }
     const RECT bounds = picture.GetBoundingRect();
-    m_thumbnailSizes[QV::CombinePath(folderPath, name)] = SIZE{bounds.right - bounds.left, bounds.bottom - bounds.top};
-    if (!m_outputs.Commit(output, status))
-        return false;
-    NoteGalleryFile(output.GetTargetPath());
+    m_thumbnailSizes[item] = SIZE{bounds.right - bounds.left, bounds.bottom - bounds.top};
     return true;
 }

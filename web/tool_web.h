@@ -6,15 +6,19 @@
 // written in UTF-8, thumbnails in the chosen format at ThumbCX x ThumbCY,
 // the pictures copied beside the index pages (renamed when the gallery is
 // written into the open folder itself, where a hidden record of the files it
-// wrote lets a later run replace them and leave them out of its pictures).
-// Every file that cannot be written is the current row's error and the run
-// goes on. Its options live in the key
+// wrote lets a later run replace them and leave them out of its pictures;
+// there a file of the user's keeps its name, and the index takes a free one).
+// Every file is written through a temporary file, so that it is whole under
+// its name or not there; one that cannot be written is a failed row with the
+// system's reason (its picture's row, or for a page written after them a row
+// of its own), and the run goes on. Its options live in the key
 // "CreateWebPageWizard" at the top of the settings store, the gallery
 // settings in its sub-section "Options". Its pages are
 // web/wx/tool_web_pages.h.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -121,7 +125,7 @@ public:
     // CGalleryClient
     bool BeginFolder(bool hasFrameHost) override;
     bool EnterFolder(const std::wstring& folderPath, const std::wstring& name, QV::IStatus& status) override;
-    bool CopyFile(const std::wstring& source, int flag) override;
+    bool CopyFile(const std::wstring& source, int flag, std::wstring& failure) override;
     bool WriteFrameHost(const std::wstring& folderPath, const std::wstring& page, QV::IStatus& status) override;
     bool WriteIndexPage(const std::wstring& folderPath, int pageNumber, const std::wstring& page,
                         QV::IStatus& status) override;
@@ -148,22 +152,42 @@ protected:
     // earlier run wrote into the output folder and that is still as it left
     // it (its record says so).
     bool IsGalleryFile(const std::wstring& path) const override;
+    // The index page's name, or the first free numbered one where a file of
+    // the user's holds it (HeldByUser), the same all through a run.
+    std::wstring FreeIndexName(const std::vector<std::wstring>& folders, const std::wstring& name) const override;
 
 private:
-    // How a file of the gallery could be opened for writing.
-    enum class GalleryFile { Opened, Kept, Failed };
-    // Opens `output` for the gallery's file at `path`. A file already there
-    // is replaced only when this run did not write it (two names of the
-    // gallery that come out alike) and it does not lie among the pictures the
-    // run reads (a gallery written into the pictures' own folders), unless an
-    // earlier run wrote it there; a link there is replaced itself, never
-    // written through. Else Kept, and the row says so.
-    GalleryFile OpenGalleryFile(QV::CFileTemp& output, const std::wstring& path, QV::IStatus& status);
+    // Writes a file's content into the temporary output; false, or an
+    // exception, when it could not (a reason given through the status).
+    using Fill = std::function<bool(QV::CFileTemp& output, QV::IStatus& status)>;
+    // Writes the gallery's file at `path` through a temporary file that takes
+    // the name only once it is whole, and notes it as the gallery's. A file
+    // already there is replaced only as PrepareTarget allows. Empty when the
+    // file is in place; else the row's text: why the file there was kept, or
+    // `failure` and the reason (the system's for a refused write).
+    std::wstring WriteGalleryFile(const std::wstring& path, const std::wstring& failure, const Fill& fill,
+                                  QV::IStatus& status);
+    // The current row, of the item `item` (its full path), fails with `text`:
+    // after the text of another of its files that failed.
+    void ItemFailed(const std::wstring& item, const std::wstring& text, QV::IStatus& status);
     // Clears the way for the gallery's file at `path`: true when nothing is
-    // there, or what is there may be replaced; a link or another name of a
-    // file there is removed, so that the write never lands in what it leads
-    // to. False, with the row saying why, when it stays.
+    // there, or what is there may be replaced: not a file this run wrote (two
+    // names of the gallery that come out alike), nor, among the pictures the
+    // run reads, one that an earlier run did not write there. A link or
+    // another name of a file there is removed, so that the write never lands
+    // in what it leads to. False, with the status's error saying why, when it
+    // stays.
     bool PrepareTarget(const std::wstring& path, QV::IStatus& status);
+    // Whether the file at `path` is one of the user's that the gallery keeps:
+    // among the pictures, neither written by this run nor recorded as an
+    // earlier run's (a link there always).
+    bool HeldByUser(const std::wstring& path) const;
+    // A file of the gallery as its row names it: below OutputFolder, so that
+    // the reason after it still shows in the row.
+    std::wstring ShownPath(const std::wstring& path) const;
+    // OutputFolder and the names below the top folder of `names` (named as
+    // the relative folder path names them), finished as the options say.
+    std::wstring OutputFolderOf(const std::vector<std::wstring>& names) const;
     // Whether `path` lies among the pictures the run reads (the open folder
     // and the folders below it that are not the gallery's own).
     bool AmongThePictures(const std::wstring& path) const;
@@ -176,22 +200,24 @@ private:
     // With AuxFolder, the auxiliary folder of the folder being written, when
     // it lies among the pictures: the walk never enters it.
     void NoteAuxiliaryFolder();
-    // Writes UTF-8 text to the gallery's file at `path`.
-    enum class PageWrite { NotCreated, Kept, NotCommitted, Written };
-    PageWrite WriteUtf8(const std::wstring& path, const std::wstring& text, QV::IStatus& status);
+    // Writes UTF-8 text to the gallery's file at `path` (WriteGalleryFile).
+    std::wstring WriteUtf8(const std::wstring& path, const std::wstring& text, const std::wstring& failure,
+                           QV::IStatus& status);
     // A folder or file name of the gallery as its addresses name it.
     std::wstring FinishName(std::wstring name) const;
     // `path` placed in the auxiliary folder of its folder when AuxFolder is on.
     std::wstring InAuxiliaryFolder(const std::wstring& path) const;
-    // Writes a page's text in UTF-8 through a temporary file; the error
-    // string `failureId` with the path when the file cannot be made.
-    bool WritePage(const std::wstring& path, const std::wstring& text, unsigned failureId, QV::IStatus& status);
-    // Copies a file to `target`, over a file there that may be replaced;
-    // false when it cannot be (the row says why when the target is kept).
-    bool CopyOver(const std::wstring& source, const std::wstring& target, QV::IStatus& status);
+    // Writes a page's text in UTF-8 (an index page, the AutoRun file); when
+    // it cannot, a failed row of its own says why.
+    bool WritePage(const std::wstring& path, const std::wstring& text, const std::wstring& failure,
+                   QV::IStatus& status);
+    // Copies a file to `target` (WriteGalleryFile); empty when it is there,
+    // else the row's text.
+    std::wstring CopyOver(const std::wstring& source, const std::wstring& target, QV::IStatus& status);
     // The picture of an image page beside the index pages: renamed when the
-    // gallery is written into its own folder, else copied.
-    bool BringPicture(const std::wstring& folderPath, const std::wstring& name, QV::IStatus& status);
+    // gallery is written into its own folder, else copied. Empty, or the
+    // row's text.
+    std::wstring BringPicture(const std::wstring& folderPath, const std::wstring& name, QV::IStatus& status);
 
     CWebPage m_webPage;
     QV::IImageLoaderFactory* m_thumbnailFormat = nullptr;
@@ -207,4 +233,9 @@ private:
     // The gallery's own files in the output folder: those of an earlier run
     // still as it wrote them (read from its record at the start), and this run's.
     CGalleryRecord m_galleryRecord;
+    // The names the index pages take, by the path of the name they would have.
+    mutable std::map<std::wstring, std::wstring> m_indexNames;
+    // The item whose files failed last, and the texts of its row.
+    std::wstring m_failedItem;
+    std::wstring m_itemFailures;
 };

@@ -299,22 +299,33 @@ std::vector<std::wstring> CWebPage::GetTemplateFiles() const { return m_template
 
 std::vector<std::wstring> CWebPage::GetStyleSheetFiles() const { return m_styleSheetFiles; }
 
-std::vector<std::wstring> CWebPage::CollectRequiredFiles(CGalleryClient& client) const
+namespace {
+
+// Hands each file to the client; answers those it could not copy.
+std::vector<CWebPage::FailedCopy> CopyEach(CGalleryClient& client, const std::vector<std::wstring>& sources)
 {
-    std::vector<std::wstring> requiredFiles;
-    {
-        QV::CAutoLock lock(m_lock);
-        requiredFiles = m_set.requiredFiles;
-    }
-    requiredFiles.push_back(kScriptFile);
-    std::vector<std::wstring> failed;
-    for (const std::wstring& name : requiredFiles)
-        if (const std::wstring source = m_templatesFolder + name; !client.CopyFile(source, 1))
-            failed.push_back(source);
+    std::vector<CWebPage::FailedCopy> failed;
+    for (const std::wstring& source : sources)
+        if (std::wstring failure; !client.CopyFile(source, 1, failure))
+            failed.push_back({source, std::move(failure)});
     return failed;
 }
 
-std::vector<std::wstring> CWebPage::CollectStyleSheetFiles(CGalleryClient& client) const
+} // namespace
+
+std::vector<CWebPage::FailedCopy> CWebPage::CollectRequiredFiles(CGalleryClient& client) const
+{
+    std::vector<std::wstring> sources;
+    {
+        QV::CAutoLock lock(m_lock);
+        for (const std::wstring& name : m_set.requiredFiles)
+            sources.push_back(m_templatesFolder + name);
+    }
+    sources.push_back(m_templatesFolder + kScriptFile);
+    return CopyEach(client, sources);
+}
+
+std::vector<CWebPage::FailedCopy> CWebPage::CollectStyleSheetFiles(CGalleryClient& client) const
 {
     std::wstring styleSheetPath;
     {
@@ -332,11 +343,7 @@ std::vector<std::wstring> CWebPage::CollectStyleSheetFiles(CGalleryClient& clien
                 sources.push_back(m_templatesFolder + *name);
     }
     sources.push_back(styleSheetPath);
-    std::vector<std::wstring> failed;
-    for (const std::wstring& source : sources)
-        if (!client.CopyFile(source, 1))
-            failed.push_back(source);
-    return failed;
+    return CopyEach(client, sources);
 }
 
 void CWebPage::SetThumbnailSize(SIZE size)
@@ -757,13 +764,14 @@ bool CWebPage::WriteGallery(QV::Folder& folder, CGalleryClient& client, CAddress
         client.WriteIndexPage(folderPath, static_cast<int>(page), indexPage, status);
     }
     // The pages link these: one that cannot be written fails a row of its own.
-    std::vector<std::wstring> failed = CollectRequiredFiles(client);
-    const std::vector<std::wstring> failedSheetFiles = CollectStyleSheetFiles(client);
+    std::vector<FailedCopy> failed = CollectRequiredFiles(client);
+    const std::vector<FailedCopy> failedSheetFiles = CollectStyleSheetFiles(client);
     failed.insert(failed.end(), failedSheetFiles.begin(), failedSheetFiles.end());
-    for (std::wstring name : failed) {
+    for (const FailedCopy& copy : failed) {
+        std::wstring name = copy.source;
         QV::StripToFileName(name);
         status.AddItem(name);
-        status.SetItemError(QV::Platform::LoadString(kFileFailedStringId));
+        status.SetItemError(!copy.failure.empty() ? copy.failure : QV::Platform::LoadString(kFileFailedStringId));
     }
     return true;
 }

@@ -94,15 +94,21 @@ public:
     std::vector<std::wstring> GetTemplateFiles() const;
     std::vector<std::wstring> GetStyleSheetFiles() const;
 
+    // A file the client could not copy: its path, and why (empty when the
+    // client gave no reason).
+    struct FailedCopy {
+        std::wstring source;
+        std::wstring failure;
+    };
     // Hands the set's required files and then the program's script to the
     // client's CopyFile, each as a path in the templates folder; answers the
-    // paths the client could not copy.
-    std::vector<std::wstring> CollectRequiredFiles(CGalleryClient& client) const;
+    // files the client could not copy.
+    std::vector<FailedCopy> CollectRequiredFiles(CGalleryClient& client) const;
     // Hands every picture the style sheet names in a background-image
     // declaration (the last one first), then the style sheet itself. Names that
-    // would leave the templates folder are skipped. Answers the paths the
+    // would leave the templates folder are skipped. Answers the files the
     // client could not copy.
-    std::vector<std::wstring> CollectStyleSheetFiles(CGalleryClient& client) const;
+    std::vector<FailedCopy> CollectStyleSheetFiles(CGalleryClient& client) const;
 
     using Items = std::vector<QV::RefPtr<QV::FolderItem>>;
 
@@ -131,7 +137,7 @@ public:
     // pages (a set without an image template has none: its pages link the
     // pictures, which the client copies) and sub-folders of its items and the
     // page itself, then the files every gallery of the set needs, each that
-    // cannot be written a failed row of its own. Each picture is decoded once:
+    // cannot be written a failed row of its own with the client's reason. Each picture is decoded once:
     // when the client asks MakeThumbnail for the item the loop is on, it gets
     // a copy of the thumbnail the loop loaded. Progress and cancel go through
     // the status; a cancel ("Canceled!") or an index page that cannot be

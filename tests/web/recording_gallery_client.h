@@ -34,7 +34,7 @@ public:
         calls.push_back(L"EnterFolder: " + folder + L" " + name);
         return enterFolder ? enterFolder(folder, name, status) : true;
     }
-    bool CopyFile(const std::wstring& source, int flag) override
+    bool CopyFile(const std::wstring& source, int flag, std::wstring&) override
     {
         calls.push_back(L"CopyFile: " + source + L" " + std::to_wstring(flag));
         return true;

@@ -16,6 +16,7 @@
 
 #include "base/character_escape.h"
 #include "base/file_fixtures.h"
+#include "base/full_file_system.h"
 #include "base/path_helpers.h"
 #include "base/property_archive_registry.h"
 #include "base/recording_message_box_host.h"
@@ -36,6 +37,7 @@
 #include "web/html_page.h"
 #include "web/output_paths.h"
 #include "web/web_templates_folder.h"
+#include "support/no_hard_links.h"
 #include "support/test_labels.h"
 
 namespace {
@@ -114,21 +116,22 @@ protected:
         }));
     }
 
-    // Every page below the gallery parses without a complaint, and each of its
-    // links but the home link names a file that was written.
-    void ExpectEveryLinkResolves(const std::wstring& home)
+    // Every page below the gallery (or `folder`) parses without a complaint,
+    // and each of its links but the home link names a file that was written.
+    void ExpectEveryLinkResolves(const std::wstring& home, const fs::path& folder = {})
     {
+        const fs::path gallery = folder.empty() ? Gallery() : folder;
         int pages = 0;
-        for (const std::string& name : Written()) {
+        for (const std::string& name : FilesBelow(gallery)) {
             if (!name.ends_with(".html") && !name.ends_with(".htm"))
                 continue;
             ++pages;
-            const fx::ParsedPage page = Parsed(name);
+            const fx::ParsedPage page = fx::ParseHtml(Utf8ToWide(fx::ReadText(gallery / name)));
             EXPECT_TRUE(page.errors.empty()) << name << ": " << page.errors.front();
             for (const std::wstring& link : page.links) {
                 if (link == home)
                     continue;
-                const fs::path target = (Gallery() / name).parent_path() / WideToUtf8(QV::UrlToPath(link));
+                const fs::path target = (gallery / name).parent_path() / WideToUtf8(QV::UrlToPath(link));
                 EXPECT_TRUE(fs::is_regular_file(target)) << name << " links " << WideToUtf8(link);
             }
         }
@@ -821,6 +824,133 @@ TEST_F(CToolWebTest, AFileOfAnEarlierGalleryThatTheUserChangedIsKept)
         EXPECT_EQ(fx::ReadText(files.path / name), bytes) << name;
 }
 
+// A page of the user's under the index page's name, among the pictures the
+// gallery is written into: it keeps its name and its bytes, and the index
+// takes the next free name, which the pages' links (the sub-folder's
+// breadcrumbs too) and AutoRun follow; a second run finds the same names.
+// With images only, and with every file, where the user's page is one of the
+// gallery's files like any other.
+TEST_F(CToolWebTest, AUsersPageUnderTheIndexNameKeepsItAndTheIndexTakesAFreeOne)
+{
+    for (const bool imagesOnly : {true, false}) {
+        SCOPED_TRACE(imagesOnly);
+        for (const auto& entry : fs::directory_iterator(files.path))
+            fs::remove_all(entry.path());
+        WritePhotos(2);
+        WritePhotos(1, "trip/");
+        fx::WriteText(files.path / "index.html", "<p>my own page</p>");
+        settings.Image = imagesOnly;
+        std::vector<std::string> first;
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(run);
+            OpenFiles();
+            auto tool = Tool();
+            tool->OutputFolder = files.Wide("");
+            tool->AutoRun = true;
+            static_cast<QV::CToolWizardBase&>(*tool).Recurse = true;
+            Run(*tool);
+            tool->Finish(false);
+            EXPECT_TRUE(FailedRows(*tool).empty());
+            EXPECT_EQ(fx::ReadText(files.path / "index.html"), "<p>my own page</p>");
+            const std::vector<std::string> written = FilesBelow(files.path);
+            if (run == 1)
+                first = written;
+            EXPECT_EQ(written, first);
+
+            const auto links = [this](const fs::path& page) {
+                return fx::ParseHtml(Utf8ToWide(fx::ReadText(files.path / page))).links;
+            };
+            const auto has = [](const std::vector<std::wstring>& list, const std::wstring& link) {
+                return std::find(list.begin(), list.end(), link) != list.end();
+            };
+            // The pictures, the sub-folder and, with every file, the user's page.
+            EXPECT_EQ(ThumbnailLinks(fx::ParseHtml(Utf8ToWide(fx::ReadText(files.path / "index_(2).html")))),
+                      imagesOnly ? 3 : 4);
+            EXPECT_TRUE(has(links("index_(2).html"), L"trip/index.html"));
+            EXPECT_TRUE(has(links("photo01.html"), L"index_(2).html"));
+            EXPECT_FALSE(has(links("photo01.html"), L"index.html"));
+            for (const char* page : {"trip/index.html", "trip/photo01.html"}) {
+                EXPECT_TRUE(has(links(page), L"../index_(2).html")) << page;
+                EXPECT_FALSE(has(links(page), L"../index.html")) << page;
+            }
+            EXPECT_EQ(fx::ReadText(files.path / "Autorun.inf"),
+                      "[autorun]\r\nopen=start index_(2).html\r\nicon=qv.ico");
+            ExpectEveryLinkResolves(tool->Home, files.path);
+        }
+    }
+}
+
+// On a nearly full disk that reserves no room ahead (FAT through FUSE), the
+// gallery's writes fail part-way: every file under a name of the gallery is
+// whole, and every one that is not there is on a failed row with the system's
+// reason; the index page, written after the pictures' rows, on its own.
+TEST_F(CToolWebTest, OnANearlyFullDiskEachFileIsWholeOrItsRowSaysWhy)
+{
+    const fx::FullFileSystem full;
+    if (!full.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    // Pictures of noise, each larger than the room left.
+    for (const char* name : {"photo01.jpg", "photo02.jpg"}) {
+        fx::JpegFixture jpeg;
+        jpeg.width = 160;
+        jpeg.height = 120;
+        for (int i = 0; i < jpeg.width * jpeg.height * 3; ++i)
+            jpeg.pixels.push_back(static_cast<uint8_t>((i * 7919 + i / 13 * 104729) % 251));
+        Write(name, fx::BuildJpeg(jpeg));
+        ASSERT_GT(fs::file_size(files.path / name), 16u * 1024);
+    }
+    OpenFiles();
+    // Room for a few small files.
+    const fs::path filler = full.folder.path / "filler";
+    fs::resize_file(filler, fs::file_size(filler) - 12 * 1024);
+    auto tool = Tool();
+    tool->OutputFolder = full.folder.Wide("gallery");
+    {
+        const fx::NoHardLinks fat;
+        Run(*tool);
+    }
+    const fs::path gallery = full.folder.path / "gallery";
+    const fs::path templates = fs::path(WideToUtf8(kTemplates));
+    const std::string noRoom = "No space left on device";
+    std::map<std::string, std::wstring> rows;
+    for (const auto& item : tool->GetItems())
+        rows[WideToUtf8(item->name)] = item->message + (item->failed ? L" (failed)" : L"");
+
+    // Each file the gallery writes: whole where it is; else its row says why.
+    const auto whole = [&](const std::string& name) {
+        const fs::path path = gallery / name;
+        if (name.starts_with("_"))
+            return fx::ToolOutput("djpeg -outfile /dev/null '" + path.string() + "'") == std::string();
+        if (name.ends_with(".html"))
+            return fx::ReadText(path).ends_with("</html>\n") &&
+                   fx::ParseHtml(Utf8ToWide(fx::ReadText(path))).errors.empty();
+        if (name.ends_with(".jpg"))
+            return fx::ReadText(path) == fx::ReadText(files.path / name);
+        return fx::ReadText(path) == fx::ReadText(templates / (name == "dark.css" ? "Dark.css" : "Quorvandale.js"));
+    };
+    int missing = 0;
+    for (const auto& [name, row] : std::map<std::string, std::string>{
+             {"_photo01.jpg", "photo01.jpg"}, {"photo01.html", "photo01.jpg"}, {"photo01.jpg", "photo01.jpg"},
+             {"_photo02.jpg", "photo02.jpg"}, {"photo02.html", "photo02.jpg"}, {"photo02.jpg", "photo02.jpg"},
+             {"index.html", "index.html"}, {"dark.css", "Dark.css"}, {"quorvandale.js", "Quorvandale.js"}}) {
+        SCOPED_TRACE(name);
+        if (fs::exists(gallery / name)) {
+            EXPECT_TRUE(whole(name));
+            continue;
+        }
+        ++missing;
+        ASSERT_TRUE(rows.contains(row));
+        EXPECT_TRUE(rows[row].ends_with(L" (failed)")) << WideToUtf8(rows[row]);
+        EXPECT_NE(WideToUtf8(rows[row]).find(noRoom), std::string::npos) << WideToUtf8(rows[row]);
+    }
+    EXPECT_FALSE(fs::exists(gallery / "photo02.jpg")) << "larger than the room left";
+    EXPECT_EQ(rows[std::string("index.html")],
+              L"Failed to write index file index.html: No space left on device (failed)");
+    EXPECT_GE(missing, 3);
+    // Nothing else: no temporary file left behind.
+    EXPECT_EQ(FilesBelow(gallery).size(), 9u - static_cast<std::size_t>(missing));
+}
+
 TEST_F(CToolWebTest, AnEmptyOrRelativeOutputFolderIsRefusedAndNothingIsWritten)
 {
     WritePhotos(1);
@@ -903,8 +1033,11 @@ TEST_F(CToolWebTest, FilesThatCannotBeWrittenAreTheRowsErrorsAndTheRunGoesOn)
     auto tool = Tool();
     Run(*tool);
     const std::vector<std::wstring> failed = FailedRows(*tool);
-    ASSERT_EQ(failed.size(), 3u);
-    EXPECT_EQ(failed[2], L"Quorvandale.js: Failed to write file (failed)");
+    // Each with the system's reason.
+    EXPECT_EQ(failed, (std::vector<std::wstring>{
+                          L"photo01.jpg: Failed to write HTML: Is a directory (failed)",
+                          L"photo02.jpg: Failed to write thumbnail file _photo02.jpg: Is a directory (failed)",
+                          L"Quorvandale.js: Failed to write file: Is a directory (failed)"}));
     EXPECT_TRUE(fs::is_regular_file(Gallery() / "index.html"));
     EXPECT_TRUE(fs::is_regular_file(Gallery() / "photo02.html"));
     EXPECT_TRUE(fs::is_regular_file(Gallery() / "_photo01.jpg"));
