@@ -55,9 +55,13 @@ void CommandBurst::Keys::OnKey(wxKeyEvent& key)
 {
     const int command = ShortcutCommand(m_mainWindow, key);
     const std::vector<int>& commands = m_burst.m_commands;
-    if (command == 0 || std::find(commands.begin(), commands.end(), command) == commands.end()) {
-        key.Skip();
+    if (command != 0 && std::find(commands.begin(), commands.end(), command) != commands.end()) {
+        m_burst.m_queue.push_back(command);
         return;
     }
-    m_burst.m_queue.push_back(command);
+    // Any other key pressed at the main window is lost, as it was while the
+    // window was disabled: Enter must not press the progress window's
+    // Cancel. One pressed at the progress window itself is its own.
+    if (!m_grab->IsCurrentKeyRedirected())
+        key.Skip();
 }

@@ -35,7 +35,8 @@ public:
 
     // While it lives, the progress window takes the keys aimed at the main
     // window, and those of the burst's commands (as the main window's
-    // shortcuts give them) are queued.
+    // shortcuts give them) are queued; the main window's other keys are
+    // dropped.
     class Keys {
     public:
         Keys(CommandBurst& burst, wxWindow& progress, wxWindow* mainWindow);

@@ -33,14 +33,17 @@ inline void QueueKeyPress(wxWindow& window, guint keyval, guint modifiers = 0)
 }
 
 struct QueuedKey {
-    QueuedKey(guint keyval, guint modifiers = 0) : keyval(keyval), modifiers(modifiers) {}
+    enum At { MainWindow, ProgressWindow };
+    QueuedKey(guint keyval, guint modifiers = 0, At at = MainWindow) : keyval(keyval), modifiers(modifiers), at(at) {}
     guint keyval;
     guint modifiers;
+    At at;
 };
 
 class KeysWhileProgress : public wxEventFilter {
 public:
-    // The keys for each progress window, in the order they show.
+    // The keys for each progress window, in the order they show, pressed at
+    // `window` (the main window) or at the progress window.
     KeysWhileProgress(wxWindow& window, std::vector<std::vector<QueuedKey>> keys)
         : m_window(window), m_keys(std::move(keys))
     {
@@ -52,11 +55,11 @@ public:
 
     int FilterEvent(wxEvent& event) override
     {
-        if (event.GetEventType() == wxEVT_SHOW && static_cast<wxShowEvent&>(event).IsShown() &&
-            dynamic_cast<CProgressDlg*>(event.GetEventObject()) != nullptr) {
+        auto* progress = dynamic_cast<CProgressDlg*>(event.GetEventObject());
+        if (event.GetEventType() == wxEVT_SHOW && static_cast<wxShowEvent&>(event).IsShown() && progress != nullptr) {
             if (shown < m_keys.size())
                 for (const QueuedKey& key : m_keys[shown])
-                    QueueKeyPress(m_window, key.keyval, key.modifiers);
+                    QueueKeyPress(key.at == QueuedKey::MainWindow ? m_window : *progress, key.keyval, key.modifiers);
             ++shown;
         }
         return Event_Skip;

@@ -280,7 +280,17 @@ TEST_F(CommandFilterTest, QuarterTurnsAskedForWhileATurnRunsAreAllMadeInOrder)
         {"R R", FilterCommand::RotateRight, {{GDK_KEY_r}}, {right, right}},
         {"R R R R", FilterCommand::RotateRight, {{GDK_KEY_r, GDK_KEY_r, GDK_KEY_r}}, {right, right, right, right}},
         {"L, then R during the second turn", FilterCommand::RotateLeft, {{GDK_KEY_l}, {GDK_KEY_r}}, {left, left, right}},
-        {"R, then another filter's key", FilterCommand::RotateRight, {{GDK_KEY_a}}, {right}},
+        // The filter does not run, and keys meant for the main window do not
+        // press the progress window's Cancel.
+        {"R, then another filter's key, Enter and Escape",
+         FilterCommand::RotateRight,
+         {{GDK_KEY_a, GDK_KEY_Return, GDK_KEY_Escape}},
+         {right}},
+        // Escape at the progress window cancels the turn and those asked for.
+        {"R R, then Escape at the progress window",
+         FilterCommand::RotateRight,
+         {{GDK_KEY_r, {GDK_KEY_Escape, 0, fx::QueuedKey::ProgressWindow}}},
+         {}},
     };
     Normal();
     normalFrame->SetAcceleratorTable(MakeWxAcceleratorTable(AcceleratorTable::Default().GetEntries()));
@@ -291,7 +301,7 @@ TEST_F(CommandFilterTest, QuarterTurnsAskedForWhileATurnRunsAreAllMadeInOrder)
         {
             const fx::KeysWhileProgress keys(*normalFrame, c.keysWhileTurning);
             Command(*normal, c.first).Invoke();
-            EXPECT_EQ(keys.shown, c.turns.size()) << "one progress window a turn";
+            EXPECT_EQ(keys.shown, std::max<std::size_t>(c.turns.size(), 1)) << "one progress window a turn, cancelled or made";
         }
         Image expected = picture;
         for (const std::wstring& turn : c.turns) {
