@@ -451,6 +451,18 @@ protected:
         ASSERT_TRUE(picture.SaveFile(wxString(temp.Native(path)), wxBITMAP_TYPE_JPEG));
     }
 
+    // The picture at the path inside the test's folder, read with loaders of
+    // its own: the view's registry is empty, so the jobs edit files without it.
+    QV::Image ReadPicture(const char* path)
+    {
+        const ImageLoaderRegistry formats;
+        CLoadAny loader(formats);
+        QV::Image image;
+        QV::Test::RecordingStatus status;
+        EXPECT_TRUE(loader.LoadImageFile(Path(path), image, status)) << path;
+        return image;
+    }
+
     // The metadata toolkit the jobs that edit files need, as the program starts it.
     struct XmpToolkit {
         XmpToolkit() { QV::Platform::InitialiseXmpToolkit(); }
@@ -726,12 +738,7 @@ TEST_F(NormalViewCommandsTest, TheSelectionIsTurnedAndTaggedFromTheTagBox)
     coupling.tagText = L" Holiday ";
     Run(40348);
 
-    // The view's own registry is empty: the JPEG was edited without it.
-    const ImageLoaderRegistry formats;
-    CLoadAny loader(formats);
-    QV::Image image;
-    QV::Test::RecordingStatus status;
-    ASSERT_TRUE(loader.LoadImageFile(Path("photos/d.jpg"), image, status));
+    const QV::Image image = ReadPicture("photos/d.jpg");
     const RECT bounds = image.GetBoundingRect();
     EXPECT_EQ(bounds.right - bounds.left, 32);
     EXPECT_EQ(bounds.bottom - bounds.top, 48);
@@ -761,11 +768,7 @@ TEST_F(NormalViewCommandsTest, TurnsOfTheSelectionAskedForWhileOneRunsAreAllMade
         Run(40359);
         EXPECT_EQ(keys.shown, 3u) << "one progress window a turn";
     }
-    const ImageLoaderRegistry formats;
-    CLoadAny loader(formats);
-    QV::Image image;
-    QV::Test::RecordingStatus status;
-    ASSERT_TRUE(loader.LoadImageFile(Path("photos/d.jpg"), image, status));
+    const QV::Image image = ReadPicture("photos/d.jpg");
     const RECT bounds = image.GetBoundingRect();
     ASSERT_EQ(bounds.right - bounds.left, 32);
     ASSERT_EQ(bounds.bottom - bounds.top, 48);
@@ -794,11 +797,7 @@ TEST_F(NormalViewCommandsTest, AJobOverTheSelectionTellsInOneBoxWhichFilesItLeft
                                    L"Could not open 'a.png' as an image.\n"
                                    L"Could not open 'b.png' as an image.\n"
                                    L"Could not open 'c.png' as an image.");
-    const ImageLoaderRegistry formats;
-    CLoadAny loader(formats);
-    QV::Image image;
-    QV::Test::RecordingStatus status;
-    ASSERT_TRUE(loader.LoadImageFile(Path("photos/d.jpg"), image, status));
+    const QV::Image image = ReadPicture("photos/d.jpg");
     EXPECT_EQ(image.GetBoundingRect().right, 32) << "turned";
 }
 
