@@ -53,10 +53,10 @@ public:
         std::optional<QV::Platform::KeyboardGrab> m_grab;
     };
 
+private:
     // The main window's command of a key, as its shortcuts give it; 0 for none.
     static int ShortcutCommand(wxWindow* mainWindow, const wxKeyEvent& key);
 
-private:
     std::vector<int> m_commands;
     // The commands asked for, oldest first; the first is the one being made.
     std::deque<int> m_queue;
