@@ -27,7 +27,10 @@ RECT FilterActionRect(const CImageWindowBase* window, const ImageState& state)
     return shown.Pages.empty() ? RECT{0, 0, 0, 0} : shown.GetBoundingRect();
 }
 
-ViewFilterHost::ViewFilterHost(ViewBase& view, ImageState& state) : m_view(view), m_state(state) {}
+ViewFilterHost::ViewFilterHost(ViewBase& view, ImageState& state, CommandBurst* burst)
+    : m_view(view), m_state(state), m_burst(burst)
+{
+}
 
 ViewFilterHost::~ViewFilterHost() = default;
 
@@ -48,13 +51,30 @@ QV::IStatus& ViewFilterHost::OpenProgress(const std::wstring& title)
         m_progress.reset();
         return QV::g_NullStatus;
     }
+    if (m_burst != nullptr)
+        m_keys.emplace(*m_burst, *m_progress, owner);
     // The caption again as the status line; the dialog paints before the work starts.
     m_progress->SetStatusText(title);
     return *m_progress;
 }
 
-void ViewFilterHost::CloseProgress() { m_progress.reset(); }
+void ViewFilterHost::CloseProgress()
+{
+    m_keys.reset();
+    m_progress.reset();
+}
 
 void ViewFilterHost::RefreshView() { m_view.SetScale(false); }
 
 void ViewFilterHost::UpdateStatusText() { m_state.UpdateStatusText(); }
+
+void RunQuarterTurn(ViewBase& view, ImageState& state, CImageWindowBase* window, UINT command)
+{
+    static CommandBurst turns{FilterCommand::RotateLeft, FilterCommand::RotateRight};
+    turns.Run(static_cast<int>(command), [&](int turn) {
+        ViewFilterHost host(view, state, &turns);
+        const RECT rect = FilterActionRect(window, state);
+        return turn == FilterCommand::RotateLeft ? RunFilterCommand<CFilterRotateLeft>(state, host, rect)
+                                                 : RunFilterCommand<CFilterRotateRight>(state, host, rect);
+    });
+}

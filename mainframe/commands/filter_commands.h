@@ -9,13 +9,16 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <type_traits>
 
 #include "base/status.h"
 #include "browser/filter_command.h"
 #include "imaging/filters/filters.h"
 #include "mainframe/app/application_state.h"
 #include "mainframe/commands/command.h"
+#include "mainframe/commands/command_burst.h"
 #include "mainframe/commands/command_map.h"
 #include "platform/win_types.h"
 
@@ -56,10 +59,11 @@ RECT FilterActionRect(const CImageWindowBase* window, const ImageState& state);
 
 // The windows of one filter run in a view: the busy cursor, the progress
 // dialog over the view's main window (disabled while it shows), the view
-// laid out for the new image, the status text from the image state.
+// laid out for the new image, the status text from the image state. With a
+// burst, the progress dialog takes the keys of the burst's commands.
 class ViewFilterHost final : public IFilterCommandHost {
 public:
-    ViewFilterHost(ViewBase& view, ImageState& state);
+    ViewFilterHost(ViewBase& view, ImageState& state, CommandBurst* burst = nullptr);
     ~ViewFilterHost();
     ViewFilterHost(const ViewFilterHost&) = delete;
     ViewFilterHost& operator=(const ViewFilterHost&) = delete;
@@ -74,8 +78,16 @@ public:
 private:
     ViewBase& m_view;
     ImageState& m_state;
+    CommandBurst* m_burst;
     std::unique_ptr<CProgressDlg> m_progress;
+    std::optional<CommandBurst::Keys> m_keys;
 };
+
+// A quarter turn of the view's image (FilterCommand::RotateLeft or
+// RotateRight). A turn's key pressed while a turn runs is queued, and the
+// turns are made one after the other, in the order asked, each with its undo
+// record; a cancelled or failed turn drops those queued.
+void RunQuarterTurn(ViewBase& view, ImageState& state, CImageWindowBase* window, UINT command);
 
 template <class View, class Filter>
 class CommandFilter : public CommandBase<View> {
@@ -87,8 +99,14 @@ public:
         ImageState& state = this->m_owner.GetState().GetImageState();
         // The load under way and any late result are dropped, the show stops.
         state.StopPlaying();
-        ViewFilterHost host(this->m_owner, state);
-        RunFilterCommand<Filter>(state, host, FilterActionRect(FilterImageWindow(this->m_owner), state));
+        if constexpr (std::is_same_v<Filter, CFilterRotateLeft> || std::is_same_v<Filter, CFilterRotateRight>) {
+            RunQuarterTurn(this->m_owner, state, FilterImageWindow(this->m_owner),
+                           std::is_same_v<Filter, CFilterRotateLeft> ? FilterCommand::RotateLeft
+                                                                     : FilterCommand::RotateRight);
+        } else {
+            ViewFilterHost host(this->m_owner, state);
+            RunFilterCommand<Filter>(state, host, FilterActionRect(FilterImageWindow(this->m_owner), state));
+        }
     }
     bool IsEnabled() override { return !this->m_owner.GetState().GetImageState().GetImage().Pages.empty(); }
 };

@@ -1,11 +1,8 @@
 #include "mainframe/commands/selection_job_commands.h"
 
-#include <deque>
-#include <functional>
 #include <optional>
 #include <string>
 
-#include <wx/accel.h>
 #include <wx/splitter.h>
 #include <wx/utils.h>
 
@@ -14,11 +11,10 @@
 #include "folder/item_walk.h"
 #include "mainframe/app/application_state.h"
 #include "mainframe/commands/command.h"
+#include "mainframe/commands/command_burst.h"
 #include "mainframe/views/normal_view.h"
 #include "platform/text.h"
-#include "platform/wx/keyboard_grab.h"
 #include "ui/dialogs/selection_editors.h"
-#include "ui/wx/menu_command_id.h"
 #include "ui/wx/dialogs/add_copyright_dlg.h"
 #include "ui/wx/dialogs/email_dlg.h"
 #include "ui/wx/dialogs/tag_dlg.h"
@@ -35,30 +31,19 @@ wxWindow* MainWindow(NormalView& view)
     return view.GetSplitter() != nullptr ? wxGetTopLevelParent(view.GetSplitter()) : nullptr;
 }
 
-// Sees the keys that reach the progress dialog while its job runs; true when
-// the key was taken.
-using JobKeys = std::function<bool(const wxKeyEvent& key)>;
-
 // Runs the job over the open folder's selection under a progress dialog with
 // the title. Once the dialog is gone, one box names the files the job left as
 // they were and why (also those before a cancel). False when the job was
-// cancelled.
-bool RunEditorJob(NormalView& view, unsigned titleId, QV::CImageFileEditor& editor, const JobKeys& keys = {})
+// cancelled. With a burst, the progress dialog takes the keys of its commands.
+bool RunEditorJob(NormalView& view, unsigned titleId, QV::CImageFileEditor& editor, CommandBurst* burst = nullptr)
 {
     bool cancelled = false;
     {
         CProgressDlg progress(CProgressDlg::IDD_PROGRESS);
         progress.CreateWithTitleId(MainWindow(view), titleId);
-        // The main window is disabled while the job runs, and a key pressed
-        // at it would be lost: the progress window takes it instead.
-        std::optional<QV::Platform::KeyboardGrab> grab;
-        if (keys) {
-            progress.Bind(wxEVT_CHAR_HOOK, [&keys](wxKeyEvent& key) {
-                if (!keys(key))
-                    key.Skip();
-            });
-            grab.emplace(progress.GetHandle());
-        }
+        std::optional<CommandBurst::Keys> keys;
+        if (burst != nullptr)
+            keys.emplace(*burst, progress, MainWindow(view));
         const QV::RefPtr<QV::Folder> folder = view.GetFolder();
         QV::ProcessSelectedItems(*folder, editor, progress);
         cancelled = progress.IsCancelled();
@@ -68,21 +53,10 @@ bool RunEditorJob(NormalView& view, unsigned titleId, QV::CImageFileEditor& edit
     return !cancelled;
 }
 
-// The main window's command of a key, as its shortcuts give it; 0 for none.
-int ShortcutCommand(NormalView& view, const wxKeyEvent& key)
+// The turns of the selection asked for in a burst.
+CommandBurst& SelectionTurns()
 {
-    wxWindow* main = MainWindow(view);
-    const wxAcceleratorTable* table = main != nullptr ? main->GetAcceleratorTable() : nullptr;
-    if (table == nullptr || !table->IsOk())
-        return 0;
-    const int id = table->GetCommand(key);
-    return id != wxNOT_FOUND ? static_cast<int>(QV::CommandOfMenuId(id) & 0xFFFF) : 0;
-}
-
-// The turns asked for, oldest first; the first is the one running.
-std::deque<int>& QueuedTurns()
-{
-    static std::deque<int> turns;
+    static CommandBurst turns{SelectionJobCommand::RotateLeft, SelectionJobCommand::RotateRight};
     return turns;
 }
 
@@ -168,42 +142,19 @@ public:
     using SelectionCommand<View>::SelectionCommand;
     void Invoke() override
     {
-        // While a turn runs, its progress window has the keyboard and the
-        // main window takes no key: a turn's key pressed again in a burst
-        // would be lost. It is queued instead, and the turns are made one
-        // after the other, in the order asked. A cancel drops those queued.
-        std::deque<int>& turns = QueuedTurns();
-        turns.push_back(Direction);
-        if (turns.size() > 1)
-            return;
-        wxBusyCursor wait;
+        // A turn's key pressed again while a turn runs is queued, and the
+        // turns are made one after the other, in the order asked. A cancel
+        // drops those queued.
         NormalView& view = this->m_owner;
-        const JobKeys queueTurns = [&view, &turns](const wxKeyEvent& key) {
-            switch (ShortcutCommand(view, key)) {
-            case SelectionJobCommand::RotateLeft:
-                turns.push_back(QV::RotateEditor::Left);
-                return true;
-            case SelectionJobCommand::RotateRight:
-                turns.push_back(QV::RotateEditor::Right);
-                return true;
-            default:
-                return false;
-            }
-        };
-        while (!turns.empty()) {
-            bool finished = false;
-            try {
-                QV::RotateEditor editor(this->Registry(), turns.front());
-                finished = RunEditorJob(view, kRotatingTitle, editor, queueTurns);
-            } catch (...) {
-                turns.clear();
-                throw;
-            }
-            if (finished)
-                turns.pop_front();
-            else
-                turns.clear();
-        }
+        const int asked = Direction == QV::RotateEditor::Left ? SelectionJobCommand::RotateLeft
+                                                              : SelectionJobCommand::RotateRight;
+        SelectionTurns().Run(asked, [this, &view](int command) {
+            wxBusyCursor wait;
+            QV::RotateEditor editor(this->Registry(), command == SelectionJobCommand::RotateLeft
+                                                          ? QV::RotateEditor::Left
+                                                          : QV::RotateEditor::Right);
+            return RunEditorJob(view, kRotatingTitle, editor, &SelectionTurns());
+        });
     }
 };
 

@@ -23,4 +23,21 @@ KeyboardGrab::~KeyboardGrab()
     g_object_unref(m_widget);
 }
 
+bool KeyboardGrab::IsCurrentKeyRedirected() const
+{
+    if (m_widget == nullptr)
+        return false;
+    GdkEvent* event = gtk_get_current_event();
+    if (event == nullptr)
+        return false;
+    bool redirected = false;
+    if (event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE) {
+        GdkWindow* own = gtk_widget_get_window(m_widget);
+        GdkWindow* target = event->key.window;
+        redirected = own != nullptr && target != nullptr && gdk_window_get_toplevel(target) != own;
+    }
+    gdk_event_free(event);
+    return redirected;
+}
+
 } // namespace QV::Platform

@@ -17,6 +17,10 @@ public:
     KeyboardGrab(const KeyboardGrab&) = delete;
     KeyboardGrab& operator=(const KeyboardGrab&) = delete;
 
+    // Whether the key being handled was pressed at another of the program's
+    // windows and reached this one through the grab.
+    bool IsCurrentKeyRedirected() const;
+
 private:
     GtkWidget* m_widget = nullptr;
 };

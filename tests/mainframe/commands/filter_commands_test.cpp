@@ -27,14 +27,17 @@
 #include "imaging/wx/system_appearance.h"
 #include "mainframe/app/application_state.h"
 #include "mainframe/commands/command_name_table.h"
+#include "mainframe/commands/menu_texts.h"
 #include "mainframe/commands/slide_show_commands.h"
 #include "mainframe/views/normal_view.h"
 #include "mainframe/views/slide_show_view.h"
 #include "platform/menu_resource.h"
 #include "platform/registry.h"
+#include "ui/accelerator_table.h"
 #include "tests/base/file_fixtures.h"
 #include "tests/base/recording_message_box_host.h"
 #include "tests/base/scoped_env.h"
+#include "tests/base/wx/keys_while_progress.h"
 #include "tests/base/wx/save_screenshot.h"
 #include "tests/base/wx/wait_for.h"
 #include "tests/browser/image_state_fixture.h"
@@ -258,6 +261,59 @@ TEST_F(CommandFilterTest, EveryFilterRunsInBothViewsUnderItsCaptionAndUndoesByIt
         }
     }
     EXPECT_EQ(Section(L"Resize").GetDword(L"Width"), 32u) << "what the dialog chose is written back";
+}
+
+// R pressed again and again faster than a turn takes: the main window waits
+// while a turn runs, and the keys pressed meanwhile are all turns, made in
+// the order pressed, each with its undo record.
+TEST_F(CommandFilterTest, QuarterTurnsAskedForWhileATurnRunsAreAllMadeInOrder)
+{
+    struct Case {
+        const char* name;
+        UINT first;
+        std::vector<std::vector<fx::QueuedKey>> keysWhileTurning;  // by turn
+        std::vector<std::wstring> turns;
+    };
+    const std::wstring right = L"RotateRight";
+    const std::wstring left = L"RotateLeft";
+    const Case cases[] = {
+        {"R R", FilterCommand::RotateRight, {{GDK_KEY_r}}, {right, right}},
+        {"R R R R", FilterCommand::RotateRight, {{GDK_KEY_r, GDK_KEY_r, GDK_KEY_r}}, {right, right, right, right}},
+        {"L, then R during the second turn", FilterCommand::RotateLeft, {{GDK_KEY_l}, {GDK_KEY_r}}, {left, left, right}},
+        // The filter does not run, and keys meant for the main window do not
+        // press the progress window's Cancel.
+        {"R, then another filter's key, Enter and Escape",
+         FilterCommand::RotateRight,
+         {{GDK_KEY_a, GDK_KEY_Return, GDK_KEY_Escape}},
+         {right}},
+        // Escape at the progress window cancels the turn and those asked for.
+        {"R R, then Escape at the progress window",
+         FilterCommand::RotateRight,
+         {{GDK_KEY_r, {GDK_KEY_Escape, 0, fx::QueuedKey::ProgressWindow}}},
+         {}},
+    };
+    Normal();
+    normalFrame->SetAcceleratorTable(MakeWxAcceleratorTable(AcceleratorTable::Default().GetEntries()));
+    const Image picture = fx::Landscape(64, 48);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc().OpenImage(picture, L"/pictures/lake.png");
+        {
+            const fx::KeysWhileProgress keys(*normalFrame, c.keysWhileTurning);
+            Command(*normal, c.first).Invoke();
+            EXPECT_EQ(keys.shown, std::max<std::size_t>(c.turns.size(), 1)) << "one progress window a turn, cancelled or made";
+        }
+        Image expected = picture;
+        for (const std::wstring& turn : c.turns) {
+            Image turned;
+            ASSERT_TRUE(turn == right ? Image::RotateRight(expected, turned, g_NullStatus)
+                                      : Image::RotateLeft(expected, turned, g_NullStatus));
+            expected = std::move(turned);
+        }
+        EXPECT_TRUE(Doc().GetImage().IsEqual(expected));
+        EXPECT_EQ(UndoKeys(), c.turns);
+        EXPECT_TRUE(normalFrame->IsEnabled());
+    }
 }
 
 TEST_F(CommandFilterTest, TheSelectionLimitsCropAndRedEyeAndNoSelectionMeansTheWholeImage)

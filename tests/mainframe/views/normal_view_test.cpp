@@ -44,12 +44,15 @@
 #include "formats/property_server_iptc.h"
 #include "imaging/image.h"
 #include "mainframe/app/application_state.h"
+#include "mainframe/commands/menu_texts.h"
 #include "platform/text.h"
 #include "platform/xmp_toolkit.h"
+#include "tests/base/wx/keys_while_progress.h"
 #include "tests/base/wx/shared_clipboard.h"
 #include "tests/browser/image_state_fixture.h"
 #include "tests/browser/landscape_image.h"
 #include "tests/ui/wx/dialogs/folder_dialog_steps.h"
+#include "ui/accelerator_table.h"
 #include "ui/wx/dialogs/rename_dlg.h"
 #include "ui/wx/dialogs/rename_selected_dlg.h"
 #include "ui/wx/dialogs/sort_dlg.h"
@@ -448,6 +451,18 @@ protected:
         ASSERT_TRUE(picture.SaveFile(wxString(temp.Native(path)), wxBITMAP_TYPE_JPEG));
     }
 
+    // The picture at the path inside the test's folder, read with loaders of
+    // its own: the view's registry is empty, so the jobs edit files without it.
+    QV::Image ReadPicture(const char* path)
+    {
+        const ImageLoaderRegistry formats;
+        CLoadAny loader(formats);
+        QV::Image image;
+        QV::Test::RecordingStatus status;
+        EXPECT_TRUE(loader.LoadImageFile(Path(path), image, status)) << path;
+        return image;
+    }
+
     // The metadata toolkit the jobs that edit files need, as the program starts it.
     struct XmpToolkit {
         XmpToolkit() { QV::Platform::InitialiseXmpToolkit(); }
@@ -723,16 +738,45 @@ TEST_F(NormalViewCommandsTest, TheSelectionIsTurnedAndTaggedFromTheTagBox)
     coupling.tagText = L" Holiday ";
     Run(40348);
 
-    // The view's own registry is empty: the JPEG was edited without it.
-    const ImageLoaderRegistry formats;
-    CLoadAny loader(formats);
-    QV::Image image;
-    QV::Test::RecordingStatus status;
-    ASSERT_TRUE(loader.LoadImageFile(Path("photos/d.jpg"), image, status));
+    const QV::Image image = ReadPicture("photos/d.jpg");
     const RECT bounds = image.GetBoundingRect();
     EXPECT_EQ(bounds.right - bounds.left, 32);
     EXPECT_EQ(bounds.bottom - bounds.top, 48);
     EXPECT_EQ(CPropertyServerIPTC(image).GetSubject(), L"Holiday") << "trimmed";
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+// Shift+R and Shift+L pressed while the selection is turned: the main window
+// waits meanwhile, and each key is a turn of its own, made after the one
+// running, in the order pressed.
+TEST_F(NormalViewCommandsTest, TurnsOfTheSelectionAskedForWhileOneRunsAreAllMadeInOrder)
+{
+    QV::Test::RecordingMessageBoxHost boxes;
+    const XmpToolkit xmp;
+    // Blue with a red block at the top left, on whole blocks of the JPEG's.
+    wxImage picture(48, 32);
+    picture.SetRGB(wxRect(0, 0, 48, 32), 20, 100, 200);
+    picture.SetRGB(wxRect(0, 0, 16, 16), 220, 30, 30);
+    ASSERT_TRUE(picture.SaveFile(wxString(temp.Native("photos/d.jpg")), wxBITMAP_TYPE_JPEG));
+    Show();
+    frame->SetAcceleratorTable(MakeWxAcceleratorTable(QV::AcceleratorTable::Default().GetEntries()));
+    Open("photos");
+    SelectOnly(L"d.jpg");
+    {
+        // Right, then left twice: one left turn in all.
+        const QV::Test::KeysWhileProgress keys(*frame, {{{GDK_KEY_L, GDK_SHIFT_MASK}}, {{GDK_KEY_L, GDK_SHIFT_MASK}}});
+        Run(40359);
+        EXPECT_EQ(keys.shown, 3u) << "one progress window a turn";
+    }
+    const QV::Image image = ReadPicture("photos/d.jpg");
+    const RECT bounds = image.GetBoundingRect();
+    ASSERT_EQ(bounds.right - bounds.left, 32);
+    ASSERT_EQ(bounds.bottom - bounds.top, 48);
+    const QV::Page page = image.GetFirstPage();
+    const auto red = [&](int x, int y) { return page.GetRow(y)[3 * x + 2] > 150; };
+    EXPECT_TRUE(red(4, 44)) << "the top left is at the bottom left";
+    EXPECT_FALSE(red(4, 4));
+    EXPECT_FALSE(red(28, 4));
     EXPECT_TRUE(boxes.shown.empty());
 }
 
@@ -753,11 +797,7 @@ TEST_F(NormalViewCommandsTest, AJobOverTheSelectionTellsInOneBoxWhichFilesItLeft
                                    L"Could not open 'a.png' as an image.\n"
                                    L"Could not open 'b.png' as an image.\n"
                                    L"Could not open 'c.png' as an image.");
-    const ImageLoaderRegistry formats;
-    CLoadAny loader(formats);
-    QV::Image image;
-    QV::Test::RecordingStatus status;
-    ASSERT_TRUE(loader.LoadImageFile(Path("photos/d.jpg"), image, status));
+    const QV::Image image = ReadPicture("photos/d.jpg");
     EXPECT_EQ(image.GetBoundingRect().right, 32) << "turned";
 }
 
