@@ -238,7 +238,7 @@ TEST(FileHandle, FileBehindLinksFollowsAChainOfLinksToTheFile)
         {"one.jpg", real + "/pictures/photo.jpg"},
         {"pictures/two.jpg", real + "/pictures/photo.jpg"},
         {"shortcut/two.jpg", real + "/pictures/photo.jpg"},
-        {"dangling.jpg", folder.path.string() + "/gone/photo.jpg"},  // no real folder to spell
+        {"dangling.jpg", real + "/gone/photo.jpg"},  // the missing folder as the link spells it
         {"new.jpg", real + "/new.jpg"},
         {"loop-a", ""},
     };
