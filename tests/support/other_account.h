@@ -49,15 +49,17 @@ inline bool AsOtherAccount(const std::function<bool()>& step)
 
 // Makes `folder` with `mode` (01777 as /tmp, 0777, 02775 with the group set
 // to the other account's), its parent opened for the other account to pass
-// through; empty when the other account can then make files in it, else why
-// not.
+// through (search only, nothing taken away); empty when the other account can
+// then make files in it, else why not.
 inline std::string ShareWithOtherAccount(const std::filesystem::path& folder, mode_t mode)
 {
     if (std::string why = WhyNoOtherAccount(); !why.empty())
         return why;
     std::error_code ignored;
     std::filesystem::create_directory(folder, ignored);
-    ::chmod(folder.parent_path().c_str(), 0711);
+    // Only search is added: the parent may be the temporary folder itself.
+    if (struct stat parent {}; ::stat(folder.parent_path().c_str(), &parent) == 0)
+        ::chmod(folder.parent_path().c_str(), (parent.st_mode & 07777) | S_IXGRP | S_IXOTH);
     if ((mode & S_IWGRP) != 0)
         static_cast<void>(::chown(folder.c_str(), static_cast<uid_t>(-1), kOtherAccount));
     if (::chmod(folder.c_str(), mode) != 0)
