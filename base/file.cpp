@@ -135,12 +135,16 @@ bool CFileTemp::OpenWrite(const std::wstring& target, LinkAtTarget link)
     m_restored = false;
     m_keptPath.clear();
     m_givenPath = target;
+    m_link = link;
     m_targetPath = link == LinkAtTarget::WriteItsFile ? Platform::FileBehindLinks(target) : target;
+    m_targetAtOpen.reset();
     m_writeError = 0;
     m_hFile = Platform::INVALID_HANDLE_VALUE;
     m_owned = false;
     if (m_targetPath.empty())
         return false;
+    if (Platform::FileInformation found; Platform::GetLinkInformation(m_targetPath, found))
+        m_targetAtOpen = found;
     // What a run ended during a commit left here goes before the next write.
     TempLeftoverSweeper::ForProcess().SweepOnce(Platform::FolderOf(m_targetPath));
     m_besideTarget = CreateTempIn(Platform::FolderOf(m_targetPath), true);
@@ -246,6 +250,28 @@ bool CFileTemp::Close(IStatus* status)
     return error == 0 ? false : fail(error);
 }
 
+bool CFileTemp::StillLeadsToTarget() const
+{
+    // A no-replace commit only ever takes a free name.
+    if (m_link != LinkAtTarget::WriteItsFile || m_nextTarget)
+        return true;
+    const std::wstring now = Platform::FileBehindLinks(m_givenPath);
+    // A link that may not be followed (EACCES), or a loop: errno says so.
+    if (now.empty())
+        return false;
+    Platform::FileInformation found;
+    const bool exists = Platform::GetLinkInformation(now, found);
+    if (now == m_targetPath && exists == m_targetAtOpen.has_value() &&
+        (!exists || Platform::IsSameObject(found, *m_targetAtOpen)))
+        return true;
+    // "Stale file handle": what the save was opened for is no longer what
+    // the name leads to. No other error's text says that: "File exists" or
+    // "No such file or directory" would each fit one case only, and would
+    // read as a fault of the name itself.
+    errno = ESTALE;
+    return false;
+}
+
 void CFileTemp::NoteCommitted() const
 {
     OwnWrites::Note(m_targetPath);
@@ -265,6 +291,8 @@ bool CFileTemp::Commit()
         NoteCommitted();
         return true;
     };
+    if (!StillLeadsToTarget())
+        return false;
     if (m_letGo)
         return CommitByLettingGo();
     if (m_nextTarget) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/stream.h"
@@ -74,7 +75,12 @@ public:
         // is the target: the temporary file is made beside that file, and
         // the commit replaces it with that file's permissions. A link that
         // leads nowhere gets the file it names made. For a file the user
-        // chose to replace: a save of the user's own picture.
+        // chose to replace: a save of the user's own picture. A link is
+        // followed only where the user may follow it (as
+        // Platform::FileBehindLinks says): else the open fails with EACCES
+        // and nothing is written. The commit writes nothing, and fails with
+        // ESTALE, when the name no longer leads to the file found at the
+        // open (or now leads to one where there was none).
         WriteItsFile,
     };
 
@@ -145,6 +151,10 @@ public:
 private:
     bool CreateTempIn(const std::wstring& folder, bool hidden);
     bool Commit();
+    // Whether the target as named still leads to the file found at the open
+    // (or still to no file), by the same rule for links; false with errno
+    // set when not.
+    bool StillLeadsToTarget() const;
     // Records the commit as the program's own write, under the name given
     // as well as the file written.
     void NoteCommitted() const;
@@ -158,6 +168,9 @@ private:
     std::wstring m_tempPath;
     std::wstring m_targetPath;
     std::wstring m_givenPath;  // the target as named to OpenWrite
+    LinkAtTarget m_link = LinkAtTarget::Replace;
+    // What the target was at the open; none when nothing was there.
+    std::optional<Platform::FileInformation> m_targetAtOpen;
     bool m_besideTarget = false;
     int m_besideError = 0;  // why no temporary file could be made beside the target
     int m_writeError = 0;   // the first failed write's error number

@@ -687,7 +687,8 @@ void ImageState::KeepKeptFilesBeforeReplacing(const std::wstring& path)
     }
 }
 
-bool ImageState::SaveImageToFile(const QV::Image& image, const std::wstring& path, const std::wstring& formatKey)
+bool ImageState::SaveImageToFile(const QV::Image& image, const std::wstring& path, const std::wstring& formatKey,
+                                 QV::CFileTemp::LinkAtTarget link)
 {
     bool saved = false;
     m_saveFailure.clear();
@@ -696,7 +697,7 @@ bool ImageState::SaveImageToFile(const QV::Image& image, const std::wstring& pat
         SaveFailureStatus status;
         errno = 0;
         try {
-            saved = QV::SaveImageFile(formatKey, loader, path, image, status);
+            saved = QV::SaveImageFile(formatKey, loader, path, image, status, link);
             if (!saved)
                 m_saveFailure = !status.failure.empty() ? status.failure : SystemTextOf(errno);
         } catch (const std::system_error& error) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/delegate.h"
+#include "base/file.h"
 #include "base/referenced.h"
 #include "browser/image_load.h"
 #include "browser/slide_show_item.h"
@@ -125,7 +126,10 @@ public:
     bool Save();
     bool SaveAs();
     bool SaveTo(const std::wstring& path, const std::wstring& formatKey);
-    bool SaveImageToFile(const QV::Image& image, const std::wstring& path, const std::wstring& formatKey);
+    // A link at `path` is written through (the user's own picture) unless
+    // the caller names the file itself and has it replaced.
+    bool SaveImageToFile(const QV::Image& image, const std::wstring& path, const std::wstring& formatKey,
+                         QV::CFileTemp::LinkAtTarget link = QV::CFileTemp::LinkAtTarget::WriteItsFile);
     // Why the last SaveImageToFile failed: the system's text, taken where
     // the save failed (empty when it gave none).
     const std::wstring& GetSaveFailure() const { return m_saveFailure; }

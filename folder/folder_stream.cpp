@@ -37,21 +37,20 @@ FolderStreamOut::FolderStreamOut(const FolderItem& item)
         ThrowCannotOpen("Cannot open for writing: ", path);
 }
 
-FolderStreamOut::FolderStreamOut(const std::wstring& path)
+FolderStreamOut::FolderStreamOut(const std::wstring& path, LinkAtTarget link)
 {
-    // The user's own file: a link there stays, and the file it leads to takes the save.
-    if (path.empty() || !OpenWrite(path, LinkAtTarget::WriteItsFile))
+    if (path.empty() || !OpenWrite(path, link))
         ThrowCannotOpen("Cannot open for writing: ", path);
 }
 
 bool SaveImageFile(const std::wstring& formatKey, CLoadAny& loader, const std::wstring& path, const Image& image,
-                   IStatus& status)
+                   IStatus& status, CFileTemp::LinkAtTarget link)
 {
     IImageLoaderFactory* factory = formatKey.empty() ? nullptr : loader.FindFactory(formatKey);
     if (factory == nullptr)
         return false;
     IImageLoader* writer = loader.GetFactoryLoader(*factory);
-    FolderStreamOut stream(path);
+    FolderStreamOut stream(path, link);
     // A write that failed part-way must not replace the file the user had.
     if (writer == nullptr || !writer->Write(factory->GetDefaultExtension(), stream, image, status)) {
         stream.Abort();

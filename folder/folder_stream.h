@@ -22,13 +22,17 @@ public:
 
 // The file is one the user chose to replace (a save, a job over the selected
 // pictures): a symbolic link at its name stays a link, and the file it leads
-// to is replaced, keeping that file's permissions.
+// to is replaced, keeping that file's permissions. A link the user may not
+// follow (another account's, in a folder others may write) is not written
+// through: the constructor throws with EACCES.
 class FolderStreamOut : public CFileTemp {
 public:
     // Throws std::system_error (naming the path, with the system's error)
     // when no temporary file can be made.
     explicit FolderStreamOut(const FolderItem& item);
-    explicit FolderStreamOut(const std::wstring& path);
+    // A path the program names itself has `link` Replace: a link there is
+    // replaced, never written through.
+    explicit FolderStreamOut(const std::wstring& path, LinkAtTarget link = LinkAtTarget::WriteItsFile);
 };
 
 // Writes the image to `path` in the format of `formatKey` with that format's
@@ -37,8 +41,9 @@ public:
 // for an empty or unknown key or a failed write (a write or commit the system
 // refused, a full disk, is reported through status->SetItemError with the
 // system's text, and left in errno). Throws std::system_error when no
-// temporary file can be made.
+// temporary file can be made. A link at `path` is dealt with as `link` says
+// (see FolderStreamOut).
 bool SaveImageFile(const std::wstring& formatKey, CLoadAny& loader, const std::wstring& path, const Image& image,
-                   IStatus& status);
+                   IStatus& status, CFileTemp::LinkAtTarget link = CFileTemp::LinkAtTarget::WriteItsFile);
 
 } // namespace QV

@@ -7,6 +7,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/file_time.h"
 #include "platform/text.h"
@@ -246,28 +248,109 @@ std::wstring ResolvePath(const std::wstring& path)
     return resolved ? FileNameToWide(resolved.get()) : std::wstring();
 }
 
+namespace {
+
+// Whether a link found in `folder` may be followed for the user: by the rule
+// the kernel keeps for links in shared folders (fs.protected_symlinks), asked
+// here of every link whatever the system's setting, as the file the program
+// opens is the one it resolved itself and the kernel never gets to ask. A
+// link is followed when it is the user's own, or its folder's owner's, or
+// when no one but that owner may put a link in its folder. The kernel refuses
+// only in sticky folders everyone may write (as /tmp); a folder its group
+// may write is held to the same rule, since there another account can swap a
+// picture the user has open for a link of its own, and a save through that
+// link would write a file of the user's that the other account could not.
+bool MayFollowLink(const struct stat& link, const struct stat& folder)
+{
+    if (link.st_uid == ::geteuid() || link.st_uid == folder.st_uid)
+        return true;
+    return (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Puts the parts of `path` on top of `pending`, the first one topmost.
+void PushPathParts(const std::string& path, std::vector<std::string>& pending)
+{
+    std::vector<std::string> parts;
+    for (std::size_t start = 0; start < path.size();) {
+        const std::size_t slash = std::min(path.find('/', start), path.size());
+        if (slash > start)
+            parts.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    pending.insert(pending.end(), parts.rbegin(), parts.rend());
+}
+
+struct PathDescriptor {
+    explicit PathDescriptor(int descriptor) : fd(descriptor) {}
+    PathDescriptor(const PathDescriptor&) = delete;
+    PathDescriptor& operator=(const PathDescriptor&) = delete;
+    ~PathDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int fd;
+};
+
+} // namespace
+
 std::wstring FileBehindLinks(const std::wstring& path)
 {
     // As many links in a row as the system itself follows.
     constexpr int kMostLinks = 40;
-    std::string current = Native(path);
-    for (int followed = 0; followed <= kMostLinks; ++followed) {
+    const std::string native = Native(path);
+    // The part walked so far, with no link in it ("" for the root).
+    std::string resolved;
+    if (native.empty() || native.front() != '/') {
+        std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
+        if (!current)
+            return std::wstring();
+        resolved = current.get();
+        if (resolved == "/")
+            resolved.clear();
+    }
+    std::vector<std::string> pending;
+    PushPathParts(native, pending);
+    for (int followed = 0; !pending.empty();) {
+        const std::string part = std::move(pending.back());
+        pending.pop_back();
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            resolved.erase(std::min(resolved.rfind('/'), resolved.size()));
+            continue;
+        }
+        std::string next = resolved + '/' + part;
+        // The link is read through the descriptor it was judged by, so that
+        // one swapped in meanwhile is never followed unjudged.
+        const PathDescriptor entry(::open(next.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat info {};
-        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            // The folder spelt as it really is, so that the name is the one
-            // under which the file is reached by any other path too.
-            const std::size_t slash = current.rfind('/');
-            const std::string folder = slash == std::string::npos ? std::string(".") : current.substr(0, slash + 1);
-            std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
-            if (!real)
-                return FileNameToWide(current);
-            std::string resolved = real.get();
-            if (resolved.back() != '/')
-                resolved += '/';
-            return FileNameToWide(resolved + (slash == std::string::npos ? current : current.substr(slash + 1)));
+        if (entry.fd < 0 || ::fstat(entry.fd, &info) != 0) {
+            // Nothing there (or nothing that can be looked at): the file, and
+            // any folder missing on the way, would be made there; the rest is
+            // spelt as given, and opening it says why not.
+            for (; !pending.empty(); pending.pop_back())
+                next += '/' + pending.back();
+            return FileNameToWide(next);
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            resolved = std::move(next);
+            continue;
+        }
+        struct stat folder {};
+        if (::stat(resolved.empty() ? "/" : resolved.c_str(), &folder) != 0)
+            return std::wstring();
+        if (!MayFollowLink(info, folder)) {
+            // As the kernel answers an open it refuses so.
+            errno = EACCES;
+            return std::wstring();
+        }
+        if (++followed > kMostLinks) {
+            errno = ELOOP;
+            return std::wstring();
         }
         std::string destination(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
-        const ssize_t length = ::readlink(current.c_str(), destination.data(), destination.size());
+        const ssize_t length = ::readlinkat(entry.fd, "", destination.data(), destination.size());
         if (length <= 0 || static_cast<std::size_t>(length) >= destination.size()) {
             // Changed or emptied while read: nothing sound to write through.
             errno = length < 0 ? errno : ENOENT;
@@ -275,15 +358,11 @@ std::wstring FileBehindLinks(const std::wstring& path)
         }
         destination.resize(static_cast<std::size_t>(length));
         // A relative destination starts from the link's own folder.
-        if (destination.front() != '/') {
-            const std::size_t slash = current.rfind('/');
-            if (slash != std::string::npos)
-                destination = current.substr(0, slash + 1) + destination;
-        }
-        current = std::move(destination);
+        if (destination.front() == '/')
+            resolved.clear();
+        PushPathParts(destination, pending);
     }
-    errno = ELOOP;
-    return std::wstring();
+    return FileNameToWide(resolved.empty() ? std::string("/") : resolved);
 }
 
 namespace {

@@ -49,7 +49,10 @@ std::wstring ResolvePath(const std::wstring& path);
 // The file a name leads to when it is a symbolic link (through a chain of
 // them), else the name itself, with its folder spelt as it really is. A link
 // that leads nowhere gives the name it leads to (the file would be made
-// there). Empty, with errno set, for a loop of links or one that cannot be read.
+// there). Every link on the way, in the folders too, is followed only where
+// the user may follow it: it is the user's own or its folder owner's, or no
+// one else may write in its folder. Empty, with errno set, for a link that
+// may not be followed (EACCES), a loop of links or one that cannot be read.
 std::wstring FileBehindLinks(const std::wstring& path);
 
 // What a path leads to, links followed.

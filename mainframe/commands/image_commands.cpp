@@ -223,7 +223,8 @@ public:
         std::error_code ignored;
         std::filesystem::create_directories(
             std::filesystem::path(QV::Platform::WideToFileName(QV::Platform::FolderOf(path))), ignored);
-        if (!state.SaveImageToFile(wallpaper, path, L"BMP")) {
+        // The program's own name: a link put there is replaced, never written through.
+        if (!state.SaveImageToFile(wallpaper, path, L"BMP", QV::CFileTemp::LinkAtTarget::Replace)) {
             QV::CMessageBox().ShowFileError(ImageCommand::CannotWriteText, path, state.GetSaveFailure(), kErrorStyle);
             return;
         }

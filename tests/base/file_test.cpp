@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -23,6 +24,7 @@
 #include "base/recording_status.h"
 #include "platform/file_handle.h"
 #include "support/no_hard_links.h"
+#include "support/other_account.h"
 #include "support/test_labels.h"
 
 namespace {
@@ -383,6 +385,144 @@ TEST(CFileTemp, WritingTheLinkedFileKeepsTheLinkAndReplacesWhatItLeadsTo)
             EXPECT_FALSE(entry.path().filename().string().starts_with(".QV")) << entry.path();
         }
     }
+}
+
+// In a folder everyone may write (mode 1777, as /tmp) a link another account
+// made is never written through, whether it leads to a file of the user's
+// or to none: the open is refused as the kernel refuses such a link, and
+// nothing is written anywhere. The user's own link there is written through
+// and stays a link.
+TEST(CFileTemp, NeverWritesThroughALinkAnotherAccountMadeInASharedFolder)
+{
+    namespace fs = std::filesystem;
+    TempFolder temp;
+    TempFolder home;
+    TempPathOverride tempPath(temp.path);
+    const fs::path shared = home.path / "share";
+    if (const std::string why = QV::Test::ShareWithOtherAccount(shared, 01777); !why.empty())
+        GTEST_SKIP() << why;
+    fs::create_directory(home.path / "autostart");
+    struct Case {
+        const char* name;
+        const char* leadsTo;  // in the user's home folder
+        bool othersLink;
+    };
+    const Case cases[] = {
+        {"another account's link to the user's file", "notes.txt", true},
+        {"another account's link to no file", "autostart/photo.desktop", true},
+        {"the user's own link", "notes.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(home.path / "notes.txt", "notes");
+        const fs::path link = shared / "photo.jpg";
+        const fs::path file = home.path / c.leadsTo;
+        if (c.othersLink) {
+            ASSERT_TRUE(QV::Test::AsOtherAccount([&] { return ::symlink(file.c_str(), link.c_str()) == 0; }));
+        } else {
+            fs::create_symlink(file, link);
+        }
+
+        CFileTemp output;
+        const bool opened = output.OpenWrite(link.wstring(), CFileTemp::LinkAtTarget::WriteItsFile);
+        const int error = errno;
+        ASSERT_EQ(opened, !c.othersLink);
+        if (opened) {
+            ASSERT_TRUE(output.Write("new", 3, nullptr));
+            EXPECT_TRUE(output.Close(nullptr));
+            EXPECT_EQ(ReadText(file), "new");
+        } else {
+            EXPECT_EQ(QV::Platform::SystemErrorText(error), L"Permission denied");
+            EXPECT_EQ(ReadText(home.path / "notes.txt"), "notes");
+            EXPECT_FALSE(fs::exists(home.path / "autostart" / "photo.desktop"));
+        }
+        EXPECT_TRUE(fs::is_symlink(link)) << "the link stays a link";
+        EXPECT_EQ(fs::read_symlink(link), file);
+        EXPECT_TRUE(fs::is_empty(temp.path) && fs::is_empty(home.path / "autostart") && home.TempFiles().empty())
+            << "no temporary file is left";
+        for (const auto& entry : fs::directory_iterator(shared)) {
+            EXPECT_EQ(entry.path(), link) << "nothing else is made in the shared folder";
+        }
+        fs::remove(link);
+    }
+}
+
+// The name saved to is looked up again at the commit: when it no longer
+// leads to the file found at the open (another account swapped the picture
+// for its link, the user's link was turned elsewhere, a file appeared where
+// a link led nowhere), nothing is written, the temporary file goes and the
+// commit says why.
+TEST(CFileTemp, ACommitWritesNothingWhereTheNameNoLongerLeadsToTheFileOpened)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        const char* linkAtOpen;  // what photo.jpg leads to at the open; none: a picture of its own
+        std::function<void(const fs::path& folder)> change;
+        bool byOtherAccount;
+        std::wstring reason;
+    };
+    const Case cases[] = {
+        {"the picture swapped for another account's link", nullptr,
+         [](const fs::path& folder) {
+             ASSERT_TRUE(QV::Test::AsOtherAccount([&] {
+                 return ::symlink("notes.txt", (folder / ".swap").c_str()) == 0 &&
+                        ::rename((folder / ".swap").c_str(), (folder / "photo.jpg").c_str()) == 0;
+             }));
+         },
+         true, L"Permission denied"},
+        {"the user's link turned to another file", "a.jpg",
+         [](const fs::path& folder) {
+             fs::remove(folder / "photo.jpg");
+             fs::create_symlink("notes.txt", folder / "photo.jpg");
+         },
+         false, L"Stale file handle"},
+        {"a file made where the link led nowhere", "new.jpg",
+         [](const fs::path& folder) { WriteText(folder / "new.jpg", "theirs"); }, false, L"Stale file handle"},
+    };
+    const std::string whyNoOtherAccount = QV::Test::WhyNoOtherAccount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        TempFolder home;
+        TempPathOverride tempPath(temp.path);
+        // A folder the user shares with a group, or keeps alone.
+        const fs::path folder = home.path / "share";
+        if (c.byOtherAccount) {
+            if (!whyNoOtherAccount.empty())
+                continue;
+            ASSERT_EQ(QV::Test::ShareWithOtherAccount(folder, 02775), "");
+        } else {
+            fs::create_directory(folder);
+        }
+        WriteText(folder / "notes.txt", "notes");
+        WriteText(folder / "a.jpg", "a");
+        if (c.linkAtOpen != nullptr)
+            fs::create_symlink(c.linkAtOpen, folder / "photo.jpg");
+        else
+            WriteText(folder / "photo.jpg", "picture");
+
+        QV::Test::RecordingStatus status;
+        CFileTemp output;
+        ASSERT_TRUE(output.OpenWrite((folder / "photo.jpg").wstring(), CFileTemp::LinkAtTarget::WriteItsFile));
+        ASSERT_TRUE(output.Write("new", 3, nullptr));
+        c.change(folder);
+        EXPECT_FALSE(output.Close(&status));
+        EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{c.reason});
+        EXPECT_EQ(output.GetFailure(), c.reason);
+        EXPECT_EQ(ReadText(folder / "notes.txt"), "notes");
+        EXPECT_EQ(ReadText(folder / "a.jpg"), "a");
+        if (fs::exists(folder / "new.jpg")) {
+            EXPECT_EQ(ReadText(folder / "new.jpg"), "theirs");
+        }
+        EXPECT_TRUE(fs::is_symlink(folder / "photo.jpg")) << "the name holds what it was changed to";
+        EXPECT_TRUE(fs::is_empty(temp.path)) << "no temporary file is left";
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".QV")) << entry.path();
+        }
+    }
+    if (!whyNoOtherAccount.empty())
+        GTEST_SKIP() << "the other account's case: " << whyNoOtherAccount;
 }
 
 // The new file takes the permission bits of the file it replaces, a private

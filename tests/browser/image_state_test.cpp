@@ -22,6 +22,7 @@
 #include "tests/base/tool_output.h"
 #include "tests/browser/image_state_fixture.h"
 #include "tests/imaging/heap_balance.h"
+#include "support/other_account.h"
 #include "support/test_labels.h"
 
 namespace {
@@ -875,6 +876,30 @@ TEST_F(ImageStateSaveTest, AFailedSaveGivesItsOwnReason)
     }
     EXPECT_TRUE(std::filesystem::is_directory(temp.path / "taken.jpg" / "inside"));
     EXPECT_FALSE(std::filesystem::exists(temp.path / "missing"));
+}
+
+// A save onto a link another account made in a folder everyone may write is
+// refused: the box gives the system's reason, the file the link leads to
+// stays as it was, and the picture stays edited.
+TEST_F(ImageStateSaveTest, ASaveOntoALinkAnotherAccountMadeIsRefusedWithItsReason)
+{
+    namespace fs = std::filesystem;
+    const fs::path shared = temp.path / "share";
+    if (const std::string why = QV::Test::ShareWithOtherAccount(shared, 01777); !why.empty())
+        GTEST_SKIP() << why;
+    EditFirstOfTwo();
+    QV::Test::WriteText(temp.path / "notes.txt", "notes");
+    const fs::path link = shared / "photo.jpg";
+    ASSERT_TRUE(QV::Test::AsOtherAccount([&] { return ::symlink((temp.path / "notes.txt").c_str(), link.c_str()) == 0; }));
+    EXPECT_FALSE(state.SaveTo(link.wstring(), QV::Test::TestPictureLoader::kKey));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find(L"Permission denied"), std::wstring::npos)
+        << QV::Platform::WideToUtf8(boxes.shown[0].text);
+    EXPECT_EQ(state.GetSaveFailure(), L"Permission denied");
+    EXPECT_TRUE(state.IsEdited());
+    EXPECT_EQ(QV::Test::ReadText(temp.path / "notes.txt"), "notes");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared), {}), 1) << "no temporary file is left";
 }
 
 } // namespace

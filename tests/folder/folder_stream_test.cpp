@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 #include "base/file_fixtures.h"
 #include "base/recording_status.h"
@@ -19,6 +20,7 @@
 #include "formats/fake_loader.h"
 #include "formats/image_loader_registry.h"
 #include "formats/load_any.h"
+#include "support/other_account.h"
 
 namespace {
 
@@ -152,6 +154,43 @@ TEST_F(SaveImageFileTest, SavingOntoALinkWritesTheFileItLeadsTo)
     EXPECT_EQ(QV::Test::ReadText(temp.path / "pictures" / "photo.jpg"), "new picture");
     EXPECT_EQ(fs::status(temp.path / "pictures" / "photo.jpg").permissions(), fs::perms(0640));
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.path / "pictures"), {}), 1) << "no temporary file left";
+}
+
+// A link another account made in a folder everyone may write is not saved
+// through: the save is refused with the system's reason and the file it
+// leads to stays as it was. A name the program makes itself (Replace) has
+// such a link replaced instead.
+TEST_F(SaveImageFileTest, ALinkAnotherAccountMadeIsNeverWrittenThrough)
+{
+    namespace fs = std::filesystem;
+    const fs::path shared = temp.path / "share";
+    if (const std::string why = QV::Test::ShareWithOtherAccount(shared, 01777); !why.empty())
+        GTEST_SKIP() << why;
+    const fs::path link = shared / "photo.jpg";
+    for (const auto mode : {CFileTemp::LinkAtTarget::WriteItsFile, CFileTemp::LinkAtTarget::Replace}) {
+        const bool replace = mode == CFileTemp::LinkAtTarget::Replace;
+        SCOPED_TRACE(replace ? "the program's own name" : "the user's picture");
+        QV::Test::WriteText(temp.path / "notes.txt", "notes");
+        ASSERT_TRUE(QV::Test::AsOtherAccount(
+            [&] { return ::symlink((temp.path / "notes.txt").c_str(), link.c_str()) == 0; }));
+        if (replace) {
+            EXPECT_TRUE(SaveImageFile(L"Writable", loader, link.wstring(), image, g_NullStatus, mode));
+            EXPECT_FALSE(fs::is_symlink(link));
+            EXPECT_EQ(QV::Test::ReadText(link), "new picture");
+        } else {
+            try {
+                SaveImageFile(L"Writable", loader, link.wstring(), image, g_NullStatus, mode);
+                ADD_FAILURE() << "saved through the link";
+            } catch (const std::system_error& error) {
+                EXPECT_EQ(error.code().value(), EACCES) << error.what();
+            }
+            EXPECT_TRUE(fs::is_symlink(link));
+        }
+        EXPECT_EQ(QV::Test::ReadText(temp.path / "notes.txt"), "notes");
+        EXPECT_TRUE(temp.TempFiles().empty());
+        EXPECT_EQ(std::distance(fs::directory_iterator(shared), {}), 1) << "no temporary file is left";
+        fs::remove(link);
+    }
 }
 
 // A write the system refuses (here the file-size limit, as a full disk

@@ -20,6 +20,7 @@
 #include "base/full_file_system.h"
 #include "base/scoped_env.h"
 #include "support/no_hard_links.h"
+#include "support/other_account.h"
 
 namespace {
 
@@ -345,13 +346,72 @@ TEST(FileHandle, FileBehindLinksFollowsAChainOfLinksToTheFile)
         {"one.jpg", real + "/pictures/photo.jpg"},
         {"pictures/two.jpg", real + "/pictures/photo.jpg"},
         {"shortcut/two.jpg", real + "/pictures/photo.jpg"},
-        {"dangling.jpg", folder.path.string() + "/gone/photo.jpg"},  // no real folder to spell
+        {"dangling.jpg", real + "/gone/photo.jpg"},  // the missing folder as the link spells it
         {"new.jpg", real + "/new.jpg"},
         {"loop-a", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(QV::Platform::FileBehindLinks(folder.Wide(c.name)), QV::Platform::FileNameToWide(c.file)) << c.name;
     EXPECT_EQ(errno, ELOOP);
+}
+
+// A link is followed only where the user may follow it: the user's own, its
+// folder owner's, or one in a folder no one else may write. Another
+// account's link in a folder others may write (sticky as /tmp, or open to a
+// group) is refused as the kernel refuses it, anywhere on the way: at the
+// end of a chain, or as a folder of the path.
+TEST(FileHandle, FileBehindLinksFollowsOnlyLinksTheUserMayFollow)
+{
+    namespace fs = std::filesystem;
+    if (const std::string why = QV::Test::WhyNoOtherAccount(); !why.empty())
+        GTEST_SKIP() << why;
+    QV::Test::TempFolder home;
+    const std::string notes = fs::canonical(home.path).string() + "/notes.txt";
+    QV::Test::WriteText(notes, "notes");
+    const uid_t user = ::geteuid();
+    const uid_t other = QV::Test::kOtherAccount;
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"the user's link in a sticky folder everyone may write", 01777, user, user, true},
+        {"another's link in a sticky folder everyone may write", 01777, user, other, false},
+        {"the folder owner's link there", 01777, other, other, true},
+        {"another's link in a folder only its owner may write", 0755, user, other, true},
+        {"another's link in a folder its group may write", 02775, user, other, false},
+        {"another's link in a folder everyone may write", 0777, user, other, false},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = home.path / ("folder" + std::to_string(++number));
+        fs::create_directory(folder);
+        fs::create_symlink(notes, folder / "photo.jpg");
+        ASSERT_EQ(::lchown((folder / "photo.jpg").c_str(), c.linkOwner, c.linkOwner), 0);
+        ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        errno = 0;
+        EXPECT_EQ(QV::Platform::FileBehindLinks(QV::Platform::FileNameToWide((folder / "photo.jpg").string())),
+                  c.followed ? QV::Platform::FileNameToWide(notes) : L"");
+        if (!c.followed) {
+            EXPECT_EQ(errno, EACCES);
+        }
+    }
+    // Through the user's own links to the refused one, and through a folder
+    // that is the other's link.
+    const fs::path refused = home.path / "folder2";
+    fs::create_symlink(refused / "photo.jpg", home.path / "chain.jpg");
+    fs::create_symlink(home.path, refused / "album");
+    ASSERT_EQ(::lchown((refused / "album").c_str(), other, other), 0);
+    for (const char* name : {"chain.jpg", "folder2/album/notes.txt"}) {
+        errno = 0;
+        EXPECT_EQ(QV::Platform::FileBehindLinks(home.Wide(name)), L"") << name;
+        EXPECT_EQ(errno, EACCES) << name;
+    }
 }
 
 // A scan delivered in the temporary folder moves into a folder on another

@@ -541,6 +541,21 @@ TEST_F(WallpaperCommandTest, WithoutTheDesktopsSettingsTheUserIsTold)
     EXPECT_FALSE(fs::exists(keyFile));
 }
 
+// The wallpaper's file is a name the program makes itself: a link put there
+// is replaced by the picture, and the file it led to stays as it was.
+TEST_F(WallpaperCommandTest, ALinkAtTheWallpapersNameIsReplacedNotWrittenThrough)
+{
+    fs::create_directories(fs::path(wallpaper).parent_path());
+    QV::Test::WriteText(temp.path / "notes.txt", "notes");
+    fs::create_symlink(temp.path / "notes.txt", wallpaper);
+    Document().OpenImage(QV::Test::Landscape(60, 40), L"/pictures/lake.jpg");
+    SetAsWallpaper(*normal);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_FALSE(fs::is_symlink(wallpaper));
+    EXPECT_EQ(QV::Test::ReadText(wallpaper).substr(0, 2), "BM");
+    EXPECT_EQ(QV::Test::ReadText(temp.path / "notes.txt"), "notes");
+}
+
 TEST_F(WallpaperCommandTest, AFileThatCannotBeWrittenIsReported)
 {
     // A file where the folder should be.

@@ -17,7 +17,9 @@
 #include "formats/png_fixture.h"
 #include "formats/property_server_iptc.h"
 #include "imaging/image.h"
+#include "platform/text.h"
 #include "platform/xmp_toolkit.h"
+#include "support/other_account.h"
 #include "tests/ui/selected_folder_fixture.h"
 
 namespace {
@@ -224,6 +226,28 @@ TEST_F(TagEditorTest, AFileMadeReadOnlyAfterTheListingIsToldWithTheSystemsReason
     EXPECT_EQ(editor.GetFailureText(), L"1 of 1 files could not be changed and are as they were:\n\n"
                                        L"Could not save 'd.jpg' as an image. Permission denied");
     EXPECT_EQ(Read("d.jpg"), jpeg);
+}
+
+// In a folder everyone may write, a picture that is another account's link
+// to a file of the user's is not changed through the link: the job tells the
+// system's reason, and the file stays as it was.
+TEST_F(TagEditorTest, ALinkAnotherAccountMadeIsNotWrittenThroughAndIsToldWithTheSystemsReason)
+{
+    if (const std::string why = fx::ShareWithOtherAccount(files.path, 01777); !why.empty())
+        GTEST_SKIP() << why;
+    const fx::TempFolder home;
+    const Bytes jpeg = ColourJpeg(16, 16);
+    fx::WriteBytes(home.path / "mine.jpg", jpeg);
+    ASSERT_TRUE(fx::AsOtherAccount(
+        [&] { return ::symlink((home.path / "mine.jpg").c_str(), files.Native("d.jpg").c_str()) == 0; }));
+    TagEditor editor(registry, L"Sea", TagEditor::Mode::Add);
+    EXPECT_TRUE(Walk(editor, {"d.jpg"}));
+    const std::wstring text = editor.GetFailureText();
+    EXPECT_EQ(text.rfind(L"1 of 1 files could not be changed", 0), 0u) << Platform::WideToUtf8(text);
+    EXPECT_NE(text.find(L"Permission denied"), std::wstring::npos) << Platform::WideToUtf8(text);
+    EXPECT_EQ(fx::ReadBytes(home.path / "mine.jpg"), jpeg);
+    EXPECT_TRUE(std::filesystem::is_symlink(files.path / "d.jpg"));
+    EXPECT_EQ(Names(), std::vector<std::string>{"d.jpg"}) << "no copy left beside";
 }
 
 TEST_F(TagEditorTest, AddsAsATagSetAndRemovesWithoutRegardToCase)
