@@ -33,11 +33,13 @@ public:
 
 // Writes the image to `path` in the format of `formatKey` with that format's
 // loader (and its saved options). The file is replaced only when the whole
-// image was written and committed; true then. False, with the file as it was,
-// for an empty or unknown key or a failed write (a write or commit the system
-// refused, a full disk, is reported through status->SetItemError with the
-// system's text, and left in errno). Throws std::system_error when no
-// temporary file can be made.
+// image was written and committed; true then. False, with the file as it was
+// and no temporary file left, for an empty or unknown key or a failed write,
+// whatever the writer threw: the reason goes to status->SetItemError, the
+// system's text of a write or commit the system refused (a full disk, also
+// left in errno) before the writer's own words or what it threw (the system's
+// text of ENOMEM for std::bad_alloc). Throws std::system_error when no
+// temporary file can be made; what the writer throws never passes.
 bool SaveImageFile(const std::wstring& formatKey, CLoadAny& loader, const std::wstring& path, const Image& image,
                    IStatus& status);
 
