@@ -595,7 +595,8 @@ bool CToolWeb::WriteThumbnail(CLoadAny& loader, const std::wstring& folderPath, 
         return false;
     }
     bool written = false;
-    std::wstring failure = QV::FormatResourceString(kThumbnailFailedId, path);
+    const std::wstring cannot = QV::FormatResourceString(kThumbnailFailedId, path);
+    std::wstring failure = cannot;
     try {
         written = m_thumbnailLoader->Write(std::wstring(), output, picture, status);
     } catch (const std::exception& error) {
@@ -603,8 +604,9 @@ bool CToolWeb::WriteThumbnail(CLoadAny& loader, const std::wstring& folderPath, 
     }
     if (!written) {
         output.Abort();
-        // A write the system refused (a full disk) says why.
-        status.SetItemError(output.GetWriteError() != 0 ? QV::WithOutputFailure(failure, output) : failure);
+        // A write the system refused (a full disk) says why in the system's
+        // words, not in what the codec made of it.
+        status.SetItemError(output.GetWriteError() != 0 ? QV::WithOutputFailure(cannot, output) : failure);
         return false;
     }
     const RECT bounds = picture.GetBoundingRect();
