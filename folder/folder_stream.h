@@ -35,11 +35,11 @@ public:
 // loader (and its saved options). The file is replaced only when the whole
 // image was written and committed; true then. False, with the file as it was
 // and no temporary file left, for an empty or unknown key or a failed write,
-// whatever the writer threw: the reason goes to status->SetItemError, the
-// system's text of a write or commit the system refused (a full disk, also
-// left in errno) before the writer's own words or what it threw (the system's
-// text of ENOMEM for std::bad_alloc). Throws std::system_error when no
-// temporary file can be made; what the writer throws never passes.
+// whatever the writer threw. The reason goes to status->SetItemError: when the
+// system refused a write or the commit (a full disk), its text, also left in
+// errno, and given after anything the writer said; else what the writer threw
+// (the system's text of ENOMEM for std::bad_alloc). Throws std::system_error
+// when no temporary file can be made; what the writer throws never passes.
 bool SaveImageFile(const std::wstring& formatKey, CLoadAny& loader, const std::wstring& path, const Image& image,
                    IStatus& status);
 

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/file_fixtures.h"
 
@@ -57,6 +58,16 @@ public:
     FullFileSystem& operator=(const FullFileSystem&) = delete;
 
     bool Mounted() const { return m_mounted; }
+    // The names in the folder, sorted: the test's files, "filler", and
+    // whatever a failed write left behind.
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
     TempFolder folder;
 

@@ -966,11 +966,7 @@ TEST_F(ImageStateFullDiskSaveTest, AFailedWriteKeepsTheEditedPictureAndSaysWhy)
             EXPECT_TRUE(std::equal(edited.GetFirstPage().GetRow(0), edited.GetFirstPage().GetRow(0) + 3 * 256,
                                    diskState.GetImage().GetFirstPage().GetRow(0)));
             EXPECT_EQ(QV::Test::ReadText(full.folder.path / a), original);
-            std::vector<std::string> names;
-            for (const auto& entry : fs::directory_iterator(full.folder.path))
-                names.push_back(entry.path().filename().string());
-            std::sort(names.begin(), names.end());
-            EXPECT_EQ(names, (std::vector<std::string>{a, b, "filler"}));
+            EXPECT_EQ(full.Names(), (std::vector<std::string>{a, b, "filler"}));
         }
     }
 }

@@ -313,10 +313,7 @@ TEST_F(FlickrThreadDownloadTest, ADownloadOntoAFullDiskWritesNothingAndSaysWhy)
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, L"The photo could not be downloaded: “" + full.folder.Wide("123_abc.jpg") +
                                        L"” cannot be written (No space left on device).");
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(full.folder.path))
-        names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, Names{"filler"});
+    EXPECT_EQ(full.Names(), Names{"filler"});
 }
 
 } // namespace

@@ -284,11 +284,7 @@ TEST_F(SaveImageFileOnAFullDiskTest, EveryWriterFailsWithTheSystemsReasonAndTheF
         EXPECT_EQ(reasons.back(), Platform::SystemErrorText(ENOSPC));
         EXPECT_EQ(error, ENOSPC);
         EXPECT_EQ(QV::Test::ReadText(full.folder.path / w.name), original);
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(full.folder.path))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"filler", w.name}));
+        EXPECT_EQ(full.Names(), (std::vector<std::string>{"filler", w.name}));
     }
 }
 

@@ -350,11 +350,7 @@ TEST_F(RotateEditorTest, ATurnOnAFullDiskLeavesTheFileAndGivesTheSystemsReason)
     EXPECT_EQ(right.GetFailureText(), L"1 of 1 files could not be changed and are as they were:\n\n"
                                       L"Could not save 'c.png' as an image. No space left on device");
     EXPECT_EQ(fx::ReadBytes(full.folder.path / "c.png"), original);
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(full.folder.path))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"c.png", "filler"}));
+    EXPECT_EQ(full.Names(), (std::vector<std::string>{"c.png", "filler"}));
 }
 
 TEST_F(RotateEditorTest, ACancelMidTurnLeavesTheFileAndOneAfterTheLastRowLeavesItTurnedOnce)
