@@ -29,6 +29,15 @@ void SetWhenNotShorter(CPropertyServerIPTC& texts, std::wstring (CPropertyServer
         (texts.*set)(text);
 }
 
+// The system's reason a write or the commit of `file` failed (a full disk),
+// as " (reason)"; empty when it gave none.
+std::wstring SystemReasonOf(const QV::CFileTemp& file)
+{
+    const int error = file.GetWriteError();
+    const std::wstring reason = error != 0 ? QV::Platform::SystemErrorText(error) : file.GetFailure();
+    return reason.empty() ? std::wstring() : L" (" + reason + L")";
+}
+
 // Reads the image at `address` to its end into `buffer`. False, with the
 // reason for the user (empty for the user's cancel), unless the transfer
 // ended cleanly with every byte it announced.
@@ -129,9 +138,9 @@ DownloadResult DownloadPhoto(const ImageLoaderRegistry& registry, const std::wst
         file.SetNoReplace([](std::wstring&) { return false; });
     if (!loader.Write(L"JPG", file, image, status)) {
         file.Abort();
-        return failed(cannotWrite + L".");
+        return failed(cannotWrite + SystemReasonOf(file) + L".");
     }
     if (!file.Close(&status))
-        return failed(cannotWrite + L".");
+        return failed(cannotWrite + SystemReasonOf(file) + L".");
     return DownloadResult{target, std::wstring()};
 }

@@ -1,6 +1,7 @@
 #include "folder/folder_stream.h"
 
 #include <cerrno>
+#include <new>
 #include <stdexcept>
 #include <system_error>
 
@@ -51,13 +52,31 @@ bool SaveImageFile(const std::wstring& formatKey, CLoadAny& loader, const std::w
         return false;
     IImageLoader* writer = loader.GetFactoryLoader(*factory);
     FolderStreamOut stream(path, link);
+    bool written = false;
+    std::wstring thrown;
+    try {
+        written = writer != nullptr && writer->Write(factory->GetDefaultExtension(), stream, image, status);
+    } catch (const std::bad_alloc&) {
+        // The writer's own buffers, given back as it unwound: the picture
+        // and its edits are still whole, so this is a save that failed, not
+        // the end of the program that would lose them.
+        thrown = Platform::SystemErrorText(ENOMEM);
+        errno = ENOMEM;
+    } catch (const std::exception& error) {
+        // The codecs throw when a write fails (libjpeg's "Output file write
+        // error", libpng's error), and on their own faults.
+        thrown = LoaderFailureText(error);
+    }
     // A write that failed part-way must not replace the file the user had.
-    if (writer == nullptr || !writer->Write(factory->GetDefaultExtension(), stream, image, status)) {
+    if (!written) {
         stream.Abort();
-        // A full disk, say: the system's reason, also in errno for those who ask there.
+        // A full disk, say: the system's reason, also in errno for those who
+        // ask there; it stands before what a codec made of it.
         if (const int error = stream.GetWriteError(); error != 0) {
             status.SetItemError(Platform::SystemErrorText(error));
             errno = error;
+        } else if (!thrown.empty()) {
+            status.SetItemError(thrown);
         }
         return false;
     }

@@ -37,12 +37,14 @@ public:
 
 // Writes the image to `path` in the format of `formatKey` with that format's
 // loader (and its saved options). The file is replaced only when the whole
-// image was written and committed; true then. False, with the file as it was,
-// for an empty or unknown key or a failed write (a write or commit the system
-// refused, a full disk, is reported through status->SetItemError with the
-// system's text, and left in errno). Throws std::system_error when no
-// temporary file can be made. A link at `path` is dealt with as `link` says
-// (see FolderStreamOut).
+// image was written and committed; true then. False, with the file as it was
+// and no temporary file left, for an empty or unknown key or a failed write,
+// whatever the writer threw. The reason goes to status->SetItemError: when the
+// system refused a write or the commit (a full disk), its text, also left in
+// errno, and given after anything the writer said; else what the writer threw
+// (the system's text of ENOMEM for std::bad_alloc). Throws std::system_error
+// when no temporary file can be made; what the writer throws never passes.
+// A link at `path` is dealt with as `link` says (see FolderStreamOut).
 bool SaveImageFile(const std::wstring& formatKey, CLoadAny& loader, const std::wstring& path, const Image& image,
                    IStatus& status, CFileTemp::LinkAtTarget link = CFileTemp::LinkAtTarget::WriteItsFile);
 

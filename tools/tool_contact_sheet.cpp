@@ -190,8 +190,10 @@ bool CToolContactSheet::SaveSheet(const QV::Image& image, QV::IStatus& status)
     }
     if (!written) {
         output.Abort();
-        // A write the system refused (a full disk) says why.
-        ItemDone(output.GetWriteError() != 0 ? QV::WithOutputFailure(failure, output) : failure);
+        // A write the system refused (a full disk) says why in the system's
+        // words, not in what the codec made of it.
+        ItemDone(output.GetWriteError() != 0 ? QV::WithOutputFailure(QV::Platform::LoadString(kCannotSaveId), output)
+                                             : failure);
         return false;
     }
     if (!m_outputs.Commit(output, status)) {

@@ -11,13 +11,17 @@
 #include <vector>
 
 #include "base/exceptions.h"
+#include "base/full_file_system.h"
 #include "formats/image_loader_registry.h"
 #include "formats/jpeg/jpeg_transform.h"
 #include "formats/jpeg/load_jpg.h"
 #include "formats/jpeg_fixture.h"
 #include "formats/load_any.h"
+#include "formats/pattern_page.h"
+#include "folder/folder_stream.h"
 #include "imaging/image_stream.h"
 #include "platform/file_handle.h"
+#include "platform/freeimage.h"
 #include "platform/string_table.h"
 #include "tests/base/tool_output.h"
 #include "tests/browser/image_state_fixture.h"
@@ -900,6 +904,96 @@ TEST_F(ImageStateSaveTest, ASaveOntoALinkAnotherAccountMadeIsRefusedWithItsReaso
     EXPECT_EQ(QV::Test::ReadText(temp.path / "notes.txt"), "notes");
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(std::distance(fs::directory_iterator(shared), {}), 1) << "no temporary file is left";
+}
+
+// The program's own writers on a disk with room for only part of the edited
+// picture, which is saved by Save, by Yes to the question before the next
+// picture, and by AutoSave: each save fails part-way, and the box says why in
+// the system's words, whatever the codec threw. Nothing passes to the caller
+// (the main loop, in the program); the edited picture stays on screen with its
+// edits, the user's file keeps every byte, and no temporary file is left.
+class ImageStateFullDiskSaveTest : public ImageStateStepTest {
+protected:
+    ImageStateFullDiskSaveTest() { FreeImage_Initialise(FALSE); }
+    ~ImageStateFullDiskSaveTest() override { FreeImage_DeInitialise(); }
+
+    const ImageLoaderRegistry formats;
+};
+
+TEST_F(ImageStateFullDiskSaveTest, AFailedWriteKeepsTheEditedPictureAndSaysWhy)
+{
+    namespace fs = std::filesystem;
+    constexpr std::size_t kRoom = 8192;
+    Image small;
+    QV::Test::AddNoisePage(small, 8, 8);
+    Image edited;
+    QV::Test::AddNoisePage(edited, 256, 256);
+    const struct {
+        const wchar_t* key;
+        const char* extension;
+    } writers[] = {
+        {L"JointPhotographicExpertsGroupJFIF", ".jpg"}, {L"PortableNetworkGraphics", ".png"},
+        {L"TaggedImageFile", ".tif"}, {L"MicrosoftWindowsBitmap", ".bmp"}, {L"GIF", ".gif"},
+    };
+    enum class Path { Save, QuestionAnsweredYes, AutoSave };
+    for (const auto& w : writers) {
+        for (const Path path : {Path::Save, Path::QuestionAnsweredYes, Path::AutoSave}) {
+            SCOPED_TRACE(testing::Message() << w.extension << " path " << static_cast<int>(path));
+            const std::string a = std::string("a") + w.extension;
+            const std::string b = std::string("b") + w.extension;
+            // Two pictures of the format, written while there is room.
+            const QV::Test::FullFileSystem full(
+                256 * 1024,
+                [&](const fs::path& folder) {
+                    CLoadAny loader(formats);
+                    for (const std::string& name : {a, b})
+                        SaveImageFile(w.key, loader, Platform::FileNameToWide((folder / name).string()), small,
+                                      g_NullStatus);
+                },
+                kRoom);
+            if (!full.Mounted())
+                GTEST_SKIP() << "no right to mount a small file system";
+            const std::string original = QV::Test::ReadText(full.folder.path / a);
+            ASSERT_FALSE(original.empty());
+            ASSERT_TRUE(fs::exists(full.folder.path / b));
+            g_Application.ChangeSettings(
+                [&](ApplicationSettings& settings) { settings.AutoSave = path == Path::AutoSave; });
+            windows.questions.clear();
+            windows.answer = IDYES;
+            boxes.shown.clear();
+
+            ImageState diskState(coupling, coupling, coupling, coupling, formats);
+            SetFolder({full.folder.Wide(a), full.folder.Wide(b)});
+            coupling.focusItem = -1;
+            diskState.StepNow(1);
+            ASSERT_EQ(diskState.GetFilePath(), full.folder.Wide(a));
+            coupling.focusItem = 0;
+            Image resized = edited;
+            resized.LoaderName = diskState.GetImage().LoaderName;
+            diskState.SetImage(resized, L"Resize");
+
+            EXPECT_NO_THROW({
+                if (path == Path::Save)
+                    EXPECT_FALSE(diskState.Save());
+                else
+                    diskState.StepNow(1);
+            });
+            EXPECT_EQ(windows.questions.size(), path == Path::QuestionAnsweredYes ? 1u : 0u);
+            ASSERT_EQ(boxes.shown.size(), 1u);
+            const std::wstring& text = boxes.shown[0].text;
+            EXPECT_NE(text.find(Platform::SystemErrorText(ENOSPC)), std::wstring::npos) << Platform::WideToUtf8(text);
+            EXPECT_EQ(diskState.GetSaveFailure(), Platform::SystemErrorText(ENOSPC));
+            EXPECT_EQ(diskState.GetFilePath(), full.folder.Wide(a));
+            EXPECT_TRUE(diskState.IsEdited());
+            EXPECT_EQ(diskState.GetUndoArray().size(), 1u);
+            ASSERT_EQ(diskState.GetImage().Pages.size(), 1u);
+            EXPECT_EQ(diskState.GetImage().GetFirstPage().GetWidth(), 256);
+            EXPECT_TRUE(std::equal(edited.GetFirstPage().GetRow(0), edited.GetFirstPage().GetRow(0) + 3 * 256,
+                                   diskState.GetImage().GetFirstPage().GetRow(0)));
+            EXPECT_EQ(QV::Test::ReadText(full.folder.path / a), original);
+            EXPECT_EQ(full.Names(), (std::vector<std::string>{a, b, "filler"}));
+        }
+    }
 }
 
 } // namespace

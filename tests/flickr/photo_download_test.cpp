@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/file_fixtures.h"
+#include "base/full_file_system.h"
 #include "base/recording_message_box_host.h"
 #include "base/recording_status.h"
 #include "flickr/flickr_thread.h"
@@ -296,6 +297,23 @@ TEST_F(FlickrThreadDownloadTest, AnExistingFileStaysWhenTheUserKeepsIt)
     EXPECT_EQ(boxes.shown[0].style & MB_TYPEMASK, static_cast<UINT>(MB_YESNO));
     EXPECT_EQ(QV::Test::ReadBytes(temp.path / "folder" / "123_abc.jpg"), earlier);
     EXPECT_EQ(FolderNames(), Names{"123_abc.jpg"});
+}
+
+// A download onto a full disk writes nothing, and the box gives the system's
+// reason rather than what the JPEG writer made of the refused write.
+TEST_F(FlickrThreadDownloadTest, ADownloadOntoAFullDiskWritesNothingAndSaysWhy)
+{
+    const QV::Test::FullFileSystem full;
+    if (!full.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    const QV::Test::Bytes jpeg = QV::Test::BuildJpeg(QV::Test::JpegFixture{.width = 20, .height = 10});
+    service.ServeFile("/farm1/2/123_abc.jpg", std::string(jpeg.begin(), jpeg.end()));
+    service.Answer("flickr.photos.getInfo", PhotoInfo("123", "Harbour", "Boats"));
+    EXPECT_EQ(thread->DownloadPhotoById(L"123", full.folder.Wide(""), status), L"");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, L"The photo could not be downloaded: “" + full.folder.Wide("123_abc.jpg") +
+                                       L"” cannot be written (No space left on device).");
+    EXPECT_EQ(full.Names(), Names{"filler"});
 }
 
 } // namespace

@@ -5,21 +5,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <new>
 #include <stdexcept>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "base/file_fixtures.h"
+#include "base/full_file_system.h"
 #include "base/recording_status.h"
 #include "base/scoped_env.h"
 #include "folder/folder_item_fixture.h"
 #include "formats/fake_loader.h"
 #include "formats/image_loader_registry.h"
 #include "formats/load_any.h"
+#include "formats/pattern_page.h"
+#include "platform/freeimage.h"
+#include "platform/text.h"
 #include "support/other_account.h"
 
 namespace {
@@ -232,6 +241,90 @@ TEST_F(SaveImageFileTest, AFileThatCannotBeCommittedIsAFailure)
     EXPECT_EQ(writable.writes, 1);
     EXPECT_FALSE(std::filesystem::exists(temp.path / "missing"));
     EXPECT_TRUE(std::filesystem::is_empty(tempFolder.path));
+}
+
+// A writer that throws, after it has written part of the file, fails the save
+// with what it threw: nothing passes to the caller, the file stays as it was,
+// and no temporary file is left. Running out of memory there is such a
+// failure too, told with the system's words.
+TEST_F(SaveImageFileTest, WhatAWriterThrowsIsAFailedSaveWithItsReason)
+{
+    const struct {
+        const char* name;
+        std::function<void()> fault;
+        std::wstring reason;
+    } cases[] = {
+        {"a codec's error", [] { throw std::runtime_error("the codec broke"); }, L"the codec broke"},
+        {"out of memory", [] { throw std::bad_alloc(); }, Platform::SystemErrorText(ENOMEM)},
+    };
+    QV::Test::WriteText(temp.path / "photo.jpg", "original");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writable.afterWrite = c.fault;
+        QV::Test::RecordingStatus status;
+        bool saved = true;
+        EXPECT_NO_THROW(saved = SaveImageFile(L"Writable", loader, temp.Wide("photo.jpg"), image, status));
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{c.reason});
+        EXPECT_EQ(QV::Test::ReadText(temp.path / "photo.jpg"), "original");
+        EXPECT_TRUE(temp.TempFiles().empty());
+    }
+}
+
+// The program's own writers, each on a disk with room for only part of the
+// picture: the write fails part-way, whatever the codec then throws or says,
+// and the save fails with the system's reason ("No space left on device",
+// also in errno). The user's file keeps every byte and nothing else is left
+// on the disk.
+class SaveImageFileOnAFullDiskTest : public ::testing::Test {
+protected:
+    SaveImageFileOnAFullDiskTest() { FreeImage_Initialise(FALSE); }
+    ~SaveImageFileOnAFullDiskTest() override { FreeImage_DeInitialise(); }
+
+    QV::Test::TempFolder temp;
+    QV::Test::ScopedEnv configHome{"XDG_CONFIG_HOME", temp.Native("config")};
+};
+
+TEST_F(SaveImageFileOnAFullDiskTest, EveryWriterFailsWithTheSystemsReasonAndTheFileStaysWhole)
+{
+    constexpr std::size_t kRoom = 8192;
+    const std::string original = "the user's picture, as it was";
+    Image picture;
+    QV::Test::AddNoisePage(picture, 256, 256);
+    const ImageLoaderRegistry formats;
+    CLoadAny loader(formats);
+    const struct {
+        const wchar_t* key;
+        const char* name;
+    } writers[] = {
+        {L"JointPhotographicExpertsGroupJFIF", "photo.jpg"}, {L"PortableNetworkGraphics", "photo.png"},
+        {L"TaggedImageFile", "photo.tif"},                   {L"MicrosoftWindowsBitmap", "photo.bmp"},
+        {L"GIF", "photo.gif"},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.name);
+        // Where there is room the picture is written, and it needs more than the full disk has.
+        ASSERT_TRUE(SaveImageFile(w.key, loader, temp.Wide(w.name), picture, g_NullStatus));
+        ASSERT_GT(std::filesystem::file_size(temp.path / w.name), 2 * kRoom);
+
+        const QV::Test::FullFileSystem full(
+            256 * 1024, [&](const std::filesystem::path& folder) { QV::Test::WriteText(folder / w.name, original); },
+            kRoom);
+        if (!full.Mounted())
+            GTEST_SKIP() << "no right to mount a small file system";
+        QV::Test::RecordingStatus status;
+        errno = 0;
+        bool saved = true;
+        EXPECT_NO_THROW(saved = SaveImageFile(w.key, loader, full.folder.Wide(w.name), picture, status));
+        const int error = errno;
+        EXPECT_FALSE(saved);
+        const std::vector<std::wstring> reasons = status.Of(L"SetItemError");
+        ASSERT_FALSE(reasons.empty());
+        EXPECT_EQ(reasons.back(), Platform::SystemErrorText(ENOSPC));
+        EXPECT_EQ(error, ENOSPC);
+        EXPECT_EQ(QV::Test::ReadText(full.folder.path / w.name), original);
+        EXPECT_EQ(full.Names(), (std::vector<std::string>{"filler", w.name}));
+    }
 }
 
 } // namespace

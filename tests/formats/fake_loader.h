@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,8 @@ struct FakeFormat {
     int originalStreamKind = 0;
     // What Write puts into the stream (for formats with FlagCanWrite).
     std::string written = "fake image";
+    // Runs once those bytes are written; it may throw, as a codec does.
+    std::function<void()> afterWrite;
     // Names of DWORD settings: read into the loader when it is made, written back.
     std::vector<std::wstring> settingNames;
     DWORD settingDefault = 0;
@@ -116,8 +119,11 @@ public:
         if ((m_format.flags & IImageLoaderFactory::FlagCanWrite) == 0)
             return false;
         DWORD written = 0;
-        return stream.Write(m_format.written.data(), static_cast<DWORD>(m_format.written.size()), &written) &&
-               written == m_format.written.size();
+        const bool whole = stream.Write(m_format.written.data(), static_cast<DWORD>(m_format.written.size()), &written) &&
+                           written == m_format.written.size();
+        if (m_format.afterWrite)
+            m_format.afterWrite();
+        return whole;
     }
     std::wstring GetTitle() override { return m_format.title; }
 

@@ -1,5 +1,5 @@
-// A page of an image filled with the fixtures' pixel pattern, for the tests
-// of what a loader writes.
+// A page of an image filled with the fixtures' pixel pattern, or with noise,
+// for the tests of what a loader writes.
 #pragma once
 
 #include <algorithm>
@@ -30,6 +30,20 @@ inline Page AddPatternPage(Image& image, int width, int height, PixelFormat form
                 (PatternSample(x, y, 0) | PatternSample(x, y, 1) << 8 | PatternSample(x, y, 2) << 16 | top << 24) &
                 mask;
             lock->SetPixel(x, y, &value);
+        }
+    return page;
+}
+
+// Appends a 24-bit page of noise, the same on every call: no codec makes it
+// much smaller than its pixels, so its file has a size that can be planned on.
+inline Page AddNoisePage(Image& image, int width, int height)
+{
+    Page page = image.CreatePage(RECT{0, 0, width, height}, PixelFormat24);
+    uint32_t state = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < 3 * width; ++x) {
+            state = state * 1103515245u + 12345u;
+            page.GetRow(y)[x] = static_cast<uint8_t>(state >> 16);
         }
     return page;
 }

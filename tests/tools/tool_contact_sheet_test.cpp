@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/application.h"
+#include "base/full_file_system.h"
 #include "base/property_archive_registry.h"
 #include "base/recording_message_box_host.h"
 #include "base/tool_output.h"
@@ -45,17 +46,18 @@ protected:
         }
     }
 
-    std::unique_ptr<CToolContactSheet> Tool()
+    // Sheets in the format of `key`.
+    std::unique_ptr<CToolContactSheet> Tool(const wchar_t* key = kPngFormat.Key)
     {
         auto tool = std::make_unique<CToolContactSheet>(job, kSheet);
         tool->OutputFolder = output.Wide("out");
         tool->BaseName = L"base";
-        png.FillLoaderList();
-        for (int i = 0; i < static_cast<int>(png.GetEntries().size()); ++i)
-            if (png.GetFactory(i)->GetKey() == kPngFormat.Key)
-                png.EnsureLoader(i);
-        EXPECT_NE(png.GetLoader(), nullptr);
-        tool->SetFormat(png.GetCurrentFactory(), RefPtr<IImageLoader>(png.GetLoader()));
+        format.FillLoaderList();
+        for (int i = 0; i < static_cast<int>(format.GetEntries().size()); ++i)
+            if (format.GetFactory(i)->GetKey() == key)
+                format.EnsureLoader(i);
+        EXPECT_NE(format.GetLoader(), nullptr);
+        tool->SetFormat(format.GetCurrentFactory(), RefPtr<IImageLoader>(format.GetLoader()));
         return tool;
     }
     std::vector<std::string> Written() const { return FilesBelow(output.path / "out"); }
@@ -77,7 +79,7 @@ protected:
 
     fx::TempFolder output;
     CPrintFolder job{state, fx::BuiltInFormats()};
-    ImageLoaderChoice png{fx::BuiltInFormats(), L"ContactSheetWizard"};
+    ImageLoaderChoice format{fx::BuiltInFormats(), L"ContactSheetWizard"};
     fx::RecordingMessageBoxHost boxes;
 };
 
@@ -169,10 +171,34 @@ TEST_F(CToolContactSheetTest, ASheetThatCannotBeWrittenIsReportedAndItsNumberIsN
     WriteImages(2);
     OpenFiles();
     auto tool = Tool();
-    tool->SetFormat(png.GetCurrentFactory(), RefPtr<IImageLoader>(new RefObj<FailsFirstSheet>(*png.GetLoader())));
+    tool->SetFormat(format.GetCurrentFactory(), RefPtr<IImageLoader>(new RefObj<FailsFirstSheet>(*format.GetLoader())));
     tool->Process(*tool);
     EXPECT_EQ(Rows(*tool), (std::vector<std::wstring>{L"01.bmp: Failed to save image. (failed)", L"02.bmp: "}));
     EXPECT_EQ(Written(), std::vector<std::string>{"base 2.png"});
+}
+
+QV_TEST_STARTS_THREADS(CToolContactSheetTest, ASheetOnAFullDiskGivesTheSystemsReason);
+
+// A sheet written onto a full disk fails with the system's reason, not with
+// what the codec made of the refused write (libjpeg's "out of disk space?",
+// libpng's error), and leaves nothing on the disk.
+TEST_F(CToolContactSheetTest, ASheetOnAFullDiskGivesTheSystemsReason)
+{
+    const fx::FullFileSystem full;
+    if (!full.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    job.Rows = 1;
+    job.Columns = 1;
+    WriteImages(1);
+    OpenFiles();
+    for (const wchar_t* key : {kPngFormat.Key, kJpegFormat.Key}) {
+        SCOPED_TRACE(Platform::WideToUtf8(key));
+        auto tool = Tool(key);
+        tool->OutputFolder = full.folder.Wide("");
+        tool->Process(*tool);
+        EXPECT_EQ(Rows(*tool), (std::vector<std::wstring>{L"01.bmp: Failed to save image. No space left on device (failed)"}));
+        EXPECT_EQ(FilesBelow(full.folder.path), std::vector<std::string>{"filler"});
+    }
 }
 
 QV_TEST_STARTS_THREADS(CToolContactSheetTest, ASecondRunKeepsTheSheetsOfTheFirst);
@@ -294,7 +320,7 @@ TEST_F(CToolContactSheetTest, TheSummaryNamesTheFilesTheSizeTheFolderAndTheForma
     EXPECT_EQ(tool->GetAboutText(), L"All files will be added to a set of contact sheets\r\n\r\nEach contact sheet will "
                                     L"be 600 x 400 pixels\r\n\r\nFiles will be written to " +
                                         output.Wide("out") + L"\r\n\r\nFiles will be saved in " +
-                                        png.GetCurrentFactory()->GetTitle() + L" format");
+                                        format.GetCurrentFactory()->GetTitle() + L" format");
     tool->SelectedOnly = true;
     tool->ComposeAboutText();
     EXPECT_EQ(tool->GetAboutText().substr(0, 9), L"Selected ");

@@ -1043,6 +1043,35 @@ TEST_F(CToolWebTest, FilesThatCannotBeWrittenAreTheRowsErrorsAndTheRunGoesOn)
     EXPECT_TRUE(fs::is_regular_file(Gallery() / "_photo01.jpg"));
 }
 
+QV_TEST_STARTS_THREADS(CToolWebTest, AThumbnailOnAFullDiskGivesTheSystemsReason);
+
+// A thumbnail written onto a full disk fails with the system's reason, not
+// with what the codec made of the refused write (libjpeg's "out of disk
+// space?"), and is not left there.
+TEST_F(CToolWebTest, AThumbnailOnAFullDiskGivesTheSystemsReason)
+{
+    WritePhotos(1);
+    OpenFiles();
+    const fx::FullFileSystem full;
+    if (!full.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    auto tool = Tool();
+    tool->OutputFolder = full.folder.Wide("gallery");
+    fx::RecordingStatus status;
+    tool->Process(status);
+    std::vector<std::wstring> thumbnail;
+    for (const std::wstring& error : status.Of(L"SetItemError"))
+        if (error.find(L"thumbnail") != std::wstring::npos)
+            thumbnail.push_back(error);
+    ASSERT_EQ(thumbnail.size(), 1u);
+    EXPECT_EQ(thumbnail[0].rfind(L"Failed to write thumbnail file ", 0), 0u) << WideToUtf8(thumbnail[0]);
+    EXPECT_TRUE(thumbnail[0].ends_with(L"_photo01.jpg: No space left on device")) << WideToUtf8(thumbnail[0]);
+    const std::vector<std::string> left = fx::ToolFolderFixture::FilesBelow(full.folder.path);
+    EXPECT_TRUE(std::none_of(left.begin(), left.end(), [](const std::string& name) {
+        return name.find("_photo01") != std::string::npos || name.ends_with(".TMP");
+    }));
+}
+
 TEST_F(CToolWebTest, ASetThatCannotBeLoadedWritesNothingAndSaysSo)
 {
     WritePhotos(2);

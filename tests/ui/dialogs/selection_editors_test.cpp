@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "base/full_file_system.h"
+#include "folder/folder_stream.h"
 #include "folder/item_walk.h"
 #include "formats/bmp_fixture.h"
 #include "formats/image_loader_registry.h"
 #include "formats/jpeg_coefficients.h"
 #include "formats/jpeg_fixture.h"
 #include "formats/metafile_fixture.h"
+#include "formats/pattern_page.h"
 #include "formats/png_fixture.h"
 #include "formats/property_server_iptc.h"
 #include "imaging/image.h"
@@ -340,6 +343,38 @@ TEST_F(RotateEditorTest, TurnsAJpegAsJpegtranDoesTrimmingItsEdgeAndAPngByPixels)
     EXPECT_EQ(bounds.right - bounds.left, 2);
     EXPECT_EQ(bounds.bottom - bounds.top, 3);
     EXPECT_EQ(Read("sub/d.jpg"), jpeg) << "a sub-folder is passed over";
+}
+
+// A turn through the picture's writer on a disk with room for only part of
+// it: the file is as it was, and the box gives the system's reason rather
+// than what the codec made of the refused write.
+TEST_F(RotateEditorTest, ATurnOnAFullDiskLeavesTheFileAndGivesTheSystemsReason)
+{
+    Image noise;
+    fx::AddNoisePage(noise, 256, 256);
+    const fx::FullFileSystem full(
+        512 * 1024,
+        [&](const std::filesystem::path& folder) {
+            CLoadAny loader(registry);
+            SaveImageFile(L"PortableNetworkGraphics", loader, Platform::FileNameToWide((folder / "c.png").string()),
+                          noise, g_NullStatus);
+        },
+        8192);
+    if (!full.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    const Bytes original = fx::ReadBytes(full.folder.path / "c.png");
+    ASSERT_GT(original.size(), 2 * 8192u);
+    RefPtr<Folder> folder(new RefObj<Folder>());
+    ASSERT_TRUE(folder->OpenPath(full.folder.Wide("")));
+    const int index = folder->FindItem(L"c.png");
+    ASSERT_GE(index, 0);
+    folder->SetItemFlags(index, 0, FolderItem::Selected);
+    RotateEditor right(registry, RotateEditor::Right);
+    EXPECT_TRUE(ProcessSelectedItems(*folder, right, status));
+    EXPECT_EQ(right.GetFailureText(), L"1 of 1 files could not be changed and are as they were:\n\n"
+                                      L"Could not save 'c.png' as an image. No space left on device");
+    EXPECT_EQ(fx::ReadBytes(full.folder.path / "c.png"), original);
+    EXPECT_EQ(full.Names(), (std::vector<std::string>{"c.png", "filler"}));
 }
 
 TEST_F(RotateEditorTest, ACancelMidTurnLeavesTheFileAndOneAfterTheLastRowLeavesItTurnedOnce)
