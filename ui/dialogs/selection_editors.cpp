@@ -88,6 +88,7 @@ public:
     void ItemProgress(int position, int total) override { m_status.ItemProgress(position, total); }
     void SetMessageText(const std::wstring& text) override { m_status.SetMessageText(text); }
 
+    const std::wstring& GetError() const { return m_error; }
     void PassOnError()
     {
         if (!m_error.empty())
@@ -98,6 +99,15 @@ private:
     IStatus& m_status;
     std::wstring m_error;
 };
+
+// The system's reason (no right to replace the file, a full disk) after the text.
+std::wstring CouldNotSaveText(const FolderItem& item, const std::wstring& reason)
+{
+    std::wstring text = Platform::FormatString(kCouldNotSaveText, item.GetFileName());
+    if (!reason.empty())
+        text += L" " + reason;
+    return text;
+}
 
 // How the item's file is encoded, as its format's loader reads it.
 std::optional<SourceEncoding> ReadEncodingOf(const FolderItem& item, IImageLoader* loader)
@@ -196,7 +206,7 @@ LosslessEdit EditJpegLossless(const JpegFileTransform& transform, FolderItem& it
         if (!TransformJpegFile(input, output, transform, transforming)) {
             output.Abort();
             if (const int error = output.GetWriteError(); error != 0) {
-                status.SetItemError(Platform::SystemErrorText(error));
+                status.SetItemError(CouldNotSaveText(item, Platform::SystemErrorText(error)));
                 return LosslessEdit::Failed;
             }
             transforming.PassOnError();
@@ -205,7 +215,11 @@ LosslessEdit EditJpegLossless(const JpegFileTransform& transform, FolderItem& it
         input.Close(nullptr);
         // Committed, the file is done: a cancel from now on stops the walk
         // after it, but never sends the new file through the general path.
-        return output.Close(&status) ? LosslessEdit::Done : LosslessEdit::Failed;
+        HeldErrorStatus committing(status);
+        if (output.Close(&committing))
+            return LosslessEdit::Done;
+        status.SetItemError(CouldNotSaveText(item, committing.GetError()));
+        return LosslessEdit::Failed;
     } catch (const std::system_error& error) {
         // A file that cannot be opened, or no temporary file beside it.
         status.SetItemError(Platform::AnsiToWide(error.what()));
@@ -254,13 +268,8 @@ bool EditFileByLoading(FolderItem& item, CImageFileEditor& editor, IStatus& stat
         status.SetItemText(note);
         editor.NoteLoss(item.GetFileName(), note);
     }
-    if (!saved) {
-        // The system's reason (no right to replace the file, a full disk) after the text.
-        std::wstring text = Platform::FormatString(kCouldNotSaveText, item.GetFileName());
-        if (!saving.GetLastError().empty())
-            text += L" " + saving.GetLastError();
-        status.SetItemError(text);
-    }
+    if (!saved)
+        status.SetItemError(CouldNotSaveText(item, saving.GetLastError()));
     return saved;
 }
 
