@@ -210,18 +210,25 @@ void UseSourceTables(jpeg_compress_struct& c, const QV::SourceEncoding& source)
 {
     if (source.Components != 1 && source.Components != 3)
         return;
+    int tables = 0;
     for (int i = 0; i < 3; ++i) {
         const std::size_t from = source.Components == 1 ? 0 : static_cast<std::size_t>(i);
+        c.comp_info[i].h_samp_factor = source.Components == 1 ? 1 : source.HorizontalSampling[from];
+        c.comp_info[i].v_samp_factor = source.Components == 1 ? 1 : source.VerticalSampling[from];
+        // Components that shared a table share it again, as readers judge
+        // a file's quality by its tables.
+        if (i > 0 && (source.Components == 1 || source.Tables[from] == source.Tables[from - 1])) {
+            c.comp_info[i].quant_tbl_no = c.comp_info[i - 1].quant_tbl_no;
+            continue;
+        }
         std::array<unsigned int, DCTSIZE2> steps{};
         bool baseline = true;
         for (std::size_t k = 0; k < steps.size(); ++k) {
             steps[k] = std::max<unsigned int>(1, source.Tables[from][k]);
             baseline = baseline && steps[k] <= 255;
         }
-        jpeg_add_quant_table(&c, i, steps.data(), 100, baseline ? TRUE : FALSE);
-        c.comp_info[i].quant_tbl_no = i;
-        c.comp_info[i].h_samp_factor = source.Components == 1 ? 1 : source.HorizontalSampling[from];
-        c.comp_info[i].v_samp_factor = source.Components == 1 ? 1 : source.VerticalSampling[from];
+        jpeg_add_quant_table(&c, tables, steps.data(), 100, baseline ? TRUE : FALSE);
+        c.comp_info[i].quant_tbl_no = tables++;
     }
 }
 
