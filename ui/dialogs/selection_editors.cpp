@@ -46,17 +46,21 @@ private:
 };
 
 // Passes every report on to the walk's status and keeps the last item error,
-// so that the file step knows why its file was left as it was.
+// so that the file step knows why its file was left as it was. Held, the
+// item errors are kept only, until PassOnError passes the last one on.
 class ErrorKeepingStatus final : public IStatus {
 public:
-    explicit ErrorKeepingStatus(IStatus& status) : m_status(status) {}
+    enum class Errors { PassOn, Hold };
+
+    explicit ErrorKeepingStatus(IStatus& status, Errors errors = Errors::PassOn) : m_status(status), m_errors(errors) {}
 
     void SetItemText(const std::wstring& text) override { m_status.SetItemText(text); }
     void SetItemName(const std::wstring& text) override { m_status.SetItemName(text); }
     void SetItemError(const std::wstring& text) override
     {
         m_lastError = text;
-        m_status.SetItemError(text);
+        if (m_errors == Errors::PassOn)
+            m_status.SetItemError(text);
     }
     void SetStatusText(const std::wstring& text) override { m_status.SetStatusText(text); }
     void AddItem(const std::wstring& name) override { m_status.AddItem(name); }
@@ -66,38 +70,16 @@ public:
     void SetMessageText(const std::wstring& text) override { m_status.SetMessageText(text); }
 
     const std::wstring& GetLastError() const { return m_lastError; }
-
-private:
-    IStatus& m_status;
-    std::wstring m_lastError;
-};
-
-// Passes every report on but the item error, which it holds until told to
-// pass it on.
-class HeldErrorStatus final : public IStatus {
-public:
-    explicit HeldErrorStatus(IStatus& status) : m_status(status) {}
-
-    void SetItemText(const std::wstring& text) override { m_status.SetItemText(text); }
-    void SetItemName(const std::wstring& text) override { m_status.SetItemName(text); }
-    void SetItemError(const std::wstring& text) override { m_error = text; }
-    void SetStatusText(const std::wstring& text) override { m_status.SetStatusText(text); }
-    void AddItem(const std::wstring& name) override { m_status.AddItem(name); }
-    void Progress(int position, int total) override { m_status.Progress(position, total); }
-    bool IsCancelled() override { return m_status.IsCancelled(); }
-    void ItemProgress(int position, int total) override { m_status.ItemProgress(position, total); }
-    void SetMessageText(const std::wstring& text) override { m_status.SetMessageText(text); }
-
-    const std::wstring& GetError() const { return m_error; }
     void PassOnError()
     {
-        if (!m_error.empty())
-            m_status.SetItemError(m_error);
+        if (!m_lastError.empty())
+            m_status.SetItemError(m_lastError);
     }
 
 private:
     IStatus& m_status;
-    std::wstring m_error;
+    const Errors m_errors;
+    std::wstring m_lastError;
 };
 
 // The system's reason (no right to replace the file, a full disk) after the text.
@@ -202,7 +184,7 @@ LosslessEdit EditJpegLossless(const JpegFileTransform& transform, FolderItem& it
         FolderStreamOut output(item);
         // The library's message for a failed write ("out of disk space?") is
         // a guess: the system's reason is told instead.
-        HeldErrorStatus transforming(status);
+        ErrorKeepingStatus transforming(status, ErrorKeepingStatus::Errors::Hold);
         if (!TransformJpegFile(input, output, transform, transforming)) {
             output.Abort();
             if (const int error = output.GetWriteError(); error != 0) {
@@ -215,10 +197,10 @@ LosslessEdit EditJpegLossless(const JpegFileTransform& transform, FolderItem& it
         input.Close(nullptr);
         // Committed, the file is done: a cancel from now on stops the walk
         // after it, but never sends the new file through the general path.
-        HeldErrorStatus committing(status);
+        ErrorKeepingStatus committing(status, ErrorKeepingStatus::Errors::Hold);
         if (output.Close(&committing))
             return LosslessEdit::Done;
-        status.SetItemError(CouldNotSaveText(item, committing.GetError()));
+        status.SetItemError(CouldNotSaveText(item, committing.GetLastError()));
         return LosslessEdit::Failed;
     } catch (const std::system_error& error) {
         // A file that cannot be opened, or no temporary file beside it.
@@ -254,6 +236,9 @@ bool EditFileByLoading(FolderItem& item, CImageFileEditor& editor, IStatus& stat
     // JPEG tables), not by the user's settings for new files.
     IImageLoader* writer = editor.GetFactoryLoader(*factory);
     const std::optional<SourceEncoding> encoding = ReadEncodingOf(item, writer);
+    // A PNG rewritten chunk by chunk keeps its samples as they are.
+    const bool keepsSamples =
+        changed.HasMetaData(MetaDataPngFile) && changed.GetMetaData(MetaDataPngFile).IsReadable();
     try {
         const WritingAsSource as(writer, encoding ? &*encoding : nullptr);
         saved = SaveImageFile(source.LoaderName, editor, item.GetFilePath(), changed, saving);
@@ -261,7 +246,7 @@ bool EditFileByLoading(FolderItem& item, CImageFileEditor& editor, IStatus& stat
         status.SetItemError(Platform::AnsiToWide(error.what()));
         return false;
     }
-    if (saved && encoding && encoding->BitsPerSample > 8 && !changed.HasMetaData(MetaDataPngFile)) {
+    if (saved && encoding && encoding->BitsPerSample > 8 && !keepsSamples) {
         // The picture is held at 8 bits a channel: what finer steps the
         // file's samples had are gone, though their depth is kept.
         const std::wstring note = Platform::FormatString(kFinerStepsLostText, item.GetFileName(), encoding->BitsPerSample);

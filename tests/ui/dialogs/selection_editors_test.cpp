@@ -1,6 +1,5 @@
 #include "ui/dialogs/selection_editors.h"
 
-#include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -24,6 +23,7 @@
 #include "formats/tiff_fixture.h"
 #include "imaging/image.h"
 #include "platform/xmp_toolkit.h"
+#include "tests/base/tool_output.h"
 #include "tests/ui/selected_folder_fixture.h"
 
 namespace {
@@ -92,27 +92,6 @@ Bytes ColourJpeg(int width, int height)
     fixture.height = height;
     fixture.markers = {{JPEG_APP0 + 1, kExif}, {JPEG_COM, {'n', 'o', 't', 'e'}}};
     return fx::BuildJpeg(fixture);
-}
-
-// What a program prints when run on a file; nothing when it is not installed
-// or fails.
-std::optional<std::string> EditedFileReport(const std::vector<std::string>& command)
-{
-    std::vector<const char*> argv;
-    for (const std::string& word : command)
-        argv.push_back(word.c_str());
-    argv.push_back(nullptr);
-    gchar* out = nullptr;
-    gint exit = 0;
-    if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv.data()), nullptr,
-                      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), nullptr, nullptr, &out,
-                      nullptr, &exit, nullptr))
-        return std::nullopt;
-    std::string text = out == nullptr ? std::string() : std::string(out);
-    g_free(out);
-    if (!g_spawn_check_wait_status(exit, nullptr))
-        return std::nullopt;
-    return text;
 }
 
 // Pixels no encoder can squeeze much: a JPEG of them is large, and one of a
@@ -453,17 +432,17 @@ TEST_F(RotateEditorTest, APictureTurnedByPixelsKeepsItsDepthAndCompressionAndSay
 
     const struct {
         std::string name;
-        std::vector<std::string> command;
+        std::string command;
         std::vector<std::string> expected;
     } cases[] = {
-        {"a.png", {"identify", "-format", "%z %wx%h", files.Native("a.png")}, {"16 4x6"}},
-        {"b.tif", {"tiffinfo", files.Native("b.tif")},
+        {"a.png", "identify -format '%z %wx%h' '" + files.Native("a.png") + "'", {"16 4x6"}},
+        {"b.tif", "tiffinfo '" + files.Native("b.tif") + "'",
          {"Image Width: 4 Image Length: 6", "Bits/Sample: 16", "Compression Scheme: LZW"}},
     };
     for (const auto& test : cases) {
-        const std::optional<std::string> report = EditedFileReport(test.command);
+        const std::optional<std::string> report = fx::ToolOutput(test.command);
         if (!report) {
-            std::cout << test.command[0] << " is not installed: " << test.name << " is not read back\n";
+            std::cout << test.command << ": not installed, " << test.name << " is not read back\n";
             continue;
         }
         for (const std::string& line : test.expected)
