@@ -1,8 +1,8 @@
 #include "browser/image_state.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <random>
@@ -20,8 +20,8 @@
 #include "base/path_helpers.h"
 #include "base/process_globals.h"
 #include "base/status.h"
-#include "base/text_format.h"
 #include "base/stream_blob.h"
+#include "base/text_format.h"
 #include "base/wait_cursor.h"
 #include "browser/image_state_windows.h"
 #include "folder/folder_item.h"

@@ -181,7 +181,7 @@ public:
 
 // The file's sampling and quantisation tables, from its header; those of a
 // grey or YCbCr file only (a CMYK file's tables do not fit the encoder's YCbCr).
-QV::SourceEncoding EncodingOf(const jpeg_decompress_struct& d)
+QV::SourceEncoding JpegEncodingOf(const jpeg_decompress_struct& d)
 {
     QV::SourceEncoding encoding;
     encoding.Format = kJpegFormat.Key;
@@ -314,7 +314,7 @@ std::optional<QV::SourceEncoding> CLoadJpg::ReadEncoding(QV::IStreamIn& stream)
         const QV::JpegStreamSource source(m_decompressor.info, stream);
         if (jpeg_read_header(&m_decompressor.info, TRUE) != JPEG_HEADER_OK)
             return std::nullopt;
-        return EncodingOf(m_decompressor.info);
+        return JpegEncodingOf(m_decompressor.info);
     } catch (const LibraryError&) {
         return std::nullopt;
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -627,7 +628,8 @@ std::optional<QV::SourceEncoding> CLoadPng::ReadEncoding(QV::IStreamIn& stream)
             encoding.BitsPerSample = png_get_bit_depth(reader.Png(), reader.Info());
         });
         return encoding;
-    } catch (const std::exception&) {
+    } catch (const std::runtime_error&) {
+        // libpng refused the header: nothing is known of the file.
         return std::nullopt;
     }
 }

@@ -881,7 +881,7 @@ bool StartsAsTiff(QV::IStreamIn& stream)
 }
 
 // How the directory's samples are stored, for a page written back in its place.
-QV::SourceEncoding EncodingOf(TIFF* tiff, const Directory& d)
+QV::SourceEncoding TiffEncodingOf(TIFF* tiff, const Directory& d)
 {
     QV::SourceEncoding encoding;
     encoding.Format = CLoadTiff::kFormat.Key;
@@ -997,7 +997,7 @@ std::optional<QV::SourceEncoding> CLoadTiff::ReadEncoding(QV::IStreamIn& stream)
     Directory d;
     if (!client.OpenRead(stream) || !ReadDirectory(client.Get(), d))
         return std::nullopt;
-    return EncodingOf(client.Get(), d);
+    return TiffEncodingOf(client.Get(), d);
 }
 
 bool CLoadTiff::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status)
