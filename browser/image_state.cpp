@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <random>
@@ -10,13 +11,16 @@
 #include <utility>
 
 #include "base/application.h"
+#include "base/blob.h"
 #include "base/character_escape.h"
 #include "base/coupling.h"
+#include "base/file.h"
 #include "base/message_box.h"
 #include "base/own_writes.h"
 #include "base/path_helpers.h"
 #include "base/process_globals.h"
 #include "base/status.h"
+#include "base/stream_blob.h"
 #include "base/text_format.h"
 #include "base/wait_cursor.h"
 #include "browser/image_state_windows.h"
@@ -83,6 +87,25 @@ std::function<int()> DefaultRandom()
 {
     auto engine = std::make_shared<std::minstd_rand>(std::random_device{}());
     return [engine] { return std::uniform_int_distribution<int>(0, ImageState::kRandomMax)(*engine); };
+}
+
+// Whether two images hold the same pages, pixel for pixel (palettes too).
+bool SameDecodedPixels(const QV::Image& a, const QV::Image& b)
+{
+    if (a.Pages.empty() || a.Pages.size() != b.Pages.size())
+        return false;
+    for (std::size_t i = 0; i < a.Pages.size(); ++i) {
+        const QV::Page& p = a.Pages[i];
+        const QV::Page& q = b.Pages[i];
+        if (p.GetWidth() != q.GetWidth() || p.GetHeight() != q.GetHeight() || p.GetFormat() != q.GetFormat() ||
+            std::memcmp(p.GetPalette(), q.GetPalette(), 4 * static_cast<std::size_t>(p.GetPaletteSize())) != 0)
+            return false;
+        const auto rowBytes = (static_cast<std::size_t>(p.GetWidth()) * QV::GetStorageBits(p.GetFormat()) + 7) / 8;
+        for (int y = 0; y < p.GetHeight(); ++y)
+            if (std::memcmp(p.GetRow(y), q.GetRow(y), rowBytes) != 0)
+                return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -638,8 +661,8 @@ bool ImageState::SaveTo(const std::wstring& path, const std::wstring& formatKey)
     if (factory != nullptr && hasMetaData && (factory->GetFlags() & QV::IImageLoaderFactory::FlagMetaData) == 0 &&
         QV::CMessageBox().Show(kNoMetaData, kQuestionStyle) != IDOK)
         return false;
-    KeepKeptFilesBeforeReplacing(path);
-    if (!SaveImageToFile(m_image, path, formatKey)) {
+    const std::optional<QV::SourceEncoding> encoding = KeepKeptFilesBeforeReplacing(path);
+    if (!SaveImageToFile(m_image, path, formatKey, encoding ? &*encoding : nullptr)) {
         QV::CMessageBox().ShowFileError(kCannotWrite, path, m_saveFailure, kErrorStyle);
         return false;
     }
@@ -671,24 +694,58 @@ void ImageState::AdoptSavedFile(const std::wstring& path, const std::wstring& fo
         m_image.Statistics = probe.Statistics;
 }
 
-void ImageState::KeepKeptFilesBeforeReplacing(const std::wstring& path)
+std::optional<QV::SourceEncoding> ImageState::KeepKeptFilesBeforeReplacing(const std::wstring& path)
 {
     // The image keeps the file it was read from by name: the save replaces that
     // file, so its bytes are taken in first, and later turns and saves still
     // have the file as it was read.
-    if (!m_image.KeepsFileAt(path))
-        return;
+    // A file another program changed is often a new file under the old name.
+    const auto keptThere = [&path](const QV::MetaData& entry) {
+        return !entry.File.IsNull() && (entry.File->IsAt(path) || entry.File->GetPath() == path);
+    };
+    if (std::none_of(m_image.MetaData.begin(), m_image.MetaData.end(), keptThere))
+        return std::nullopt;
     try {
         m_image.ReadKeptFiles();
+        return std::nullopt;
     } catch (const QV::kept_file_changed& error) {
-        // The file is no longer the one read: the writer encodes the pixels.
-        g_Application.Log(L"Saving " + path + L": " + QV::Platform::Utf8ToWide(error.what()) +
-                          L"; the pixels are encoded instead");
+        g_Application.Log(L"Saving " + path + L": " + QV::Platform::Utf8ToWide(error.what()));
     }
+    QV::CFile file;
+    QV::Blob bytes;
+    if (!file.OpenRead(path) || !bytes.Load(file) || bytes.IsEmpty())
+        return std::nullopt;
+    file.Close(nullptr);
+    // Decoded as the picture on screen was: the same pixels, bit for bit,
+    // mean the same coded picture, whatever else the file now holds.
+    CLoadAny loader(m_registry);
+    QV::Image now;
+    try {
+        QV::StreamConstBlob stream(bytes);
+        loader.ReadImage(path, stream, now, QV::g_NullStatus);
+    } catch (const std::exception& error) {
+        g_Application.Log(L"Reading " + path + L" again: " + QV::Platform::Utf8ToWide(error.what()));
+    }
+    if (SameDecodedPixels(now, m_image)) {
+        for (QV::MetaData& entry : m_image.MetaData) {
+            if (keptThere(entry)) {
+                entry.Data = bytes;
+                entry.File = nullptr;
+            }
+        }
+        g_Application.Log(L"Saving " + path + L": the picture is unchanged, and is written again without loss");
+        return std::nullopt;
+    }
+    g_Application.Log(L"Saving " + path + L": the picture has changed; the pixels are encoded instead");
+    QV::IImageLoader* writer = loader.GetLoader(m_image.LoaderName);
+    if (writer == nullptr)
+        return std::nullopt;
+    QV::StreamConstBlob stream(bytes);
+    return writer->ReadEncoding(stream);
 }
 
 bool ImageState::SaveImageToFile(const QV::Image& image, const std::wstring& path, const std::wstring& formatKey,
-                                 QV::CFileTemp::LinkAtTarget link)
+                                 const QV::SourceEncoding* writeAs, QV::CFileTemp::LinkAtTarget link)
 {
     bool saved = false;
     m_saveFailure.clear();
@@ -697,6 +754,7 @@ bool ImageState::SaveImageToFile(const QV::Image& image, const std::wstring& pat
         SaveFailureStatus status;
         errno = 0;
         try {
+            const QV::WritingAsSource as(writeAs != nullptr ? loader.GetLoader(formatKey) : nullptr, writeAs);
             saved = QV::SaveImageFile(formatKey, loader, path, image, status, link);
             if (!saved)
                 m_saveFailure = !status.failure.empty() ? status.failure : SystemTextOf(errno);

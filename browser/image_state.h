@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "base/referenced.h"
 #include "browser/image_load.h"
 #include "browser/slide_show_item.h"
+#include "formats/source_encoding.h"
 #include "imaging/image.h"
 #include "imaging/pixel_operations.h"
 #include "imaging/undo.h"
@@ -126,9 +128,12 @@ public:
     bool Save();
     bool SaveAs();
     bool SaveTo(const std::wstring& path, const std::wstring& formatKey);
-    // A link at `path` is written through (the user's own picture) unless
-    // the caller names the file itself and has it replaced.
+    // `writeAs`: the image takes the place of a file encoded so, whose
+    // encoding its writer keeps where it can (IImageLoader::WriteAs). A link
+    // at `path` is written through (the user's own picture) unless the caller
+    // names the file itself and has it replaced.
     bool SaveImageToFile(const QV::Image& image, const std::wstring& path, const std::wstring& formatKey,
+                         const QV::SourceEncoding* writeAs = nullptr,
                          QV::CFileTemp::LinkAtTarget link = QV::CFileTemp::LinkAtTarget::WriteItsFile);
     // Why the last SaveImageToFile failed: the system's text, taken where
     // the save failed (empty when it gave none).
@@ -201,9 +206,14 @@ public:
 private:
     // Before a save to the path: when the image keeps by reference the file
     // the path leads to, reads that file into the image. When the file is no
-    // longer the one that was read, the image keeps the reference, which the
-    // writers then pass over for the pixels.
-    void KeepKeptFilesBeforeReplacing(const std::wstring& path);
+    // longer the one that was read (another program changed it, and the
+    // user kept the picture on screen), the file as it is now takes the
+    // reference's place where it decodes to exactly the image's pixels (only
+    // its metadata changed), so that the save still loses nothing; else the
+    // image keeps the reference, which the writers then pass over for the
+    // pixels, and the answer is how the file is encoded, for the writer to
+    // keep (a JPEG's tables and sampling).
+    std::optional<QV::SourceEncoding> KeepKeptFilesBeforeReplacing(const std::wstring& path);
     // After a save to `path` in the format of `formatKey`: the image's format
     // and the loader's account of the file (its statistics) become the saved
     // file's.

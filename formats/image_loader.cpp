@@ -133,6 +133,11 @@ bool CopyImageToSink(const QV::Image& image, QV::IImageStream& sink, QV::IStatus
     return true;
 }
 
+const QV::SourceEncoding* CLoadBase::WritingAs(std::wstring_view key) const
+{
+    return m_writeAs && AsciiLowerCase(m_writeAs->Format) == AsciiLowerCase(key) ? &*m_writeAs : nullptr;
+}
+
 bool CLoadBase::RoundTrip(const QV::Image& source, QV::Image& target, QV::IStatus& status)
 {
     try {

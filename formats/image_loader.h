@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "base/referenced.h"
 #include "base/status.h"
 #include "base/stream.h"
+#include "formats/source_encoding.h"
 #include "imaging/image.h"
 #include "imaging/image_stream.h"
 #include "platform/win_types.h"
@@ -51,6 +53,20 @@ public:
     // True when the user confirmed the options; loaders without options answer
     // true at once and show nothing.
     virtual bool ShowOptionsDialog(const Image& preview) = 0;
+    // From now on Write encodes as the source was encoded, as far as the
+    // format can (bit depth, compression, a JPEG's tables and sampling),
+    // instead of by the loader's settings, which stay as they are; null goes
+    // back to the settings. A record of another format is passed over.
+    // Loaders that keep no such thing take no notice.
+    virtual void WriteAs(const SourceEncoding* source) { (void)source; }
+    // How the file from the stream's position on is encoded, from its
+    // headers alone; nothing for another format's bytes, a damaged header
+    // or a loader that keeps no such thing.
+    virtual std::optional<SourceEncoding> ReadEncoding(IStreamIn& stream)
+    {
+        (void)stream;
+        return std::nullopt;
+    }
 
     virtual void AddRef() const = 0;
     // The release that drops the last reference deletes the loader.
@@ -90,6 +106,26 @@ public:
     virtual std::wstring GetExtensions() const = 0;
 };
 
+// Has a loader write as a source (IImageLoader::WriteAs) while it lives.
+class WritingAsSource {
+public:
+    WritingAsSource(IImageLoader* loader, const SourceEncoding* source) : m_loader(source != nullptr ? loader : nullptr)
+    {
+        if (m_loader != nullptr)
+            m_loader->WriteAs(source);
+    }
+    ~WritingAsSource()
+    {
+        if (m_loader != nullptr)
+            m_loader->WriteAs(nullptr);
+    }
+    WritingAsSource(const WritingAsSource&) = delete;
+    WritingAsSource& operator=(const WritingAsSource&) = delete;
+
+private:
+    IImageLoader* m_loader;
+};
+
 // A temporary buffer of n bytes, counted in QV::TempBufferBytes; free it with
 // QV::FreeCounted. Throws std::bad_alloc when it cannot be made.
 uint8_t* AllocByteBuffer(std::size_t n);
@@ -116,6 +152,12 @@ public:
     void ReadSettings(QV::IPropertyArchive*) override {}
     void WriteSettings(QV::IPropertyArchive*) override {}
     bool ShowOptionsDialog(const QV::Image&) override { return true; }
+    void WriteAs(const QV::SourceEncoding* source) override
+    {
+        m_writeAs.reset();
+        if (source != nullptr)
+            m_writeAs = *source;
+    }
     // A format that keeps no date, or cannot tell one without decoding.
     QV::MetaDataDate ReadDateTaken(QV::IStreamIn&, FILETIME&) override { return QV::MetaDataDate::Absent; }
     void AddRef() const override { Referenced::AddRef(); }
@@ -126,6 +168,13 @@ public:
     // that an options page can show what saving would do. A standard exception
     // from either step becomes false, with its text on status.SetItemError.
     bool RoundTrip(const QV::Image& source, QV::Image& target, QV::IStatus& status);
+
+protected:
+    // The source to write as (WriteAs) when it is of the format of `key`.
+    const QV::SourceEncoding* WritingAs(std::wstring_view key) const;
+
+private:
+    std::optional<QV::SourceEncoding> m_writeAs;
 };
 
 // What the factory of a format with a loader of its own states about it. Texts

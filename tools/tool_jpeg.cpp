@@ -55,7 +55,7 @@ bool CToolJpeg::ProcessFile(QV::FolderItem& item, QV::IStatus& status)
 {
     // A file turned on disk is done, even when the user cancels just after:
     // turned again by a second run it would be turned twice.
-    if (!QV::EditJpegLossless(GetTransform(), item, status))
+    if (QV::EditJpegLossless(GetTransform(), item, status) != QV::LosslessEdit::Done)
         return false;
     ItemFinished();
     return !status.IsCancelled();

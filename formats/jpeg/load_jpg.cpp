@@ -1,6 +1,7 @@
 #include "formats/jpeg/load_jpg.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <exception>
@@ -178,6 +179,59 @@ public:
     FILETIME dateTaken{0, 0};
 };
 
+// The file's sampling and quantisation tables, from its header; those of a
+// grey or YCbCr file only (a CMYK file's tables do not fit the encoder's YCbCr).
+QV::SourceEncoding JpegEncodingOf(const jpeg_decompress_struct& d)
+{
+    QV::SourceEncoding encoding;
+    encoding.Format = kJpegFormat.Key;
+    encoding.BitsPerSample = d.data_precision;
+    encoding.Progressive = d.progressive_mode != FALSE;
+    if (d.num_components != 1 && d.num_components != 3)
+        return encoding;
+    for (int i = 0; i < d.num_components; ++i) {
+        const jpeg_component_info& component = d.comp_info[i];
+        const JQUANT_TBL* table =
+            component.quant_tbl_no >= 0 && component.quant_tbl_no < NUM_QUANT_TBLS ? d.quant_tbl_ptrs[component.quant_tbl_no]
+                                                                                   : nullptr;
+        if (table == nullptr)
+            return encoding;
+        encoding.HorizontalSampling[i] = static_cast<uint8_t>(component.h_samp_factor);
+        encoding.VerticalSampling[i] = static_cast<uint8_t>(component.v_samp_factor);
+        std::copy(std::begin(table->quantval), std::end(table->quantval), encoding.Tables[i].begin());
+    }
+    encoding.Components = d.num_components;
+    return encoding;
+}
+
+// The encoder takes the source's tables and sampling: a grey source's one
+// table serves all three components, which it samples alike.
+void UseSourceTables(jpeg_compress_struct& c, const QV::SourceEncoding& source)
+{
+    if (source.Components != 1 && source.Components != 3)
+        return;
+    int tables = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t from = source.Components == 1 ? 0 : static_cast<std::size_t>(i);
+        c.comp_info[i].h_samp_factor = source.Components == 1 ? 1 : source.HorizontalSampling[from];
+        c.comp_info[i].v_samp_factor = source.Components == 1 ? 1 : source.VerticalSampling[from];
+        // Components that shared a table share it again, as readers judge
+        // a file's quality by its tables.
+        if (i > 0 && (source.Components == 1 || source.Tables[from] == source.Tables[from - 1])) {
+            c.comp_info[i].quant_tbl_no = c.comp_info[i - 1].quant_tbl_no;
+            continue;
+        }
+        std::array<unsigned int, DCTSIZE2> steps{};
+        bool baseline = true;
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            steps[k] = std::max<unsigned int>(1, source.Tables[from][k]);
+            baseline = baseline && steps[k] <= 255;
+        }
+        jpeg_add_quant_table(&c, tables, steps.data(), 100, baseline ? TRUE : FALSE);
+        c.comp_info[i].quant_tbl_no = tables++;
+    }
+}
+
 } // namespace
 
 CLoadJpg::Decompressor::Decompressor(jpeg_error_mgr& error, void* client)
@@ -248,6 +302,21 @@ bool CLoadJpg::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
     } catch (const LibraryError& error) {
         // The decoder's message is about the file.
         throw QV::invalid_file(std::string("JPEG: ") + error.what());
+    }
+}
+
+std::optional<QV::SourceEncoding> CLoadJpg::ReadEncoding(QV::IStreamIn& stream)
+{
+    if (!StartsAsJpeg(stream))
+        return std::nullopt;
+    const AbortOnExit reset(reinterpret_cast<j_common_ptr>(&m_decompressor.info));
+    try {
+        const QV::JpegStreamSource source(m_decompressor.info, stream);
+        if (jpeg_read_header(&m_decompressor.info, TRUE) != JPEG_HEADER_OK)
+            return std::nullopt;
+        return JpegEncodingOf(m_decompressor.info);
+    } catch (const LibraryError&) {
+        return std::nullopt;
     }
 }
 
@@ -447,7 +516,10 @@ bool CLoadJpg::Encode(QV::IStreamOut& stream, const QV::Image& image, QV::IStatu
     c.X_density = DotsPerInch(image.Properties.XPelsPerMeter);
     c.Y_density = DotsPerInch(image.Properties.YPelsPerMeter);
     jpeg_set_quality(&c, std::clamp(Quality, 0, 100), TRUE);
-    if (Progressive)
+    const QV::SourceEncoding* source = WritingAs(kFormat.Key);
+    if (source != nullptr)
+        UseSourceTables(c, *source);
+    if (source != nullptr ? source->Progressive : Progressive)
         jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
 

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -68,6 +69,9 @@ public:
     // The EXIF date of the segments before the image data, which Read reads
     // up to there and no further.
     QV::MetaDataDate ReadDateTaken(QV::IStreamIn& stream, FILETIME& taken) override;
+    // A grey or YCbCr file's sampling and quantisation tables, which Write
+    // then takes for WriteAs; a CMYK file's tables do not fit its encoder.
+    std::optional<QV::SourceEncoding> ReadEncoding(QV::IStreamIn& stream) override;
     // Encodes the first page, or re-writes the kept file of a JPEG-backed
     // image. False for an image without a page it can encode; a failed write
     // throws std::runtime_error with the library's message; a cancel gives

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -612,6 +613,27 @@ QV::MetaDataDate CLoadPng::ReadDateTaken(QV::IStreamIn& stream, FILETIME& taken)
     return QV::MetaDataDate::Found;
 }
 
+std::optional<QV::SourceEncoding> CLoadPng::ReadEncoding(QV::IStreamIn& stream)
+{
+    png_byte signature[8] = {};
+    if (PeekStreamBytes(stream, signature, sizeof signature) != sizeof signature ||
+        png_sig_cmp(signature, 0, sizeof signature) != 0)
+        return std::nullopt;
+    try {
+        QV::PngRead reader(stream);
+        QV::SourceEncoding encoding;
+        encoding.Format = kFormat.Key;
+        reader.Call([&] {
+            png_read_info(reader.Png(), reader.Info());
+            encoding.BitsPerSample = png_get_bit_depth(reader.Png(), reader.Info());
+        });
+        return encoding;
+    } catch (const std::runtime_error&) {
+        // libpng refused the header: nothing is known of the file.
+        return std::nullopt;
+    }
+}
+
 bool CLoadPng::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status)
 {
     status.SetStatusText(QV::FormatResourceString(QV::kEncodingTextId, GetTitle()));
@@ -647,7 +669,11 @@ bool CLoadPng::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Imag
     const int colourType = paletted                              ? PNG_COLOR_TYPE_PALETTE
                            : format == QV::PixelFormat32Alpha ? PNG_COLOR_TYPE_RGB_ALPHA
                                                                 : PNG_COLOR_TYPE_RGB;
-    const int bitDepth = paletted ? PaletteBitDepth(format) : 8;
+    // A picture written back in place of a 16-bit file keeps its depth; its
+    // samples are the page's 8-bit ones, widened.
+    const QV::SourceEncoding* source = WritingAs(kFormat.Key);
+    const bool wide = !paletted && source != nullptr && source->BitsPerSample == 16;
+    const int bitDepth = paletted ? PaletteBitDepth(format) : wide ? 16 : 8;
     const int32_t resolutionX = image.Properties.XPelsPerMeter;
     const int32_t resolutionY = image.Properties.YPelsPerMeter;
 
@@ -684,7 +710,9 @@ bool CLoadPng::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Imag
     });
 
     const std::size_t rowBytes = static_cast<std::size_t>(page.GetStride());
+    const std::size_t channels = format == QV::PixelFormat32Alpha ? 4 : 3;
     const QV::CountedBytes row = QV::AllocZeroed(std::max(rowBytes, 4 * static_cast<std::size_t>(width)));
+    const QV::CountedBytes wideRow = QV::AllocZeroed(wide ? 2 * channels * static_cast<std::size_t>(width) : 1);
     std::vector<uint32_t> pixels(static_cast<std::size_t>(width));
     for (int y = 0; y < height; ++y) {
         if (format == QV::PixelFormat32Alpha) {
@@ -702,6 +730,15 @@ bool CLoadPng::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Imag
             }
         }
         uint8_t* data = row.get();
+        if (wide) {
+            // v becomes v * 257, big-endian: its byte twice.
+            uint8_t* target = wideRow.get();
+            for (std::size_t i = 0; i < channels * static_cast<std::size_t>(width); ++i) {
+                *target++ = data[i];
+                *target++ = data[i];
+            }
+            data = wideRow.get();
+        }
         writer.Call([&] { png_write_row(png, data); });
         if (status.IsCancelled()) {
             ReportCancelled(status);

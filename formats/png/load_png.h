@@ -7,6 +7,7 @@
 // CLoadAny through the format registry.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "formats/built_in_formats.h"
@@ -27,6 +28,8 @@ public:
     // The date of an eXIf chunk before the image data, the only one Read
     // takes the camera values from; no image data is read.
     QV::MetaDataDate ReadDateTaken(QV::IStreamIn& stream, FILETIME& taken) override;
+    // The samples' bit depth, which Write keeps for WriteAs when it was 16.
+    std::optional<QV::SourceEncoding> ReadEncoding(QV::IStreamIn& stream) override;
     // Writes the first page, or re-writes the kept file. libpng's errors and a
     // failed stream write throw std::runtime_error with libpng's message;
     // false for an image without pages or a cancelled write. The name is not used.

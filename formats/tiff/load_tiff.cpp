@@ -697,11 +697,37 @@ void SetMetaDataTags(TIFF* tiff, const QV::Image& image)
 // Resolution to write: pels per metre as dots per inch, never negative.
 float TiffDotsPerInch(int32_t pelsPerMeter) { return static_cast<float>(std::max(0, MulDiv(pelsPerMeter, 100, 3937))); }
 
-bool WritePage(TIFF* tiff, const QV::Image& image, const QV::Page& page, int number, int count)
+// The compressions the source may keep: those libtiff writes losslessly for
+// any page of 8 bits a sample or more.
+bool KeepsCompression(int compression)
+{
+    return compression == COMPRESSION_NONE || compression == COMPRESSION_LZW || compression == COMPRESSION_PACKBITS ||
+           compression == COMPRESSION_ADOBE_DEFLATE || compression == COMPRESSION_DEFLATE;
+}
+
+// A page written back in place of its source keeps the source's compression
+// and predictor where they are kept, and 16-bit samples (the page's 8-bit
+// ones, widened) where the source had them.
+void KeepSource(const QV::SourceEncoding& source, WriteLayout& layout)
+{
+    if (layout.bitsPerSample < 8 || layout.photometric == PHOTOMETRIC_PALETTE)
+        return;
+    if (KeepsCompression(source.Compression))
+        layout.compression = static_cast<uint16_t>(source.Compression);
+    if (source.BitsPerSample == 16) {
+        layout.bitsPerSample = 16;
+        layout.bitsPerPixel = 16 * layout.samples;
+    }
+}
+
+bool WritePage(TIFF* tiff, const QV::Image& image, const QV::Page& page, int number, int count,
+               const QV::SourceEncoding* source)
 {
     WriteLayout layout;
     if (!LayoutOf(page, layout))
         return false;
+    if (source != nullptr)
+        KeepSource(*source, layout);
     const PixelFormat format = page.GetFormat();
     const auto width = static_cast<uint32_t>(page.GetWidth());
     const auto height = static_cast<uint32_t>(page.GetHeight());
@@ -749,6 +775,10 @@ bool WritePage(TIFF* tiff, const QV::Image& image, const QV::Page& page, int num
         TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
     }
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, layout.compression);
+    if (source != nullptr && source->Predictor == PREDICTOR_HORIZONTAL &&
+        (layout.compression == COMPRESSION_LZW || layout.compression == COMPRESSION_ADOBE_DEFLATE ||
+         layout.compression == COMPRESSION_DEFLATE))
+        TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
 
     const tmsize_t scanline = TIFFScanlineSize(tiff);
     const int64_t rowBytes = (int64_t{width} * layout.bitsPerPixel + 7) / 8;
@@ -764,14 +794,14 @@ bool WritePage(TIFF* tiff, const QV::Image& image, const QV::Page& page, int num
         pixels.resize(width);
     }
     for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* source = page.GetRow(static_cast<int>(y));
+        const uint8_t* pixelRow = page.GetRow(static_cast<int>(y));
         switch (format) {
         case QV::PixelFormat24:
-            QV::CopySwapRedBlue24(row.get(), source, static_cast<int>(width));
+            QV::CopySwapRedBlue24(row.get(), pixelRow, static_cast<int>(width));
             break;
         case QV::PixelFormat32:
         case QV::PixelFormat32Alpha:
-            QV::SwapRedBlue32(reinterpret_cast<uint32_t*>(row.get()), reinterpret_cast<const uint32_t*>(source),
+            QV::SwapRedBlue32(reinterpret_cast<uint32_t*>(row.get()), reinterpret_cast<const uint32_t*>(pixelRow),
                               static_cast<int>(width));
             break;
         case QV::PixelFormat555:
@@ -786,8 +816,15 @@ bool WritePage(TIFF* tiff, const QV::Image& image, const QV::Page& page, int num
             break;
         }
         default:
-            std::memcpy(row.get(), source, static_cast<std::size_t>(rowBytes));
+            std::memcpy(row.get(), pixelRow, static_cast<std::size_t>(layout.bitsPerSample == 16 ? rowBytes / 2 : rowBytes));
             break;
+        }
+        if (layout.bitsPerSample == 16) {
+            // Each 8-bit sample v becomes v * 257, in the machine's order,
+            // from the end so that the row widens in place.
+            auto* wide = reinterpret_cast<uint16_t*>(row.get());
+            for (std::size_t i = static_cast<std::size_t>(width) * layout.samples; i-- > 0;)
+                wide[i] = static_cast<uint16_t>(row.get()[i] * 257);
         }
         if (TIFFWriteScanline(tiff, row.get(), y, 0) < 0)
             return false;
@@ -841,6 +878,21 @@ bool StartsAsTiff(QV::IStreamIn& stream)
     const bool big = header[0] == 'M' && header[1] == 'M';
     const unsigned version = QV::Load16(header + 2, big);
     return (little || big) && (version == 42 || version == 43);
+}
+
+// How the directory's samples are stored, for a page written back in its place.
+QV::SourceEncoding TiffEncodingOf(TIFF* tiff, const Directory& d)
+{
+    QV::SourceEncoding encoding;
+    encoding.Format = CLoadTiff::kFormat.Key;
+    encoding.BitsPerSample = d.bits;
+    encoding.Compression = d.compression;
+    uint16_t predictor = PREDICTOR_NONE;
+    if ((d.compression == COMPRESSION_LZW || d.compression == COMPRESSION_ADOBE_DEFLATE ||
+         d.compression == COMPRESSION_DEFLATE) &&
+        TIFFGetField(tiff, TIFFTAG_PREDICTOR, &predictor) == 1)
+        encoding.Predictor = predictor;
+    return encoding;
 }
 
 std::string ErrorOr(const QV::TiffClient& client, const char* otherwise)
@@ -937,6 +989,17 @@ QV::MetaDataDate CLoadTiff::ReadDateTaken(QV::IStreamIn& stream, FILETIME& taken
     return QV::MetaDataDate::Found;
 }
 
+std::optional<QV::SourceEncoding> CLoadTiff::ReadEncoding(QV::IStreamIn& stream)
+{
+    if (!StartsAsTiff(stream))
+        return std::nullopt;
+    QV::TiffClient client;
+    Directory d;
+    if (!client.OpenRead(stream) || !ReadDirectory(client.Get(), d))
+        return std::nullopt;
+    return TiffEncodingOf(client.Get(), d);
+}
+
 bool CLoadTiff::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Image& image, QV::IStatus& status)
 {
     status.SetStatusText(QV::FormatResourceString(QV::kEncodingTextId, GetTitle()));
@@ -971,7 +1034,7 @@ bool CLoadTiff::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Ima
                 for (const QV::TiffText& text : QV::ReadExifTexts(exif.Data.Data(), exif.Data.Size()))
                     TIFFSetField(client.Get(), text.tag, text.text.c_str());
             }
-            if (!WritePage(client.Get(), image, image.Pages[n - 1], n, count))
+            if (!WritePage(client.Get(), image, image.Pages[n - 1], n, count, WritingAs(kFormat.Key)))
                 return false;
         }
         if (!client.Close())

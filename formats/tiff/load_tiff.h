@@ -4,6 +4,7 @@
 // through libtiff's RGBA reader. Chosen by CLoadAny through the format registry.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "formats/built_in_formats.h"
@@ -27,6 +28,9 @@ public:
     // The date of the EXIF directory the first directory names, as Read gives
     // it with the first page; libtiff reads the directories, no strip or tile.
     QV::MetaDataDate ReadDateTaken(QV::IStreamIn& stream, FILETIME& taken) override;
+    // The first directory's bits per sample, compression and predictor,
+    // which Write keeps for WriteAs where it can.
+    std::optional<QV::SourceEncoding> ReadEncoding(QV::IStreamIn& stream) override;
     // Writes every page as one directory. The TIFF is put together in memory
     // (libtiff reads back what it wrote to link the directories) and then
     // written to the stream; false, with nothing written, for an image without

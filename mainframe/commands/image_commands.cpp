@@ -224,7 +224,7 @@ public:
         std::filesystem::create_directories(
             std::filesystem::path(QV::Platform::WideToFileName(QV::Platform::FolderOf(path))), ignored);
         // The program's own name: a link put there is replaced, never written through.
-        if (!state.SaveImageToFile(wallpaper, path, L"BMP", QV::CFileTemp::LinkAtTarget::Replace)) {
+        if (!state.SaveImageToFile(wallpaper, path, L"BMP", nullptr, QV::CFileTemp::LinkAtTarget::Replace)) {
             QV::CMessageBox().ShowFileError(ImageCommand::CannotWriteText, path, state.GetSaveFailure(), kErrorStyle);
             return;
         }

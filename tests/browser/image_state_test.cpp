@@ -15,6 +15,7 @@
 #include "formats/image_loader_registry.h"
 #include "formats/jpeg/jpeg_transform.h"
 #include "formats/jpeg/load_jpg.h"
+#include "formats/jpeg_coefficients.h"
 #include "formats/jpeg_fixture.h"
 #include "formats/load_any.h"
 #include "formats/pattern_page.h"
@@ -822,6 +823,56 @@ TEST_F(ImageStateKeptJpegSaveTest, AFileChangedSinceItWasReadGivesASaveOfThePixe
             EXPECT_EQ(saved.GetFirstPage().GetWidth(), 64);
             EXPECT_EQ(saved.GetFirstPage().GetHeight(), 48);
         }
+    }
+}
+
+// A picture whose metadata was edited, while another program changed its
+// file, saved over that file once the user chose to keep what is on screen:
+// where only the file's metadata changed, its coded picture is the image's
+// and is written again without loss, with the image's metadata; where the
+// picture changed, the pixels are encoded as the file was (its quality and
+// sampling), not by the settings for new files.
+TEST_F(ImageStateKeptJpegSaveTest, AnEditSavedOverAFileChangedElsewhereLosesNoMoreThanItMust)
+{
+    const QV::Test::Bytes comment = {'o', 'w', 'n'};
+    const QV::Test::JpegFixture original{.width = 64, .height = 48, .quality = 90, .fullChroma = true,
+                                         .markers = {{JPEG_COM, comment}}};
+    QV::Test::JpegFixture otherMarkers = original;
+    otherMarkers.markers = {{JPEG_COM, {'c', 'h', 'a', 'n', 'g', 'e', 'd'}}};
+    QV::Test::JpegFixture otherPicture = original;
+    otherPicture.pixels = QV::Test::Bytes(64 * 48 * 3, 0x80);
+    const std::string keyword = {0x1C, 0x02, 0x19, 0x00, 0x03, 'S', 'e', 'a'};
+
+    const struct {
+        const char* change;
+        QV::Test::JpegFixture now;
+        bool lossless;
+    } cases[] = {
+        {"only the metadata", otherMarkers, true},
+        {"the picture", otherPicture, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        const QV::Test::Bytes file = QV::Test::BuildJpeg(original);
+        QV::Test::WriteBytes(temp.path / "photo.jpg", file);
+        ImageState jpegState(coupling, coupling, coupling, coupling, formats);
+        jpegState.OpenImage(Load("photo.jpg"), temp.Wide("photo.jpg"));
+        Image tagged = jpegState.GetImage();
+        tagged.SetMetaData(MetaData(keyword.size(), MetaDataIptc, keyword.data()));
+        jpegState.SetImage(tagged, L"Tag");
+        // Written beside and renamed over, as editors of metadata do.
+        QV::Test::WriteBytes(temp.path / "photo.new", QV::Test::BuildJpeg(c.now));
+        std::filesystem::rename(temp.path / "photo.new", temp.path / "photo.jpg");
+
+        ASSERT_TRUE(jpegState.SaveTo(temp.Wide("photo.jpg"), L"JointPhotographicExpertsGroupJFIF"));
+        const QV::Test::Bytes saved = QV::Test::ReadBytes(temp.path / "photo.jpg");
+        const std::string text(saved.begin(), saved.end());
+        EXPECT_NE(text.find(keyword), std::string::npos) << "the edit is saved";
+        if (c.lossless)
+            QV::Test::ExpectSameCoefficients(saved, file);
+        EXPECT_EQ(QV::Test::ToolOutput("identify -format '%Q %[jpeg:sampling-factor]' '" +
+                                       temp.Native("photo.jpg") + "'"),
+                  "90 1x1,1x1,1x1");
     }
 }
 

@@ -28,6 +28,7 @@ struct JpegFixture {
     int components = 3;  // 1 grey, 3 colour, 4 CMYK (samples stored as given, with the Adobe segment)
     bool ycck = false;   // CMYK coded as YCCK
     int quality = 90;
+    bool fullChroma = false;  // colour sampled 1x1 as the luminance (4:4:4), not 2x2
     bool progressive = false;
     bool jfif = true;  // the JFIF header (grey and colour files)
     int densityUnit = 0;  // JFIF density: 0 aspect ratio only, 1 dots per inch, 2 dots per centimetre
@@ -79,6 +80,8 @@ inline bool EncodeJpeg(const JpegFixture& fixture, const uint8_t* pixels, unsign
     info.X_density = static_cast<UINT16>(fixture.xDensity);
     info.Y_density = static_cast<UINT16>(fixture.yDensity);
     jpeg_set_quality(&info, fixture.quality, TRUE);
+    if (fixture.fullChroma)
+        info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
     if (fixture.progressive)
         jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);

@@ -21,6 +21,7 @@
 #include "base/scoped_env.h"
 #include "base/search_criteria.h"
 #include "base/stream_blob.h"
+#include "base/tool_output.h"
 #include "formats/exif_block_builder.h"
 #include "formats/image_loader_registry.h"
 #include "formats/invalid_file_detail.h"
@@ -671,6 +672,45 @@ TEST_F(CLoadJpgTest, WritesPagesOfEveryFormatInTheirColours)
         ExpectNear(PixelAt(sink, 16, 28), c.bottom, 4);
     }
     EXPECT_EQ(status.Of(L"SetStatusText").back(), L"Encoding Joint Photographic Experts Group JFIF");
+}
+
+// Told to write as a file was encoded, the writer takes that file's tables
+// and sampling, as another reader judges them; told no longer, its own
+// settings again, which the request left as they were.
+TEST_F(CLoadJpgTest, WritesAsASourceOnlyWhileToldAndKeepsItsOwnSettings)
+{
+    const struct {
+        int quality;
+        bool fullChroma;
+        const char* identified;
+    } cases[] = {{90, true, "90 1x1,1x1,1x1"}, {50, false, "50 2x2,1x1,1x1"}};
+    QV::Image image;
+    image.Create(32, 16, QV::PixelFormat24);
+    const auto identify = [&](const Bytes& file) {
+        QV::Test::WriteBytes(folder.path / "written.jpg", file);
+        return QV::Test::ToolOutput("identify -format '%Q %[jpeg:sampling-factor]' '" +
+                                    folder.Native("written.jpg") + "'");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quality);
+        const QV::Blob source =
+            QV::Test::ToBlob(QV::Test::BuildJpeg({.width = 24, .height = 16, .quality = c.quality, .fullChroma = c.fullChroma}));
+        QV::StreamConstBlob stream(source);
+        const std::optional<QV::SourceEncoding> encoding = loader.ReadEncoding(stream);
+        ASSERT_TRUE(encoding);
+        loader.WriteAs(&*encoding);
+        const Bytes like = Write(image);
+        loader.WriteAs(nullptr);
+        const Bytes own = Write(image);
+        EXPECT_EQ(loader.Quality, 75);
+        if (const std::optional<std::string> seen = identify(like)) {
+            EXPECT_EQ(*seen, c.identified);
+            EXPECT_EQ(identify(own), "75 2x2,1x1,1x1");
+        }
+    }
+    const QV::Blob png = QV::Test::ToBlob(B("\x89PNG\r\n\x1a\n"));
+    QV::StreamConstBlob other(png);
+    EXPECT_FALSE(loader.ReadEncoding(other)) << "another format's bytes";
 }
 
 TEST_F(CLoadJpgTest, WritesTheResolutionAndTheMetadataBack)

@@ -1,10 +1,13 @@
 #include "ui/dialogs/selection_editors.h"
 
+#include <optional>
 #include <stdexcept>
+#include <system_error>
 
 #include "base/tag_set.h"
 #include "folder/folder_stream.h"
 #include "formats/property_server_iptc.h"
+#include "platform/file_handle.h"
 #include "platform/format.h"
 #include "platform/string_table.h"
 #include "platform/text.h"
@@ -18,6 +21,9 @@ constexpr const wchar_t* kCouldNotSaveText = L"Could not save '%s' as an image."
 constexpr const wchar_t* kNoMetadataText = L"Image '%s' does not support meta-data.";
 constexpr const wchar_t* kReadOnlyText = L"'%s' is read-only.";
 constexpr const wchar_t* kFailedFilesText = L"%d of %d files could not be changed and are as they were:";
+constexpr const wchar_t* kLossesText = L"%d of %d files were changed but lost something:";
+constexpr const wchar_t* kFinerStepsLostText =
+    L"'%s' was changed at 8 bits a channel: the finer steps of its %d-bit samples are lost.";
 constexpr const wchar_t* kMoreFailuresText = L"... and %d more.";
 // One box lists this many files; more would not fit on a screen.
 constexpr std::size_t kListedFailures = 20;
@@ -40,17 +46,21 @@ private:
 };
 
 // Passes every report on to the walk's status and keeps the last item error,
-// so that the file step knows why its file was left as it was.
+// so that the file step knows why its file was left as it was. Held, the
+// item errors are kept only, until PassOnError passes the last one on.
 class ErrorKeepingStatus final : public IStatus {
 public:
-    explicit ErrorKeepingStatus(IStatus& status) : m_status(status) {}
+    enum class Errors { PassOn, Hold };
+
+    explicit ErrorKeepingStatus(IStatus& status, Errors errors = Errors::PassOn) : m_status(status), m_errors(errors) {}
 
     void SetItemText(const std::wstring& text) override { m_status.SetItemText(text); }
     void SetItemName(const std::wstring& text) override { m_status.SetItemName(text); }
     void SetItemError(const std::wstring& text) override
     {
         m_lastError = text;
-        m_status.SetItemError(text);
+        if (m_errors == Errors::PassOn)
+            m_status.SetItemError(text);
     }
     void SetStatusText(const std::wstring& text) override { m_status.SetStatusText(text); }
     void AddItem(const std::wstring& name) override { m_status.AddItem(name); }
@@ -60,11 +70,40 @@ public:
     void SetMessageText(const std::wstring& text) override { m_status.SetMessageText(text); }
 
     const std::wstring& GetLastError() const { return m_lastError; }
+    void PassOnError()
+    {
+        if (!m_lastError.empty())
+            m_status.SetItemError(m_lastError);
+    }
 
 private:
     IStatus& m_status;
+    const Errors m_errors;
     std::wstring m_lastError;
 };
+
+// The system's reason (no right to replace the file, a full disk) after the text.
+std::wstring CouldNotSaveText(const FolderItem& item, const std::wstring& reason)
+{
+    std::wstring text = Platform::FormatString(kCouldNotSaveText, item.GetFileName());
+    if (!reason.empty())
+        text += L" " + reason;
+    return text;
+}
+
+// How the item's file is encoded, as its format's loader reads it.
+std::optional<SourceEncoding> ReadEncodingOf(const FolderItem& item, IImageLoader* loader)
+{
+    if (loader == nullptr)
+        return std::nullopt;
+    try {
+        FolderStreamIn stream(item);
+        return loader->ReadEncoding(stream);
+    } catch (const std::system_error&) {
+        // Read a moment ago: the writer's own settings then.
+        return std::nullopt;
+    }
+}
 
 // A failure's line: the reason alone when it names the file already.
 std::wstring FailureLine(const EditFailure& failure)
@@ -94,51 +133,84 @@ bool CImageFileEditor::ProcessFile(FolderItem& item, IStatus& status)
         m_failures.push_back({item.GetFileName(), Platform::FormatString(kReadOnlyText, item.GetFileName())});
         return false;
     }
-    if (EditJpegLossless(m_transform, item, status))
+    ErrorKeepingStatus reports(status);
+    switch (EditJpegLossless(m_transform, item, reports)) {
+    case LosslessEdit::Done:
         return true;
-    // A file whose transformation was stopped stays as it was, by the user's choice.
-    if (status.IsCancelled())
+    case LosslessEdit::Failed:
+        // A file that could be changed without loss but not written (a full
+        // disk, a refused commit) stays as it was: a recompressed copy would
+        // fit where the lossless one did not, and cost the picture its quality.
+        if (!reports.IsCancelled())
+            m_failures.push_back({item.GetFileName(), reports.GetLastError()});
         return false;
+    case LosslessEdit::NotLossless:
+        break;
+    }
     // The general try's reason is the one told: the lossless one fails on
     // every file that is no JPEG.
-    ErrorKeepingStatus reports(status);
-    if (EditFileByLoading(item, *this, reports))
+    ErrorKeepingStatus general(status);
+    if (EditFileByLoading(item, *this, general))
         return true;
-    if (!reports.IsCancelled())
-        m_failures.push_back({item.GetFileName(), reports.GetLastError()});
+    if (!general.IsCancelled())
+        m_failures.push_back({item.GetFileName(), general.GetLastError()});
     return false;
 }
 
 std::wstring CImageFileEditor::GetFailureText() const
 {
-    if (m_failures.empty())
-        return {};
-    std::wstring text = Platform::FormatString(kFailedFilesText, static_cast<int>(m_failures.size()), m_fileCount);
-    text += L"\n";
-    for (std::size_t i = 0; i < m_failures.size() && i < kListedFailures; ++i)
-        text += L"\n" + FailureLine(m_failures[i]);
-    if (m_failures.size() > kListedFailures)
-        text += L"\n" + Platform::FormatString(kMoreFailuresText, static_cast<int>(m_failures.size() - kListedFailures));
+    std::wstring text;
+    const auto list = [&text, this](const wchar_t* head, const std::vector<EditFailure>& files) {
+        if (files.empty())
+            return;
+        if (!text.empty())
+            text += L"\n\n";
+        text += Platform::FormatString(head, static_cast<int>(files.size()), m_fileCount);
+        text += L"\n";
+        for (std::size_t i = 0; i < files.size() && i < kListedFailures; ++i)
+            text += L"\n" + FailureLine(files[i]);
+        if (files.size() > kListedFailures)
+            text += L"\n" + Platform::FormatString(kMoreFailuresText, static_cast<int>(files.size() - kListedFailures));
+    };
+    list(kFailedFilesText, m_failures);
+    list(kLossesText, m_losses);
     return text;
 }
 
-bool EditJpegLossless(const JpegFileTransform& transform, FolderItem& item, IStatus& status)
+LosslessEdit EditJpegLossless(const JpegFileTransform& transform, FolderItem& item, IStatus& status)
 {
     try {
         FolderStreamIn input(item);
         FolderStreamOut output(item);
-        if (!TransformJpegFile(input, output, transform, status)) {
+        // The library's message for a failed write ("out of disk space?") is
+        // a guess: the system's reason is told instead.
+        ErrorKeepingStatus transforming(status, ErrorKeepingStatus::Errors::Hold);
+        if (!TransformJpegFile(input, output, transform, transforming)) {
             output.Abort();
-            return false;
+            if (const int error = output.GetWriteError(); error != 0) {
+                status.SetItemError(CouldNotSaveText(item, Platform::SystemErrorText(error)));
+                return LosslessEdit::Failed;
+            }
+            transforming.PassOnError();
+            return status.IsCancelled() ? LosslessEdit::Failed : LosslessEdit::NotLossless;
         }
         input.Close(nullptr);
         // Committed, the file is done: a cancel from now on stops the walk
         // after it, but never sends the new file through the general path.
-        return output.Close(&status);
-    } catch (const std::runtime_error& error) {
+        ErrorKeepingStatus committing(status, ErrorKeepingStatus::Errors::Hold);
+        if (output.Close(&committing))
+            return LosslessEdit::Done;
+        status.SetItemError(CouldNotSaveText(item, committing.GetLastError()));
+        return LosslessEdit::Failed;
+    } catch (const std::system_error& error) {
         // A file that cannot be opened, or no temporary file beside it.
         status.SetItemError(Platform::AnsiToWide(error.what()));
-        return false;
+        return LosslessEdit::Failed;
+    } catch (const std::runtime_error& error) {
+        // The library's objects could not be made: the general path may
+        // still change the file.
+        status.SetItemError(Platform::AnsiToWide(error.what()));
+        return LosslessEdit::NotLossless;
     }
 }
 
@@ -160,19 +232,29 @@ bool EditFileByLoading(FolderItem& item, CImageFileEditor& editor, IStatus& stat
         return false;
     bool saved = false;
     ErrorKeepingStatus saving(status);
+    // The file is written back as it was encoded (its depth, compression,
+    // JPEG tables), not by the user's settings for new files.
+    IImageLoader* writer = editor.GetFactoryLoader(*factory);
+    const std::optional<SourceEncoding> encoding = ReadEncodingOf(item, writer);
+    // A PNG rewritten chunk by chunk keeps its samples as they are.
+    const bool keepsSamples =
+        changed.HasMetaData(MetaDataPngFile) && changed.GetMetaData(MetaDataPngFile).IsReadable();
     try {
+        const WritingAsSource as(writer, encoding ? &*encoding : nullptr);
         saved = SaveImageFile(source.LoaderName, editor, item.GetFilePath(), changed, saving);
     } catch (const std::runtime_error& error) {
         status.SetItemError(Platform::AnsiToWide(error.what()));
         return false;
     }
-    if (!saved) {
-        // The system's reason (no right to replace the file, a full disk) after the text.
-        std::wstring text = Platform::FormatString(kCouldNotSaveText, item.GetFileName());
-        if (!saving.GetLastError().empty())
-            text += L" " + saving.GetLastError();
-        status.SetItemError(text);
+    if (saved && encoding && encoding->BitsPerSample > 8 && !keepsSamples) {
+        // The picture is held at 8 bits a channel: what finer steps the
+        // file's samples had are gone, though their depth is kept.
+        const std::wstring note = Platform::FormatString(kFinerStepsLostText, item.GetFileName(), encoding->BitsPerSample);
+        status.SetItemText(note);
+        editor.NoteLoss(item.GetFileName(), note);
     }
+    if (!saved)
+        status.SetItemError(CouldNotSaveText(item, saving.GetLastError()));
     return saved;
 }
 

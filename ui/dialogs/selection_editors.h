@@ -33,10 +33,10 @@ public:
     // The registry outlives the editor. `code` is the lossless try's turn.
     CImageFileEditor(const ImageLoaderRegistry& registry, JpegTransform code);
 
-    // The walk's file step: the lossless try, then the general one when it
-    // failed. A file that both fail on (not by a cancel), or a read-only one
-    // (left untried), is kept among the failures. The answer is not used by
-    // the walk.
+    // The walk's file step: the lossless try, then the general one when the
+    // file cannot be changed without loss. A file whose change failed (not by
+    // a cancel), or a read-only one (left untried), is kept among the
+    // failures. The answer is not used by the walk.
     bool ProcessFile(FolderItem& item, IStatus& status);
     // Sub-folders are passed over, also those that cannot be opened.
     bool ProcessFolder(Folder&, IStatus&) { return true; }
@@ -52,8 +52,11 @@ public:
     int GetFileCount() const { return m_fileCount; }
     // What the user is told at the end of a job that failed on some files:
     // how many of how many, then a line for each (its name and the reason);
-    // empty when every file was changed.
+    // then, the same way, the files changed with a loss; empty when every
+    // file was changed as it should be.
     std::wstring GetFailureText() const;
+    // A file changed, but not without losing something of it (what, in the text).
+    void NoteLoss(const std::wstring& name, const std::wstring& text) { m_losses.push_back({name, text}); }
 
     // The general path's change: `destination` (empty) becomes the changed
     // copy of `source`. False when it failed (with its text on the status)
@@ -67,17 +70,27 @@ private:
     JpegFileTransform m_transform;
     const FolderItem* m_current = nullptr;
     std::vector<EditFailure> m_failures;
+    std::vector<EditFailure> m_losses;
     int m_fileCount = 0;
 };
 
+// How a lossless edit of a file ended. Only NotLossless lets another way of
+// changing the file be tried: a file that could be changed without loss but
+// could not be written is never recompressed instead.
+enum class LosslessEdit {
+    Done,         // the file was replaced, also when a cancel came after the last row was transformed
+    NotLossless,  // no JPEG, or one the library refuses to transform (its message on the status)
+    Failed,       // the file could not be read, written or replaced (the system's reason on the status), or a cancel stopped it
+};
+
 // Rewrites the item's file without recompression as the transform says, the
-// new file replacing the old only once it is whole. True when it was
-// replaced, also when a cancel came after the last row was transformed. False
-// with the text on the status otherwise (libjpeg's message for a file that is
-// no JPEG), the file as it was.
-bool EditJpegLossless(const JpegFileTransform& transform, FolderItem& item, IStatus& status);
+// new file replacing the old only once it is whole. Unless Done, the file is
+// as it was.
+LosslessEdit EditJpegLossless(const JpegFileTransform& transform, FolderItem& item, IStatus& status);
 // Reads the item's file through the editor's loaders, changes it and writes
-// it back in its own format; false with the item's error on the status when
+// it back in its own format, encoded as the file was as far as the format
+// can (a loss it cannot help is told on the status and noted with the
+// editor); false with the item's error on the status when
 // it cannot be read, its format cannot be written, the change fails or the
 // write fails (the file as it was; the system's reason follows "Could not
 // save '%s' as an image.").

@@ -1,10 +1,14 @@
 #include "ui/dialogs/selection_editors.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,10 +23,12 @@
 #include "formats/pattern_page.h"
 #include "formats/png_fixture.h"
 #include "formats/property_server_iptc.h"
+#include "formats/tiff_fixture.h"
 #include "imaging/image.h"
 #include "platform/text.h"
 #include "platform/xmp_toolkit.h"
 #include "support/other_account.h"
+#include "tests/base/tool_output.h"
 #include "tests/ui/selected_folder_fixture.h"
 
 namespace {
@@ -91,6 +97,19 @@ Bytes ColourJpeg(int width, int height)
     fixture.height = height;
     fixture.markers = {{JPEG_APP0 + 1, kExif}, {JPEG_COM, {'n', 'o', 't', 'e'}}};
     return fx::BuildJpeg(fixture);
+}
+
+// Pixels no encoder can squeeze much: a JPEG of them is large, and one of a
+// lower quality far smaller.
+Bytes NoisePixels(int width, int height)
+{
+    Bytes pixels(static_cast<std::size_t>(width) * height * 3);
+    uint32_t state = 12345;
+    for (uint8_t& value : pixels) {
+        state = state * 1103515245u + 12345u;
+        value = static_cast<uint8_t>(state >> 16);
+    }
+    return pixels;
 }
 
 class CImageFileEditorTest : public fx::SelectedFolderFixture {
@@ -405,6 +424,89 @@ TEST_F(RotateEditorTest, ACancelMidTurnLeavesTheFileAndOneAfterTheLastRowLeavesI
     if (const auto theirs = Jpegtran(jpeg, "90"))
         fx::ExpectSameCoefficients(Read("a.jpg"), *theirs);
     EXPECT_EQ(Read("b.jpg"), jpeg);
+}
+
+// A file the lossless turn could change but not write (a full disk: room
+// for a smaller recompressed copy, none for the lossless one) stays exactly
+// as it was, with the system's reason, and is not recompressed instead.
+TEST_F(RotateEditorTest, AJpegWhoseLosslessWriteFailsStaysAsItWasWithTheSystemsReason)
+{
+    if (::mount("tmpfs", files.path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0755") != 0)
+        GTEST_SKIP() << "no right to mount a small file system here";
+    struct Unmount {
+        const std::filesystem::path& path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{files.path};
+
+    fx::JpegFixture fixture;
+    fixture.width = 192;
+    fixture.height = 192;
+    fixture.quality = 95;
+    fixture.fullChroma = true;
+    fixture.pixels = NoisePixels(fixture.width, fixture.height);
+    const Bytes jpeg = fx::BuildJpeg(fixture);
+    fixture.quality = 75;
+    fixture.fullChroma = false;
+    const std::size_t recompressed = fx::BuildJpeg(fixture).size();
+    ASSERT_LT(recompressed + 3 * 4096, jpeg.size()) << "the fixture shows the difference";
+    Write("a.jpg", jpeg);
+    struct statvfs room {};
+    ASSERT_EQ(::statvfs(files.path.c_str(), &room), 0);
+    const std::size_t free = static_cast<std::size_t>(room.f_bavail) * room.f_bsize;
+    const std::size_t left = (recompressed + jpeg.size()) / 2 / 4096 * 4096;
+    ASSERT_GT(free, left);
+    Write("filler", Bytes(free - left, 'f'));
+
+    RotateEditor editor(registry, RotateEditor::Right);
+    EXPECT_TRUE(Walk(editor, {"a.jpg"}));
+    EXPECT_EQ(Read("a.jpg"), jpeg) << "byte for byte";
+    EXPECT_EQ(editor.GetFailureText(), L"1 of 1 files could not be changed and are as they were:\n\n"
+                                       L"Could not save 'a.jpg' as an image. No space left on device");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.jpg", "filler"})) << "no copy left beside";
+}
+
+// A picture the general path turns is written back as its file was: a 16-bit
+// PNG and a 16-bit LZW TIFF stay so, read by other programs; that the
+// picture was held at 8 bits a channel on the way is told.
+TEST_F(RotateEditorTest, APictureTurnedByPixelsKeepsItsDepthAndCompressionAndSaysWhatIsLost)
+{
+    fx::PngFixture png;
+    png.width = 6;
+    png.height = 4;
+    png.bitDepth = 16;
+    Write("a.png", fx::BuildPng(png));
+    fx::TiffPage tiff;
+    tiff.width = 6;
+    tiff.height = 4;
+    tiff.bitsPerSample = 16;
+    tiff.compression = COMPRESSION_LZW;
+    Write("b.tif", fx::BuildTiff(tiff));
+
+    RotateEditor editor(registry, RotateEditor::Right);
+    EXPECT_TRUE(Walk(editor, {"a.png", "b.tif"}));
+    EXPECT_EQ(editor.GetFailureText(),
+              L"2 of 2 files were changed but lost something:\n\n"
+              L"'a.png' was changed at 8 bits a channel: the finer steps of its 16-bit samples are lost.\n"
+              L"'b.tif' was changed at 8 bits a channel: the finer steps of its 16-bit samples are lost.");
+
+    const struct {
+        std::string name;
+        std::string command;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"a.png", "identify -format '%z %wx%h' '" + files.Native("a.png") + "'", {"16 4x6"}},
+        {"b.tif", "tiffinfo '" + files.Native("b.tif") + "'",
+         {"Image Width: 4 Image Length: 6", "Bits/Sample: 16", "Compression Scheme: LZW"}},
+    };
+    for (const auto& test : cases) {
+        const std::optional<std::string> report = fx::ToolOutput(test.command);
+        if (!report) {
+            std::cout << test.command << ": not installed, " << test.name << " is not read back\n";
+            continue;
+        }
+        for (const std::string& line : test.expected)
+            EXPECT_NE(report->find(line), std::string::npos) << test.name << ": " << line << " in\n" << *report;
+    }
 }
 
 } // namespace

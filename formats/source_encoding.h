@@ -1,0 +1,31 @@
+// How a file was encoded, as far as its format's writer can encode a picture
+// the same way again: its samples' bit depth, its compression, a JPEG's
+// sampling and quantisation tables. A loader reads it from a file's headers
+// (IImageLoader::ReadEncoding); a writer takes it only when told to
+// (IImageLoader::WriteAs), for a picture written back in place of that file:
+// every other save keeps the user's settings.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace QV {
+
+struct SourceEncoding {
+    std::wstring Format;     // the key of the format that read the file
+    int BitsPerSample = 0;   // of each channel; 0 when not known
+    int Compression = 0;     // a TIFF's compression code; 0 when not known
+    int Predictor = 0;       // a TIFF's predictor; 0 when not known
+    bool Progressive = false;
+    // A JPEG's components (1 grey, 3 YCbCr; 0 when not known), their
+    // sampling factors and quantisation tables in natural order.
+    int Components = 0;
+    std::array<uint8_t, 3> HorizontalSampling{};
+    std::array<uint8_t, 3> VerticalSampling{};
+    std::array<std::array<uint16_t, 64>, 3> Tables{};
+
+    bool operator==(const SourceEncoding&) const = default;
+};
+
+} // namespace QV
