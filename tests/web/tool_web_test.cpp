@@ -1059,13 +1059,14 @@ TEST_F(CToolWebTest, AThumbnailOnAFullDiskGivesTheSystemsReason)
     tool->OutputFolder = full.folder.Wide("gallery");
     fx::RecordingStatus status;
     tool->Process(status);
-    std::vector<std::wstring> thumbnail;
+    // The picture's row gathers the failures of its files, the thumbnail's first.
+    std::wstring row;
     for (const std::wstring& error : status.Of(L"SetItemError"))
         if (error.find(L"thumbnail") != std::wstring::npos)
-            thumbnail.push_back(error);
-    ASSERT_EQ(thumbnail.size(), 1u);
-    EXPECT_EQ(thumbnail[0].rfind(L"Failed to write thumbnail file ", 0), 0u) << WideToUtf8(thumbnail[0]);
-    EXPECT_TRUE(thumbnail[0].ends_with(L"_photo01.jpg: No space left on device")) << WideToUtf8(thumbnail[0]);
+            row = error;
+    EXPECT_EQ(row.rfind(L"Failed to write thumbnail file ", 0), 0u) << WideToUtf8(row);
+    EXPECT_NE(row.find(L"_photo01.jpg: No space left on device"), std::wstring::npos) << WideToUtf8(row);
+    EXPECT_EQ(row.find(L"disk space?"), std::wstring::npos) << WideToUtf8(row);
     const std::vector<std::string> left = fx::ToolFolderFixture::FilesBelow(full.folder.path);
     EXPECT_TRUE(std::none_of(left.begin(), left.end(), [](const std::string& name) {
         return name.find("_photo01") != std::string::npos || name.ends_with(".TMP");
