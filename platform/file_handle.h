@@ -109,7 +109,8 @@ bool ReplaceableByRename(const std::wstring& path);
 bool MoveFileNoReplace(const std::wstring& from, const std::wstring& to);
 // Renames over `to` in one step; both lie on one file system.
 bool ReplaceFile(const std::wstring& from, const std::wstring& to);
-// Copies the content over `to` (through a link, creating it when missing).
+// Copies the content over `to` (through a link to a file; a missing file is
+// created, never through a link that leads nowhere).
 // First makes sure the new content fits: the room is reserved where the file
 // system can reserve room, else its free room is checked; and the old content
 // is kept aside (in the user's temporary folder, nameless). When it does not
