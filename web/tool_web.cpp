@@ -7,6 +7,7 @@
 #include "base/application.h"
 #include "base/character_escape.h"
 #include "base/copy_stream.h"
+#include "base/error_keeping_status.h"
 #include "base/file.h"
 #include "base/path_helpers.h"
 #include "base/property_archive_registry.h"
@@ -76,31 +77,6 @@ public:
 private:
     std::vector<std::wstring>& m_relativePath;
     int& m_depth;
-};
-
-// Passes a write's progress and cancel on to the run's status, but keeps its
-// error text: the gallery words a file that failed itself, on the row the
-// file belongs to.
-class GalleryFileErrors final : public QV::IStatus {
-public:
-    explicit GalleryFileErrors(QV::IStatus& status) : m_status(status) {}
-    GalleryFileErrors(const GalleryFileErrors&) = delete;
-    GalleryFileErrors& operator=(const GalleryFileErrors&) = delete;
-
-    void SetItemText(const std::wstring& text) override { m_status.SetItemText(text); }
-    void SetItemName(const std::wstring& text) override { m_status.SetItemName(text); }
-    void SetItemError(const std::wstring& text) override { error = text; }
-    void SetStatusText(const std::wstring& text) override { m_status.SetStatusText(text); }
-    void AddItem(const std::wstring& name) override { m_status.AddItem(name); }
-    void Progress(int position, int total) override { m_status.Progress(position, total); }
-    bool IsCancelled() override { return m_status.IsCancelled(); }
-    void ItemProgress(int position, int total) override { m_status.ItemProgress(position, total); }
-    void SetMessageText(const std::wstring& text) override { m_status.SetMessageText(text); }
-
-    std::wstring error;
-
-private:
-    QV::IStatus& m_status;
 };
 
 // "text: reason"; the text alone when there is no reason.
@@ -507,9 +483,10 @@ void CToolWeb::SaveGalleryRecord()
 std::wstring CToolWeb::WriteGalleryFile(const std::wstring& path, const std::wstring& failure, const Fill& fill,
                                         QV::IStatus& status)
 {
-    GalleryFileErrors errors(status);
+    // The gallery words a file that failed itself, on the row the file belongs to.
+    QV::ErrorKeepingStatus errors(status, QV::ErrorKeepingStatus::Errors::Hold);
     if (!PrepareTarget(path, errors))
-        return errors.error;
+        return errors.GetLastError();
     const bool existed = QV::Platform::PathExists(path);
     QV::CFileTemp output;
     if (!output.OpenWrite(path))
@@ -521,12 +498,13 @@ std::wstring CToolWeb::WriteGalleryFile(const std::wstring& path, const std::wst
     try {
         filled = fill(output, errors);
     } catch (const std::exception& error) {
-        errors.error = LoaderFailureText(error);
+        errors.SetItemError(LoaderFailureText(error));
     }
     if (!filled) {
         output.Abort();
         // A write the system refused (a full disk) says why; else the writer has.
-        return output.GetWriteError() != 0 ? QV::WithOutputFailure(failure, output) : WithReason(failure, errors.error);
+        return output.GetWriteError() != 0 ? QV::WithOutputFailure(failure, output)
+                                             : WithReason(failure, errors.GetLastError());
     }
     if (!m_outputs.Commit(output, errors))
         return QV::WithOutputFailure(failure, output);

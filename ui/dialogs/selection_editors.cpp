@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "base/error_keeping_status.h"
 #include "base/tag_set.h"
 #include "folder/folder_stream.h"
 #include "formats/property_server_iptc.h"
@@ -43,43 +44,6 @@ public:
 
 private:
     const FolderItem*& m_current;
-};
-
-// Passes every report on to the walk's status and keeps the last item error,
-// so that the file step knows why its file was left as it was. Held, the
-// item errors are kept only, until PassOnError passes the last one on.
-class ErrorKeepingStatus final : public IStatus {
-public:
-    enum class Errors { PassOn, Hold };
-
-    explicit ErrorKeepingStatus(IStatus& status, Errors errors = Errors::PassOn) : m_status(status), m_errors(errors) {}
-
-    void SetItemText(const std::wstring& text) override { m_status.SetItemText(text); }
-    void SetItemName(const std::wstring& text) override { m_status.SetItemName(text); }
-    void SetItemError(const std::wstring& text) override
-    {
-        m_lastError = text;
-        if (m_errors == Errors::PassOn)
-            m_status.SetItemError(text);
-    }
-    void SetStatusText(const std::wstring& text) override { m_status.SetStatusText(text); }
-    void AddItem(const std::wstring& name) override { m_status.AddItem(name); }
-    void Progress(int position, int total) override { m_status.Progress(position, total); }
-    bool IsCancelled() override { return m_status.IsCancelled(); }
-    void ItemProgress(int position, int total) override { m_status.ItemProgress(position, total); }
-    void SetMessageText(const std::wstring& text) override { m_status.SetMessageText(text); }
-
-    const std::wstring& GetLastError() const { return m_lastError; }
-    void PassOnError()
-    {
-        if (!m_lastError.empty())
-            m_status.SetItemError(m_lastError);
-    }
-
-private:
-    IStatus& m_status;
-    const Errors m_errors;
-    std::wstring m_lastError;
 };
 
 // The system's reason (no right to replace the file, a full disk) after the text.
