@@ -16,9 +16,45 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 #include <gdk/gdkx.h>
 
 namespace {
+
+// Keeps a window's contents in a pixmap of its own for as long as it lives.
+// Window tests share one display, and a part of a window that another
+// program's window covers holds no contents at all: what is drawn there is
+// lost, and reading it back gives whatever the server has. Redirected, the
+// window is drawn into and read from its own pixmap, whatever lies over it.
+class RedirectedWindowContents {
+public:
+    RedirectedWindowContents(Display* display, Window window)
+        : m_display(display), m_window(window)
+    {
+        int event = 0;
+        int error = 0;
+        int major = 0;
+        int minor = 2;
+        m_redirected = XCompositeQueryExtension(display, &event, &error) != 0 &&
+                       XCompositeQueryVersion(display, &major, &minor) != 0;
+        if (m_redirected)
+            XCompositeRedirectWindow(display, window, CompositeRedirectAutomatic);
+    }
+    ~RedirectedWindowContents()
+    {
+        if (m_redirected)
+            XCompositeUnredirectWindow(m_display, m_window, CompositeRedirectAutomatic);
+    }
+    RedirectedWindowContents(const RedirectedWindowContents&) = delete;
+    RedirectedWindowContents& operator=(const RedirectedWindowContents&) = delete;
+
+    bool IsRedirected() const { return m_redirected; }
+
+private:
+    Display* m_display;
+    Window m_window;
+    bool m_redirected = false;
+};
 
 class CLogoWindowTest : public ::testing::Test {
 protected:
@@ -257,6 +293,8 @@ TEST_F(CLogoWindowTest, EachStepsPictureIsOnTheLogosOwnWindow)
     ASSERT_TRUE(GDK_IS_X11_WINDOW(own));
     Display* display = gdk_x11_display_get_xdisplay(gdk_window_get_display(own));
     const Window xid = gdk_x11_window_get_xid(own);
+    const RedirectedWindowContents redirected(display, xid);
+    ASSERT_TRUE(redirected.IsRedirected()) << "the display server has no Composite extension";
     for (int step = 0; step < 2; ++step) {
         logo->Animate();
         QV::RenderSurface& picture = logo->GetPicture();
