@@ -9,6 +9,7 @@
 #include "base/copy_stream.h"
 #include "base/error_keeping_status.h"
 #include "base/file.h"
+#include "base/message_box.h"
 #include "base/path_helpers.h"
 #include "base/property_archive_registry.h"
 #include "base/shell_open.h"
@@ -344,17 +345,28 @@ void CToolWeb::Finish(bool showOutput)
     QV::ReplaceAll(text, L"{{IndexName}}", entryName);
     std::wstring autoRun = OutputFolder;
     QV::AppendPath(autoRun, kAutoRunFile);
-    // The wizard's rows are shown by now: these files fail unsaid.
-    WritePage(autoRun, text, {}, QV::g_NullStatus);
+    // The wizard's rows are shown by now: a file that fails is told in a box,
+    // a line each.
+    std::wstring failures;
+    const auto note = [&failures](const std::wstring& path, const std::wstring& why) {
+        if (why.empty())
+            return;
+        if (!failures.empty())
+            failures += L"\n";
+        failures += path + L": " + why;
+    };
+    note(autoRun, WriteUtf8(autoRun, text, QV::Platform::LoadString(kFileFailedId), QV::g_NullStatus));
     // Beside "Autorun.inf", which names them without a folder.
     for (const wchar_t* name : {kAutoRunIcon, kAutoRunLauncher}) {
         const std::wstring source = m_webPage.GetTemplatesFolder() + name;
         std::wstring target = OutputFolder;
         QV::AppendPath(target, name);
         if (QV::GetFileSize(source) > 0)
-            CopyOver(source, target, QV::g_NullStatus);
+            note(target, CopyOver(source, target, QV::g_NullStatus));
     }
     SaveGalleryRecord();
+    if (!failures.empty())
+        QV::CMessageBox().ShowText(failures, MB_OK | MB_ICONHAND);
 }
 
 bool CToolWeb::BeginFolder(bool hasFrameHost)

@@ -118,7 +118,8 @@ public:
     // with Recurse.
     void Process(QV::IStatus& status);
     // After the wizard was finished: the entry page opened when the user
-    // asked for it, and the AutoRun files written.
+    // asked for it, and the AutoRun files written (a box tells those that
+    // could not be, with the reason).
     void Finish(bool showOutput);
     void OnWizardFinished() { Finish(GetShowOutput()); }
 
@@ -207,7 +208,7 @@ private:
     std::wstring FinishName(std::wstring name) const;
     // `path` placed in the auxiliary folder of its folder when AuxFolder is on.
     std::wstring InAuxiliaryFolder(const std::wstring& path) const;
-    // Writes a page's text in UTF-8 (an index page, the AutoRun file); when
+    // Writes a page's text in UTF-8 (an index page, the frame host); when
     // it cannot, a failed row of its own says why.
     bool WritePage(const std::wstring& path, const std::wstring& text, const std::wstring& failure,
                    QV::IStatus& status);

@@ -983,6 +983,58 @@ TEST_F(CToolWebTest, AutoRunNamesTheEntryPageAndBringsItsIcon)
     EXPECT_FALSE(fs::exists(Gallery() / "Start.exe")) << "no launcher is shipped";
 }
 
+// The AutoRun files are written after the wizard's rows are shown: one that
+// cannot be written is told in a box with the system's reason, and nothing
+// cut short or temporary is left beside the gallery.
+TEST_F(CToolWebTest, AnAutoRunFileThatCannotBeWrittenIsToldWithTheReason)
+{
+    WritePhotos(1);
+    OpenFiles();
+    const auto expectTold = [this](const std::wstring& autoRun, const std::string& reason) {
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].style & MB_ICONMASK, MB_ICONHAND);
+        EXPECT_NE(boxes.shown[0].text.find(autoRun + L": Failed to write file: " + Utf8ToWide(reason)),
+                  std::wstring::npos)
+            << WideToUtf8(boxes.shown[0].text);
+    };
+    {
+        SCOPED_TRACE("a folder in the way");
+        auto tool = Tool();
+        tool->AutoRun = true;
+        Run(*tool);
+        fs::create_directory(Gallery() / "Autorun.inf");
+        std::vector<std::string> expected = Written();
+        tool->Finish(false);
+        expectTold(output.Wide("gallery/Autorun.inf"), "Is a directory");
+        expected.push_back("qv.ico");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Written(), expected);
+        EXPECT_TRUE(fs::is_directory(Gallery() / "Autorun.inf"));
+    }
+    boxes.shown.clear();
+    {
+        SCOPED_TRACE("a full disk");
+        auto tool = Tool();
+        tool->AutoRun = true;
+        // The gallery is written while there is room; then the disk is full.
+        std::wstring gallery;
+        std::vector<std::string> before;
+        const auto writeGallery = [&](const fs::path& folder) {
+            tool->OutputFolder = gallery = FileNameToWide((folder / "gallery").native());
+            Run(*tool);
+            before = FilesBelow(folder / "gallery");
+        };
+        const fx::FullFileSystem full(256 * 4096, writeGallery, 0);
+        if (!full.Mounted())
+            GTEST_SKIP() << "no right to mount a small file system";
+        ASSERT_TRUE(FailedRows(*tool).empty());
+        tool->Finish(false);
+        expectTold(gallery + L"/Autorun.inf", "No space left on device");
+        // What was there before is all there is: no Autorun.inf cut short, no temporary file.
+        EXPECT_EQ(FilesBelow(full.folder.path / "gallery"), before);
+    }
+}
+
 TEST_F(CToolWebTest, AFolderThatCannotBeMadeIsNamedAndNothingIsWritten)
 {
     WritePhotos(2);
