@@ -66,7 +66,8 @@ private:
         int command;
         // Empty for one made by the running `make`.
         Make make;
-        // For a key of another kind: the main window and its menu id of the key.
+        // For a key: the main window and the key's menu id there, through
+        // which a key of another kind than the running one is made.
         wxWindow* window = nullptr;
         int menuId = 0;
     };
