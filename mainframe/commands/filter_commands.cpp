@@ -70,7 +70,7 @@ void ViewFilterHost::UpdateStatusText() { m_state.UpdateStatusText(); }
 
 void RunQuarterTurn(ViewBase& view, ImageState& state, CImageWindowBase* window, UINT command)
 {
-    static CommandBurst turns{FilterCommand::RotateLeft, FilterCommand::RotateRight};
+    CommandBurst& turns = QuarterTurns();
     turns.Run(static_cast<int>(command), [&](int turn) {
         ViewFilterHost host(view, state, &turns);
         const RECT rect = FilterActionRect(window, state);

@@ -84,9 +84,10 @@ private:
 };
 
 // A quarter turn of the view's image (FilterCommand::RotateLeft or
-// RotateRight). A turn's key pressed while a turn runs is queued, and the
-// turns are made one after the other, in the order asked, each with its undo
-// record; a cancelled or failed turn drops those queued.
+// RotateRight). A turn's key (of the image or of the selected files) pressed
+// while a turn runs is queued, and the turns are made one after the other, in
+// the order asked, each with its undo record; a cancelled or failed turn drops
+// those queued.
 void RunQuarterTurn(ViewBase& view, ImageState& state, CImageWindowBase* window, UINT command);
 
 template <class View, class Filter>

@@ -53,13 +53,6 @@ bool RunEditorJob(NormalView& view, unsigned titleId, QV::CImageFileEditor& edit
     return !cancelled;
 }
 
-// The turns of the selection asked for in a burst.
-CommandBurst& SelectionTurns()
-{
-    static CommandBurst turns{SelectionJobCommand::RotateLeft, SelectionJobCommand::RotateRight};
-    return turns;
-}
-
 // A tag text without white space before or after it.
 std::wstring Trimmed(const std::wstring& text) { return std::wstring(QV::Platform::TrimWhiteSpace(text)); }
 
@@ -142,18 +135,18 @@ public:
     using SelectionCommand<View>::SelectionCommand;
     void Invoke() override
     {
-        // A turn's key pressed again while a turn runs is queued, and the
-        // turns are made one after the other, in the order asked. A cancel
-        // drops those queued.
+        // A turn's key (of the selection or of the shown image) pressed while
+        // a turn runs is queued, and the turns are made one after the other,
+        // in the order asked. A cancel drops those queued.
         NormalView& view = this->m_owner;
         const int asked = Direction == QV::RotateEditor::Left ? SelectionJobCommand::RotateLeft
                                                               : SelectionJobCommand::RotateRight;
-        SelectionTurns().Run(asked, [this, &view](int command) {
+        QuarterTurns().Run(asked, [this, &view](int command) {
             wxBusyCursor wait;
             QV::RotateEditor editor(this->Registry(), command == SelectionJobCommand::RotateLeft
                                                           ? QV::RotateEditor::Left
                                                           : QV::RotateEditor::Right);
-            return RunEditorJob(view, kRotatingTitle, editor, &SelectionTurns());
+            return RunEditorJob(view, kRotatingTitle, editor, &QuarterTurns());
         });
     }
 };

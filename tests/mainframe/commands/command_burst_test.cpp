@@ -27,6 +27,30 @@ TEST(CommandBurst, CommandsAskedForWhileOneIsMadeFollowItInOrder)
     EXPECT_FALSE(burst.IsRunning());
 }
 
+// A command of another kind asked for while one runs is made after it, in
+// order, by its own `make`; those of the running kind by the running one.
+TEST(CommandBurst, CommandsOfAnotherKindAreMadeInOrderByTheirOwnMake)
+{
+    CommandBurst burst{std::vector<int>{1, 2}, std::vector<int>{3, 4}};
+    std::vector<int> made;
+    const auto other = [&](int command) {
+        made.push_back(-command);
+        return true;
+    };
+    const auto make = [&](int command) {
+        made.push_back(command);
+        if (made.size() == 1) {
+            burst.Run(3, other);
+            burst.Run(2, other);
+            burst.Run(4, other);
+        }
+        return true;
+    };
+    burst.Run(1, make);
+    EXPECT_EQ(made, (std::vector<int>{1, -3, 2, -4}));
+    EXPECT_FALSE(burst.IsRunning());
+}
+
 // A command cancelled, failed or thrown drops those asked for after it; the
 // next burst starts afresh.
 TEST(CommandBurst, ACommandNotMadeDropsThoseQueuedBehindIt)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/app.h>
@@ -28,12 +29,14 @@
 #include "mainframe/app/application_state.h"
 #include "mainframe/commands/command_name_table.h"
 #include "mainframe/commands/menu_texts.h"
+#include "mainframe/commands/selection_job_commands.h"
 #include "mainframe/commands/slide_show_commands.h"
 #include "mainframe/views/normal_view.h"
 #include "mainframe/views/slide_show_view.h"
 #include "platform/menu_resource.h"
 #include "platform/registry.h"
 #include "ui/accelerator_table.h"
+#include "ui/wx/menu_command_id.h"
 #include "tests/base/file_fixtures.h"
 #include "tests/base/recording_message_box_host.h"
 #include "tests/base/scoped_env.h"
@@ -314,6 +317,29 @@ TEST_F(CommandFilterTest, QuarterTurnsAskedForWhileATurnRunsAreAllMadeInOrder)
         EXPECT_EQ(UndoKeys(), c.turns);
         EXPECT_TRUE(normalFrame->IsEnabled());
     }
+}
+
+// A turn of the selected files (Shift+R) pressed while the image turns is
+// asked of the main window, as the key would have been, once that turn is
+// made; a turn of the image pressed after it follows, in order.
+TEST_F(CommandFilterTest, ASelectionTurnAskedForWhileATurnRunsIsAskedOfTheMainWindowAfterIt)
+{
+    Normal();
+    normalFrame->SetAcceleratorTable(MakeWxAcceleratorTable(AcceleratorTable::Default().GetEntries()));
+    Doc().OpenImage(fx::Landscape(64, 48), L"/pictures/lake.png");
+    // The commands the main window is asked for, with the turns made by then.
+    std::vector<std::pair<UINT, std::size_t>> asked;
+    const auto record = [&](wxCommandEvent& event) {
+        asked.emplace_back(CommandOfMenuId(event.GetId()) & 0xFFFF, UndoKeys().size());
+    };
+    normalFrame->Bind(wxEVT_MENU, record);
+    {
+        const fx::KeysWhileProgress keys(*normalFrame, {{{GDK_KEY_R, GDK_SHIFT_MASK}, GDK_KEY_r}});
+        Command(*normal, FilterCommand::RotateRight).Invoke();
+    }
+    normalFrame->Unbind(wxEVT_MENU, record);
+    EXPECT_EQ(asked, (std::vector<std::pair<UINT, std::size_t>>{{SelectionJobCommand::RotateRight, 1}}));
+    EXPECT_EQ(UndoKeys(), (std::vector<std::wstring>{L"RotateRight", L"RotateRight"}));
 }
 
 TEST_F(CommandFilterTest, TheSelectionLimitsCropAndRedEyeAndNoSelectionMeansTheWholeImage)

@@ -44,7 +44,9 @@
 #include "formats/property_server_iptc.h"
 #include "imaging/image.h"
 #include "mainframe/app/application_state.h"
+#include "mainframe/commands/filter_commands.h"
 #include "mainframe/commands/menu_texts.h"
+#include "mainframe/commands/selection_job_commands.h"
 #include "platform/text.h"
 #include "platform/xmp_toolkit.h"
 #include "tests/base/wx/keys_while_progress.h"
@@ -56,6 +58,7 @@
 #include "ui/wx/dialogs/rename_dlg.h"
 #include "ui/wx/dialogs/rename_selected_dlg.h"
 #include "ui/wx/dialogs/sort_dlg.h"
+#include "ui/wx/menu_command_id.h"
 
 namespace {
 
@@ -777,6 +780,65 @@ TEST_F(NormalViewCommandsTest, TurnsOfTheSelectionAskedForWhileOneRunsAreAllMade
     EXPECT_TRUE(red(4, 44)) << "the top left is at the bottom left";
     EXPECT_FALSE(red(4, 4));
     EXPECT_FALSE(red(28, 4));
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+// A turn of the shown image (R) and one of the selected files (Shift+R), each
+// pressed while the other runs: both are made, in the order pressed, the one
+// on the picture shown, the other on the file.
+TEST_F(NormalViewCommandsTest, TurnsOfTheImageAndOfTheSelectionAskedForWhileTheOtherRunsAreBothMade)
+{
+    struct Case {
+        const char* name;
+        UINT first;
+        QV::Test::QueuedKey whileTurning;
+    };
+    const Case cases[] = {
+        {"R, then Shift+R", FilterCommand::RotateRight, {GDK_KEY_R, GDK_SHIFT_MASK}},
+        {"Shift+R, then R", SelectionJobCommand::RotateRight, {GDK_KEY_r}},
+    };
+    QV::Test::RecordingMessageBoxHost boxes;
+    const XmpToolkit xmp;
+    Show();
+    frame->SetAcceleratorTable(MakeWxAcceleratorTable(QV::AcceleratorTable::Default().GetEntries()));
+    // The main window's commands reach the view, as the main frame routes them.
+    frame->Bind(wxEVT_MENU, [this](wxCommandEvent& event) { Run(QV::CommandOfMenuId(event.GetId()) & 0xFFFF); });
+    const auto red = [](const QV::Image& image, int x, int y) {
+        return image.GetFirstPage().GetRow(y)[3 * x + 2] > 150;
+    };
+    // Turned right once: the red top left block is at the top right.
+    const auto turnedRight = [&](const QV::Image& image) {
+        const RECT bounds = image.GetBoundingRect();
+        ASSERT_EQ(bounds.right - bounds.left, 32);
+        ASSERT_EQ(bounds.bottom - bounds.top, 48);
+        EXPECT_TRUE(red(image, 28, 4));
+        EXPECT_FALSE(red(image, 4, 4));
+        EXPECT_FALSE(red(image, 4, 44));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Blue with a red block at the top left, on whole blocks of the JPEG's.
+        wxImage picture(48, 32);
+        picture.SetRGB(wxRect(0, 0, 48, 32), 20, 100, 200);
+        picture.SetRGB(wxRect(0, 0, 16, 16), 220, 30, 30);
+        ASSERT_TRUE(picture.SaveFile(wxString(temp.Native("photos/d.jpg")), wxBITMAP_TYPE_JPEG));
+        Open("photos");
+        SelectOnly(L"d.jpg");
+        state->GetImageState().OpenImage(ReadPicture("photos/d.jpg"), Path("photos/d.jpg"));
+        {
+            const QV::Test::KeysWhileProgress keys(*frame, {{c.whileTurning}});
+            Run(c.first);
+            EXPECT_EQ(keys.shown, 2u) << "one progress window a turn";
+        }
+        {
+            SCOPED_TRACE("the file");
+            turnedRight(ReadPicture("photos/d.jpg"));
+        }
+        {
+            SCOPED_TRACE("the picture shown");
+            turnedRight(state->GetImageState().GetImage());
+        }
+    }
     EXPECT_TRUE(boxes.shown.empty());
 }
 
