@@ -32,6 +32,11 @@ public:
         setenv("XDG_CONFIG_HOME", (HomePath() / ".config").c_str(), 1);
         setenv("XDG_CACHE_HOME", (HomePath() / ".cache").c_str(), 1);
         setenv("XDG_DATA_HOME", (HomePath() / ".local/share").c_str(), 1);
+        // What the program's own statics make there at start-up (the crash
+        // folder) is made also when the tests are only listed, which the
+        // build does after each link, and SetUp and TearDown never run then.
+        OwnerProcess() = ::getpid();
+        std::atexit(RemoveAtExit);
     }
     void SetUp() override
     {
@@ -66,6 +71,20 @@ public:
     }
 
 private:
+    static void RemoveAtExit()
+    {
+        // Not from a child forked by a test, whose exit would take the
+        // folder from under its parent's tests.
+        if (::getpid() != OwnerProcess())
+            return;
+        std::error_code ignored;
+        std::filesystem::remove_all(HomePath(), ignored);
+    }
+    static pid_t& OwnerProcess()
+    {
+        static pid_t owner = 0;
+        return owner;
+    }
     // Not a static member: this is made during the statics' start-up, maybe
     // before such a member would be.
     static std::filesystem::path& HomePath()
