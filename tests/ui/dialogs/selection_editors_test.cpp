@@ -438,17 +438,20 @@ TEST_F(RotateEditorTest, AJpegWhoseLosslessWriteFailsStaysAsItWasWithTheSystemsR
         ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
     } unmount{files.path};
 
+    // A comment segment the lossless turn carries over and a recompressed
+    // picture goes without: room is left for the recompressed file but not
+    // for the lossless one, so a failed turn that fell through to
+    // recompression would change the file.
     fx::JpegFixture fixture;
     fixture.width = 192;
     fixture.height = 192;
     fixture.quality = 95;
     fixture.fullChroma = true;
     fixture.pixels = NoisePixels(fixture.width, fixture.height);
-    const Bytes jpeg = fx::BuildJpeg(fixture);
-    fixture.quality = 75;
-    fixture.fullChroma = false;
     const std::size_t recompressed = fx::BuildJpeg(fixture).size();
-    ASSERT_LT(recompressed + 3 * 4096, jpeg.size()) << "the fixture shows the difference";
+    fixture.markers.push_back({JPEG_COM, Bytes(60000, 'c')});
+    const Bytes jpeg = fx::BuildJpeg(fixture);
+    ASSERT_LT(recompressed + 6 * 4096, jpeg.size()) << "the fixture shows the difference";
     Write("a.jpg", jpeg);
     struct statvfs room {};
     ASSERT_EQ(::statvfs(files.path.c_str(), &room), 0);
