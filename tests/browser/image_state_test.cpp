@@ -920,11 +920,18 @@ TEST_F(ImageStateWriteBackTest, ASaveOverItsOwnFileKeepsItsEncodingAndSaysOnceWh
         return Platform::Utf8ToWide(std::string("'") + name +
                                     "' was changed at 8 bits a channel: the finer steps of its 16-bit samples are lost.");
     };
-    QV::Test::PngFixture colour16{.width = 6, .height = 4, .bitDepth = 16};
+    QV::Test::PngFixture colour16;
+    colour16.width = 6;
+    colour16.height = 4;
+    colour16.bitDepth = 16;
     QV::Test::PngFixture grey16 = colour16;
     grey16.colorType = PNG_COLOR_TYPE_GRAY;
-    QV::Test::TiffPage lzw16{.width = 6, .height = 4, .bitsPerSample = 16, .compression = COMPRESSION_LZW,
-                             .predictor = PREDICTOR_HORIZONTAL};
+    QV::Test::TiffPage lzw16;
+    lzw16.width = 6;
+    lzw16.height = 4;
+    lzw16.bitsPerSample = 16;
+    lzw16.compression = COMPRESSION_LZW;
+    lzw16.predictor = PREDICTOR_HORIZONTAL;
     QV::Test::TiffPage greyLzw = lzw16;
     greyLzw.samplesPerPixel = 1;
     greyLzw.bitsPerSample = 8;
