@@ -56,6 +56,8 @@ constexpr unsigned kUndoQuestion = 628;      // "Undo %s?"
 // OK and Cancel with a question mark and Help; an error with Help.
 constexpr UINT kQuestionStyle = MB_HELP | MB_ICONQUESTION | MB_OKCANCEL;
 constexpr UINT kErrorStyle = MB_HELP | MB_ICONHAND;
+// What a done save could not keep: OK alone.
+constexpr UINT kNoteStyle = MB_ICONASTERISK | MB_OK;
 
 std::wstring FileNameOf(const std::wstring& path)
 {
@@ -476,6 +478,7 @@ void ImageState::SaveAndShowPrevious()
 void ImageState::OpenImage(const QV::Image& image, const std::wstring& path)
 {
     m_edited = false;
+    m_writeBackLossTold = false;
     m_undo.clear();
     GetImageStateWindows().ShowChange(m_commands.GetViewWindow(), g_Application.Settings().UseEffects, [&] {
         m_image = image;
@@ -637,20 +640,21 @@ bool ImageState::SaveAs()
     bool optionsConfirmed = false;
     if (!GetImageStateWindows().ChooseSaveFile(m_registry, m_image, path, key, optionsConfirmed))
         return false;
+    const OwnFileEncoding ownFile = optionsConfirmed ? OwnFileEncoding::ByTheUsersOptions : OwnFileEncoding::Kept;
     if (!optionsConfirmed || !m_image.HasMetaData(QV::MetaDataJpegFile))
-        return SaveTo(path, key);
+        return SaveTo(path, key, ownFile);
     // The kept original file would be written unchanged, without the options
     // the user has just chosen: the image is encoded instead, and the copy no
     // longer matches the saved file. It comes back when nothing was saved.
     std::vector<QV::MetaData> kept = m_image.MetaData;
     std::erase_if(m_image.MetaData, [](const QV::MetaData& entry) { return entry.Kind == QV::MetaDataJpegFile; });
-    if (SaveTo(path, key))
+    if (SaveTo(path, key, ownFile))
         return true;
     m_image.MetaData = std::move(kept);
     return false;
 }
 
-bool ImageState::SaveTo(const std::wstring& path, const std::wstring& formatKey)
+bool ImageState::SaveTo(const std::wstring& path, const std::wstring& formatKey, OwnFileEncoding ownFile)
 {
     if (!QV::IsValidFileName(path)) {
         QV::CMessageBox().ShowFormatted(kInvalidFileName, path);
@@ -661,16 +665,33 @@ bool ImageState::SaveTo(const std::wstring& path, const std::wstring& formatKey)
     if (factory != nullptr && hasMetaData && (factory->GetFlags() & QV::IImageLoaderFactory::FlagMetaData) == 0 &&
         QV::CMessageBox().Show(kNoMetaData, kQuestionStyle) != IDOK)
         return false;
-    const std::optional<QV::SourceEncoding> encoding = KeepKeptFilesBeforeReplacing(path);
+    std::optional<QV::SourceEncoding> encoding = KeepKeptFilesBeforeReplacing(path);
+    if (!encoding && ownFile == OwnFileEncoding::Kept && IsOwnFileInOwnFormat(path, formatKey))
+        encoding = CLoadAny(m_registry).ReadFileEncoding(path, formatKey);
     if (!SaveImageToFile(m_image, path, formatKey, encoding ? &*encoding : nullptr)) {
         QV::CMessageBox().ShowFileError(kCannotWrite, path, m_saveFailure, kErrorStyle);
         return false;
     }
+    // Taken before the image becomes the saved file's: a PNG kept with it
+    // was copied, samples and all.
+    const std::wstring lost = encoding ? QV::LostInWritingBack(FileNameOf(path), *encoding, m_image) : std::wstring();
     m_edited = false;
     AdoptSavedFile(path, formatKey);
     SetFilePath(path);
     UpdateStatusText();
+    if (!lost.empty() && !m_writeBackLossTold) {
+        m_writeBackLossTold = true;
+        QV::CMessageBox().ShowText(lost, kNoteStyle);
+    }
     return true;
+}
+
+bool ImageState::IsOwnFileInOwnFormat(const std::wstring& path, const std::wstring& formatKey) const
+{
+    const QV::IImageLoaderFactory* format = m_registry.FindByKey(formatKey);
+    if (format == nullptr || format != m_registry.FindByKey(m_image.LoaderName) || m_path.empty())
+        return false;
+    return path == m_path || QV::Platform::IsSameObject(path, m_path);
 }
 
 void ImageState::AdoptSavedFile(const std::wstring& path, const std::wstring& formatKey)

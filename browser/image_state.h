@@ -125,9 +125,16 @@ public:
     // Saving: in the format the image was read with; through the save-as
     // dialog; to a path in a format; and any image to a file. False when
     // nothing was saved (the reason was shown); the document is then unchanged.
+    // A save over the picture's own file in its own format keeps what the
+    // format can keep of how that file is encoded (its bit depth, grey or
+    // palette, compression, a JPEG's tables), unless the user has just
+    // chosen options for this save; what it cannot keep is told once for
+    // the picture read.
+    enum class OwnFileEncoding { Kept, ByTheUsersOptions };
     bool Save();
     bool SaveAs();
-    bool SaveTo(const std::wstring& path, const std::wstring& formatKey);
+    bool SaveTo(const std::wstring& path, const std::wstring& formatKey,
+                OwnFileEncoding ownFile = OwnFileEncoding::Kept);
     // `writeAs`: the image takes the place of a file encoded so, whose
     // encoding its writer keeps where it can (IImageLoader::WriteAs). A link
     // at `path` is written through (the user's own picture) unless the caller
@@ -214,6 +221,8 @@ private:
     // pixels, and the answer is how the file is encoded, for the writer to
     // keep (a JPEG's tables and sampling).
     std::optional<QV::SourceEncoding> KeepKeptFilesBeforeReplacing(const std::wstring& path);
+    // Whether `path` is the picture's own file and `formatKey` its format.
+    bool IsOwnFileInOwnFormat(const std::wstring& path, const std::wstring& formatKey) const;
     // After a save to `path` in the format of `formatKey`: the image's format
     // and the loader's account of the file (its statistics) become the saved
     // file's.
@@ -269,4 +278,7 @@ private:
     std::function<int()> m_random;
     // Why the last SaveImageToFile failed.
     std::wstring m_saveFailure;
+    // What a save over the picture's file could not keep was told since it
+    // was read: later saves lose nothing more.
+    bool m_writeBackLossTold = false;
 };

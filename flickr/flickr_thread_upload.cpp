@@ -1,8 +1,10 @@
 // The upload flows of the photo-service object (declared with FlickrThread):
 // both run on the user-interface thread, not on the worker.
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "base/message_box.h"
 #include "browser/image_state.h"
 #include "flickr/flickr_methods.h"
 #include "flickr/flickr_params.h"
@@ -99,6 +101,12 @@ void FlickrThread::UploadSelectedImages(QV::Folder& folder, IFlickrUploadWindows
         const QV::CWaitCursor wait;
         // Completed or cancelled, the photos sent so far are the user's to edit.
         uploader.UploadSelected(folder, progress->GetStatus());
+    }
+    if (!uploader.GetLosses().empty()) {
+        std::wstring lost;
+        for (const std::wstring& line : uploader.GetLosses())
+            lost += (lost.empty() ? L"" : L"\n") + line;
+        QV::CMessageBox().ShowText(lost, MB_ICONASTERISK | MB_OK);
     }
     windows.OpenInBrowser(UploaderEditAddress(uploader.GetPhotoIds()));
 }

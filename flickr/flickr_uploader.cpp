@@ -1,9 +1,11 @@
 #include "flickr/flickr_uploader.h"
 
 #include <exception>
+#include <optional>
 
 #include "folder/folder_stream.h"
 #include "folder/item_walk.h"
+#include "formats/source_encoding.h"
 #include "platform/format.h"
 
 namespace {
@@ -55,8 +57,22 @@ bool FlickrUploader::UploadItem(QV::FolderItem& item, QV::IStatus& status)
     std::wstring reason;
     try {
         StoreFlickrId(image, photoId);
-        if (QV::SaveImageFile(format, m_loader, path, image, status))
+        // Written back as the file was encoded (its depth, grey or palette,
+        // compression), not by the user's settings for new files.
+        const std::optional<QV::SourceEncoding> encoding = m_loader.ReadFileEncoding(path, format);
+        bool saved = false;
+        {
+            const QV::WritingAsSource as(m_loader.GetLoader(format), encoding ? &*encoding : nullptr);
+            saved = QV::SaveImageFile(format, m_loader, path, image, status);
+        }
+        if (saved) {
+            const std::wstring lost = encoding ? QV::LostInWritingBack(name, *encoding, image) : std::wstring();
+            if (!lost.empty()) {
+                status.SetItemText(lost);
+                m_losses.push_back(lost);
+            }
             return true;
+        }
     } catch (const std::exception& error) {
         reason = L" " + LoaderFailureText(error);
     }

@@ -32,6 +32,9 @@ public:
 
     // The ids of the photos uploaded so far, joined by ",".
     const std::wstring& GetPhotoIds() const { return m_photoIds; }
+    // What the files that took their id lost in being written again (the
+    // finer steps of 16-bit samples), a line for each such file.
+    const std::vector<std::wstring>& GetLosses() const { return m_losses; }
 
     // The item walk's steps: a folder among the selection uploads nothing.
     bool ProcessFile(QV::FolderItem& item, QV::IStatus& status) { return UploadItem(item, status); }
@@ -43,4 +46,5 @@ private:
     CLoadAny m_loader;
     FlickrUploadSettings m_settings;
     std::wstring m_photoIds;
+    std::vector<std::wstring> m_losses;
 };

@@ -264,6 +264,17 @@ bool CLoadAny::ReadDateTaken(const std::wstring& path, FILETIME& taken)
     return loader->ReadDateTaken(file, taken) == QV::MetaDataDate::Found;
 }
 
+std::optional<QV::SourceEncoding> CLoadAny::ReadFileEncoding(const std::wstring& path, std::wstring_view formatKey)
+{
+    QV::IImageLoader* loader = GetLoader(formatKey);
+    QV::CFile file;
+    if (loader == nullptr || !file.OpenRead(path))
+        return std::nullopt;
+    std::optional<QV::SourceEncoding> encoding = loader->ReadEncoding(file);
+    file.Close(nullptr);
+    return encoding;
+}
+
 bool CLoadAny::LoadImageFile(const std::wstring& path, QV::Image& image, QV::IStatus& status)
 {
     QV::ImageStream<QV::IImageStream, 1> sink(image);

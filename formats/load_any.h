@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -66,6 +67,11 @@ public:
     // no format reads it, or it holds no date; what a loader throws goes on
     // to the caller.
     bool ReadDateTaken(const std::wstring& path, FILETIME& taken);
+    // How the file at the path is encoded, as the format's loader reads it
+    // from its headers (IImageLoader::ReadEncoding), for a picture written
+    // back in its place; nothing when the file cannot be opened, the format
+    // is not known, or its loader finds no such thing there.
+    std::optional<QV::SourceEncoding> ReadFileEncoding(const std::wstring& path, std::wstring_view formatKey);
     // LoadFile and Read into the image through a sink that keeps the file's own
     // stream (so that a JPEG can be turned without loss).
     bool LoadImageFile(const std::wstring& path, QV::Image& image, QV::IStatus& status);

@@ -387,6 +387,48 @@ int PaletteBitDepth(PixelFormat format)
     }
 }
 
+// How a page written back in place of a grey file is written: grey while
+// every pixel is (a palette of greys, say, which an 8- or 16-bit grey file
+// reads into), with its alpha beside; packed at the file's own depth below 8
+// bits where the page still holds the levels as they were read.
+enum class GreyWrite { None, Packed, Levels, LevelsWithAlpha };
+
+bool IsGreyPixel(uint32_t pixel)
+{
+    return (pixel & 0xFF) == (pixel >> 8 & 0xFF) && (pixel & 0xFF) == (pixel >> 16 & 0xFF);
+}
+
+GreyWrite GreyWriteOf(const QV::SourceEncoding& source, const QV::Page& page, QV::IImageSurfaceLock& lock)
+{
+    const PixelFormat format = page.GetFormat();
+    if (source.Components != 1 || source.Paletted || format == QV::PixelFormat8Alpha ||
+        format == QV::PixelFormat555 || format == QV::PixelFormat565)
+        return GreyWrite::None;
+    if (QV::IsPalettedFormat(format)) {
+        // A palette's top byte may hold a transparency, which grey has no place for.
+        const uint32_t* palette = page.GetPalette();
+        if (std::any_of(palette, palette + page.GetPaletteSize(), [](uint32_t entry) { return entry >> 24 != 0; }))
+            return GreyWrite::None;
+        const int depth = PaletteBitDepth(format);
+        if (depth < 8 && source.BitsPerSample == depth) {
+            const std::array<uint32_t, 256> levels = GreyLevels(depth);
+            if (std::equal(palette, palette + (1 << depth), levels.begin()))
+                return GreyWrite::Packed;
+        }
+    }
+    const bool alpha = format == QV::PixelFormat32Alpha;
+    std::vector<uint32_t> pixels(static_cast<std::size_t>(page.GetWidth()));
+    for (int y = 0; y < page.GetHeight(); ++y) {
+        if (alpha)
+            lock.GetLine(pixels.data(), y, 0, page.GetWidth());
+        else
+            lock.RenderLine(pixels.data(), y, 0, page.GetWidth());
+        if (!std::all_of(pixels.begin(), pixels.end(), IsGreyPixel))
+            return GreyWrite::None;
+    }
+    return alpha ? GreyWrite::LevelsWithAlpha : GreyWrite::Levels;
+}
+
 } // namespace
 
 bool CLoadPng::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status)
@@ -626,6 +668,9 @@ std::optional<QV::SourceEncoding> CLoadPng::ReadEncoding(QV::IStreamIn& stream)
         reader.Call([&] {
             png_read_info(reader.Png(), reader.Info());
             encoding.BitsPerSample = png_get_bit_depth(reader.Png(), reader.Info());
+            const int colourType = png_get_color_type(reader.Png(), reader.Info());
+            encoding.Paletted = colourType == PNG_COLOR_TYPE_PALETTE;
+            encoding.Components = encoding.Paletted ? 0 : (colourType & PNG_COLOR_MASK_COLOR) != 0 ? 3 : 1;
         });
         return encoding;
     } catch (const std::runtime_error&) {
@@ -651,7 +696,12 @@ bool CLoadPng::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Imag
     if (!lock || width <= 0 || height <= 0)
         return false;
 
-    const bool paletted = QV::IsPalettedFormat(format);
+    // A picture written back in place of a file keeps its depth (a 16-bit
+    // file's samples are the page's 8-bit ones, widened) and stays grey
+    // where the file was and the picture still is.
+    const QV::SourceEncoding* source = WritingAs(kFormat.Key);
+    const GreyWrite grey = source != nullptr ? GreyWriteOf(*source, page, *lock) : GreyWrite::None;
+    const bool paletted = QV::IsPalettedFormat(format) && grey == GreyWrite::None;
     std::vector<png_color> colours;
     std::vector<png_byte> alphas;
     if (paletted) {
@@ -666,14 +716,14 @@ bool CLoadPng::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Imag
             alphas.push_back(format == QV::PixelFormat8Alpha ? top : static_cast<png_byte>(255 - top));
         }
     }
-    const int colourType = paletted                              ? PNG_COLOR_TYPE_PALETTE
+    const int colourType = grey == GreyWrite::LevelsWithAlpha    ? PNG_COLOR_TYPE_GRAY_ALPHA
+                           : grey != GreyWrite::None             ? PNG_COLOR_TYPE_GRAY
+                           : paletted                            ? PNG_COLOR_TYPE_PALETTE
                            : format == QV::PixelFormat32Alpha ? PNG_COLOR_TYPE_RGB_ALPHA
                                                                 : PNG_COLOR_TYPE_RGB;
-    // A picture written back in place of a 16-bit file keeps its depth; its
-    // samples are the page's 8-bit ones, widened.
-    const QV::SourceEncoding* source = WritingAs(kFormat.Key);
-    const bool wide = !paletted && source != nullptr && source->BitsPerSample == 16;
-    const int bitDepth = paletted ? PaletteBitDepth(format) : wide ? 16 : 8;
+    const bool packed = paletted || grey == GreyWrite::Packed;
+    const bool wide = !packed && source != nullptr && source->BitsPerSample == 16;
+    const int bitDepth = packed ? PaletteBitDepth(format) : wide ? 16 : 8;
     const int32_t resolutionX = image.Properties.XPelsPerMeter;
     const int32_t resolutionY = image.Properties.YPelsPerMeter;
 
@@ -703,22 +753,37 @@ bool CLoadPng::Write(const std::wstring&, QV::IStreamOut& stream, const QV::Imag
         if (paletted) {
             png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
             png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
-        } else {
+        } else if ((colourType & PNG_COLOR_MASK_COLOR) != 0) {
             png_set_bgr(png);
         }
         png_write_info(png, info);
     });
 
     const std::size_t rowBytes = static_cast<std::size_t>(page.GetStride());
-    const std::size_t channels = format == QV::PixelFormat32Alpha ? 4 : 3;
+    const std::size_t channels = grey == GreyWrite::Levels             ? 1
+                                 : grey == GreyWrite::LevelsWithAlpha  ? 2
+                                 : format == QV::PixelFormat32Alpha ? 4
+                                                                      : 3;
     const QV::CountedBytes row = QV::AllocZeroed(std::max(rowBytes, 4 * static_cast<std::size_t>(width)));
     const QV::CountedBytes wideRow = QV::AllocZeroed(wide ? 2 * channels * static_cast<std::size_t>(width) : 1);
     std::vector<uint32_t> pixels(static_cast<std::size_t>(width));
     for (int y = 0; y < height; ++y) {
-        if (format == QV::PixelFormat32Alpha) {
+        if (grey == GreyWrite::Levels || grey == GreyWrite::LevelsWithAlpha) {
+            // Every pixel is grey: its blue byte is its level.
+            if (grey == GreyWrite::Levels)
+                lock->RenderLine(pixels.data(), y, 0, width);
+            else
+                lock->GetLine(pixels.data(), y, 0, width);
+            uint8_t* target = row.get();
+            for (const uint32_t pixel : pixels) {
+                *target++ = static_cast<uint8_t>(pixel);
+                if (grey == GreyWrite::LevelsWithAlpha)
+                    *target++ = static_cast<uint8_t>(pixel >> 24);
+            }
+        } else if (format == QV::PixelFormat32Alpha) {
             lock->GetLine(pixels.data(), y, 0, width);
             std::memcpy(row.get(), pixels.data(), 4 * pixels.size());
-        } else if (paletted || format == QV::PixelFormat24) {
+        } else if (packed || format == QV::PixelFormat24) {
             std::memcpy(row.get(), page.GetRow(y), rowBytes);
         } else {
             lock->RenderLine(pixels.data(), y, 0, width);

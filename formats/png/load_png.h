@@ -28,7 +28,8 @@ public:
     // The date of an eXIf chunk before the image data, the only one Read
     // takes the camera values from; no image data is read.
     QV::MetaDataDate ReadDateTaken(QV::IStreamIn& stream, FILETIME& taken) override;
-    // The samples' bit depth, which Write keeps for WriteAs when it was 16.
+    // The samples' bit depth and whether they are grey, colour or a
+    // palette's, which Write keeps for WriteAs where the page allows.
     std::optional<QV::SourceEncoding> ReadEncoding(QV::IStreamIn& stream) override;
     // Writes the first page, or re-writes the kept file. libpng's errors and a
     // failed stream write throw std::runtime_error with libpng's message;

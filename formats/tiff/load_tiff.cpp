@@ -606,6 +606,9 @@ struct WriteLayout {
     int bitsPerPixel = 8;
     uint16_t photometric = PHOTOMETRIC_MINISBLACK;
     uint16_t compression = COMPRESSION_NONE;
+    // The rows are written as the grey levels of the page's pixels, every
+    // one of which is grey.
+    bool greyLevels = false;
 };
 
 bool IsGreyRamp(const uint32_t* palette, int entries)
@@ -698,22 +701,53 @@ void SetMetaDataTags(TIFF* tiff, const QV::Image& image)
 float TiffDotsPerInch(int32_t pelsPerMeter) { return static_cast<float>(std::max(0, MulDiv(pelsPerMeter, 100, 3937))); }
 
 // The compressions the source may keep: those libtiff writes losslessly for
-// any page of 8 bits a sample or more.
+// any page, paletted or not, of any bits a sample.
 bool KeepsCompression(int compression)
 {
     return compression == COMPRESSION_NONE || compression == COMPRESSION_LZW || compression == COMPRESSION_PACKBITS ||
            compression == COMPRESSION_ADOBE_DEFLATE || compression == COMPRESSION_DEFLATE;
 }
 
-// A page written back in place of its source keeps the source's compression
-// and predictor where they are kept, and 16-bit samples (the page's 8-bit
-// ones, widened) where the source had them.
-void KeepSource(const QV::SourceEncoding& source, WriteLayout& layout)
+// Whether every pixel of a page without alpha is grey (a 16-bit grey file
+// reads into colour pixels; a negated grey page has a palette of greys
+// that is no ramp).
+bool HoldsOnlyGrey(const QV::Page& page)
 {
-    if (layout.bitsPerSample < 8 || layout.photometric == PHOTOMETRIC_PALETTE)
-        return;
+    const PixelFormat format = page.GetFormat();
+    if (QV::HasAlpha(format))
+        return false;
+    const QV::RefPtr<QV::IImageSurfaceLock> lock = QV::CImageLockBase::Create(page);
+    if (!lock)
+        return false;
+    std::vector<uint32_t> pixels(static_cast<std::size_t>(page.GetWidth()));
+    for (int y = 0; y < page.GetHeight(); ++y) {
+        lock->RenderLine(pixels.data(), y, 0, page.GetWidth());
+        for (const uint32_t pixel : pixels)
+            if ((pixel & 0xFF) != (pixel >> 8 & 0xFF) || (pixel & 0xFF) != (pixel >> 16 & 0xFF))
+                return false;
+    }
+    return true;
+}
+
+// A page written back in place of its source keeps the source's compression
+// (and, in WritePage, its predictor) where they are kept, stays grey where
+// the source was and the page still is, and keeps 16-bit samples (the
+// page's 8-bit ones, widened) where the source had them.
+void KeepSource(const QV::SourceEncoding& source, const QV::Page& page, WriteLayout& layout)
+{
     if (KeepsCompression(source.Compression))
         layout.compression = static_cast<uint16_t>(source.Compression);
+    if (source.Components == 1 && !source.Paletted && source.BitsPerSample >= 8 &&
+        layout.photometric != PHOTOMETRIC_MINISBLACK && layout.photometric != PHOTOMETRIC_MINISWHITE &&
+        HoldsOnlyGrey(page)) {
+        layout.samples = 1;
+        layout.bitsPerSample = 8;
+        layout.photometric = PHOTOMETRIC_MINISBLACK;
+        layout.greyLevels = true;
+    }
+    layout.bitsPerPixel = layout.bitsPerSample * layout.samples;
+    if (layout.bitsPerSample < 8 || layout.photometric == PHOTOMETRIC_PALETTE)
+        return;
     if (source.BitsPerSample == 16) {
         layout.bitsPerSample = 16;
         layout.bitsPerPixel = 16 * layout.samples;
@@ -727,7 +761,7 @@ bool WritePage(TIFF* tiff, const QV::Image& image, const QV::Page& page, int num
     if (!LayoutOf(page, layout))
         return false;
     if (source != nullptr)
-        KeepSource(*source, layout);
+        KeepSource(*source, page, layout);
     const PixelFormat format = page.GetFormat();
     const auto width = static_cast<uint32_t>(page.GetWidth());
     const auto height = static_cast<uint32_t>(page.GetHeight());
@@ -775,7 +809,8 @@ bool WritePage(TIFF* tiff, const QV::Image& image, const QV::Page& page, int num
         TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
     }
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, layout.compression);
-    if (source != nullptr && source->Predictor == PREDICTOR_HORIZONTAL &&
+    // libtiff differences whole bytes only: samples of 8 bits or more.
+    if (source != nullptr && source->Predictor == PREDICTOR_HORIZONTAL && layout.bitsPerSample >= 8 &&
         (layout.compression == COMPRESSION_LZW || layout.compression == COMPRESSION_ADOBE_DEFLATE ||
          layout.compression == COMPRESSION_DEFLATE))
         TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
@@ -787,7 +822,7 @@ bool WritePage(TIFF* tiff, const QV::Image& image, const QV::Page& page, int num
     const QV::CountedBytes row = QV::AllocZeroed(static_cast<std::size_t>(std::max<int64_t>(scanline, rowBytes)));
     QV::RefPtr<QV::IImageSurfaceLock> lock;
     std::vector<uint32_t> pixels;
-    if (format == QV::PixelFormat555 || format == QV::PixelFormat565) {
+    if (format == QV::PixelFormat555 || format == QV::PixelFormat565 || layout.greyLevels) {
         lock = QV::CImageLockBase::Create(page);
         if (!lock)
             return false;
@@ -795,29 +830,37 @@ bool WritePage(TIFF* tiff, const QV::Image& image, const QV::Page& page, int num
     }
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* pixelRow = page.GetRow(static_cast<int>(y));
-        switch (format) {
-        case QV::PixelFormat24:
-            QV::CopySwapRedBlue24(row.get(), pixelRow, static_cast<int>(width));
-            break;
-        case QV::PixelFormat32:
-        case QV::PixelFormat32Alpha:
-            QV::SwapRedBlue32(reinterpret_cast<uint32_t*>(row.get()), reinterpret_cast<const uint32_t*>(pixelRow),
-                              static_cast<int>(width));
-            break;
-        case QV::PixelFormat555:
-        case QV::PixelFormat565: {
-            lock->GetLine(pixels.data(), static_cast<int>(y), 0, static_cast<int>(width));
-            uint8_t* target = row.get();
-            for (const uint32_t pixel : pixels) {
-                *target++ = static_cast<uint8_t>(pixel >> 16);
-                *target++ = static_cast<uint8_t>(pixel >> 8);
-                *target++ = static_cast<uint8_t>(pixel);
+        if (layout.greyLevels) {
+            // Every pixel is grey: its blue byte is its level.
+            lock->RenderLine(pixels.data(), static_cast<int>(y), 0, static_cast<int>(width));
+            std::transform(pixels.begin(), pixels.end(), row.get(),
+                           [](uint32_t pixel) { return static_cast<uint8_t>(pixel); });
+        } else {
+            switch (format) {
+            case QV::PixelFormat24:
+                QV::CopySwapRedBlue24(row.get(), pixelRow, static_cast<int>(width));
+                break;
+            case QV::PixelFormat32:
+            case QV::PixelFormat32Alpha:
+                QV::SwapRedBlue32(reinterpret_cast<uint32_t*>(row.get()), reinterpret_cast<const uint32_t*>(pixelRow),
+                                  static_cast<int>(width));
+                break;
+            case QV::PixelFormat555:
+            case QV::PixelFormat565: {
+                lock->GetLine(pixels.data(), static_cast<int>(y), 0, static_cast<int>(width));
+                uint8_t* target = row.get();
+                for (const uint32_t pixel : pixels) {
+                    *target++ = static_cast<uint8_t>(pixel >> 16);
+                    *target++ = static_cast<uint8_t>(pixel >> 8);
+                    *target++ = static_cast<uint8_t>(pixel);
+                }
+                break;
             }
-            break;
-        }
-        default:
-            std::memcpy(row.get(), pixelRow, static_cast<std::size_t>(layout.bitsPerSample == 16 ? rowBytes / 2 : rowBytes));
-            break;
+            default:
+                std::memcpy(row.get(), pixelRow,
+                            static_cast<std::size_t>(layout.bitsPerSample == 16 ? rowBytes / 2 : rowBytes));
+                break;
+            }
         }
         if (layout.bitsPerSample == 16) {
             // Each 8-bit sample v becomes v * 257, in the machine's order,
@@ -887,6 +930,10 @@ QV::SourceEncoding TiffEncodingOf(TIFF* tiff, const Directory& d)
     encoding.Format = CLoadTiff::kFormat.Key;
     encoding.BitsPerSample = d.bits;
     encoding.Compression = d.compression;
+    encoding.Paletted = d.photometric == PHOTOMETRIC_PALETTE;
+    encoding.Components = d.photometric == PHOTOMETRIC_MINISBLACK || d.photometric == PHOTOMETRIC_MINISWHITE ? 1
+                          : d.photometric == PHOTOMETRIC_RGB || d.photometric == PHOTOMETRIC_YCBCR        ? 3
+                                                                                                          : 0;
     uint16_t predictor = PREDICTOR_NONE;
     if ((d.compression == COMPRESSION_LZW || d.compression == COMPRESSION_ADOBE_DEFLATE ||
          d.compression == COMPRESSION_DEFLATE) &&

@@ -28,8 +28,9 @@ public:
     // The date of the EXIF directory the first directory names, as Read gives
     // it with the first page; libtiff reads the directories, no strip or tile.
     QV::MetaDataDate ReadDateTaken(QV::IStreamIn& stream, FILETIME& taken) override;
-    // The first directory's bits per sample, compression and predictor,
-    // which Write keeps for WriteAs where it can.
+    // The first directory's bits per sample, whether it is grey, colour or
+    // paletted, its compression and predictor, which Write keeps for WriteAs
+    // where it can.
     std::optional<QV::SourceEncoding> ReadEncoding(QV::IStreamIn& stream) override;
     // Writes every page as one directory. The TIFF is put together in memory
     // (libtiff reads back what it wrote to link the directories) and then

@@ -28,6 +28,9 @@ inline std::optional<std::string> ToolOutput(const std::string& command)
     return output;
 }
 
+// Whether the shell finds the program (which is asked for its version).
+inline bool ToolInstalled(const std::string& program) { return ToolOutput(program + " --version").has_value(); }
+
 // The value of a "key: value" line of such an output (pdfinfo's, for one),
 // blanks before it dropped; empty when no line has the key.
 inline std::string ToolOutputField(const std::string& output, const std::string& key)

@@ -19,11 +19,15 @@
 #include "formats/jpeg_fixture.h"
 #include "formats/load_any.h"
 #include "formats/pattern_page.h"
+#include "formats/png_fixture.h"
+#include "formats/tiff_fixture.h"
 #include "folder/folder_stream.h"
+#include "imaging/filters/simple_filters.h"
 #include "imaging/image_stream.h"
 #include "platform/file_handle.h"
 #include "platform/freeimage.h"
 #include "platform/string_table.h"
+#include "platform/text.h"
 #include "tests/base/tool_output.h"
 #include "tests/browser/image_state_fixture.h"
 #include "tests/imaging/heap_balance.h"
@@ -874,6 +878,123 @@ TEST_F(ImageStateKeptJpegSaveTest, AnEditSavedOverAFileChangedElsewhereLosesNoMo
                                        temp.Native("photo.jpg") + "'"),
                   "90 1x1,1x1,1x1");
     }
+}
+
+// PNG and TIFF files read as the program reads them, edited by pixels.
+class ImageStateWriteBackTest : public ImageStateKeptJpegSaveTest {
+protected:
+    static Image Edited(const Image& image, bool (*edit)(const Image&, Image&))
+    {
+        Image edited;
+        EXPECT_TRUE(edit(image, edited));
+        return edited;
+    }
+    static bool Turn(const Image& source, Image& result) { return Image::RotateRight(source, result, g_NullStatus); }
+    static bool Negate(const Image& source, Image& result) { return CFilterNegate().Apply(source, result, nullptr); }
+    static bool Dither(const Image& source, Image& result) { return CFilterDither().Apply(source, result, nullptr); }
+
+    std::string Identify(const char* name) const
+    {
+        return QV::Test::ToolOutput("identify -format '%[png:IHDR.color-type-orig] %[png:IHDR.bit-depth-orig]' '" +
+                                    temp.Native(name) + "'")
+            .value_or("");
+    }
+    std::string TiffInfo(const char* name) const
+    {
+        return QV::Test::ToolOutput("tiffinfo '" + temp.Native(name) + "'").value_or("");
+    }
+};
+
+// Save, "Save changes?" and AutoSave over the picture's own file keep what
+// the format can keep of how the file was encoded, as other programs read
+// it, and say once for the picture read what they cannot keep; a save to
+// another file, or another type, is written by the user's settings.
+TEST_F(ImageStateWriteBackTest, ASaveOverItsOwnFileKeepsItsEncodingAndSaysOnceWhatIsLost)
+{
+    for (const char* tool : {"identify", "tiffinfo"})
+        if (!QV::Test::ToolInstalled(tool))
+            GTEST_SKIP() << tool << " (imagemagick, libtiff-tools) is not installed: the saved files cannot be read back";
+    const std::wstring png = L"PortableNetworkGraphics";
+    const std::wstring tiff = L"TaggedImageFile";
+    const auto lost = [](const char* name) {
+        return Platform::Utf8ToWide(std::string("'") + name +
+                                    "' was changed at 8 bits a channel: the finer steps of its 16-bit samples are lost.");
+    };
+    QV::Test::PngFixture colour16;
+    colour16.width = 6;
+    colour16.height = 4;
+    colour16.bitDepth = 16;
+    QV::Test::PngFixture grey16 = colour16;
+    grey16.colorType = PNG_COLOR_TYPE_GRAY;
+    QV::Test::TiffPage lzw16;
+    lzw16.width = 6;
+    lzw16.height = 4;
+    lzw16.bitsPerSample = 16;
+    lzw16.compression = COMPRESSION_LZW;
+    lzw16.predictor = PREDICTOR_HORIZONTAL;
+    QV::Test::TiffPage greyLzw = lzw16;
+    greyLzw.samplesPerPixel = 1;
+    greyLzw.bitsPerSample = 8;
+    greyLzw.photometric = PHOTOMETRIC_MINISBLACK;
+
+    const struct {
+        const char* name;
+        QV::Test::Bytes file;
+        std::wstring key;
+        bool (*edit)(const Image&, Image&);
+        std::vector<std::string> expected;  // in what identify or tiffinfo say
+        std::wstring lost;
+    } cases[] = {
+        {"colour16.png", QV::Test::BuildPng(colour16), png, Turn, {"2 16"}, lost("colour16.png")},
+        {"grey16.png", QV::Test::BuildPng(grey16), png, Negate, {"0 16"}, lost("grey16.png")},
+        {"lzw16.tif", QV::Test::BuildTiff(lzw16), tiff, Negate,
+         {"Bits/Sample: 16", "Samples/Pixel: 3", "Compression Scheme: LZW", "Predictor: horizontal differencing"},
+         lost("lzw16.tif")},
+        // One bit a sample takes no predictor.
+        {"grey.tif", QV::Test::BuildTiff(greyLzw), tiff, Dither, {"Bits/Sample: 1", "Compression Scheme: LZW"}, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QV::Test::WriteBytes(temp.path / c.name, c.file);
+        ImageState own(coupling, coupling, coupling, coupling, formats);
+        own.OpenImage(Load(c.name), temp.Wide(c.name));
+        boxes.shown.clear();
+        own.SetImage(Edited(own.GetImage(), c.edit), L"Edit");
+        ASSERT_TRUE(own.Save());
+        const std::string said = c.key == png ? Identify(c.name) : TiffInfo(c.name);
+        for (const std::string& line : c.expected)
+            EXPECT_NE(said.find(line), std::string::npos) << line << " in\n" << said;
+        std::vector<std::wstring> shown;
+        for (const MessageBoxParams& box : boxes.shown)
+            shown.push_back(box.text);
+        EXPECT_EQ(shown, c.lost.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.lost});
+
+        // Saved again from the question, then without asking: the file
+        // keeps its encoding, and what was lost is not told again.
+        own.SetImage(Edited(own.GetImage(), c.edit), L"Edit");
+        windows.answer = IDYES;
+        EXPECT_TRUE(own.QuerySaveChanges());
+        g_Application.ChangeSettings([](ApplicationSettings& settings) { settings.AutoSave = true; });
+        own.SetImage(Edited(own.GetImage(), c.edit), L"Edit");
+        EXPECT_TRUE(own.PromptSaveChanges());
+        g_Application.ChangeSettings([](ApplicationSettings& settings) { settings.AutoSave = false; });
+        EXPECT_FALSE(own.IsEdited());
+        EXPECT_EQ(boxes.shown.size(), shown.size());
+        const std::string again = c.key == png ? Identify(c.name) : TiffInfo(c.name);
+        for (const std::string& line : c.expected)
+            EXPECT_NE(again.find(line), std::string::npos) << line << " in\n" << again;
+    }
+
+    ImageState other(coupling, coupling, coupling, coupling, formats);
+    other.OpenImage(Load("colour16.png"), temp.Wide("colour16.png"));
+    other.SetImage(Edited(other.GetImage(), Turn), L"Rotate");
+    ASSERT_TRUE(other.SaveTo(temp.Wide("copy.png"), png));
+    EXPECT_EQ(Identify("copy.png"), "2 8") << "another file: the user's settings";
+    other.SetImage(Edited(other.GetImage(), Turn), L"Rotate");
+    ASSERT_TRUE(other.SaveTo(temp.Wide("copy.tif"), tiff));
+    const std::string info = TiffInfo("copy.tif");
+    EXPECT_NE(info.find("Bits/Sample: 8"), std::string::npos) << info;
+    EXPECT_NE(info.find("Compression Scheme: PackBits"), std::string::npos) << info;
 }
 
 TEST_F(ImageStateSaveTest, SaveToRefusesBadNamesAsksBeforeLosingMetadataAndReportsFailures)

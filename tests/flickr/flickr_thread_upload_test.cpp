@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,13 @@
 #include "formats/jpeg_test_file.h"
 #include "formats/load_any.h"
 #include "formats/property_server_iptc.h"
+#include "formats/tiff_fixture.h"
 #include "platform/text.h"
 #include "platform/xmp_toolkit.h"
 #include "tests/browser/image_state_fixture.h"
 #include "tests/flickr/fake_flickr_service.h"
 #include "support/test_labels.h"
+#include "tests/base/tool_output.h"
 
 namespace {
 
@@ -341,6 +344,36 @@ TEST_F(FlickrThreadUploadTest, AFileThatCannotTakeItsIdIsReportedAndTheRunGoesOn
     EXPECT_EQ(QV::Test::ReadBytes(temp.path / "a.jpg"), before);
     EXPECT_NE(QV::Test::ReadBytes(temp.path / "b.jpg"), before) << "b.jpg, the same file at first, took its id";
     EXPECT_TRUE(std::filesystem::is_empty(temporaryFolder.path));
+}
+
+// The photo id is written back into a 16-bit LZW TIFF as the file was
+// encoded, as another reader reads it; that its samples were held at 8 bits
+// a channel on the way is said once the run is done.
+TEST_F(FlickrThreadUploadTest, AFileTakesItsIdInItsOwnEncodingAndWhatIsLostIsSaid)
+{
+    if (!QV::Test::ToolInstalled("tiffinfo"))
+        GTEST_SKIP() << "tiffinfo (libtiff-tools) is not installed: the written file cannot be read back";
+    QV::Test::TiffPage page;
+    page.bitsPerSample = 16;
+    page.compression = COMPRESSION_LZW;
+    page.predictor = PREDICTOR_HORIZONTAL;
+    QV::Test::WriteBytes(temp.path / "a.tif", QV::Test::BuildTiff(page));
+    const QV::RefPtr<QV::Folder> folder = OpenFolder({"a.tif"});
+    thread.UploadSelectedImages(*folder, windows);
+
+    EXPECT_EQ(windows.opened, std::vector<std::wstring>{EditPage(L"1001")});
+    EXPECT_TRUE(windows.status.Of(L"SetItemError").empty());
+    const std::optional<std::string> info = QV::Test::ToolOutput("tiffinfo '" + temp.Native("a.tif") + "'");
+    ASSERT_TRUE(info);
+    for (const char* line : {"Bits/Sample: 16", "Compression Scheme: LZW", "Predictor: horizontal differencing"})
+        EXPECT_NE(info->find(line), std::string::npos) << line << " in\n" << *info;
+    CLoadAny loader(formats);
+    QV::Image written;
+    ASSERT_TRUE(loader.LoadImageFile(temp.Wide("a.tif"), written, QV::g_NullStatus));
+    EXPECT_EQ(written.Flickr, L"1001");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text,
+              L"'a.tif' was changed at 8 bits a channel: the finer steps of its 16-bit samples are lost.");
 }
 
 QV_SUITE_STARTS_THREADS(UploaderEditAddressTest);

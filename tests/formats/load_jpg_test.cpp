@@ -691,6 +691,7 @@ TEST_F(CLoadJpgTest, WritesAsASourceOnlyWhileToldAndKeepsItsOwnSettings)
         return QV::Test::ToolOutput("identify -format '%Q %[jpeg:sampling-factor]' '" +
                                     folder.Native("written.jpg") + "'");
     };
+    const bool identifyInstalled = QV::Test::ToolInstalled("identify");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.quality);
         const QV::Blob source =
@@ -703,14 +704,16 @@ TEST_F(CLoadJpgTest, WritesAsASourceOnlyWhileToldAndKeepsItsOwnSettings)
         loader.WriteAs(nullptr);
         const Bytes own = Write(image);
         EXPECT_EQ(loader.Quality, 75);
-        if (const std::optional<std::string> seen = identify(like)) {
-            EXPECT_EQ(*seen, c.identified);
+        if (identifyInstalled) {
+            EXPECT_EQ(identify(like), c.identified);
             EXPECT_EQ(identify(own), "75 2x2,1x1,1x1");
         }
     }
     const QV::Blob png = QV::Test::ToBlob(B("\x89PNG\r\n\x1a\n"));
     QV::StreamConstBlob other(png);
     EXPECT_FALSE(loader.ReadEncoding(other)) << "another format's bytes";
+    if (!identifyInstalled)
+        GTEST_SKIP() << "identify (imagemagick) is not installed: the written files' tables are not read back";
 }
 
 TEST_F(CLoadJpgTest, WritesTheResolutionAndTheMetadataBack)

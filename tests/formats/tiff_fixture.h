@@ -30,6 +30,7 @@ struct TiffPage {
     int bitsPerSample = 8;
     int photometric = PHOTOMETRIC_RGB;
     int compression = COMPRESSION_NONE;
+    int predictor = PREDICTOR_NONE;  // PREDICTOR_HORIZONTAL with LZW or Deflate
     int rowsPerStrip = 4;
     int tileSize = 0;  // > 0: tiles of this size (a multiple of 16) instead of strips; whole-byte samples only
     int orientation = ORIENTATION_TOPLEFT;
@@ -113,6 +114,8 @@ inline void WriteTiffPage(TIFF* tiff, const TiffPage& page, int pageIndex, int p
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, page.bitsPerSample);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, page.photometric);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, page.compression);
+    if (page.predictor != PREDICTOR_NONE)
+        TIFFSetField(tiff, TIFFTAG_PREDICTOR, page.predictor);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_ORIENTATION, page.orientation);
     if (pageCount > 1) {

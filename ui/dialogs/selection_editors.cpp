@@ -23,8 +23,6 @@ constexpr const wchar_t* kNoMetadataText = L"Image '%s' does not support meta-da
 constexpr const wchar_t* kReadOnlyText = L"'%s' is read-only.";
 constexpr const wchar_t* kFailedFilesText = L"%d of %d files could not be changed and are as they were:";
 constexpr const wchar_t* kLossesText = L"%d of %d files were changed but lost something:";
-constexpr const wchar_t* kFinerStepsLostText =
-    L"'%s' was changed at 8 bits a channel: the finer steps of its %d-bit samples are lost.";
 constexpr const wchar_t* kMoreFailuresText = L"... and %d more.";
 // One box lists this many files; more would not fit on a screen.
 constexpr std::size_t kListedFailures = 20;
@@ -200,9 +198,6 @@ bool EditFileByLoading(FolderItem& item, CImageFileEditor& editor, IStatus& stat
     // JPEG tables), not by the user's settings for new files.
     IImageLoader* writer = editor.GetFactoryLoader(*factory);
     const std::optional<SourceEncoding> encoding = ReadEncodingOf(item, writer);
-    // A PNG rewritten chunk by chunk keeps its samples as they are.
-    const bool keepsSamples =
-        changed.HasMetaData(MetaDataPngFile) && changed.GetMetaData(MetaDataPngFile).IsReadable();
     try {
         const WritingAsSource as(writer, encoding ? &*encoding : nullptr);
         saved = SaveImageFile(source.LoaderName, editor, item.GetFilePath(), changed, saving);
@@ -210,12 +205,14 @@ bool EditFileByLoading(FolderItem& item, CImageFileEditor& editor, IStatus& stat
         status.SetItemError(Platform::AnsiToWide(error.what()));
         return false;
     }
-    if (saved && encoding && encoding->BitsPerSample > 8 && !keepsSamples) {
+    if (saved && encoding) {
         // The picture is held at 8 bits a channel: what finer steps the
         // file's samples had are gone, though their depth is kept.
-        const std::wstring note = Platform::FormatString(kFinerStepsLostText, item.GetFileName(), encoding->BitsPerSample);
-        status.SetItemText(note);
-        editor.NoteLoss(item.GetFileName(), note);
+        const std::wstring note = LostInWritingBack(item.GetFileName(), *encoding, changed);
+        if (!note.empty()) {
+            status.SetItemText(note);
+            editor.NoteLoss(item.GetFileName(), note);
+        }
     }
     if (!saved)
         status.SetItemError(CouldNotSaveText(item, saving.GetLastError()));

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -473,6 +472,9 @@ TEST_F(RotateEditorTest, AJpegWhoseLosslessWriteFailsStaysAsItWasWithTheSystemsR
 // picture was held at 8 bits a channel on the way is told.
 TEST_F(RotateEditorTest, APictureTurnedByPixelsKeepsItsDepthAndCompressionAndSaysWhatIsLost)
 {
+    for (const char* tool : {"identify", "tiffinfo"})
+        if (!fx::ToolInstalled(tool))
+            GTEST_SKIP() << tool << " (imagemagick, libtiff-tools) is not installed: the written files cannot be read back";
     fx::PngFixture png;
     png.width = 6;
     png.height = 4;
@@ -503,13 +505,79 @@ TEST_F(RotateEditorTest, APictureTurnedByPixelsKeepsItsDepthAndCompressionAndSay
     };
     for (const auto& test : cases) {
         const std::optional<std::string> report = fx::ToolOutput(test.command);
-        if (!report) {
-            std::cout << test.command << ": not installed, " << test.name << " is not read back\n";
-            continue;
-        }
+        ASSERT_TRUE(report) << test.command;
         for (const std::string& line : test.expected)
             EXPECT_NE(report->find(line), std::string::npos) << test.name << ": " << line << " in\n" << *report;
     }
+}
+
+// Written back after a turn by pixels, a grey file stays grey at its depth
+// (with its alpha), a paletted TIFF keeps its palette and compression, and a
+// grey TIFF its predictor, as other programs read them.
+TEST_F(RotateEditorTest, APictureTurnedByPixelsStaysGreyOrPalettedAsItsFileWas)
+{
+    for (const char* tool : {"identify", "tiffinfo"})
+        if (!fx::ToolInstalled(tool))
+            GTEST_SKIP() << tool << " (imagemagick, libtiff-tools) is not installed: the written files cannot be read back";
+    const auto png = [](int colorType, int bitDepth) {
+        fx::PngFixture fixture;
+        fixture.width = 6;
+        fixture.height = 4;
+        fixture.colorType = colorType;
+        fixture.bitDepth = bitDepth;
+        return fx::BuildPng(fixture);
+    };
+    fx::TiffPage palette;
+    palette.width = 6;
+    palette.height = 4;
+    palette.samplesPerPixel = 1;
+    palette.photometric = PHOTOMETRIC_PALETTE;
+    palette.compression = COMPRESSION_LZW;
+    palette.red = palette.green = palette.blue = std::vector<uint16_t>(256, 0);
+    for (int i = 0; i < 256; ++i)
+        palette.red[i] = static_cast<uint16_t>(257 * i);  // reds, no grey but black
+    fx::TiffPage grey = palette;
+    grey.photometric = PHOTOMETRIC_MINISBLACK;
+    grey.bitsPerSample = 16;
+    grey.predictor = PREDICTOR_HORIZONTAL;
+    const auto identify = [this](const char* name) {
+        return "identify -format '%[png:IHDR.color-type-orig] %[png:IHDR.bit-depth-orig] %wx%h' '" +
+               files.Native(name) + "'";
+    };
+    const auto tiffinfo = [this](const char* name) { return "tiffinfo '" + files.Native(name) + "'"; };
+    const struct {
+        const char* name;
+        Bytes file;
+        std::string command;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"grey16.png", png(PNG_COLOR_TYPE_GRAY, 16), identify("grey16.png"), {"0 16 4x6"}},
+        {"grey4.png", png(PNG_COLOR_TYPE_GRAY, 4), identify("grey4.png"), {"0 4 4x6"}},
+        {"greyalpha.png", png(PNG_COLOR_TYPE_GRAY_ALPHA, 8), identify("greyalpha.png"), {"4 8 4x6"}},
+        {"palette.tif", fx::BuildTiff(palette), tiffinfo("palette.tif"),
+         {"Image Width: 4 Image Length: 6", "Bits/Sample: 8", "Photometric Interpretation: palette color",
+          "Compression Scheme: LZW"}},
+        {"grey16.tif", fx::BuildTiff(grey), tiffinfo("grey16.tif"),
+         {"Image Width: 4 Image Length: 6", "Bits/Sample: 16", "Samples/Pixel: 1",
+          "Photometric Interpretation: min-is-black", "Compression Scheme: LZW", "Predictor: horizontal differencing"}},
+    };
+    std::vector<std::string> names;
+    for (const auto& test : cases) {
+        Write(test.name, test.file);
+        names.push_back(test.name);
+    }
+    RotateEditor editor(registry, RotateEditor::Right);
+    EXPECT_TRUE(Walk(editor, names));
+    for (const auto& test : cases) {
+        const std::optional<std::string> report = fx::ToolOutput(test.command);
+        ASSERT_TRUE(report) << test.command;
+        for (const std::string& line : test.expected)
+            EXPECT_NE(report->find(line), std::string::npos) << test.name << ": " << line << " in\n" << *report;
+    }
+    EXPECT_EQ(editor.GetFailureText(),
+              L"2 of 5 files were changed but lost something:\n\n"
+              L"'grey16.png' was changed at 8 bits a channel: the finer steps of its 16-bit samples are lost.\n"
+              L"'grey16.tif' was changed at 8 bits a channel: the finer steps of its 16-bit samples are lost.");
 }
 
 } // namespace
