@@ -12,6 +12,9 @@
 #include "platform/file_handle.h"
 
 namespace QV {
+namespace Platform {
+class FolderEntries;
+}
 
 // Failures are results: false from the opens, reads, writes and flushes,
 // INVALID_SET_FILE_POINTER from Seek.
@@ -159,6 +162,12 @@ private:
     // as well as the file written.
     void NoteCommitted() const;
     bool CommitByLettingGo();
+    // Guards the original by a hidden copy beside it (`backup`), made while
+    // `folder` is held where it can be; `placeholderTime` is then the write
+    // time given to the copy and to be given to the placeholder. False, with
+    // errno set and nothing made, when it cannot be.
+    bool GuardByCopy(const Platform::FolderEntries& folder, const Platform::FileInformation& original,
+                     std::wstring& backup, std::optional<FILETIME>& placeholderTime) const;
     // Gives the output that could not take the target's place a visible name
     // of its own beside it; returns where it is.
     std::wstring KeepOutputVisibly(const Platform::FilePermissions& permissions);

@@ -13,6 +13,7 @@
 #include "base/property_archive_registry.h"
 #include "base/recording_message_box_host.h"
 #include "base/shell_file_operation.h"
+#include "base/fat_image.h"
 #include "base/full_file_system.h"
 #include "base/temporary_home.h"
 #include "base/tool_output.h"
@@ -431,6 +432,46 @@ TEST_F(CToolConvertTest, ConvertsWhereTheFileSystemHasNoHardLinks)
             EXPECT_TRUE(TrashedFiles().empty());
         }
     }
+}
+
+// On a FAT file system through FUSE (an image mounted by fusefat), Convert
+// with Overwrite of a picture whose name has 250 characters, too long for
+// its original's guarding copy to carry it whole: the picture is encoded anew
+// in its place, the original is in the Trash with its bytes, and nothing
+// hidden is left beside it.
+TEST_F(CToolConvertTest, OverwritesAPictureWithALongNameOnFat)
+{
+    const fx::FatImage fat;
+    if (!fat.Mounted())
+        GTEST_SKIP() << fat.Why();
+    fx::JpegFixture photo;
+    photo.quality = 95;
+    const fx::Bytes jpeg = fx::BuildJpeg(photo);
+    const std::string name = std::string(246, 'p') + ".jpg";
+    std::ofstream(fat.folder.path / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+    ASSERT_TRUE(state.OpenFolderPath(fat.folder.Wide("")));
+    auto tool = ToJpeg();
+    tool->Overwrite = true;
+    tool->Process(*tool);
+
+    EXPECT_EQ(Rows(*tool), std::vector<std::wstring>{Platform::FileNameToWide(name) + L": "});
+    EXPECT_EQ(Identify("%m %wx%h", fat.folder.path / name), "JPEG 16x8");
+    EXPECT_NE(fx::ReadBytes(fat.folder.path / name), jpeg);
+    std::vector<std::string> trashed;
+    std::vector<std::string> left;
+    for (const std::string& file : FilesBelow(fat.folder.path))
+        (file.rfind(".Trash", 0) == 0 ? trashed : left).push_back(file);
+    for (const std::string& file : TrashedFiles())
+        trashed.push_back((Trash() / "files" / file).string());
+    EXPECT_EQ(left, std::vector<std::string>{name});
+    const auto original = std::find_if(trashed.begin(), trashed.end(), [&](const std::string& file) {
+        return file.find("/files/" + name) != std::string::npos;
+    });
+    ASSERT_NE(original, trashed.end());
+    const std::filesystem::path trashedPath =
+        original->front() == '/' ? std::filesystem::path(*original) : fat.folder.path / *original;
+    EXPECT_EQ(fx::ReadBytes(trashedPath), jpeg);
 }
 
 // A full disk fails the row with the system's reason, and nothing is left
