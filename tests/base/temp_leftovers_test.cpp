@@ -622,9 +622,9 @@ TEST(TempLeftoverSweeper, AGuardCopyGoesBackOnlyOverThePlaceholderOfItsOwnCommit
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder folder;
+        const FILETIME original = SecondsToFileTime(kOriginalTime);
         const std::wstring copyName =
-            c.timedName ? TempLeftoverSweeper::GuardCopyNames(L".QV00AA.TMP", c.guarded, SecondsToFileTime(kOriginalTime))
-                              .front()
+            c.timedName ? TempLeftoverSweeper::GuardCopyNames(L".QV00AA.TMP", c.guarded, original).front()
                         : L".QV00AA-" + c.guarded + L".TMP";
         const fs::path guard = folder.path / QV::Platform::WideToFileName(copyName);
         const fs::path target = folder.path / QV::Platform::WideToFileName(c.guarded);

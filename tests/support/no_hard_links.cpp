@@ -156,7 +156,8 @@ extern "C" int rename(const char* from, const char* to)
     using Rename = int (*)(const char*, const char*);
     static const auto next = NextNamed<Rename>("rename");
     const char* slash = std::strrchr(to, '/');
-    if (g_noHardLinks.load() && g_endRunAt[0] != '\0' && std::strcmp(slash != nullptr ? slash + 1 : to, g_endRunAt) == 0)
+    const char* last = slash != nullptr ? slash + 1 : to;
+    if (g_noHardLinks.load() && g_endRunAt[0] != '\0' && std::strcmp(last, g_endRunAt) == 0)
         ::_exit(0);
     return next(from, to);
 }

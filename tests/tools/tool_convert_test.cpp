@@ -435,10 +435,12 @@ TEST_F(CToolConvertTest, ConvertsWhereTheFileSystemHasNoHardLinks)
 }
 
 // On a FAT file system through FUSE (an image mounted by fusefat), Convert
-// with Overwrite of a picture whose name has 250 characters, too long for
-// its original's guarding copy to carry it whole: the picture is encoded anew
-// in its place, the original is in the Trash with its bytes, and nothing
-// hidden is left beside it.
+// with Overwrite of a picture whose name is too long for its original's
+// guarding copy to carry it whole: the picture is encoded anew in its place,
+// the original is in the Trash with its bytes, and nothing hidden is left
+// beside it. The desktop's Trash on the card takes names of up to 245
+// characters (its note of the file adds ".trashinfo"); a name of 250 goes
+// to a Trash that moves it into a folder of the card.
 TEST_F(CToolConvertTest, OverwritesAPictureWithALongNameOnFat)
 {
     const fx::FatImage fat;
@@ -447,31 +449,37 @@ TEST_F(CToolConvertTest, OverwritesAPictureWithALongNameOnFat)
     fx::JpegFixture photo;
     photo.quality = 95;
     const fx::Bytes jpeg = fx::BuildJpeg(photo);
-    const std::string name = std::string(246, 'p') + ".jpg";
-    std::ofstream(fat.folder.path / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
-    ASSERT_TRUE(state.OpenFolderPath(fat.folder.Wide("")));
-    auto tool = ToJpeg();
-    tool->Overwrite = true;
-    tool->Process(*tool);
+    for (const std::size_t length : {245, 250}) {
+        SCOPED_TRACE(length);
+        const bool desktopTrash = length == 245;
+        const std::filesystem::path folder = fat.folder.path / std::to_string(length);
+        const std::filesystem::path cardTrash = fat.folder.path / ("trash" + std::to_string(length));
+        std::filesystem::create_directory(folder);
+        std::filesystem::create_directory(cardTrash);
+        const std::string name = std::string(length - 4, 'p') + ".jpg";
+        std::ofstream(folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+        ASSERT_TRUE(state.OpenFolderPath(Platform::FileNameToWide(folder.string())));
+        auto tool = ToJpeg();
+        tool->Overwrite = true;
+        if (!desktopTrash)
+            tool->TrashOriginal = [&](const std::wstring& path, std::wstring&) {
+                std::filesystem::rename(Platform::WideToFileName(path), cardTrash / name);
+                return true;
+            };
+        tool->Process(*tool);
 
-    EXPECT_EQ(Rows(*tool), std::vector<std::wstring>{Platform::FileNameToWide(name) + L": "});
-    EXPECT_EQ(Identify("%m %wx%h", fat.folder.path / name), "JPEG 16x8");
-    EXPECT_NE(fx::ReadBytes(fat.folder.path / name), jpeg);
-    std::vector<std::string> trashed;
-    std::vector<std::string> left;
-    for (const std::string& file : FilesBelow(fat.folder.path))
-        (file.rfind(".Trash", 0) == 0 ? trashed : left).push_back(file);
-    for (const std::string& file : TrashedFiles())
-        trashed.push_back((Trash() / "files" / file).string());
-    EXPECT_EQ(left, std::vector<std::string>{name});
-    const auto original = std::find_if(trashed.begin(), trashed.end(), [&](const std::string& file) {
-        return file.find("/files/" + name) != std::string::npos;
-    });
-    ASSERT_NE(original, trashed.end());
-    const std::filesystem::path trashedPath =
-        original->front() == '/' ? std::filesystem::path(*original) : fat.folder.path / *original;
-    EXPECT_EQ(fx::ReadBytes(trashedPath), jpeg);
+        EXPECT_EQ(Rows(*tool), std::vector<std::wstring>{Platform::FileNameToWide(name) + L": "});
+        EXPECT_EQ(Identify("%m %wx%h", folder / name), "JPEG 16x8");
+        EXPECT_NE(fx::ReadBytes(folder / name), jpeg);
+        EXPECT_EQ(FilesBelow(folder), std::vector<std::string>{name});
+        if (desktopTrash) {
+            const std::filesystem::path trash = fat.folder.path / (".Trash-" + std::to_string(::getuid()));
+            EXPECT_EQ(fx::ReadBytes(trash / "files" / name), jpeg);
+        } else {
+            EXPECT_EQ(fx::ReadBytes(cardTrash / name), jpeg);
+        }
+    }
 }
 
 // A full disk fails the row with the system's reason, and nothing is left
