@@ -48,7 +48,7 @@ constexpr std::size_t kHexDigits = 16;
 constexpr std::size_t kLongestName = 255;
 constexpr std::size_t kLongestShortName = 143;
 
-std::wstring Hex(ULONGLONG value)
+std::wstring GuardNameHex(ULONGLONG value)
 {
     std::wstring digits(kHexDigits, L'0');
     for (std::size_t i = kHexDigits; i-- > 0; value >>= 4)
@@ -56,7 +56,7 @@ std::wstring Hex(ULONGLONG value)
     return digits;
 }
 
-bool ParseHex(std::wstring_view digits, ULONGLONG& value)
+bool ParseGuardNameHex(std::wstring_view digits, ULONGLONG& value)
 {
     if (digits.size() != kHexDigits || !std::all_of(digits.begin(), digits.end(), IsUpperHexDigit))
         return false;
@@ -130,13 +130,13 @@ bool TempLeftoverSweeper::IsLeftoverName(std::wstring_view name)
 std::vector<std::wstring> TempLeftoverSweeper::GuardCopyNames(std::wstring_view leftoverName, std::wstring_view guarded,
                                                               const FILETIME& originalWriteTime)
 {
-    const std::wstring timed =
-        std::wstring(leftoverName.substr(0, kNumbered)) + L"-" + Hex(Platform::FileTimeToTicks(originalWriteTime));
+    const std::wstring timed = std::wstring(leftoverName.substr(0, kNumbered)) + L"-" +
+                               GuardNameHex(Platform::FileTimeToTicks(originalWriteTime));
     const std::wstring suffix(kLeftoverSuffix);
     std::vector<std::wstring> names;
     if (std::wstring whole = timed + L"-" + std::wstring(guarded) + suffix; FitsIn(whole, kLongestName))
         names.push_back(std::move(whole));
-    const std::wstring hashed = timed + L"~" + Hex(NameHash(guarded)) + L"-";
+    const std::wstring hashed = timed + L"~" + GuardNameHex(NameHash(guarded)) + L"-";
     std::wstring start(guarded);
     while (!start.empty() && !FitsIn(hashed + start + suffix, kLongestShortName))
         start.pop_back();
@@ -154,11 +154,11 @@ bool TempLeftoverSweeper::IsGuardCopyName(std::wstring_view name, GuardCopy& cop
     copy = {};
     ULONGLONG ticks = 0;
     ULONGLONG hash = 0;
-    const bool timed = rest.size() > kHexDigits && ParseHex(rest.substr(0, kHexDigits), ticks);
+    const bool timed = rest.size() > kHexDigits && ParseGuardNameHex(rest.substr(0, kHexDigits), ticks);
     if (timed && rest[kHexDigits] == L'-') {
         copy.guarded = rest.substr(kHexDigits + 1);
     } else if (timed && rest[kHexDigits] == L'~' && rest.size() > 2 * kHexDigits + 1 &&
-               ParseHex(rest.substr(kHexDigits + 1, kHexDigits), hash) && rest[2 * kHexDigits + 1] == L'-') {
+               ParseGuardNameHex(rest.substr(kHexDigits + 1, kHexDigits), hash) && rest[2 * kHexDigits + 1] == L'-') {
         copy.hash = hash;
         copy.guarded = rest.substr(2 * kHexDigits + 2);
     } else {
