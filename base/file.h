@@ -131,10 +131,11 @@ public:
     void SetCommitCheck(std::function<bool(const std::wstring& written)> readBack) { m_readBack = std::move(readBack); }
     // From now on the commit lets the target go through `letGo` (to the Trash,
     // say) just before the new file takes its name, instead of replacing it.
-    // A hidden second name of the original is kept meanwhile (a hidden copy
-    // with its permissions and times where the file system keeps no second
-    // names): when the new file then cannot take the name, the original is
-    // put back (RestoredOriginal); when it cannot be, the new file is kept
+    // A hidden second name of the original is kept meanwhile (where the file
+    // system keeps no second names, a hidden copy with its owner, permissions,
+    // extended attributes and access list, and the original's write time when
+    // it is put back): when the new file then cannot take the name, the
+    // original is put back (RestoredOriginal); when it cannot be, the new file is kept
     // beside the target under a free visible name (GetKeptPath). When the
     // original cannot be guarded so, or letGo answers false (it reports why),
     // nothing is committed and the target stays. Set after OpenWrite.

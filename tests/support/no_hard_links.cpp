@@ -23,7 +23,8 @@ std::atomic<int> g_writeError{0};
 std::atomic<dev_t> g_writeDevice{0};
 std::atomic<bool> g_fullDiskEperm{false};
 std::atomic<bool> g_noLocks{false};
-// The last part of the path whose rename onto it ends the run; empty: none.
+// The last part of the path whose rename onto it ends the run, once set.
+std::atomic<bool> g_endRun{false};
 char g_endRunAt[256] = {};
 
 // The library's own function of that name, for the calls let through.
@@ -56,7 +57,7 @@ NoHardLinks::~NoHardLinks()
     g_writeBudget.store(-1);
     g_fullDiskEperm.store(false);
     g_noLocks.store(false);
-    g_endRunAt[0] = '\0';
+    g_endRun.store(false);
 }
 
 void NoHardLinks::FailWritesAfter(const char* folder, long long bytes, int error)
@@ -73,6 +74,7 @@ void NoHardLinks::AnswerFullDiskWithEperm() { g_fullDiskEperm.store(true); }
 void NoHardLinks::EndRunAtRenameOnto(const char* name)
 {
     std::snprintf(g_endRunAt, sizeof g_endRunAt, "%s", name);
+    g_endRun.store(true);
 }
 
 void NoHardLinks::KeepNoLocks() { g_noLocks.store(true); }
@@ -157,7 +159,7 @@ extern "C" int rename(const char* from, const char* to)
     static const auto next = NextNamed<Rename>("rename");
     const char* slash = std::strrchr(to, '/');
     const char* last = slash != nullptr ? slash + 1 : to;
-    if (g_noHardLinks.load() && g_endRunAt[0] != '\0' && std::strcmp(last, g_endRunAt) == 0)
+    if (g_noHardLinks.load() && g_endRun.load() && std::strcmp(last, g_endRunAt) == 0)
         ::_exit(0);
     return next(from, to);
 }
