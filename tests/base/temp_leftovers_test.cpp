@@ -496,7 +496,8 @@ TEST(TempLeftoverSweeper, TheNextWriteIntoAFolderPutsBackTheCopyOverThePlacehold
         }
     } const shm{roots.empty() ? fs::path() : roots.back()};
     for (const fs::path& root : roots) {
-        for (const std::string& name : {std::string("photo.jpg"), std::string(246, 'a') + ".jpg"}) {
+        const std::string names[] = {"photo.jpg", std::string(246, 'a') + ".jpg"};
+        for (const std::string& name : names) {
             SCOPED_TRACE(root.string() + "/" + name.substr(0, 12));
             const fs::path folder = root / (name.size() < 100 ? "short" : "long");
             const fs::path trash = root / (folder.filename().string() + "-trash");
