@@ -498,7 +498,8 @@ TEST(TempLeftoverSweeper, TheNextWriteIntoAFolderPutsBackTheCopyOverThePlacehold
     for (const fs::path& root : roots) {
         const std::string names[] = {"photo.jpg", std::string(246, 'a') + ".jpg"};
         for (const std::string& name : names) {
-            SCOPED_TRACE(root.string() + "/" + name.substr(0, 12));
+            SCOPED_TRACE(root.string());
+            SCOPED_TRACE(name.size());
             const fs::path folder = root / (name.size() < 100 ? "short" : "long");
             const fs::path trash = root / (folder.filename().string() + "-trash");
             fs::create_directory(folder);
