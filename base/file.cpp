@@ -6,10 +6,12 @@
 #include <exception>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "base/own_writes.h"
 #include "base/temp_leftovers.h"
 #include "platform/folder_entries.h"
+#include "platform/file_time.h"
 #include "platform/format.h"
 
 namespace QV {
@@ -348,66 +350,56 @@ bool CFileTemp::CommitByLettingGo()
     const Platform::FilePermissions permissions =
         Platform::PermissionsOf(m_permissionsModel.empty() ? m_targetPath : m_permissionsModel);
     const std::wstring folder = Platform::FolderOf(m_targetPath);
+    Platform::FileInformation original;
+    if (!Platform::GetLinkInformation(m_targetPath, original))
+        return false;
+    std::wstring backup;
+    for (int error = EEXIST, attempt = 0; attempt < 0x10000 && error == EEXIST; ++attempt) {
+        backup = TempFileNameIn(folder, true);
+        error = Platform::CreateHardLink(m_targetPath, backup) ? 0 : Platform::GetLastError();
+        if (error != 0)
+            backup.clear();
+    }
     // Where the guard is a copy, the file system has no rename that refuses
     // an existing name either, and the name is taken for a moment by an empty
     // placeholder (MoveFileNoReplace): a run ended right then would leave an
-    // empty file at the name. So the copy is named after the file it guards
-    // and the folder is held while the commit goes on: the next sweep of the
-    // folder, once no commit holds it, puts the copy back over such a
-    // placeholder. Not a placeholder that is a copy of the original: that
-    // would need the original's room once more on a disk that may be nearly
-    // full, and a run ended while it is written would leave a cut copy.
+    // empty file at the name. So the copy is named after the file it guards,
+    // the placeholder gets the copy's write time, by which it is known as
+    // this commit's, and the folder is held while the commit goes on: the
+    // next sweep of the folder, once no commit holds it, puts the copy back
+    // over such a placeholder. Not a placeholder that is a copy of the
+    // original: that would need the original's room once more on a disk that
+    // may be nearly full, and a run ended while it is written would leave a
+    // cut copy.
     std::optional<Platform::FolderEntries> held;
-    std::wstring backup;
-    for (const bool copy : {false, true}) {
-        bool named = false;
-        if (copy) {
-            held.emplace(folder);
-            named = held->LockShared();
-        }
-        int error = EEXIST;
-        for (int attempt = 0; attempt < 0x10000 && error == EEXIST; ++attempt) {
-            backup = TempFileNameIn(folder, true);
-            if (named)
-                backup = folder + TempLeftoverSweeper::GuardCopyName(backup.substr(folder.size()),
-                                                                     m_targetPath.substr(folder.size()));
-            const bool made = copy ? Platform::CopyFileNoReplace(m_targetPath, backup)
-                                   : Platform::CreateHardLink(m_targetPath, backup);
-            if (made) {
-                error = 0;
-            } else {
-                error = Platform::GetLastError();
-                // A name too long for the file system with the copy's prefix:
-                // guarded all the same, under a plain hidden name.
-                if (error == ENAMETOOLONG && named) {
-                    named = false;
-                    error = EEXIST;
-                }
-            }
-        }
-        if (error == 0)
-            break;
-        backup.clear();
-        if (copy) {
-            // No room for the copy, say: the original stays, unguarded it does not go.
-            errno = error;
+    std::optional<FILETIME> placeholderTime;
+    if (backup.empty()) {
+        held.emplace(folder);
+        if (!GuardByCopy(*held, original, backup, placeholderTime))
             return false;
-        }
     }
+    const auto moveNoReplace = [&placeholderTime](const std::wstring& from, const std::wstring& to) {
+        return placeholderTime ? Platform::MoveFileNoReplace(from, to, *placeholderTime)
+                               : Platform::MoveFileNoReplace(from, to);
+    };
     if (!m_letGo(m_targetPath)) {
         Platform::DeleteFile(backup);
         errno = 0;
         return false;
     }
-    if (Platform::MoveFileNoReplace(m_tempPath, m_targetPath)) {
+    if (moveNoReplace(m_tempPath, m_targetPath)) {
         Platform::DeleteFile(backup);
         Platform::ApplyPermissions(m_hFile, permissions);
         NoteCommitted();
         return true;
     }
     const int error = Platform::GetLastError();
-    m_restored = Platform::MoveFileNoReplace(backup, m_targetPath);
-    if (!m_restored) {
+    m_restored = moveNoReplace(backup, m_targetPath);
+    if (m_restored && held) {
+        // The copy was given the commit's time, and a rename on FAT through
+        // FUSE gives a file the time of the rename.
+        Platform::SetLastWriteTime(m_targetPath, original.lastWriteTime);
+    } else if (!m_restored) {
         // The original is wherever letGo put it; the new file is all there is
         // here, if it is there at all.
         Platform::DeleteFile(backup);
@@ -416,6 +408,49 @@ bool CFileTemp::CommitByLettingGo()
     }
     errno = error;
     return false;
+}
+
+bool CFileTemp::GuardByCopy(const Platform::FolderEntries& folder, const Platform::FileInformation& original,
+                            std::wstring& backup, std::optional<FILETIME>& placeholderTime) const
+{
+    const std::wstring folderPath = Platform::FolderOf(m_targetPath);
+    const std::wstring guarded = m_targetPath.substr(folderPath.size());
+    // A copy that names what it guards is made only while the folder is held:
+    // another instance's sweep would otherwise deal with it at once. Else,
+    // and where every such name is too long for the file system, the copy
+    // gets a plain hidden name, which is only ever removed once abandoned.
+    const bool named = folder.LockShared();
+    // The form of name reached: a name too long for one number is so for any.
+    std::size_t form = 0;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 0x10000 && error == EEXIST; ++attempt) {
+        const std::wstring plain = TempFileNameIn(folderPath, true).substr(folderPath.size());
+        std::vector<std::wstring> names;
+        if (named)
+            names = TempLeftoverSweeper::GuardCopyNames(plain, guarded, original.lastWriteTime);
+        names.push_back(plain);
+        for (error = ENAMETOOLONG; error == ENAMETOOLONG && form < names.size();) {
+            backup = folderPath + names[form];
+            error = Platform::CopyFileNoReplace(m_targetPath, backup) ? 0 : Platform::GetLastError();
+            if (error == ENAMETOOLONG)
+                ++form;
+        }
+    }
+    if (error != 0) {
+        // No room for the copy, say: the original stays, unguarded it does not go.
+        backup.clear();
+        errno = error;
+        return false;
+    }
+    // The copy is as young as the commit, so that no sweep takes it for an
+    // abandoned leftover meanwhile (on FAT its change time is its write time).
+    // Its write time as the file system keeps it (FAT's in steps of two
+    // seconds) is the one the placeholder gets.
+    Platform::FileInformation stamped;
+    if (Platform::SetLastWriteTime(backup, Platform::GetSystemTimeAsFileTime()) &&
+        Platform::GetLinkInformation(backup, stamped))
+        placeholderTime = stamped.lastWriteTime;
+    return true;
 }
 
 // A hidden name is a leftover's, which a later sweep removes: the output the

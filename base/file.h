@@ -12,6 +12,9 @@
 #include "platform/file_handle.h"
 
 namespace QV {
+namespace Platform {
+class FolderEntries;
+}
 
 // Failures are results: false from the opens, reads, writes and flushes,
 // INVALID_SET_FILE_POINTER from Seek.
@@ -128,10 +131,11 @@ public:
     void SetCommitCheck(std::function<bool(const std::wstring& written)> readBack) { m_readBack = std::move(readBack); }
     // From now on the commit lets the target go through `letGo` (to the Trash,
     // say) just before the new file takes its name, instead of replacing it.
-    // A hidden second name of the original is kept meanwhile (a hidden copy
-    // with its permissions and times where the file system keeps no second
-    // names): when the new file then cannot take the name, the original is
-    // put back (RestoredOriginal); when it cannot be, the new file is kept
+    // A hidden second name of the original is kept meanwhile (where the file
+    // system keeps no second names, a hidden copy with its owner, permissions,
+    // extended attributes and access list, and the original's write time when
+    // it is put back): when the new file then cannot take the name, the
+    // original is put back (RestoredOriginal); when it cannot be, the new file is kept
     // beside the target under a free visible name (GetKeptPath). When the
     // original cannot be guarded so, or letGo answers false (it reports why),
     // nothing is committed and the target stays. Set after OpenWrite.
@@ -159,6 +163,12 @@ private:
     // as well as the file written.
     void NoteCommitted() const;
     bool CommitByLettingGo();
+    // Guards the original by a hidden copy beside it (`backup`), made while
+    // `folder` is held where it can be; `placeholderTime` is then the write
+    // time given to the copy and to be given to the placeholder. False, with
+    // errno set and nothing made, when it cannot be.
+    bool GuardByCopy(const Platform::FolderEntries& folder, const Platform::FileInformation& original,
+                     std::wstring& backup, std::optional<FILETIME>& placeholderTime) const;
     // Gives the output that could not take the target's place a visible name
     // of its own beside it; returns where it is.
     std::wstring KeepOutputVisibly(const Platform::FilePermissions& permissions);

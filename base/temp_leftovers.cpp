@@ -6,6 +6,7 @@
 #include "platform/file_handle.h"
 #include "platform/file_time.h"
 #include "platform/folder_entries.h"
+#include "platform/text.h"
 #include "platform/trash_folders.h"
 
 namespace QV {
@@ -40,18 +41,78 @@ bool OtherNameInTrash(const Platform::FolderEntry& entry, const std::vector<std:
     });
 }
 
+constexpr std::size_t kNumbered = kLeftoverPrefix.size() + kLeftoverDigits;
+constexpr std::size_t kHexDigits = 16;
+// The longest name, in bytes and in UTF-16 units, of Linux's file systems
+// and of FAT; and of eCryptfs, the common one that allows the fewest.
+constexpr std::size_t kLongestName = 255;
+constexpr std::size_t kLongestShortName = 143;
+
+std::wstring GuardNameHex(ULONGLONG value)
+{
+    std::wstring digits(kHexDigits, L'0');
+    for (std::size_t i = kHexDigits; i-- > 0; value >>= 4)
+        digits[i] = L"0123456789ABCDEF"[value & 0xF];
+    return digits;
+}
+
+bool ParseGuardNameHex(std::wstring_view digits, ULONGLONG& value)
+{
+    if (digits.size() != kHexDigits || !std::all_of(digits.begin(), digits.end(), IsUpperHexDigit))
+        return false;
+    value = 0;
+    for (const wchar_t c : digits)
+        value = value << 4 | static_cast<ULONGLONG>(c <= L'9' ? c - L'0' : c - L'A' + 10);
+    return true;
+}
+
+bool FitsIn(std::wstring_view name, std::size_t limit)
+{
+    const std::size_t units = name.size() + static_cast<std::size_t>(std::count_if(
+                                                name.begin(), name.end(), [](wchar_t c) { return c > 0xFFFF; }));
+    return units <= limit && Platform::WideToFileName(std::wstring(name)).size() <= limit;
+}
+
+// FNV-1a over the name's bytes on disk: the same in every run and version.
+ULONGLONG NameHash(std::wstring_view name)
+{
+    ULONGLONG hash = 14695981039346656037ull;
+    for (const char c : Platform::WideToFileName(std::wstring(name)))
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return hash;
+}
+
+// The file the copy guards, when it is there.
+std::optional<Platform::FolderEntry> GuardedEntry(const Platform::FolderEntries& entries,
+                                                  const TempLeftoverSweeper::GuardCopy& copy)
+{
+    if (!copy.hash) {
+        Platform::FolderEntry at;
+        return entries.Describe(copy.guarded, at) ? std::optional(at) : std::nullopt;
+    }
+    for (const Platform::FolderEntry& at : entries.List(copy.guarded))
+        if (copy.Guards(at.name))
+            return at;
+    return std::nullopt;
+}
+
 // A run ended between the placeholder that takes a let-go original's name
 // and the rename of the new file over it has left that empty file at the
-// name: the copy goes back in its place. Else the commit got as far as it
+// name, with the write time its commit gave the copy: the copy goes back in
+// its place. An empty file that someone else made or emptied is not that
+// placeholder, and nothing is moved over it. Else the commit got as far as it
 // did (the original at its name, or in the Trash with the new file at its
 // name) and the copy is no longer needed.
-bool SweepGuardCopy(const Platform::FolderEntries& entries, const Platform::FolderEntry& copy,
-                    const std::wstring& guarded)
+bool SweepGuardCopy(const Platform::FolderEntries& entries, const Platform::FolderEntry& entry,
+                    const TempLeftoverSweeper::GuardCopy& copy)
 {
-    Platform::FolderEntry at;
-    if (entries.Describe(guarded, at) && at.isRegularFile && at.ownedByUser && at.size == 0 && at.linkCount == 1)
-        return entries.MoveIfUnchanged(copy, guarded);
-    return entries.RemoveIfUnchanged(copy);
+    if (copy.originalWriteTime) {
+        const std::optional<Platform::FolderEntry> at = GuardedEntry(entries, copy);
+        if (at && at->isRegularFile && at->ownedByUser && at->size == 0 && at->linkCount == 1 &&
+            Platform::CompareFileTime(at->lastWriteTime, entry.lastWriteTime) == 0)
+            return entries.MoveIfUnchanged(entry, at->name, *copy.originalWriteTime);
+    }
+    return entries.RemoveIfUnchanged(entry);
 }
 
 } // namespace
@@ -66,21 +127,54 @@ bool TempLeftoverSweeper::IsLeftoverName(std::wstring_view name)
     return std::all_of(digits.begin(), digits.end(), IsUpperHexDigit);
 }
 
-std::wstring TempLeftoverSweeper::GuardCopyName(std::wstring_view leftoverName, std::wstring_view guarded)
+std::vector<std::wstring> TempLeftoverSweeper::GuardCopyNames(std::wstring_view leftoverName, std::wstring_view guarded,
+                                                              const FILETIME& originalWriteTime)
 {
-    const std::wstring_view numbered = leftoverName.substr(0, kLeftoverPrefix.size() + kLeftoverDigits);
-    return std::wstring(numbered) + L"-" + std::wstring(guarded) + std::wstring(kLeftoverSuffix);
+    const std::wstring timed = std::wstring(leftoverName.substr(0, kNumbered)) + L"-" +
+                               GuardNameHex(Platform::FileTimeToTicks(originalWriteTime));
+    const std::wstring suffix(kLeftoverSuffix);
+    std::vector<std::wstring> names;
+    if (std::wstring whole = timed + L"-" + std::wstring(guarded) + suffix; FitsIn(whole, kLongestName))
+        names.push_back(std::move(whole));
+    const std::wstring hashed = timed + L"~" + GuardNameHex(NameHash(guarded)) + L"-";
+    std::wstring start(guarded);
+    while (!start.empty() && !FitsIn(hashed + start + suffix, kLongestShortName))
+        start.pop_back();
+    names.push_back(hashed + start + suffix);
+    return names;
 }
 
-bool TempLeftoverSweeper::IsGuardCopyName(std::wstring_view name, std::wstring& guarded)
+bool TempLeftoverSweeper::IsGuardCopyName(std::wstring_view name, GuardCopy& copy)
 {
-    constexpr std::size_t kNumbered = kLeftoverPrefix.size() + kLeftoverDigits;
     if (name.size() <= kNumbered + 1 + kLeftoverSuffix.size() || name[kNumbered] != L'-' ||
         name.substr(name.size() - kLeftoverSuffix.size()) != kLeftoverSuffix ||
         !IsLeftoverName(std::wstring(name.substr(0, kNumbered)) + std::wstring(kLeftoverSuffix)))
         return false;
-    guarded = name.substr(kNumbered + 1, name.size() - kNumbered - 1 - kLeftoverSuffix.size());
-    return guarded != L"." && guarded != L"..";
+    const std::wstring_view rest = name.substr(kNumbered + 1, name.size() - kNumbered - 1 - kLeftoverSuffix.size());
+    copy = {};
+    ULONGLONG ticks = 0;
+    ULONGLONG hash = 0;
+    const bool timed = rest.size() > kHexDigits && ParseGuardNameHex(rest.substr(0, kHexDigits), ticks);
+    if (timed && rest[kHexDigits] == L'-') {
+        copy.guarded = rest.substr(kHexDigits + 1);
+    } else if (timed && rest[kHexDigits] == L'~' && rest.size() > 2 * kHexDigits + 1 &&
+               ParseGuardNameHex(rest.substr(kHexDigits + 1, kHexDigits), hash) && rest[2 * kHexDigits + 1] == L'-') {
+        copy.hash = hash;
+        copy.guarded = rest.substr(2 * kHexDigits + 2);
+    } else {
+        // Named before copies carried their original's time.
+        copy.guarded = rest;
+        return copy.guarded != L"." && copy.guarded != L"..";
+    }
+    copy.originalWriteTime = Platform::TicksToFileTime(ticks);
+    return copy.hash || (!copy.guarded.empty() && copy.guarded != L"." && copy.guarded != L"..");
+}
+
+bool TempLeftoverSweeper::GuardCopy::Guards(std::wstring_view name) const
+{
+    if (!hash)
+        return name == guarded;
+    return name.substr(0, guarded.size()) == guarded && NameHash(name) == *hash;
 }
 
 TempLeftoverSweeper::TempLeftoverSweeper(Clock clock) : m_clock(std::move(clock))
@@ -110,10 +204,10 @@ std::vector<std::wstring> TempLeftoverSweeper::SweepOpen(const Platform::FolderE
     for (const Platform::FolderEntry& entry : entries.List(kLeftoverPrefix)) {
         if (!entry.isRegularFile || !entry.ownedByUser)
             continue;
-        if (std::wstring guarded; IsGuardCopyName(entry.name, guarded)) {
+        if (GuardCopy copy; IsGuardCopyName(entry.name, copy)) {
             if (!alone)
                 alone = entries.TryLockAlone();
-            if (*alone && SweepGuardCopy(entries, entry, guarded))
+            if (*alone && SweepGuardCopy(entries, entry, copy))
                 removed.push_back(entry.name);
             continue;
         }

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -41,12 +42,29 @@ public:
     // The hidden name CFileTemp gives its files beside a target: ".QV", four
     // upper-case hexadecimal digits, ".TMP".
     static bool IsLeftoverName(std::wstring_view name);
-    // The name of a hidden copy that guards the file `guarded` of the same
-    // folder while it is let go, made from a leftover's name: ".QV1234.TMP"
-    // and "photo.jpg" give ".QV1234-photo.jpg.TMP".
-    static std::wstring GuardCopyName(std::wstring_view leftoverName, std::wstring_view guarded);
-    // Whether the name is such a copy's; `guarded` is then the name it guards.
-    static bool IsGuardCopyName(std::wstring_view name, std::wstring& guarded);
+    // The names, best first, of a hidden copy that guards the file `guarded`
+    // of the same folder while it is let go, made from a leftover's name.
+    // Each carries the original's write time, which the copy gets back when
+    // it is put back, and the name it guards: ".QV1234.TMP", "photo.jpg" and
+    // a time give ".QV1234-<time>-photo.jpg.TMP" (the time in 16 upper-case
+    // hexadecimal digits) where that fits in 255 bytes and 255 UTF-16 units
+    // (the limits of Linux and of FAT), and always a shorter one that names
+    // the guarded file by its start and a hash of the whole name:
+    // ".QV1234-<time>~<hash>-<start>.TMP", within 143 bytes and units (the
+    // smallest limit of a common file system, eCryptfs).
+    static std::vector<std::wstring> GuardCopyNames(std::wstring_view leftoverName, std::wstring_view guarded,
+                                                    const FILETIME& originalWriteTime);
+    // What a guarding copy's name says.
+    struct GuardCopy {
+        // The name guarded; or its start, when `hash` names the rest.
+        std::wstring guarded;
+        std::optional<ULONGLONG> hash;
+        // None in a name without the time: such a copy only ever goes.
+        std::optional<FILETIME> originalWriteTime;
+        // Whether `name` is the one guarded.
+        bool Guards(std::wstring_view name) const;
+    };
+    static bool IsGuardCopyName(std::wstring_view name, GuardCopy& copy);
 
     // Sweeps as at the times `clock` gives (the system's clock by default).
     explicit TempLeftoverSweeper(Clock clock = {});
@@ -57,9 +75,11 @@ public:
     // a file whose other name lies directly in a Trash folder of that file
     // system. A guarding copy of the user's own is dealt with at once, but
     // only while no commit holds the folder: it is put back over the file it
-    // guards when that is an empty file (the placeholder a run ended during
-    // its commit left at the name), else removed. Returns the names removed
-    // or put back.
+    // guards, with the original's write time, only when that is the
+    // placeholder its own commit made (an empty file of the user's with one
+    // name and the copy's own write time, which a run ended during its commit
+    // left at the name); else it is removed, and never moved over a file.
+    // Returns the names removed or put back.
     std::vector<std::wstring> Sweep(const std::wstring& folder) const;
     // Sweeps the folder the first time it is named (by identity: another path
     // to it counts as the same); later calls for it do nothing.

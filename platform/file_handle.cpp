@@ -5,12 +5,14 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -491,9 +493,10 @@ bool NoSecondNames(int error)
 // Takes the name `target` with an empty placeholder of the source's kind (a
 // folder for a folder, a file for anything else), made only where nothing is,
 // then renames the source over it: the name is taken exclusively, so a file
-// made meanwhile is still never replaced. The placeholder goes again when the
-// rename fails.
-bool RenameOverPlaceholder(const std::string& source, const std::string& target)
+// made meanwhile is still never replaced. A file placeholder gets the write
+// time `stamp` when one is given. The placeholder goes again when the rename
+// fails.
+bool RenameOverPlaceholder(const std::string& source, const std::string& target, const struct timespec* stamp)
 {
     struct stat info {};
     if (::lstat(source.c_str(), &info) != 0)
@@ -506,6 +509,11 @@ bool RenameOverPlaceholder(const std::string& source, const std::string& target)
         const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)
             return false;
+        if (stamp != nullptr) {
+            // Both times: FAT through FUSE sets neither when only one is given.
+            const struct timespec times[2] = {*stamp, *stamp};
+            static_cast<void>(::futimens(fd, times));
+        }
         ::close(fd);
     }
     if (::rename(source.c_str(), target.c_str()) == 0)
@@ -516,9 +524,7 @@ bool RenameOverPlaceholder(const std::string& source, const std::string& target)
     return false;
 }
 
-} // namespace
-
-bool MoveFileNoReplace(const std::wstring& from, const std::wstring& to)
+bool MoveNoReplace(const std::wstring& from, const std::wstring& to, const struct timespec* placeholderStamp)
 {
     const std::string source = Native(from);
     const std::string target = Native(to);
@@ -547,7 +553,17 @@ bool MoveFileNoReplace(const std::wstring& from, const std::wstring& to)
     if (!NoSecondNames(errno))
         return false;
     // Nor hard links (FAT, exFAT through FUSE), but a plain rename.
-    return RenameOverPlaceholder(source, target);
+    return RenameOverPlaceholder(source, target, placeholderStamp);
+}
+
+} // namespace
+
+bool MoveFileNoReplace(const std::wstring& from, const std::wstring& to) { return MoveNoReplace(from, to, nullptr); }
+
+bool MoveFileNoReplace(const std::wstring& from, const std::wstring& to, const FILETIME& placeholderWriteTime)
+{
+    const struct timespec stamp = FileTimeToTimespec(placeholderWriteTime);
+    return MoveNoReplace(from, to, &stamp);
 }
 
 bool ReplaceFile(const std::wstring& from, const std::wstring& to)
@@ -631,6 +647,61 @@ bool CopyFile(const std::wstring& from, const std::wstring& to)
     return error == 0;
 }
 
+namespace {
+
+// The names of the file's extended attributes; none where it keeps none.
+std::vector<std::string> ExtendedAttributeNames(FileHandle file)
+{
+    for (;;) {
+        const ssize_t size = ::flistxattr(file, nullptr, 0);
+        if (size <= 0)
+            return {};
+        std::string list(static_cast<std::size_t>(size), '\0');
+        const ssize_t listed = ::flistxattr(file, list.data(), list.size());
+        // Grown meanwhile: asked again.
+        if (listed < 0 && errno == ERANGE)
+            continue;
+        if (listed < 0)
+            return {};
+        std::vector<std::string> names;
+        for (std::size_t start = 0; start < static_cast<std::size_t>(listed);) {
+            const std::size_t end = list.find('\0', start);
+            if (end == std::string::npos || end == start)
+                break;
+            names.push_back(list.substr(start, end - start));
+            start = end + 1;
+        }
+        return names;
+    }
+}
+
+// Gives `to` what else of `from` a copy keeps, each where the file system
+// keeps it and the process may set it (FUSE's FAT keeps none of it but the
+// times): the owner and group first, as a change of either may clear the
+// set-user and set-group bits; the extended attributes, the access control
+// list among them; the permission bits; the times last, as setting anything
+// else may move them.
+void CopyAttributes(FileHandle from, const struct stat& info, FileHandle to)
+{
+    if (::fchown(to, info.st_uid, info.st_gid) != 0)
+        static_cast<void>(::fchown(to, static_cast<uid_t>(-1), info.st_gid));
+    for (const std::string& name : ExtendedAttributeNames(from)) {
+        const ssize_t size = ::fgetxattr(from, name.c_str(), nullptr, 0);
+        if (size < 0)
+            continue;
+        std::string value(static_cast<std::size_t>(size), '\0');
+        const ssize_t read = ::fgetxattr(from, name.c_str(), value.data(), value.size());
+        // One the process may not set (another's security label, say) is left out.
+        if (read >= 0)
+            static_cast<void>(::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(read), 0));
+    }
+    static_cast<void>(::fchmod(to, info.st_mode & 07777));
+    const struct timespec times[2] = {info.st_atim, info.st_mtim};
+    static_cast<void>(::futimens(to, times));
+}
+
+} // namespace
+
 bool CopyFileNoReplace(const std::wstring& from, const std::wstring& to)
 {
     const FileHandle source = OpenRegular(from, O_RDONLY | O_NOFOLLOW, 0);
@@ -655,14 +726,8 @@ bool CopyFileNoReplace(const std::wstring& from, const std::wstring& to)
     if (error == 0) {
         const bool ok = CopyContent(source, target);
         error = ok ? 0 : errno;
-        // Where the file system keeps them (FUSE's FAT keeps no permissions):
-        // the group first, as a change of group may clear the set-group bit.
-        if (ok) {
-            static_cast<void>(::fchown(target, static_cast<uid_t>(-1), info.st_gid));
-            static_cast<void>(::fchmod(target, info.st_mode & 07777));
-            const struct timespec times[2] = {info.st_atim, info.st_mtim};
-            static_cast<void>(::futimens(target, times));
-        }
+        if (ok)
+            CopyAttributes(source, info, target);
     }
     if (::close(target) != 0 && error == 0)
         error = errno;
@@ -676,6 +741,14 @@ bool CopyFileNoReplace(const std::wstring& from, const std::wstring& to)
 }
 
 bool DeleteFile(const std::wstring& path) { return ::unlink(Native(path).c_str()) == 0; }
+
+bool SetLastWriteTime(const std::wstring& path, const FILETIME& lastWriteTime)
+{
+    // The access time too: FAT through FUSE sets neither when only one is given.
+    struct timespec times[2] = {{}, FileTimeToTimespec(lastWriteTime)};
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    return ::utimensat(AT_FDCWD, Native(path).c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
 
 bool IsSymbolicLink(const std::wstring& path)
 {

@@ -107,6 +107,10 @@ bool ReplaceableByRename(const std::wstring& path);
 // existing name nor hard links (FAT, exFAT through FUSE), the name is first
 // taken by an empty placeholder made exclusively, and the rename replaces it.
 bool MoveFileNoReplace(const std::wstring& from, const std::wstring& to);
+// The same; where a placeholder takes the name first, it is given the write
+// time `placeholderWriteTime` before the rename, so that the empty file a run
+// ended right then leaves at the name can be told from any other empty file.
+bool MoveFileNoReplace(const std::wstring& from, const std::wstring& to, const FILETIME& placeholderWriteTime);
 // Renames over `to` in one step; both lie on one file system.
 bool ReplaceFile(const std::wstring& from, const std::wstring& to);
 // Copies the content over `to` (through a link to a file; a missing file is
@@ -119,11 +123,16 @@ bool ReplaceFile(const std::wstring& from, const std::wstring& to);
 // content (a file made here is removed) and errno says why.
 bool CopyFile(const std::wstring& from, const std::wstring& to);
 // Copies the regular file `from` (not through a link) to a new file `to`,
-// made only where nothing is, with `from`'s permission bits, group and times
-// where the file system keeps them; private until the copy is whole. The room is reserved (or checked) first.
+// made only where nothing is, with `from`'s permission bits, owner (where the
+// process may give it) and group, extended attributes (its access control
+// list among them) and times, where the file system keeps them; private until
+// the copy is whole. The room is reserved (or checked) first.
 // False, with nothing left at `to`, when it cannot be made or does not fit.
 bool CopyFileNoReplace(const std::wstring& from, const std::wstring& to);
 bool DeleteFile(const std::wstring& path);
+// Sets the write time of the path itself (a link is not followed); the access
+// time becomes now.
+bool SetLastWriteTime(const std::wstring& path, const FILETIME& lastWriteTime);
 // Whether the path itself is a symbolic link (dangling or not).
 bool IsSymbolicLink(const std::wstring& path);
 // Whether the path itself is a regular file (not a link) that we may write.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <memory>
 
 #include "platform/file_time.h"
@@ -136,6 +137,28 @@ bool FolderEntries::MoveIfUnchanged(const FolderEntry& entry, std::wstring_view 
 {
     std::string name;
     return Unchanged(entry, name) && ::renameat(m_folder, name.c_str(), m_folder, WideToFileName(to).c_str()) == 0;
+}
+
+bool FolderEntries::MoveIfUnchanged(const FolderEntry& entry, std::wstring_view to, const FILETIME& lastWriteTime) const
+{
+    std::string name;
+    if (!Unchanged(entry, name))
+        return false;
+    // Opened before the rename, so that the time goes to the very file moved;
+    // one the user may not read is found by its new name.
+    const int file = ::openat(m_folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const std::string target = WideToFileName(to);
+    const bool moved = ::renameat(m_folder, name.c_str(), m_folder, target.c_str()) == 0;
+    if (moved) {
+        // The access time too (now): FAT through FUSE sets neither when only one is given.
+        struct timespec times[2] = {{}, FileTimeToTimespec(lastWriteTime)};
+        ::clock_gettime(CLOCK_REALTIME, &times[0]);
+        static_cast<void>(file >= 0 ? ::futimens(file, times)
+                                    : ::utimensat(m_folder, target.c_str(), times, AT_SYMLINK_NOFOLLOW));
+    }
+    if (file >= 0)
+        ::close(file);
+    return moved;
 }
 
 bool FolderEntries::Describe(std::wstring_view name, FolderEntry& entry) const

@@ -57,6 +57,10 @@ public:
     // Renames the entry to `name` in the same folder, replacing what is there,
     // when it still names the regular file `entry` describes, unchanged since.
     bool MoveIfUnchanged(const FolderEntry& entry, std::wstring_view name) const;
+    // The same, and the file moved then gets the write time `lastWriteTime`
+    // (which it had before it was copied; a rename on FAT through FUSE sets
+    // it anew), its access time now.
+    bool MoveIfUnchanged(const FolderEntry& entry, std::wstring_view name, const FILETIME& lastWriteTime) const;
 
     // Locks of the folder, held until this object ends: a shared one for
     // each of those at work in the folder (it waits while another holds the

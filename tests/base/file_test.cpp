@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "base/file_fixtures.h"
 #include "base/full_file_system.h"
 #include "base/recording_status.h"
+#include "base/tool_output.h"
 #include "platform/file_handle.h"
 #include "support/no_hard_links.h"
 #include "support/other_account.h"
@@ -712,6 +714,76 @@ TEST(CFileTemp, CommitsWhereTheFileSystemHasNoHardLinksNorANoReplaceRename)
         }
         EXPECT_TRUE(folder.TempFiles().empty()) << "no hidden copy, placeholder or output is left";
     }
+}
+
+// The hidden copy that guards an original where no hard link can be made is
+// as young as the commit while it guards; the original put back from it
+// (the new file could not take its place) is the original as it was: its
+// owner, its extended attributes and access control list, its permission
+// bits and its write time. The access control list is read back by getfacl.
+TEST(CFileTemp, AnOriginalPutBackFromItsCopyKeepsItsOwnerAttributesAccessListAndTime)
+{
+    namespace fs = std::filesystem;
+    TempFolder folder;
+    TempFolder away;
+    const fs::path target = folder.path / "photo.jpg";
+    WriteText(target, "original");
+    ::chmod(target.c_str(), 0640);
+    const bool root = ::geteuid() == 0;
+    const uid_t owner = root ? QV::Test::kOtherAccount : ::geteuid();
+    if (root) {
+        ASSERT_EQ(::chown(target.c_str(), owner, static_cast<gid_t>(-1)), 0);
+    }
+    if (::setxattr(target.c_str(), "user.rating", "5", 1, 0) != 0)
+        GTEST_SKIP() << "the temporary folder keeps no extended attributes";
+    const std::string acl = "'" + target.string() + "'";
+    const auto accessList = [](const fs::path& path) {
+        return QV::Test::ToolOutput("getfacl --omit-header --absolute-names --numeric '" + path.string() + "'")
+            .value_or("getfacl is missing");
+    };
+    if (!QV::Test::ToolOutput("setfacl -m u:" + std::to_string(QV::Test::kOtherAccount) + ":rw " + acl))
+        GTEST_SKIP() << "setfacl is missing";
+    const std::string list = accessList(target);
+    const mode_t mode = ModeOf(target);
+    ASSERT_NE(list.find("user:" + std::to_string(QV::Test::kOtherAccount)), std::string::npos) << list;
+    const struct timespec times[2] = {{1000000000, 0}, {1100000000, 0}};
+    ::utimensat(AT_FDCWD, target.c_str(), times, 0);
+    struct timespec started {};
+    ::clock_gettime(CLOCK_REALTIME, &started);
+
+    const QV::Test::NoHardLinks fat;
+    CFileTemp file;
+    ASSERT_TRUE(file.OpenWrite(folder.Wide("photo.jpg")));
+    const fs::path temporary = NameOf(file);
+    long long copyWritten = 0;
+    file.SetLetGoOfTarget([&](const std::wstring&) {
+        for (const auto& entry : fs::directory_iterator(folder.path))
+            if (entry.path() != target && ReadText(entry.path()) == "original") {
+                struct stat info {};
+                ::stat(entry.path().c_str(), &info);
+                copyWritten = info.st_mtim.tv_sec;
+            }
+        fs::rename(target, away.path / "photo.jpg");
+        fs::remove(temporary);
+        return true;
+    });
+    ASSERT_TRUE(file.Write("new", 3, nullptr));
+    EXPECT_FALSE(file.Close(nullptr));
+    EXPECT_GE(copyWritten, started.tv_sec) << "the copy is as young as the commit";
+
+    ASSERT_TRUE(file.RestoredOriginal());
+    EXPECT_EQ(ReadText(target), "original");
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, owner);
+    EXPECT_EQ(info.st_mode & 07777, mode);
+    EXPECT_EQ(info.st_mtim.tv_sec, 1100000000);
+    EXPECT_EQ(info.st_mtim.tv_nsec, 0);
+    char rating[8] = {};
+    EXPECT_EQ(::getxattr(target.c_str(), "user.rating", rating, sizeof rating), 1);
+    EXPECT_STREQ(rating, "5");
+    EXPECT_EQ(accessList(target), list);
+    EXPECT_TRUE(folder.TempFiles().empty());
 }
 
 // The new file lost and the original not put back (another program took the

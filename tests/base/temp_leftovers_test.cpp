@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "base/file.h"
+#include "base/fat_image.h"
 #include "base/file_fixtures.h"
 #include "base/scoped_env.h"
 #include "support/no_hard_links.h"
@@ -86,24 +89,95 @@ TEST(TempLeftoverSweeper, KnowsExactlyTheHiddenNamesOfTheProgramsTemporaryFiles)
     for (const auto& c : cases)
         EXPECT_EQ(TempLeftoverSweeper::IsLeftoverName(c.name), c.ours) << QV::Platform::WideToFileName(c.name);
 
-    // The copy that guards a let-go original carries that original's name.
-    EXPECT_EQ(TempLeftoverSweeper::GuardCopyName(L".QV1A2B.TMP", L"photo.jpg"), L".QV1A2B-photo.jpg.TMP");
+    // The copy that guards a let-go original carries that original's write
+    // time and name; one named before copies carried the time is still known.
+    const FILETIME written = QV::Platform::TicksToFileTime(0x01D9A2B3C4D5E6F7ull);
+    EXPECT_EQ(TempLeftoverSweeper::GuardCopyNames(L".QV1A2B.TMP", L"photo.jpg", written).front(),
+              L".QV1A2B-01D9A2B3C4D5E6F7-photo.jpg.TMP");
     const struct {
         const wchar_t* name;
         const wchar_t* guarded;  // null: not a guarding copy's name
+        bool timed;
     } copies[] = {
-        {L".QV1A2B-photo.jpg.TMP", L"photo.jpg"}, {L".QV1A2B-a-b.TMP.TMP", L"a-b.TMP"},
-        {L".QV1A2B.TMP", nullptr},                {L".QV1A2B-.TMP", nullptr},
-        {L".QV1a2b-photo.jpg.TMP", nullptr},      {L".QV1A2B-photo.jpg", nullptr},
-        {L".QV1A2Bphoto.jpg.TMP", nullptr},       {L".QV1A2B-...TMP", nullptr},
+        {L".QV1A2B-01D9A2B3C4D5E6F7-photo.jpg.TMP", L"photo.jpg", true},
+        {L".QV1A2B-01D9A2B3C4D5E6F7-a-b.TMP.TMP", L"a-b.TMP", true},
+        {L".QV1A2B-photo.jpg.TMP", L"photo.jpg", false},
+        {L".QV1A2B-01d9a2b3c4d5e6f7-photo.jpg.TMP", L"01d9a2b3c4d5e6f7-photo.jpg", false},
+        {L".QV1A2B.TMP", nullptr, false},
+        {L".QV1A2B-.TMP", nullptr, false},
+        {L".QV1a2b-photo.jpg.TMP", nullptr, false},
+        {L".QV1A2B-photo.jpg", nullptr, false},
+        {L".QV1A2Bphoto.jpg.TMP", nullptr, false},
+        {L".QV1A2B-...TMP", nullptr, false},
+        {L".QV1A2B-01D9A2B3C4D5E6F7-..TMP", nullptr, false},
+        {L".QV1A2B-01D9A2B3C4D5E6F7-.TMP", nullptr, false},
     };
     for (const auto& c : copies) {
-        std::wstring guarded;
-        EXPECT_EQ(TempLeftoverSweeper::IsGuardCopyName(c.name, guarded), c.guarded != nullptr)
-            << QV::Platform::WideToFileName(c.name);
+        SCOPED_TRACE(QV::Platform::WideToFileName(c.name));
+        TempLeftoverSweeper::GuardCopy copy;
+        EXPECT_EQ(TempLeftoverSweeper::IsGuardCopyName(c.name, copy), c.guarded != nullptr);
         if (c.guarded != nullptr) {
-            EXPECT_EQ(guarded, c.guarded);
+            EXPECT_EQ(copy.guarded, c.guarded);
+            EXPECT_TRUE(copy.Guards(c.guarded));
+            EXPECT_FALSE(copy.hash.has_value());
+            EXPECT_EQ(copy.originalWriteTime.has_value(), c.timed);
+            if (c.timed) {
+                EXPECT_EQ(QV::Platform::FileTimeToTicks(*copy.originalWriteTime), 0x01D9A2B3C4D5E6F7ull);
+            }
         }
+    }
+}
+
+// A guarding copy's name fits on the file system of the name it guards,
+// however long that is: in 255 bytes (Linux) and 255 UTF-16 units (FAT),
+// and the last one offered in 143 (eCryptfs). It tells the guarded name, and
+// no other, also where it holds only the start of it.
+TEST(TempLeftoverSweeper, AGuardCopysNameFitsWhateverTheLengthOfTheNameItGuards)
+{
+    TempFolder folder;
+    const FILETIME written = QV::Platform::TicksToFileTime(0x01D9000000000000ull);
+    const struct {
+        const char* what;
+        std::wstring guarded;
+        bool readable;  // whether the first name offered holds the whole guarded name
+    } cases[] = {
+        {"a short name", L"photo.jpg", true},
+        {"a name of 226 characters", std::wstring(222, L'a') + L".jpg", true},
+        {"a name of 227 characters", std::wstring(223, L'a') + L".jpg", false},
+        {"a name of 250 characters", std::wstring(246, L'a') + L".jpg", false},
+        {"a name of 255 characters", std::wstring(251, L'a') + L".jpg", false},
+        {"two bytes a character", std::wstring(120, L'\u00E9') + L".jpg", false},
+        {"two UTF-16 units and four bytes a character", std::wstring(60, L'\U0001F600') + L".jpg", false},
+    };
+    const auto units = [](const std::wstring& name) {
+        return name.size() + static_cast<std::size_t>(std::count_if(name.begin(), name.end(),
+                                                                    [](wchar_t c) { return c > 0xFFFF; }));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::wstring> names = TempLeftoverSweeper::GuardCopyNames(L".QV00AA.TMP", c.guarded, written);
+        ASSERT_EQ(names.size(), c.readable ? 2u : 1u);
+        for (const std::wstring& name : names) {
+            SCOPED_TRACE(QV::Platform::WideToFileName(name));
+            EXPECT_LE(QV::Platform::WideToFileName(name).size(), 255u);
+            EXPECT_LE(units(name), 255u);
+            TempLeftoverSweeper::GuardCopy copy;
+            ASSERT_TRUE(TempLeftoverSweeper::IsGuardCopyName(name, copy));
+            EXPECT_TRUE(copy.Guards(c.guarded));
+            std::wstring other = c.guarded;
+            other[other.size() - 5] = L'b';
+            EXPECT_FALSE(copy.Guards(other));
+            EXPECT_FALSE(copy.Guards(c.guarded.substr(0, c.guarded.size() - 1)));
+            ASSERT_TRUE(copy.originalWriteTime.has_value());
+            EXPECT_EQ(QV::Platform::CompareFileTime(*copy.originalWriteTime, written), 0);
+            // The system takes it.
+            const fs::path path = folder.path / QV::Platform::WideToFileName(name);
+            WriteText(path, "x");
+            EXPECT_TRUE(fs::exists(path));
+        }
+        EXPECT_EQ(names.front().find(c.guarded) != std::wstring::npos, c.readable);
+        EXPECT_LE(QV::Platform::WideToFileName(names.back()).size(), 143u);
+        EXPECT_LE(units(names.back()), 143u);
     }
 }
 
@@ -325,9 +399,9 @@ TEST(TempLeftoverSweeper, AGuardCopyCarriesTheNameItGuardsWhileItsCommitHoldsThe
         ASSERT_TRUE(file.OpenWrite(folder.Wide("photo.jpg")));
         file.SetLetGoOfTarget([&](const std::wstring&) {
             for (const auto& entry : fs::directory_iterator(folder.path))
-                if (std::wstring guarded; TempLeftoverSweeper::IsGuardCopyName(
-                        QV::Platform::FileNameToWide(entry.path().filename().string()), guarded)) {
-                    if (guarded == L"photo.jpg" && ReadText(entry.path()) == "original")
+                if (TempLeftoverSweeper::GuardCopy copy; TempLeftoverSweeper::IsGuardCopyName(
+                        QV::Platform::FileNameToWide(entry.path().filename().string()), copy)) {
+                    if (copy.Guards(L"photo.jpg") && ReadText(entry.path()) == "original")
                         guards.push_back(entry.path().filename().string());
                 }
             heldMeanwhile = !QV::Platform::FolderEntries(folder.Wide("")).TryLockAlone();
@@ -344,80 +418,257 @@ TEST(TempLeftoverSweeper, AGuardCopyCarriesTheNameItGuardsWhileItsCommitHoldsThe
     EXPECT_EQ(ReadText(folder.path / "photo.jpg"), "new");
 }
 
-// A run ended during such a commit, right after the placeholder took the
-// name: the next write into the folder puts the original's copy back over
-// the empty file, with the original's bytes and times.
-TEST(TempLeftoverSweeper, TheNextWriteIntoAFolderPutsBackACopyOverTheEmptyPlaceholderARunLeft)
+// Sets the write time of the file to `seconds` since 1970 (even, as FAT keeps them).
+void SetWriteTime(const fs::path& path, long long seconds)
 {
+    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+long long WriteTimeOf(const fs::path& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_mtim.tv_sec) : -1;
+}
+
+FILETIME SecondsToFileTime(long long seconds)
+{
+    return QV::Platform::TimespecToFileTime(timespec{seconds, 0});
+}
+
+// Runs a let-go commit of the file `name` in `folder` in a child process, as
+// another run of the program, which is killed right after the placeholder
+// took the name: the original has gone to `trash` (as "original"), the new
+// content waits under a hidden name, the placeholder holds the name. True
+// when the run ended there.
+bool RunKilledAtThePlaceholder(const fs::path& folder, const std::string& name, const fs::path& trash)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        QV::Test::NoHardLinks fat;
+        fat.EndRunAtRenameOnto(name.c_str());
+        QV::CFileTemp file;
+        if (file.OpenWrite(QV::Platform::FileNameToWide((folder / name).string()))) {
+            file.SetLetGoOfTarget([&](const std::wstring&) {
+                std::error_code failed;
+                fs::rename(folder / name, trash / "original", failed);
+                return !failed;
+            });
+            file.Write("the new content", 15, nullptr);
+            file.Close(nullptr);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A run killed during a let-go commit, right after the placeholder took the
+// name, on FAT through FUSE (and on the stand-in for it): the next write into
+// the folder, by another run, puts the original's copy back over the empty
+// file, with the original's bytes and write time; also for a name of 250
+// characters, whose copy cannot carry it whole.
+TEST(TempLeftoverSweeper, TheNextWriteIntoAFolderPutsBackTheCopyOverThePlaceholderOfARunKilledInItsCommit)
+{
+    constexpr long long kOriginalTime = 1500000000;
+    const QV::Test::FatImage fat;
     // A write sweeps a folder once a run, by its identity; a folder made on the
     // shared memory file system has one never seen before in this run (its
     // numbers are not handed out again), unlike one whose number a removed
-    // folder of an earlier test had.
+    // folder of an earlier test had; so has a file system just mounted.
+    std::vector<fs::path> roots;
+    if (fat.Mounted())
+        roots.push_back(fat.folder.path);
     std::string pattern = "/dev/shm/qvtestXXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
-        GTEST_SKIP() << "no shared memory file system";
+    if (::mkdtemp(pattern.data()) != nullptr)
+        roots.push_back(pattern);
     struct Removes {
         fs::path path;
-        ~Removes() { fs::remove_all(path); }
-    } const folder{pattern};
-    WriteText(folder.path / "photo.jpg", "");
-    WriteText(folder.path / ".QV1234-photo.jpg.TMP", "original");
-    SetWriteTimeFromNow(folder.path / ".QV1234-photo.jpg.TMP", -3600);
-    WriteText(folder.path / ".QV5678.TMP", "the new content");
+        ~Removes()
+        {
+            if (path.string().rfind("/dev/shm/", 0) == 0)
+                fs::remove_all(path);
+        }
+    } const shm{roots.empty() ? fs::path() : roots.back()};
+    for (const fs::path& root : roots) {
+        const std::string names[] = {"photo.jpg", std::string(246, 'a') + ".jpg"};
+        for (const std::string& name : names) {
+            SCOPED_TRACE(root.string());
+            SCOPED_TRACE(name.size());
+            const fs::path folder = root / (name.size() < 100 ? "short" : "long");
+            const fs::path trash = root / (folder.filename().string() + "-trash");
+            fs::create_directory(folder);
+            fs::create_directory(trash);
+            WriteText(folder / name, "original");
+            SetWriteTime(folder / name, kOriginalTime);
 
-    QV::CFileTemp file;
-    ASSERT_TRUE(file.OpenWrite(QV::Platform::FileNameToWide((folder.path / "other.jpg").string())));
-    file.Write("other", 5, nullptr);
-    ASSERT_TRUE(file.Close(nullptr));
+            ASSERT_TRUE(RunKilledAtThePlaceholder(folder, name, trash));
+            ASSERT_EQ(ReadText(folder / name), "") << "the placeholder";
+            EXPECT_EQ(ReadText(trash / "original"), "original");
+            int copies = 0;
+            for (const auto& entry : fs::directory_iterator(folder))
+                if (TempLeftoverSweeper::GuardCopy copy; TempLeftoverSweeper::IsGuardCopyName(
+                        QV::Platform::FileNameToWide(entry.path().filename().string()), copy))
+                    copies += copy.Guards(QV::Platform::FileNameToWide(name)) ? 1 : 100;
+            ASSERT_EQ(copies, 1);
 
-    EXPECT_EQ(ReadText(folder.path / "photo.jpg"), "original");
-    EXPECT_EQ(NamesIn(folder.path), (std::set<std::string>{".QV5678.TMP", "other.jpg", "photo.jpg"}))
-        << "the output waits for the sweep of a day later";
-    struct stat info {};
-    ::stat((folder.path / "photo.jpg").c_str(), &info);
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    EXPECT_LT(info.st_mtim.tv_sec, now.tv_sec - 3000) << "the original's write time";
+            QV::CFileTemp file;
+            ASSERT_TRUE(file.OpenWrite(QV::Platform::FileNameToWide((folder / "other.jpg").string())));
+            file.Write("other", 5, nullptr);
+            ASSERT_TRUE(file.Close(nullptr));
+
+            EXPECT_EQ(ReadText(folder / name), "original");
+            EXPECT_EQ(WriteTimeOf(folder / name), kOriginalTime) << "the original's write time";
+            std::set<std::string> left = NamesIn(folder);
+            EXPECT_EQ(left.erase(name) + left.erase("other.jpg"), 2u);
+            ASSERT_EQ(left.size(), 1u) << "only the output, which waits for the sweep of a day later";
+            EXPECT_TRUE(TempLeftoverSweeper::IsLeftoverName(QV::Platform::FileNameToWide(*left.begin())));
+            EXPECT_EQ(ReadText(folder / *left.begin()), "the new content");
+        }
+    }
+    if (!fat.Mounted())
+        GTEST_SKIP() << "only on the stand-in: " << fat.Why();
 }
 
-// What the sweep does with a guarding copy, by what holds the name it guards;
-// nothing at all while a commit holds the folder.
-TEST(TempLeftoverSweeper, AGuardCopyGoesBackOnlyOverAnEmptyFileAndOnlyWhenNoCommitHoldsTheFolder)
+// On FAT a file's change time is its write time, which a copy can be given:
+// the hidden copy that guards an original while the commit lets it go is as
+// young as the commit, so that the sweep of another running instance does
+// not take it for one abandoned long ago, also under a plain hidden name (a
+// folder that keeps no locks); the original put back from it gets its own
+// write time again.
+TEST(TempLeftoverSweeper, AnotherInstancesSweepLeavesTheCopyThatGuardsAnOriginalDuringItsCommit)
 {
-    enum class AtTheName { Empty, NewContent, Nothing, EmptyWhileHeld };
-    for (const AtTheName at :
-         {AtTheName::Empty, AtTheName::NewContent, AtTheName::Nothing, AtTheName::EmptyWhileHeld}) {
-        SCOPED_TRACE(static_cast<int>(at));
+    const QV::Test::FatImage fat;
+    if (!fat.Mounted())
+        GTEST_SKIP() << fat.Why();
+    const fs::path folder = fat.folder.path / "photos";
+    const fs::path trash = fat.folder.path / "trash";
+    fs::create_directory(folder);
+    fs::create_directory(trash);
+    const fs::path target = folder / "photo.jpg";
+    WriteText(target, "original");
+    const long long monthAgo = (WriteTimeOf(target) - 30 * 24 * 3600) / 2 * 2;
+    SetWriteTime(target, monthAgo);
+
+    QV::Test::NoHardLinks noLinks;
+    noLinks.KeepNoLocks();
+    QV::CFileTemp file;
+    ASSERT_TRUE(file.OpenWrite(QV::Platform::FileNameToWide(target.string())));
+    bool guardedAfterTheSweep = false;
+    file.SetLetGoOfTarget([&](const std::wstring&) {
+        const pid_t other = ::fork();
+        if (other == 0) {
+            TempLeftoverSweeper().Sweep(QV::Platform::FileNameToWide(folder.string()));
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(other, &status, 0);
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string content = ReadText(entry.path());
+            if (content == "original" && entry.path() != target)
+                guardedAfterTheSweep = true;
+            // The new file is lost: only the copy can put the original back.
+            if (content == "new")
+                fs::remove(entry.path());
+        }
+        fs::rename(target, trash / "photo.jpg");
+        return true;
+    });
+    file.Write("new", 3, nullptr);
+    EXPECT_FALSE(file.Close(nullptr));
+
+    EXPECT_TRUE(guardedAfterTheSweep);
+    EXPECT_TRUE(file.RestoredOriginal());
+    EXPECT_EQ(ReadText(target), "original");
+    EXPECT_EQ(WriteTimeOf(target), monthAgo);
+    EXPECT_EQ(NamesIn(folder), std::set<std::string>{"photo.jpg"});
+}
+
+// What the sweep does with a guarding copy, by what holds the name it guards.
+// It goes back only over the placeholder its own commit made, which has the
+// copy's write time; an empty file someone else made or emptied, or a copy
+// that does not say its original's time, is never replaced. Nothing at all
+// happens while a commit holds the folder.
+TEST(TempLeftoverSweeper, AGuardCopyGoesBackOnlyOverThePlaceholderOfItsOwnCommit)
+{
+    constexpr long long kOriginalTime = 1500000000;
+    constexpr long long kCommitTime = 1700000000;
+    const std::wstring longName = std::wstring(246, L'a') + L".jpg";
+    enum class AtTheName { Placeholder, EmptiedBySomeoneElse, Shared, NewContent, Nothing, PlaceholderWhileHeld };
+    const struct {
+        const char* what;
+        std::wstring guarded;
+        AtTheName at;
+        long long copyTime;
+        bool timedName;
+        bool putBack;
+    } cases[] = {
+        {"the placeholder of its commit", L"photo.jpg", AtTheName::Placeholder, kCommitTime, true, true},
+        {"the placeholder of a long name's commit", longName, AtTheName::Placeholder, kCommitTime, true, true},
+        {"a copy dated 30 days back, the name emptied by someone else", L"photo.jpg",
+         AtTheName::EmptiedBySomeoneElse, -30 * 24 * 3600, true, false},
+        {"an empty file with the copy's time that has a second name", L"photo.jpg", AtTheName::Shared, kCommitTime,
+         true, false},
+        {"a copy named before copies carried their original's time", L"photo.jpg", AtTheName::Placeholder,
+         kCommitTime, false, false},
+        {"the new file in place", L"photo.jpg", AtTheName::NewContent, kCommitTime, true, false},
+        {"nothing at the name", L"photo.jpg", AtTheName::Nothing, kCommitTime, true, false},
+        {"the placeholder while a commit holds the folder", L"photo.jpg", AtTheName::PlaceholderWhileHeld,
+         kCommitTime, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         TempFolder folder;
-        const fs::path guard = folder.path / ".QV00AA-photo.jpg.TMP";
+        const FILETIME original = SecondsToFileTime(kOriginalTime);
+        const std::wstring copyName =
+            c.timedName ? TempLeftoverSweeper::GuardCopyNames(L".QV00AA.TMP", c.guarded, original).front()
+                        : L".QV00AA-" + c.guarded + L".TMP";
+        const fs::path guard = folder.path / QV::Platform::WideToFileName(copyName);
+        const fs::path target = folder.path / QV::Platform::WideToFileName(c.guarded);
+        // Another name with the same start, which the long name's copy does not guard.
+        const fs::path sibling = folder.path / QV::Platform::WideToFileName(c.guarded.substr(0, 200) + L"b.jpg");
         WriteText(guard, "original");
-        if (at != AtTheName::Nothing)
-            WriteText(folder.path / "photo.jpg", at == AtTheName::NewContent ? "new" : "");
+        const long long now = WriteTimeOf(guard);
+        const long long copyTime = c.copyTime < 0 ? now + c.copyTime : c.copyTime;
+        SetWriteTime(guard, copyTime);
+        WriteText(sibling, "");
+        SetWriteTime(sibling, copyTime);
+        if (c.at != AtTheName::Nothing)
+            WriteText(target, c.at == AtTheName::NewContent ? "new" : "");
+        if (c.at == AtTheName::Placeholder || c.at == AtTheName::PlaceholderWhileHeld || c.at == AtTheName::Shared)
+            SetWriteTime(target, copyTime);
+        if (c.at == AtTheName::Shared)
+            fs::create_hard_link(target, folder.path / "second name.jpg");
         std::optional<QV::Platform::FolderEntries> commit;
-        if (at == AtTheName::EmptyWhileHeld) {
+        if (c.at == AtTheName::PlaceholderWhileHeld) {
             commit.emplace(folder.Wide(""));
             ASSERT_TRUE(commit->LockShared());
         }
-        const TempLeftoverSweeper sweeper;
-        const std::vector<std::wstring> swept = sweeper.Sweep(folder.Wide(""));
-        switch (at) {
-        case AtTheName::Empty:
-            EXPECT_EQ(ReadText(folder.path / "photo.jpg"), "original");
-            EXPECT_EQ(RemovedNames(swept), std::set<std::string>{".QV00AA-photo.jpg.TMP"});
-            break;
-        case AtTheName::NewContent:
-            EXPECT_EQ(ReadText(folder.path / "photo.jpg"), "new");
-            EXPECT_FALSE(fs::exists(guard)) << "the original is in the Trash";
-            break;
-        case AtTheName::Nothing:
-            EXPECT_FALSE(fs::exists(folder.path / "photo.jpg"));
+
+        const std::vector<std::wstring> swept = TempLeftoverSweeper().Sweep(folder.Wide(""));
+
+        EXPECT_EQ(ReadText(sibling), "");
+        if (c.putBack) {
+            EXPECT_EQ(ReadText(target), "original");
+            EXPECT_EQ(WriteTimeOf(target), kOriginalTime) << "the original's write time";
+            EXPECT_EQ(RemovedNames(swept), std::set<std::string>{guard.filename().string()});
             EXPECT_FALSE(fs::exists(guard));
-            break;
-        case AtTheName::EmptyWhileHeld:
+            continue;
+        }
+        if (c.at != AtTheName::Nothing)
+            EXPECT_EQ(ReadText(target), c.at == AtTheName::NewContent ? "new" : "");
+        else
+            EXPECT_FALSE(fs::exists(target));
+        if (c.at == AtTheName::PlaceholderWhileHeld) {
             EXPECT_TRUE(swept.empty());
-            EXPECT_EQ(ReadText(folder.path / "photo.jpg"), "");
             EXPECT_EQ(ReadText(guard), "original");
-            break;
+        } else {
+            EXPECT_FALSE(fs::exists(guard)) << "the original is in the Trash";
         }
     }
 }

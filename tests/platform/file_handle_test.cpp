@@ -384,6 +384,7 @@ TEST(FileHandle, FileBehindLinksFollowsOnlyLinksTheUserMayFollow)
         {"another's link in a folder only its owner may write", 0755, user, other, true},
         {"another's link in a folder its group may write", 02775, user, other, false},
         {"another's link in a folder everyone may write", 0777, user, other, false},
+        {"the user's own link in another's folder its group may write", 02775, other, user, true},
     };
     int number = 0;
     for (const Case& c : cases) {

@@ -3,12 +3,15 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -19,6 +22,10 @@ std::atomic<long long> g_writeBudget{-1};
 std::atomic<int> g_writeError{0};
 std::atomic<dev_t> g_writeDevice{0};
 std::atomic<bool> g_fullDiskEperm{false};
+std::atomic<bool> g_noLocks{false};
+// The last part of the path whose rename onto it ends the run, once set.
+std::atomic<bool> g_endRun{false};
+char g_endRunAt[256] = {};
 
 // The library's own function of that name, for the calls let through.
 template <typename Function>
@@ -49,6 +56,8 @@ NoHardLinks::~NoHardLinks()
     g_noHardLinks.store(false);
     g_writeBudget.store(-1);
     g_fullDiskEperm.store(false);
+    g_noLocks.store(false);
+    g_endRun.store(false);
 }
 
 void NoHardLinks::FailWritesAfter(const char* folder, long long bytes, int error)
@@ -61,6 +70,14 @@ void NoHardLinks::FailWritesAfter(const char* folder, long long bytes, int error
 }
 
 void NoHardLinks::AnswerFullDiskWithEperm() { g_fullDiskEperm.store(true); }
+
+void NoHardLinks::EndRunAtRenameOnto(const char* name)
+{
+    std::snprintf(g_endRunAt, sizeof g_endRunAt, "%s", name);
+    g_endRun.store(true);
+}
+
+void NoHardLinks::KeepNoLocks() { g_noLocks.store(true); }
 
 int NoHardLinks::Refused() { return g_refusedCalls.load(); }
 
@@ -134,4 +151,22 @@ extern "C" ssize_t write(int file, const void* buffer, size_t count)
         g_writeBudget.fetch_sub(std::min(grown, budget));
     }
     return written;
+}
+
+extern "C" int rename(const char* from, const char* to)
+{
+    using Rename = int (*)(const char*, const char*);
+    static const auto next = NextNamed<Rename>("rename");
+    const char* slash = std::strrchr(to, '/');
+    const char* last = slash != nullptr ? slash + 1 : to;
+    if (g_noHardLinks.load() && g_endRun.load() && std::strcmp(last, g_endRunAt) == 0)
+        ::_exit(0);
+    return next(from, to);
+}
+
+extern "C" int flock(int file, int operation)
+{
+    using Lock = int (*)(int, int);
+    static const auto next = NextNamed<Lock>("flock");
+    return g_noHardLinks.load() && g_noLocks.load() ? Refuse(ENOLCK) : next(file, operation);
 }

@@ -32,6 +32,14 @@ public:
     // As fusefat does, a write that finds the disk full fails with EPERM
     // rather than ENOSPC.
     void AnswerFullDiskWithEperm();
+    // From now on the process ends at once (status 0, nothing flushed) at a
+    // plain rename onto a path whose last part is `name`, before it is done:
+    // a run killed in a commit right after a placeholder took the name. For a
+    // forked child.
+    void EndRunAtRenameOnto(const char* name);
+    // From now on locks of files and folders (flock) are refused with ENOLCK,
+    // as on a network file system whose lock service cannot be reached.
+    void KeepNoLocks();
 };
 
 } // namespace QV::Test

@@ -13,6 +13,7 @@
 #include "base/property_archive_registry.h"
 #include "base/recording_message_box_host.h"
 #include "base/shell_file_operation.h"
+#include "base/fat_image.h"
 #include "base/full_file_system.h"
 #include "base/temporary_home.h"
 #include "base/tool_output.h"
@@ -429,6 +430,54 @@ TEST_F(CToolConvertTest, ConvertsWhereTheFileSystemHasNoHardLinks)
             EXPECT_EQ(fx::ReadBytes(files.path / "photo.jpg"), jpeg);
             EXPECT_EQ(fx::ReadBytes(files.path / "picture.bmp"), bmp);
             EXPECT_TRUE(TrashedFiles().empty());
+        }
+    }
+}
+
+// On a FAT file system through FUSE (an image mounted by fusefat), Convert
+// with Overwrite of a picture whose name is too long for its original's
+// guarding copy to carry it whole: the picture is encoded anew in its place,
+// the original is in the Trash with its bytes, and nothing hidden is left
+// beside it. The desktop's Trash on the card takes names of up to 245
+// characters (its note of the file adds ".trashinfo"); a name of 250 goes
+// to a Trash that moves it into a folder of the card.
+TEST_F(CToolConvertTest, OverwritesAPictureWithALongNameOnFat)
+{
+    const fx::FatImage fat;
+    if (!fat.Mounted())
+        GTEST_SKIP() << fat.Why();
+    fx::JpegFixture photo;
+    photo.quality = 95;
+    const fx::Bytes jpeg = fx::BuildJpeg(photo);
+    for (const std::size_t length : {245, 250}) {
+        SCOPED_TRACE(length);
+        const bool desktopTrash = length == 245;
+        const std::filesystem::path folder = fat.folder.path / std::to_string(length);
+        const std::filesystem::path cardTrash = fat.folder.path / ("trash" + std::to_string(length));
+        std::filesystem::create_directory(folder);
+        std::filesystem::create_directory(cardTrash);
+        const std::string name = std::string(length - 4, 'p') + ".jpg";
+        std::ofstream(folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+        ASSERT_TRUE(state.OpenFolderPath(Platform::FileNameToWide(folder.string())));
+        auto tool = ToJpeg();
+        tool->Overwrite = true;
+        if (!desktopTrash)
+            tool->TrashOriginal = [&](const std::wstring& path, std::wstring&) {
+                std::filesystem::rename(Platform::WideToFileName(path), cardTrash / name);
+                return true;
+            };
+        tool->Process(*tool);
+
+        EXPECT_EQ(Rows(*tool), std::vector<std::wstring>{Platform::FileNameToWide(name) + L": "});
+        EXPECT_EQ(Identify("%m %wx%h", folder / name), "JPEG 16x8");
+        EXPECT_NE(fx::ReadBytes(folder / name), jpeg);
+        EXPECT_EQ(FilesBelow(folder), std::vector<std::string>{name});
+        if (desktopTrash) {
+            const std::filesystem::path trash = fat.folder.path / (".Trash-" + std::to_string(::getuid()));
+            EXPECT_EQ(fx::ReadBytes(trash / "files" / name), jpeg);
+        } else {
+            EXPECT_EQ(fx::ReadBytes(cardTrash / name), jpeg);
         }
     }
 }
