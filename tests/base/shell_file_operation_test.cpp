@@ -369,6 +369,7 @@ TEST_F(ShellFileOperationTest, AReplaceThatDoesNotFitOnAFatImageLeavesTheOldFile
 // destination is replaced itself: what it leads to may be another account's.
 TEST_F(ShellFileOperationTest, AReplaceThatFitsTakesTheOldFilesPlace)
 {
+    // Another file system than the source's: a move there goes by a copy.
     QV::Test::FullFileSystem disk(1024 * 1024, {}, 512 * 1024);
     if (!disk.Mounted())
         GTEST_SKIP() << "no right to mount a small file system";
