@@ -1,5 +1,10 @@
 #include "base/shell_file_operation.h"
 
+#include <cerrno>
+#include <memory>
+
+#include "base/file.h"
+
 namespace QV {
 namespace {
 
@@ -14,7 +19,51 @@ public:
     std::wstring failure;
 };
 
+// Writes the copy as a save writes its output: into a temporary file beside
+// the target that takes the target's place only once it is whole, so that a
+// disk too full for it leaves the old file as it was.
+class CommittedReplacer final : public IFileReplacer {
+public:
+    int ReplaceWithCopy(const std::wstring& source, const std::wstring& target, std::wstring& failedPath) override
+    {
+        CFile in;
+        if (!in.OpenRead(source))
+            return FailedAt(source, failedPath);
+        CFileTemp out;
+        // A link at the target may be another account's: it is replaced itself.
+        if (!out.OpenWrite(target, CFileTemp::LinkAtTarget::Replace))
+            return FailedAt(target, failedPath);
+        static constexpr DWORD kBlock = 65536;
+        const auto buffer = std::make_unique<char[]>(kBlock);
+        for (DWORD read = kBlock; read == kBlock;) {
+            if (!in.Read(buffer.get(), kBlock, &read)) {
+                const int error = FailedAt(source, failedPath);
+                out.Abort();
+                return error;
+            }
+            // A failed write is remembered: the commit then refuses with its reason.
+            if (read != 0 && !out.Write(buffer.get(), read, nullptr))
+                break;
+        }
+        return out.Close(nullptr) ? 0 : FailedAt(target, failedPath);
+    }
+
+private:
+    static int FailedAt(const std::wstring& path, std::wstring& failedPath)
+    {
+        const int error = Platform::GetLastError();
+        failedPath = path;
+        return error != 0 ? error : EIO;
+    }
+};
+
 } // namespace
+
+int ShellFileOperation::Run(IFileOperationHost& host)
+{
+    CommittedReplacer replacer;
+    return Platform::SHFileOperationW(m_fileOp, host, replacer);
+}
 
 bool MoveToTrash(const std::wstring& path, std::wstring& failure)
 {

@@ -15,8 +15,9 @@ class ShellFileOperation {
 public:
     explicit ShellFileOperation(std::vector<std::wstring> paths) { m_fileOp.pFrom = std::move(paths); }
 
-    // 0 when done; see QV::Platform::SHFileOperationW.
-    int Run(IFileOperationHost& host) { return Platform::SHFileOperationW(m_fileOp, host); }
+    // 0 when done; see QV::Platform::SHFileOperationW. A file the user chose
+    // to replace is replaced through the commit every save uses (CFileTemp).
+    int Run(IFileOperationHost& host);
 
     SHFILEOPSTRUCTW m_fileOp;
 };

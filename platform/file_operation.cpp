@@ -25,6 +25,12 @@ bool IsRealDirectory(GFile* file)
     return g_file_query_file_type(file, G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr) == G_FILE_TYPE_DIRECTORY;
 }
 
+bool IsRealRegularFile(GFile* file)
+{
+    return g_file_query_file_type(file, G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr) == G_FILE_TYPE_REGULAR;
+}
+
+
 // Whether `target` lies in `folder` or is that folder, by where things really
 // are (see Platform::IsInsideFolder); a location outside the file system
 // compares by its address.
@@ -55,7 +61,10 @@ bool IsSameFile(GFile* source, GFile* target)
 
 class FileOperation {
 public:
-    FileOperation(SHFILEOPSTRUCTW& operation, IFileOperationHost& host) : m_op(operation), m_host(host) {}
+    FileOperation(SHFILEOPSTRUCTW& operation, IFileOperationHost& host, IFileReplacer& replacer)
+        : m_op(operation), m_host(host), m_replacer(replacer)
+    {
+    }
 
     int Run()
     {
@@ -218,10 +227,54 @@ private:
         case OverwriteAnswer::No:
             return;
         case OverwriteAnswer::Yes:
-            if (!CopyOrMove(source, target, move, static_cast<GFileCopyFlags>(kNoFollow | G_FILE_COPY_OVERWRITE), error))
+            Replace(source, target, move);
+            return;
+        }
+    }
+
+    // The library's own overwrite lets go of the old file before the new one
+    // is whole: on a full disk the user would lose it for a cut copy. So a
+    // file takes the other's place in one step: a move on one file system is
+    // a rename; anything else is copied into place by the replacer, and a
+    // move then removes the source, as the library's move across file
+    // systems does, keeping the moved file's permissions and times.
+    void Replace(GFile* source, GFile* target, bool move)
+    {
+        GErrorHolder error;
+        const GCharPtr sourcePath(g_file_get_path(source));
+        const GCharPtr targetPath(g_file_get_path(target));
+        const auto overwrite = static_cast<GFileCopyFlags>(kNoFollow | G_FILE_COPY_OVERWRITE);
+        if (!sourcePath || !targetPath || !IsRealRegularFile(source) || IsRealDirectory(target)) {
+            // A link or another special file has no content that a full disk
+            // could cut; a location outside the file system, or a folder in
+            // the way, is the library's to handle or refuse.
+            if (!CopyOrMove(source, target, move, overwrite, error))
                 Fail(source, error);
             return;
         }
+        if (move) {
+            if (g_file_move(source, target, static_cast<GFileCopyFlags>(overwrite | G_FILE_COPY_NO_FALLBACK_FOR_MOVE),
+                            nullptr, nullptr, nullptr, error.Out()))
+                return;
+            if (!error.Is(G_IO_ERROR_NOT_SUPPORTED)) {
+                Fail(target, error);
+                return;
+            }
+        }
+        std::wstring failedPath;
+        if (const int failure = m_replacer.ReplaceWithCopy(FileNameToWide(sourcePath.get()),
+                                                           FileNameToWide(targetPath.get()), failedPath);
+            failure != 0) {
+            FailWith(failedPath, static_cast<int>(Win32ErrorFromErrno(failure)), SystemErrorText(failure));
+            return;
+        }
+        if (!move)
+            return;
+        // What cannot be kept (an owner, a mode on FAT) is no reason to stop.
+        const auto everything = static_cast<GFileCopyFlags>(kNoFollow | G_FILE_COPY_ALL_METADATA);
+        g_file_copy_attributes(source, target, everything, nullptr, nullptr);
+        if (!g_file_delete(source, nullptr, error.Out()))
+            Fail(source, error);
     }
 
     static bool CopyOrMove(GFile* source, GFile* target, bool move, GFileCopyFlags flags, GErrorHolder& error)
@@ -296,16 +349,17 @@ private:
 
     SHFILEOPSTRUCTW& m_op;
     IFileOperationHost& m_host;
+    IFileReplacer& m_replacer;
     bool m_cancelled = false;
     int m_result = 0;
 };
 
 } // namespace
 
-int SHFileOperationW(SHFILEOPSTRUCTW& operation, IFileOperationHost& host)
+int SHFileOperationW(SHFILEOPSTRUCTW& operation, IFileOperationHost& host, IFileReplacer& replacer)
 {
     operation.fAnyOperationsAborted = false;
-    return FileOperation(operation, host).Run();
+    return FileOperation(operation, host, replacer).Run();
 }
 
 } // namespace QV::Platform

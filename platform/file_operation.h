@@ -38,6 +38,22 @@ protected:
     ~IFileOperationHost() = default;
 };
 
+// Puts a copy of a file in the place of one the user chose to replace, whole
+// or not at all: when the new content cannot be written whole (a full disk),
+// the old file stays exactly as it was. Filled by the layer that owns the
+// commit of a temporary output, which every save of a user's file goes through.
+class IFileReplacer {
+public:
+    // Replaces what is at `target` (a link there is replaced itself, never
+    // written through) with a copy of the regular file `source`; the new file
+    // keeps `target`'s permissions. 0 when done; else the error number, with
+    // the path it concerns in `failedPath`.
+    virtual int ReplaceWithCopy(const std::wstring& source, const std::wstring& target, std::wstring& failedPath) = 0;
+
+protected:
+    ~IFileReplacer() = default;
+};
+
 struct SHFILEOPSTRUCTW {
     UINT wFunc = 0;
     // Absolute paths or URIs, one entry each: names may hold any character.
@@ -56,7 +72,10 @@ namespace QV::Platform {
 // the user stopped it; otherwise the code of the last failure, every failure
 // having been reported to the host unless FOF_NOERRORUI is set. Folders are
 // copied and merged item by item; symbolic links are copied as links and
-// never followed.
-int SHFileOperationW(SHFILEOPSTRUCTW& operation, IFileOperationHost& host);
+// never followed. A file replaced after the host's Yes is replaced whole or
+// not at all: a move on one file system renames over it; otherwise
+// `replacer` copies the file into its place, and a move then removes the
+// source.
+int SHFileOperationW(SHFILEOPSTRUCTW& operation, IFileOperationHost& host, IFileReplacer& replacer);
 
 } // namespace QV::Platform

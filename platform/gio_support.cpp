@@ -1,5 +1,7 @@
 #include "platform/gio_support.h"
 
+#include <cerrno>
+
 #include "platform/text.h"
 
 namespace QV::Platform {
@@ -29,6 +31,29 @@ DWORD Win32ErrorFromGError(const GError* error)
     case G_IO_ERROR_FILENAME_TOO_LONG:
         return ERROR_INVALID_PARAMETER;
     case G_IO_ERROR_NO_SPACE:
+        return ERROR_DISK_FULL;
+    default:
+        return ERROR_GEN_FAILURE;
+    }
+}
+
+DWORD Win32ErrorFromErrno(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return ERROR_FILE_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ERROR_ACCESS_DENIED;
+    case EEXIST:
+    case ENOTEMPTY:
+        return ERROR_FILE_EXISTS;
+    case ENAMETOOLONG:
+    case EINVAL:
+        return ERROR_INVALID_PARAMETER;
+    case ENOSPC:
         return ERROR_DISK_FULL;
     default:
         return ERROR_GEN_FAILURE;

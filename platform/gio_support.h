@@ -13,6 +13,8 @@ namespace QV::Platform {
 // The Win32 error code closest to a GIO error (ERROR_GEN_FAILURE when none fits).
 DWORD Win32ErrorFromGError(const GError* error);
 HRESULT HresultFromGError(const GError* error);
+// The same of an error number (errno).
+DWORD Win32ErrorFromErrno(int error);
 
 // On-disk names and paths as text (FileNameToWide of text.h); null gives empty text.
 std::wstring FileNameToWide(const char* name);

@@ -375,29 +375,6 @@ bool CompareLists(LPCITEMIDLIST a, LPCITEMIDLIST b, int& order)
     }
 }
 
-DWORD Win32ErrorFromErrno(int error)
-{
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-        return ERROR_FILE_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return ERROR_ACCESS_DENIED;
-    case EEXIST:
-    case ENOTEMPTY:
-        return ERROR_FILE_EXISTS;
-    case ENAMETOOLONG:
-    case EINVAL:
-        return ERROR_INVALID_PARAMETER;
-    case ENOSPC:
-        return ERROR_DISK_FULL;
-    default:
-        return ERROR_GEN_FAILURE;
-    }
-}
-
 void SetFileSize(WIN32_FIND_DATAW& data, uint64_t size)
 {
     data.nFileSizeHigh = static_cast<DWORD>(size >> 32);

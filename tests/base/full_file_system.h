@@ -77,6 +77,18 @@ private:
     bool m_mounted = false;
 };
 
+// Writes the file "filler" into `folder` until its file system has no more
+// than `room` bytes free.
+inline void FillFolderUntil(const std::filesystem::path& folder, unsigned long long room)
+{
+    struct statvfs info {};
+    if (::statvfs(folder.c_str(), &info) != 0)
+        return;
+    const unsigned long long free = static_cast<unsigned long long>(info.f_bavail) * info.f_frsize;
+    if (free > room)
+        std::ofstream(folder / "filler", std::ios::binary) << std::string(free - room, 'f');
+}
+
 // A memory file system of `kilobytes` that holds at most `files` files and
 // folders, its own folder among them: once they are made, no new file can be
 // made in it ("No space left on device"), as in a full FAT root folder.
@@ -100,15 +112,7 @@ public:
     bool Mounted() const { return m_mounted; }
     // Fills it with the file "filler" (one of its files) until no more than
     // `room` bytes are free.
-    void Fill(unsigned long long room)
-    {
-        struct statvfs info {};
-        if (::statvfs(folder.path.c_str(), &info) != 0)
-            return;
-        const unsigned long long free = static_cast<unsigned long long>(info.f_bavail) * info.f_frsize;
-        if (free > room)
-            std::ofstream(folder.path / "filler", std::ios::binary) << std::string(free - room, 'f');
-    }
+    void Fill(unsigned long long room) { FillFolderUntil(folder.path, room); }
 
     TempFolder folder;
 

@@ -2,14 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/fat_image.h"
 #include "base/file_fixtures.h"
+#include "base/full_file_system.h"
 #include "platform/shell_namespace.h"
 #include "platform/text.h"
+#include "support/no_hard_links.h"
 
 namespace {
 
@@ -32,6 +40,7 @@ public:
     {
         EXPECT_FALSE(message.empty());
         errors.push_back(path);
+        messages.push_back(message);
     }
 
     bool confirmDelete = true;
@@ -39,6 +48,7 @@ public:
     std::vector<std::pair<std::size_t, bool>> deleteAsked;
     std::vector<std::string> overwriteAsked;
     std::vector<std::wstring> errors;
+    std::vector<std::wstring> messages;
 };
 
 class ShellFileOperationTest : public ::testing::Test {
@@ -70,6 +80,8 @@ protected:
         aborted = operation.m_fileOp.fAnyOperationsAborted;
         return result;
     }
+
+    void ExpectReplaceKeepsTheOldFile(UINT func, const fs::path& folder, const std::string& old);
 
     QV::Test::TempFolder temp;
     const fs::path& root = temp.path;
@@ -260,6 +272,175 @@ TEST(ShellFileOperationBindMount, CopyIntoTheMountedFolder)
     operation.m_fileOp.pTo = Platform::Utf8ToWide((mount / "sub").string());
     EXPECT_EQ(operation.Run(host), DE_DESTSUBTREE);
     EXPECT_TRUE(fs::is_empty(folder / "sub"));
+}
+
+// Bytes that differ from place to place, so that a cut or shifted copy shows.
+std::string VaryingBytes(std::size_t size, unsigned seed)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 131 + seed * 17 + i / 251) & 0xFF);
+    return bytes;
+}
+
+unsigned PermissionBitsOf(const fs::path& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// "Yes, replace" of the source "src/one.jpg" onto "one.jpg" in `folder`,
+// on a disk too full for the new file: the old file stays whole, nothing cut
+// or temporary is left beside it or in the temporary folder, a move keeps
+// its source, and the box names the destination with the system's reason.
+void ShellFileOperationTest::ExpectReplaceKeepsTheOldFile(UINT func, const fs::path& folder, const std::string& old)
+{
+    const QV::Test::TempFolder userTemp;
+    const QV::Test::TempPathOverride tempPath(userTemp.path);
+    const std::string content = Read(root / "src" / "one.jpg");
+    host = RecordingOperationHost();
+    host.overwriteAnswer = OverwriteAnswer::Yes;
+
+    EXPECT_EQ(Run(func, {root / "src" / "one.jpg"}, folder), static_cast<int>(ERROR_DISK_FULL));
+    EXPECT_EQ(host.overwriteAsked, std::vector<std::string>{"one.jpg"});
+    EXPECT_EQ(host.errors, std::vector<std::wstring>{W(folder / "one.jpg")});
+    EXPECT_EQ(host.messages, std::vector<std::wstring>{L"No space left on device"});
+    EXPECT_EQ(fs::file_size(folder / "one.jpg"), old.size());
+    EXPECT_TRUE(Read(folder / "one.jpg") == old) << "the old file, byte for byte";
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"filler", "one.jpg"})) << "nothing cut or temporary is left";
+    EXPECT_TRUE(fs::is_empty(userTemp.path));
+    EXPECT_TRUE(Read(root / "src" / "one.jpg") == content) << "the source stays";
+}
+
+// On a memory file system, as it answers and as FAT through FUSE answers
+// (no hard links, no rename that refuses a name, "Operation not permitted"
+// for a full disk).
+TEST_F(ShellFileOperationTest, AReplaceThatDoesNotFitLeavesTheOldFileWhole)
+{
+    const struct {
+        const char* name;
+        bool answerAsFat;
+        UINT func;
+    } cases[] = {
+        {"a copy", false, FO_COPY},
+        {"a move", false, FO_MOVE},
+        {"a copy, answered as FAT", true, FO_COPY},
+        {"a move, answered as FAT", true, FO_MOVE},
+    };
+    const std::string old = VaryingBytes(40 * 1024, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(root / "src" / "one.jpg", VaryingBytes(200 * 1024, 2));
+        QV::Test::FullFileSystem disk(512 * 1024, [&](const fs::path& folder) { Write(folder / "one.jpg", old); },
+                                      16 * 1024);
+        if (!disk.Mounted())
+            GTEST_SKIP() << "no right to mount a small file system";
+        std::optional<QV::Test::NoHardLinks> fat;
+        if (c.answerAsFat) {
+            fat.emplace();
+            fat->AnswerFullDiskWithEperm();
+        }
+        ExpectReplaceKeepsTheOldFile(c.func, disk.folder.path, old);
+    }
+}
+
+TEST_F(ShellFileOperationTest, AReplaceThatDoesNotFitOnAFatImageLeavesTheOldFileWhole)
+{
+    const std::string old = VaryingBytes(40 * 1024, 1);
+    for (const UINT func : {FO_COPY, FO_MOVE}) {
+        SCOPED_TRACE(func == FO_COPY ? "a copy" : "a move");
+        Write(root / "src" / "one.jpg", VaryingBytes(200 * 1024, 2));
+        QV::Test::FatImage disk(2048);
+        if (!disk.Mounted())
+            GTEST_SKIP() << disk.Why();
+        Write(disk.folder.path / "one.jpg", old);
+        disk.Fill(16 * 1024);
+        ExpectReplaceKeepsTheOldFile(func, disk.folder.path, old);
+    }
+}
+
+// Where it fits, the new file takes the old one's place whole: a copy
+// keeps the permissions of the file it replaces, as a save does; a moved file
+// keeps its own permissions and date, and its source goes. A link at the
+// destination is replaced itself: what it leads to may be another account's.
+TEST_F(ShellFileOperationTest, AReplaceThatFitsTakesTheOldFilesPlace)
+{
+    // Another file system than the source's: a move there goes by a copy.
+    QV::Test::FullFileSystem disk(1024 * 1024, {}, 512 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    const fs::path& folder = disk.folder.path;
+    const std::string content = VaryingBytes(200 * 1024, 3);
+    // Whole seconds: the library keeps a date to the microsecond.
+    const auto dated =
+        std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now()) - std::chrono::hours(24 * 400);
+    const struct {
+        const char* name;
+        UINT func;
+        bool targetIsLink;
+        unsigned expectedMode;
+    } cases[] = {
+        {"a copy onto a file", FO_COPY, false, 0640},
+        {"a copy onto a link", FO_COPY, true, 0640},
+        {"a move onto a file", FO_MOVE, false, 0600},
+        {"a move onto a link", FO_MOVE, true, 0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path source = root / "src" / "one.jpg";
+        const fs::path target = folder / "one.jpg";
+        const fs::path linked = root / "elsewhere.jpg";
+        Write(source, content);
+        fs::permissions(source, static_cast<fs::perms>(0600));
+        fs::last_write_time(source, dated);
+        fs::remove(target);
+        Write(c.targetIsLink ? linked : target, "old one");
+        fs::permissions(c.targetIsLink ? linked : target, static_cast<fs::perms>(0640));
+        if (c.targetIsLink)
+            fs::create_symlink(linked, target);
+        host = RecordingOperationHost();
+        host.overwriteAnswer = OverwriteAnswer::Yes;
+
+        EXPECT_EQ(Run(c.func, {source}, folder), 0);
+        EXPECT_TRUE(host.errors.empty());
+        EXPECT_FALSE(fs::is_symlink(target));
+        EXPECT_TRUE(Read(target) == content);
+        EXPECT_EQ(PermissionBitsOf(target), c.expectedMode);
+        if (c.targetIsLink) {
+            EXPECT_EQ(Read(linked), "old one") << "what the link led to stays";
+        }
+        if (c.func == FO_MOVE) {
+            EXPECT_FALSE(fs::exists(source));
+            EXPECT_EQ(fs::last_write_time(target), dated);
+        }
+        EXPECT_TRUE(disk.folder.TempFiles().empty());
+    }
+}
+
+// A move within one disk is a rename: it replaces the file whole even where
+// the disk has no room for a second copy.
+TEST_F(ShellFileOperationTest, AMoveOnOneDiskReplacesWithoutRoomForACopy)
+{
+    const std::string content = VaryingBytes(100 * 1024, 4);
+    QV::Test::FullFileSystem disk(
+        512 * 1024,
+        [&](const fs::path& folder) {
+            fs::create_directory(folder / "sub");
+            Write(folder / "sub" / "one.jpg", content);
+            Write(folder / "one.jpg", "old one");
+        },
+        0);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    host.overwriteAnswer = OverwriteAnswer::Yes;
+    EXPECT_EQ(Run(FO_MOVE, {disk.folder.path / "sub" / "one.jpg"}, disk.folder.path), 0);
+    EXPECT_TRUE(host.errors.empty());
+    EXPECT_TRUE(Read(disk.folder.path / "one.jpg") == content);
+    EXPECT_FALSE(fs::exists(disk.folder.path / "sub" / "one.jpg"));
 }
 
 TEST_F(ShellFileOperationTest, DeleteIsConfirmedAndNeverFollowsLinks)

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "base/full_file_system.h"
 #include "folder/folder.h"
 #include "tests/browser/folder_window_fixture.h"
 
@@ -104,6 +105,27 @@ TEST_F(ShellDropTargetTest, AClashAsksTheHostAndNoKeepsTheTarget)
     EXPECT_EQ(target.Drop({temp.Wide("album/a.jpg")}, DROPEFFECT_MOVE, host), DROPEFFECT_MOVE);
     EXPECT_EQ(QV::Test::ReadText(temp.path / "to" / "a.jpg"), "album a");
     EXPECT_FALSE(std::filesystem::exists(temp.path / "album" / "a.jpg"));
+}
+
+// A drop (and a paste, which drops) answered "Yes, replace" onto a disk too
+// full for the new file keeps the old one whole, as Copy To does.
+TEST_F(ShellDropTargetTest, AReplaceThatDoesNotFitKeepsTheOldFile)
+{
+    const std::string old(40 * 1024, 'o');
+    QV::Test::WriteText(temp.path / "album" / "a.jpg", std::string(200 * 1024, 'n'));
+    const auto place = [&](const std::filesystem::path& folder) { QV::Test::WriteText(folder / "a.jpg", old); };
+    QV::Test::FullFileSystem disk(512 * 1024, place, 16 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    const ShellDropTarget target(QV::Platform::FileNameToWide(disk.folder.path.string()));
+    host.answer = OverwriteAnswer::Yes;
+    for (const DWORD effect : {DROPEFFECT_COPY, DROPEFFECT_MOVE}) {
+        EXPECT_EQ(target.Drop({temp.Wide("album/a.jpg")}, effect, host), DROPEFFECT_NONE);
+        EXPECT_TRUE(QV::Test::ReadText(disk.folder.path / "a.jpg") == old);
+        EXPECT_EQ(disk.Names(), (std::vector<std::string>{"a.jpg", "filler"}));
+        EXPECT_TRUE(std::filesystem::exists(temp.path / "album" / "a.jpg"));
+    }
+    EXPECT_EQ(host.errors, std::vector<std::wstring>(2, disk.folder.Wide("a.jpg")));
 }
 
 } // namespace
