@@ -1,6 +1,9 @@
 #include "web/gallery_record.h"
 
+#include <charconv>
 #include <cstdio>
+#include <iterator>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -11,10 +14,14 @@
 
 namespace {
 
-// The first record held no file's identity: it is read as claiming nothing.
-constexpr std::string_view kGalleryRecordHeaderOld = "Quorvandale gallery files 1\n";
-constexpr std::string_view kGalleryRecordHeader = "Quorvandale gallery files 2\n";
-static_assert(kGalleryRecordHeader.size() == kGalleryRecordHeaderOld.size());
+// The first record held only the files' sizes and digests: it is read as
+// claiming nothing. The second named each file by its device, inode and
+// change time as well, and left out a path that broke its line.
+constexpr std::string_view kGalleryRecordHeaderFirst = "Quorvandale gallery files 1\n";
+constexpr std::string_view kGalleryRecordHeaderSecond = "Quorvandale gallery files 2\n";
+constexpr std::string_view kGalleryRecordHeader = "Quorvandale gallery files 3\n";
+static_assert(kGalleryRecordHeader.size() == kGalleryRecordHeaderFirst.size() &&
+              kGalleryRecordHeader.size() == kGalleryRecordHeaderSecond.size());
 
 ULONGLONG GalleryRecordTime(const FILETIME& time)
 {
@@ -73,7 +80,7 @@ bool GalleryFileDigest(const std::wstring& path, const QV::Platform::FileInforma
     return true;
 }
 
-enum class GalleryRecordKind { None, Old, Current };
+enum class GalleryRecordKind { None, First, Second, Current };
 
 // Opens the record at `path` and reads its header, which is all that is read:
 // a plain file of the user's own under that very name. `trusted` asks too
@@ -95,7 +102,80 @@ GalleryRecordKind OpenGalleryRecord(const std::wstring& path, QV::CFile& file, b
         return GalleryRecordKind::None;
     if (header == kGalleryRecordHeader)
         return GalleryRecordKind::Current;
-    return header == kGalleryRecordHeaderOld ? GalleryRecordKind::Old : GalleryRecordKind::None;
+    if (header == kGalleryRecordHeaderSecond)
+        return GalleryRecordKind::Second;
+    return header == kGalleryRecordHeaderFirst ? GalleryRecordKind::First : GalleryRecordKind::None;
+}
+
+// The path's bytes on one line of the record, as they are but for the three
+// that would break the line or be taken for an escape.
+std::string EscapeRecordedPath(std::string_view path)
+{
+    std::string escaped;
+    escaped.reserve(path.size());
+    for (const char byte : path) {
+        switch (byte) {
+        case '\\':
+            escaped += "\\\\";
+            break;
+        case '\n':
+            escaped += "\\n";
+            break;
+        case '\r':
+            escaped += "\\r";
+            break;
+        default:
+            escaped += byte;
+        }
+    }
+    return escaped;
+}
+
+// The path a line of the record holds; nothing for an escape the record
+// never writes (a line damaged, or not the record's).
+std::optional<std::string> UnescapeRecordedPath(std::string_view escaped)
+{
+    std::string path;
+    path.reserve(escaped.size());
+    for (std::size_t i = 0; i < escaped.size(); ++i) {
+        if (escaped[i] != '\\') {
+            path += escaped[i];
+            continue;
+        }
+        if (++i == escaped.size())
+            return std::nullopt;
+        switch (escaped[i]) {
+        case '\\':
+            path += '\\';
+            break;
+        case 'n':
+            path += '\n';
+            break;
+        case 'r':
+            path += '\r';
+            break;
+        default:
+            return std::nullopt;
+        }
+    }
+    return path;
+}
+
+// Reads the numbers at the front of a line of the record, each in its base
+// and followed by one space, into `numbers`; `rest` is what follows them.
+bool ReadRecordNumbers(std::string_view line, std::span<const int> bases, std::span<unsigned long long> numbers,
+                       std::string_view& rest)
+{
+    const char* at = line.data();
+    const char* const end = line.data() + line.size();
+    for (std::size_t i = 0; i < bases.size(); ++i) {
+        const auto [next, error] = std::from_chars(at, end, numbers[i], bases[i]);
+        if (error != std::errc() || next == end || *next != ' ')
+            return false;
+        at = next + 1;
+    }
+    rest = std::string_view(at, static_cast<std::size_t>(end - at));
+    return true;
 }
 
 std::wstring RecordFileNameOf(std::wstring path)
@@ -116,9 +196,11 @@ void CGalleryRecord::Load(const std::wstring& folder, const std::optional<std::w
     m_entries.clear();
     m_objects.clear();
     std::string text;
+    GalleryRecordKind kind = GalleryRecordKind::None;
     {
         QV::CFile file;
-        if (OpenGalleryRecord(RecordPath(), file, true) != GalleryRecordKind::Current)
+        kind = OpenGalleryRecord(RecordPath(), file, true);
+        if (kind != GalleryRecordKind::Current && kind != GalleryRecordKind::Second)
             return;
         // The file may have grown since its size was looked at.
         char buffer[1 << 14];
@@ -129,11 +211,19 @@ void CGalleryRecord::Load(const std::wstring& folder, const std::optional<std::w
             text.append(buffer, read);
         }
     }
-    ReadEntries(text, within);
+    ReadEntries(text, kind == GalleryRecordKind::Second, within);
 }
 
-void CGalleryRecord::ReadEntries(const std::string& text, const std::optional<std::wstring>& within)
+void CGalleryRecord::ReadEntries(const std::string& text, bool second, const std::optional<std::wstring>& within)
 {
+    // "<size> <digest> <write time> <path>", or in the second version
+    // "<size> <digest> <device> <inode> <change time> <write time> <path>"
+    // with the path as it is. Its device, inode and change time are not
+    // looked at: a remount gives them new values, and the digest of the
+    // whole content says whether the file is the one written.
+    static constexpr int kBases[] = {10, 16, 10};
+    static constexpr int kSecondBases[] = {10, 16, 10, 10, 10, 10};
+    const std::span<const int> bases = second ? std::span<const int>(kSecondBases) : std::span<const int>(kBases);
     // Many entries may name one file (a record made to slow every look at
     // the folder): each file is read once.
     std::map<Object, std::optional<uint64_t>> digests;
@@ -141,47 +231,42 @@ void CGalleryRecord::ReadEntries(const std::string& text, const std::optional<st
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        const std::string line = text.substr(start, end - start);
+        const std::string_view line = std::string_view(text).substr(start, end - start);
         start = end + 1;
-        Written entry;
-        unsigned long long numbers[6] = {};
-        int used = 0;
-        if (std::sscanf(line.c_str(), "%llu %16llx %llu %llu %llu %llu %n", &numbers[0], &numbers[1], &numbers[2],
-                        &numbers[3], &numbers[4], &numbers[5], &used) != 6 ||
-            used <= 0)
+        unsigned long long numbers[std::size(kSecondBases)] = {};
+        std::string_view rest;
+        if (!ReadRecordNumbers(line, bases, numbers, rest))
             continue;
-        entry.size = numbers[0];
-        entry.digest = numbers[1];
-        entry.device = numbers[2];
-        entry.inode = numbers[3];
-        entry.changeTime = numbers[4];
-        entry.writeTime = numbers[5];
-        const std::wstring below = QV::Platform::FileNameToWide(line.substr(static_cast<std::size_t>(used)));
+        const std::optional<std::string> bytes = second ? std::string(rest) : UnescapeRecordedPath(rest);
+        if (!bytes || bytes->empty())
+            continue;
+        const Written entry{numbers[0], numbers[1], numbers[bases.size() - 1]};
+        const std::wstring below = QV::Platform::FileNameToWide(*bytes);
         if (within && (!below.starts_with(*within) || below.find(L'/', within->size()) != std::wstring::npos))
             continue;
         // Only the very file the gallery wrote, unchanged since: one the user
         // changed or put under that name is the user's.
         QV::Platform::FileInformation information;
-        if (!PlainGalleryFileBelow(m_folder, below, information) || information.device != entry.device ||
-            information.inode != entry.inode || information.size != entry.size ||
-            GalleryRecordTime(information.lastChangeTime) != entry.changeTime ||
+        if (!PlainGalleryFileBelow(m_folder, below, information) || information.size != entry.size ||
             GalleryRecordTime(information.lastWriteTime) != entry.writeTime)
             continue;
-        auto [known, added] = digests.try_emplace(Object{entry.device, entry.inode});
+        const Object object{information.device, information.inode};
+        auto [known, added] = digests.try_emplace(object);
         if (added) {
             uint64_t digest = 0;
             if (GalleryFileDigest(m_folder + below, information, digest))
                 known->second = digest;
         }
         if (known->second == entry.digest)
-            Add(below, entry);
+            Add(below, entry, object,
+                Found{information.size, GalleryRecordTime(information.lastChangeTime), entry.writeTime});
     }
 }
 
-void CGalleryRecord::Add(const std::wstring& below, const Written& written)
+void CGalleryRecord::Add(const std::wstring& below, const Written& written, const Object& object, const Found& found)
 {
     m_entries[below] = written;
-    m_objects[Object{written.device, written.inode}] = written;
+    m_objects[object] = found;
 }
 
 void CGalleryRecord::Note(const std::wstring& path)
@@ -189,15 +274,15 @@ void CGalleryRecord::Note(const std::wstring& path)
     if (m_folder.empty() || !path.starts_with(m_folder))
         return;
     const std::wstring below = path.substr(m_folder.size());
-    // One entry a line: a name that breaks a line is left out, and so stays the user's.
-    if (below.empty() || below.find_first_of(L"\r\n") != std::wstring::npos)
+    if (below.empty())
         return;
     QV::Platform::FileInformation information;
     uint64_t digest = 0;
     if (!PlainGalleryFileBelow(m_folder, below, information) || !GalleryFileDigest(path, information, digest))
         return;
-    Add(below, Written{information.size, digest, information.device, information.inode,
-                       GalleryRecordTime(information.lastChangeTime), GalleryRecordTime(information.lastWriteTime)});
+    const ULONGLONG writeTime = GalleryRecordTime(information.lastWriteTime);
+    Add(below, Written{information.size, digest, writeTime}, Object{information.device, information.inode},
+        Found{information.size, GalleryRecordTime(information.lastChangeTime), writeTime});
 }
 
 bool CGalleryRecord::Contains(const std::wstring& path) const
@@ -229,13 +314,11 @@ void CGalleryRecord::Save() const
     }
     std::string text(kGalleryRecordHeader);
     for (const auto& [below, written] : m_entries) {
-        char numbers[160];
-        std::snprintf(numbers, sizeof numbers, "%llu %016llx %llu %llu %llu %llu ",
-                      static_cast<unsigned long long>(written.size), static_cast<unsigned long long>(written.digest),
-                      static_cast<unsigned long long>(written.device), static_cast<unsigned long long>(written.inode),
-                      static_cast<unsigned long long>(written.changeTime),
+        char numbers[80];
+        std::snprintf(numbers, sizeof numbers, "%llu %016llx %llu ", static_cast<unsigned long long>(written.size),
+                      static_cast<unsigned long long>(written.digest),
                       static_cast<unsigned long long>(written.writeTime));
-        text += numbers + QV::Platform::WideToFileName(below) + "\n";
+        text += numbers + EscapeRecordedPath(QV::Platform::WideToFileName(below)) + "\n";
     }
     {
         QV::CFileTemp file;

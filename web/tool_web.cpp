@@ -56,6 +56,7 @@ constexpr const wchar_t* kKeptText = L"'%s' is kept: the gallery does not replac
 constexpr const wchar_t* kTakenText = L"'%s' is kept: another file of this gallery has the same name.";
 constexpr const wchar_t* kLinkKeptText =
     L"'%s' is kept: it is a link or another name of a file, and the gallery does not write through it.";
+constexpr const wchar_t* kPageWithoutPictureText = L"'%s' shows no picture.";
 
 // A sub-folder entered by the writer: its name on the relative path and one
 // more level of depth, both undone when the walk leaves it, also by an exception.
@@ -612,13 +613,16 @@ bool CToolWeb::WriteImagePage(const std::wstring& folderPath, const std::wstring
                               const std::wstring& page, QV::IStatus& status)
 {
     const std::wstring path = InAuxiliaryFolder(MakeOutputPath(GalleryName(folderPath, name), FileExt));
+    const std::wstring item = QV::CombinePath(folderPath, name);
     if (const std::wstring failure = WriteUtf8(path, page, QV::Platform::LoadString(kHtmlFailedId), status);
         !failure.empty()) {
-        ItemFailed(QV::CombinePath(folderPath, name), failure, status);
+        ItemFailed(item, failure, status);
         return false;
     }
-    if (!isFolder)
-        CopyPicture(folderPath, name, status);
+    // The page stays without its picture: the index pages and its neighbours'
+    // pages link it, some written already. The row says which page is empty.
+    if (!isFolder && !CopyPicture(folderPath, name, status))
+        ItemFailed(item, QV::Format(kPageWithoutPictureText, ShownPath(path)), status);
     return true;
 }
 

@@ -11,7 +11,8 @@
 // Every file is written through a temporary file, so that it is whole under
 // its name or not there; one that cannot be written is a failed row with the
 // system's reason (its picture's row, or for a page written after them a row
-// of its own), and the run goes on. Its options live in the key
+// of its own), and the run goes on. A page whose picture could not be brought
+// stays, since the index links it, and its row names it as showing none. Its options live in the key
 // "CreateWebPageWizard" at the top of the settings store, the gallery
 // settings in its sub-section "Options". Its pages are
 // web/wx/tool_web_pages.h.

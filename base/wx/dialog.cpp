@@ -2,11 +2,13 @@
 
 #include <array>
 
+#include <wx/app.h>
 #include <wx/defs.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
 #include "base/dialog_ids.h"
+#include "base/wx/window_helpers.h"
 
 namespace QV {
 
@@ -27,6 +29,29 @@ wxWindow* DialogParent(wxWindow* parent)
         return parent;
     wxWindow* active = wxGetActiveWindow();
     return active != nullptr ? wxGetTopLevelParent(active) : nullptr;
+}
+
+wxWindow* DialogOwner(wxWindow* parent)
+{
+    wxWindow* owner = DialogParent(parent);
+    if (owner == nullptr && wxTheApp != nullptr)
+        owner = wxTheApp->GetTopWindow();
+    return owner;
+}
+
+void CentreOnOwner(wxTopLevelWindow& dialog)
+{
+    auto* owner = dialog.GetParent() != nullptr
+                      ? dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(dialog.GetParent()))
+                      : nullptr;
+    if (owner == nullptr) {
+        dialog.CentreOnScreen();
+        return;
+    }
+    const wxRect area = GetScreenRect(*owner);
+    const wxPoint place = area.GetPosition() + (area.GetSize() - dialog.GetSize()) / 2;
+    dialog.Move(place);
+    KeepPlaceWhenShown(dialog, place);
 }
 
 int SpacingPixels(const wxWindow& window, Spacing spacing)

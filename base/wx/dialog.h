@@ -5,6 +5,7 @@
 #pragma once
 
 #include <wx/dialog.h>
+#include <wx/toplevel.h>
 
 #include "base/dialog_ids.h"
 
@@ -13,6 +14,18 @@ namespace QV {
 // `parent`, or the active top-level window when it is null (null when the
 // program shows no window).
 wxWindow* DialogParent(wxWindow* parent);
+
+// The window a dialog opens over: DialogParent, else the program's main
+// window, since the toolkit may not have heard of an active window yet (the
+// first dialog of a run can come before the main window's focus).
+wxWindow* DialogOwner(wxWindow* parent);
+
+// Centres a dialog on its owner's place on the screen (GetScreenRect, which
+// the toolkit's own idea of it is not for a window opened at a place), or on
+// the screen without one, and asks for that place again once it shows, for
+// the window managers that place a new window of their own accord. Call it
+// with the dialog at its size, before it first shows.
+void CentreOnOwner(wxTopLevelWindow& dialog);
 
 // The gaps of a dialog's layout, in dialog units so that they grow with the
 // desktop's font.

@@ -329,7 +329,7 @@ CDescriptionSheet::~CDescriptionSheet() = default;
 
 int CDescriptionSheet::DoModal(wxWindow* parent)
 {
-    if (!Create(parent, IDD, "Edit description", wxDefaultPosition, wxDefaultSize,
+    if (!Create(QV::DialogOwner(parent), IDD, "Edit description", wxDefaultPosition, wxDefaultSize,
                 wxDEFAULT_DIALOG_STYLE))
         return -1;
     BuildControls();
@@ -370,7 +370,7 @@ void CDescriptionSheet::BuildControls()
 
 void CDescriptionSheet::OnInitDialog()
 {
-    CentreOnParent();
+    QV::CentreOnOwner(*this);
     Reload();
 
     wxWindow* container = &m_tabs->GetContainer();

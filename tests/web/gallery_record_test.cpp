@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -23,6 +24,7 @@
 
 #include "base/file_fixtures.h"
 #include "formats/jpeg_fixture.h"
+#include "platform/file_handle.h"
 #include "platform/text.h"
 #include "tools/tool_folder_fixture.h"
 #include "web/template_sets.h"
@@ -166,6 +168,24 @@ protected:
         EXPECT_FALSE(Rows(tool).empty());
     }
 
+    // A gallery written into the open folder, with its sub-folders and the
+    // name option given; its failed rows.
+    std::vector<std::wstring> RunGalleryFailures(bool removeIllegal = true)
+    {
+        OpenFiles();
+        CToolWeb tool(state, fx::BuiltInFormats(), nullptr, settings, fx::kTemplates);
+        tool.OutputFolder = files.Wide("");
+        tool.RemoveIllegal = removeIllegal;
+        static_cast<QV::CToolWizardBase&>(tool).Recurse = true;
+        tool.Process(tool);
+        EXPECT_FALSE(Rows(tool).empty());
+        std::vector<std::wstring> failed;
+        for (const std::wstring& row : Rows(tool))
+            if (row.ends_with(L" (failed)"))
+                failed.push_back(row);
+        return failed;
+    }
+
     CWebSettings settings;
 };
 
@@ -211,7 +231,7 @@ TEST_F(CGalleryRecordTest, ARecordThatMayNotBeTheUsersClaimsNothingAndTheGallery
                  const std::size_t end = text.find('\n', start);
                  const std::string line = text.substr(start, end - start);
                  std::size_t cut = 0;
-                 for (int field = 0; field < 6; ++field)
+                 for (int field = 0; field < 3; ++field)
                      cut = line.find(' ', cut) + 1;
                  const std::size_t second = line.find(' ', line.find(' ') + 1);
                  old += line.substr(0, second + 1) + line.substr(cut) + "\n";
@@ -258,7 +278,7 @@ TEST_F(CGalleryRecordTest, ARecordThatMayNotBeTheUsersClaimsNothingAndTheGallery
 
 // Entries that name the user's file as it is now only by its size and
 // digest claim nothing: the file was replaced by another of the same bytes
-// (another inode), or the folder of an entry is now a link to where the
+// (written later), or the folder of an entry is now a link to where the
 // gallery's file went.
 TEST_F(CGalleryRecordTest, AnEntryClaimsOnlyTheFileItWroteAndNeverThroughALinkedFolder)
 {
@@ -359,6 +379,129 @@ TEST_F(CGalleryRecordTest, TheGallerysOwnRecordIsBelievedByItsNextRun)
         EXPECT_TRUE(Claims(files.path / "_caf\xE9.jpg", files.path));
     }
     EXPECT_FALSE(fs::exists(files.path / "_photo_(2).jpg"));
+}
+
+// Pictures whose names hold a line feed, a leading space or a backslash:
+// the record names the gallery's files of them byte for byte, so that a
+// second run replaces them, adds nothing and fails nothing, with names kept
+// as they are (the page " leading.html") or made web-safe.
+TEST_F(CGalleryRecordTest, ASecondRunAddsNothingForNamesWithALineFeedOrALeadingSpace)
+{
+    for (const bool removeIllegal : {false, true}) {
+        SCOPED_TRACE(removeIllegal ? "web-safe names" : "names as they are");
+        for (const auto& entry : fs::directory_iterator(files.path))
+            fs::remove_all(entry.path());
+        WriteJpeg("line\nfeed.jpg", 40);
+        WriteJpeg(" leading.jpg", 50);
+        WriteJpeg("back\\slash.jpg", 60);
+        WriteJpeg("trip/\nfirst.jpg", 70);
+        EXPECT_EQ(RunGalleryFailures(removeIllegal), std::vector<std::wstring>{});
+        const std::vector<std::string> first = FilesBelow(files.path);
+        const auto has = [&first](const std::string& name) {
+            return std::find(first.begin(), first.end(), name) != first.end();
+        };
+        ASSERT_TRUE(has("_line\nfeed.jpg"));
+        ASSERT_TRUE(has("trip/_\nfirst.jpg"));
+        ASSERT_EQ(has(" leading.html"), !removeIllegal);
+        EXPECT_TRUE(Claims(files.path / "_line\nfeed.jpg", files.path));
+        EXPECT_TRUE(CGalleryRecords(files.Wide("trip")).Contains(files.Wide("trip/_\nfirst.jpg")));
+
+        EXPECT_EQ(RunGalleryFailures(removeIllegal), std::vector<std::wstring>{});
+        EXPECT_EQ(FilesBelow(files.path), first);
+    }
+}
+
+// A stick or a share mounted again gives its files another device number,
+// and on FAT other inode numbers and change times: the folder's files copied
+// away and back with their write times stand in for that. The next run
+// finds the gallery's files its own, replaces them and adds nothing.
+TEST_F(CGalleryRecordTest, AfterTheFolderIsMountedAgainTheNextRunFindsItsOwnFiles)
+{
+    WriteJpeg("photo.jpg", 40);
+    WriteJpeg(" leading.jpg", 50);
+    WriteJpeg("trip/photo.jpg", 60);
+    EXPECT_EQ(RunGalleryFailures(false), std::vector<std::wstring>{});
+    const std::vector<std::string> first = FilesBelow(files.path);
+    std::map<std::string, struct stat> written;
+    for (const std::string& name : first)
+        ASSERT_EQ(::stat((files.path / name).c_str(), &written[name]), 0);
+
+    fx::TempFolder away;
+    fs::copy(files.path, away.path / "copy", fs::copy_options::recursive);
+    for (const auto& entry : fs::directory_iterator(files.path))
+        fs::remove_all(entry.path());
+    fs::copy(away.path / "copy", files.path, fs::copy_options::recursive);
+    for (const std::string& name : first) {
+        const timespec times[2] = {written[name].st_atim, written[name].st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (files.path / name).c_str(), times, 0), 0);
+        // Nothing but the write time and the bytes says which file it was.
+        struct stat now {};
+        ASSERT_EQ(::stat((files.path / name).c_str(), &now), 0);
+        ASSERT_NE(now.st_ino, written[name].st_ino) << name;
+        ASSERT_TRUE(now.st_ctim.tv_sec != written[name].st_ctim.tv_sec ||
+                    now.st_ctim.tv_nsec != written[name].st_ctim.tv_nsec)
+            << name;
+    }
+    EXPECT_TRUE(Claims(files.path / "_photo.jpg", files.path));
+    EXPECT_TRUE(CGalleryRecords(files.Wide("trip")).Contains(files.Wide("trip/_photo.jpg")));
+
+    EXPECT_EQ(RunGalleryFailures(false), std::vector<std::wstring>{});
+    EXPECT_EQ(FilesBelow(files.path), first);
+}
+
+// The digest a record keeps of a file's bytes (FNV-1a, 64 bits).
+uint64_t RecordTestDigest(const std::string& bytes)
+{
+    uint64_t hash = 14695981039346656037ULL;
+    for (const char byte : bytes)
+        hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
+    return hash;
+}
+
+uint64_t RecordTestTime(const FILETIME& time)
+{
+    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// A record the version before wrote ("<size> <digest> <device> <inode>
+// <change time> <write time> <path>") is read, the path to its last byte,
+// a leading space too: written on a stick since mounted again under another
+// device number, it still claims the gallery's files, and a run there adds
+// nothing and rewrites it in this version's form.
+TEST_F(CGalleryRecordTest, ARecordOfTheVersionBeforeStillClaimsTheGallerysFilesAfterARemount)
+{
+    WriteJpeg("photo.jpg", 40);
+    WriteJpeg(" leading.jpg", 50);
+    EXPECT_EQ(RunGalleryFailures(false), std::vector<std::wstring>{});
+    const std::vector<std::string> first = FilesBelow(files.path);
+    ASSERT_TRUE(std::find(first.begin(), first.end(), " leading.html") != first.end());
+
+    std::string old = "Quorvandale gallery files 2\n";
+    for (const std::string& name : first) {
+        if (name == "photo.jpg" || name == " leading.jpg" || name == WideToUtf8(CGalleryRecord::kFileName))
+            continue;
+        QV::Platform::FileInformation information;
+        ASSERT_TRUE(QV::Platform::GetLinkInformation(FileNameToWide((files.path / name).string()), information));
+        char numbers[160];
+        std::snprintf(numbers, sizeof numbers, "%llu %016llx %llu %llu %llu %llu ",
+                      static_cast<unsigned long long>(information.size),
+                      static_cast<unsigned long long>(RecordTestDigest(fx::ReadText(files.path / name))),
+                      static_cast<unsigned long long>(information.device + 1),
+                      static_cast<unsigned long long>(information.inode),
+                      static_cast<unsigned long long>(RecordTestTime(information.lastChangeTime)),
+                      static_cast<unsigned long long>(RecordTestTime(information.lastWriteTime)));
+        old += numbers + name + "\n";
+    }
+    fs::remove(RecordFile());
+    fx::WriteText(RecordFile(), old);
+    ASSERT_EQ(::chmod(RecordFile().c_str(), 0600), 0);
+    EXPECT_TRUE(Claims(files.path / "_photo.jpg", files.path));
+    EXPECT_TRUE(Claims(files.path / " leading.html", files.path));
+
+    EXPECT_EQ(RunGalleryFailures(false), std::vector<std::wstring>{});
+    EXPECT_EQ(FilesBelow(files.path), first);
+    EXPECT_TRUE(Claims(files.path / " leading.html", files.path));
+    EXPECT_NE(fx::ReadText(RecordFile()).rfind("Quorvandale gallery files 2\n", 0), 0u);
 }
 
 } // namespace

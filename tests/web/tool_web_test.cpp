@@ -951,6 +951,61 @@ TEST_F(CToolWebTest, OnANearlyFullDiskEachFileIsWholeOrItsRowSaysWhy)
     EXPECT_EQ(FilesBelow(gallery).size(), 9u - static_cast<std::size_t>(missing));
 }
 
+// On a nearly full disk, a picture too large for the room left is not
+// copied; its page, written before, stays, since the index page and its
+// neighbours' pages link it, and the picture's row says that the page shows
+// no picture. Every other link of the gallery leads to a file.
+TEST_F(CToolWebTest, APageWhosePictureCouldNotBeCopiedStaysLinkedAndItsRowSaysItShowsNone)
+{
+    WriteJpeg("photo01.jpg", 40, 30);
+    {
+        fx::JpegFixture noise;
+        noise.width = 400;
+        noise.height = 300;
+        uint32_t seed = 12345;
+        for (int i = 0; i < noise.width * noise.height * 3; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.pixels.push_back(static_cast<uint8_t>(seed >> 24));
+        }
+        Write("photo02.jpg", fx::BuildJpeg(noise));
+    }
+    WriteJpeg("photo03.jpg", 40, 30);
+    OpenFiles();
+    const std::size_t room = 24 * 4096;
+    ASSERT_GT(fs::file_size(files.path / "photo02.jpg"), room);
+    const fx::FullFileSystem full(256 * 4096, {}, room);
+    if (!full.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    auto tool = Tool();
+    tool->OutputFolder = full.folder.Wide("gallery");
+    Run(*tool);
+    const fs::path gallery = full.folder.path / "gallery";
+
+    EXPECT_EQ(FailedRows(*tool),
+              (std::vector<std::wstring>{L"photo02.jpg: Failed to write file: No space left on device; "
+                                         L"'photo02.html' shows no picture. (failed)"}));
+    EXPECT_FALSE(fs::exists(gallery / "photo02.jpg"));
+    ASSERT_TRUE(fs::is_regular_file(gallery / "photo02.html"));
+    const auto links = [&](const char* page) { return fx::ParseHtml(Utf8ToWide(fx::ReadText(gallery / page))).links; };
+    const auto linked = [&](const char* page) {
+        const std::vector<std::wstring> found = links(page);
+        return std::find(found.begin(), found.end(), L"photo02.html") != found.end();
+    };
+    EXPECT_TRUE(linked("index.html"));
+    EXPECT_TRUE(linked("photo01.html"));
+    EXPECT_TRUE(linked("photo03.html"));
+    for (const std::string& name : FilesBelow(gallery)) {
+        if (!name.ends_with(".html"))
+            continue;
+        for (const std::wstring& link : links(name.c_str())) {
+            if (link != tool->Home && link != L"photo02.jpg") {
+                EXPECT_TRUE(fs::is_regular_file(gallery / WideToUtf8(QV::UrlToPath(link))))
+                    << name << " links " << WideToUtf8(link);
+            }
+        }
+    }
+}
+
 TEST_F(CToolWebTest, AnEmptyOrRelativeOutputFolderIsRefusedAndNothingIsWritten)
 {
     WritePhotos(1);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/wx/centred_on_owner.h"
 #include "base/wx/save_screenshot.h"
 #include "base/wx/when_shown.h"
 #include "browser/image_state.h"
@@ -281,6 +282,16 @@ TEST_F(CDescriptionSheetTest, WhatTheGeneralPageRecordsOnOk)
         EXPECT_EQ(CPropertyServerIPTC(state.GetImage()).GetHeadline(), c.headline);
         EXPECT_EQ(state.GetImage().Properties.XPelsPerMeter, c.pixelsPerMetre);
     }
+}
+
+// Centred on the window it opens over from the first sheet of a run on: the
+// window the command gives, else the active one, else (before the toolkit has
+// heard of an active window, as when the first sheet of a run is its first
+// dialog) the program's main window, at its place on the screen.
+TEST_F(CDescriptionSheetTest, OpensCentredOnItsOwnerAlsoAsTheRunsFirstDialog)
+{
+    state.OpenImage(OnePicture(), L"/pictures/harbour.jpg");
+    fx::ExpectOpensCentredOnItsOwner([this] { return std::make_unique<Sheet>(&state); }, Sheet::IDCANCEL);
 }
 
 TEST_F(CDescriptionSheetTest, CancelRecordsNothingButTheNextSheetOpensOnTheSameTab)

@@ -1,6 +1,5 @@
 #include "ui/wx/dialogs/about_dlg.h"
 
-#include <wx/app.h>
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/hyperlink.h>
@@ -14,7 +13,6 @@
 #include "base/product_addresses.h"
 #include "base/version.h"
 #include "base/wx/dialog_buttons.h"
-#include "base/wx/window_helpers.h"
 
 namespace {
 
@@ -43,12 +41,7 @@ std::wstring CAboutDlg::GetVersionText()
 
 int CAboutDlg::DoModal(wxWindow* parent)
 {
-    // Over the active window; before the toolkit has heard of any (the first
-    // box of a run can come before the main window's focus), over the main window.
-    wxWindow* owner = QV::DialogParent(parent);
-    if (owner == nullptr && wxTheApp != nullptr)
-        owner = wxTheApp->GetTopWindow();
-    if (!Create(owner, wxID_ANY, "About Quorvandale"))
+    if (!Create(QV::DialogOwner(parent), wxID_ANY, "About Quorvandale"))
         return IDCANCEL;
     CreateControls();
     OnInitDialog();
@@ -102,26 +95,10 @@ void CAboutDlg::OnInitDialog()
     link->SetURL(homePage);
     // Centred at the size its texts give it, not at the size it had before.
     Fit();
-    CentreOnOwner();
+    QV::CentreOnOwner(*this);
     // Not on the link, which the toolkit would give the focus as the first
     // control: Enter would open the browser instead of closing the box.
     FindWindow(IDOK)->SetFocus();
-}
-
-void CAboutDlg::CentreOnOwner()
-{
-    auto* owner = GetParent() != nullptr ? dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(GetParent())) : nullptr;
-    if (owner == nullptr) {
-        CentreOnScreen();
-        return;
-    }
-    // The owner's place on the screen, which the toolkit's own idea of it
-    // is not for a window opened at a place; and asked again once shown, for
-    // the window managers that place a new window of their own accord.
-    const wxRect area = QV::GetScreenRect(*owner);
-    const wxPoint place = area.GetPosition() + (area.GetSize() - GetSize()) / 2;
-    Move(place);
-    QV::KeepPlaceWhenShown(*this, place);
 }
 
 void CAboutDlg::OnOK(wxCommandEvent&) { EndModal(IDOK); }

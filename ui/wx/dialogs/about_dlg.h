@@ -34,6 +34,4 @@ public:
 
 private:
     void CreateControls();
-    // Centred on the owner's place on the screen; on the screen without one.
-    void CentreOnOwner();
 };

@@ -12,6 +12,7 @@
 #include <wx/stattext.h>
 
 #include "base/version.h"
+#include "base/wx/centred_on_owner.h"
 #include "base/wx/save_screenshot.h"
 #include "base/wx/wait_for.h"
 #include "base/wx/window_helpers.h"
@@ -75,34 +76,7 @@ TEST(CAboutDlg, OKHasTheFocusAndEscapeOrTheCloseBoxCancels)
 // window, as for the first box of a run) the program's main window.
 TEST(CAboutDlg, OpensCentredOnItsOwner)
 {
-    for (const bool given : {true, false}) {
-        SCOPED_TRACE(given ? "given its owner" : "given none");
-        auto* owner = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(100, 80), wxSize(900, 700));
-        wxWindow* const mainWindow = wxTheApp->GetTopWindow();
-        wxTheApp->SetTopWindow(owner);
-        owner->Show();
-        ASSERT_TRUE(fx::WaitFor([&] { return owner->IsShownOnScreen(); }));
-        CAboutDlg dialog;
-        wxRect placed;
-        wxWindow* parent = nullptr;
-        fx::WhenShown shown(dialog, [&] {
-            placed = dialog.GetRect();
-            parent = dialog.GetParent();
-            dialog.EndModal(CAboutDlg::IDOK);
-        });
-        EXPECT_EQ(dialog.DoModal(given ? owner : nullptr), CAboutDlg::IDOK);
-        // Given none, the owner is both the program's main window and the only
-        // window that can be active while the box is made; the active window
-        // read after the box has closed may still be the box itself.
-        EXPECT_EQ(parent, owner);
-        const wxRect area = QV::GetScreenRect(*owner);
-        const wxPoint centre = area.GetPosition() + area.GetSize() / 2;
-        const wxPoint middle = placed.GetPosition() + placed.GetSize() / 2;
-        EXPECT_NEAR(middle.x, centre.x, 1);
-        EXPECT_NEAR(middle.y, centre.y, 1);
-        wxTheApp->SetTopWindow(mainWindow);
-        owner->Destroy();
-    }
+    fx::ExpectOpensCentredOnItsOwner([] { return std::make_unique<CAboutDlg>(); }, CAboutDlg::IDOK);
 }
 
 } // namespace
