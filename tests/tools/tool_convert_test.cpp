@@ -545,7 +545,7 @@ TEST_F(CToolConvertTest, TheAlternateFolderTakesTheSubFoldersWhenRecursing)
                   (std::vector<std::string>{"sub/deeper/deep.jpg", "sub/inner.jpg", "top.jpg"}));
         const std::vector<std::wstring> rows = Rows(*tool);
         EXPECT_NE(std::find(rows.begin(), rows.end(),
-                            L"notes.txt: Failed to load, posibly not an image or unsupported image type (failed)"),
+                            L"notes.txt: Failed to load, possibly not an image or unsupported image type (failed)"),
                   rows.end());
     }
     EXPECT_EQ(FilesBelow(files.path),
