@@ -224,7 +224,8 @@ inline Bytes BuildDirectoryFirstTiff(uint32_t width, uint32_t height, uint32_t r
     }
     const auto count = static_cast<uint32_t>(strips.size());
     constexpr uint32_t kEntries = 9;
-    uint32_t at = 8 + 2 + 12 * kEntries + 4 + 2 * 4 * count;  // the offsets and counts follow the directory
+    // The offsets and counts follow the directory, unless one strip's fit in it.
+    uint32_t at = 8 + 2 + 12 * kEntries + 4 + (count > 1 ? 2 * 4 * count : 0);
     std::vector<uint32_t> offsets;
     std::vector<uint32_t> counts;
     for (const Bytes& strip : strips) {
