@@ -271,8 +271,10 @@ void CheckDirectorySize(TIFF* tiff, const Directory& d, QV::IStreamIn& stream, Q
     const StoredData stored = StoredDataBytes(tiff, fileSize);
     if (stored.bytes >= (needed + static_cast<uint64_t>(expansion) - 1) / static_cast<uint64_t>(expansion))
         return;
-    if (stored.reachesEnd)
-        throw QV::invalid_file("TIFF: " + QV::Platform::WideToUtf8(DamagedStatistics(statistics, kFileEndsBeforeLastRow)));
+    if (stored.reachesEnd) {
+        const std::wstring damaged = DamagedStatistics(statistics, kFileEndsBeforeLastRow);
+        throw QV::invalid_file("TIFF: " + QV::Platform::WideToUtf8(damaged));
+    }
     throw QV::invalid_file("TIFF: " + std::to_string(d.width) + "x" + std::to_string(d.height) +
                            " pixels declared, more than the file's " + std::to_string(stored.bytes) +
                            " bytes of data can hold");
