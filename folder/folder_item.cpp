@@ -1,6 +1,7 @@
 #include "folder/folder_item.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cwctype>
 
 #include "base/exceptions.h"
@@ -394,13 +395,21 @@ void FolderItem::KeepAttributes(DWORD shellAttributes, const WIN32_FIND_DATAW* d
     }
 }
 
-bool FolderItem::Rename(const std::wstring& newName)
+bool FolderItem::Rename(const std::wstring& newName, int* error)
 {
+    if (error != nullptr)
+        *error = 0;
     if (m_parentFolder.IsNull())
         return false;
     LPITEMIDLIST renamed = nullptr;
-    if (FAILED(m_parentFolder->SetNameOf(m_relativeId.Get(), newName, SHGDN_NORMAL, &renamed)))
+    // A file on disk is renamed by the system call, which leaves its reason
+    // in errno; nothing else is called before it is read.
+    errno = 0;
+    if (FAILED(m_parentFolder->SetNameOf(m_relativeId.Get(), newName, SHGDN_NORMAL, &renamed))) {
+        if (error != nullptr)
+            *error = errno;
         return false;
+    }
     m_relativeId.Attach(renamed);
     m_extensionKey = g_Application.GetExtensionKey(GetFileName());
     return true;

@@ -208,9 +208,10 @@ public:
     // read from the item's ID, not from `data`.
     void FillAttributes(DWORD shellAttributes, const WIN32_FIND_DATAW& data);
     // Renames the item's file through the shell, never over an existing name.
-    // False (nothing changed) on failure; otherwise the item keeps its times,
-    // size and thumbnail under the new name.
-    bool Rename(const std::wstring& newName);
+    // False (nothing changed) on failure, with the system's error number in
+    // `error` when given and known (0 otherwise); otherwise the item keeps its
+    // times, size and thumbnail under the new name.
+    bool Rename(const std::wstring& newName, int* error = nullptr);
     // Where files dropped onto the item go: the item's absolute location (the
     // drop itself decides what a drop onto it means). E_FAIL for an item
     // without identity.

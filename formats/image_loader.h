@@ -265,6 +265,8 @@ bool CopyImageToSink(const QV::Image& image, QV::IImageStream& sink, QV::IStatus
 // short, a wrong checksum): the format's own statistics, ", damaged: " and the
 // codec's message, so that the status bar says so.
 std::wstring DamagedStatistics(const std::wstring& statistics, const std::string& message);
+// The damage of a file that ends before the data of all its rows.
+inline constexpr const char* kFileEndsBeforeLastRow = "the file ends before its last row";
 // Whether an image's statistics say that its file was damaged, so that what
 // shows was partly guessed.
 bool IsDamagedStatistics(const std::wstring& statistics);

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr UINT kDecodingText = 431;  // "Decoding %s"
-constexpr UINT kUnsupportedText = 443;  // "Failed to load, posibly not an image or unsupported image type"
+constexpr UINT kUnsupportedText = 443;  // "Failed to load, possibly not an image or unsupported image type"
 constexpr const wchar_t* kLoaderSection = L"Loader";
 
 // Takes what a loader writes as its settings, each value with its kind, and

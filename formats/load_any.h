@@ -44,7 +44,7 @@ public:
     // where a loader's failure is caught: an exception it throws (with what is
     // wrong) becomes the status's item error and the answer false, and no
     // other format is tried. A stream no format reads by name or first bytes
-    // gives false with "'<file>': Failed to load, posibly not an image or
+    // gives false with "'<file>': Failed to load, possibly not an image or
     // unsupported image type".
     bool Read(const std::wstring& name, QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus& status);
     // False without touching the stream for an empty name, an unknown format or

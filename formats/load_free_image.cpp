@@ -339,8 +339,6 @@ bool HasItsFormatsMark(FREE_IMAGE_FORMAT format, FreeImageStreamIo& io)
 // a file cut short without a word, its missing rows black. Their headers
 // declare how many bytes the pixels take: a file shorter than that is damaged.
 
-// How a damaged file is described, as the other loaders do.
-constexpr const char* kEndsBeforeLastRow = "the file ends before its last row";
 // The most header bytes looked at: a netpbm header is a few numbers, with
 // comments that a longer one would not be judged by.
 constexpr std::size_t kMostHeaderBytes = 4096;
@@ -514,7 +512,7 @@ std::string DeclaredLengthDamage(FREE_IMAGE_FORMAT format, QV::IStreamIn& stream
     case FIF_WBMP: cut = WbmpCutShort(stream); break;
     default: break;
     }
-    return cut ? kEndsBeforeLastRow : std::string();
+    return cut ? kFileEndsBeforeLastRow : std::string();
 }
 
 // The size the file declares, read without its pixels where FreeImage can,

@@ -27,8 +27,7 @@ constexpr const wchar_t* kOriginalPutBackText =
     L"The converted file could not take the original's place, so the original is kept (a copy of it is also in "
     L"the Trash): %s";
 constexpr const wchar_t* kOriginalInTrashText =
-    L"The original is in the Trash, and the converted file could not take its place (%s): it is kept beside it as "
-    L"'%s'";
+    L"Kept as '%s': the original is in the Trash, and the converted file could not take its place (%s)";
 
 std::wstring ConvertedName(std::wstring path)
 {
@@ -178,7 +177,7 @@ bool CToolConvert::ProcessFile(QV::FolderItem& item, QV::IStatus& status)
         if (output.RestoredOriginal())
             ItemDone(QV::Format(kOriginalPutBackText, output.GetFailure()));
         else if (!output.GetKeptPath().empty())
-            ItemDone(QV::Format(kOriginalInTrashText, output.GetFailure(), ConvertedName(output.GetKeptPath())));
+            ItemDone(QV::Format(kOriginalInTrashText, ConvertedName(output.GetKeptPath()), output.GetFailure()));
         else if (!QV::OutputFailure(output).empty() || !LastItemFailed())
             ItemDone(QV::WithOutputFailure(QV::Platform::LoadString(kFailedToWriteId), output));
         return true;

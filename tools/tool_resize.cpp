@@ -134,9 +134,13 @@ void CToolResize::WriteResult(const std::wstring& format, const QV::Image& resul
     }
     // A write that failed replaces nothing: neither the target nor, over the
     // source, the source.
-    // The system's reason, when there is one, follows the path: a full disk,
-    // say, where the writer had failed unsaid.
-    const auto failed = [&] { ItemDone(QV::WithOutputFailure(failure, output)); };
+    // The system's reason, when there is one (a full disk, say, where the
+    // writer had failed unsaid), comes before the path, which may be long
+    // enough for the row to cut off what follows it.
+    const auto failed = [&] {
+        const std::wstring reason = QV::OutputFailure(output);
+        ItemDone(reason.empty() ? failure : reason + L". " + failure);
+    };
     if (!written) {
         output.Abort();
         if (output.GetWriteError() != 0 || !LastItemFailed())

@@ -26,6 +26,7 @@ constexpr const wchar_t* kDamagedKeptText =
     L"The picture is damaged (%s), so it is kept as it is: a new version would hold only what could be read of it.";
 constexpr const wchar_t* kDamagedWrittenText =
     L"The picture is damaged (%s): the new file holds only what could be read of it.";
+constexpr const wchar_t* kDamagedUnreadText = L"The picture is damaged (%s): nothing of it could be read.";
 
 // position of total as a bar position; 0 for an empty total.
 int BarPosition(int position, int total)
@@ -146,8 +147,17 @@ bool CToolWizardBase::LoadItemImage(FolderItem& item, CLoadAny& loader, Image& i
     item.LoadImage(image, loader, status);
     if (!image.Pages.empty())
         return AcceptSource(image);
-    ItemDone(Platform::LoadString(kFailedToLoadId));
+    LoadFailed();
     return false;
+}
+
+void CToolWizardBase::LoadFailed()
+{
+    // A file its loader refused as damaged (cut short before its first row)
+    // is an image all the same: the row says so, where 443 would call it
+    // possibly no image at all.
+    const std::wstring damage = m_items.empty() ? std::wstring() : DamageInStatistics(m_items.back()->message);
+    ItemDone(damage.empty() ? Platform::LoadString(kFailedToLoadId) : Format(kDamagedUnreadText, damage));
 }
 
 ResizeRead CToolWizardBase::LoadItemImage(FolderItem& item, CLoadAny& loader, const CFilterResize& filter,
@@ -155,7 +165,7 @@ ResizeRead CToolWizardBase::LoadItemImage(FolderItem& item, CLoadAny& loader, co
 {
     const ResizeRead read = LoadImageResized(loader, item.GetFilePath(), filter, image, fullSize, status);
     if (read == ResizeRead::Failed)
-        ItemDone(Platform::LoadString(kFailedToLoadId));
+        LoadFailed();
     else if (!AcceptSource(image))
         return ResizeRead::Failed;
     return read;
@@ -197,8 +207,10 @@ void CToolWizardBase::OutputCommitted(const CFileTemp& output, const std::wstrin
             SetItemText(text);
         return;
     }
+    // The name the file was written under comes first: the row may cut off
+    // what follows the damage.
     const std::wstring damaged = Format(kDamagedWrittenText, m_sourceDamage);
-    SetItemError(text.empty() ? damaged : damaged + L" " + text);
+    SetItemError(text.empty() ? damaged : text + L" " + damaged);
 }
 
 std::wstring CToolWizardBase::DescribeOutput(bool overwrite) const

@@ -124,8 +124,11 @@ public:
     void ItemProgress(int position, int total) override;
     void SetMessageText(const std::wstring& text) override;
     void ItemDone(const std::wstring& text) { SetItemError(text); }
+    // The row of an item whose picture could not be read.
+    void LoadFailed();
     // The item's image read through the loader; false, with the row's error
-    // 443, when the item holds no picture that can be read. A picture whose
+    // 443, when the item holds no picture that can be read (a file its loader
+    // refused as damaged: a row that says so instead). A picture whose
     // file is damaged (what could not be read shows blank) is refused with
     // Overwrite, its row saying so, as its result would replace the original;
     // otherwise it is read, and OutputCommitted says that it was damaged.

@@ -178,7 +178,7 @@ bool CLoadBmp::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStream
         const std::size_t stride =
             (static_cast<std::size_t>(std::abs(dib.Header.biWidth)) * dib.Header.biBitCount + 31) / 32 * 4;
         if (dib.BitsBytes < stride * static_cast<std::size_t>(std::abs(dib.Header.biHeight)))
-            statistics = DamagedStatistics(statistics, "the file ends before its last row");
+            statistics = DamagedStatistics(statistics, kFileEndsBeforeLastRow);
     }
     sink.SetStatistics(statistics);
     return true;

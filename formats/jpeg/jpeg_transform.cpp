@@ -347,7 +347,7 @@ public:
             if (Succeeded(transformer, tjTransform(transformer, input.data(), static_cast<unsigned long>(input.size()),
                                                   1, &data, &size, &transform, TJFLAG_NOREALLOC),
                           data, size)) {
-                Keep(data, size);
+                Keep(transformer, data, size);
                 return;
             }
             // A stop asked for is not tried again.
@@ -360,10 +360,13 @@ public:
                                        &m_libraryData, &size, &transform, 0);
         if (!Succeeded(transformer, result, m_libraryData, size))
             throw std::runtime_error(tjGetErrorStr2(transformer));
-        Keep(m_libraryData, size);
+        Keep(transformer, m_libraryData, size);
     }
 
     std::span<const uint8_t> Bytes() const { return {m_data, m_size}; }
+    // The library's warning when the source was damaged (the rows it could
+    // not read are grey in the new file); empty for a sound source.
+    const std::string& Damage() const { return m_damage; }
 
 private:
     // A warning (a file cut short, say) still leaves a whole new file, as the
@@ -385,8 +388,10 @@ private:
         }
     }
 
-    void Keep(const unsigned char* data, unsigned long size)
+    void Keep(tjhandle transformer, const unsigned char* data, unsigned long size)
     {
+        if (tjGetErrorCode(transformer) == TJERR_WARNING)
+            m_damage = tjGetErrorStr2(transformer);
         m_data = data;
         m_size = static_cast<std::size_t>(size);
         QV::TempBufferBytes += static_cast<int64_t>(m_size);
@@ -396,6 +401,7 @@ private:
     unsigned char* m_libraryData = nullptr;
     const unsigned char* m_data = nullptr;
     std::size_t m_size = 0;
+    std::string m_damage;
 };
 
 // Collects the image's metadata segments as bytes, to go into the new file
@@ -687,6 +693,7 @@ void CLoadJpg::Transform(QV::IStreamOut& output, std::span<const uint8_t> input,
 {
     jpeg_decompress_struct& d = m_decompressor.info;
     const QV::JpegFileTransform* file = m_file;
+    m_transformDamage.clear();
     const JpegHeader source = ReadHeader(d, input, file != nullptr);
     // The library holds the coefficients of the whole image, and room for the
     // whole result: a header of a few bytes may ask for gigabytes.
@@ -733,6 +740,7 @@ void CLoadJpg::Transform(QV::IStreamOut& output, std::span<const uint8_t> input,
             throw std::runtime_error(progress.Failure());
         throw;
     }
+    m_transformDamage = transformed.Damage();
     std::span<const uint8_t> bytes = transformed.Bytes();
     QV::Blob recoded;
     if (recode)
@@ -858,10 +866,14 @@ bool RewriteKeptJpeg(IStreamOut& output, const Image& image, IStatus& status)
     return scope.Succeeded();
 }
 
-bool TransformJpegFile(IStreamIn& input, IStreamOut& output, const JpegFileTransform& how, IStatus& status)
+bool TransformJpegFile(IStreamIn& input, IStreamOut& output, const JpegFileTransform& how, IStatus& status,
+                       std::string* damage)
 {
     ScopeObj<CJpegTransformScope> scope(output, how, status);
-    return scope.TransformFile(input);
+    const bool done = scope.TransformFile(input);
+    if (damage != nullptr)
+        *damage = done ? scope.TransformDamage() : std::string();
+    return done;
 }
 
 } // namespace QV

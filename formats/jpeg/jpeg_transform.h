@@ -113,6 +113,10 @@ bool CropKeptJpeg(const Image& image, const RECT& rect, IImageStream& sink, ISta
 bool RewriteKeptJpeg(IStreamOut& output, const Image& image, IStatus& status);
 
 // A whole JPEG file from the input into the output through a scope (above).
-bool TransformJpegFile(IStreamIn& input, IStreamOut& output, const JpegFileTransform& how, IStatus& status);
+// `damage`, when given, receives the library's warning when the source was
+// damaged and the new file was written all the same, its unreadable rows
+// grey; empty otherwise.
+bool TransformJpegFile(IStreamIn& input, IStreamOut& output, const JpegFileTransform& how, IStatus& status,
+                       std::string* damage = nullptr);
 
 } // namespace QV

@@ -411,13 +411,21 @@ bool CLoadJpg::Decode(QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus
         QV::CheckPixelBudget(d.output_width, d.output_height, sink);
         if (!jpeg_start_decompress(&d))
             throw QV::invalid_file("JPEG: decoding did not start");
-        if (!DeliverPixels(sink, status))
-            return false;
-        jpeg_finish_decompress(&d);
-        // What the library had to guess (grey rows for a file cut short) is
-        // shown, but the viewer says that the file is damaged.
-        if (m_error.num_warnings > 0)
-            sink.SetStatistics(DamagedStatistics(statistics, m_firstWarning));
+        try {
+            if (!DeliverPixels(sink, status))
+                return false;
+            jpeg_finish_decompress(&d);
+            // What the library had to guess (grey rows for a file cut short)
+            // is shown, but the viewer says that the file is damaged.
+            if (m_error.num_warnings > 0)
+                sink.SetStatistics(DamagedStatistics(statistics, m_firstWarning));
+        } catch (const LibraryError& error) {
+            // The data broke off in the middle of the picture (bytes of
+            // something else written into it): the page keeps the rows read
+            // before, the rest stays black, and the file is called damaged,
+            // as one cut short is, instead of being no picture at all.
+            sink.SetStatistics(DamagedStatistics(statistics, error.what()));
+        }
     } else {
         jpeg_abort_decompress(&d);
     }

@@ -61,9 +61,12 @@ public:
 
     // Decodes from the stream's position: false, with nothing read, for bytes
     // that do not start as a JPEG (another format's, for the front end to
-    // try). A damaged JPEG throws QV::invalid_file with the library's message
-    // ("JPEG: ..."); what reached the sink before stays there. A cancel gives
-    // false with "Canceled!". The name is not used.
+    // try). A JPEG the library cannot start to decode throws
+    // QV::invalid_file with the library's message ("JPEG: ..."). One whose
+    // data is cut short or breaks off once its rows have begun gives the page
+    // with the rows read before (the rest grey or black) and statistics that
+    // say it is damaged (DamagedStatistics). A cancel gives false with
+    // "Canceled!". The name is not used.
     bool Read(const std::wstring& name, QV::IStreamIn& stream, QV::IImageStream& sink,
               QV::IStatus& status) override;
     // The EXIF date of the segments before the image data, which Read reads
@@ -103,6 +106,10 @@ public:
     // stops it only before the last row of blocks is through.
     bool TransformFile(QV::IStreamOut& output, QV::IStreamIn& input, const QV::JpegFileTransform& how,
                        QV::IStatus& status);
+    // After a transformation that succeeded: the library's warning when its
+    // source was damaged (the new file is whole, what could not be read of
+    // the source grey); empty for a sound one.
+    const std::string& TransformDamage() const { return m_transformDamage; }
 
     // The encoder's settings; the options page edits them directly.
     int Quality = 75;  // used clamped to 0..100
@@ -143,6 +150,7 @@ protected:
 private:
     // A whole file's transformation (TransformFile) when set, else a kept one's.
     const QV::JpegFileTransform* m_file = nullptr;
+    std::string m_transformDamage;
 
     // Transform with its failures on the status; false after one.
     bool RunTransform(QV::IStreamOut& output, std::span<const uint8_t> input, const QV::Image& image,

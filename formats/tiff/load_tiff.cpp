@@ -24,6 +24,7 @@
 #include "imaging/image_surface_lock.h"
 #include "imaging/pixel_budget.h"
 #include "imaging/row_converters.h"
+#include "platform/text.h"
 #include "platform/win_types.h"
 #include "platform/byte_order.h"
 #include "formats/loader_texts.h"
@@ -222,8 +223,12 @@ int64_t MostExpansion(uint16_t compression)
     }
 }
 
-// The bytes of the directory's strips or tiles that lie inside the file.
-uint64_t StoredDataBytes(TIFF* tiff, uint64_t fileSize)
+struct StoredData {
+    uint64_t bytes = 0;        // of the directory's strips or tiles, inside the file
+    bool reachesEnd = false;   // a strip or tile runs up to the end of the file, or past it
+};
+
+StoredData StoredDataBytes(TIFF* tiff, uint64_t fileSize)
 {
     const bool tiled = TIFFIsTiled(tiff) != 0;
     const uint32_t count = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
@@ -232,18 +237,27 @@ uint64_t StoredDataBytes(TIFF* tiff, uint64_t fileSize)
     if (!TIFFGetField(tiff, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) ||
         !TIFFGetField(tiff, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &sizes) || offsets == nullptr ||
         sizes == nullptr)
-        return 0;
-    uint64_t total = 0;
-    for (uint32_t i = 0; i < count; ++i)
-        if (offsets[i] < fileSize)
-            total += std::min(sizes[i], fileSize - offsets[i]);
-    return total;
+        return {};
+    StoredData stored;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (offsets[i] >= fileSize) {
+            stored.reachesEnd = true;
+            continue;
+        }
+        stored.bytes += std::min(sizes[i], fileSize - offsets[i]);
+        stored.reachesEnd = stored.reachesEnd || sizes[i] >= fileSize - offsets[i];
+    }
+    return stored;
 }
 
 // Refuses, before anything is decoded, a directory over the pixel budget or
 // one whose strips cannot hold the rows it declares: libtiff would otherwise
 // decode every missing row of a 7181 x 64264 page declared by a file of 2 KB.
-void CheckDirectorySize(TIFF* tiff, const Directory& d, QV::IStreamIn& stream, QV::IImageStream& sink)
+// When the strips run to the end of the file, the file was cut short: the
+// refusal says that it is damaged, as a picture read from such a file does
+// (the statistics of its first page then come before the damage).
+void CheckDirectorySize(TIFF* tiff, const Directory& d, QV::IStreamIn& stream, QV::IImageStream& sink,
+                        const std::wstring& statistics)
 {
     QV::CheckPixelBudget(d.width, d.height, sink);
     const int64_t expansion = MostExpansion(d.compression);
@@ -254,11 +268,15 @@ void CheckDirectorySize(TIFF* tiff, const Directory& d, QV::IStreamIn& stream, Q
     // Subsampled YCbCr stores as little as half of that.
     if (d.photometric == PHOTOMETRIC_YCBCR)
         needed /= 2;
-    const uint64_t stored = StoredDataBytes(tiff, fileSize);
-    if (stored >= (needed + static_cast<uint64_t>(expansion) - 1) / static_cast<uint64_t>(expansion))
+    const StoredData stored = StoredDataBytes(tiff, fileSize);
+    if (stored.bytes >= (needed + static_cast<uint64_t>(expansion) - 1) / static_cast<uint64_t>(expansion))
         return;
+    if (stored.reachesEnd) {
+        const std::wstring damaged = DamagedStatistics(statistics, kFileEndsBeforeLastRow);
+        throw QV::invalid_file("TIFF: " + QV::Platform::WideToUtf8(damaged));
+    }
     throw QV::invalid_file("TIFF: " + std::to_string(d.width) + "x" + std::to_string(d.height) +
-                           " pixels declared, more than the file's " + std::to_string(stored) +
+                           " pixels declared, more than the file's " + std::to_string(stored.bytes) +
                            " bytes of data can hold");
 }
 
@@ -987,7 +1005,7 @@ bool CLoadTiff::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStrea
             // A directory refused for its size fails the file, or ends the
             // pages there when some came before it.
             if (d.path != RowPath::None)
-                CheckDirectorySize(tiff, d, stream, sink);
+                CheckDirectorySize(tiff, d, stream, sink, statistics);
             DeliverMetaData(tiff, sink);
             PageOutput page(sink, tiff, d, pages, exif);
             std::optional<uint32_t> unread;

@@ -602,7 +602,7 @@ TEST_F(ImageStateSaveTest, TheQuestionListsTheChangesAndCancelKeepsTheEditedImag
     state.ShowNext();
     RunChain();
     ASSERT_EQ(windows.questions.size(), 1u);
-    EXPECT_EQ(windows.questions[0], L"Save chages to 'a.jpg'?\n\nChanges: Negate, Rotate, Resize.");
+    EXPECT_EQ(windows.questions[0], L"Save changes to 'a.jpg'?\n\nChanges: Negate, Rotate, Resize.");
     EXPECT_EQ(state.GetChangeList(), L"Negate, Rotate, Resize");
     EXPECT_EQ(state.GetFilePath(), coupling.itemPaths[0]);
     EXPECT_TRUE(state.IsEdited());

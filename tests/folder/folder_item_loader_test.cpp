@@ -11,6 +11,9 @@
 #include "base/process_globals.h"
 #include "base/scoped_env.h"
 #include "folder/test_picture_format.h"
+#include "formats/damaged_jpeg.h"
+#include "formats/image_loader_registry.h"
+#include "formats/load_any.h"
 #include "folder/thumbnail_cache.h"
 #include "platform/content_type.h"
 #include "support/test_labels.h"
@@ -201,6 +204,34 @@ TEST_F(FolderItemLoaderTest, FilesThatDoNotDecodeAreHandedBackLoadedWithoutThumb
         EXPECT_FALSE(item->IsImage()) << name;
     }
     EXPECT_TRUE(Queued().empty());
+}
+
+// A JPEG damaged in use (other bytes written into its data, or cut short)
+// is an image: it gets a thumbnail of what can be read, is counted among the
+// images, and its account of itself says that it is damaged.
+TEST_F(FolderItemLoaderTest, DamagedJpegsAreImagesWhoseAccountSaysSo)
+{
+    const std::optional<QV::Test::DamagedJpegs> jpegs = QV::Test::MakeDamagedJpegs(temp);
+    if (!jpegs)
+        GTEST_SKIP() << "cjpeg is not installed";
+    QV::Test::WriteBytes(temp.path / "junk.jpg", jpegs->junkInside);
+    QV::Test::WriteBytes(temp.path / "cut.jpg", jpegs->cut);
+    const ImageLoaderRegistry builtIn;
+    CLoadAny formats{builtIn};
+    for (const char* name : {"junk.jpg", "cut.jpg"}) {
+        SCOPED_TRACE(name);
+        const RefPtr<FolderItem> item = ItemAt(name);
+        FolderItemLoader job(cache, DefaultThumbnailSize());
+        ASSERT_TRUE(item->BeginLoad(job));
+        job.Load(&formats, g_EmptySearchCriteria, false);
+        item->EndLoad(job);
+        EXPECT_TRUE(job.m_imageLoaded);
+        EXPECT_TRUE(item->IsImage());
+        ASSERT_EQ(item->m_image->Pages.size(), 1u);
+        EXPECT_EQ(item->m_image->Pages[0].GetWidth(), 100);
+        EXPECT_EQ(item->GetTypeText().rfind(L"320x240x24 Jpeg JFIF 1.1, damaged: ", 0), 0u)
+            << Platform::WideToUtf8(item->GetTypeText());
+    }
 }
 
 TEST_F(FolderItemLoaderTest, WithoutALoaderSetOnlyTheIconAndTheCacheAreAsked)

@@ -157,7 +157,7 @@ TEST_F(CLoadAnyTest, ALoadersExceptionEndsTheReadWithItsTextAsTheError)
 // format's own text.
 TEST_F(CLoadAnyTest, AFileNoFormatReadsIsReportedAsUnsupported)
 {
-    const std::wstring unsupported = L"Failed to load, posibly not an image or unsupported image type";
+    const std::wstring unsupported = L"Failed to load, possibly not an image or unsupported image type";
     const Bytes icon = {0, 0, 1, 0, 1, 0, 16, 16};
     QV::Test::WriteBytes(folder.path / "app.ico", icon);
     {

@@ -22,6 +22,7 @@
 #include "base/search_criteria.h"
 #include "base/stream_blob.h"
 #include "base/tool_output.h"
+#include "formats/damaged_jpeg.h"
 #include "formats/exif_block_builder.h"
 #include "formats/image_loader_registry.h"
 #include "formats/invalid_file_detail.h"
@@ -35,6 +36,7 @@
 #include "imaging/image_stream_thumbnail.h"
 #include "imaging/page_pixels.h"
 #include "imaging/reduced_decode.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -605,6 +607,48 @@ TEST_F(CLoadJpgTest, BadInputFailsWithItsTextAndTheLoaderServesOn)
         EXPECT_EQ(sink.finishes, c.outcome == True ? 1 : 0);
         if (c.outcome == True) {
             EXPECT_EQ(sink.statistics, c.statistics);
+        }
+    }
+}
+
+// A file damaged in use is still a picture: with other bytes written into
+// its data the decoder stops with an error, cut short it only warns; either
+// way the page comes with the rows read before the damage, for the viewer
+// and for a thumbnail, and the statistics say that the file is damaged.
+TEST_F(CLoadJpgTest, ADamagedFileGivesTheRowsBeforeTheDamageAndSaysItIsDamaged)
+{
+    const std::optional<QV::Test::DamagedJpegs> jpegs = QV::Test::MakeDamagedJpegs(folder);
+    if (!jpegs)
+        GTEST_SKIP() << "cjpeg is not installed";
+    RecordingSink whole;
+    ASSERT_TRUE(Read(jpegs->whole, whole));
+    const struct {
+        const char* what;
+        const Bytes& file;
+        const wchar_t* damage;
+    } cases[] = {
+        {"20 KB of other bytes inside", jpegs->junkInside, L"Unsupported marker type 0x04"},
+        {"cut in the middle", jpegs->cut, L"Premature end of JPEG file"},
+    };
+    for (const auto& c : cases) {
+        for (const bool thumbnail : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (thumbnail ? ", as a thumbnail" : ""));
+            RecordingSink sink;
+            sink.thumbnail = thumbnail;
+            ASSERT_TRUE(Read(c.file, sink));
+            ASSERT_EQ(sink.pages.size(), 1u);
+            EXPECT_EQ(sink.finishes, 1);
+            EXPECT_EQ(sink.statistics.rfind(L"320x240x24 Jpeg JFIF 1.1, damaged: ", 0), 0u)
+                << QV::Platform::WideToUtf8(sink.statistics);
+            EXPECT_NE(sink.statistics.find(c.damage), std::wstring::npos)
+                << QV::Platform::WideToUtf8(sink.statistics);
+            if (thumbnail)
+                continue;
+            const Picture read = FromSink(sink);
+            const Picture sound = FromSink(whole);
+            ASSERT_EQ(read.height, 240);
+            for (int y = 0; y < 64; ++y)
+                ASSERT_EQ(read.rows[y], sound.rows[y]) << "row " << y << ", before the damage";
         }
     }
 }

@@ -208,7 +208,8 @@ inline Bytes BuildTiff(const TiffPage& page, bool motorola = false)
 // A grey TIFF in PackBits strips of `rowsPerStrip` rows whose directory comes
 // before its pixels, as many writers lay it out: cut short, it loses rows, not
 // its directory, and its strips can still hold every row it declares.
-inline Bytes BuildDirectoryFirstTiff(uint32_t width, uint32_t height, uint32_t rowsPerStrip)
+// Uncompressed (`packBits` false), its strips cut short hold fewer rows.
+inline Bytes BuildDirectoryFirstTiff(uint32_t width, uint32_t height, uint32_t rowsPerStrip, bool packBits = true)
 {
     constexpr uint32_t kPackBits = 32773;
     constexpr uint32_t kMostLiterals = 128;
@@ -218,14 +219,16 @@ inline Bytes BuildDirectoryFirstTiff(uint32_t width, uint32_t height, uint32_t r
             strips.emplace_back();
         for (uint32_t x = 0; x < width; x += kMostLiterals) {
             const uint32_t run = std::min(kMostLiterals, width - x);
-            strips.back().push_back(static_cast<uint8_t>(run - 1));
+            if (packBits)
+                strips.back().push_back(static_cast<uint8_t>(run - 1));
             for (uint32_t i = 0; i < run; ++i)
                 strips.back().push_back(static_cast<uint8_t>((x + i) * 4 + y));
         }
     }
     const auto count = static_cast<uint32_t>(strips.size());
     constexpr uint32_t kEntries = 9;
-    uint32_t at = 8 + 2 + 12 * kEntries + 4 + 2 * 4 * count;  // the offsets and counts follow the directory
+    // The offsets and counts follow the directory, unless one strip's fit in it.
+    uint32_t at = 8 + 2 + 12 * kEntries + 4 + (count > 1 ? 2 * 4 * count : 0);
     std::vector<uint32_t> offsets;
     std::vector<uint32_t> counts;
     for (const Bytes& strip : strips) {
@@ -234,7 +237,7 @@ inline Bytes BuildDirectoryFirstTiff(uint32_t width, uint32_t height, uint32_t r
         at += counts.back();
     }
     const std::vector<std::pair<uint16_t, std::vector<uint32_t>>> entries = {
-        {256, {width}}, {257, {height}},       {258, {8}},     {259, {kPackBits}}, {262, {1}},
+        {256, {width}}, {257, {height}},       {258, {8}},     {259, {packBits ? kPackBits : 1u}}, {262, {1}},
         {273, offsets}, {277, {1}},            {278, {rowsPerStrip}}, {279, counts}};
     Bytes bytes = {'I', 'I', 42, 0, 8, 0, 0, 0};
     const auto put16 = [&bytes](uint32_t value) {

@@ -20,6 +20,7 @@
 #include "base/recording_status.h"
 #include "base/scoped_env.h"
 #include "base/stream_blob.h"
+#include "base/tool_output.h"
 #include "formats/image_loader_registry.h"
 #include "formats/invalid_file_detail.h"
 #include "formats/jpeg_test_file.h"
@@ -1044,8 +1045,10 @@ TEST_F(CLoadTiffTest, RefusesPagesTheBudgetOrTheirDataCannotHold)
         std::size_t pages;
     } cases[] = {
         {"7181 x 64264 in 1.7 KB", DeclaredTiff(7181, 64264, COMPRESSION_NONE, 1700), "7181x64264 pixels: too large to open", 0},
+        // libtiff takes the one uncompressed strip to run to the end of the
+        // file, as in a file cut short: damaged.
         {"uncompressed, 1.7 KB for 7181 x 6426", DeclaredTiff(7181, 6426, COMPRESSION_NONE, 1700),
-         "TIFF: 7181x6426 pixels declared", 0},
+         "TIFF: 7181x6426x8 Tiff  MINISBLACK, damaged: the file ends before its last row", 0},
         {"deflate, 1.7 KB for 7181 x 6426", DeclaredTiff(7181, 6426, COMPRESSION_ADOBE_DEFLATE, 1700),
          "TIFF: 7181x6426 pixels declared", 0},
         {"a good page before a refused one", DeclaredTiff(7181, 6426, COMPRESSION_NONE, 1700, {10, 20}), nullptr, 1},
@@ -1066,6 +1069,30 @@ TEST_F(CLoadTiffTest, RefusesPagesTheBudgetOrTheirDataCannotHold)
         }
         EXPECT_EQ(sink.pages.size(), c.pages);
     }
+}
+
+// A file whose only strip is cut short by the end of the file (its directory
+// comes first) holds too few bytes for its rows and is refused before any
+// row, as a crafted one is; but it is called damaged, in the words a picture
+// read from a damaged file has, so that what shows the refusal says so.
+TEST_F(CLoadTiffTest, AFileCutInsideItsOnlyStripIsRefusedAsDamaged)
+{
+    const Bytes whole = QV::Test::BuildDirectoryFirstTiff(64, 48, 48, false);
+    QV::Test::TempFolder folder;
+    QV::Test::WriteBytes(folder.path / "whole.tif", whole);
+    if (const auto info = QV::Test::ToolOutput("tiffinfo '" + folder.Native("whole.tif") + "' 2>&1")) {
+        EXPECT_NE(info->find("Image Width: 64 Image Length: 48"), std::string::npos) << *info;
+    }
+    const Bytes cut(whole.begin(), whole.end() - 64 * 48 / 2);
+    RecordingSink sink;
+    const std::string detail = QV::Test::InvalidFileDetail([&] { ReadTiff(cut, sink); });
+    EXPECT_EQ(detail.rfind("TIFF: 64x48x8 Tiff ", 0), 0u) << detail;
+    EXPECT_NE(detail.find(", damaged: the file ends before its last row"), std::string::npos) << detail;
+    EXPECT_TRUE(sink.pages.empty());
+
+    RecordingSink wholeSink;
+    ASSERT_TRUE(ReadTiff(whole, wholeSink));
+    EXPECT_EQ(wholeSink.pages.size(), 1u);
 }
 
 } // namespace

@@ -441,7 +441,7 @@ TEST_F(CPrintFolderTest, AFileThatCannotBeReadStopsThePage)
     Platform::CairoDC dc(pixels.data(), kWidth, kHeight);
     EXPECT_FALSE(job.PrintPage(1, dc));
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, L"Failed to load, posibly not an image or unsupported image type");
+    EXPECT_EQ(boxes.shown[0].text, L"Failed to load, possibly not an image or unsupported image type");
     EXPECT_EQ(boxes.shown[0].style, MB_ICONHAND | MB_HELP);
     const RECT printable = job.GetPrintableRect();
     EXPECT_GT(Width(Box(printable, IsBluish)), 0) << "the items before it are drawn";

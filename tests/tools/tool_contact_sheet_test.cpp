@@ -143,7 +143,7 @@ TEST_F(CToolContactSheetTest, AnUnreadableImageTakesNoCellAndTheRunGoesOn)
     EXPECT_EQ(Written(), (std::vector<std::string>{"base 1.png"})) << "three readable images fill one sheet";
     EXPECT_EQ(Rows(*tool), (std::vector<std::wstring>{
                                L"01.bmp: ", L"02.bmp: ",
-                               L"02a.bmp: Failed to load, posibly not an image or unsupported image type (failed)",
+                               L"02a.bmp: Failed to load, possibly not an image or unsupported image type (failed)",
                                L"03.bmp: "}));
 }
 

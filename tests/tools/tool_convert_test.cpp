@@ -378,8 +378,8 @@ TEST_F(CToolConvertTest, AFailureAfterTheTrashPutsTheOriginalBackOrSaysWhereEver
             // Under a visible name, which no sweep of leftovers takes.
             const std::string kept = "photo (2).jpg";
             EXPECT_EQ(FilesBelow(files.path), (std::vector<std::string>{kept, "photo.jpg"}));
-            EXPECT_EQ(rows[0], L"photo.jpg: The original is in the Trash, and the converted file could not take its "
-                               L"place (File exists): it is kept beside it as 'photo (2).jpg' (failed)");
+            EXPECT_EQ(rows[0], L"photo.jpg: Kept as 'photo (2).jpg': the original is in the Trash, and the converted "
+                               L"file could not take its place (File exists) (failed)");
             EXPECT_EQ(Identify("%m", files.path / kept), "JPEG");
             EXPECT_EQ(fx::ReadText(files.path / "photo.jpg"), "theirs");
         }
@@ -594,11 +594,31 @@ TEST_F(CToolConvertTest, TheAlternateFolderTakesTheSubFoldersWhenRecursing)
                   (std::vector<std::string>{"sub/deeper/deep.jpg", "sub/inner.jpg", "top.jpg"}));
         const std::vector<std::wstring> rows = Rows(*tool);
         EXPECT_NE(std::find(rows.begin(), rows.end(),
-                            L"notes.txt: Failed to load, posibly not an image or unsupported image type (failed)"),
+                            L"notes.txt: Failed to load, possibly not an image or unsupported image type (failed)"),
                   rows.end());
     }
     EXPECT_EQ(FilesBelow(files.path),
               (std::vector<std::string>{"sub/deeper/deep.bmp", "sub/inner.png", "sub/notes.txt", "top.png"}));
+}
+
+// A TIFF cut inside its only strip is refused before any row; its row calls
+// it damaged, not possibly no image at all, as a file that is no picture is.
+TEST_F(CToolConvertTest, AFileRefusedAsDamagedIsCalledDamagedOnItsRow)
+{
+    const fx::Bytes tiff = fx::BuildDirectoryFirstTiff(64, 48, 48, false);
+    Write("cut.tif", fx::Bytes(tiff.begin(), tiff.end() - 64 * 48 / 2));
+    Write("notes.txt", fx::Bytes{'n', 'o', 't', 'e', 's'});
+    std::filesystem::create_directory(files.path / "out");
+    OpenFiles();
+    auto tool = ToJpeg();
+    tool->FolderOut = files.Wide("out");
+    tool->Process(*tool);
+    EXPECT_EQ(Rows(*tool),
+              (std::vector<std::wstring>{
+                  L"cut.tif: The picture is damaged (the file ends before its last row): nothing of it could be read. "
+                  L"(failed)",
+                  L"notes.txt: Failed to load, possibly not an image or unsupported image type (failed)"}));
+    EXPECT_TRUE(FilesBelow(files.path / "out").empty());
 }
 
 TEST_F(CToolConvertTest, TheToolKeepsItsValuesAlwaysAndTheFormatsOptionsOnlyWhenFinished)

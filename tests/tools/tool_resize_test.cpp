@@ -425,7 +425,8 @@ TEST_F(CToolResizeTest, ResizesWhereTheFileSystemHasNoHardLinks)
     }
 }
 
-// A full disk fails the row with the path and the system's reason.
+// A full disk fails the row with the system's reason and the path, the
+// reason first: a long path would push it beyond what the row shows.
 TEST_F(CToolResizeTest, AFullDiskSaysSoOnTheRow)
 {
     const fx::FullFileSystem full;
@@ -440,8 +441,9 @@ TEST_F(CToolResizeTest, AFullDiskSaysSoOnTheRow)
     SizeTo(tool, 20, 20);
     tool.FolderOut = full.folder.Wide("");
     tool.Process(tool);
-    EXPECT_EQ(Rows(tool), std::vector<std::wstring>{L"a.bmp: The destination file '" + full.folder.Wide("a.bmp") +
-                                                    L"' cannot be opened or created. No space left on device (failed)"});
+    EXPECT_EQ(Rows(tool), std::vector<std::wstring>{L"a.bmp: No space left on device. The destination file '" +
+                                                    full.folder.Wide("a.bmp") +
+                                                    L"' cannot be opened or created. (failed)"});
     EXPECT_EQ(FilesBelow(full.folder.path), std::vector<std::string>{"filler"});
 }
 

@@ -7,6 +7,7 @@
 #include "base/error_keeping_status.h"
 #include "base/tag_set.h"
 #include "folder/folder_stream.h"
+#include "formats/image_loader.h"
 #include "formats/property_server_iptc.h"
 #include "platform/file_handle.h"
 #include "platform/format.h"
@@ -23,6 +24,11 @@ constexpr const wchar_t* kNoMetadataText = L"Image '%s' does not support meta-da
 constexpr const wchar_t* kReadOnlyText = L"'%s' is read-only.";
 constexpr const wchar_t* kFailedFilesText = L"%d of %d files could not be changed and are as they were:";
 constexpr const wchar_t* kLossesText = L"%d of %d files were changed but lost something:";
+constexpr const wchar_t* kDamagedChangedText = L"%d of %d files were damaged, and were changed all the same:";
+constexpr const wchar_t* kDamagedWrittenText =
+    L"The picture is damaged (%s): the new file holds what could be read of it, the rest grey.";
+constexpr const wchar_t* kDamagedKeptText =
+    L"The picture is damaged (%s), so it is kept as it is: a new version would hold only what could be read of it.";
 constexpr const wchar_t* kMoreFailuresText = L"... and %d more.";
 // One box lists this many files; more would not fit on a screen.
 constexpr std::size_t kListedFailures = 20;
@@ -96,8 +102,16 @@ bool CImageFileEditor::ProcessFile(FolderItem& item, IStatus& status)
         return false;
     }
     ErrorKeepingStatus reports(status);
-    switch (EditJpegLossless(m_transform, item, reports)) {
+    std::wstring damage;
+    switch (EditJpegLossless(m_transform, item, reports, &damage)) {
     case LosslessEdit::Done:
+        // Nothing that could be read of the picture is lost, but the new
+        // file looks whole: the user is told that it is not.
+        if (!damage.empty()) {
+            const std::wstring note = Platform::FormatString(kDamagedWrittenText, damage.c_str());
+            status.SetItemText(note);
+            m_damaged.push_back({item.GetFileName(), note});
+        }
         return true;
     case LosslessEdit::Failed:
         // A file that could be changed without loss but not written (a full
@@ -136,18 +150,23 @@ std::wstring CImageFileEditor::GetFailureText() const
     };
     list(kFailedFilesText, m_failures);
     list(kLossesText, m_losses);
+    list(kDamagedChangedText, m_damaged);
     return text;
 }
 
-LosslessEdit EditJpegLossless(const JpegFileTransform& transform, FolderItem& item, IStatus& status)
+LosslessEdit EditJpegLossless(const JpegFileTransform& transform, FolderItem& item, IStatus& status,
+                              std::wstring* damage)
 {
+    if (damage != nullptr)
+        damage->clear();
     try {
         FolderStreamIn input(item);
         FolderStreamOut output(item);
         // The library's message for a failed write ("out of disk space?") is
         // a guess: the system's reason is told instead.
         ErrorKeepingStatus transforming(status, ErrorKeepingStatus::Errors::Hold);
-        if (!TransformJpegFile(input, output, transform, transforming)) {
+        std::string warning;
+        if (!TransformJpegFile(input, output, transform, transforming, &warning)) {
             output.Abort();
             if (const int error = output.GetWriteError(); error != 0) {
                 status.SetItemError(CouldNotSaveText(item, Platform::SystemErrorText(error)));
@@ -160,8 +179,11 @@ LosslessEdit EditJpegLossless(const JpegFileTransform& transform, FolderItem& it
         // Committed, the file is done: a cancel from now on stops the walk
         // after it, but never sends the new file through the general path.
         ErrorKeepingStatus committing(status, ErrorKeepingStatus::Errors::Hold);
-        if (output.Close(&committing))
+        if (output.Close(&committing)) {
+            if (damage != nullptr)
+                *damage = Platform::Utf8ToWide(warning);
             return LosslessEdit::Done;
+        }
         status.SetItemError(CouldNotSaveText(item, committing.GetLastError()));
         return LosslessEdit::Failed;
     } catch (const std::system_error& error) {
@@ -182,6 +204,12 @@ bool EditFileByLoading(FolderItem& item, CImageFileEditor& editor, IStatus& stat
     item.LoadImage(source, editor, status);
     if (source.Pages.empty()) {
         ReportItem(status, kCouldNotOpenText, item);
+        return false;
+    }
+    // What could not be read of a damaged picture would be written as blank
+    // rows over the only copy of what the file still holds.
+    if (const std::wstring damage = DamageInStatistics(source.Statistics); !damage.empty()) {
+        status.SetItemError(Platform::FormatString(kDamagedKeptText, damage.c_str()));
         return false;
     }
     const IImageLoaderFactory* factory = editor.FindFactory(source.LoaderName);

@@ -52,8 +52,9 @@ public:
     int GetFileCount() const { return m_fileCount; }
     // What the user is told at the end of a job that failed on some files:
     // how many of how many, then a line for each (its name and the reason);
-    // then, the same way, the files changed with a loss; empty when every
-    // file was changed as it should be.
+    // then, the same way, the files changed with a loss, and the damaged
+    // files changed all the same (their new file whole, what could not be
+    // read of them grey); empty when every file was changed as it should be.
     std::wstring GetFailureText() const;
     // A file changed, but not without losing something of it (what, in the text).
     void NoteLoss(const std::wstring& name, const std::wstring& text) { m_losses.push_back({name, text}); }
@@ -71,6 +72,7 @@ private:
     const FolderItem* m_current = nullptr;
     std::vector<EditFailure> m_failures;
     std::vector<EditFailure> m_losses;
+    std::vector<EditFailure> m_damaged;
     int m_fileCount = 0;
 };
 
@@ -85,13 +87,16 @@ enum class LosslessEdit {
 
 // Rewrites the item's file without recompression as the transform says, the
 // new file replacing the old only once it is whole. Unless Done, the file is
-// as it was.
-LosslessEdit EditJpegLossless(const JpegFileTransform& transform, FolderItem& item, IStatus& status);
+// as it was. Done with a damaged source (a file cut short): `damage`, when
+// given, receives the library's warning; it is empty otherwise.
+LosslessEdit EditJpegLossless(const JpegFileTransform& transform, FolderItem& item, IStatus& status,
+                              std::wstring* damage = nullptr);
 // Reads the item's file through the editor's loaders, changes it and writes
 // it back in its own format, encoded as the file was as far as the format
 // can (a loss it cannot help is told on the status and noted with the
 // editor); false with the item's error on the status when
-// it cannot be read, its format cannot be written, the change fails or the
+// it cannot be read, it is damaged (its new version would hold only what
+// could be read of it), its format cannot be written, the change fails or the
 // write fails (the file as it was; the system's reason follows "Could not
 // save '%s' as an image.").
 bool EditFileByLoading(FolderItem& item, CImageFileEditor& editor, IStatus& status);

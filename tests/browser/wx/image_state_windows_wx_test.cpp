@@ -93,7 +93,7 @@ TEST_F(ImageStateWindowsWxTest, TheSaveQuestionIsAnsweredInItsDialog)
         const std::string before = fx::ReadText(temp.path / "a.jpg");
         bool goOn = false;
         wxTEST_DIALOG(goOn = state.QuerySaveChanges(),
-                      ExpectSaveQuestion(c.answer, L"Save chages to 'a.jpg'?\n\nChanges: Negate."));
+                      ExpectSaveQuestion(c.answer, L"Save changes to 'a.jpg'?\n\nChanges: Negate."));
         EXPECT_EQ(goOn, c.goOn);
         EXPECT_EQ(fx::ReadText(temp.path / "a.jpg") != before, c.saved);
         EXPECT_EQ(state.IsEdited(), !c.saved);

@@ -57,7 +57,7 @@ TEST(CYesNoDlgTest, EachWayOutEndsTheDialogWithItsAnswer)
          2},
     };
     const QV::Image image = Picture(30, 20);
-    const std::wstring text = L"Save chages to 'a.jpg'?\n\nChanges: Negate.";
+    const std::wstring text = L"Save changes to 'a.jpg'?\n\nChanges: Negate.";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CYesNoDlg dialog(&image, &text);
@@ -68,7 +68,7 @@ TEST(CYesNoDlgTest, EachWayOutEndsTheDialogWithItsAnswer)
 
 TEST(CYesNoDlgTest, TheQuestionAndAPreviewThatFitsItsControl)
 {
-    const std::wstring text = L"Save chages to 'wide.jpg'?\n\nChanges: Rotate, Resize.";
+    const std::wstring text = L"Save changes to 'wide.jpg'?\n\nChanges: Rotate, Resize.";
     for (const QV::Image& image : {Picture(4000, 300), Picture(30, 3000), Picture(10, 10)}) {
         CYesNoDlg dialog(&image, &text);
         int seen = 0;
@@ -79,7 +79,7 @@ TEST(CYesNoDlgTest, TheQuestionAndAPreviewThatFitsItsControl)
             ASSERT_NE(question, nullptr);
             wxString label = question->GetLabelText();
             label.Replace("\n", "");
-            EXPECT_EQ(label, "Save chages to 'wide.jpg'?Changes: Rotate, Resize.");
+            EXPECT_EQ(label, "Save changes to 'wide.jpg'?Changes: Rotate, Resize.");
             const wxSize box = dialog.GetPreviewControl()->GetClientSize();
             const RECT bounds = dialog.GetPreview().GetBoundingRect();
             EXPECT_GT(bounds.right - bounds.left, 0);
@@ -100,7 +100,7 @@ TEST(CYesNoDlgTest, TheQuestionAndAPreviewThatFitsItsControl)
 // A long list of changes breaks into lines inside the dialog.
 TEST(CYesNoDlgTest, ALongListOfChangesIsWrappedInsideTheDialog)
 {
-    std::wstring text = L"Save chages to 'a.jpg'?\n\nChanges:";
+    std::wstring text = L"Save changes to 'a.jpg'?\n\nChanges:";
     for (int i = 0; i < 40; ++i)
         text += L" Rotate, Resize, Negate,";
     const QV::Image image = Picture(10, 10);

@@ -131,7 +131,7 @@ TEST_F(CFolderPrinterTest, APrintedFileThatCannotBeReadStopsThePrintingWithItsEr
     MakeFolder(2);
     printer.Print(nullptr);
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, L"Failed to load, posibly not an image or unsupported image type");
+    EXPECT_EQ(boxes.shown[0].text, L"Failed to load, possibly not an image or unsupported image type");
     EXPECT_FALSE(std::filesystem::exists(temp.path / "printed.pdf"));
     EXPECT_FALSE(job.LoadFullImages);
 }

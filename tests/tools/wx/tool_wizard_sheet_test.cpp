@@ -102,7 +102,7 @@ TEST_F(CToolWizardSheetTest, AnEmptyFolderRunsStraightToACompletePageWithTwoColu
     RecordingTool tool(state, fx::BuiltInFormats());
     const int result = Run(tool, [](CToolWizardSheet& sheet) {
         NextTo<CToolWizardPageFilesAboutToProcess>(sheet);
-        EXPECT_EQ(ControlOf<wxStaticText>(*sheet.GetCurrentPage(), 1034).GetLabel(), "About to to resize Images!");
+        EXPECT_EQ(ControlOf<wxStaticText>(*sheet.GetCurrentPage(), 1034).GetLabel(), "About to resize Images!");
         CToolWizardPageFilesEnd& end = RunToComplete(sheet);
         auto& list = ControlOf<wxListCtrl>(end, CToolWizardPageFilesEnd::IDC_LIST);
         EXPECT_EQ(list.GetColumnCount(), 2);

@@ -15,6 +15,7 @@
 #include "folder/folder_stream.h"
 #include "folder/item_walk.h"
 #include "formats/bmp_fixture.h"
+#include "formats/damaged_jpeg.h"
 #include "formats/image_loader_registry.h"
 #include "formats/jpeg_coefficients.h"
 #include "formats/jpeg_fixture.h"
@@ -578,6 +579,41 @@ TEST_F(RotateEditorTest, APictureTurnedByPixelsStaysGreyOrPalettedAsItsFileWas)
               L"2 of 5 files were changed but lost something:\n\n"
               L"'grey16.png' was changed at 8 bits a channel: the finer steps of its 16-bit samples are lost.\n"
               L"'grey16.tif' was changed at 8 bits a channel: the finer steps of its 16-bit samples are lost.");
+}
+
+// A JPEG cut short turns and takes a tag without loss of what can be read of
+// it, but its new file looks whole, its missing rows grey: the job says that
+// it was damaged. One with other bytes inside its data cannot be changed
+// without loss and only what could be read would be written over it: it is
+// kept, and the job says why.
+TEST_F(RotateEditorTest, ADamagedJpegIsChangedOnlyWithoutLossAndTheJobSaysItIsDamaged)
+{
+    const std::optional<fx::DamagedJpegs> jpegs = fx::MakeDamagedJpegs(files);
+    if (!jpegs)
+        GTEST_SKIP() << "cjpeg is not installed";
+    const std::wstring told =
+        L"1 of 2 files could not be changed and are as they were:\n\n"
+        L"junk.jpg: The picture is damaged (Unsupported marker type 0x04), so it is kept as it is: a new version "
+        L"would hold only what could be read of it.\n\n"
+        L"1 of 2 files were damaged, and were changed all the same:\n\n"
+        L"cut.jpg: The picture is damaged (Premature end of JPEG file): the new file holds what could be read of "
+        L"it, the rest grey.";
+    for (const bool turn : {true, false}) {
+        SCOPED_TRACE(turn ? "turned" : "tagged");
+        Write("junk.jpg", jpegs->junkInside);
+        Write("cut.jpg", jpegs->cut);
+        RotateEditor right(registry, RotateEditor::Right);
+        TagEditor tag(registry, L"Holiday", TagEditor::Mode::Add);
+        CImageFileEditor& editor = turn ? static_cast<CImageFileEditor&>(right) : tag;
+        EXPECT_TRUE(Walk(editor, {"junk.jpg", "cut.jpg"}));
+        EXPECT_EQ(editor.GetFailureText(), told);
+        EXPECT_EQ(Read("junk.jpg"), jpegs->junkInside);
+        const Image changed = Load("cut.jpg");
+        ASSERT_FALSE(changed.Pages.empty());
+        EXPECT_EQ(changed.GetFirstPage().GetWidth(), turn ? jpegs->height : jpegs->width);
+        if (!turn)
+            EXPECT_EQ(Keywords("cut.jpg"), L"Holiday");
+    }
 }
 
 } // namespace

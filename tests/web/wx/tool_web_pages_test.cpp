@@ -117,7 +117,7 @@ TEST_F(CToolWebPagesTest, TheThumbnailPageStartsOnTypeAndStoresTheSizeAndFormatC
         const std::wstring about = tool->GetAboutText();
         EXPECT_NE(about.find(L"Thumbnails will be 160 x 80 pixels"), std::wstring::npos) << Platform::WideToUtf8(about);
         EXPECT_NE(about.find(L"Files will be written to " + output.Wide("gallery") +
-                             L"\r\n\r\nFiles may be overwriten in the destination folder."),
+                             L"\r\n\r\nFiles may be overwritten in the destination folder."),
                   std::wstring::npos);
         EXPECT_NE(about.find(L"Thumbnails will be saved in " + tool->Type + L" format"), std::wstring::npos);
         PressWizardButton(sheet, wxID_CANCEL);

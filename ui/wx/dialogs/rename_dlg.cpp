@@ -9,6 +9,15 @@
 #include "folder/folder.h"
 #include "ui/dialogs/rename_settings.h"
 #include "base/wx/dialog_buttons.h"
+#include "platform/file_handle.h"
+#include "platform/format.h"
+#include "platform/string_table.h"
+
+namespace {
+
+constexpr unsigned kFailedToRenameId = 462;  // "Failed to rename"
+
+} // namespace
 
 CRenameDlg::CRenameDlg(const std::wstring& fileName) { QV::SplitFileName(fileName, Name, Extension); }
 
@@ -79,12 +88,27 @@ bool RenameFocusedItem(QV::Folder& folder, wxWindow* parent)
     const std::wstring newName = dialog.GetNewName();
     const bool holdsSlash = newName.find(L'/') != std::wstring::npos;
     bool renamed = false;
-    if (!newName.empty() && !holdsSlash && QV::IsValidFileName(newName)) {
-        QV::CAutoLock lock(folder.GetLock());
-        renamed = item->Rename(newName);
+    std::wstring reason;
+    if (holdsSlash) {
+        reason = L"a file name cannot hold '/'";
+    } else if (newName.empty() || !QV::IsValidFileName(newName)) {
+        reason = L"it is not a valid file name";
+    } else {
+        int error = 0;
+        {
+            QV::CAutoLock lock(folder.GetLock());
+            renamed = item->Rename(newName, &error);
+        }
+        if (error != 0)
+            reason = QV::Platform::SystemErrorText(error);
     }
-    if (!renamed)
-        QV::CMessageBox().Show(462, 0x4010);
+    if (!renamed) {
+        // Both names and the reason: what was asked, and why it could not be,
+        // in a line wider than the box's title.
+        std::wstring text = QV::Platform::FormatString(L"%s '%s' as '%s'", QV::Platform::LoadString(kFailedToRenameId),
+                                                       oldName, newName);
+        QV::CMessageBox().ShowText(reason.empty() ? text + L"." : text + L": " + reason + L".", 0x4010);
+    }
     folder.UpdateAnySelected();
     return renamed;
 }

@@ -43,7 +43,8 @@ class Folder;
 // typed in CRenameDlg. An empty name, "." or "..", or a name that is only an
 // extension is refused with a box that says so, and the dialog stays open for
 // a corrected name (Cancel then leaves the file as it was); a name that is no valid file
-// name, or that holds '/', is refused with "Failed to rename" before the file
-// is touched, as is a rename the file system refuses. True when the item was
+// name, or that holds '/', is refused before the file is touched, as is a
+// rename the file system refuses, with a box "Failed to rename '<old>' as
+// '<new>': <reason>." that gives the system's reason. True when the item was
 // renamed.
 bool RenameFocusedItem(QV::Folder& folder, wxWindow* parent);

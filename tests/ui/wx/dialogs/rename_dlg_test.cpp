@@ -57,15 +57,20 @@ TEST_F(RenameFocusedItemTest, RenamesTheFocusedFileAndRefusesNamesThatLeaveTheFo
     std::filesystem::create_directory(files.path / "Sub");
     fx::WriteText(files.path / "a.jpg", "a");
     fx::WriteText(files.path / "taken.jpg", "t");
+    const std::vector<std::string> unchanged = {"Sub", "a.jpg", "taken.jpg"};
+    // A refusal names both names and says why: the system's reason for a
+    // rename it refused.
     struct {
         const char* name;
         bool renamed;
         std::vector<std::string> after;
-    } cases[] = {{"Sub/x", false, {"Sub", "a.jpg", "taken.jpg"}},
-                 {"../x", false, {"Sub", "a.jpg", "taken.jpg"}},
-                 {"b*", false, {"Sub", "a.jpg", "taken.jpg"}},
-                 {"taken", false, {"Sub", "a.jpg", "taken.jpg"}},  // never over an existing name
-                 {"beach", true, {"Sub", "beach.jpg", "taken.jpg"}}};
+        const wchar_t* told;
+    } cases[] = {{"Sub/x", false, unchanged, L"Failed to rename 'a.jpg' as 'Sub/x.jpg': a file name cannot hold '/'."},
+                 {"../x", false, unchanged, L"Failed to rename 'a.jpg' as '../x.jpg': a file name cannot hold '/'."},
+                 {"b*", false, unchanged, L"Failed to rename 'a.jpg' as 'b*.jpg': it is not a valid file name."},
+                 // never over an existing name
+                 {"taken", false, unchanged, L"Failed to rename 'a.jpg' as 'taken.jpg': File exists."},
+                 {"beach", true, {"Sub", "beach.jpg", "taken.jpg"}, L""}};
     for (const auto& c : cases) {
         QV::Test::RecordingMessageBoxHost boxes;
         QV::RefPtr<QV::Folder> folder = Open({});
@@ -81,7 +86,7 @@ TEST_F(RenameFocusedItemTest, RenamesTheFocusedFileAndRefusesNamesThatLeaveTheFo
         EXPECT_EQ(Names(), c.after) << c.name;
         EXPECT_EQ(boxes.shown.size(), c.renamed ? 0u : 1u) << c.name;
         if (!boxes.shown.empty()) {
-            EXPECT_EQ(boxes.shown[0].text, L"Failed to rename");
+            EXPECT_EQ(boxes.shown[0].text, c.told);
         }
     }
 }
