@@ -218,6 +218,10 @@ private:
     // and the loader's account of the file (its statistics) become the saved
     // file's.
     void AdoptSavedFile(const std::wstring& path, const std::wstring& formatKey);
+    // Why a save over the picture's own file at `path` must not be made (its
+    // folder is on another device now than when the file was read); empty
+    // when it may.
+    std::wstring WhyNotWhereReadFrom(const std::wstring& path) const;
     void SetFilePath(const std::wstring& path);
     // The tail of the user's own steps: the load under way and any result on
     // its way are dropped, the show stops playing.
@@ -259,6 +263,10 @@ private:
     // link): the object, its size, write and change times.
     QV::Platform::FileInformation m_file;
     bool m_fileKnown = false;
+    // The device of the folder that holds the file, as it stood when the file
+    // was read or saved: a save over the file writes only there, never into
+    // the bare folder a removed medium leaves at its mount point.
+    std::optional<ULONGLONG> m_folderDevice;
     QV::ImageHistograms m_histograms;
     QV::Image m_image;
     QV::Image m_composite;
