@@ -875,6 +875,25 @@ bool ImageState::QuerySaveChanges()
     }
 }
 
+bool ImageState::ReadyForChangeOfFile()
+{
+    if (!PromptSaveChanges())
+        return false;
+    if (m_edited) {
+        // Answered No: the edits go, and the file is shown as it stands.
+        m_edited = false;
+        m_undo.clear();
+        Reload();
+    }
+    return true;
+}
+
+void ImageState::ShowChangedFile()
+{
+    if (!m_edited)
+        Reload();
+}
+
 std::wstring ImageState::GetChangeList() const
 {
     std::wstring list;

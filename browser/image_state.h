@@ -150,6 +150,17 @@ public:
     bool QuerySaveChanges();
     // The undo records' descriptions, oldest first, joined by ", ".
     std::wstring GetChangeList() const;
+    // Before the program changes the shown file in place (a job over the
+    // selected files): edits not saved would otherwise be written over the
+    // change by a later save, or the change never shown. The save question
+    // comes first (with "AutoSave" the picture is saved): Yes saves the
+    // edits and the change is made to the saved file; No drops them and the
+    // picture shows the file as it is. False (Cancel, or the save failed):
+    // the edits stay, and the file must be left as it is.
+    bool ReadyForChangeOfFile();
+    // After such a change: a picture without edits shows the file as it is
+    // now, so that the next edit starts from what the change left.
+    void ShowChangedFile();
 
     std::wstring GetFilePath() const { return m_path; }
     // The image's title, else the file name without folder and extension.
