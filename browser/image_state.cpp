@@ -69,6 +69,15 @@ std::wstring FileNameOf(const std::wstring& path)
 // The system's text for an error number; empty for none.
 std::wstring SystemTextOf(int error) { return error > 0 ? QV::Platform::SystemErrorText(error) : std::wstring(); }
 
+// The device of the folder that holds `path`; none when it cannot be looked at.
+std::optional<ULONGLONG> DeviceOfFolderHolding(const std::wstring& path)
+{
+    QV::Platform::FileInformation folder;
+    if (path.empty() || !QV::Platform::GetFileInformation(QV::Platform::FolderOf(path), folder))
+        return std::nullopt;
+    return folder.device;
+}
+
 // Keeps the text a failed commit gives as its reason; nothing is shown.
 class SaveFailureStatus final : public QV::IStatus {
 public:
@@ -501,6 +510,7 @@ void ImageState::SetFilePath(const std::wstring& path)
     m_fileSize = QV::GetFileSize(path);
     m_file = QV::Platform::FileInformation{};
     m_fileKnown = !path.empty() && QV::Platform::GetFileInformation(path, m_file);
+    m_folderDevice = DeviceOfFolderHolding(path);
     // The folder's watch sees its own entries only: the file a link leads to
     // is watched as well while it is shown.
     m_folder.SetShownFile(path);
@@ -511,6 +521,7 @@ void ImageState::OnFileRenamed(const std::wstring& from, const std::wstring& to)
     if (from.empty() || from == to || m_path != from)
         return;
     m_path = to;
+    m_folderDevice = DeviceOfFolderHolding(to);
     // A rename moves the file's change time, and it is no change of the
     // picture: the file as it stands now is the one read.
     QV::Platform::FileInformation now;
@@ -665,6 +676,11 @@ bool ImageState::SaveTo(const std::wstring& path, const std::wstring& formatKey,
     if (factory != nullptr && hasMetaData && (factory->GetFlags() & QV::IImageLoaderFactory::FlagMetaData) == 0 &&
         QV::CMessageBox().Show(kNoMetaData, kQuestionStyle) != IDOK)
         return false;
+    if (const std::wstring why = WhyNotWhereReadFrom(path); !why.empty()) {
+        m_saveFailure = why;
+        QV::CMessageBox().ShowText(QV::FormatResourceString(kCannotWrite, path) + L"\n\n" + why, kErrorStyle);
+        return false;
+    }
     std::optional<QV::SourceEncoding> encoding = KeepKeptFilesBeforeReplacing(path);
     if (!encoding && ownFile == OwnFileEncoding::Kept && IsOwnFileInOwnFormat(path, formatKey))
         encoding = CLoadAny(m_registry).ReadFileEncoding(path, formatKey);
@@ -692,6 +708,26 @@ bool ImageState::IsOwnFileInOwnFormat(const std::wstring& path, const std::wstri
     if (format == nullptr || format != m_registry.FindByKey(m_image.LoaderName) || m_path.empty())
         return false;
     return path == m_path || QV::Platform::IsSameObject(path, m_path);
+}
+
+std::wstring ImageState::WhyNotWhereReadFrom(const std::wstring& path) const
+{
+    // A medium removed while the picture was open leaves its mount point as a
+    // bare folder of the disk below: the picture's own name there leads into
+    // that folder, and a save would put the file where no one looks for it,
+    // hidden again once the medium is back. A folder that is gone fails the
+    // save by itself.
+    if (path != m_path || !m_folderDevice)
+        return {};
+    const std::optional<ULONGLONG> now = DeviceOfFolderHolding(path);
+    if (!now || *now == *m_folderDevice)
+        return {};
+    std::wstring folder = QV::Platform::FolderOf(path);
+    if (folder.size() > 1)
+        folder.pop_back();
+    return L"The folder '" + folder +
+           L"' is no longer on the disk the picture was read from (was the medium removed?). Nothing was written; "
+           L"the picture keeps its changes, and Save As can put it elsewhere.";
 }
 
 void ImageState::AdoptSavedFile(const std::wstring& path, const std::wstring& formatKey)
@@ -858,6 +894,25 @@ bool ImageState::QuerySaveChanges()
     default:
         return true;
     }
+}
+
+bool ImageState::ReadyForChangeOfFile()
+{
+    if (!PromptSaveChanges())
+        return false;
+    if (m_edited) {
+        // Answered No: the edits go, and the file is shown as it stands.
+        m_edited = false;
+        m_undo.clear();
+        Reload();
+    }
+    return true;
+}
+
+void ImageState::ShowChangedFile()
+{
+    if (!m_edited)
+        Reload();
 }
 
 std::wstring ImageState::GetChangeList() const

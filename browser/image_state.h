@@ -157,6 +157,17 @@ public:
     bool QuerySaveChanges();
     // The undo records' descriptions, oldest first, joined by ", ".
     std::wstring GetChangeList() const;
+    // Before the program changes the shown file in place (a job over the
+    // selected files): edits not saved would otherwise be written over the
+    // change by a later save, or the change never shown. The save question
+    // comes first (with "AutoSave" the picture is saved): Yes saves the
+    // edits and the change is made to the saved file; No drops them and the
+    // picture shows the file as it is. False (Cancel, or the save failed):
+    // the edits stay, and the file must be left as it is.
+    bool ReadyForChangeOfFile();
+    // After such a change: a picture without edits shows the file as it is
+    // now, so that the next edit starts from what the change left.
+    void ShowChangedFile();
 
     std::wstring GetFilePath() const { return m_path; }
     // The image's title, else the file name without folder and extension.
@@ -227,6 +238,10 @@ private:
     // and the loader's account of the file (its statistics) become the saved
     // file's.
     void AdoptSavedFile(const std::wstring& path, const std::wstring& formatKey);
+    // Why a save over the picture's own file at `path` must not be made (its
+    // folder is on another device now than when the file was read); empty
+    // when it may.
+    std::wstring WhyNotWhereReadFrom(const std::wstring& path) const;
     void SetFilePath(const std::wstring& path);
     // The tail of the user's own steps: the load under way and any result on
     // its way are dropped, the show stops playing.
@@ -268,6 +283,10 @@ private:
     // link): the object, its size, write and change times.
     QV::Platform::FileInformation m_file;
     bool m_fileKnown = false;
+    // The device of the folder that holds the file, as it stood when the file
+    // was read or saved: a save over the file writes only there, never into
+    // the bare folder a removed medium leaves at its mount point.
+    std::optional<ULONGLONG> m_folderDevice;
     QV::ImageHistograms m_histograms;
     QV::Image m_image;
     QV::Image m_composite;

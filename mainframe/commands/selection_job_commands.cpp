@@ -1,18 +1,22 @@
 #include "mainframe/commands/selection_job_commands.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <wx/splitter.h>
 #include <wx/utils.h>
 
 #include "base/message_box.h"
 #include "base/wx/progress_dlg.h"
+#include "browser/image_state.h"
 #include "folder/item_walk.h"
 #include "mainframe/app/application_state.h"
 #include "mainframe/commands/command.h"
 #include "mainframe/commands/command_burst.h"
 #include "mainframe/views/normal_view.h"
+#include "platform/file_handle.h"
 #include "platform/text.h"
 #include "ui/dialogs/selection_editors.h"
 #include "ui/wx/dialogs/add_copyright_dlg.h"
@@ -31,12 +35,46 @@ wxWindow* MainWindow(NormalView& view)
     return view.GetSplitter() != nullptr ? wxGetTopLevelParent(view.GetSplitter()) : nullptr;
 }
 
+// Whether the files of the open folder's selection (those a job edits: its
+// sub-folders are skipped) hold the file of the picture shown, by whatever
+// name.
+bool SelectionHoldsShownFile(NormalView& view)
+{
+    const std::wstring shownPath = view.GetState().GetImageState().GetFilePath();
+    if (shownPath.empty())
+        return false;
+    std::vector<std::wstring> selected;
+    {
+        const QV::RefPtr<QV::Folder> folder = view.GetFolder();
+        QV::CAutoLock lock(folder->GetLock());
+        for (int i = 0, count = folder->GetCount(); i < count; ++i)
+            if (const QV::RefPtr<QV::FolderItem> item = folder->GetItem(i);
+                item != nullptr && item->IsSelected() && !item->IsFolder())
+                selected.push_back(item->GetFilePath());
+    }
+    QV::Platform::FileInformation shown;
+    const bool shownThere = QV::Platform::GetFileInformation(shownPath, shown);
+    return std::any_of(selected.begin(), selected.end(), [&](const std::wstring& path) {
+        QV::Platform::FileInformation file;
+        return path == shownPath ||
+               (shownThere && QV::Platform::GetFileInformation(path, file) && QV::Platform::IsSameObject(shown, file));
+    });
+}
+
 // Runs the job over the open folder's selection under a progress dialog with
 // the title. Once the dialog is gone, one box names the files the job left as
 // they were and why (also those before a cancel). False when the job was
 // cancelled. With a burst, the progress dialog takes the keys of its commands.
+// A job that edits the shown picture's file first settles the picture's
+// edits not saved (the save question), so that neither they nor the job's
+// change silently replaces the other, and the picture then shows what the
+// job left.
 bool RunEditorJob(NormalView& view, unsigned titleId, QV::CImageFileEditor& editor, CommandBurst* burst = nullptr)
 {
+    ImageState& shown = view.GetState().GetImageState();
+    const bool editsShownFile = SelectionHoldsShownFile(view);
+    if (editsShownFile && !shown.ReadyForChangeOfFile())
+        return false;
     bool cancelled = false;
     {
         CProgressDlg progress(CProgressDlg::IDD_PROGRESS);
@@ -48,6 +86,8 @@ bool RunEditorJob(NormalView& view, unsigned titleId, QV::CImageFileEditor& edit
         QV::ProcessSelectedItems(*folder, editor, progress);
         cancelled = progress.IsCancelled();
     }
+    if (editsShownFile)
+        shown.ShowChangedFile();
     if (const std::wstring failures = editor.GetFailureText(); !failures.empty())
         QV::CMessageBox().ShowText(failures, kErrorBoxStyle);
     return !cancelled;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -1076,6 +1079,49 @@ TEST_F(ImageStateSaveTest, ASaveOntoALinkAnotherAccountMadeIsRefusedWithItsReaso
     EXPECT_EQ(QV::Test::ReadText(temp.path / "notes.txt"), "notes");
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(std::distance(fs::directory_iterator(shared), {}), 1) << "no temporary file is left";
+}
+
+// The picture was read from a medium that is then removed (unmounted while
+// the save question is open, say): its name leads into the bare folder the
+// medium leaves at its mount point, on the disk below. Saved by S or by Yes
+// to the question, the edit is refused with its reason instead of being
+// written where no one would find it (hidden again once the medium is back);
+// the picture keeps its edits. While the medium is there, it takes the save.
+TEST_F(ImageStateSaveTest, AnEditIsNotSavedIntoTheBareFolderARemovedMediumLeaves)
+{
+    namespace fs = std::filesystem;
+    const fs::path medium = temp.path / "medium";
+    fs::create_directory(medium);
+    const auto mount = [&] {
+        return ::mount("tmpfs", medium.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") == 0;
+    };
+    if (!mount())
+        GTEST_SKIP() << "no right to mount a file system (the tests do not run as root): " << std::strerror(errno);
+    SetFolder({AddPicture("medium/a.jpg"), AddPicture("medium/b.jpg")});
+    state.LoadItem(0);
+    ASSERT_EQ(RunChain(), 1);
+    QV::Image edited = OnePage(9);
+    edited.LoaderName = QV::Test::TestPictureLoader::kKey;
+    state.SetImage(edited, L"Negate");
+    ASSERT_TRUE(state.Save());
+    EXPECT_EQ(QV::Test::ReadText(medium / "a.jpg"), "QVPIC 2 2 1 0 64");
+    state.SetImage(edited, L"Negate");
+    ASSERT_EQ(::umount2(medium.c_str(), MNT_DETACH), 0) << std::strerror(errno);
+
+    windows.answer = IDYES;
+    EXPECT_FALSE(state.QuerySaveChanges()) << "Yes to the question";
+    EXPECT_FALSE(state.Save()) << "S";
+    EXPECT_EQ(windows.questions.size(), 1u);
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    for (const auto& box : boxes.shown) {
+        EXPECT_EQ(box.text.rfind(L"The destination file '" + temp.Wide("medium/a.jpg"), 0), 0u);
+        EXPECT_NE(box.text.find(L"no longer on the disk the picture was read from"), std::wstring::npos)
+            << QV::Platform::WideToUtf8(box.text);
+    }
+    EXPECT_EQ(state.GetSaveFailure().find(L"The folder '" + temp.Wide("medium") + L"'"), 0u);
+    EXPECT_TRUE(fs::is_empty(medium)) << "nothing is written into the bare folder";
+    EXPECT_TRUE(state.IsEdited());
+    EXPECT_EQ(state.GetFilePath(), temp.Wide("medium/a.jpg"));
 }
 
 // The program's own writers on a disk with room for only part of the edited

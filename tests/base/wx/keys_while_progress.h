@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,8 @@ public:
     {
         auto* progress = dynamic_cast<CProgressDlg*>(event.GetEventObject());
         if (event.GetEventType() == wxEVT_SHOW && static_cast<wxShowEvent&>(event).IsShown() && progress != nullptr) {
+            if (onShown)
+                onShown();
             if (shown < m_keys.size())
                 for (const QueuedKey& key : m_keys[shown])
                     QueueKeyPress(key.at == QueuedKey::MainWindow ? m_window : *progress, key.keyval, key.modifiers);
@@ -67,6 +70,8 @@ public:
 
     // How many progress windows showed.
     std::size_t shown = 0;
+    // Called as each progress window shows, before its job starts.
+    std::function<void()> onShown;
 
 private:
     wxWindow& m_window;

@@ -5,6 +5,18 @@
 #include <stdexcept>
 #include <vector>
 
+#include <gtk/gtk.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+
+#include "base/wx/progress_dlg.h"
+#include "base/wx/toolkit_globals.h"
+#include "mainframe/commands/menu_texts.h"
+#include "tests/base/wx/keys_while_progress.h"
+#include "tests/base/wx/wait_for.h"
+#include "ui/accelerator_table.h"
+#include "ui/wx/menu_command_id.h"
+
 namespace {
 
 TEST(CommandBurst, CommandsAskedForWhileOneIsMadeFollowItInOrder)
@@ -76,6 +88,80 @@ TEST(CommandBurst, ACommandNotMadeDropsThoseQueuedBehindIt)
         EXPECT_FALSE(burst.IsRunning());
         burst.Run(2, make);
         EXPECT_EQ(made, (std::vector<int>{1, 2}));
+    }
+}
+
+// Keys pressed at the main window while a command of the burst runs under its
+// progress window (the turns of the image, R and L, and of the selection,
+// Shift+R and Shift+L, as the program's shortcuts give them): a key of the
+// running kind is made by the running command; one of the other kind is
+// asked of the main window, as the key would have been, once the commands
+// before it are made, and the main window's command makes it at once, ahead
+// of the keys pressed after it. One the main window does not make (its
+// command disabled) is passed over; one that is not made (cancelled, or
+// failed) drops the keys pressed after it.
+TEST(CommandBurstKeys, AKeyOfTheOtherKindIsMadeByTheMainWindowsCommandInItsTurn)
+{
+    constexpr int kTurnImageRight = 40453;
+    constexpr int kTurnSelectionRight = 40359;
+    enum class MainWindow { Makes, Fails, DoesNotMake };
+    struct Case {
+        const char* name;
+        MainWindow mainWindow;
+        // The commands made, in order: those of the main window's command negative.
+        std::vector<int> made;
+    };
+    const Case cases[] = {
+        {"made", MainWindow::Makes, {kTurnImageRight, -kTurnSelectionRight, kTurnImageRight}},
+        {"not made", MainWindow::Fails, {kTurnImageRight, -kTurnSelectionRight}},
+        {"disabled", MainWindow::DoesNotMake, {kTurnImageRight, kTurnImageRight}},
+    };
+    const ToolkitGlobalsScope globals;
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "main", wxDefaultPosition, wxSize(300, 200));
+    struct Closes {
+        wxFrame* frame;
+        ~Closes()
+        {
+            frame->Destroy();
+            wxTheApp->Yield(true);
+        }
+    } const closes{frame};
+    frame->SetAcceleratorTable(MakeWxAcceleratorTable(QV::AcceleratorTable::Default().GetEntries()));
+    frame->Show();
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return frame->IsShownOnScreen(); }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandBurst burst{std::vector<int>{40452, kTurnImageRight}, std::vector<int>{40357, kTurnSelectionRight}};
+        std::vector<int> made;
+        std::vector<int> asked;
+        const auto command = [&](wxCommandEvent& event) {
+            const int id = static_cast<int>(QV::CommandOfMenuId(event.GetId()) & 0xFFFF);
+            asked.push_back(id);
+            if (c.mainWindow == MainWindow::DoesNotMake)
+                return;
+            burst.Run(id, [&](int other) {
+                made.push_back(-other);
+                return c.mainWindow == MainWindow::Makes;
+            });
+        };
+        frame->Bind(wxEVT_MENU, command);
+        {
+            const QV::Test::KeysWhileProgress keys(*frame, {{{GDK_KEY_R, GDK_SHIFT_MASK}, GDK_KEY_r}});
+            burst.Run(kTurnImageRight, [&](int turn) {
+                made.push_back(turn);
+                CProgressDlg progress(CProgressDlg::IDD_PROGRESS_SHORT);
+                if (!progress.Create(frame, L"Turning"))
+                    throw std::runtime_error("no progress window");
+                const CommandBurst::Keys taken(burst, progress, frame);
+                // The keys pressed meanwhile come in as the window shows its state.
+                progress.SetStatusText(L"Turning");
+                return true;
+            });
+        }
+        frame->Unbind(wxEVT_MENU, command);
+        EXPECT_EQ(made, c.made);
+        EXPECT_EQ(asked, std::vector<int>{kTurnSelectionRight}) << "a key of the running kind is not asked of it";
+        EXPECT_FALSE(burst.IsRunning());
     }
 }
 

@@ -321,25 +321,51 @@ TEST_F(CommandFilterTest, QuarterTurnsAskedForWhileATurnRunsAreAllMadeInOrder)
 
 // A turn of the selected files (Shift+R) pressed while the image turns is
 // asked of the main window, as the key would have been, once that turn is
-// made; a turn of the image pressed after it follows, in order.
+// made; the main window's command makes it at once, ahead of a turn of the
+// image pressed after it, which the running command makes. When the
+// selection's turn is not made (cancelled), the turns pressed after it are
+// dropped.
 TEST_F(CommandFilterTest, ASelectionTurnAskedForWhileATurnRunsIsAskedOfTheMainWindowAfterIt)
 {
+    struct Case {
+        const char* name;
+        bool selectionTurnMade;
+        std::vector<std::wstring> imageTurns;
+    };
+    const Case cases[] = {
+        {"the selection's turn made", true, {L"RotateRight", L"RotateRight"}},
+        {"the selection's turn cancelled", false, {L"RotateRight"}},
+    };
     Normal();
     normalFrame->SetAcceleratorTable(MakeWxAcceleratorTable(AcceleratorTable::Default().GetEntries()));
-    Doc().OpenImage(fx::Landscape(64, 48), L"/pictures/lake.png");
-    // The commands the main window is asked for, with the turns made by then.
-    std::vector<std::pair<UINT, std::size_t>> asked;
-    const auto record = [&](wxCommandEvent& event) {
-        asked.emplace_back(CommandOfMenuId(event.GetId()) & 0xFFFF, UndoKeys().size());
-    };
-    normalFrame->Bind(wxEVT_MENU, record);
-    {
-        const fx::KeysWhileProgress keys(*normalFrame, {{{GDK_KEY_R, GDK_SHIFT_MASK}, GDK_KEY_r}});
-        Command(*normal, FilterCommand::RotateRight).Invoke();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc().OpenImage(fx::Landscape(64, 48), L"/pictures/lake.png");
+        // The commands the main window is asked for, and those its command
+        // makes, each with the turns of the image made by then.
+        std::vector<std::pair<UINT, std::size_t>> asked;
+        std::vector<std::pair<UINT, std::size_t>> made;
+        const auto command = [&](wxCommandEvent& event) {
+            const UINT id = CommandOfMenuId(event.GetId()) & 0xFFFF;
+            asked.emplace_back(id, UndoKeys().size());
+            // As the main window's command runs the selection's turns.
+            QuarterTurns().Run(static_cast<int>(id), [&](int turn) {
+                made.emplace_back(static_cast<UINT>(turn), UndoKeys().size());
+                return c.selectionTurnMade;
+            });
+        };
+        normalFrame->Bind(wxEVT_MENU, command);
+        {
+            const fx::KeysWhileProgress keys(*normalFrame, {{{GDK_KEY_R, GDK_SHIFT_MASK}, GDK_KEY_r}});
+            Command(*normal, FilterCommand::RotateRight).Invoke();
+        }
+        normalFrame->Unbind(wxEVT_MENU, command);
+        const std::vector<std::pair<UINT, std::size_t>> selectionTurn{{SelectionJobCommand::RotateRight, 1}};
+        EXPECT_EQ(asked, selectionTurn);
+        EXPECT_EQ(made, selectionTurn);
+        EXPECT_EQ(UndoKeys(), c.imageTurns);
+        EXPECT_FALSE(QuarterTurns().IsRunning());
     }
-    normalFrame->Unbind(wxEVT_MENU, record);
-    EXPECT_EQ(asked, (std::vector<std::pair<UINT, std::size_t>>{{SelectionJobCommand::RotateRight, 1}}));
-    EXPECT_EQ(UndoKeys(), (std::vector<std::wstring>{L"RotateRight", L"RotateRight"}));
 }
 
 TEST_F(CommandFilterTest, TheSelectionLimitsCropAndRedEyeAndNoSelectionMeansTheWholeImage)

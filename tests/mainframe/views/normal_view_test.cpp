@@ -45,6 +45,7 @@
 #include "imaging/image.h"
 #include "mainframe/app/application_state.h"
 #include "mainframe/commands/filter_commands.h"
+#include "mainframe/commands/image_commands.h"
 #include "mainframe/commands/menu_texts.h"
 #include "mainframe/commands/selection_job_commands.h"
 #include "platform/text.h"
@@ -82,14 +83,15 @@ void WritePicture(const fs::path& path)
 
 class NormalViewTest : public ::testing::Test {
 protected:
-    NormalViewTest()
+    // `formats`: the formats the view reads and writes with.
+    explicit NormalViewTest(ImageLoaderRegistry::Contents formats = ImageLoaderRegistry::Contents::Empty)
     {
         wxInitAllImageHandlers();
         fs::create_directories(temp.path / "photos");
         for (const char* name : {"a.png", "b.png", "c.png"})
             WritePicture(temp.path / "photos" / name);
-        state = std::make_unique<ApplicationState>(
-            coupling, std::make_unique<ImageLoaderRegistry>(ImageLoaderRegistry::Contents::Empty), temp.Wide("cache.DB3"));
+        state = std::make_unique<ApplicationState>(coupling, std::make_unique<ImageLoaderRegistry>(formats),
+                                                   temp.Wide("cache.DB3"));
         coupling.state = state.get();
         // The searches the view starts are recorded, not run.
         state->GetFolderState().AttachWorkers(&coupling);
@@ -422,6 +424,7 @@ struct ChangeCounter {
 
 class NormalViewCommandsTest : public NormalViewTest {
 protected:
+    using NormalViewTest::NormalViewTest;
     QV::ICommand& Command(UINT id)
     {
         QV::ICommand* command = view->GetCommandMap().Find(id);
@@ -749,96 +752,226 @@ TEST_F(NormalViewCommandsTest, TheSelectionIsTurnedAndTaggedFromTheTagBox)
     EXPECT_TRUE(boxes.shown.empty());
 }
 
-// Shift+R and Shift+L pressed while the selection is turned: the main window
-// waits meanwhile, and each key is a turn of its own, made after the one
-// running, in the order pressed.
-TEST_F(NormalViewCommandsTest, TurnsOfTheSelectionAskedForWhileOneRunsAreAllMadeInOrder)
-{
-    QV::Test::RecordingMessageBoxHost boxes;
-    const XmpToolkit xmp;
-    // Blue with a red block at the top left, on whole blocks of the JPEG's.
-    wxImage picture(48, 32);
-    picture.SetRGB(wxRect(0, 0, 48, 32), 20, 100, 200);
-    picture.SetRGB(wxRect(0, 0, 16, 16), 220, 30, 30);
-    ASSERT_TRUE(picture.SaveFile(wxString(temp.Native("photos/d.jpg")), wxBITMAP_TYPE_JPEG));
-    Show();
-    frame->SetAcceleratorTable(MakeWxAcceleratorTable(QV::AcceleratorTable::Default().GetEntries()));
-    Open("photos");
-    SelectOnly(L"d.jpg");
-    {
-        // Right, then left twice: one left turn in all.
-        const QV::Test::KeysWhileProgress keys(*frame, {{{GDK_KEY_L, GDK_SHIFT_MASK}}, {{GDK_KEY_L, GDK_SHIFT_MASK}}});
-        Run(40359);
-        EXPECT_EQ(keys.shown, 3u) << "one progress window a turn";
-    }
-    const QV::Image image = ReadPicture("photos/d.jpg");
-    const RECT bounds = image.GetBoundingRect();
-    ASSERT_EQ(bounds.right - bounds.left, 32);
-    ASSERT_EQ(bounds.bottom - bounds.top, 48);
-    const QV::Page page = image.GetFirstPage();
-    const auto red = [&](int x, int y) { return page.GetRow(y)[3 * x + 2] > 150; };
-    EXPECT_TRUE(red(4, 44)) << "the top left is at the bottom left";
-    EXPECT_FALSE(red(4, 4));
-    EXPECT_FALSE(red(28, 4));
-    EXPECT_TRUE(boxes.shown.empty());
-}
+// The turns of the shown picture (R, L) and of the selected files (Shift+R,
+// Shift+L) over a 48 x 32 JPEG, blue with a red block at its top left, on
+// whole blocks of the JPEG's. The view reads and writes with the program's
+// formats, so that the picture shown can be saved and read again.
+class NormalViewTurnsTest : public NormalViewCommandsTest {
+protected:
+    NormalViewTurnsTest() : NormalViewCommandsTest(ImageLoaderRegistry::Contents::BuiltIn) {}
 
-// A turn of the shown image (R) and one of the selected files (Shift+R), each
-// pressed while the other runs: both are made, in the order pressed, the one
-// on the picture shown, the other on the file.
-TEST_F(NormalViewCommandsTest, TurnsOfTheImageAndOfTheSelectionAskedForWhileTheOtherRunsAreBothMade)
-{
-    struct Case {
-        const char* name;
-        UINT first;
-        QV::Test::QueuedKey whileTurning;
-    };
-    const Case cases[] = {
-        {"R, then Shift+R", FilterCommand::RotateRight, {GDK_KEY_R, GDK_SHIFT_MASK}},
-        {"Shift+R, then R", SelectionJobCommand::RotateRight, {GDK_KEY_r}},
-    };
-    QV::Test::RecordingMessageBoxHost boxes;
-    const XmpToolkit xmp;
-    Show();
-    frame->SetAcceleratorTable(MakeWxAcceleratorTable(QV::AcceleratorTable::Default().GetEntries()));
-    // The main window's commands reach the view, as the main frame routes them.
-    frame->Bind(wxEVT_MENU, [this](wxCommandEvent& event) { Run(QV::CommandOfMenuId(event.GetId()) & 0xFFFF); });
-    const auto red = [](const QV::Image& image, int x, int y) {
-        return image.GetFirstPage().GetRow(y)[3 * x + 2] > 150;
-    };
-    // Turned right once: the red top left block is at the top right.
-    const auto turnedRight = [&](const QV::Image& image) {
-        const RECT bounds = image.GetBoundingRect();
-        ASSERT_EQ(bounds.right - bounds.left, 32);
-        ASSERT_EQ(bounds.bottom - bounds.top, 48);
-        EXPECT_TRUE(red(image, 28, 4));
-        EXPECT_FALSE(red(image, 4, 4));
-        EXPECT_FALSE(red(image, 4, 44));
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        // Blue with a red block at the top left, on whole blocks of the JPEG's.
+    void WriteCornerJpeg(const char* path)
+    {
         wxImage picture(48, 32);
         picture.SetRGB(wxRect(0, 0, 48, 32), 20, 100, 200);
         picture.SetRGB(wxRect(0, 0, 16, 16), 220, 30, 30);
-        ASSERT_TRUE(picture.SaveFile(wxString(temp.Native("photos/d.jpg")), wxBITMAP_TYPE_JPEG));
+        ASSERT_TRUE(picture.SaveFile(wxString(temp.Native(path)), wxBITMAP_TYPE_JPEG));
+    }
+    // How far the picture is turned clockwise from how it was written, by
+    // where its red block is: 0, 90, 180 or 270; -1 for anything else.
+    static int TurnOf(const QV::Image& image)
+    {
+        if (image.Pages.empty())
+            return -1;
+        const QV::Page page = image.GetFirstPage();
+        const int width = page.GetWidth();
+        const int height = page.GetHeight();
+        const auto red = [&](int x, int y) { return page.GetRow(y)[3 * x + 2] > 150; };
+        const bool landscape = width == 48 && height == 32;
+        const bool portrait = width == 32 && height == 48;
+        struct Corner {
+            int x, y, turn;
+            bool landscape;
+        };
+        const Corner corners[] = {{4, 4, 0, true}, {width - 5, 4, 90, false}, {width - 5, height - 5, 180, true},
+                                  {4, height - 5, 270, false}};
+        int turn = -1;
+        for (const Corner& corner : corners) {
+            if (!red(corner.x, corner.y))
+                continue;
+            if (turn != -1 || (corner.landscape ? !landscape : !portrait))
+                return -1;
+            turn = corner.turn;
+        }
+        return turn;
+    }
+    int FileTurn() { return TurnOf(ReadPicture("photos/d.jpg")); }
+    int PictureTurn() { return TurnOf(state->GetImageState().GetImage()); }
+    // d.jpg written afresh, selected alone and shown without edits.
+    void ShowFreshPicture()
+    {
+        WriteCornerJpeg("photos/d.jpg");
         Open("photos");
         SelectOnly(L"d.jpg");
         state->GetImageState().OpenImage(ReadPicture("photos/d.jpg"), Path("photos/d.jpg"));
-        {
-            const QV::Test::KeysWhileProgress keys(*frame, {{c.whileTurning}});
-            Run(c.first);
-            EXPECT_EQ(keys.shown, 2u) << "one progress window a turn";
-        }
-        {
-            SCOPED_TRACE("the file");
-            turnedRight(ReadPicture("photos/d.jpg"));
-        }
-        {
-            SCOPED_TRACE("the picture shown");
-            turnedRight(state->GetImageState().GetImage());
-        }
     }
+    // The main window's keys give the program's shortcuts, and its commands
+    // reach the view, as the main frame routes them; each command the main
+    // window is asked for is recorded.
+    void RouteMainWindowCommands()
+    {
+        frame->SetAcceleratorTable(MakeWxAcceleratorTable(QV::AcceleratorTable::Default().GetEntries()));
+        frame->Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
+            const UINT command = QV::CommandOfMenuId(event.GetId()) & 0xFFFF;
+            askedOfMainWindow.push_back(command);
+            Run(command);
+        });
+    }
+
+    std::vector<UINT> askedOfMainWindow;
+};
+
+// Shift+R and Shift+L pressed while the selection is turned: the main window
+// waits meanwhile, and each key is a turn of its own, made after the one
+// running, in the order pressed, by the running command itself.
+TEST_F(NormalViewTurnsTest, TurnsOfTheSelectionAskedForWhileOneRunsAreAllMadeInOrder)
+{
+    QV::Test::RecordingMessageBoxHost boxes;
+    const XmpToolkit xmp;
+    Show();
+    RouteMainWindowCommands();
+    ShowFreshPicture();
+    // The file as each turn starts, which shows the order they are made in
+    // (the end alone would not: quarter turns reach it in any order).
+    std::vector<int> fileAtEachTurn;
+    {
+        // Right, then left twice: one left turn in all.
+        QV::Test::KeysWhileProgress keys(*frame, {{{GDK_KEY_L, GDK_SHIFT_MASK}}, {{GDK_KEY_L, GDK_SHIFT_MASK}}});
+        keys.onShown = [&] { fileAtEachTurn.push_back(FileTurn()); };
+        Run(SelectionJobCommand::RotateRight);
+        EXPECT_EQ(keys.shown, 3u) << "one progress window a turn";
+    }
+    EXPECT_EQ(fileAtEachTurn, (std::vector<int>{0, 90, 0}));
+    EXPECT_EQ(FileTurn(), 270);
+    EXPECT_EQ(PictureTurn(), 270) << "the picture shows what the turns left";
+    EXPECT_TRUE(askedOfMainWindow.empty()) << "turns of the running kind are made by the running command";
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+// A turn of the shown picture (R) and one of the selected files (Shift+R),
+// each pressed while the other runs: both are made, in the order pressed, the
+// one on the picture shown, the other on the file. The other kind's turn is
+// asked of the main window, as its key would have been, and made there at
+// once, ahead of the keys pressed after it; one of the running kind is made
+// by the running command. A turn of the file finds the picture's edits saved
+// (the save question, answered here), and the picture then shows what it
+// left; a turn that is cancelled drops those pressed after it.
+TEST_F(NormalViewTurnsTest, TurnsOfTheImageAndOfTheSelectionAskedForWhileTheOtherRunsAreBothMade)
+{
+    const QV::Test::QueuedKey shiftR{GDK_KEY_R, GDK_SHIFT_MASK};
+    const QV::Test::QueuedKey r{GDK_KEY_r};
+    struct Case {
+        const char* name;
+        UINT first;
+        std::vector<QV::Test::QueuedKey> whileTurning;
+        int answer;  // to the save question
+        std::vector<UINT> asked;
+        std::size_t progressWindows;
+        int file;
+        int picture;
+        bool edited;
+    };
+    const Case cases[] = {
+        {"R, then Shift+R", FilterCommand::RotateRight, {shiftR}, IDYES, {SelectionJobCommand::RotateRight}, 2, 180, 180,
+         false},
+        {"Shift+R, then R", SelectionJobCommand::RotateRight, {r}, IDYES, {FilterCommand::RotateRight}, 2, 90, 180, true},
+        {"R, then Shift+R and R", FilterCommand::RotateRight, {shiftR, r}, IDYES, {SelectionJobCommand::RotateRight}, 3,
+         180, 270, true},
+        {"R, then Shift+R and R, the save question cancelled", FilterCommand::RotateRight, {shiftR, r}, IDCANCEL,
+         {SelectionJobCommand::RotateRight}, 1, 0, 90, true},
+        {"Shift+R, then R and Shift+R", SelectionJobCommand::RotateRight, {r, shiftR}, IDNO,
+         {FilterCommand::RotateRight}, 3, 180, 180, false},
+    };
+    QV::Test::RecordingMessageBoxHost boxes;
+    const XmpToolkit xmp;
+    Show();
+    RouteMainWindowCommands();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowFreshPicture();
+        askedOfMainWindow.clear();
+        windows.answer = c.answer;
+        {
+            const QV::Test::KeysWhileProgress keys(*frame, {c.whileTurning});
+            Run(c.first);
+            EXPECT_EQ(keys.shown, c.progressWindows) << "one progress window a turn made";
+        }
+        EXPECT_EQ(askedOfMainWindow, c.asked);
+        EXPECT_EQ(FileTurn(), c.file);
+        EXPECT_EQ(PictureTurn(), c.picture);
+        EXPECT_EQ(state->GetImageState().IsEdited(), c.edited);
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+// R, then Shift+R, then S: the turn of the file on disk finds the picture
+// turned and not saved. The save question comes first, so that neither turn
+// silently undoes the other: Yes (or "AutoSave") saves the turned picture and
+// the file is turned again; No drops the picture's turn and the file is
+// turned once; Cancel leaves the file, and S then saves the picture's turn.
+// The picture shows what the file holds after the turn; S saves what it shows.
+TEST_F(NormalViewTurnsTest, ATurnOfTheShownFileWhileThePictureHasEditsAsksFirst)
+{
+    struct Case {
+        const char* name;
+        int answer;
+        bool autoSave;
+        std::size_t questions;
+        int file;  // after Shift+R
+        bool edited;
+        int saved;  // after S
+    };
+    const Case cases[] = {
+        {"Yes", IDYES, false, 1, 180, false, 180},
+        {"No", IDNO, false, 1, 90, false, 90},
+        {"Cancel", IDCANCEL, false, 1, 0, true, 90},
+        {"AutoSave", IDCANCEL, true, 0, 180, false, 180},
+    };
+    QV::Test::RecordingMessageBoxHost boxes;
+    const XmpToolkit xmp;
+    Show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.AutoSave = c.autoSave; });
+        ShowFreshPicture();
+        windows.questions.clear();
+        windows.answer = c.answer;
+        Run(FilterCommand::RotateRight);
+        Run(SelectionJobCommand::RotateRight);
+        ASSERT_EQ(windows.questions.size(), c.questions);
+        if (c.questions != 0) {
+            EXPECT_NE(windows.questions[0].find(L"'d.jpg'"), std::wstring::npos);
+            EXPECT_NE(windows.questions[0].find(L"Changes: RotateRight."), std::wstring::npos);
+        }
+        EXPECT_EQ(FileTurn(), c.file);
+        EXPECT_EQ(state->GetImageState().IsEdited(), c.edited);
+        EXPECT_EQ(PictureTurn(), c.edited ? 90 : c.file) << "the picture shows the file unless it keeps its edits";
+        if (state->GetImageState().IsEdited())
+            Run(ImageCommand::Save);
+        EXPECT_EQ(FileTurn(), c.saved);
+    }
+    g_Application.ChangeSettings([](ApplicationSettings& settings) { settings.AutoSave = false; });
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+// A job over the selection that leaves the shown file alone asks nothing and
+// keeps the picture's edits.
+TEST_F(NormalViewTurnsTest, ATurnOfOtherFilesLeavesThePicturesEditsAlone)
+{
+    QV::Test::RecordingMessageBoxHost boxes;
+    const XmpToolkit xmp;
+    Show();
+    WriteCornerJpeg("photos/e.jpg");
+    ShowFreshPicture();
+    Run(FilterCommand::RotateRight);
+    SelectOnly(L"e.jpg");
+    windows.questions.clear();
+    Run(SelectionJobCommand::RotateRight);
+    EXPECT_TRUE(windows.questions.empty());
+    EXPECT_EQ(TurnOf(ReadPicture("photos/e.jpg")), 90);
+    EXPECT_TRUE(state->GetImageState().IsEdited());
+    EXPECT_EQ(PictureTurn(), 90);
+    EXPECT_EQ(FileTurn(), 0);
     EXPECT_TRUE(boxes.shown.empty());
 }
 
