@@ -19,6 +19,9 @@ std::atomic<long long> g_writeBudget{-1};
 std::atomic<int> g_writeError{0};
 std::atomic<dev_t> g_writeDevice{0};
 std::atomic<bool> g_fullDiskEperm{false};
+// Whether the budget counts every byte written and, once spent, fails writes
+// within a file too.
+std::atomic<bool> g_everyWrite{false};
 
 // The library's own function of that name, for the calls let through.
 template <typename Function>
@@ -49,6 +52,7 @@ NoHardLinks::~NoHardLinks()
     g_noHardLinks.store(false);
     g_writeBudget.store(-1);
     g_fullDiskEperm.store(false);
+    g_everyWrite.store(false);
 }
 
 void NoHardLinks::FailWritesAfter(const char* folder, long long bytes, int error)
@@ -58,6 +62,12 @@ void NoHardLinks::FailWritesAfter(const char* folder, long long bytes, int error
     g_writeDevice.store(info.st_dev);
     g_writeError.store(error);
     g_writeBudget.store(bytes);
+}
+
+void NoHardLinks::FailEveryWriteAfter(const char* folder, long long bytes, int error)
+{
+    FailWritesAfter(folder, bytes, error);
+    g_everyWrite.store(true);
 }
 
 void NoHardLinks::AnswerFullDiskWithEperm() { g_fullDiskEperm.store(true); }
@@ -118,18 +128,21 @@ extern "C" ssize_t write(int file, const void* buffer, size_t count)
         return next(file, buffer, count);
     const long long budget = info.st_dev == g_writeDevice.load() ? g_writeBudget.load() : -1;
     const off_t position = ::lseek(file, 0, SEEK_CUR);
-    // Only what lies past the end needs new room.
+    // Only what lies past the end needs new room; on a medium gone bad every
+    // byte counts.
     const long long end = position < 0 ? 0 : position + static_cast<long long>(count);
-    const long long growth = std::max<long long>(0, end - info.st_size);
-    if (budget >= 0 && growth > budget && position + budget <= info.st_size)
+    const long long start = g_everyWrite.load() ? std::max<long long>(0, position) : info.st_size;
+    const long long growth = std::max<long long>(0, end - start);
+    // Past the limit nothing more goes; a write across it writes up to it
+    // (old bytes within the file included) and the next one fails.
+    if (budget >= 0 && growth > budget && position >= start + budget)
         return Refuse(g_writeError.load());
-    const size_t allowed =
-        budget >= 0 && growth > budget ? static_cast<size_t>(info.st_size + budget - position) : count;
+    const size_t allowed = budget >= 0 && growth > budget ? static_cast<size_t>(start + budget - position) : count;
     const ssize_t written = next(file, buffer, allowed);
     if (written < 0 && errno == ENOSPC && g_fullDiskEperm.load())
         return Refuse(EPERM);
     if (written > 0 && budget > 0) {
-        const long long from = std::max<long long>(info.st_size, position);
+        const long long from = std::max<long long>(start, position);
         const long long grown = std::max<long long>(0, position + written - from);
         g_writeBudget.fetch_sub(std::min(grown, budget));
     }

@@ -29,6 +29,10 @@ public:
     // wrong); a write across the limit writes up to it. Writes within a
     // file's size still go through.
     void FailWritesAfter(const char* folder, long long bytes, int error);
+    // As FailWritesAfter, but every byte written counts, and once `bytes`
+    // are written every write fails, within a file's size too (a medium
+    // that went bad).
+    void FailEveryWriteAfter(const char* folder, long long bytes, int error);
     // As fusefat does, a write that finds the disk full fails with EPERM
     // rather than ENOSPC.
     void AnswerFullDiskWithEperm();
