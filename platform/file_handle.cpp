@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/file_time.h"
@@ -110,40 +111,92 @@ bool CopyContent(FileHandle from, FileHandle to)
     return ok;
 }
 
-// The whole content of `file`, kept aside in a file of the user's temporary
-// folder that has no name (or loses it at once), so that nothing is left of
-// it whatever becomes of the run; invalid, with errno set, when it cannot be.
-// The temporary folder rather than the file's own: it leaves the room of the
-// file's disk, which may be nearly full, to the new content, and the file's
-// folder may take no new file.
-FileHandle KeepAside(FileHandle file)
-{
-    const std::string folder = Native(GetTempPath());
-    int kept = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (kept < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        std::string pattern = folder + "QVXXXXXX";
-        kept = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (kept >= 0)
-            ::unlink(pattern.c_str());
+// The whole content of a file, kept aside while a copy rewrites it, under a
+// name in the user's temporary folder: the temporary folder rather than the
+// file's own, as it leaves the room of the file's disk, which may be nearly
+// full, to the new content, and the file's folder may take no new file. It
+// needs the room of the old content only. Removed when it goes out of scope,
+// unless it was given a visible name because it could not be put back.
+class KeptContent {
+public:
+    KeptContent() = default;
+    KeptContent(const KeptContent&) = delete;
+    KeptContent& operator=(const KeptContent&) = delete;
+    ~KeptContent()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            ::unlink(m_path.c_str());
+        }
     }
-    if (kept < 0)
-        return INVALID_HANDLE_VALUE;
-    if (::lseek(file, 0, SEEK_SET) != 0 || !CopyContent(file, kept) || ::lseek(file, 0, SEEK_SET) != 0) {
-        const int error = errno;
-        ::close(kept);
-        errno = error;
-        return INVALID_HANDLE_VALUE;
-    }
-    return kept;
-}
 
-// Writes the content kept aside back over `file` and cuts it to that size:
-// the old bytes need no more room than they had.
-bool PutBack(FileHandle kept, FileHandle file, off_t size)
+    // The folder it goes to.
+    static std::string Folder() { return Native(GetTempPath()); }
+
+    // Copies the whole of `file` aside; false with errno set when it cannot.
+    bool Take(FileHandle file)
+    {
+        std::string pattern = Folder() + "QVXXXXXX";
+        m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (m_fd < 0)
+            return false;
+        m_path = std::move(pattern);
+        if (::lseek(file, 0, SEEK_SET) == 0 && CopyContent(file, m_fd))
+            return true;
+        const int error = errno != 0 ? errno : EIO;
+        ::close(std::exchange(m_fd, -1));
+        ::unlink(m_path.c_str());
+        errno = error;
+        return false;
+    }
+    bool Taken() const { return m_fd >= 0; }
+
+    // Writes the old content back over `file` and cuts it to that size: the
+    // old bytes need no more room than they had.
+    bool PutBack(FileHandle file, off_t size)
+    {
+        struct stat info {};
+        return ::lseek(m_fd, 0, SEEK_SET) == 0 && ::lseek(file, 0, SEEK_SET) == 0 && CopyContent(m_fd, file) &&
+               ::fstat(file, &info) == 0 && (info.st_size == size || ::ftruncate(file, size) == 0);
+    }
+
+    // Gives the old content of `target` (a path) a visible name of its own in
+    // its folder, "photo (old content).jpg" for "photo.jpg" (numbered when that
+    // is taken), and keeps it there; returns that path, or the name it has
+    // when no other can be given.
+    std::wstring KeepVisibly(const std::wstring& target)
+    {
+        const std::wstring name = target.substr(FolderOf(target).size());
+        // The extension after the last dot that does not begin the name.
+        const std::size_t dot = name.rfind(L'.');
+        const std::size_t split = dot == std::wstring::npos || dot == 0 ? name.size() : dot;
+        std::string kept = m_path;
+        for (int number = 1; number <= 100; ++number) {
+            const std::wstring suffix =
+                number == 1 ? L" (old content)" : L" (old content " + std::to_wstring(number) + L")";
+            const std::wstring candidate = FileNameToWide(Folder()) + name.substr(0, split) + suffix + name.substr(split);
+            if (MoveFileNoReplace(FileNameToWide(m_path), candidate)) {
+                kept = Native(candidate);
+                break;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        ::close(std::exchange(m_fd, -1));
+        return FileNameToWide(kept);
+    }
+
+private:
+    int m_fd = -1;
+    std::string m_path;
+};
+
+// Cuts `file` back to `size` where it is not that size (a file system such
+// as FAT through FUSE refuses a cut to the size a file already has).
+bool CutBack(FileHandle file, off_t size)
 {
     struct stat info {};
-    return ::lseek(kept, 0, SEEK_SET) == 0 && ::lseek(file, 0, SEEK_SET) == 0 && CopyContent(kept, file) &&
-           ::fstat(file, &info) == 0 && (info.st_size == size || ::ftruncate(file, size) == 0);
+    return ::fstat(file, &info) == 0 && (info.st_size == size || ::ftruncate(file, size) == 0);
 }
 
 } // namespace
@@ -365,6 +418,36 @@ std::wstring FileBehindLinks(const std::wstring& path)
     return FileNameToWide(resolved.empty() ? std::string("/") : resolved);
 }
 
+FileHandle OpenSameFileForUpdate(const std::wstring& path, const FileInformation& expected)
+{
+    const std::string native = Native(path);
+    const std::size_t slash = native.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+    const std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
+    const PathDescriptor folderEntry(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folderEntry.fd < 0)
+        return INVALID_HANDLE_VALUE;
+    // Not through a link at the name, and without blocking on a FIFO; what
+    // is opened counts only when it is the very file expected, however the
+    // folders on the way were changed meanwhile.
+    const int fd = ::openat(folderEntry.fd, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        // A link now at the name (ELOOP), or nothing there: not the file expected.
+        if (errno == ELOOP || errno == ENOENT)
+            errno = ESTALE;
+        return INVALID_HANDLE_VALUE;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<ULONGLONG>(info.st_dev) != expected.device ||
+        static_cast<ULONGLONG>(info.st_ino) != expected.inode) {
+        ::close(fd);
+        errno = ESTALE;
+        return INVALID_HANDLE_VALUE;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 namespace {
 
 void FillInformation(const struct stat& info, FileInformation& information)
@@ -555,72 +638,90 @@ bool ReplaceFile(const std::wstring& from, const std::wstring& to)
     return ::rename(Native(from).c_str(), Native(to).c_str()) == 0;
 }
 
+bool CopyFileInto(FileHandle source, FileHandle target, const std::wstring& targetPath, CopyFailure& failure)
+{
+    failure = CopyFailure();
+    struct stat sourceInfo {};
+    struct stat targetInfo {};
+    if (::fstat(source, &sourceInfo) != 0 || ::fstat(target, &targetInfo) != 0) {
+        failure.error = errno;
+        return false;
+    }
+    const off_t oldSize = targetInfo.st_size;
+    const off_t newSize = sourceInfo.st_size;
+    // Room reserved or checked is no promise that every write goes through (a
+    // file system that cannot reserve, another writer filling the disk, an
+    // I/O error): the old content is kept aside first, and a copy that fails
+    // part-way puts it back. Without a way back, nothing is changed. Kept
+    // before the room is reserved, so that it needs the room of the old
+    // content only.
+    KeptContent kept;
+    if (oldSize > 0 && !kept.Take(target)) {
+        failure.error = errno;
+        failure.keepAsideFolder = FileNameToWide(KeptContent::Folder());
+        // Read, not written: only its access time may have moved.
+        struct stat now {};
+        if (::fstat(target, &now) == 0 && (now.st_atim.tv_sec != targetInfo.st_atim.tv_sec ||
+                                          now.st_atim.tv_nsec != targetInfo.st_atim.tv_nsec)) {
+            const struct timespec times[2] = {targetInfo.st_atim, targetInfo.st_mtim};
+            failure.touched = ::futimens(target, times) == 0;
+        }
+        errno = failure.error;
+        return false;
+    }
+    // Reserving the room fails at once when the disk is full, a quota or the
+    // file-size limit is reached; it only ever adds zeros past the old end.
+    int error = newSize > 0 ? ReserveRoom(target, oldSize, newSize) : 0;
+    bool written = false;
+    if (error == 0 && ::lseek(source, 0, SEEK_SET) == 0 && ::lseek(target, 0, SEEK_SET) == 0) {
+        written = true;
+        // A shorter content leaves the old tail behind until it is cut off.
+        // The content is on the disk before it counts as copied: a file
+        // system that writes late (NFS) reports its failures only then.
+        const bool ok = CopyContent(source, target) && CutBack(target, newSize) &&
+                        (::fdatasync(target) == 0 || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP);
+        if (!ok)
+            error = errno != 0 ? errno : EIO;
+    } else if (error == 0) {
+        error = errno;
+    }
+    if (error == 0)
+        return true;
+    // The reason told is the copy's: putting things back is cleaning up.
+    failure.error = error;
+    failure.touched = true;
+    if (written && kept.Taken()) {
+        if (!kept.PutBack(target, oldSize))
+            failure.oldContentAt = kept.KeepVisibly(targetPath);
+    } else {
+        static_cast<void>(CutBack(target, oldSize));
+    }
+    // Exactly as it was, its times too: a failed save is no change to the file.
+    const struct timespec times[2] = {targetInfo.st_atim, targetInfo.st_mtim};
+    static_cast<void>(::futimens(target, times));
+    errno = error;
+    return false;
+}
+
 bool CopyFile(const std::wstring& from, const std::wstring& to)
 {
     const FileHandle source = OpenFileRead(from);
     if (source == INVALID_HANDLE_VALUE)
         return false;
-    struct stat sourceInfo {};
-    int error = 0;
-    FileHandle target = INVALID_HANDLE_VALUE;
-    FileHandle kept = INVALID_HANDLE_VALUE;
+    // Through a link; not cut yet, so that nothing changes before the new
+    // content is known to fit. Read too, so that the old content can be kept
+    // aside.
     bool created = false;
-    off_t oldSize = 0;
-    if (::fstat(source, &sourceInfo) != 0) {
-        error = errno;
-    } else {
-        // Through a link; not truncated yet, so that nothing changes before the
-        // new content is known to fit. Read too, so that the old content can
-        // be kept aside.
-        target = OpenRegular(to, O_RDWR, 0);
-        if (target == INVALID_HANDLE_VALUE && errno == ENOENT) {
-            target = OpenRegular(to, O_RDWR | O_CREAT | O_EXCL, 0666);
-            created = target != INVALID_HANDLE_VALUE;
-        }
-        struct stat targetInfo {};
-        if (target == INVALID_HANDLE_VALUE || ::fstat(target, &targetInfo) != 0)
-            error = errno;
-        else
-            oldSize = targetInfo.st_size;
+    FileHandle target = OpenRegular(to, O_RDWR, 0);
+    if (target == INVALID_HANDLE_VALUE && errno == ENOENT) {
+        target = OpenRegular(to, O_RDWR | O_CREAT | O_EXCL, 0666);
+        created = target != INVALID_HANDLE_VALUE;
     }
-    // Reserving the space fails at once when the disk is full, a quota or the
-    // file-size limit is reached; it only ever adds zeros past the old end,
-    // which cutting back to the old size takes away again.
-    if (error == 0 && sourceInfo.st_size > 0) {
-        error = ReserveRoom(target, oldSize, sourceInfo.st_size);
-        // The reservation's error is the one to report: cutting back is
-        // cleaning up, and its own failure would hide why the copy failed.
-        if (error != 0 && !created)
-            static_cast<void>(::ftruncate(target, oldSize));
-    }
-    // Room reserved or checked is no promise that every write goes through (a
-    // file system that cannot reserve, another writer filling the disk, an
-    // I/O error): the old content is kept aside first, and a copy that fails
-    // part-way puts it back. Without a way back, nothing is written.
-    if (error == 0 && oldSize > 0) {
-        kept = KeepAside(target);
-        if (kept == INVALID_HANDLE_VALUE)
-            error = errno;
-    }
+    int error = target == INVALID_HANDLE_VALUE ? errno : 0;
     if (error == 0) {
-        bool ok = CopyContent(source, target);
-        // A shorter content leaves the old tail behind until it is cut off.
-        // Only then: some file systems (FAT through FUSE) refuse even a cut
-        // to the size the file already has. The content is on the disk before
-        // it counts as copied: a file system that writes late (NFS) reports
-        // its failures only then.
-        ok = ok && (oldSize <= sourceInfo.st_size || ::ftruncate(target, sourceInfo.st_size) == 0);
-        ok = ok && (::fdatasync(target) == 0 || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP);
-        if (!ok) {
-            error = errno != 0 ? errno : EIO;
-            // A file made here goes again below.
-            if (kept != INVALID_HANDLE_VALUE)
-                static_cast<void>(PutBack(kept, target, oldSize));
-        }
-    }
-    if (kept != INVALID_HANDLE_VALUE)
-        ::close(kept);
-    if (target != INVALID_HANDLE_VALUE) {
+        CopyFailure failure;
+        if (!CopyFileInto(source, target, to, failure))
+            error = failure.error;
         if (::close(target) != 0 && error == 0)
             error = errno;
         if (error != 0 && created)

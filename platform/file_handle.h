@@ -110,14 +110,37 @@ bool MoveFileNoReplace(const std::wstring& from, const std::wstring& to);
 // Renames over `to` in one step; both lie on one file system.
 bool ReplaceFile(const std::wstring& from, const std::wstring& to);
 // Copies the content over `to` (through a link to a file; a missing file is
-// created, never through a link that leads nowhere).
-// First makes sure the new content fits: the room is reserved where the file
-// system can reserve room, else its free room is checked; and the old content
-// is kept aside (in the user's temporary folder, nameless). When it does not
-// fit (a full disk, a quota, the file-size limit), the old content cannot be
-// kept aside, or a write fails part-way, `to` is left with exactly its old
-// content (a file made here is removed) and errno says why.
+// created, never through a link that leads nowhere), as CopyFileInto does; a
+// file made here is removed again when the copy fails.
 bool CopyFile(const std::wstring& from, const std::wstring& to);
+// The regular file at `path`, opened to read and write (neither made nor
+// cut), when it is the very file `expected` describes (its device and inode):
+// a link at the name is not followed, and a FIFO or device is not opened for
+// long enough to block. Invalid with errno ESTALE when the name now holds a
+// link, another file or nothing, else with the system's reason.
+FileHandle OpenSameFileForUpdate(const std::wstring& path, const FileInformation& expected);
+// Why a copy into a file gave up, beyond the system's reason.
+struct CopyFailure {
+    int error = 0;
+    // The folder that could not take the old content while the file is
+    // rewritten; nothing was written then.
+    std::wstring keepAsideFolder;
+    // The old content could not be put back: it is kept here under a visible
+    // name, and the file holds part of the new content.
+    std::wstring oldContentAt;
+    // Whether the file was changed on the way (and, but for oldContentAt, put
+    // back): its change time moved.
+    bool touched = false;
+};
+// Copies all of `source` over the open file `target` (open to read and
+// write; `targetPath` names it in what the user is told). First the old
+// content is kept aside (in the user's temporary folder), then the room is
+// reserved where the file system can reserve room, else its free room is
+// checked. When the new content does not fit (a full disk, a quota, the
+// file-size limit), the old content cannot be kept aside, or a write fails
+// part-way, `target` is left with exactly its old content, size and times
+// (but where `failure` says otherwise) and errno says why.
+bool CopyFileInto(FileHandle source, FileHandle target, const std::wstring& targetPath, CopyFailure& failure);
 // Copies the regular file `from` (not through a link) to a new file `to`,
 // made only where nothing is, with `from`'s permission bits, group and times
 // where the file system keeps them; private until the copy is whole. The room is reserved (or checked) first.

@@ -213,16 +213,18 @@ TEST(FileHandle, CopyFileLeavesExactlyTheNewContentAlsoWhereACutIsRefused)
     }
 }
 
-// A copy into a name where no room can be reserved (FAT through FUSE): the
-// file holds its old content exactly, or a new file is not there at all,
-// whenever the new content does not fit, a write fails part-way, or the old
-// content cannot be kept aside; the failure's own reason is told, and nothing
-// is left in the user's temporary folder.
+// A copy into a name, where room is reserved (a memory file system) and where
+// none can be (FAT through FUSE): the file holds its old content, size and
+// times exactly, or a new file is not there at all, whenever the new content
+// does not fit, a write fails part-way (so that old bytes were overwritten),
+// or the old content cannot be kept aside; the failure's own reason is told,
+// and nothing is left in the user's temporary folder.
 TEST(FileHandle, CopyFileLeavesTheOldContentWhenTheNewCannotBeWrittenWhole)
 {
     constexpr unsigned long long kK = 1024;
     struct Case {
         const char* name;
+        bool reserves;  // false: FAT through FUSE
         unsigned long long oldSize;  // 0: no file there yet
         unsigned long long newSize;
         unsigned long long room;
@@ -232,14 +234,17 @@ TEST(FileHandle, CopyFileLeavesTheOldContentWhenTheNewCannotBeWrittenWhole)
         int expected;
     };
     const Case cases[] = {
-        {"the disk too full for the growth", 24 * kK, 64 * kK, 16 * kK, -1, 0, false, ENOSPC},
-        {"a write failing part-way", 24 * kK, 64 * kK, 256 * kK, 16 * kK, ENOSPC, false, ENOSPC},
-        {"an I/O error part-way", 24 * kK, 64 * kK, 256 * kK, 8 * kK, EIO, false, EIO},
-        {"a shorter content on a full disk", 64 * kK, 24 * kK, 0, -1, 0, false, 0},
-        {"no room to keep the old content aside", 24 * kK, 64 * kK, 256 * kK, -1, 0, true, ENOSPC},
-        {"a new file on a full disk", 0, 64 * kK, 16 * kK, -1, 0, false, ENOSPC},
-        {"a new file whose write fails", 0, 64 * kK, 256 * kK, 40 * kK, ENOSPC, false, ENOSPC},
+        {"the disk too full for the growth", false, 24 * kK, 64 * kK, 16 * kK, -1, 0, false, ENOSPC},
+        {"the disk too full for the room to be reserved", true, 24 * kK, 64 * kK, 16 * kK, -1, 0, false, ENOSPC},
+        {"a write failing part-way", false, 24 * kK, 64 * kK, 256 * kK, 16 * kK, ENOSPC, false, ENOSPC},
+        {"an I/O error part-way", false, 24 * kK, 64 * kK, 256 * kK, 8 * kK, EIO, false, EIO},
+        {"a shorter content on a full disk", false, 64 * kK, 24 * kK, 0, -1, 0, false, 0},
+        {"no room to keep the old content aside", false, 24 * kK, 64 * kK, 256 * kK, -1, 0, true, ENOSPC},
+        {"no room to keep it aside where room is reserved", true, 24 * kK, 64 * kK, 256 * kK, -1, 0, true, ENOSPC},
+        {"a new file on a full disk", false, 0, 64 * kK, 16 * kK, -1, 0, false, ENOSPC},
+        {"a new file whose write fails", false, 0, 64 * kK, 256 * kK, 40 * kK, ENOSPC, false, ENOSPC},
     };
+    const struct timespec then[2] = {{1000000000, 0}, {1200000000, 500}};
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         QV::Test::SmallFileSystem disk(512, 16);
@@ -252,14 +257,18 @@ TEST(FileHandle, CopyFileLeavesTheOldContentWhenTheNewCannotBeWrittenWhole)
             "TMPDIR", (test.temporaryFolderFull ? fullTemporary.folder : roomyTemporary).path.string());
         const std::string old(test.oldSize, 'o');
         const auto target = disk.folder.path / "photo.jpg";
-        if (test.oldSize > 0)
+        if (test.oldSize > 0) {
             QV::Test::WriteText(target, old);
+            ::utimensat(AT_FDCWD, target.c_str(), then, 0);
+        }
         QV::Test::WriteText(sources.path / "new.jpg", std::string(test.newSize, 'n'));
         disk.Fill(test.room);
 
-        QV::Test::NoHardLinks fat;
+        std::optional<QV::Test::NoHardLinks> fat;
+        if (!test.reserves)
+            fat.emplace();
         if (test.failAfter >= 0)
-            fat.FailWritesAfter(disk.folder.path.c_str(), test.failAfter, test.failWith);
+            fat->FailWritesAfter(disk.folder.path.c_str(), test.failAfter, test.failWith);
         EXPECT_EQ(QV::Platform::CopyFile(sources.Wide("new.jpg"), disk.folder.Wide("photo.jpg")), test.expected == 0);
         if (test.expected == 0) {
             EXPECT_TRUE(QV::Test::ReadText(target) == std::string(test.newSize, 'n')) << "needs no new room";
@@ -267,13 +276,66 @@ TEST(FileHandle, CopyFileLeavesTheOldContentWhenTheNewCannotBeWrittenWhole)
         }
         EXPECT_EQ(errno, test.expected) << std::strerror(errno);
         if (test.oldSize > 0) {
-            EXPECT_EQ(std::filesystem::file_size(target), test.oldSize);
+            struct stat info {};
+            ASSERT_EQ(::stat(target.c_str(), &info), 0);
+            EXPECT_EQ(static_cast<unsigned long long>(info.st_size), test.oldSize) << "not grown";
             EXPECT_TRUE(QV::Test::ReadText(target) == old) << "the old content exactly";
+            EXPECT_EQ(info.st_mtim.tv_sec, then[1].tv_sec) << "not re-dated";
+            EXPECT_EQ(info.st_mtim.tv_nsec, then[1].tv_nsec);
+            EXPECT_EQ(info.st_atim.tv_sec, then[0].tv_sec);
         } else {
             EXPECT_FALSE(std::filesystem::exists(target)) << "no cut copy is left";
         }
         EXPECT_TRUE(std::filesystem::is_empty(roomyTemporary.path)) << "nothing is left of the old content kept aside";
     }
+}
+
+// Where the copy gives up and the old content cannot be put back either (a
+// medium whose every write fails from some point on), the old content is
+// kept in the temporary folder under a visible name the failure tells; where
+// it cannot be kept aside at all, the failure names the folder that could
+// not take it, and nothing was written.
+TEST(FileHandle, CopyFileIntoTellsWhereTheOldContentIsWhenItCannotBePutBack)
+{
+    QV::Test::TempFolder disk;
+    // On a file system of its own: the bad medium is the picture's only.
+    QV::Test::SmallFileSystem temporaryDisk(1024, 16);
+    QV::Test::FullFileSystem fullTemporary;
+    if (!temporaryDisk.Mounted() || !fullTemporary.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    const QV::Test::TempFolder& temporary = temporaryDisk.folder;
+    const std::string old(200000, 'o');
+    QV::Test::WriteText(disk.path / "photo.jpg", old);
+    QV::Test::WriteText(disk.path / "new.jpg", std::string(300000, 'n'));
+    const QV::Platform::FileHandle source = QV::Platform::OpenFileRead(disk.Wide("new.jpg"));
+    const QV::Platform::FileHandle target = ::open(disk.Native("photo.jpg").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_NE(source, QV::Platform::INVALID_HANDLE_VALUE);
+    ASSERT_GE(target, 0);
+    QV::Platform::CopyFailure failure;
+    {
+        const QV::Test::ScopedEnv temporaryFolder("TMPDIR", temporary.path.string());
+        QV::Test::NoHardLinks badMedium;
+        badMedium.FailEveryWriteAfter(disk.path.c_str(), 100000, EIO);
+        EXPECT_FALSE(QV::Platform::CopyFileInto(source, target, disk.Wide("photo.jpg"), failure));
+    }
+    EXPECT_EQ(failure.error, EIO);
+    EXPECT_TRUE(failure.touched);
+    EXPECT_TRUE(failure.keepAsideFolder.empty());
+    EXPECT_EQ(failure.oldContentAt, temporary.Wide("photo (old content).jpg"));
+    EXPECT_TRUE(QV::Test::ReadText(temporary.path / "photo (old content).jpg") == old);
+
+    {
+        const QV::Test::ScopedEnv temporaryFolder("TMPDIR", fullTemporary.folder.path.string());
+        QV::Test::WriteText(disk.path / "photo.jpg", old);
+        const std::string before = QV::Test::ReadText(disk.path / "photo.jpg");
+        EXPECT_FALSE(QV::Platform::CopyFileInto(source, target, disk.Wide("photo.jpg"), failure));
+        EXPECT_EQ(failure.error, ENOSPC);
+        EXPECT_EQ(failure.keepAsideFolder, fullTemporary.folder.Wide(""));
+        EXPECT_TRUE(failure.oldContentAt.empty());
+        EXPECT_TRUE(QV::Test::ReadText(disk.path / "photo.jpg") == before);
+    }
+    QV::Platform::CloseHandle(source);
+    QV::Platform::CloseHandle(target);
 }
 
 // A copy into a name that fits where no room can be reserved is whole.
