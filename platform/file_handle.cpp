@@ -85,19 +85,17 @@ int ReserveRoom(int fd, off_t oldSize, off_t size)
 }
 
 // The reason of a failed write. FAT through FUSE answers a write onto a full
-// disk with EPERM: when the free room is less than the growth still to come,
-// a full disk is what the user is told.
+// disk with EPERM: when the free room is less than what is still to be
+// written, a full disk is what the user is told. Not the growth past the
+// file's size: fusefat then tells the size in whole clusters, beyond the bytes
+// written.
 int WriteErrorOf(int fd, int error, std::size_t remaining)
 {
     struct statvfs room {};
-    struct stat info {};
-    const off_t position = error == EPERM ? ::lseek(fd, 0, SEEK_CUR) : -1;
-    if (position < 0 || ::fstat(fd, &info) != 0 || ::fstatvfs(fd, &room) != 0 || room.f_blocks == 0)
+    if (error != EPERM || ::fstatvfs(fd, &room) != 0 || room.f_blocks == 0)
         return error;
-    const unsigned long long end = static_cast<unsigned long long>(position) + remaining;
-    const unsigned long long size = static_cast<unsigned long long>(info.st_size);
     const unsigned long long unit = room.f_frsize != 0 ? room.f_frsize : room.f_bsize;
-    return end > size && static_cast<unsigned long long>(room.f_bavail) * unit < end - size ? ENOSPC : error;
+    return static_cast<unsigned long long>(room.f_bavail) * unit < remaining ? ENOSPC : error;
 }
 
 // Copies what is left of `from` from its position into `to` at its position.

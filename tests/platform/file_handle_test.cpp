@@ -359,7 +359,10 @@ TEST(FileHandle, CopyFileWritesTheWholeContentWhereItFitsWithoutReservedRoom)
 // keeps its own reason.
 TEST(FileHandle, WriteFileTellsAFullDiskAlsoWhereTheFileSystemAnswersOtherwise)
 {
-    QV::Test::FullFileSystem full;
+    // A page of its own already, so that a write past it needs new room.
+    const std::string page(4096, 'p');
+    QV::Test::FullFileSystem full(
+        16 * 4096, [&](const std::filesystem::path& folder) { QV::Test::WriteText(folder / "grown.bin", page); }, 0);
     QV::Test::TempFolder roomy;
     if (!full.Mounted())
         GTEST_SKIP() << "no right to mount a small file system";
@@ -379,6 +382,19 @@ TEST(FileHandle, WriteFileTellsAFullDiskAlsoWhereTheFileSystemAnswersOtherwise)
         EXPECT_GT(QV::Test::NoHardLinks::Refused(), 0) << "the write was refused with EPERM";
         QV::Platform::CloseHandle(file);
     }
+    // fusefat tells the size of a file that took new clusters in whole
+    // clusters, beyond the bytes written: a write that would end within that
+    // size still finds the disk full.
+    QV::Test::NoHardLinks fat;
+    fat.AnswerFullDiskWithEperm();
+    fat.TellSizesInClustersOf(full.folder.path.c_str(), 16384);
+    const QV::Platform::FileHandle file = ::open(full.folder.Native("grown.bin").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::lseek(file, 0, SEEK_END), 4096);
+    DWORD written = 0;
+    EXPECT_FALSE(QV::Platform::WriteFile(file, block.data(), 2000, written));
+    EXPECT_EQ(errno, ENOSPC) << std::strerror(errno);
+    QV::Platform::CloseHandle(file);
 }
 
 // The file a name leads to: through a chain of links, relative ones from the

@@ -22,12 +22,23 @@ std::atomic<bool> g_fullDiskEperm{false};
 // Whether the budget counts every byte written and, once spent, fails writes
 // within a file too.
 std::atomic<bool> g_everyWrite{false};
+// Sizes told in whole clusters of this many bytes on that device; 0: as they are.
+std::atomic<long long> g_clusterBytes{0};
+std::atomic<dev_t> g_clusterDevice{0};
 
 // The library's own function of that name, for the calls let through.
 template <typename Function>
 Function NextNamed(const char* name)
 {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+// The size a file really has, whatever the fstat stand-in below tells.
+int RealFileStatus(int file, struct stat* info)
+{
+    using Stat = int (*)(int, struct stat*);
+    static const auto next = NextNamed<Stat>("fstat");
+    return next(file, info);
 }
 
 int Refuse(int error)
@@ -53,6 +64,7 @@ NoHardLinks::~NoHardLinks()
     g_writeBudget.store(-1);
     g_fullDiskEperm.store(false);
     g_everyWrite.store(false);
+    g_clusterBytes.store(0);
 }
 
 void NoHardLinks::FailWritesAfter(const char* folder, long long bytes, int error)
@@ -71,6 +83,14 @@ void NoHardLinks::FailEveryWriteAfter(const char* folder, long long bytes, int e
 }
 
 void NoHardLinks::AnswerFullDiskWithEperm() { g_fullDiskEperm.store(true); }
+
+void NoHardLinks::TellSizesInClustersOf(const char* folder, long long bytes)
+{
+    struct stat info {};
+    ::stat(folder, &info);
+    g_clusterDevice.store(info.st_dev);
+    g_clusterBytes.store(bytes);
+}
 
 int NoHardLinks::Refused() { return g_refusedCalls.load(); }
 
@@ -107,7 +127,7 @@ extern "C" int ftruncate(int file, off_t size)
     using Truncate = int (*)(int, off_t);
     static const auto next = NextNamed<Truncate>("ftruncate");
     struct stat info {};
-    if (g_noHardLinks.load() && ::fstat(file, &info) == 0 && info.st_size == size)
+    if (g_noHardLinks.load() && RealFileStatus(file, &info) == 0 && info.st_size == size)
         return Refuse(EPERM);
     return next(file, size);
 }
@@ -124,7 +144,7 @@ extern "C" ssize_t write(int file, const void* buffer, size_t count)
     using Write = ssize_t (*)(int, const void*, size_t);
     static const auto next = NextNamed<Write>("write");
     struct stat info {};
-    if (!g_noHardLinks.load() || count == 0 || ::fstat(file, &info) != 0 || !S_ISREG(info.st_mode))
+    if (!g_noHardLinks.load() || count == 0 || RealFileStatus(file, &info) != 0 || !S_ISREG(info.st_mode))
         return next(file, buffer, count);
     const long long budget = info.st_dev == g_writeDevice.load() ? g_writeBudget.load() : -1;
     const off_t position = ::lseek(file, 0, SEEK_CUR);
@@ -147,4 +167,14 @@ extern "C" ssize_t write(int file, const void* buffer, size_t count)
         g_writeBudget.fetch_sub(std::min(grown, budget));
     }
     return written;
+}
+
+extern "C" int fstat(int file, struct stat* info)
+{
+    const int result = RealFileStatus(file, info);
+    const long long cluster = g_clusterBytes.load();
+    if (result == 0 && g_noHardLinks.load() && cluster > 0 && S_ISREG(info->st_mode) &&
+        info->st_dev == g_clusterDevice.load())
+        info->st_size = (info->st_size + cluster - 1) / cluster * cluster;
+    return result;
 }

@@ -4,7 +4,7 @@
 // link (link, linkat) with EPERM; a plain rename still works. As fusefat does,
 // a cut to the size a file already has (ftruncate) fails with EPERM,
 // reserving room (fallocate) with EOPNOTSUPP, and on request a write that
-// finds the disk full with EPERM. The calls
+// finds the disk full with EPERM, telling file sizes in whole clusters. The calls
 // themselves are taken over in no_hard_links.cpp, so that the program's own
 // code meets these answers where it makes the calls. Link the test program
 // with qv_test_no_hard_links.
@@ -36,6 +36,10 @@ public:
     // As fusefat does, a write that finds the disk full fails with EPERM
     // rather than ENOSPC.
     void AnswerFullDiskWithEperm();
+    // As fusefat does once a write has taken new clusters, the size of a
+    // regular file on the file system of `folder` is told in whole clusters
+    // of `bytes` (fstat), beyond the bytes it holds.
+    void TellSizesInClustersOf(const char* folder, long long bytes);
 };
 
 } // namespace QV::Test
