@@ -367,7 +367,7 @@ bool CFileTemp::CommitByCopy()
         NoteCommitted();
     const std::wstring reason = Platform::SystemErrorText(failure.error);
     if (!failure.keepAsideFolder.empty())
-        m_failureText = Platform::FormatString(L"The temporary folder %s could not take a copy of the old content: %s",
+        m_failureText = Platform::FormatString(L"The folder %s could not take a copy of the old content: %s",
                                                failure.keepAsideFolder.c_str(), reason.c_str());
     else if (!failure.oldContentAt.empty())
         m_failureText = Platform::FormatString(L"%s. The old content could not be put back; it is kept in %s",

@@ -22,6 +22,7 @@
 #include "base/file_fixtures.h"
 #include "base/full_file_system.h"
 #include "base/recording_status.h"
+#include "base/scoped_env.h"
 #include "platform/file_handle.h"
 #include "support/before_open.h"
 #include "support/no_hard_links.h"
@@ -995,32 +996,34 @@ TEST(CFileTemp, ACopyOntoAFullDiskWithoutReservedRoomLeavesTheTargetAsItWas)
 // A copy into the user's file (here one with a second name) that gives up
 // leaves it exactly as it was, its size and times too, and the program does
 // not then take it for a change on disk; the failure says what the system's
-// reason alone would not: that the temporary folder could not take the old
-// content (naming it), or where the old content is when it could not be put
-// back.
+// reason alone would not: that the folder where the old content is kept
+// meanwhile could not take it (naming it), or where the old content is when
+// it could not be put back.
 TEST(CFileTemp, ACopyThatGivesUpLeavesTheTargetAsItWasOrSaysWhereTheOldContentIs)
 {
     namespace fs = std::filesystem;
-    enum class Fault { WriteFailsPartWay, TemporaryFolderFull, MediumGoesBad };
+    enum class Fault { WriteFailsPartWay, DataFolderFull, MediumGoesBad };
     struct Case {
         const char* name;
         Fault fault;
     };
     const Case cases[] = {
         {"a write failing part-way", Fault::WriteFailsPartWay},
-        {"no room in the temporary folder", Fault::TemporaryFolderFull},
+        {"no room in the user's data folder", Fault::DataFolderFull},
         {"every write failing from some point on", Fault::MediumGoesBad},
     };
     const struct timespec then[2] = {{1000000000, 0}, {1200000000, 500}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QV::Test::SmallFileSystem roomyTemporary(1024, 16);
-        QV::Test::FullFileSystem fullTemporary;
-        if (!roomyTemporary.Mounted() || !fullTemporary.Mounted())
+        QV::Test::SmallFileSystem roomyData(1024, 16);
+        QV::Test::FullFileSystem fullData;
+        if (!roomyData.Mounted() || !fullData.Mounted())
             GTEST_SKIP() << "no right to mount a small file system";
         TempFolder folder;
-        const TempFolder& temporary = c.fault == Fault::TemporaryFolderFull ? fullTemporary.folder : roomyTemporary.folder;
-        const TempPathOverride tempPath(temporary.path);
+        // The user's data folder, where the old content is kept meanwhile.
+        const TempFolder& data = c.fault == Fault::DataFolderFull ? fullData.folder : roomyData.folder;
+        const QV::Test::ScopedEnv dataFolder("XDG_DATA_HOME", data.path.string());
+        const std::filesystem::path kept = data.path / "Quorvandale" / "Kept while copying";
         const auto target = folder.path / "photo.jpg";
         const std::string old(200000, 'o');
         WriteText(target, old);
@@ -1043,13 +1046,14 @@ TEST(CFileTemp, ACopyThatGivesUpLeavesTheTargetAsItWasOrSaysWhereTheOldContentIs
         case Fault::WriteFailsPartWay:
             expected = L"No space left on device";
             break;
-        case Fault::TemporaryFolderFull:
-            expected = L"The temporary folder " + temporary.Wide("") +
-                       L" could not take a copy of the old content: No space left on device";
+        case Fault::DataFolderFull:
+            expected = QV::Platform::FileNameToWide(kept.string()) +
+                       L"/ could not take a copy of the old content: No space left on device";
+            expected = L"The folder " + expected;
             break;
         case Fault::MediumGoesBad:
             expected = L"Input/output error. The old content could not be put back; it is kept in " +
-                       temporary.Wide("photo (old content).jpg");
+                       QV::Platform::FileNameToWide((kept / "photo (old content).jpg").string());
             break;
         }
         EXPECT_EQ(file.GetFailure(), expected);
@@ -1057,21 +1061,21 @@ TEST(CFileTemp, ACopyThatGivesUpLeavesTheTargetAsItWasOrSaysWhereTheOldContentIs
         struct stat info {};
         ASSERT_EQ(::stat(target.c_str(), &info), 0);
         if (c.fault == Fault::MediumGoesBad) {
-            EXPECT_TRUE(ReadText(temporary.path / "photo (old content).jpg") == old);
+            EXPECT_TRUE(ReadText(kept / "photo (old content).jpg") == old);
         } else {
             EXPECT_EQ(static_cast<std::size_t>(info.st_size), old.size());
             EXPECT_TRUE(ReadText(target) == old) << "the old content exactly";
             EXPECT_EQ(info.st_mtim.tv_sec, then[1].tv_sec) << "not re-dated";
             EXPECT_EQ(info.st_mtim.tv_nsec, then[1].tv_nsec);
             EXPECT_EQ(info.st_atim.tv_sec, then[0].tv_sec);
-            EXPECT_TRUE(fs::is_empty(temporary.path) || c.fault == Fault::TemporaryFolderFull);
+            EXPECT_TRUE(fs::is_empty(kept)) << "nothing is left of the old content kept aside";
         }
         const auto changed = [&] {
             QV::Platform::FileInformation now;
             return QV::Platform::GetFileInformation(QV::Platform::FileNameToWide(target.string()), now) &&
                    !QV::OwnWrites::IsOwn(QV::Platform::FileNameToWide(target.string()), now.lastWriteTime);
         };
-        if (c.fault != Fault::TemporaryFolderFull) {
+        if (c.fault != Fault::DataFolderFull) {
             EXPECT_FALSE(changed()) << "the program's own doing, not a change on disk to ask about";
         }
         EXPECT_TRUE(folder.TempFiles().empty()) << "no temporary file is left";

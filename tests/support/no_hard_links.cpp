@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <atomic>
 #include <cerrno>
 
@@ -22,6 +23,10 @@ std::atomic<bool> g_fullDiskEperm{false};
 // Whether the budget counts every byte written and, once spent, fails writes
 // within a file too.
 std::atomic<bool> g_everyWrite{false};
+// Bytes still written to files of that device before the process is killed;
+// negative: never.
+std::atomic<long long> g_bytesBeforeKill{-1};
+std::atomic<dev_t> g_killDevice{0};
 // Sizes told in whole clusters of this many bytes on that device; 0: as they are.
 std::atomic<long long> g_clusterBytes{0};
 std::atomic<dev_t> g_clusterDevice{0};
@@ -92,6 +97,14 @@ void NoHardLinks::TellSizesInClustersOf(const char* folder, long long bytes)
     g_clusterBytes.store(bytes);
 }
 
+void NoHardLinks::EndProcessAfterWriting(const char* folder, long long bytes)
+{
+    struct stat info {};
+    ::stat(folder, &info);
+    g_killDevice.store(info.st_dev);
+    g_bytesBeforeKill.store(bytes);
+}
+
 int NoHardLinks::Refused() { return g_refusedCalls.load(); }
 
 } // namespace QV::Test
@@ -144,6 +157,13 @@ extern "C" ssize_t write(int file, const void* buffer, size_t count)
     using Write = ssize_t (*)(int, const void*, size_t);
     static const auto next = NextNamed<Write>("write");
     struct stat info {};
+    if (g_bytesBeforeKill.load() >= 0 && RealFileStatus(file, &info) == 0 && S_ISREG(info.st_mode) &&
+        info.st_dev == g_killDevice.load()) {
+        const ssize_t written = next(file, buffer, count);
+        if (written > 0 && g_bytesBeforeKill.fetch_sub(written) <= written)
+            ::raise(SIGKILL);
+        return written;
+    }
     if (!g_noHardLinks.load() || count == 0 || RealFileStatus(file, &info) != 0 || !S_ISREG(info.st_mode))
         return next(file, buffer, count);
     const long long budget = info.st_dev == g_writeDevice.load() ? g_writeBudget.load() : -1;

@@ -19,6 +19,12 @@ public:
     NoHardLinks(const NoHardLinks&) = delete;
     NoHardLinks& operator=(const NoHardLinks&) = delete;
 
+    // From now on this process is killed (SIGKILL) right after the write
+    // that brings what it wrote to regular files of the file system that
+    // holds `folder` to `bytes` or more: a run ended in the middle of
+    // writing, for a forked child. Needs no scope.
+    static void EndProcessAfterWriting(const char* folder, long long bytes);
+
     // How many calls were refused since the scope began: a test shows that
     // the path it meant was taken.
     static int Refused();
