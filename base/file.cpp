@@ -134,6 +134,7 @@ bool CFileTemp::OpenWrite(const std::wstring& target, LinkAtTarget link)
     m_letGo = nullptr;
     m_permissionsModel.clear();
     m_failure.clear();
+    m_failureText.clear();
     m_restored = false;
     m_keptPath.clear();
     m_givenPath = target;
@@ -216,7 +217,7 @@ bool CFileTemp::Close(IStatus* status)
         return true;
     IStatus& report = status != nullptr ? *status : g_NullStatus;
     const auto fail = [&](int error) {
-        m_failure = Platform::SystemErrorText(error);
+        m_failure = m_failureText.empty() ? Platform::SystemErrorText(error) : m_failureText;
         report.SetItemError(m_failure);
         errno = error;
         return false;
@@ -327,13 +328,54 @@ bool CFileTemp::Commit()
         errno = m_besideError != 0 ? m_besideError : EACCES;
         return false;
     }
-    // A second name of the file sees the new content too; the file keeps its
-    // own permissions.
-    if (!Platform::CopyFile(m_tempPath, m_targetPath))
+    return CommitByCopy();
+}
+
+// A second name of the file sees the new content too; the file keeps its own
+// permissions. The copy writes only into the file found at the open, opened
+// anew without following a link and checked to be that very file: a name
+// changed after the check above (a link swapped in) gets nothing.
+bool CFileTemp::CommitByCopy()
+{
+    if (!m_targetAtOpen) {
+        errno = ESTALE;
         return false;
-    Platform::DeleteFile(m_tempPath);
-    NoteCommitted();
-    return true;
+    }
+    const Platform::FileHandle target = Platform::OpenSameFileForUpdate(m_targetPath, *m_targetAtOpen);
+    if (target == Platform::INVALID_HANDLE_VALUE)
+        return false;
+    // The output as written, whatever its name has become meanwhile.
+    const Platform::FileHandle source = Platform::ReopenForReading(m_hFile);
+    Platform::CopyFailure failure;
+    bool copied = source != Platform::INVALID_HANDLE_VALUE;
+    if (!copied)
+        failure.error = Platform::GetLastError();
+    else
+        copied = Platform::CopyFileInto(source, target, m_targetPath, failure);
+    if (source != Platform::INVALID_HANDLE_VALUE)
+        Platform::CloseHandle(source);
+    if (!Platform::CloseHandle(target) && copied) {
+        copied = false;
+        failure.error = Platform::GetLastError();
+    }
+    if (copied) {
+        Platform::DeleteFile(m_tempPath);
+        NoteCommitted();
+        return true;
+    }
+    // A file put back as it was is still the program's own doing: no change
+    // on disk for the user to be asked about.
+    if (failure.touched)
+        NoteCommitted();
+    const std::wstring reason = Platform::SystemErrorText(failure.error);
+    if (!failure.keepAsideFolder.empty())
+        m_failureText = Platform::FormatString(L"The folder %s could not take a copy of the old content: %s",
+                                               failure.keepAsideFolder.c_str(), reason.c_str());
+    else if (!failure.oldContentAt.empty())
+        m_failureText = Platform::FormatString(L"%s. The old content could not be put back; it is kept in %s",
+                                               reason.c_str(), failure.oldContentAt.c_str());
+    errno = failure.error;
+    return false;
 }
 
 // Keeps a hidden second name of the original while it is let go, so that it

@@ -102,6 +102,8 @@ public:
     // Commits. The target is replaced by a rename; a link there is replaced
     // itself, never written through (but see LinkAtTarget); a file with a second name (a hard link)
     // is written through by a copy, which first makes sure the content fits.
+    // The copy writes only into the file found at the open (else ESTALE), and
+    // one that gives up leaves it exactly as it was, its times too.
     // The new file gets the target's permission bits and group (those of a new
     // file when there was none, or of SetPermissionsFrom's model). When a
     // write failed, discards the temporary file instead, reports the failed
@@ -144,7 +146,9 @@ public:
     void SetPermissionsFrom(const std::wstring& model) { m_permissionsModel = model; }
 
     // After a failed Close: the system's text of the failure (empty when a
-    // check or letGo refused), whether a let-go original was put back in its
+    // check or letGo refused; a copy that could not keep the old content
+    // aside names the folder that could not take it, and one that could not
+    // put it back says where it is), whether a let-go original was put back in its
     // place, and the path of the output when it was kept because the
     // original could not be put back: a free name beside the target derived
     // from its name, "photo (2).jpg" (empty when the output is gone too).
@@ -169,6 +173,8 @@ private:
     // errno set and nothing made, when it cannot be.
     bool GuardByCopy(const Platform::FolderEntries& folder, const Platform::FileInformation& original,
                      std::wstring& backup, std::optional<FILETIME>& placeholderTime) const;
+    // Copies the output into the target file itself.
+    bool CommitByCopy();
     // Gives the output that could not take the target's place a visible name
     // of its own beside it; returns where it is.
     std::wstring KeepOutputVisibly(const Platform::FilePermissions& permissions);
@@ -190,6 +196,9 @@ private:
     std::function<bool(const std::wstring& target)> m_letGo;
     std::wstring m_permissionsModel;
     std::wstring m_failure;
+    // What the user is told of a failed commit where the system's text alone
+    // would not say it (where the old content went); empty: the system's text.
+    std::wstring m_failureText;
     bool m_restored = false;
     std::wstring m_keptPath;
 };

@@ -10,6 +10,8 @@
 #include "base/text_format.h"
 #include "mainframe/app/server_module.h"
 #include "mainframe/frame/main_frame.h"
+#include "platform/file_handle.h"
+#include "platform/format.h"
 #include "platform/seam.h"
 #include "platform/text.h"
 
@@ -20,6 +22,9 @@ constexpr unsigned kReinstallHintId = 492;
 constexpr unsigned kSeriousErrorId = 496;
 constexpr unsigned kWindowCreatedId = 589;
 constexpr std::size_t kErrorTextLimit = 256;
+constexpr const wchar_t* kInterruptedCopyKeptText =
+    L"Quorvandale ended while it was writing '%s', and the file has changed since. Its old content was kept "
+    L"as '%s'.";
 
 QV::Seam<RegistrationHook> g_registerServer{"RegisterServer"};
 QV::Seam<RegistrationHook> g_unregisterServer{"UnregisterServer"};
@@ -34,6 +39,18 @@ int RunHook(const QV::Seam<RegistrationHook>& seam)
 {
     const RegistrationHook hook = seam.Get();
     return hook ? hook() : 1;
+}
+
+void TellOfInterruptedCopies()
+{
+    // A file an earlier run was copying into when it ended (killed, the power
+    // gone) holds its old content again before anything opens it; where it
+    // changed since, the user learns where its old content is, once.
+    for (const QV::Platform::InterruptedCopy& copy : QV::Platform::RecoverInterruptedCopies()) {
+        if (!copy.oldContentAt.empty())
+            QV::CMessageBox().ShowText(QV::Platform::FormatString(kInterruptedCopyKeptText, copy.file, copy.oldContentAt),
+                                       MB_OK | MB_ICONEXCLAMATION);
+    }
 }
 
 } // namespace
@@ -68,6 +85,7 @@ bool CreateMainWindow(CMainFrame& frame, ServerModule& module)
     module.Lock();
     frame.SetOnDestroyed([&module] { module.ReleaseWindowLock(); });
     g_Application.Log(g_Application.GetString(kWindowCreatedId));
+    TellOfInterruptedCopies();
     frame.OpenCommandLinePath();
     return true;
 }

@@ -24,7 +24,9 @@
 #include "base/full_file_system.h"
 #include "base/recording_status.h"
 #include "base/tool_output.h"
+#include "base/scoped_env.h"
 #include "platform/file_handle.h"
+#include "support/before_open.h"
 #include "support/no_hard_links.h"
 #include "support/other_account.h"
 #include "support/test_labels.h"
@@ -527,6 +529,86 @@ TEST(CFileTemp, ACommitWritesNothingWhereTheNameNoLongerLeadsToTheFileOpened)
         GTEST_SKIP() << "the other account's case: " << whyNoOtherAccount;
 }
 
+// A commit that copies into the picture (here one with a second name) writes
+// only into the file found at the open, even when its name is changed after
+// the commit's own check, right before the copy opens it: swapped for a link
+// to a file of the user's, or for another file, by the user's programs or by
+// another account that shares the folder. Nothing is written, and the commit
+// says that the name no longer leads to the file saved.
+TEST(CFileTemp, ACopyWritesOnlyIntoTheFileOpenedWhenItsNameIsSwappedBeforeTheCopy)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        CFileTemp::LinkAtTarget link;
+        const char* swappedFor;  // a link to notes.txt, or another file
+        bool byOtherAccount;
+    };
+    const Case cases[] = {
+        {"a link, the user's file written", CFileTemp::LinkAtTarget::WriteItsFile, "link", false},
+        {"a link, a name of the program's own", CFileTemp::LinkAtTarget::Replace, "link", false},
+        {"another file", CFileTemp::LinkAtTarget::WriteItsFile, "file", false},
+        {"a link made by another account", CFileTemp::LinkAtTarget::WriteItsFile, "link", true},
+    };
+    const std::string whyNoOtherAccount = QV::Test::WhyNoOtherAccount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.byOtherAccount && !whyNoOtherAccount.empty())
+            continue;
+        TempFolder temp;
+        TempFolder home;
+        const TempPathOverride tempPath(temp.path);
+        const fs::path folder = home.path / "share";
+        if (c.byOtherAccount)
+            ASSERT_EQ(QV::Test::ShareWithOtherAccount(folder, 02775), "");
+        else
+            fs::create_directory(folder);
+        // The user's notes, in a folder of the user's alone.
+        const fs::path notes = home.path / "notes.txt";
+        WriteText(notes, "notes");
+        WriteText(folder / "other.jpg", "other");
+        WriteText(folder / "photo.jpg", "picture");
+        fs::create_hard_link(folder / "photo.jpg", folder / "also.jpg");
+        if (c.byOtherAccount) {
+            ASSERT_EQ(::chown((folder / "photo.jpg").c_str(), QV::Test::kOtherAccount, QV::Test::kOtherAccount), 0);
+            ::chmod((folder / "photo.jpg").c_str(), 0664);
+        }
+        const auto swap = [&] {
+            if (std::string(c.swappedFor) == "file") {
+                fs::rename(folder / "other.jpg", folder / "photo.jpg");
+                return true;
+            }
+            return ::symlink(notes.c_str(), (folder / ".swap").c_str()) == 0 &&
+                   ::rename((folder / ".swap").c_str(), (folder / "photo.jpg").c_str()) == 0;
+        };
+
+        QV::Test::RecordingStatus status;
+        CFileTemp output;
+        ASSERT_TRUE(output.OpenWrite((folder / "photo.jpg").wstring(), c.link));
+        ASSERT_TRUE(output.Write("new content", 11, nullptr));
+        bool swapped = false;
+        {
+            const QV::Test::BeforeOpenForWriting racer("photo.jpg", [&] {
+                swapped = c.byOtherAccount ? QV::Test::AsOtherAccount(swap) : swap();
+            });
+            EXPECT_FALSE(output.Close(&status));
+            ASSERT_TRUE(racer.Ran()) << "the copy opened the name";
+        }
+        ASSERT_TRUE(swapped);
+        EXPECT_EQ(output.GetFailure(), L"Stale file handle");
+        EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{L"Stale file handle"});
+        EXPECT_EQ(ReadText(notes), "notes");
+        EXPECT_EQ(ReadText(folder / "photo.jpg"), std::string(c.swappedFor) == "file" ? "other" : "notes");
+        EXPECT_EQ(ReadText(folder / "also.jpg"), "picture") << "the picture itself is not written either";
+        EXPECT_TRUE(fs::is_empty(temp.path)) << "no temporary file is left";
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".QV")) << entry.path();
+        }
+    }
+    if (!whyNoOtherAccount.empty())
+        GTEST_SKIP() << "the other account's case: " << whyNoOtherAccount;
+}
+
 // The new file takes the permission bits of the file it replaces, a private
 // one included, or those of a model the writer names.
 TEST(CFileTemp, TheNewFileTakesThePermissionsOfTheOneItReplacesOrOfItsModel)
@@ -980,6 +1062,95 @@ TEST(CFileTemp, ACopyOntoAFullDiskWithoutReservedRoomLeavesTheTargetAsItWas)
         if (test.secondName)
             EXPECT_TRUE(ReadText(disk.folder.path / "also.jpg") == ReadText(target)) << "one file under two names";
         EXPECT_TRUE(disk.folder.TempFiles().empty() && fs::is_empty(temp.path)) << "no temporary file is left";
+    }
+}
+
+// A copy into the user's file (here one with a second name) that gives up
+// leaves it exactly as it was, its size and times too, and the program does
+// not then take it for a change on disk; the failure says what the system's
+// reason alone would not: that the folder where the old content is kept
+// meanwhile could not take it (naming it), or where the old content is when
+// it could not be put back.
+TEST(CFileTemp, ACopyThatGivesUpLeavesTheTargetAsItWasOrSaysWhereTheOldContentIs)
+{
+    namespace fs = std::filesystem;
+    enum class Fault { WriteFailsPartWay, DataFolderFull, MediumGoesBad };
+    struct Case {
+        const char* name;
+        Fault fault;
+    };
+    const Case cases[] = {
+        {"a write failing part-way", Fault::WriteFailsPartWay},
+        {"no room in the user's data folder", Fault::DataFolderFull},
+        {"every write failing from some point on", Fault::MediumGoesBad},
+    };
+    const struct timespec then[2] = {{1000000000, 0}, {1200000000, 500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QV::Test::SmallFileSystem roomyData(1024, 16);
+        QV::Test::FullFileSystem fullData;
+        if (!roomyData.Mounted() || !fullData.Mounted())
+            GTEST_SKIP() << "no right to mount a small file system";
+        TempFolder folder;
+        // The user's data folder, where the old content is kept meanwhile.
+        const TempFolder& data = c.fault == Fault::DataFolderFull ? fullData.folder : roomyData.folder;
+        const QV::Test::ScopedEnv dataFolder("XDG_DATA_HOME", data.path.string());
+        const std::filesystem::path kept = data.path / "Quorvandale" / "Kept while copying";
+        const auto target = folder.path / "photo.jpg";
+        const std::string old(200000, 'o');
+        WriteText(target, old);
+        fs::create_hard_link(target, folder.path / "also.jpg");
+        ::utimensat(AT_FDCWD, target.c_str(), then, 0);
+        const std::string content(300000, 'n');
+
+        QV::Test::RecordingStatus status;
+        CFileTemp file;
+        ASSERT_TRUE(file.OpenWrite(QV::Platform::FileNameToWide(target.string())));
+        ASSERT_TRUE(file.Write(content.data(), static_cast<DWORD>(content.size()), nullptr));
+        QV::Test::NoHardLinks fuse;
+        if (c.fault == Fault::WriteFailsPartWay)
+            fuse.FailWritesAfter(folder.path.c_str(), 50000, ENOSPC);
+        else if (c.fault == Fault::MediumGoesBad)
+            fuse.FailEveryWriteAfter(folder.path.c_str(), 100000, EIO);
+        EXPECT_FALSE(file.Close(&status));
+        std::wstring expected;
+        switch (c.fault) {
+        case Fault::WriteFailsPartWay:
+            expected = L"No space left on device";
+            break;
+        case Fault::DataFolderFull:
+            expected = QV::Platform::FileNameToWide(kept.string()) +
+                       L"/ could not take a copy of the old content: No space left on device";
+            expected = L"The folder " + expected;
+            break;
+        case Fault::MediumGoesBad:
+            expected = L"Input/output error. The old content could not be put back; it is kept in " +
+                       QV::Platform::FileNameToWide((kept / "photo (old content).jpg").string());
+            break;
+        }
+        EXPECT_EQ(file.GetFailure(), expected);
+        EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{expected});
+        struct stat info {};
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        if (c.fault == Fault::MediumGoesBad) {
+            EXPECT_TRUE(ReadText(kept / "photo (old content).jpg") == old);
+        } else {
+            EXPECT_EQ(static_cast<std::size_t>(info.st_size), old.size());
+            EXPECT_TRUE(ReadText(target) == old) << "the old content exactly";
+            EXPECT_EQ(info.st_mtim.tv_sec, then[1].tv_sec) << "not re-dated";
+            EXPECT_EQ(info.st_mtim.tv_nsec, then[1].tv_nsec);
+            EXPECT_EQ(info.st_atim.tv_sec, then[0].tv_sec);
+            EXPECT_TRUE(fs::is_empty(kept)) << "nothing is left of the old content kept aside";
+        }
+        const auto changed = [&] {
+            QV::Platform::FileInformation now;
+            return QV::Platform::GetFileInformation(QV::Platform::FileNameToWide(target.string()), now) &&
+                   !QV::OwnWrites::IsOwn(QV::Platform::FileNameToWide(target.string()), now.lastWriteTime);
+        };
+        if (c.fault != Fault::DataFolderFull) {
+            EXPECT_FALSE(changed()) << "the program's own doing, not a change on disk to ask about";
+        }
+        EXPECT_TRUE(folder.TempFiles().empty()) << "no temporary file is left";
     }
 }
 

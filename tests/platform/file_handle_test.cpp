@@ -5,10 +5,12 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -213,53 +215,64 @@ TEST(FileHandle, CopyFileLeavesExactlyTheNewContentAlsoWhereACutIsRefused)
     }
 }
 
-// A copy into a name where no room can be reserved (FAT through FUSE): the
-// file holds its old content exactly, or a new file is not there at all,
-// whenever the new content does not fit, a write fails part-way, or the old
-// content cannot be kept aside; the failure's own reason is told, and nothing
-// is left in the user's temporary folder.
+// A copy into a name, where room is reserved (a memory file system) and where
+// none can be (FAT through FUSE): the file holds its old content, size and
+// times exactly, or a new file is not there at all, whenever the new content
+// does not fit, a write fails part-way (so that old bytes were overwritten),
+// or the old content cannot be kept aside; the failure's own reason is told,
+// and nothing is left of the old content kept aside in the user's data folder.
 TEST(FileHandle, CopyFileLeavesTheOldContentWhenTheNewCannotBeWrittenWhole)
 {
     constexpr unsigned long long kK = 1024;
     struct Case {
         const char* name;
+        bool reserves;  // false: FAT through FUSE
         unsigned long long oldSize;  // 0: no file there yet
         unsigned long long newSize;
         unsigned long long room;
         long long failAfter;  // bytes written before a write fails; -1: none does
         int failWith;
-        bool temporaryFolderFull;
+        bool dataFolderFull;
         int expected;
     };
     const Case cases[] = {
-        {"the disk too full for the growth", 24 * kK, 64 * kK, 16 * kK, -1, 0, false, ENOSPC},
-        {"a write failing part-way", 24 * kK, 64 * kK, 256 * kK, 16 * kK, ENOSPC, false, ENOSPC},
-        {"an I/O error part-way", 24 * kK, 64 * kK, 256 * kK, 8 * kK, EIO, false, EIO},
-        {"a shorter content on a full disk", 64 * kK, 24 * kK, 0, -1, 0, false, 0},
-        {"no room to keep the old content aside", 24 * kK, 64 * kK, 256 * kK, -1, 0, true, ENOSPC},
-        {"a new file on a full disk", 0, 64 * kK, 16 * kK, -1, 0, false, ENOSPC},
-        {"a new file whose write fails", 0, 64 * kK, 256 * kK, 40 * kK, ENOSPC, false, ENOSPC},
+        {"the disk too full for the growth", false, 24 * kK, 64 * kK, 16 * kK, -1, 0, false, ENOSPC},
+        {"the disk too full for the room to be reserved", true, 24 * kK, 64 * kK, 16 * kK, -1, 0, false, ENOSPC},
+        {"a write failing part-way", false, 24 * kK, 64 * kK, 256 * kK, 16 * kK, ENOSPC, false, ENOSPC},
+        {"an I/O error part-way", false, 24 * kK, 64 * kK, 256 * kK, 8 * kK, EIO, false, EIO},
+        {"a shorter content on a full disk", false, 64 * kK, 24 * kK, 0, -1, 0, false, 0},
+        {"no room to keep the old content aside", false, 24 * kK, 64 * kK, 256 * kK, -1, 0, true, ENOSPC},
+        {"no room to keep it aside where room is reserved", true, 24 * kK, 64 * kK, 256 * kK, -1, 0, true, ENOSPC},
+        {"a new file on a full disk", false, 0, 64 * kK, 16 * kK, -1, 0, false, ENOSPC},
+        {"a new file whose write fails", false, 0, 64 * kK, 256 * kK, 40 * kK, ENOSPC, false, ENOSPC},
     };
+    const struct timespec then[2] = {{1000000000, 0}, {1200000000, 500}};
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         QV::Test::SmallFileSystem disk(512, 16);
-        QV::Test::FullFileSystem fullTemporary;
-        if (!disk.Mounted() || !fullTemporary.Mounted())
+        QV::Test::FullFileSystem fullData;
+        if (!disk.Mounted() || !fullData.Mounted())
             GTEST_SKIP() << "no right to mount a small file system";
-        QV::Test::TempFolder roomyTemporary;
+        QV::Test::TempFolder roomyData;
         QV::Test::TempFolder sources;
-        const QV::Test::ScopedEnv temporary(
-            "TMPDIR", (test.temporaryFolderFull ? fullTemporary.folder : roomyTemporary).path.string());
+        // The user's data folder, where the old content is kept meanwhile.
+        const QV::Test::ScopedEnv data(
+            "XDG_DATA_HOME", (test.dataFolderFull ? fullData.folder : roomyData).path.string());
+        const std::filesystem::path kept = roomyData.path / "Quorvandale" / "Kept while copying";
         const std::string old(test.oldSize, 'o');
         const auto target = disk.folder.path / "photo.jpg";
-        if (test.oldSize > 0)
+        if (test.oldSize > 0) {
             QV::Test::WriteText(target, old);
+            ::utimensat(AT_FDCWD, target.c_str(), then, 0);
+        }
         QV::Test::WriteText(sources.path / "new.jpg", std::string(test.newSize, 'n'));
         disk.Fill(test.room);
 
-        QV::Test::NoHardLinks fat;
+        std::optional<QV::Test::NoHardLinks> fat;
+        if (!test.reserves)
+            fat.emplace();
         if (test.failAfter >= 0)
-            fat.FailWritesAfter(disk.folder.path.c_str(), test.failAfter, test.failWith);
+            fat->FailWritesAfter(disk.folder.path.c_str(), test.failAfter, test.failWith);
         EXPECT_EQ(QV::Platform::CopyFile(sources.Wide("new.jpg"), disk.folder.Wide("photo.jpg")), test.expected == 0);
         if (test.expected == 0) {
             EXPECT_TRUE(QV::Test::ReadText(target) == std::string(test.newSize, 'n')) << "needs no new room";
@@ -267,12 +280,128 @@ TEST(FileHandle, CopyFileLeavesTheOldContentWhenTheNewCannotBeWrittenWhole)
         }
         EXPECT_EQ(errno, test.expected) << std::strerror(errno);
         if (test.oldSize > 0) {
-            EXPECT_EQ(std::filesystem::file_size(target), test.oldSize);
+            struct stat info {};
+            ASSERT_EQ(::stat(target.c_str(), &info), 0);
+            EXPECT_EQ(static_cast<unsigned long long>(info.st_size), test.oldSize) << "not grown";
             EXPECT_TRUE(QV::Test::ReadText(target) == old) << "the old content exactly";
+            EXPECT_EQ(info.st_mtim.tv_sec, then[1].tv_sec) << "not re-dated";
+            EXPECT_EQ(info.st_mtim.tv_nsec, then[1].tv_nsec);
+            EXPECT_EQ(info.st_atim.tv_sec, then[0].tv_sec);
         } else {
             EXPECT_FALSE(std::filesystem::exists(target)) << "no cut copy is left";
         }
-        EXPECT_TRUE(std::filesystem::is_empty(roomyTemporary.path)) << "nothing is left of the old content kept aside";
+        EXPECT_TRUE(!std::filesystem::exists(kept) || std::filesystem::is_empty(kept))
+            << "nothing is left of the old content kept aside";
+    }
+}
+
+// Where the copy gives up and the old content cannot be put back either (a
+// medium whose every write fails from some point on), the old content is
+// kept in the user's data folder under a visible name the failure tells;
+// where it cannot be kept aside at all, the failure names the folder that
+// could not take it, and nothing was written.
+TEST(FileHandle, CopyFileIntoTellsWhereTheOldContentIsWhenItCannotBePutBack)
+{
+    QV::Test::TempFolder disk;
+    // On a file system of its own: the bad medium is the picture's only.
+    QV::Test::SmallFileSystem dataDisk(1024, 16);
+    QV::Test::FullFileSystem fullData;
+    if (!dataDisk.Mounted() || !fullData.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    const std::string old(200000, 'o');
+    QV::Test::WriteText(disk.path / "photo.jpg", old);
+    QV::Test::WriteText(disk.path / "new.jpg", std::string(300000, 'n'));
+    const QV::Platform::FileHandle source = QV::Platform::OpenFileRead(disk.Wide("new.jpg"));
+    const QV::Platform::FileHandle target = ::open(disk.Native("photo.jpg").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_NE(source, QV::Platform::INVALID_HANDLE_VALUE);
+    ASSERT_GE(target, 0);
+    QV::Platform::CopyFailure failure;
+    const auto kept = dataDisk.folder.path / "Quorvandale" / "Kept while copying";
+    {
+        const QV::Test::ScopedEnv data("XDG_DATA_HOME", dataDisk.folder.path.string());
+        QV::Test::NoHardLinks badMedium;
+        badMedium.FailEveryWriteAfter(disk.path.c_str(), 100000, EIO);
+        EXPECT_FALSE(QV::Platform::CopyFileInto(source, target, disk.Wide("photo.jpg"), failure));
+        EXPECT_TRUE(QV::Platform::RecoverInterruptedCopies().empty()) << "the note went with the copy";
+    }
+    EXPECT_EQ(failure.error, EIO);
+    EXPECT_TRUE(failure.touched);
+    EXPECT_TRUE(failure.keepAsideFolder.empty());
+    EXPECT_EQ(failure.oldContentAt, QV::Platform::FileNameToWide((kept / "photo (old content).jpg").string()));
+    EXPECT_TRUE(QV::Test::ReadText(kept / "photo (old content).jpg") == old);
+
+    {
+        const QV::Test::ScopedEnv data("XDG_DATA_HOME", fullData.folder.path.string());
+        QV::Test::WriteText(disk.path / "photo.jpg", old);
+        const std::string before = QV::Test::ReadText(disk.path / "photo.jpg");
+        EXPECT_FALSE(QV::Platform::CopyFileInto(source, target, disk.Wide("photo.jpg"), failure));
+        EXPECT_EQ(failure.error, ENOSPC);
+        EXPECT_EQ(failure.keepAsideFolder, QV::Platform::GetKeptContentFolder());
+        EXPECT_TRUE(failure.oldContentAt.empty());
+        EXPECT_TRUE(QV::Test::ReadText(disk.path / "photo.jpg") == before);
+    }
+    QV::Platform::CloseHandle(source);
+    QV::Platform::CloseHandle(target);
+}
+
+// A run ended in the middle of a copy into a file (killed after its first
+// block) leaves the file a mix of new and old bytes; the next run puts the
+// old content back, with its size and times, where the file is still as the
+// cut copy left it; where it changed since, the old content is kept under a
+// visible name and told. Either is told once.
+TEST(FileHandle, RecoverInterruptedCopiesPutsBackTheOldContentOfACopyEndedPartWay)
+{
+    namespace fs = std::filesystem;
+    const struct timespec then[2] = {{1000000000, 0}, {1200000000, 500}};
+    for (const bool changedSince : {false, true}) {
+        SCOPED_TRACE(changedSince ? "changed since" : "as the copy left it");
+        // The picture on a file system of its own, so that only its writes count.
+        QV::Test::SmallFileSystem disk(2048, 16);
+        if (!disk.Mounted())
+            GTEST_SKIP() << "no right to mount a small file system";
+        QV::Test::TempFolder data;
+        const QV::Test::ScopedEnv dataFolder("XDG_DATA_HOME", data.path.string());
+        const fs::path kept = data.path / "Quorvandale" / "Kept while copying";
+        const std::string old(200000, 'o');
+        const auto target = disk.folder.path / "photo.jpg";
+        QV::Test::WriteText(target, old);
+        ::utimensat(AT_FDCWD, target.c_str(), then, 0);
+        QV::Test::WriteText(data.path / "new.jpg", std::string(300000, 'n'));
+
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            QV::Test::NoHardLinks::EndProcessAfterWriting(disk.folder.path.c_str(), 70000);
+            QV::Platform::CopyFile(data.Wide("new.jpg"), disk.folder.Wide("photo.jpg"));
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "ended during the copy";
+        const std::string mixed = QV::Test::ReadText(target);
+        ASSERT_TRUE(mixed.starts_with(std::string(65536, 'n')) && mixed.find('o') != std::string::npos)
+            << "a mix of new and old";
+        if (changedSince)
+            QV::Test::WriteText(target, "the user's own edit");
+
+        const std::vector<QV::Platform::InterruptedCopy> recovered = QV::Platform::RecoverInterruptedCopies();
+        ASSERT_EQ(recovered.size(), 1u);
+        EXPECT_EQ(recovered[0].file, disk.folder.Wide("photo.jpg"));
+        if (!changedSince) {
+            EXPECT_TRUE(recovered[0].oldContentAt.empty());
+            struct stat info {};
+            ASSERT_EQ(::stat(target.c_str(), &info), 0);
+            EXPECT_EQ(static_cast<std::size_t>(info.st_size), old.size());
+            EXPECT_TRUE(QV::Test::ReadText(target) == old) << "the old content exactly";
+            EXPECT_EQ(info.st_mtim.tv_sec, then[1].tv_sec);
+            EXPECT_EQ(info.st_mtim.tv_nsec, then[1].tv_nsec);
+            EXPECT_TRUE(fs::is_empty(kept));
+        } else {
+            EXPECT_EQ(recovered[0].oldContentAt, QV::Platform::FileNameToWide((kept / "photo (old content).jpg").string()));
+            EXPECT_EQ(QV::Test::ReadText(target), "the user's own edit");
+            EXPECT_TRUE(QV::Test::ReadText(kept / "photo (old content).jpg") == old);
+        }
+        EXPECT_TRUE(QV::Platform::RecoverInterruptedCopies().empty()) << "told once";
     }
 }
 
@@ -297,7 +426,10 @@ TEST(FileHandle, CopyFileWritesTheWholeContentWhereItFitsWithoutReservedRoom)
 // keeps its own reason.
 TEST(FileHandle, WriteFileTellsAFullDiskAlsoWhereTheFileSystemAnswersOtherwise)
 {
-    QV::Test::FullFileSystem full;
+    // A page of its own already, so that a write past it needs new room.
+    const std::string page(4096, 'p');
+    QV::Test::FullFileSystem full(
+        16 * 4096, [&](const std::filesystem::path& folder) { QV::Test::WriteText(folder / "grown.bin", page); }, 0);
     QV::Test::TempFolder roomy;
     if (!full.Mounted())
         GTEST_SKIP() << "no right to mount a small file system";
@@ -317,6 +449,19 @@ TEST(FileHandle, WriteFileTellsAFullDiskAlsoWhereTheFileSystemAnswersOtherwise)
         EXPECT_GT(QV::Test::NoHardLinks::Refused(), 0) << "the write was refused with EPERM";
         QV::Platform::CloseHandle(file);
     }
+    // fusefat tells the size of a file that took new clusters in whole
+    // clusters, beyond the bytes written: a write that would end within that
+    // size still finds the disk full.
+    QV::Test::NoHardLinks fat;
+    fat.AnswerFullDiskWithEperm();
+    fat.TellSizesInClustersOf(full.folder.path.c_str(), 16384);
+    const QV::Platform::FileHandle file = ::open(full.folder.Native("grown.bin").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::lseek(file, 0, SEEK_END), 4096);
+    DWORD written = 0;
+    EXPECT_FALSE(QV::Platform::WriteFile(file, block.data(), 2000, written));
+    EXPECT_EQ(errno, ENOSPC) << std::strerror(errno);
+    QV::Platform::CloseHandle(file);
 }
 
 // The file a name leads to: through a chain of links, relative ones from the

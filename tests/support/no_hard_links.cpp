@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -26,12 +27,30 @@ std::atomic<bool> g_noLocks{false};
 // The last part of the path whose rename onto it ends the run, once set.
 std::atomic<bool> g_endRun{false};
 char g_endRunAt[256] = {};
+// Whether the budget counts every byte written and, once spent, fails writes
+// within a file too.
+std::atomic<bool> g_everyWrite{false};
+// Bytes still written to files of that device before the process is killed;
+// negative: never.
+std::atomic<long long> g_bytesBeforeKill{-1};
+std::atomic<dev_t> g_killDevice{0};
+// Sizes told in whole clusters of this many bytes on that device; 0: as they are.
+std::atomic<long long> g_clusterBytes{0};
+std::atomic<dev_t> g_clusterDevice{0};
 
 // The library's own function of that name, for the calls let through.
 template <typename Function>
 Function NextNamed(const char* name)
 {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+// The size a file really has, whatever the fstat stand-in below tells.
+int RealFileStatus(int file, struct stat* info)
+{
+    using Stat = int (*)(int, struct stat*);
+    static const auto next = NextNamed<Stat>("fstat");
+    return next(file, info);
 }
 
 int Refuse(int error)
@@ -58,6 +77,8 @@ NoHardLinks::~NoHardLinks()
     g_fullDiskEperm.store(false);
     g_noLocks.store(false);
     g_endRun.store(false);
+    g_everyWrite.store(false);
+    g_clusterBytes.store(0);
 }
 
 void NoHardLinks::FailWritesAfter(const char* folder, long long bytes, int error)
@@ -69,6 +90,12 @@ void NoHardLinks::FailWritesAfter(const char* folder, long long bytes, int error
     g_writeBudget.store(bytes);
 }
 
+void NoHardLinks::FailEveryWriteAfter(const char* folder, long long bytes, int error)
+{
+    FailWritesAfter(folder, bytes, error);
+    g_everyWrite.store(true);
+}
+
 void NoHardLinks::AnswerFullDiskWithEperm() { g_fullDiskEperm.store(true); }
 
 void NoHardLinks::EndRunAtRenameOnto(const char* name)
@@ -78,6 +105,21 @@ void NoHardLinks::EndRunAtRenameOnto(const char* name)
 }
 
 void NoHardLinks::KeepNoLocks() { g_noLocks.store(true); }
+void NoHardLinks::TellSizesInClustersOf(const char* folder, long long bytes)
+{
+    struct stat info {};
+    ::stat(folder, &info);
+    g_clusterDevice.store(info.st_dev);
+    g_clusterBytes.store(bytes);
+}
+
+void NoHardLinks::EndProcessAfterWriting(const char* folder, long long bytes)
+{
+    struct stat info {};
+    ::stat(folder, &info);
+    g_killDevice.store(info.st_dev);
+    g_bytesBeforeKill.store(bytes);
+}
 
 int NoHardLinks::Refused() { return g_refusedCalls.load(); }
 
@@ -114,7 +156,7 @@ extern "C" int ftruncate(int file, off_t size)
     using Truncate = int (*)(int, off_t);
     static const auto next = NextNamed<Truncate>("ftruncate");
     struct stat info {};
-    if (g_noHardLinks.load() && ::fstat(file, &info) == 0 && info.st_size == size)
+    if (g_noHardLinks.load() && RealFileStatus(file, &info) == 0 && info.st_size == size)
         return Refuse(EPERM);
     return next(file, size);
 }
@@ -131,22 +173,32 @@ extern "C" ssize_t write(int file, const void* buffer, size_t count)
     using Write = ssize_t (*)(int, const void*, size_t);
     static const auto next = NextNamed<Write>("write");
     struct stat info {};
-    if (!g_noHardLinks.load() || count == 0 || ::fstat(file, &info) != 0 || !S_ISREG(info.st_mode))
+    if (g_bytesBeforeKill.load() >= 0 && RealFileStatus(file, &info) == 0 && S_ISREG(info.st_mode) &&
+        info.st_dev == g_killDevice.load()) {
+        const ssize_t written = next(file, buffer, count);
+        if (written > 0 && g_bytesBeforeKill.fetch_sub(written) <= written)
+            ::raise(SIGKILL);
+        return written;
+    }
+    if (!g_noHardLinks.load() || count == 0 || RealFileStatus(file, &info) != 0 || !S_ISREG(info.st_mode))
         return next(file, buffer, count);
     const long long budget = info.st_dev == g_writeDevice.load() ? g_writeBudget.load() : -1;
     const off_t position = ::lseek(file, 0, SEEK_CUR);
-    // Only what lies past the end needs new room.
+    // Only what lies past the end needs new room; on a medium gone bad every
+    // byte counts.
     const long long end = position < 0 ? 0 : position + static_cast<long long>(count);
-    const long long growth = std::max<long long>(0, end - info.st_size);
-    if (budget >= 0 && growth > budget && position + budget <= info.st_size)
+    const long long start = g_everyWrite.load() ? std::max<long long>(0, position) : info.st_size;
+    const long long growth = std::max<long long>(0, end - start);
+    // Past the limit nothing more goes; a write across it writes up to it
+    // (old bytes within the file included) and the next one fails.
+    if (budget >= 0 && growth > budget && position >= start + budget)
         return Refuse(g_writeError.load());
-    const size_t allowed =
-        budget >= 0 && growth > budget ? static_cast<size_t>(info.st_size + budget - position) : count;
+    const size_t allowed = budget >= 0 && growth > budget ? static_cast<size_t>(start + budget - position) : count;
     const ssize_t written = next(file, buffer, allowed);
     if (written < 0 && errno == ENOSPC && g_fullDiskEperm.load())
         return Refuse(EPERM);
     if (written > 0 && budget > 0) {
-        const long long from = std::max<long long>(info.st_size, position);
+        const long long from = std::max<long long>(start, position);
         const long long grown = std::max<long long>(0, position + written - from);
         g_writeBudget.fetch_sub(std::min(grown, budget));
     }
@@ -169,4 +221,14 @@ extern "C" int flock(int file, int operation)
     using Lock = int (*)(int, int);
     static const auto next = NextNamed<Lock>("flock");
     return g_noHardLinks.load() && g_noLocks.load() ? Refuse(ENOLCK) : next(file, operation);
+}
+
+extern "C" int fstat(int file, struct stat* info)
+{
+    const int result = RealFileStatus(file, info);
+    const long long cluster = g_clusterBytes.load();
+    if (result == 0 && g_noHardLinks.load() && cluster > 0 && S_ISREG(info->st_mode) &&
+        info->st_dev == g_clusterDevice.load())
+        info->st_size = (info->st_size + cluster - 1) / cluster * cluster;
+    return result;
 }

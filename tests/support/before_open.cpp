@@ -1,0 +1,97 @@
+#include "support/before_open.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+std::mutex g_mutex;
+std::string g_name;
+std::function<void()> g_step;
+std::atomic<bool> g_armed{false};
+std::atomic<bool> g_ran{false};
+
+// Runs the step when `path` names the armed name and `flags` ask to write.
+void BeforeOpen(const char* path, int flags)
+{
+    if (!g_armed.load() || path == nullptr || (flags & O_ACCMODE) == O_RDONLY)
+        return;
+    const char* slash = std::strrchr(path, '/');
+    const char* name = slash != nullptr ? slash + 1 : path;
+    std::function<void()> step;
+    {
+        std::lock_guard lock(g_mutex);
+        if (!g_armed.load() || g_name != name)
+            return;
+        g_armed.store(false);
+        step = std::move(g_step);
+    }
+    step();
+    g_ran.store(true);
+}
+
+template <typename Function>
+Function NextNamed(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+// The mode is there only when the flags make a file.
+mode_t ModeOf(int flags, va_list arguments)
+{
+    return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, unsigned)) : 0;
+}
+
+} // namespace
+
+namespace QV::Test {
+
+BeforeOpenForWriting::BeforeOpenForWriting(std::string name, std::function<void()> step)
+{
+    std::lock_guard lock(g_mutex);
+    g_name = std::move(name);
+    g_step = std::move(step);
+    g_ran.store(false);
+    g_armed.store(true);
+}
+
+BeforeOpenForWriting::~BeforeOpenForWriting()
+{
+    std::lock_guard lock(g_mutex);
+    g_armed.store(false);
+    g_step = nullptr;
+}
+
+bool BeforeOpenForWriting::Ran() const { return g_ran.load(); }
+
+} // namespace QV::Test
+
+extern "C" int open(const char* path, int flags, ...)
+{
+    using Open = int (*)(const char*, int, ...);
+    static const auto next = NextNamed<Open>("open");
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = ModeOf(flags, arguments);
+    va_end(arguments);
+    BeforeOpen(path, flags);
+    return next(path, flags, mode);
+}
+
+extern "C" int openat(int folder, const char* path, int flags, ...)
+{
+    using OpenAt = int (*)(int, const char*, int, ...);
+    static const auto next = NextNamed<OpenAt>("openat");
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = ModeOf(flags, arguments);
+    va_end(arguments);
+    BeforeOpen(path, flags);
+    return next(folder, path, flags, mode);
+}

@@ -1,0 +1,25 @@
+// Runs a step of the test's own once, just before this test program next opens
+// a file of a given name to write it (open or openat asked for write access;
+// the last part of the path is compared): so that a test can change the file
+// system at the very moment between a check the code under test makes and its
+// open, as another program racing it could. The calls themselves are taken over
+// in before_open.cpp. Link the test program with qv_test_before_open.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace QV::Test {
+
+class BeforeOpenForWriting {
+public:
+    BeforeOpenForWriting(std::string name, std::function<void()> step);
+    ~BeforeOpenForWriting();
+    BeforeOpenForWriting(const BeforeOpenForWriting&) = delete;
+    BeforeOpenForWriting& operator=(const BeforeOpenForWriting&) = delete;
+
+    // Whether the step ran: the open the test meant was made.
+    bool Ran() const;
+};
+
+} // namespace QV::Test
