@@ -259,6 +259,8 @@ private:
     // link): the object, its size, write and change times.
     QV::Platform::FileInformation m_file;
     bool m_fileKnown = false;
+    // The checksum of its content then; nothing when it could not be read.
+    std::optional<uint32_t> m_fileChecksum;
     QV::ImageHistograms m_histograms;
     QV::Image m_image;
     QV::Image m_composite;
