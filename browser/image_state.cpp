@@ -769,9 +769,10 @@ bool ImageState::SaveImageToFile(const QV::Image& image, const std::wstring& pat
             if (!saved)
                 m_saveFailure = !status.failure.empty() ? status.failure : SystemTextOf(errno);
         } catch (const std::system_error& error) {
-            // No temporary file could be made: nothing was written. The
-            // error was taken where it happened.
-            m_saveFailure = SystemTextOf(error.code().value());
+            // No temporary file could be made, or the name leads where no
+            // picture is saved: nothing was written. The error was taken
+            // where it happened.
+            m_saveFailure = QV::CannotWriteReason(error);
         }
     }
     return saved;
