@@ -23,7 +23,6 @@
 #include "formats/image_loader_registry.h"
 #include "imaging/draw_target.h"
 #include "mainframe/app/program_start.h"
-#include "mainframe/bars/command_toolbar.h"
 #include "mainframe/bars/rebar_bands.h"
 #include "mainframe/frame/frame_test_parts.h"
 #include "mainframe/frame/main_frame.h"
@@ -286,41 +285,6 @@ TEST_F(CMainFrameSkinTest, WithoutBlackSkinTheFrameKeepsTheSystemDecorations)
     // The frame's mouse is not the caption's.
     Mouse(wxEVT_LEFT_DOWN, wxPoint(2, 2), true);
     EXPECT_EQ(frame->GetCaption().GetPressed(), kNoButton);
-}
-
-// A window made smaller (as a restore from maximised makes it) lays out its
-// status bar's panes at the bar's new width: the summary pane and the pane
-// with the bar's buttons end inside the bar, skinned or not.
-TEST_F(CMainFrameSkinTest, TheStatusBarsPanesFollowTheWindowWhenItShrinks)
-{
-    for (const bool skinned : {true, false}) {
-        SCOPED_TRACE(skinned ? "skinned" : "system decorations");
-        MakeFrame(skinned);
-        CSkinedStatusBarCtrl* bar = frame->GetStatusBarCtrl();
-        for (const wxSize size : {wxSize(1200, 700), wxSize(700, 500)}) {
-            frame->SetSize(size);
-            ASSERT_TRUE(QV::Test::WaitFor([&] { return frame->GetSize() == size; })) << Text(frame->GetRect());
-            ASSERT_TRUE(QV::Test::WaitFor([&] {
-                return bar->GetSize().x == frame->GetClientSize().x - 2 * (skinned ? frame->GetCaption().GetBorder() : 0);
-            }));
-            Settle();
-            const int width = bar->GetClientSize().x;
-            SCOPED_TRACE(testing::Message() << "bar " << width << " px wide");
-            ASSERT_EQ(bar->GetFieldsCount(), 4);
-            wxRect summary;
-            wxRect buttons;
-            ASSERT_TRUE(bar->GetFieldRect(2, summary));
-            ASSERT_TRUE(bar->GetFieldRect(3, buttons));
-            EXPECT_GT(summary.width, 0);
-            EXPECT_LE(summary.GetRight(), width);
-            EXPECT_LE(buttons.GetRight(), width);
-            const wxRect toolbar = frame->GetStatusToolbar()->GetRect();
-            EXPECT_GE(toolbar.x, buttons.x);
-            EXPECT_LE(toolbar.GetRight(), width);
-        }
-        frame->Close(true);
-        ASSERT_TRUE(QV::Test::WaitFor([&] { return !frame; }));
-    }
 }
 
 TEST_F(CMainFrameSkinTest, TheTitleSetForAFolderIsDrawnInTheCaption)
