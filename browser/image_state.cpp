@@ -15,6 +15,7 @@
 #include "base/character_escape.h"
 #include "base/coupling.h"
 #include "base/file.h"
+#include "base/file_checksum.h"
 #include "base/message_box.h"
 #include "base/own_writes.h"
 #include "base/path_helpers.h"
@@ -511,6 +512,7 @@ void ImageState::SetFilePath(const std::wstring& path)
     m_file = QV::Platform::FileInformation{};
     m_fileKnown = !path.empty() && QV::Platform::GetFileInformation(path, m_file);
     m_folderDevice = DeviceOfFolderHolding(path);
+    m_fileChecksum = m_fileKnown ? QV::FileContentChecksum(path) : std::nullopt;
     // The folder's watch sees its own entries only: the file a link leads to
     // is watched as well while it is shown.
     m_folder.SetShownFile(path);
@@ -546,11 +548,19 @@ ImageState::DiskChange ImageState::TakeChangeOnDisk()
     // file's time or sets it back (a copy that keeps times, `touch -r`): the
     // change time moves with every change, and a file put in its place is
     // another object.
-    if (m_fileKnown && QV::Platform::IsSameObject(m_file, now) && m_file.size == now.size &&
-        QV::Platform::CompareFileTime(m_file.lastWriteTime, now.lastWriteTime) == 0 &&
-        QV::Platform::CompareFileTime(m_file.lastChangeTime, now.lastChangeTime) == 0)
+    const bool sameWrite = m_fileKnown && QV::Platform::IsSameObject(m_file, now) && m_file.size == now.size &&
+                           QV::Platform::CompareFileTime(m_file.lastWriteTime, now.lastWriteTime) == 0;
+    if (sameWrite && QV::Platform::CompareFileTime(m_file.lastChangeTime, now.lastChangeTime) == 0)
         return DiskChange::Unchanged;
+    // The change time moves as well with the file's permissions, owner,
+    // extended attributes or a new name for it (a hard link): with the rest
+    // as it was, the content tells whether the picture changed.
+    const std::optional<uint32_t> checksum = QV::FileContentChecksum(m_path);
+    const bool sameContent = sameWrite && checksum && checksum == m_fileChecksum;
     m_file = now;
+    m_fileChecksum = checksum;
+    if (sameContent)
+        return DiskChange::Unchanged;
     m_fileKnown = true;
     m_fileTime = now.lastWriteTime;
     m_fileSize = now.isRegularFile ? now.size : 0;
@@ -816,9 +826,10 @@ bool ImageState::SaveImageToFile(const QV::Image& image, const std::wstring& pat
             if (!saved)
                 m_saveFailure = !status.failure.empty() ? status.failure : SystemTextOf(errno);
         } catch (const std::system_error& error) {
-            // No temporary file could be made: nothing was written. The
-            // error was taken where it happened.
-            m_saveFailure = SystemTextOf(error.code().value());
+            // No temporary file could be made, or the name leads where no
+            // picture is saved: nothing was written. The error was taken
+            // where it happened.
+            m_saveFailure = QV::CannotWriteReason(error);
         }
     }
     return saved;

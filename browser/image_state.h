@@ -287,6 +287,8 @@ private:
     // was read or saved: a save over the file writes only there, never into
     // the bare folder a removed medium leaves at its mount point.
     std::optional<ULONGLONG> m_folderDevice;
+    // The checksum of its content then; nothing when it could not be read.
+    std::optional<uint32_t> m_fileChecksum;
     QV::ImageHistograms m_histograms;
     QV::Image m_image;
     QV::Image m_composite;

@@ -289,8 +289,10 @@ void FolderState::SetShownFile(const std::wstring& path)
     if (m_shownFile == path)
         return;
     m_shownFile = path;
+    // A step to another picture: the folder's watch stays, so that a change
+    // it has seen and not yet reported is not dropped.
     if (m_workers != nullptr)
-        m_workers->WakeFolderWatch();
+        m_workers->WakeShownFileWatch();
 }
 
 std::wstring FolderState::GetShownFile()

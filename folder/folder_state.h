@@ -114,7 +114,8 @@ public:
     // when there is none.
     bool SelectItemByName(const std::wstring& name) override;
     // The folder watcher watches the file a link of that name leads to as
-    // well (woken when the name is another). Safe from any thread.
+    // well (its file watch alone woken when the name is another). Safe from
+    // any thread.
     void SetShownFile(const std::wstring& path) override;
     std::wstring GetShownFile();
 

@@ -12,6 +12,12 @@
 namespace QV {
 namespace {
 
+constexpr const wchar_t* kLinkOfAnotherAccount =
+    L"It is a link that another account made, in a folder others may write to: it is not followed, so that "
+    L"the file it leads to is not written over.";
+constexpr const wchar_t* kNotAFile =
+    L"It is not a file but a named pipe, a socket or a device: a picture can be saved only into a file.";
+
 [[noreturn]] void ThrowCannotOpen(const char* what, const std::wstring& path)
 {
     // Taken first: building the text, and the first throw of a run, may
@@ -19,6 +25,33 @@ namespace {
     const int error = path.empty() ? EINVAL : errno;
     throw std::system_error(error, std::generic_category(),
                             std::string(what) + (path.empty() ? std::string("the item has no path") : Platform::WideToUtf8(path)));
+}
+
+[[noreturn]] void ThrowCannotWriteThere(int error, const std::wstring& path, const wchar_t* reason)
+{
+    throw cannot_write_there(error, "Cannot open for writing: " + Platform::WideToUtf8(path) + ": " +
+                                        Platform::WideToUtf8(reason), reason);
+}
+
+// Before anything is written: what the save would replace is a file, or
+// nothing yet (a folder's own error, "Is a directory", says it already).
+void CheckWritableThere(const std::wstring& path, CFileTemp::LinkAtTarget link)
+{
+    std::wstring target = path;
+    if (link == CFileTemp::LinkAtTarget::WriteItsFile) {
+        target = Platform::FileBehindLinks(path);
+        // A link followed only where the user may: another account's link in
+        // a folder others may write is refused with EACCES.
+        if (target.empty() && errno == EACCES)
+            ThrowCannotWriteThere(EACCES, path, kLinkOfAnotherAccount);
+        if (target.empty())
+            return;
+    } else if (Platform::IsSymbolicLink(path)) {
+        return;  // replaced itself
+    }
+    Platform::FileInformation found;
+    if (Platform::GetLinkInformation(target, found) && !found.isRegularFile && !found.isFolder)
+        ThrowCannotWriteThere(EINVAL, path, kNotAFile);
 }
 
 } // namespace
@@ -33,6 +66,8 @@ FolderStreamIn::FolderStreamIn(const FolderItem& item)
 FolderStreamOut::FolderStreamOut(const FolderItem& item)
 {
     const std::wstring path = item.GetFilePath();
+    if (!path.empty())
+        CheckWritableThere(path, LinkAtTarget::WriteItsFile);
     // The user's own file: a link there stays, and the file it leads to takes the save.
     if (path.empty() || !OpenWrite(path, LinkAtTarget::WriteItsFile))
         ThrowCannotOpen("Cannot open for writing: ", path);
@@ -40,8 +75,18 @@ FolderStreamOut::FolderStreamOut(const FolderItem& item)
 
 FolderStreamOut::FolderStreamOut(const std::wstring& path, LinkAtTarget link)
 {
+    if (!path.empty())
+        CheckWritableThere(path, link);
     if (path.empty() || !OpenWrite(path, link))
         ThrowCannotOpen("Cannot open for writing: ", path);
+}
+
+std::wstring CannotWriteReason(const std::system_error& error)
+{
+    if (const auto* there = dynamic_cast<const cannot_write_there*>(&error))
+        return there->Reason();
+    const int code = error.code().value();
+    return code > 0 ? Platform::SystemErrorText(code) : std::wstring();
 }
 
 bool SaveImageFile(const std::wstring& formatKey, CLoadAny& loader, const std::wstring& path, const Image& image,

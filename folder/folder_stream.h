@@ -5,6 +5,8 @@
 #pragma once
 
 #include <string>
+#include <system_error>
+#include <utility>
 
 #include "base/file.h"
 #include "folder/folder_item.h"
@@ -20,11 +22,32 @@ public:
     explicit FolderStreamIn(const FolderItem& item);
 };
 
+// A file that cannot be opened for writing for a reason the system's text
+// for its error would not tell ("Permission denied" for a link that is not
+// followed, "Invalid argument" for a pipe): Reason says it to the user.
+class cannot_write_there : public std::system_error {
+public:
+    cannot_write_there(int error, const std::string& what, std::wstring reason)
+        : std::system_error(error, std::generic_category(), what), m_reason(std::move(reason))
+    {
+    }
+    const std::wstring& Reason() const { return m_reason; }
+
+private:
+    std::wstring m_reason;
+};
+
+// What the user is told of a file that could not be opened for writing: the
+// reason above, else the system's text for the error.
+std::wstring CannotWriteReason(const std::system_error& error);
+
 // The file is one the user chose to replace (a save, a job over the selected
 // pictures): a symbolic link at its name stays a link, and the file it leads
 // to is replaced, keeping that file's permissions. A link the user may not
 // follow (another account's, in a folder others may write) is not written
-// through: the constructor throws with EACCES.
+// through: the constructor throws cannot_write_there with EACCES. Nor is a
+// pipe, a socket or a device at the name (or where its links lead): only a
+// file holds a picture, and a pipe would take the bytes of none (EINVAL).
 class FolderStreamOut : public CFileTemp {
 public:
     // Throws std::system_error (naming the path, with the system's error)

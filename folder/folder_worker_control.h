@@ -18,7 +18,11 @@ public:
     // The thumbnail worker leaves its pass; the search is no longer wanted.
     virtual void StopDecodeThumbs() = 0;
     virtual void WakeDecodeThumbs() = 0;
+    // The folder watcher watches the open folder again (another location, a refresh).
     virtual void WakeFolderWatch() = 0;
+    // The folder watcher watches again only what the shown file needs (the
+    // file a link leads to), keeping the folder's watch and what it saw.
+    virtual void WakeShownFileWatch() = 0;
 
 protected:
     ~IFolderWorkerControl() = default;

@@ -74,6 +74,7 @@ public:
     void StopDecodeThumbs() override;
     void WakeDecodeThumbs() override { m_decodeThumbs->Wake(); }
     void WakeFolderWatch() override { m_folderWatch->Wake(); }
+    void WakeShownFileWatch() override { m_folderWatch->WakeForShownFile(); }
 
     // A search was handed to the thumbnail worker and has not ended yet.
     bool IsSearchRunning() const { return m_shared->folderState.searching.load(); }

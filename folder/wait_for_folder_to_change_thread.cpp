@@ -22,7 +22,7 @@ void WaitForFolderToChangeThread::Run()
     FolderState& document = m_folderState;
     ChangeNotification change;
     while (!IsStopRequested()) {
-        const uint32_t result = change.Wait({&g_StopEvent, &m_wake});
+        const uint32_t result = change.Wait({&g_StopEvent, &m_wake, &m_wakeForShownFile});
         if (result == WAIT_OBJECT_0) {
             RequestStop();
         } else if (result == WAIT_OBJECT_0 + 1) {
@@ -32,6 +32,9 @@ void WaitForFolderToChangeThread::Run()
             m_watching = !path.empty() && change.Watch(path);
             m_watchingFile = m_watching && WatchLinkedFile(change, document.GetShownFile());
         } else if (result == WAIT_OBJECT_0 + 2) {
+            if (m_watching)
+                m_watchingFile = WatchLinkedFile(change, document.GetShownFile());
+        } else if (result == WAIT_OBJECT_0 + 3) {
             document.ScheduleRefresh();
         } else if (result == WAIT_FAILED) {
             RequestStop();
@@ -48,10 +51,10 @@ bool WaitForFolderToChangeThread::WatchLinkedFile(QV::Platform::ChangeNotificati
     // it was: that file is watched by itself. A link followed to another
     // link is followed to its end, and a link changed to lead elsewhere is
     // an entry of the folder, whose refresh wakes this thread to watch again.
-    if (shown.empty())
+    const std::wstring target = shown.empty() ? std::wstring() : QV::Platform::ResolvePath(shown);
+    if (target.empty() || target == shown) {
+        change.CloseFile();
         return false;
-    const std::wstring target = QV::Platform::ResolvePath(shown);
-    if (target.empty() || target == shown)
-        return false;
+    }
     return change.WatchFile(target);
 }

@@ -28,6 +28,9 @@ public:
 
     // Watch the open folder (again).
     void Wake() { m_wake.Set(); }
+    // Another file is shown: only the watch of the file a shown link leads
+    // to is made again; the folder's watch, and a change it has seen, stay.
+    void WakeForShownFile() { m_wakeForShownFile.Set(); }
     // The last wake found a location it can watch, and the watch is armed.
     bool IsWatching() const { return m_watching; }
     // The shown file is reached through a link, and the file it leads to is
@@ -41,6 +44,7 @@ private:
     static bool WatchLinkedFile(QV::Platform::ChangeNotification& change, const std::wstring& shown);
 
     QV::Platform::Event m_wake{false, false};
+    QV::Platform::Event m_wakeForShownFile{false, false};
     // Kept for what the watcher may report to the main window; nothing yet.
     [[maybe_unused]] IWorkerPosts* m_owner;
     std::shared_ptr<const void> m_keepAlive;

@@ -66,7 +66,7 @@ bool ChangeNotification::Watch(const std::wstring& pathOrUri)
 
 bool ChangeNotification::WatchFile(const std::wstring& path)
 {
-    CloseMonitor(m_state->fileMonitor, m_state->fileHandler);
+    CloseFile();
     GObjectPtr<GFile> file = FileFromText(WideToFileName(path));
     if (!file)
         return false;
@@ -76,6 +76,17 @@ bool ChangeNotification::WatchFile(const std::wstring& path)
     m_state->fileHandler = g_signal_connect(monitor.get(), "changed", G_CALLBACK(OnChanged), &m_state->changed);
     m_state->fileMonitor = std::move(monitor);
     return true;
+}
+
+void ChangeNotification::CloseFile()
+{
+    if (!m_state->fileMonitor)
+        return;
+    // What the monitors have queued is taken first: a change of the file
+    // watched until now is still a change to report.
+    while (g_main_context_iteration(m_state->context.get(), FALSE)) {
+    }
+    CloseMonitor(m_state->fileMonitor, m_state->fileHandler);
 }
 
 void ChangeNotification::Close()

@@ -29,10 +29,14 @@ public:
     bool Watch(const std::wstring& pathOrUri);
     // Watches one file as well, wherever it lies (the file a link in the
     // folder leads to: the folder's own entry does not change when that file
-    // does); a file watch already there is closed first. False, with no file
-    // watch, when GIO cannot watch it. Close ends it with the folder's watch.
+    // does); a file watch already there is closed first, as CloseFile does.
+    // False, with no file watch, when GIO cannot watch it. Close ends it with
+    // the folder's watch.
     bool WatchFile(const std::wstring& path);
-    // Closes both watches.
+    // Ends the file watch alone; a change it or the folder's watch has
+    // reported stays to be taken by Wait.
+    void CloseFile();
+    // Closes both watches; what they reported and Wait has not taken is dropped.
     void Close();
     bool IsWatching() const;
     bool IsWatchingFile() const;

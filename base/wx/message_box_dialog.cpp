@@ -5,6 +5,7 @@
 #include <wx/thread.h>
 
 #include <atomic>
+#include <cwctype>
 #include <memory>
 
 #include "base/process_globals.h"
@@ -62,7 +63,7 @@ long DefaultButtonStyle(UINT style)
 int ShowModal(const MessageBoxParams& params)
 {
     wxWindow* owner = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-    wxMessageDialog dialog(owner, params.text, params.caption, MessageDialogStyle(params.style));
+    wxMessageDialog dialog(owner, WithLineBreakChances(params.text), params.caption, MessageDialogStyle(params.style));
     const UINT buttons = ButtonsOf(params.style);
     if (buttons == MB_ABORTRETRYIGNORE)
         dialog.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
@@ -120,6 +121,38 @@ void InstallWxMessageBoxHost()
 {
     static WxMessageBoxHost host;
     SetMessageBoxHost(&host);
+}
+
+std::wstring WithLineBreakChances(const std::wstring& text)
+{
+    constexpr wchar_t kZeroWidthSpace = L'\u200B';
+    std::wstring broken;
+    broken.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (std::iswspace(text[at])) {
+            broken += text[at++];
+            continue;
+        }
+        std::size_t end = at;
+        while (end < text.size() && !std::iswspace(text[end]))
+            ++end;
+        if (end - at <= kLongestUnbrokenRun) {
+            broken.append(text, at, end - at);
+        } else {
+            std::size_t run = 0;
+            for (std::size_t i = at; i < end; ++i) {
+                broken += text[i];
+                ++run;
+                if ((text[i] == L'/' || run == kLongestUnbrokenRun) && i + 1 < end) {
+                    broken += kZeroWidthSpace;
+                    run = 0;
+                }
+            }
+        }
+        at = end;
+    }
+    return broken;
 }
 
 long MessageDialogStyle(UINT style)

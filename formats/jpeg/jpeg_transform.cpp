@@ -370,10 +370,17 @@ public:
 
 private:
     // A warning (a file cut short, say) still leaves a whole new file, as the
-    // decoder still delivers every row of such a file.
+    // decoder still delivers every row of such a file. The library counts an
+    // error that came after a warning as a warning too (a damaged file: bad
+    // data, then a marker that ends the reading): only a file the library
+    // finished, which its end-of-image marker closes, is one. Else the room
+    // given holds nothing of it.
     static bool Succeeded(tjhandle transformer, int result, const unsigned char* data, unsigned long size)
     {
-        return result == 0 || (tjGetErrorCode(transformer) == TJERR_WARNING && data != nullptr && size > 0);
+        if (result == 0)
+            return true;
+        return tjGetErrorCode(transformer) == TJERR_WARNING && data != nullptr && size >= 2 &&
+               data[size - 2] == 0xFF && data[size - 1] == JPEG_EOI;
     }
 
     // False when the system will not reserve that much at once; the

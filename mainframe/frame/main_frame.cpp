@@ -252,6 +252,12 @@ void CMainFrame::CreateParts()
     // No sizer places it: it takes the size its buttons need.
     m_statusToolbar->SetSize(m_statusToolbar->GetBestSize());
     m_statusBar->SetMinHeight(m_statusToolbar->GetSize().y);
+    // The panes follow the bar's own width, which the frame gives it only
+    // after its own size event (a restore from maximised shrinks it then).
+    m_statusBar->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        UpdateStatusLayout();
+    });
     AddUpdateToolbar(*m_statusToolbar);
     m_statusToolbar->onDestroy = [this](CommandToolbar& gone) { RemoveUpdateToolbar(gone); };
     UpdateStatusLayout();
@@ -884,7 +890,6 @@ void CMainFrame::OnSize(wxSizeEvent& event)
 {
     event.Skip();
     RememberNormalRect();
-    UpdateStatusLayout();
 }
 
 void CMainFrame::OnMove(wxMoveEvent& event)

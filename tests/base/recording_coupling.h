@@ -98,6 +98,7 @@ public:
     void UpdateViewOverlays(bool playing) { Record("UpdateViewOverlays " + std::to_string(playing)); }
     void WakeDecodeThumbs() override { Record("WakeDecodeThumbs"); }
     void WakeFolderWatch() override { Record("WakeFolderWatch"); }
+    void WakeShownFileWatch() override { Record("WakeShownFileWatch"); }
     void SetFocusItem(int index, bool notify) override
     {
         Record("SetFocusItem " + std::to_string(index) + " " + std::to_string(notify));

@@ -33,6 +33,7 @@ public:
     void StopDecodeThumbs() override { calls.push_back("Stop"); }
     void WakeDecodeThumbs() override { calls.push_back("WakeThumbs"); }
     void WakeFolderWatch() override { calls.push_back("WakeWatch"); }
+    void WakeShownFileWatch() override { calls.push_back("WakeFileWatch"); }
     std::vector<std::string> calls;
 };
 

@@ -1058,8 +1058,9 @@ TEST_F(ImageStateSaveTest, AFailedSaveGivesItsOwnReason)
 }
 
 // A save onto a link another account made in a folder everyone may write is
-// refused: the box gives the system's reason, the file the link leads to
-// stays as it was, and the picture stays edited.
+// refused: the box says that the link is another account's (the system's
+// text alone, "Permission denied", would not tell the user why), the file
+// the link leads to stays as it was, and the picture stays edited.
 TEST_F(ImageStateSaveTest, ASaveOntoALinkAnotherAccountMadeIsRefusedWithItsReason)
 {
     namespace fs = std::filesystem;
@@ -1072,9 +1073,10 @@ TEST_F(ImageStateSaveTest, ASaveOntoALinkAnotherAccountMadeIsRefusedWithItsReaso
     ASSERT_TRUE(QV::Test::AsOtherAccount([&] { return ::symlink((temp.path / "notes.txt").c_str(), link.c_str()) == 0; }));
     EXPECT_FALSE(state.SaveTo(link.wstring(), QV::Test::TestPictureLoader::kKey));
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_NE(boxes.shown[0].text.find(L"Permission denied"), std::wstring::npos)
+    EXPECT_NE(boxes.shown[0].text.find(L"It is a link that another account made"), std::wstring::npos)
         << QV::Platform::WideToUtf8(boxes.shown[0].text);
-    EXPECT_EQ(state.GetSaveFailure(), L"Permission denied");
+    EXPECT_EQ(state.GetSaveFailure().rfind(L"It is a link that another account made", 0), 0u)
+        << QV::Platform::WideToUtf8(state.GetSaveFailure());
     EXPECT_TRUE(state.IsEdited());
     EXPECT_EQ(QV::Test::ReadText(temp.path / "notes.txt"), "notes");
     EXPECT_TRUE(fs::is_symlink(link));
@@ -1122,6 +1124,30 @@ TEST_F(ImageStateSaveTest, AnEditIsNotSavedIntoTheBareFolderARemovedMediumLeaves
     EXPECT_TRUE(fs::is_empty(medium)) << "nothing is written into the bare folder";
     EXPECT_TRUE(state.IsEdited());
     EXPECT_EQ(state.GetFilePath(), temp.Wide("medium/a.jpg"));
+}
+
+// A save onto a named pipe, at the name or where a link leads: the box says
+// that it is no file (the system's texts would read "Invalid argument" or
+// "No such device or address"); nothing is written, the pipe stays and the
+// picture stays edited.
+TEST_F(ImageStateSaveTest, ASaveOntoANamedPipeSaysItIsNoFile)
+{
+    namespace fs = std::filesystem;
+    EditFirstOfTwo();
+    ASSERT_EQ(::mkfifo((temp.path / "pipe.jpg").c_str(), 0644), 0);
+    fs::create_symlink(temp.path / "pipe.jpg", temp.path / "to-pipe.jpg");
+    for (const char* name : {"pipe.jpg", "to-pipe.jpg"}) {
+        SCOPED_TRACE(name);
+        const std::size_t shown = boxes.shown.size();
+        EXPECT_FALSE(state.SaveTo(temp.Wide(name), QV::Test::TestPictureLoader::kKey));
+        ASSERT_EQ(boxes.shown.size(), shown + 1);
+        EXPECT_NE(boxes.shown.back().text.find(L"It is not a file but a named pipe"), std::wstring::npos)
+            << QV::Platform::WideToUtf8(boxes.shown.back().text);
+        EXPECT_TRUE(state.IsEdited());
+    }
+    EXPECT_TRUE(fs::is_fifo(temp.path / "pipe.jpg"));
+    EXPECT_TRUE(fs::is_symlink(temp.path / "to-pipe.jpg"));
+    EXPECT_TRUE(temp.TempFiles().empty());
 }
 
 // The program's own writers on a disk with room for only part of the edited

@@ -5,8 +5,12 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <memory>
 #include <set>
 #include <string>
@@ -602,6 +606,54 @@ TEST_F(ImageWindowDiskTest, AChangeThatKeepsOrSetsBackTheWriteTimeIsAskedAboutPl
             EXPECT_EQ(host.questions.size(), 1u) << "asked once";
         }
     }
+}
+
+// What other programs do to a file without touching its bytes: each moves
+// its change time and nothing else, and the picture is the same, so nothing
+// is asked. A rewrite that keeps the write time, after them, is still asked
+// about.
+TEST_F(ImageWindowDiskTest, AChangeOfTheFilesAttributesOrNamesIsNoChangeOfThePicture)
+{
+    namespace fs = std::filesystem;
+    const std::wstring path = AddPicture("a.qvp");
+    const fs::path file(path);
+    state.OpenImage(Solid(40, 30), path);
+    FolderState folder;
+    PaneWindow window(host, state);
+    window.OnCreate(&folder);
+    const struct {
+        const char* name;
+        std::function<bool()> act;  // false: this system cannot do it here
+    } cases[] = {
+        {"chmod 600", [&] { return ::chmod(file.c_str(), 0600) == 0; }},
+        {"chown to another account", [&] { return ::getuid() == 0 && ::chown(file.c_str(), 12345, 12345) == 0; }},
+        {"an extended attribute set",
+         [&] {
+             return ::setxattr(file.c_str(), "user.comment", "x", 1, 0) == 0 ||
+                    ::setxattr(file.c_str(), "trusted.comment", "x", 1, 0) == 0;
+         }},
+        {"a second name (a hard link)", [&] { return ::link(file.c_str(), (file.parent_path() / "b.qvp").c_str()) == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const struct timespec before = ChangeTimeOf(file);
+        WaitForTheChangeClockPast(file);
+        if (!c.act()) {
+            std::cout << "not tried here: " << c.name << "\n";
+            continue;
+        }
+        const struct timespec after = ChangeTimeOf(file);
+        ASSERT_FALSE(after.tv_sec == before.tv_sec && after.tv_nsec == before.tv_nsec) << "the change time moved";
+        folder.FolderRefreshed.Invoke();
+        EXPECT_TRUE(host.questions.empty());
+    }
+
+    QV::Test::TestPicture theirs;
+    theirs.width = 41;
+    WriteBehindTheProgramsBack(file, theirs.Text(), OtherProgramWrite::TimeKept);
+    folder.FolderRefreshed.Invoke();
+    ASSERT_EQ(host.questions.size(), 1u) << "a rewrite that keeps the size and the write time";
+    EXPECT_EQ(host.questions[0], L"Image 'a.qvp' has changed on disk.\nDo you want to reload it?");
 }
 
 // The program renames the shown file: the rename moves the file's change

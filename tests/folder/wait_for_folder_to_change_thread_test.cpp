@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "folder/folder_workers_fixture.h"
 #include "support/test_labels.h"
@@ -84,6 +85,34 @@ TEST_F(WaitForFolderToChangeThreadTest, AChangeOfTheFileAShownLinkLeadsToIsSeen)
     Document().SetRefreshDue(FolderState::kNoRefresh);
     QV::Test::WriteText(temp.path / "elsewhere" / "other.jpg", "changed too");
     EXPECT_TRUE(WaitUntil([this] { return RefreshScheduled(); }));
+}
+
+// A step to another picture while a change of the folder is still on its
+// way: the watcher is held inside its report of a first change while a
+// second one is made and another file is shown, so that both wait for it
+// together. The step re-arms only what the shown file needs; the second
+// change is still reported, as a refresh of its own.
+TEST_F(WaitForFolderToChangeThreadTest, AChangePendingWhileAnotherPictureIsShownIsStillSeen)
+{
+    namespace fs = std::filesystem;
+    for (const char* name : {"first.jpg", "second.jpg", "a.jpg", "b.jpg"})
+        QV::Test::WriteText(temp.path / "photos" / name, "x");
+    const std::thread::id testThread = std::this_thread::get_id();
+    std::atomic<int> reports{0};
+    // The refresh's clock is read once for every change the watcher reports.
+    Document().SetTickSource([&] {
+        if (std::this_thread::get_id() != testThread && ++reports == 1) {
+            fs::remove(temp.path / "photos" / "second.jpg");
+            Document().SetShownFile(temp.Wide("photos/b.jpg"));
+        }
+        return now.load();
+    });
+    StartIn("photos");
+    ASSERT_TRUE(WaitUntil([this] { return Watcher().IsWatching(); }));
+
+    fs::remove(temp.path / "photos" / "first.jpg");
+    EXPECT_TRUE(WaitUntil([&] { return reports.load() >= 2; })) << "the change made during the step was lost";
+    EXPECT_EQ(Document().GetShownFile(), temp.Wide("photos/b.jpg"));
 }
 
 // That a change during a search schedules nothing is the folder document's

@@ -704,6 +704,17 @@ TEST_F(JpegTransform, TheResolutionBecomesTheJfifDensityInTheFilesUnit)
 TEST_F(JpegTransform, ADamagedKeptFileFailsWithTheLibrarysMessage)
 {
     const Bytes file = QV::Test::BuildJpeg(kWholeFile);
+    // Another program wrote a marker into the coded data: the decoder warns of
+    // the data cut short there, then stops at the marker. The library counts
+    // that error as a warning too; its message is the one told, not one about
+    // the transform's empty room.
+    Bytes damaged = file;
+    constexpr uint8_t kStartOfScan[] = {0xFF, 0xDA};
+    const auto scan = std::search(damaged.begin(), damaged.end(), std::begin(kStartOfScan), std::end(kStartOfScan));
+    ASSERT_NE(scan, damaged.end());
+    const std::size_t middle = (static_cast<std::size_t>(scan - damaged.begin()) + damaged.size()) / 2;
+    damaged[middle] = 0xFF;
+    damaged[middle + 1] = 0xD8;
     const struct {
         const char* name;
         Bytes kept;
@@ -711,6 +722,7 @@ TEST_F(JpegTransform, ADamagedKeptFileFailsWithTheLibrarysMessage)
     } cases[] = {
         {"not a JPEG file", B("GARBAGE, not a JPEG file at all"), L"Not a JPEG file: starts with 0x47 0x41"},
         {"cut inside its header", Bytes(file.begin(), file.begin() + 100), L"JPEG datastream contains no image"},
+        {"a marker written into its coded data", damaged, L"Invalid JPEG file structure: two SOI markers"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

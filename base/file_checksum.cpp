@@ -1,0 +1,30 @@
+#include "base/file_checksum.h"
+
+#include <libdeflate.h>
+
+#include <vector>
+
+#include "base/file.h"
+
+namespace QV {
+
+std::optional<uint32_t> FileContentChecksum(const std::wstring& path)
+{
+    // Opened as a regular file only: a pipe put at the name would never end.
+    CFile file;
+    if (!file.OpenRead(path))
+        return std::nullopt;
+    constexpr DWORD kPiece = 1u << 20;
+    std::vector<uint8_t> piece(kPiece);
+    uint32_t checksum = libdeflate_crc32(0, nullptr, 0);
+    for (;;) {
+        DWORD read = 0;
+        if (!file.Read(piece.data(), kPiece, &read))
+            return std::nullopt;
+        if (read == 0)
+            return checksum;
+        checksum = libdeflate_crc32(checksum, piece.data(), read);
+    }
+}
+
+} // namespace QV
