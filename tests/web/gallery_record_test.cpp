@@ -426,10 +426,14 @@ TEST_F(CGalleryRecordTest, AfterTheFolderIsMountedAgainTheNextRunFindsItsOwnFile
     for (const std::string& name : first)
         ASSERT_EQ(::stat((files.path / name).c_str(), &written[name]), 0);
 
+    // The files written stay alive aside (moved, not removed), so that no
+    // copy can be given an inode number one of them had: a freed one is
+    // soon handed out again.
     fx::TempFolder away;
     fs::copy(files.path, away.path / "copy", fs::copy_options::recursive);
+    fx::TempFolder aside;
     for (const auto& entry : fs::directory_iterator(files.path))
-        fs::remove_all(entry.path());
+        fs::rename(entry.path(), aside.path / entry.path().filename());
     fs::copy(away.path / "copy", files.path, fs::copy_options::recursive);
     for (const std::string& name : first) {
         const timespec times[2] = {written[name].st_atim, written[name].st_mtim};
