@@ -55,8 +55,11 @@ bool CToolJpeg::ProcessFile(QV::FolderItem& item, QV::IStatus& status)
 {
     // A file turned on disk is done, even when the user cancels just after:
     // turned again by a second run it would be turned twice.
-    if (QV::EditJpegLossless(GetTransform(), item, status) != QV::LosslessEdit::Done)
+    std::wstring damage;
+    if (QV::EditJpegLossless(GetTransform(), item, status, &damage) != QV::LosslessEdit::Done)
         return false;
     ItemFinished();
+    if (!damage.empty())
+        ItemWrittenFromDamaged(damage);
     return !status.IsCancelled();
 }

@@ -213,6 +213,11 @@ void CToolWizardBase::OutputCommitted(const CFileTemp& output, const std::wstrin
     SetItemError(text.empty() ? damaged : text + L" " + damaged);
 }
 
+void CToolWizardBase::ItemWrittenFromDamaged(const std::wstring& damage)
+{
+    SetItemError(Format(kDamagedWrittenText, damage));
+}
+
 std::wstring CToolWizardBase::DescribeOutput(bool overwrite) const
 {
     if (overwrite)

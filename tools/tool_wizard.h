@@ -159,6 +159,11 @@ public:
     // when its own name (`wanted`) was taken and another was given. Made
     // from a damaged picture, the row fails and says so.
     void OutputCommitted(const CFileTemp& output, const std::wstring& wanted);
+    // After the last row's file was rewritten in place from a picture read
+    // with `damage` (a JPEG cut short turns without loss of what could be
+    // read, its missing rows grey): the row fails and says so, since the new
+    // file looks whole.
+    void ItemWrittenFromDamaged(const std::wstring& damage);
 
     // What the Output page's choice does with the files, shown under the
     // choices: over the sources (`overwrite`) or into the alternate folder.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/damaged_jpeg.h"
 #include "formats/jpeg_coefficients.h"
 #include "formats/jpeg_fixture.h"
 #include "formats/png_fixture.h"
@@ -184,6 +185,26 @@ TEST_F(CToolJpegTest, AFileThatIsNoJpegKeepsItsBytesAndGetsTheLibrarysMessage)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], L"a.jpg: Not a JPEG file: starts with 0x89 0x50 (failed)");
     EXPECT_EQ(rows[1], L"b.jpg: ");
+}
+
+// A JPEG cut short turns without loss of what can be read of it, but the new
+// file looks whole, its missing rows grey: its row says it was damaged. One
+// with other bytes inside its data cannot be turned without loss and stays.
+TEST_F(CToolJpegTest, ACutJpegIsTurnedAndItsRowSaysItIsDamaged)
+{
+    const fx::TempFolder work;
+    const std::optional<fx::DamagedJpegs> jpegs = fx::MakeDamagedJpegs(work);
+    if (!jpegs)
+        GTEST_SKIP() << "cjpeg is not installed";
+    Write("cut.jpg", jpegs->cut);
+    Write("junk.jpg", jpegs->junkInside);
+    Run([](CToolJpeg& tool) { tool.Rotate90 = true; });
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], L"cut.jpg: The picture is damaged (Premature end of JPEG file): the new file holds only what "
+                       L"could be read of it. (failed)");
+    EXPECT_EQ(fx::ReadCoefficients(Read("cut.jpg")).width, jpegs->height) << "turned all the same";
+    EXPECT_EQ(rows[1], L"junk.jpg: Unsupported marker type 0x04 (failed)");
+    EXPECT_EQ(Read("junk.jpg"), jpegs->junkInside);
 }
 
 // The user's cancel is seen only as the walk reports the file just turned:
