@@ -40,6 +40,9 @@ constexpr UINT kTiffStatisticsId = 451;             // "%dx%dx%d Tiff %s %s"
 constexpr int64_t kWriteStripBits = 8192;
 // The largest piece written to the output stream at once.
 constexpr std::size_t kCopyChunkBytes = std::size_t{1} << 30;
+// The damage of a file cut before the directory that describes its pages.
+constexpr const char* kFileEndsBeforeDirectory = "the file ends before its directory";
+
 const wchar_t* PhotometricName(uint16_t photometric)
 {
     switch (photometric) {
@@ -941,6 +944,32 @@ bool StartsAsTiff(QV::IStreamIn& stream)
     return (little || big) && (version == 42 || version == 43);
 }
 
+// Whether the header names a first directory at or past the file's end: a
+// file whose directory is written after its data (as libtiff writes one), cut
+// short anywhere.
+bool FirstDirectoryPastEnd(QV::IStreamIn& stream)
+{
+    uint8_t header[16] = {};
+    stream.Seek(FILE_BEGIN, 0);
+    const std::size_t got = PeekStreamBytes(stream, header, sizeof header);
+    ULONGLONG fileSize = 0;
+    if (got < 8 || !stream.GetSize(fileSize))
+        return false;
+    const bool big = header[0] == 'M';
+    uint64_t offset = 0;
+    if (QV::Load16(header + 2, big) == 42) {
+        offset = QV::Load32(header + 4, big);
+    } else {
+        // BigTIFF: the offset is 8 bytes long, after its size and a zero.
+        if (got < 16)
+            return true;
+        const uint64_t high = QV::Load32(header + (big ? 8 : 12), big);
+        const uint64_t low = QV::Load32(header + (big ? 12 : 8), big);
+        offset = high << 32 | low;
+    }
+    return offset >= fileSize;
+}
+
 // How the directory's samples are stored, for a page written back in its place.
 QV::SourceEncoding TiffEncodingOf(TIFF* tiff, const Directory& d)
 {
@@ -978,8 +1007,13 @@ bool CLoadTiff::Read(const std::wstring&, QV::IStreamIn& stream, QV::IImageStrea
     // could not be read are shown blank.
     std::string damage;
     try {
-        if (!client.OpenRead(stream))
+        if (!client.OpenRead(stream)) {
+            // Said as a damaged picture is, so that what shows the refusal
+            // calls it damaged rather than possibly no image at all.
+            if (FirstDirectoryPastEnd(stream))
+                throw QV::invalid_file(QV::Platform::WideToUtf8(DamagedStatistics(L"TIFF", kFileEndsBeforeDirectory)));
             throw QV::invalid_file("TIFF: " + ErrorOr(client, "the header cannot be read"));
+        }
         TIFF* tiff = client.Get();
         bool first = true;
         QV::MetaData exif(QV::MetaDataExif);

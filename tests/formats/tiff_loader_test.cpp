@@ -468,8 +468,8 @@ TEST_F(CLoadTiffTest, FailsWhenNoDirectoryGivesAPage)
         {"not a TIFF", {'G', 'I', 'F', '8', '9', 'a', 0, 0}, false, nullptr},
         {"a TIFF mark of another version", {'I', 'I', 41, 0, 8, 0, 0, 0}, false, nullptr},
         {"cut in the header", {'I', 'I', 42, 0, 'x'}, false, "TIFF: Cannot read TIFF header"},
-        {"header only", Bytes(whole.begin(), whole.begin() + 8), false,
-         "TIFF: TIFFReadDirectory: Failed to read directory at offset 12296"},
+        {"header only: cut before its directory", Bytes(whole.begin(), whole.begin() + 8), false,
+         "TIFF, damaged: the file ends before its directory"},
         {"a layout nothing decodes", QV::Test::BuildTiff(mask), true, "TIFF: no page could be decoded"},
         {"no strip decodes", spoilt, true, "TIFF: ZIPDecode: Decoding error at scanline 0, incorrect header check"},
     };
@@ -1093,6 +1093,47 @@ TEST_F(CLoadTiffTest, AFileCutInsideItsOnlyStripIsRefusedAsDamaged)
     RecordingSink wholeSink;
     ASSERT_TRUE(ReadTiff(whole, wholeSink));
     EXPECT_EQ(wholeSink.pages.size(), 1u);
+}
+
+// libtiff writes a file's directory after its data: cut short anywhere, such
+// a file names a directory past its end, and is called damaged too, in
+// either byte order and as BigTIFF. A header whose directory is in the file
+// but unreadable is no such file.
+TEST_F(CLoadTiffTest, AFileCutBeforeItsDirectoryIsRefusedAsDamaged)
+{
+    const auto header = [](const char* start, std::initializer_list<uint8_t> rest) {
+        Bytes bytes(start, start + 4);
+        bytes.insert(bytes.end(), rest);
+        bytes.resize(64, 0x55);
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        Bytes file;
+        bool damaged;
+    } cases[] = {
+        {"MM, directory at 5000", header("MM\0*", {0, 0, 0x13, 0x88}), true},
+        {"BigTIFF, directory at 5000", header("II+\0", {8, 0, 0, 0, 0x88, 0x13, 0, 0, 0, 0, 0, 0}), true},
+        {"II, directory at 16 of bad entries", header("II*\0", {16, 0, 0, 0}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink sink;
+        const std::string detail = QV::Test::InvalidFileDetail([&] { ReadTiff(c.file, sink); });
+        EXPECT_EQ(detail == "TIFF, damaged: the file ends before its directory", c.damaged) << detail;
+    }
+    // As ImageMagick writes one, cut to its first third.
+    if (!QV::Test::ToolInstalled("convert"))
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    QV::Test::TempFolder folder;
+    const auto made = QV::Test::ToolOutput("convert -size 40x30 gradient:blue-white -compress none '" +
+                                           folder.Native("whole.tif") + "'");
+    const Bytes whole = QV::Test::ReadBytes(folder.path / "whole.tif");
+    ASSERT_GT(whole.size(), 3000u) << made.value_or("");
+    const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 3));
+    RecordingSink sink;
+    EXPECT_EQ(QV::Test::InvalidFileDetail([&] { ReadTiff(cut, sink); }),
+              "TIFF, damaged: the file ends before its directory");
 }
 
 } // namespace
