@@ -394,8 +394,7 @@ void FolderWindowImpl::OnIdle()
     const int count = folder->GetCount();
     if (m_geometry.type == kFolderLayoutMatrix && m_zoom.Animate(count))
         InvalidateItem(m_zoom.index);
-    if (m_state.IsRefreshDue())
-        m_state.RefreshFolder(false);
+    m_state.RefreshIfDue();
 }
 
 void FolderWindowImpl::RedrawLoadedThumbnails()

@@ -376,3 +376,9 @@ bool FolderState::IsRefreshDue()
     CAutoLock lock(m_lock);
     return m_refreshDue < Now();
 }
+
+void FolderState::RefreshIfDue()
+{
+    if (IsRefreshDue())
+        RefreshFolder(false);
+}

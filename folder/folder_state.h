@@ -146,9 +146,12 @@ public:
     // unless a search is active. Safe from any thread.
     void ScheduleRefresh();
     // The refresh time has passed (compared as unsigned numbers, so that
-    // kNoRefresh never passes). The thumbnail control's periodic check asks
-    // this and then calls RefreshFolder(false).
+    // kNoRefresh never passes).
     bool IsRefreshDue();
+    // Re-reads the open folder (RefreshFolder(false)) once its refresh time
+    // has passed; whichever view is shown calls it on its tick, so that what
+    // runs over the folder's items never walks a list the disk has left.
+    void RefreshIfDue();
 
     // For tests: the clock of the refresh time, and what opens a file.
     void SetTickSource(TickSource source) { m_tickSource = std::move(source); }

@@ -166,6 +166,8 @@ void PrintView::PreviewForward()
 
 void PrintView::OnFolderChanged() { Refresh(); }
 
+void PrintView::OnIdle() { m_state.GetFolderState().RefreshIfDue(); }
+
 void PrintView::OnWindowDestroyed(wxWindowDestroyEvent& event)
 {
     event.Skip();

@@ -33,7 +33,8 @@ public:
     wxWindow* Activate(wxWindow* parent) override;
     void Deactivate() override;
     bool CanActivate() override { return true; }
-    void OnIdle() override {}
+    // The open folder re-read when a change on disk falls due.
+    void OnIdle() override;
     // The menu bar, the logo and the print toolbar.
     bool ShowsBand(UINT bandId) override;
     // Lays the job out and repaints.

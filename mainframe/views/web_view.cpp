@@ -112,3 +112,5 @@ wxWindow* WebView::GetDialogOwner() const
 }
 
 void WebView::OnFolderChanged() { Navigate(); }
+
+void WebView::OnIdle() { m_state.GetFolderState().RefreshIfDue(); }

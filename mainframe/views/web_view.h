@@ -29,6 +29,9 @@ public:
     // The menu bar, the logo and the web toolbar.
     bool ShowsBand(UINT bandId) override;
     void Refresh() override { Navigate(); }
+    // The open folder re-read when a change on disk falls due: a gallery
+    // written from this view walks the folder's items.
+    void OnIdle() override;
 
     // Fills the view's map once, before the view has a window (web_commands.h).
     void RegisterCommands();

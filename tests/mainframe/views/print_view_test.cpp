@@ -92,6 +92,23 @@ protected:
     wxFrame* frame = nullptr;
 };
 
+// A change on disk re-reads the open folder on the view's tick once it falls
+// due, as the thumbnail control does in the normal view.
+TEST_F(PrintViewTest, ItsTickReReadsTheOpenFolderWhenAChangeFallsDue)
+{
+    FolderState& folders = state->GetFolderState();
+    DWORD now = 1000;
+    folders.SetTickSource([&now] { return now; });
+    Open("three");
+    fs::remove(temp.path / "three" / "image1.jpg");
+    folders.ScheduleRefresh();
+    view->OnIdle();
+    EXPECT_EQ(folders.GetFolder()->GetCount(), 3) << "not yet due";
+    now += 5000;
+    view->OnIdle();
+    EXPECT_EQ(folders.GetFolder()->GetCount(), 2);
+}
+
 TEST_F(PrintViewTest, PagingStopsAtBothEndsWithItsCommandsDisabledThere)
 {
     Show();

@@ -20,6 +20,8 @@
 #include "base/wx/wait_for.h"
 #include "base/wx/when_shown.h"
 #include "formats/image_loader_registry.h"
+#include "folder/folder.h"
+#include "folder/folder_item.h"
 #include "folder/folder_state.h"
 #include "mainframe/app/application_state.h"
 #include "mainframe/views/test_view.h"
@@ -93,6 +95,36 @@ TEST(WebView, FollowsTheOpenFolderAlsoWhileHidden)
     }
     frame->Destroy();
     CPlugProtocol::WaitForGenerations();
+}
+
+// A change on disk re-reads the open folder on the view's tick once it falls
+// due, as the thumbnail control does in the normal view: a gallery written
+// from this view walks the folder's items, which must not name files gone.
+TEST(WebView, ItsTickReReadsTheOpenFolderWhenAChangeFallsDue)
+{
+    ViewState app;
+    namespace fs = std::filesystem;
+    fs::create_directories(app.temp.path / "photos");
+    QV::Test::WriteText(app.temp.path / "photos" / " lead.jpg", "not decoded");
+    FolderState& folders = app.state.GetFolderState();
+    DWORD now = 1000;
+    folders.SetTickSource([&now] { return now; });
+    ASSERT_TRUE(folders.OpenFolderPath(app.temp.Wide("photos")));
+    fs::rename(app.temp.path / "photos" / " lead.jpg", app.temp.path / "photos" / "_lead.jpg");
+    folders.ScheduleRefresh();
+    const auto names = [&folders] {
+        std::vector<std::wstring> listed;
+        const QV::RefPtr<QV::Folder> folder = folders.GetFolder();
+        for (int i = 0; i < folder->GetCount(); ++i)
+            listed.push_back(folder->GetItem(i)->GetFileName());
+        return listed;
+    };
+    QV::RefPtr<WebView> view(new QV::RefObj<WebView>(app.state));
+    view->OnIdle();
+    EXPECT_EQ(names(), std::vector<std::wstring>{L" lead.jpg"}) << "not yet due";
+    now += 5000;
+    view->OnIdle();
+    EXPECT_EQ(names(), std::vector<std::wstring>{L"_lead.jpg"});
 }
 
 // The sheet's header box as the view's options command shows it, after `edit`
