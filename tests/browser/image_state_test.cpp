@@ -34,6 +34,7 @@
 #include "tests/base/tool_output.h"
 #include "tests/browser/image_state_fixture.h"
 #include "tests/imaging/heap_balance.h"
+#include "support/before_open.h"
 #include "support/other_account.h"
 #include "support/test_labels.h"
 
@@ -1081,6 +1082,74 @@ TEST_F(ImageStateSaveTest, ASaveOntoALinkAnotherAccountMadeIsRefusedWithItsReaso
     EXPECT_EQ(QV::Test::ReadText(temp.path / "notes.txt"), "notes");
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(std::distance(fs::directory_iterator(shared), {}), 1) << "no temporary file is left";
+}
+
+// A picture with a second name is saved by a copy into it: a rename would
+// part the names. Its name swapped for a link to a file of the user's just
+// before the copy opens it, by the user's own program or by another account
+// that shares the folder, the save writes neither through the link nor into
+// the picture: the box gives the system's reason, the picture stays edited,
+// and no temporary file is left.
+TEST_F(ImageStateSaveTest, ASaveByCopyWritesNothingWhenThePicturesNameIsSwappedForALinkBeforeTheCopy)
+{
+    namespace fs = std::filesystem;
+    const fs::path notes = temp.path / "notes.txt";
+    const std::string whyNoOtherAccount = QV::Test::WhyNoOtherAccount();
+    for (const bool byOtherAccount : {false, true}) {
+        SCOPED_TRACE(byOtherAccount ? "swapped by another account" : "swapped by the user's own program");
+        if (byOtherAccount && !whyNoOtherAccount.empty())
+            continue;
+        QV::Test::WriteText(notes, "notes");
+        const QV::Test::TempFolder temporary;
+        const QV::Test::TempPathOverride tmpdir(temporary.path);
+        const std::string folderName = byOtherAccount ? "group" : "mine";
+        const fs::path shared = temp.path / folderName;
+        if (byOtherAccount) {
+            ASSERT_EQ(QV::Test::ShareWithOtherAccount(shared, 02775), "");
+        } else {
+            fs::create_directory(shared);
+            ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+        }
+        const std::wstring path = AddPicture(folderName + "/photo.jpg");
+        fs::create_hard_link(shared / "photo.jpg", shared / "also.jpg");
+        const std::string picture = QV::Test::ReadText(shared / "also.jpg");
+        QV::Image edited = OnePage(9);
+        edited.LoaderName = QV::Test::TestPictureLoader::kKey;
+        state.OpenImage(edited, path);
+        state.SetImage(edited, L"Negate");
+        boxes.shown.clear();
+
+        const auto swap = [&] {
+            return ::symlink(notes.c_str(), (shared / ".swap").c_str()) == 0 &&
+                   ::rename((shared / ".swap").c_str(), (shared / "photo.jpg").c_str()) == 0;
+        };
+        bool swapped = false;
+        {
+            const QV::Test::BeforeOpenForWriting racer("photo.jpg", [&] {
+                swapped = byOtherAccount ? QV::Test::AsOtherAccount(swap) : swap();
+            });
+            EXPECT_FALSE(state.Save());
+            ASSERT_TRUE(racer.Ran()) << "the copy opened the name";
+        }
+        ASSERT_TRUE(swapped);
+        EXPECT_EQ(QV::Test::ReadText(notes), "notes");
+        EXPECT_EQ(QV::Test::ReadText(shared / "also.jpg"), picture) << "the picture itself is not written either";
+        EXPECT_TRUE(fs::is_symlink(shared / "photo.jpg")) << "the name holds what it was swapped for";
+        for (const auto& entry : fs::directory_iterator(shared)) {
+            EXPECT_TRUE(entry.path().filename() == "photo.jpg" || entry.path().filename() == "also.jpg")
+                << "no temporary file is left: " << entry.path();
+        }
+        EXPECT_TRUE(fs::is_empty(temporary.path)) << "no temporary file is left";
+        EXPECT_TRUE(state.IsEdited());
+        EXPECT_EQ(state.GetSaveFailure(), L"Stale file handle");
+        EXPECT_EQ(boxes.shown.size(), 1u);
+        for (const auto& box : boxes.shown) {
+            EXPECT_EQ(box.text.rfind(L"The destination file '" + path, 0), 0u) << QV::Platform::WideToUtf8(box.text);
+            EXPECT_NE(box.text.find(L"Stale file handle"), std::wstring::npos) << QV::Platform::WideToUtf8(box.text);
+        }
+    }
+    if (!whyNoOtherAccount.empty())
+        GTEST_SKIP() << "the other account's case: " << whyNoOtherAccount;
 }
 
 // The picture was read from a medium that is then removed (unmounted while

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "imaging/image.h"
 #include "platform/text.h"
 #include "platform/xmp_toolkit.h"
+#include "support/before_open.h"
 #include "support/other_account.h"
 #include "tests/base/tool_output.h"
 #include "tests/ui/selected_folder_fixture.h"
@@ -148,6 +151,71 @@ protected:
         if (!run || !run->succeeded)
             return std::nullopt;
         return Bytes(run->output.begin(), run->output.end());
+    }
+
+    // A JPEG with a second name is changed by a copy into it: a rename would
+    // part the names. Its name swapped for a link to a file of the user's
+    // just before the copy opens it, by the user's own program or by another
+    // account that shares the folder, the editor's job writes neither through
+    // the link nor into the picture, tells the system's reason, and leaves no
+    // temporary file.
+    void ExpectNothingWrittenWhenTheNameIsSwappedForALinkBeforeTheCopy(
+        const std::function<std::unique_ptr<CImageFileEditor>()>& makeEditor)
+    {
+        namespace fs = std::filesystem;
+        const fx::TempFolder home;
+        const fs::path notes = home.path / "notes.txt";
+        const Bytes jpeg = ColourJpeg(32, 16);
+        const std::string whyNoOtherAccount = fx::WhyNoOtherAccount();
+        for (const bool byOtherAccount : {false, true}) {
+            SCOPED_TRACE(byOtherAccount ? "swapped by another account" : "swapped by the user's own program");
+            if (byOtherAccount && !whyNoOtherAccount.empty())
+                continue;
+            fx::WriteText(notes, "notes");
+            const fx::TempFolder temporary;
+            const fx::TempPathOverride tmpdir(temporary.path);
+            const fs::path shared = files.path / (byOtherAccount ? "group" : "mine");
+            if (byOtherAccount) {
+                ASSERT_EQ(fx::ShareWithOtherAccount(shared, 02775), "");
+            } else {
+                fs::create_directory(shared);
+                ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+            }
+            fx::WriteBytes(shared / "photo.jpg", jpeg);
+            fs::create_hard_link(shared / "photo.jpg", shared / "also.jpg");
+            RefPtr<Folder> folder(new RefObj<Folder>());
+            ASSERT_TRUE(folder->OpenPath(Platform::FileNameToWide(shared.string() + "/")));
+            const int index = folder->FindItem(L"photo.jpg");
+            ASSERT_GE(index, 0);
+            folder->SetItemFlags(index, 0, FolderItem::Selected);
+
+            const auto swap = [&] {
+                return ::symlink(notes.c_str(), (shared / ".swap").c_str()) == 0 &&
+                       ::rename((shared / ".swap").c_str(), (shared / "photo.jpg").c_str()) == 0;
+            };
+            const std::unique_ptr<CImageFileEditor> editor = makeEditor();
+            bool swapped = false;
+            {
+                const fx::BeforeOpenForWriting racer("photo.jpg", [&] {
+                    swapped = byOtherAccount ? fx::AsOtherAccount(swap) : swap();
+                });
+                EXPECT_TRUE(ProcessSelectedItems(*folder, *editor, status));
+                ASSERT_TRUE(racer.Ran()) << "the copy opened the name";
+            }
+            ASSERT_TRUE(swapped);
+            EXPECT_EQ(editor->GetFailureText(), L"1 of 1 files could not be changed and are as they were:\n\n"
+                                                L"Could not save 'photo.jpg' as an image. Stale file handle");
+            EXPECT_EQ(fx::ReadText(notes), "notes");
+            EXPECT_EQ(fx::ReadBytes(shared / "also.jpg"), jpeg) << "the picture itself is not written either";
+            EXPECT_TRUE(fs::is_symlink(shared / "photo.jpg")) << "the name holds what it was swapped for";
+            for (const auto& entry : fs::directory_iterator(shared)) {
+                EXPECT_TRUE(entry.path().filename() == "photo.jpg" || entry.path().filename() == "also.jpg")
+                    << "no temporary file is left: " << entry.path();
+            }
+            EXPECT_TRUE(fs::is_empty(temporary.path)) << "no temporary file is left";
+        }
+        if (!whyNoOtherAccount.empty())
+            GTEST_SKIP() << "the other account's case: " << whyNoOtherAccount;
     }
 
     const ImageLoaderRegistry registry;
@@ -272,6 +340,12 @@ TEST_F(TagEditorTest, ALinkAnotherAccountMadeIsNotWrittenThroughAndIsToldWithThe
     EXPECT_EQ(Names(), std::vector<std::string>{"d.jpg"}) << "no copy left beside";
 }
 
+TEST_F(TagEditorTest, ATagWritesNothingWhenThePicturesNameIsSwappedForALinkBeforeTheCopy)
+{
+    ExpectNothingWrittenWhenTheNameIsSwappedForALinkBeforeTheCopy(
+        [this] { return std::make_unique<TagEditor>(registry, L"Sea", TagEditor::Mode::Add); });
+}
+
 TEST_F(TagEditorTest, AddsAsATagSetAndRemovesWithoutRegardToCase)
 {
     const struct {
@@ -394,6 +468,12 @@ TEST_F(RotateEditorTest, ATurnOnAFullDiskLeavesTheFileAndGivesTheSystemsReason)
                                       L"Could not save 'c.png' as an image. No space left on device");
     EXPECT_EQ(fx::ReadBytes(full.folder.path / "c.png"), original);
     EXPECT_EQ(full.Names(), (std::vector<std::string>{"c.png", "filler"}));
+}
+
+TEST_F(RotateEditorTest, ALosslessTurnWritesNothingWhenThePicturesNameIsSwappedForALinkBeforeTheCopy)
+{
+    ExpectNothingWrittenWhenTheNameIsSwappedForALinkBeforeTheCopy(
+        [this] { return std::make_unique<RotateEditor>(registry, RotateEditor::Right); });
 }
 
 TEST_F(RotateEditorTest, ACancelMidTurnLeavesTheFileAndOneAfterTheLastRowLeavesItTurnedOnce)
