@@ -582,8 +582,9 @@ TEST_F(ImageWindowDiskTest, AChangeThatKeepsOrSetsBackTheWriteTimeIsAskedAboutPl
                 AddPicture(name);
             }
             state.OpenImage(Solid(40, 30), shown);
-            if (linked)
+            if (linked) {
                 EXPECT_EQ(coupling.shownFile, shown) << "the folder's watch is told what is shown";
+            }
             state.SetImage(Solid(20, 30), L"Negate");
             FolderState folder;
             PaneWindow window(host, state);

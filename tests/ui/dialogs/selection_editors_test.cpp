@@ -691,8 +691,9 @@ TEST_F(RotateEditorTest, ADamagedJpegIsChangedOnlyWithoutLossAndTheJobSaysItIsDa
         const Image changed = Load("cut.jpg");
         ASSERT_FALSE(changed.Pages.empty());
         EXPECT_EQ(changed.GetFirstPage().GetWidth(), turn ? jpegs->height : jpegs->width);
-        if (!turn)
+        if (!turn) {
             EXPECT_EQ(Keywords("cut.jpg"), L"Holiday");
+        }
     }
 }
 
