@@ -23,10 +23,12 @@
 #include "formats/image_loader_registry.h"
 #include "imaging/draw_target.h"
 #include "mainframe/app/program_start.h"
+#include "mainframe/bars/command_toolbar.h"
 #include "mainframe/bars/rebar_bands.h"
 #include "mainframe/frame/frame_test_parts.h"
 #include "mainframe/frame/main_frame.h"
 #include "mainframe/frame/window_placement.h"
+#include "platform/registry.h"
 #include "ui/wx/controls/skined_status_bar_ctrl.h"
 
 namespace {
@@ -285,6 +287,56 @@ TEST_F(CMainFrameSkinTest, WithoutBlackSkinTheFrameKeepsTheSystemDecorations)
     // The frame's mouse is not the caption's.
     Mouse(wxEVT_LEFT_DOWN, wxPoint(2, 2), true);
     EXPECT_EQ(frame->GetCaption().GetPressed(), kNoButton);
+}
+
+// Made as large as the screen's work area (the place a maximise gives it) and
+// then smaller again (a restore), the window lays out its status bar's panes
+// at the bar's new width: the last pane, which holds the bar's buttons, and
+// the buttons themselves end inside the bar. Without a window manager a
+// maximise would change nothing, so the test sets both places itself.
+TEST_F(CMainFrameSkinTest, TheStatusBarsPanesFitTheBarOnceTheWindowShrinks)
+{
+    const wxRect maximised = wxDisplay(0u).GetClientArea();
+    const wxRect restored = wxRect(maximised).Deflate(50);
+    for (const bool skinned : {true, false}) {
+        SCOPED_TRACE(skinned ? "skinned" : "system decorations");
+        // The window closed last stored its settings, the skin among them,
+        // which the next one would read in place of the case's.
+        QV::Platform::RegistryKey::CurrentUser().DeleteSubKey(Application::GetSettingsKey());
+        MakeFrame(skinned);
+        ASSERT_EQ(frame->IsSkinned(), skinned);
+        CSkinedStatusBarCtrl* bar = frame->GetStatusBarCtrl();
+        for (const wxRect& place : {maximised, restored}) {
+            SCOPED_TRACE("window at " + Text(place));
+            const int before = bar->GetSize().x;
+            frame->SetSize(place);
+            ASSERT_TRUE(QV::Test::WaitFor([&] { return QV::GetScreenRect(*frame) == place; }))
+                << Text(QV::GetScreenRect(*frame));
+            // The frame gives the bar its new width after its own size
+            // event: the whole width of the frame's client area less the
+            // same margin (the skin's border, or none) on either side.
+            ASSERT_TRUE(QV::Test::WaitFor([&] {
+                const wxRect r = bar->GetRect();
+                return r.width != before && r.x >= 0 && 2 * r.x + r.width == frame->GetClientSize().x;
+            })) << Text(bar->GetRect()) << " in a frame " << frame->GetClientSize().x << " px wide";
+            Settle();
+            const wxRect client(bar->GetClientSize());
+            SCOPED_TRACE("bar " + Text(client));
+            ASSERT_EQ(bar->GetFieldsCount(), 4);
+            int widths = 0;
+            for (int i = 0; i < bar->GetFieldsCount(); ++i)
+                widths += bar->GetStatusWidth(i);
+            EXPECT_LE(widths, client.width);
+            wxRect buttons;
+            ASSERT_TRUE(bar->GetFieldRect(3, buttons));
+            EXPECT_LE(buttons.GetRight(), client.GetRight());
+            const wxRect toolbar = frame->GetStatusToolbar()->GetRect();
+            EXPECT_TRUE(client.Contains(toolbar)) << Text(toolbar);
+            EXPECT_GE(toolbar.x, buttons.x) << Text(toolbar) << " before the pane at " << Text(buttons);
+        }
+        frame->Close(true);
+        ASSERT_TRUE(QV::Test::WaitFor([&] { return !frame; }));
+    }
 }
 
 TEST_F(CMainFrameSkinTest, TheTitleSetForAFolderIsDrawnInTheCaption)
