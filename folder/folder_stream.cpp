@@ -49,8 +49,11 @@ void CheckWritableThere(const std::wstring& path, CFileTemp::LinkAtTarget link)
     } else if (Platform::IsSymbolicLink(path)) {
         return;  // replaced itself
     }
+    // What the name leads to now: another program may have put a link in its
+    // place since it was followed, which is no pipe or device; the commit
+    // judges such a name itself.
     Platform::FileInformation found;
-    if (Platform::GetLinkInformation(target, found) && !found.isRegularFile && !found.isFolder)
+    if (Platform::GetFileInformation(target, found) && !found.isRegularFile && !found.isFolder)
         ThrowCannotWriteThere(EINVAL, path, kNotAFile);
 }
 
