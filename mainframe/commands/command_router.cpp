@@ -16,6 +16,11 @@ bool CommandRouter::DispatchCommand(DWORD commandParam)
     QV::ICommand* command = FindCommand(commandParam & 0xFFFF);
     if (command == nullptr)
         return false;
+    // A key reaches here whatever its menu item shows: a command that is off
+    // now (Save or a turn with no picture shown) does nothing, as its greyed
+    // item would.
+    if (!command->IsEnabled())
+        return true;
     m_stale = true;
     // A command that fails (an image too big for memory, a file that cannot
     // be written) has not changed its own state: the user reads why and goes

@@ -25,8 +25,9 @@ public:
     QV::ICommand* FindCommand(UINT id) const;
     // Invokes the command of a command event's id (the low word of its first
     // parameter, whatever the notification code in its high word); true when
-    // a command was found and invoked. A standard exception that escapes the
-    // command is shown in the error box and goes no further.
+    // a command was found. One that is not enabled now is not invoked: a key
+    // may ask for it whatever its menu item shows. A standard exception that
+    // escapes the command is shown in the error box and goes no further.
     bool DispatchCommand(DWORD commandParam);
     // The same look-up and invoke for a plain id; a missing id does nothing.
     void ExecuteCommand(UINT id);

@@ -51,6 +51,19 @@ TEST_F(CommandRouterTest, AMappedIdInvokesAndShowsEnabled)
     EXPECT_TRUE(router.GetUpdateUI().IsEnabled(kFrameOnly));
 }
 
+// A key asks for its command whatever the menu shows: one that is off now
+// (Save with no picture shown) is found but not invoked.
+TEST_F(CommandRouterTest, ACommandThatIsOffIsNotInvoked)
+{
+    frameOnly->enabled = false;
+    EXPECT_TRUE(router.DispatchCommand(kFrameOnly));
+    router.ExecuteCommand(kFrameOnly);
+    EXPECT_EQ(frameOnly->invoked, 0);
+    frameOnly->enabled = true;
+    router.ExecuteCommand(kFrameOnly);
+    EXPECT_EQ(frameOnly->invoked, 1);
+}
+
 TEST_F(CommandRouterTest, TheActiveViewsCommandWinsOverTheFrames)
 {
     EXPECT_TRUE(router.DispatchCommand(kShared));
@@ -145,7 +158,8 @@ TEST_F(CommandRouterTest, StaleStatesAreAskedForOnlyAfterAChange)
         EXPECT_TRUE(router.UpdateStaleCommandStates());
         EXPECT_FALSE(router.UpdateStaleCommandStates());
     }
-    EXPECT_EQ(frameOnly->asked, asked + static_cast<int>(std::size(changes)));
+    // Once per update, and once more by the dispatch of the command run.
+    EXPECT_EQ(frameOnly->asked, asked + static_cast<int>(std::size(changes)) + 1);
 
     // A command's own state shows once the change is announced.
     frameOnly->enabled = false;
