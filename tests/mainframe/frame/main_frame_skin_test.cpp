@@ -55,8 +55,12 @@ protected:
         g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.BlackSkin = m_blackSkin; });
     }
 
+    // Each window starts without the settings a window closed before it in
+    // the same test stored: those hold the skin too, which the new window
+    // would read in place of `blackSkin`.
     void MakeFrame(bool blackSkin, const WindowPlacement* placement = nullptr)
     {
+        QV::Platform::RegistryKey::CurrentUser().DeleteSubKey(Application::GetSettingsKey());
         g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.BlackSkin = blackSkin; });
         const std::wstring cache = temp.Wide("cache.DB3");
         auto* made = new CMainFrame(
@@ -153,6 +157,7 @@ TEST_F(CMainFrameSkinTest, AfterFullScreenTheStoredPlacementIsThePlaceBeforeIt)
         WindowPlacement placement;
         placement.normalPosition = RECT{288, 140, 888, 540};
         MakeFrame(blackSkin, &placement);
+        ASSERT_EQ(frame->IsSkinned(), blackSkin);
         const wxRect before(288, 140, 600, 400);
         ASSERT_TRUE(QV::Test::WaitFor([&] { return QV::GetScreenRect(*frame) == before; }))
             << Text(QV::GetScreenRect(*frame));
@@ -300,9 +305,6 @@ TEST_F(CMainFrameSkinTest, TheStatusBarsPanesFitTheBarOnceTheWindowShrinks)
     const wxRect restored = wxRect(maximised).Deflate(50);
     for (const bool skinned : {true, false}) {
         SCOPED_TRACE(skinned ? "skinned" : "system decorations");
-        // The window closed last stored its settings, the skin among them,
-        // which the next one would read in place of the case's.
-        QV::Platform::RegistryKey::CurrentUser().DeleteSubKey(Application::GetSettingsKey());
         MakeFrame(skinned);
         ASSERT_EQ(frame->IsSkinned(), skinned);
         CSkinedStatusBarCtrl* bar = frame->GetStatusBarCtrl();
