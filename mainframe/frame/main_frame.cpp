@@ -345,9 +345,11 @@ void CMainFrame::CreateParts()
     // them (in a tick, through the automation service, in the network) is
     // announced here, and the next tick asks the commands again.
     for (Delegate::Event* changes : StateChanges())
-        changes->Add(this, &CMainFrame::MarkCommandStatesStale);
+        changes->Add(this, &CMainFrame::OnStateChanged);
     m_networkWatch.emplace([this] { MarkCommandStatesStale(); });
 }
+
+void CMainFrame::OnStateChanged() { MarkCommandStatesStale(); }
 
 std::vector<Delegate::Event*> CMainFrame::StateChanges()
 {

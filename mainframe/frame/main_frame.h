@@ -256,6 +256,11 @@ private:
     void OnSelectionChanged();
     // The documents' events after which the commands' states are asked again.
     std::vector<Delegate::Event*> StateChanges();
+    // What those events call: a member of the frame's own class, so that a
+    // delegate of the frame is called on the frame itself (a base's member
+    // would be called on the base's part of it, which the sanitizer's type
+    // check then takes for a whole frame and refuses).
+    void OnStateChanged();
 
     void OnClose(wxCloseEvent& event);
     void OnSize(wxSizeEvent& event);

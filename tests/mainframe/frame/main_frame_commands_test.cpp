@@ -461,10 +461,21 @@ TEST_F(CMainFrameCommandsTest, ATickUpdatesTheStatesAfterAChangeAndAsksNothingOt
     RecordingToolbar toolbar;
     frame->AddUpdateToolbar(toolbar);
     frame->MarkAllCommandStates();
-    // An image command that the normal view does not map yet.
-    RecordingCommand& probe = frame->GetNormalView().GetCommandMap().Register<RecordingCommand>(40047);
+    // A command the toolbars show that the normal view does not map (this
+    // window's views have their commands; a second under one id replaces the
+    // first, which the map refuses in a debug build).
+    CommandMap& normalMap = frame->GetNormalView().GetCommandMap();
+    UINT probeId = 0;
+    for (const UpdateUIEntry& entry : frame->GetCommandRouter().GetUpdateUI().GetMap()) {
+        if ((entry.types & UPDUI_TOOLBAR) != 0 && normalMap.Find(entry.id) == nullptr) {
+            probeId = entry.id;
+            break;
+        }
+    }
+    ASSERT_NE(probeId, 0u);
+    RecordingCommand& probe = normalMap.Register<RecordingCommand>(probeId);
     frame->Tick();
-    EXPECT_TRUE(toolbar.Enabled(40047));
+    EXPECT_TRUE(toolbar.Enabled(probeId));
     EXPECT_FALSE(toolbar.Enabled(ViewFileCommand::Delete));
     const int asked = probe.asked;
     EXPECT_GT(asked, 0);
@@ -500,10 +511,10 @@ TEST_F(CMainFrameCommandsTest, ATickUpdatesTheStatesAfterAChangeAndAsksNothingOt
         SCOPED_TRACE(change.name);
         probe.enabled = !probe.enabled;
         frame->Tick();
-        EXPECT_NE(toolbar.Enabled(40047), probe.enabled);
+        EXPECT_NE(toolbar.Enabled(probeId), probe.enabled);
         change.announce();
         frame->Tick();
-        EXPECT_EQ(toolbar.Enabled(40047), probe.enabled);
+        EXPECT_EQ(toolbar.Enabled(probeId), probe.enabled);
     }
     frame->RemoveUpdateToolbar(toolbar);
 }
