@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,12 +46,29 @@ Function NextNamed(const char* name)
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
-// The size a file really has, whatever the fstat stand-in below tells.
+// The size a file really has, whatever the fstat stand-in below tells. Asked
+// of the kernel itself: a look the stand-ins take to choose their answer is
+// none of the program's, and ThreadSanitizer must not take it for an access
+// by this file to a descriptor another thread of a library may close.
 int RealFileStatus(int file, struct stat* info)
 {
-    using Stat = int (*)(int, struct stat*);
+    return static_cast<int>(::syscall(SYS_fstat, file, info));
+}
+
+// The calls the stand-ins pass on unchanged.
+using Write = ssize_t (*)(int, const void*, size_t);
+using Stat = int (*)(int, struct stat*);
+
+Write NextWrite()
+{
+    static const auto next = NextNamed<Write>("write");
+    return next;
+}
+
+Stat NextFileStatus()
+{
     static const auto next = NextNamed<Stat>("fstat");
-    return next(file, info);
+    return next;
 }
 
 int Refuse(int error)
@@ -61,6 +79,52 @@ int Refuse(int error)
 }
 
 } // namespace
+
+// write and fstat are also ThreadSanitizer's: it watches the descriptor a
+// call names, unless the call comes from a library it is told to pass over
+// (tests/sanitizer/tsan.supp), which it knows by the return address. GLib and
+// fontconfig close their descriptors unwatched then; a write or fstat of
+// theirs that reached it from a stand-in here would count as ours and be
+// taken to race with whoever gets the number next. So these two stand-ins
+// only choose which function takes the call, with the caller's arguments, and
+// jump to it with the caller's return address left in place: the call goes on
+// as if made straight from where it was.
+#if defined(__x86_64__)
+// The argument registers are kept across the choice; pushing three leaves the
+// stack aligned for the call as the ABI wants it.
+#define QV_TEST_PASS_ON(Result, name, parameters, arguments, taker) \
+    asm(".pushsection .text\n"                                       \
+        ".globl " #name "\n"                                         \
+        ".type " #name ", @function\n"                               \
+        #name ":\n"                                                  \
+        ".cfi_startproc\n"                                           \
+        "push %rdi\n"                                                \
+        ".cfi_adjust_cfa_offset 8\n"                                 \
+        "push %rsi\n"                                                \
+        ".cfi_adjust_cfa_offset 8\n"                                 \
+        "push %rdx\n"                                                \
+        ".cfi_adjust_cfa_offset 8\n"                                 \
+        "call " #taker "\n"                                          \
+        "pop %rdx\n"                                                 \
+        ".cfi_adjust_cfa_offset -8\n"                                \
+        "pop %rsi\n"                                                 \
+        ".cfi_adjust_cfa_offset -8\n"                                \
+        "pop %rdi\n"                                                 \
+        ".cfi_adjust_cfa_offset -8\n"                                \
+        "jmp *%rax\n"                                                \
+        ".cfi_endproc\n"                                             \
+        ".size " #name ", .-" #name "\n"                             \
+        ".popsection\n");
+#else
+// Elsewhere the call is passed on from here, and ThreadSanitizer takes it for
+// this file's.
+#define QV_TEST_PASS_ON(Result, name, parameters, arguments, taker)    \
+    extern "C" Result name parameters                                 \
+    {                                                                 \
+        using Function = Result(*) parameters;                        \
+        return reinterpret_cast<Function>(taker arguments) arguments; \
+    }
+#endif
 
 namespace QV::Test {
 
@@ -168,10 +232,15 @@ extern "C" int fallocate(int file, int mode, off_t offset, off_t length)
     return g_noHardLinks.load() ? Refuse(EOPNOTSUPP) : next(file, mode, offset, length);
 }
 
-extern "C" ssize_t write(int file, const void* buffer, size_t count)
+namespace {
+
+// A write the stand-in has a say in: one to a regular file, while a scope or
+// the end of the run after so many bytes is set. It is passed on from here,
+// and ThreadSanitizer takes it for this file's: such writes are the tested
+// code's own, to the files of the test's folder.
+ssize_t StandInWrite(int file, const void* buffer, size_t count)
 {
-    using Write = ssize_t (*)(int, const void*, size_t);
-    static const auto next = NextNamed<Write>("write");
+    const auto next = NextWrite();
     struct stat info {};
     if (g_bytesBeforeKill.load() >= 0 && RealFileStatus(file, &info) == 0 && S_ISREG(info.st_mode) &&
         info.st_dev == g_killDevice.load()) {
@@ -205,6 +274,22 @@ extern "C" ssize_t write(int file, const void* buffer, size_t count)
     return written;
 }
 
+} // namespace
+
+// Which function takes a write: most go to the library's own at once.
+extern "C" [[gnu::visibility("hidden")]] void* QvTestWriteTaker(int file, const void*, size_t count)
+{
+    const bool killing = g_bytesBeforeKill.load() >= 0;
+    if (!killing && (!g_noHardLinks.load() || count == 0))
+        return reinterpret_cast<void*>(NextWrite());
+    struct stat info {};
+    if (RealFileStatus(file, &info) != 0 || !S_ISREG(info.st_mode))
+        return reinterpret_cast<void*>(NextWrite());
+    return reinterpret_cast<void*>(&StandInWrite);
+}
+QV_TEST_PASS_ON(ssize_t, write, (int file, const void* buffer, size_t count), (file, buffer, count),
+                QvTestWriteTaker)
+
 extern "C" int rename(const char* from, const char* to)
 {
     using Rename = int (*)(const char*, const char*);
@@ -223,12 +308,30 @@ extern "C" int flock(int file, int operation)
     return g_noHardLinks.load() && g_noLocks.load() ? Refuse(ENOLCK) : next(file, operation);
 }
 
-extern "C" int fstat(int file, struct stat* info)
+namespace {
+
+// The size of a regular file on the file system whose sizes are told in
+// clusters, while that is set; as with StandInWrite, the call counts as this
+// file's.
+int StandInFileStatus(int file, struct stat* info)
 {
-    const int result = RealFileStatus(file, info);
+    const int result = NextFileStatus()(file, info);
     const long long cluster = g_clusterBytes.load();
     if (result == 0 && g_noHardLinks.load() && cluster > 0 && S_ISREG(info->st_mode) &&
         info->st_dev == g_clusterDevice.load())
         info->st_size = (info->st_size + cluster - 1) / cluster * cluster;
     return result;
 }
+
+} // namespace
+
+// Which function takes an fstat: most go to the library's own at once.
+extern "C" [[gnu::visibility("hidden")]] void* QvTestFileStatusTaker(int file, struct stat*)
+{
+    struct stat info {};
+    if (g_noHardLinks.load() && g_clusterBytes.load() > 0 && RealFileStatus(file, &info) == 0 &&
+        S_ISREG(info.st_mode) && info.st_dev == g_clusterDevice.load())
+        return reinterpret_cast<void*>(&StandInFileStatus);
+    return reinterpret_cast<void*>(NextFileStatus());
+}
+QV_TEST_PASS_ON(int, fstat, (int file, struct stat* info), (file, info), QvTestFileStatusTaker)
