@@ -13,6 +13,7 @@
 #include "platform/folder_entries.h"
 #include "platform/file_time.h"
 #include "platform/format.h"
+#include "platform/kept_content.h"
 
 namespace QV {
 namespace {

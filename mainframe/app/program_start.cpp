@@ -11,6 +11,7 @@
 #include "mainframe/app/server_module.h"
 #include "mainframe/frame/main_frame.h"
 #include "platform/file_handle.h"
+#include "platform/kept_content.h"
 #include "platform/format.h"
 #include "platform/seam.h"
 #include "platform/text.h"
