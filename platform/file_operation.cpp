@@ -1,9 +1,14 @@
 #include "platform/file_operation.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/file_handle.h"
+#include "platform/folder_entries.h"
 #include "platform/gio_support.h"
 #include "platform/text.h"
 
@@ -11,6 +16,8 @@ namespace QV::Platform {
 namespace {
 
 constexpr GFileCopyFlags kNoFollow = G_FILE_COPY_NOFOLLOW_SYMLINKS;
+// Hidden names tried for a link made beside the file it replaces.
+constexpr int kLinkNameAttempts = 100;
 
 GObjectPtr<GFile> FileFromPath(const std::wstring& path) { return FileFromText(WideToFileName(path)); }
 
@@ -30,6 +37,11 @@ bool IsRealRegularFile(GFile* file)
     return g_file_query_file_type(file, G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr) == G_FILE_TYPE_REGULAR;
 }
 
+bool IsRealSymbolicLink(GFile* file)
+{
+    return g_file_query_file_type(file, G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr) == G_FILE_TYPE_SYMBOLIC_LINK;
+}
+
 
 // Whether `target` lies in `folder` or is that folder, by where things really
 // are (see Platform::IsInsideFolder); a location outside the file system
@@ -45,18 +57,51 @@ bool IsInsideFolder(GFile* target, GFile* folder)
     return Platform::IsInsideFolder(FileNameToWide(targetPath.get()), FileNameToWide(folderPath.get()));
 }
 
-// Whether copying `source` to `target` would copy a file onto itself: the same
-// path, or another name of the same file (a hard link, a link to it).
+std::wstring PathOf(GFile* file)
+{
+    const GCharPtr path(g_file_get_path(file));
+    return path ? FileNameToWide(path.get()) : std::wstring();
+}
+
+// Whether `source` and `target` are one file: the same path, or paths that
+// lead to one file once each is followed through its links (a link to it, a
+// second hard name, the same folder reached through another mount point).
+// Copied or moved onto itself, the file would be lost: a copy empties it
+// before reading it, a link copied over it leaves a link to itself, a move
+// across mount points removes the source after copying it onto itself.
 bool IsSameFile(GFile* source, GFile* target)
 {
     if (g_file_equal(source, target))
         return true;
-    const GCharPtr sourcePath(g_file_get_path(source));
-    const GCharPtr targetPath(g_file_get_path(target));
+    const std::wstring sourcePath = PathOf(source);
+    const std::wstring targetPath = PathOf(target);
+    return !sourcePath.empty() && !targetPath.empty() && IsSameObject(sourcePath, targetPath);
+}
+
+// Whether the name `target` reaches the very entry `source` names only
+// because the file system folds names (a change of case where case is
+// ignored): both name one object in one folder, where no entry is spelt as
+// `target` is. A second hard name is an entry of its own.
+bool IsFoldedNameOfSource(GFile* source, GFile* target)
+{
+    const std::wstring sourcePath = PathOf(source);
+    const std::wstring targetPath = PathOf(target);
     FileInformation a;
     FileInformation b;
-    return sourcePath && targetPath && GetLinkInformation(FileNameToWide(sourcePath.get()), a) &&
-           GetFileInformation(FileNameToWide(targetPath.get()), b) && IsSameObject(a, b);
+    if (sourcePath.empty() || targetPath.empty() || !GetLinkInformation(sourcePath, a) ||
+        !GetLinkInformation(targetPath, b) || !IsSameObject(a, b) ||
+        !IsSameObject(FolderOf(sourcePath), FolderOf(targetPath)))
+        return false;
+    const FolderEntries folder(FolderOf(targetPath));
+    if (!folder.IsOpen())
+        return false;
+    const GCharPtr name(g_file_get_basename(target));
+    const std::wstring spelt = FileNameToWide(name.get());
+    for (const FolderEntry& entry : folder.List(spelt)) {
+        if (entry.name == spelt)
+            return false;
+    }
+    return true;
 }
 
 class FileOperation {
@@ -184,12 +229,15 @@ private:
     // One item, file or folder, to `target`.
     void Transfer(GFile* source, GFile* target, bool move)
     {
-        // A move to another name of the same file is the file system's to
-        // judge (a rename that changes only case on a file system that
-        // ignores it); a copy onto itself would empty the file first.
-        if (move ? g_file_equal(source, target) : IsSameFile(source, target)) {
-            if (!move)
-                FailWith(FileParseName(source), DE_SAMEFILE, L"The source and destination are the same file.");
+        // A move to its own path is the file system's to judge, and so is a
+        // move to a name that the file system folds onto the source's own
+        // (a rename that changes only case on a file system that ignores it).
+        // Any other way onto the same file is refused before anything is
+        // asked or written.
+        if (move && g_file_equal(source, target))
+            return;
+        if (IsSameFile(source, target) && !(move && IsFoldedNameOfSource(source, target))) {
+            FailWith(FileParseName(source), DE_SAMEFILE, L"The source and destination are the same file.");
             return;
         }
         if (!IsRealDirectory(source)) {
@@ -233,21 +281,24 @@ private:
     }
 
     // The library's own overwrite lets go of the old file before the new one
-    // is whole: on a full disk the user would lose it for a cut copy. So a
-    // file takes the other's place in one step: a move on one file system is
-    // a rename; anything else is copied into place by the replacer, and a
-    // move then removes the source, as the library's move across file
-    // systems does, keeping the moved file's permissions and times.
+    // is whole: on a full disk the user would lose it for a cut copy, and for
+    // a link that cannot be made the old file would be gone all the same. So
+    // a file or a link takes the other's place in one step: a move on one
+    // file system is a rename; a link is made beside the target and renamed
+    // over it; a file is copied into place by the replacer. A move then
+    // removes the source, as the library's move across file systems does,
+    // keeping the moved file's permissions and times.
     void Replace(GFile* source, GFile* target, bool move)
     {
         GErrorHolder error;
         const GCharPtr sourcePath(g_file_get_path(source));
         const GCharPtr targetPath(g_file_get_path(target));
         const auto overwrite = static_cast<GFileCopyFlags>(kNoFollow | G_FILE_COPY_OVERWRITE);
-        if (!sourcePath || !targetPath || !IsRealRegularFile(source) || IsRealDirectory(target)) {
-            // A link or another special file has no content that a full disk
-            // could cut; a location outside the file system, or a folder in
-            // the way, is the library's to handle or refuse.
+        const bool link = IsRealSymbolicLink(source);
+        if (!sourcePath || !targetPath || !(link || IsRealRegularFile(source)) || IsRealDirectory(target)) {
+            // Another special file has no content that a full disk could
+            // cut; a location outside the file system, or a folder in the
+            // way, is the library's to handle or refuse.
             if (!CopyOrMove(source, target, move, overwrite, error))
                 Fail(source, error);
             return;
@@ -261,20 +312,73 @@ private:
                 return;
             }
         }
-        std::wstring failedPath;
-        if (const int failure = m_replacer.ReplaceWithCopy(FileNameToWide(sourcePath.get()),
-                                                           FileNameToWide(targetPath.get()), failedPath);
-            failure != 0) {
-            FailWith(failedPath, static_cast<int>(Win32ErrorFromErrno(failure)), SystemErrorText(failure));
-            return;
+        if (link) {
+            if (!ReplaceWithLink(source, target, move))
+                return;
+        } else {
+            std::wstring failedPath;
+            if (const int failure = m_replacer.ReplaceWithCopy(FileNameToWide(sourcePath.get()),
+                                                               FileNameToWide(targetPath.get()), failedPath);
+                failure != 0) {
+                FailWith(failedPath, static_cast<int>(Win32ErrorFromErrno(failure)), SystemErrorText(failure));
+                return;
+            }
+            if (move) {
+                // What cannot be kept (an owner, a mode on FAT) is no reason to stop.
+                const auto everything = static_cast<GFileCopyFlags>(kNoFollow | G_FILE_COPY_ALL_METADATA);
+                g_file_copy_attributes(source, target, everything, nullptr, nullptr);
+            }
         }
-        if (!move)
-            return;
-        // What cannot be kept (an owner, a mode on FAT) is no reason to stop.
-        const auto everything = static_cast<GFileCopyFlags>(kNoFollow | G_FILE_COPY_ALL_METADATA);
-        g_file_copy_attributes(source, target, everything, nullptr, nullptr);
-        if (!g_file_delete(source, nullptr, error.Out()))
+        if (move && !g_file_delete(source, nullptr, error.Out()))
             Fail(source, error);
+    }
+
+    // Puts a copy of the link `source` in the place of `target`: made under a
+    // hidden name beside it (a moved link keeps what it can of its owner and
+    // times), then renamed over it. False, with the failure reported on the
+    // target and nothing left beside it, when it could not be done.
+    bool ReplaceWithLink(GFile* source, GFile* target, bool move)
+    {
+        GErrorHolder error;
+        const GObjectPtr<GFileInfo> info(g_file_query_info(source, G_FILE_ATTRIBUTE_STANDARD_SYMLINK_TARGET,
+                                                           G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, error.Out()));
+        if (!info) {
+            Fail(source, error);
+            return false;
+        }
+        const char* text = g_file_info_get_symlink_target(info.get());
+        if (text == nullptr) {
+            // No longer a link since it was looked at.
+            FailWithErrno(source, ESTALE);
+            return false;
+        }
+        const GObjectPtr<GFile> parent(g_file_get_parent(target));
+        const GCharPtr targetPath(g_file_get_path(target));
+        const GCharPtr folder(g_file_get_path(parent.get()));
+        std::string hidden;
+        for (int attempt = 0;; ++attempt) {
+            const GCharPtr name(g_strdup_printf(".QVlink-%08X", g_random_int()));
+            hidden = std::string(folder.get()) + "/" + name.get();
+            if (::symlink(text, hidden.c_str()) == 0)
+                break;
+            if (errno != EEXIST || attempt == kLinkNameAttempts) {
+                FailWithErrno(target, errno);
+                return false;
+            }
+        }
+        const GObjectPtr<GFile> made(g_file_new_for_path(hidden.c_str()));
+        if (move) {
+            // What cannot be kept (an owner, a time) is no reason to stop.
+            const auto everything = static_cast<GFileCopyFlags>(kNoFollow | G_FILE_COPY_ALL_METADATA);
+            g_file_copy_attributes(source, made.get(), everything, nullptr, nullptr);
+        }
+        if (::rename(hidden.c_str(), targetPath.get()) != 0) {
+            const int failure = errno;
+            ::unlink(hidden.c_str());
+            FailWithErrno(target, failure);
+            return false;
+        }
+        return true;
     }
 
     static bool CopyOrMove(GFile* source, GFile* target, bool move, GFileCopyFlags flags, GErrorHolder& error)
@@ -338,6 +442,11 @@ private:
     void Fail(GFile* file, const GErrorHolder& error)
     {
         FailWith(FileParseName(file), static_cast<int>(Win32ErrorFromGError(error.Get())), Utf8ToWide(error.Message()));
+    }
+
+    void FailWithErrno(GFile* file, int error)
+    {
+        FailWith(FileParseName(file), static_cast<int>(Win32ErrorFromErrno(error)), SystemErrorText(error));
     }
 
     void FailWith(const std::wstring& path, int code, const std::wstring& message)

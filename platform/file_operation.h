@@ -72,10 +72,15 @@ namespace QV::Platform {
 // the user stopped it; otherwise the code of the last failure, every failure
 // having been reported to the host unless FOF_NOERRORUI is set. Folders are
 // copied and merged item by item; symbolic links are copied as links and
-// never followed. A file replaced after the host's Yes is replaced whole or
-// not at all: a move on one file system renames over it; otherwise
-// `replacer` copies the file into its place, and a move then removes the
-// source.
+// never followed. A source that is the target's file, each followed through
+// its links (a link to it, a second hard name, the same folder through
+// another mount point), is refused with DE_SAMEFILE before anything is asked;
+// a move to its own path, or to a name the file system folds onto it (a change
+// of case where case is ignored), is left to the file system. A file replaced
+// after the host's Yes is replaced whole or not at all: a move on one file
+// system renames over it; otherwise `replacer` copies the file into its place
+// (a link is made under a hidden name beside it and renamed over it), and a
+// move then removes the source.
 int SHFileOperationW(SHFILEOPSTRUCTW& operation, IFileOperationHost& host, IFileReplacer& replacer);
 
 } // namespace QV::Platform

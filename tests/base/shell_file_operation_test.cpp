@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -289,6 +292,150 @@ unsigned PermissionBitsOf(const fs::path& path)
     return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
+// The names in a folder, sorted, hidden ones included.
+std::vector<std::string> NamesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A picture, "pictures/photo.jpg", with its other ways: a link to it among
+// the favourites and a second hard name in another folder. Whatever is asked,
+// copied or moved into the picture's folder by another way it is the picture
+// itself: the operation refuses it before asking anything, and the picture,
+// its link and its other name stay as they were. A move to its own path stays
+// the file system's to judge.
+TEST_F(ShellFileOperationTest, AFileIsNeverCopiedOrMovedOntoItselfByAnotherWay)
+{
+    const fs::path pictures = root / "pictures";
+    const fs::path picture = pictures / "photo.jpg";
+    const fs::path favourite = root / "favourites" / "photo.jpg";
+    const fs::path relativeFavourite = root / "relative" / "photo.jpg";
+    const fs::path second = root / "backup" / "photo.jpg";
+    const fs::path secondInCase = pictures / "PHOTO.jpg";
+    const std::string bytes = "picture bytes";
+    const struct {
+        const char* name;
+        UINT func;
+        fs::path source;
+        fs::path to;
+        int expected;
+    } cases[] = {
+        {"a copy of a link to it", FO_COPY, favourite, pictures, DE_SAMEFILE},
+        {"a move of a link to it", FO_MOVE, favourite, pictures, DE_SAMEFILE},
+        {"a copy of a relative link to it", FO_COPY, relativeFavourite, pictures, DE_SAMEFILE},
+        {"a move of a relative link to it", FO_MOVE, relativeFavourite, pictures, DE_SAMEFILE},
+        {"a copy of its second name", FO_COPY, second, pictures, DE_SAMEFILE},
+        {"a move of its second name", FO_MOVE, second, pictures, DE_SAMEFILE},
+        {"a move of its second name spelt in another case", FO_MOVE, secondInCase, picture, DE_SAMEFILE},
+        {"a move to its own path", FO_MOVE, picture, pictures, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root / "pictures");
+        fs::remove_all(root / "favourites");
+        fs::remove_all(root / "relative");
+        fs::remove_all(root / "backup");
+        fs::create_directories(pictures);
+        fs::create_directories(favourite.parent_path());
+        fs::create_directories(relativeFavourite.parent_path());
+        fs::create_directories(second.parent_path());
+        Write(picture, bytes);
+        fs::create_symlink(picture, favourite);
+        fs::create_symlink(fs::path("..") / "pictures" / "photo.jpg", relativeFavourite);
+        fs::create_hard_link(picture, second);
+        fs::create_hard_link(picture, secondInCase);
+        host = RecordingOperationHost();
+        host.overwriteAnswer = OverwriteAnswer::Yes;
+
+        EXPECT_EQ(Run(c.func, {c.source}, c.to), c.expected);
+        EXPECT_TRUE(host.overwriteAsked.empty()) << "nothing is asked";
+        if (c.expected == DE_SAMEFILE) {
+            EXPECT_EQ(host.errors, std::vector<std::wstring>{W(c.source)});
+            EXPECT_EQ(host.messages, std::vector<std::wstring>{L"The source and destination are the same file."});
+        } else {
+            EXPECT_TRUE(host.errors.empty());
+        }
+        EXPECT_FALSE(fs::is_symlink(picture));
+        EXPECT_EQ(Read(picture), bytes);
+        EXPECT_EQ(NamesIn(pictures), (std::vector<std::string>{"PHOTO.jpg", "photo.jpg"}));
+        std::error_code error;
+        EXPECT_EQ(fs::hard_link_count(picture, error), 3u) << "its second names stay";
+        EXPECT_EQ(fs::read_symlink(favourite, error), picture) << "the favourite stays";
+        EXPECT_EQ(Read(relativeFavourite), bytes);
+    }
+}
+
+// A folder bind-mounted at a second place. Unmounted (lazily) when the scope
+// ends; Mounted() is false where the test has no right to mount.
+class SecondMountPoint {
+public:
+    explicit SecondMountPoint(const fs::path& folder)
+    {
+        m_mounted = ::mount(folder.c_str(), at.path.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        m_why = m_mounted ? std::string() : std::string("no right to bind-mount a folder: ") + std::strerror(errno);
+    }
+    ~SecondMountPoint()
+    {
+        if (m_mounted)
+            ::umount2(at.path.c_str(), MNT_DETACH);
+    }
+    SecondMountPoint(const SecondMountPoint&) = delete;
+    SecondMountPoint& operator=(const SecondMountPoint&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+    const std::string& Why() const { return m_why; }
+
+    QV::Test::TempFolder at;
+
+private:
+    bool m_mounted = false;
+    std::string m_why;
+};
+
+// The picture's folder reached through a second mount point: a rename
+// between the two fails as between file systems, and a move that then copied
+// the picture onto itself and removed the source would leave it nowhere. Both
+// ways, copy and move alike, are refused before anything is asked.
+TEST_F(ShellFileOperationTest, AFileIsNeverCopiedOrMovedOntoItselfThroughASecondMountPoint)
+{
+    const fs::path pictures = root / "pictures";
+    fs::create_directories(pictures);
+    const std::string bytes = VaryingBytes(64 * 1024, 5);
+    const SecondMountPoint mount(pictures);
+    if (!mount.Mounted())
+        GTEST_SKIP() << mount.Why();
+    const fs::path& other = mount.at.path;
+    const struct {
+        const char* name;
+        UINT func;
+        fs::path source;
+        fs::path to;
+    } cases[] = {
+        {"a move into the other mount point", FO_MOVE, pictures / "photo.jpg", other},
+        {"a move back from the other mount point", FO_MOVE, other / "photo.jpg", pictures},
+        {"a copy into the other mount point", FO_COPY, pictures / "photo.jpg", other},
+        {"a move onto the other name", FO_MOVE, pictures / "photo.jpg", other / "photo.jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(pictures / "photo.jpg");
+        Write(pictures / "photo.jpg", bytes);
+        host = RecordingOperationHost();
+        host.overwriteAnswer = OverwriteAnswer::Yes;
+
+        EXPECT_EQ(Run(c.func, {c.source}, c.to), DE_SAMEFILE);
+        EXPECT_TRUE(host.overwriteAsked.empty()) << "nothing is asked";
+        EXPECT_EQ(host.messages, std::vector<std::wstring>{L"The source and destination are the same file."});
+        EXPECT_TRUE(Read(pictures / "photo.jpg") == bytes) << "the picture, byte for byte";
+        EXPECT_TRUE(Read(other / "photo.jpg") == bytes);
+        EXPECT_EQ(NamesIn(pictures), std::vector<std::string>{"photo.jpg"});
+    }
+}
+
 // "Yes, replace" of the source "src/one.jpg" onto "one.jpg" in `folder`,
 // on a disk too full for the new file: the old file stays whole, nothing cut
 // or temporary is left beside it or in the temporary folder, a move keeps
@@ -418,6 +565,61 @@ TEST_F(ShellFileOperationTest, AReplaceThatFitsTakesTheOldFilesPlace)
             EXPECT_EQ(fs::last_write_time(target), dated);
         }
         EXPECT_TRUE(disk.folder.TempFiles().empty());
+    }
+}
+
+// A link copied or moved over a file, as a link, takes the file's place only
+// once it is made: where a link can be made, the target becomes the link (its
+// text as it was) and nothing hidden is left beside it; where none can be (a
+// FAT card), the old file stays whole and a move keeps its source.
+TEST_F(ShellFileOperationTest, ALinkReplacesAFileOnlyOnceItIsMade)
+{
+    QV::Test::FullFileSystem disk(1024 * 1024, {}, 512 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    QV::Test::FatImage card(2048);
+    if (!card.Mounted())
+        GTEST_SKIP() << card.Why();
+    const fs::path linkText = fs::path("..") / "src" / "one.jpg";
+    const struct {
+        const char* name;
+        UINT func;
+        const fs::path& folder;
+        bool linksKept;
+    } cases[] = {
+        {"a copy", FO_COPY, disk.folder.path, true},
+        {"a move from another disk", FO_MOVE, disk.folder.path, true},
+        {"a copy onto a card", FO_COPY, card.folder.path, false},
+        {"a move onto a card", FO_MOVE, card.folder.path, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path source = root / "favourites" / "one.jpg";
+        const fs::path target = c.folder / "one.jpg";
+        fs::remove_all(source.parent_path());
+        fs::create_directories(source.parent_path());
+        fs::create_symlink(linkText, source);
+        fs::remove(target);
+        Write(target, "old one");
+        const std::vector<std::string> namesBefore = NamesIn(c.folder);
+        host = RecordingOperationHost();
+        host.overwriteAnswer = OverwriteAnswer::Yes;
+
+        const int result = Run(c.func, {source}, c.folder);
+        EXPECT_EQ(host.overwriteAsked, std::vector<std::string>{"one.jpg"});
+        EXPECT_EQ(NamesIn(c.folder), namesBefore) << "nothing hidden is left beside it";
+        if (c.linksKept) {
+            EXPECT_EQ(result, 0);
+            EXPECT_TRUE(host.errors.empty());
+            EXPECT_EQ(fs::read_symlink(target), linkText);
+            EXPECT_EQ(fs::is_symlink(source), c.func == FO_COPY);
+        } else {
+            EXPECT_NE(result, 0);
+            EXPECT_EQ(host.errors, std::vector<std::wstring>{W(target)});
+            EXPECT_FALSE(fs::is_symlink(target));
+            EXPECT_EQ(Read(target), "old one") << "the old file stays whole";
+            EXPECT_TRUE(fs::is_symlink(source)) << "the source stays";
+        }
     }
 }
 
