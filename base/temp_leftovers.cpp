@@ -230,12 +230,12 @@ std::vector<std::wstring> TempLeftoverSweeper::SweepOpen(const Platform::FolderE
 void TempLeftoverSweeper::SweepOnce(const std::wstring& folder)
 {
     const Platform::FolderEntries entries(folder);
-    Platform::FileInformation information;
-    if (!entries.GetInformation(information))
+    Platform::FolderIdentity identity;
+    if (!entries.GetIdentity(identity))
         return;
     {
         std::lock_guard lock(m_mutex);
-        if (!m_swept.emplace(information.device, information.inode).second)
+        if (!m_swept.insert(identity).second)
             return;
     }
     SweepOpen(entries, folder);

@@ -4,9 +4,10 @@
 // was let go to the Trash (or the hidden copy that did so where the file
 // system keeps no second names, which may go back to the original's name).
 // CFileTemp has the folder it is about to write into swept, once per folder in
-// a run of the program. Nothing but a regular file of the user's own under
-// exactly such a name is ever removed or moved, a link is never followed and
-// nothing below the folder is entered. Any thread.
+// a run of the program (and again each time its file system is mounted anew).
+// Nothing but a regular file of the user's own under exactly such a name is
+// ever removed or moved, a link is never followed and nothing below the
+// folder is entered. Any thread.
 #pragma once
 
 #include <functional>
@@ -18,12 +19,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/folder_entries.h"
 #include "platform/win_types.h"
 
 namespace QV {
-namespace Platform {
-class FolderEntries;
-}
 
 class TempLeftoverSweeper {
 public:
@@ -82,7 +81,9 @@ public:
     // Returns the names removed or put back.
     std::vector<std::wstring> Sweep(const std::wstring& folder) const;
     // Sweeps the folder the first time it is named (by identity: another path
-    // to it counts as the same); later calls for it do nothing.
+    // to it counts as the same); later calls for it do nothing until its file
+    // system is mounted again (a card taken out and put back, or another card
+    // in its place, whose folders may get the same numbers).
     void SweepOnce(const std::wstring& folder);
 
     // The sweeper of the program's own writes, for the whole run.
@@ -93,7 +94,7 @@ private:
 
     Clock m_clock;
     std::mutex m_mutex;
-    std::set<std::pair<ULONGLONG, ULONGLONG>> m_swept;  // device, inode
+    std::set<Platform::FolderIdentity> m_swept;
 };
 
 } // namespace QV

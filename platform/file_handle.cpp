@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <pwd.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -79,18 +81,31 @@ int CheckFreeRoom(int fd, off_t oldSize, off_t newSize)
     return blocks(newSize) - blocks(oldSize) > room.f_bavail ? ENOSPC : 0;
 }
 
+// Whether the file's own attributes refuse writes, whatever the room: an
+// append-only or immutable file (chattr +a, +i), which ext4 refuses a write
+// to with EPERM also through a descriptor opened before the attribute was set.
+bool AttributesRefuseWrites(int fd)
+{
+    // The kernel reads and writes an int here, whatever the request's type says.
+    int flags = 0;
+    return ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+}
+
 // The reason of a failed write. FAT through FUSE answers a write onto a full
 // disk with EPERM: when the free room is less than what is still to be
-// written, a full disk is what the user is told. Not the growth past the
-// file's size: fusefat then tells the size in whole clusters, beyond the bytes
-// written.
+// written, a full disk is what the user is told; but not for a file whose
+// attributes refuse the write, which is what EPERM then says. Not the growth
+// past the file's size: fusefat then tells the size in whole clusters, beyond
+// the bytes written.
 int WriteErrorOf(int fd, int error, std::size_t remaining)
 {
     struct statvfs room {};
     if (error != EPERM || ::fstatvfs(fd, &room) != 0 || room.f_blocks == 0)
         return error;
     const unsigned long long unit = room.f_frsize != 0 ? room.f_frsize : room.f_bsize;
-    return static_cast<unsigned long long>(room.f_bavail) * unit < remaining ? ENOSPC : error;
+    if (static_cast<unsigned long long>(room.f_bavail) * unit >= remaining)
+        return error;
+    return AttributesRefuseWrites(fd) ? error : ENOSPC;
 }
 
 } // namespace

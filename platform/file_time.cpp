@@ -1,5 +1,7 @@
 #include "platform/file_time.h"
 
+#include <algorithm>
+
 namespace QV::Platform {
 
 uint64_t FileTimeToTicks(const FILETIME& ft)
@@ -14,12 +16,16 @@ FILETIME TicksToFileTime(uint64_t ticks)
 
 FILETIME TimespecToFileTime(const struct timespec& ts)
 {
-    const int64_t seconds = static_cast<int64_t>(ts.tv_sec) + kFileTimeUnixEpochSeconds;
-    if (seconds < 0)
+    // Compared before anything is added or multiplied, which would overflow.
+    constexpr int64_t kLatestSeconds =
+        static_cast<int64_t>(kFileTimeLatestTicks / kFileTimeTicksPerSecond) - kFileTimeUnixEpochSeconds;
+    if (ts.tv_sec < -kFileTimeUnixEpochSeconds)
         return FILETIME{0, 0};
-    const uint64_t ticks = static_cast<uint64_t>(seconds) * kFileTimeTicksPerSecond +
+    if (ts.tv_sec > kLatestSeconds)
+        return TicksToFileTime(kFileTimeLatestTicks);
+    const uint64_t ticks = static_cast<uint64_t>(ts.tv_sec + kFileTimeUnixEpochSeconds) * kFileTimeTicksPerSecond +
                            static_cast<uint64_t>(ts.tv_nsec) / 100;
-    return TicksToFileTime(ticks);
+    return TicksToFileTime(std::min(ticks, kFileTimeLatestTicks));
 }
 
 struct timespec FileTimeToTimespec(const FILETIME& ft)

@@ -2,13 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
 #include <memory>
+#include <mutex>
 
 #include "platform/file_time.h"
 #include "platform/text.h"
@@ -52,6 +55,34 @@ void DescribeEntry(const struct stat& info, FolderEntry& entry)
 
 bool SameTime(const FILETIME& a, const FILETIME& b) { return CompareFileTime(a, b) == 0; }
 
+// STATX_MNT_ID_UNIQUE (Linux 6.8), which older system headers do not name. An
+// older kernel leaves it out of what it answers, and gives the mount ID it
+// has where STATX_MNT_ID is asked for as well.
+constexpr unsigned int kStatxUniqueMountId = 0x4000U;
+
+// How many times this process has seen its mount table change: a count that
+// only grows, 0 where the table cannot be watched. The kernel marks an open
+// mountinfo at each change since it was last polled. A forked child opens
+// its own rather than take the mark from its parent's.
+ULONGLONG MountTableChangesSeen()
+{
+    static std::mutex mutex;
+    static int mountTable = -1;
+    static pid_t opener = 0;
+    static ULONGLONG changes = 0;
+    const std::lock_guard lock(mutex);
+    if (opener != ::getpid()) {
+        if (mountTable >= 0)
+            ::close(mountTable);
+        mountTable = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+        opener = ::getpid();
+    }
+    struct pollfd watch {mountTable, POLLPRI, 0};
+    if (mountTable >= 0 && ::poll(&watch, 1, 0) == 1 && (watch.revents & (POLLERR | POLLPRI)) != 0)
+        ++changes;
+    return changes;
+}
+
 } // namespace
 
 FolderEntries::FolderEntries(const std::wstring& folder)
@@ -66,6 +97,22 @@ FolderEntries::~FolderEntries()
 }
 
 bool FolderEntries::GetInformation(FileInformation& information) const { return GetFileInformation(m_folder, information); }
+
+bool FolderEntries::GetIdentity(FolderIdentity& identity) const
+{
+    struct statx info {};
+    if (m_folder < 0 ||
+        ::statx(m_folder, "", AT_EMPTY_PATH, STATX_INO | STATX_MNT_ID | kStatxUniqueMountId, &info) != 0)
+        return false;
+    identity = {};
+    identity.device = static_cast<ULONGLONG>(makedev(info.stx_dev_major, info.stx_dev_minor));
+    identity.inode = info.stx_ino;
+    if ((info.stx_mask & (STATX_MNT_ID | kStatxUniqueMountId)) != 0)
+        identity.mount = info.stx_mnt_id;
+    if ((info.stx_mask & kStatxUniqueMountId) == 0)
+        identity.mountTableChanges = MountTableChangesSeen();
+    return true;
+}
 
 std::vector<FolderEntry> FolderEntries::List(std::wstring_view prefix) const
 {

@@ -28,6 +28,31 @@ struct FolderEntry {
     FILETIME lastChangeTime{0, 0};
 };
 
+// What tells a folder apart from every other one a run meets, also from one
+// that was at its place before. Its device and inode numbers do not: a file
+// system mounted anew (a card put back, another card in the same reader) may
+// get the device number of one unmounted meanwhile, and its folders the
+// inode numbers of the folders there (fusefat gives an image mounted again
+// both). The mount tells it: Linux 6.8 and later give each mount an ID never
+// given again while the system runs (statx's unique mount ID). An older
+// kernel gives the next mount the ID of the last one unmounted, and a
+// folder's birth time, where a file system keeps one at all, is the same on
+// a card put back; there the changes of the process's mount table seen so
+// far stand in: a folder met again after a mount or an unmount anywhere
+// counts as another one. A folder reached through two mounts (a bind mount)
+// counts as two.
+struct FolderIdentity {
+    ULONGLONG device = 0;
+    ULONGLONG inode = 0;
+    // The mount's ID: the unique one where the kernel gives it, else the one
+    // it gives again (or 0, where it gives none).
+    ULONGLONG mount = 0;
+    // Where the mount's ID is not the unique one: how many times the mount
+    // table was seen to change before; else 0.
+    ULONGLONG mountTableChanges = 0;
+    auto operator<=>(const FolderIdentity&) const = default;
+};
+
 class FolderEntries {
 public:
     // The folder the path leads to (a link to a folder is followed there, as a
@@ -41,6 +66,8 @@ public:
     bool IsOpen() const { return m_folder >= 0; }
     // The folder itself (its device and inode name it, whatever path led here).
     bool GetInformation(FileInformation& information) const;
+    // The folder itself as mounted now; false when it is not open.
+    bool GetIdentity(FolderIdentity& identity) const;
     // The entries whose names start with `prefix` (compared byte for byte),
     // in no order; "." and ".." are never among them.
     std::vector<FolderEntry> List(std::wstring_view prefix) const;

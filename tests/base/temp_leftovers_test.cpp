@@ -418,6 +418,39 @@ TEST(TempLeftoverSweeper, AGuardCopyCarriesTheNameItGuardsWhileItsCommitHoldsThe
     EXPECT_EQ(ReadText(folder.path / "photo.jpg"), "new");
 }
 
+// A folder of its own on the shared memory file system, which keeps any write
+// time a file is given, and whose folders get numbers never handed out again
+// in this run; Made() is false where there is none. Removed with the scope.
+struct MemoryFolder {
+    MemoryFolder()
+    {
+        std::string pattern = "/dev/shm/qvtestXXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr)
+            path = pattern;
+    }
+    ~MemoryFolder()
+    {
+        std::error_code ignored;
+        if (!path.empty())
+            fs::remove_all(path, ignored);
+    }
+    MemoryFolder(const MemoryFolder&) = delete;
+    MemoryFolder& operator=(const MemoryFolder&) = delete;
+    bool Made() const { return !path.empty(); }
+
+    fs::path path;
+};
+
+// Writes a file as the program saves one; the write sweeps its folder first.
+bool SaveAsTheProgramDoes(const fs::path& path, const std::string& content)
+{
+    QV::CFileTemp file;
+    if (!file.OpenWrite(QV::Platform::FileNameToWide(path.string())))
+        return false;
+    file.Write(content.data(), static_cast<DWORD>(content.size()), nullptr);
+    return file.Close(nullptr);
+}
+
 // Sets the write time of the file to `seconds` since 1970 (even, as FAT keeps them).
 void SetWriteTime(const fs::path& path, long long seconds)
 {
@@ -472,29 +505,30 @@ bool RunKilledAtThePlaceholder(const fs::path& folder, const std::string& name, 
 // name, on FAT through FUSE (and on the stand-in for it): the next write into
 // the folder, by another run, puts the original's copy back over the empty
 // file, with the original's bytes and write time; also for a name of 250
-// characters, whose copy cannot carry it whole.
+// characters, whose copy cannot carry it whole. On FAT also when another card
+// was in the reader earlier in the run, whose folder of the same name was
+// written into (and so swept) then: fusefat gives the card in now that card's
+// device number, and its first folder that folder's inode number.
 TEST(TempLeftoverSweeper, TheNextWriteIntoAFolderPutsBackTheCopyOverThePlaceholderOfARunKilledInItsCommit)
 {
     constexpr long long kOriginalTime = 1500000000;
+    {
+        const QV::Test::FatImage earlier;
+        if (earlier.Mounted()) {
+            fs::create_directory(earlier.folder.path / "short");
+            ASSERT_TRUE(SaveAsTheProgramDoes(earlier.folder.path / "short/other.jpg", "other"));
+        }
+    }
     const QV::Test::FatImage fat;
-    // A write sweeps a folder once a run, by its identity; a folder made on the
-    // shared memory file system has one never seen before in this run (its
-    // numbers are not handed out again), unlike one whose number a removed
-    // folder of an earlier test had; so has a file system just mounted.
+    // A write sweeps a folder once for each mounting of its file system; a
+    // folder made on the shared memory file system has numbers never seen
+    // before in this run.
     std::vector<fs::path> roots;
     if (fat.Mounted())
         roots.push_back(fat.folder.path);
-    std::string pattern = "/dev/shm/qvtestXXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr)
-        roots.push_back(pattern);
-    struct Removes {
-        fs::path path;
-        ~Removes()
-        {
-            if (path.string().rfind("/dev/shm/", 0) == 0)
-                fs::remove_all(path);
-        }
-    } const shm{roots.empty() ? fs::path() : roots.back()};
+    const MemoryFolder memory;
+    if (memory.Made())
+        roots.push_back(memory.path);
     for (const fs::path& root : roots) {
         const std::string names[] = {"photo.jpg", std::string(246, 'a') + ".jpg"};
         for (const std::string& name : names) {
@@ -517,10 +551,7 @@ TEST(TempLeftoverSweeper, TheNextWriteIntoAFolderPutsBackTheCopyOverThePlacehold
                     copies += copy.Guards(QV::Platform::FileNameToWide(name)) ? 1 : 100;
             ASSERT_EQ(copies, 1);
 
-            QV::CFileTemp file;
-            ASSERT_TRUE(file.OpenWrite(QV::Platform::FileNameToWide((folder / "other.jpg").string())));
-            file.Write("other", 5, nullptr);
-            ASSERT_TRUE(file.Close(nullptr));
+            ASSERT_TRUE(SaveAsTheProgramDoes(folder / "other.jpg", "other"));
 
             EXPECT_EQ(ReadText(folder / name), "original");
             EXPECT_EQ(WriteTimeOf(folder / name), kOriginalTime) << "the original's write time";
@@ -533,6 +564,38 @@ TEST(TempLeftoverSweeper, TheNextWriteIntoAFolderPutsBackTheCopyOverThePlacehold
     }
     if (!fat.Mounted())
         GTEST_SKIP() << "only on the stand-in: " << fat.Why();
+}
+
+// A file system keeps write times up to 2^63-1 seconds, which anyone may give
+// a file of theirs: a leftover dated so is as young as a time ahead of the
+// clock can be, and stays also at a sweep two days on, as does another
+// account's of that date beside it.
+TEST(TempLeftoverSweeper, ALeftoverDatedPastTheLastTimeAClockTellsIsYoung)
+{
+    const MemoryFolder memory;
+    if (!memory.Made())
+        GTEST_SKIP() << "no shared memory file system at /dev/shm to keep such a time";
+    const bool rootUser = ::geteuid() == 0;
+    const struct {
+        const char* name;
+        bool theirs;
+    } cases[] = {{".QV0001.TMP", false}, {".QV0002.TMP", true}};
+    for (const auto& c : cases) {
+        if (c.theirs && !rootUser)
+            continue;
+        const fs::path path = memory.path / c.name;
+        WriteText(path, "left");
+        if (c.theirs) {
+            ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0);
+        }
+        SetWriteTime(path, INT64_MAX);
+        ASSERT_EQ(WriteTimeOf(path), INT64_MAX) << "the file system keeps the time";
+    }
+
+    const TempLeftoverSweeper twoDaysOn(ClockAhead(2 * kSweepDay));
+    EXPECT_TRUE(twoDaysOn.Sweep(QV::Platform::FileNameToWide(memory.path.string())).empty());
+    EXPECT_TRUE(fs::exists(memory.path / ".QV0001.TMP"));
+    EXPECT_EQ(fs::exists(memory.path / ".QV0002.TMP"), rootUser);
 }
 
 // On FAT a file's change time is its write time, which a copy can be given:

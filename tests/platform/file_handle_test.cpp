@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -352,6 +354,53 @@ TEST(FileHandle, WriteFileTellsAFullDiskAlsoWhereTheFileSystemAnswersOtherwise)
     EXPECT_FALSE(QV::Platform::WriteFile(file, block.data(), 2000, written));
     EXPECT_EQ(errno, ENOSPC) << std::strerror(errno);
     QV::Platform::CloseHandle(file);
+}
+
+// A write refused with "Operation not permitted" onto a disk with too little
+// room is a full disk only for a file whose attributes let it be written:
+// ext4 refuses a write to an immutable file with EPERM also through a
+// descriptor opened before the attribute was set, and the attribute, not
+// the room, is then the reason told. On a full memory file system, which
+// keeps the attributes; the write refused with EPERM as ext4 refuses it.
+TEST(FileHandle, WriteFileTellsARefusalByTheFilesAttributesAsItIs)
+{
+    const QV::Test::FullFileSystem full;
+    if (!full.Mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    const struct {
+        const char* what;
+        int attributes;
+        int error;
+    } cases[] = {
+        {"a file without attributes", 0, ENOSPC},
+        {"an append-only file", FS_APPEND_FL, EPERM},
+        {"an immutable file", FS_IMMUTABLE_FL, EPERM},
+    };
+    const std::string block(8192, 'b');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = full.folder.Native("out.bin");
+        const QV::Platform::FileHandle file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(file, 0) << std::strerror(errno);
+        struct Clears {
+            int file;
+            ~Clears()
+            {
+                int none = 0;
+                ::ioctl(file, FS_IOC_SETFLAGS, &none);
+                QV::Platform::CloseHandle(file);
+            }
+        } const clears{file};
+        int attributes = c.attributes;
+        if (c.attributes != 0 && ::ioctl(file, FS_IOC_SETFLAGS, &attributes) != 0)
+            GTEST_SKIP() << "the file system keeps no " << c.what << " here: " << std::strerror(errno);
+        QV::Test::NoHardLinks refusing;
+        refusing.FailWritesAfter(full.folder.path.c_str(), 0, EPERM);
+        DWORD written = 0;
+        EXPECT_FALSE(QV::Platform::WriteFile(file, block.data(), static_cast<DWORD>(block.size()), written));
+        EXPECT_EQ(errno, c.error) << std::strerror(errno);
+        EXPECT_GT(QV::Test::NoHardLinks::Refused(), 0) << "the write was refused with EPERM";
+    }
 }
 
 // The file a name leads to: through a chain of links, relative ones from the

@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "base/fat_image.h"
 #include "platform/text.h"
 
 namespace {
@@ -151,6 +152,39 @@ TEST(FolderEntries, RemovesANameOnlyWhileItIsTheFileListed)
         keep >> text;
         EXPECT_EQ(text, "keep");
     }
+}
+
+// A folder is itself by any path that leads to it; a FAT card's folder is
+// another one once the card is mounted again, although fusefat gives it the
+// device and inode numbers it had.
+TEST(FolderEntries, TellsAFolderOnAFileSystemMountedAgainFromTheOneBefore)
+{
+    EntriesFolder folder;
+    fs::create_directory_symlink(folder.path, folder.path.string() + "-link");
+    const struct RemovesLink {
+        fs::path link;
+        ~RemovesLink()
+        {
+            std::error_code ignored;
+            fs::remove(link, ignored);
+        }
+    } removesLink{folder.path.string() + "-link"};
+    QV::Platform::FolderIdentity direct;
+    QV::Platform::FolderIdentity linked;
+    ASSERT_TRUE(FolderEntries(folder.Wide()).GetIdentity(direct));
+    ASSERT_TRUE(FolderEntries(folder.Wide() + L"-link/").GetIdentity(linked));
+    EXPECT_EQ(direct, linked);
+    EXPECT_FALSE(FolderEntries(folder.Wide("missing")).GetIdentity(linked));
+
+    QV::Platform::FolderIdentity mounted[2];
+    for (QV::Platform::FolderIdentity& identity : mounted) {
+        const QV::Test::FatImage card;
+        if (!card.Mounted())
+            GTEST_SKIP() << card.Why();
+        fs::create_directory(card.folder.path / "photos");
+        ASSERT_TRUE(FolderEntries(card.folder.Wide("photos")).GetIdentity(identity));
+    }
+    EXPECT_NE(mounted[0], mounted[1]);
 }
 
 } // namespace
