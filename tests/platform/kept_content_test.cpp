@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/file_fixtures.h"
+#include "base/fat_image.h"
 #include "base/full_file_system.h"
 #include "base/scoped_env.h"
 #include "support/no_hard_links.h"
@@ -81,22 +82,22 @@ constexpr std::size_t kKeptOldSize = 200000;
 constexpr std::size_t kKeptNewSize = 300000;
 constexpr std::size_t kKeptPage = 4096;
 
-// A picture on a file system of its own (so that only its writes count), in
-// a folder "DCIM" with a second name "second.jpg" beside it, and the user's
-// data folder elsewhere; a copy of new content into it is killed part-way.
+// A picture on a file system of its own at `root` (so that only its writes
+// count), in a folder "DCIM" with a second name "second.jpg" beside it where
+// the file system keeps them, and the user's data folder elsewhere; a copy of
+// new content into it is killed part-way.
 class CutCopyScene {
 public:
-    CutCopyScene()
+    explicit CutCopyScene(const fs::path& disk, bool secondName = true) : root(disk)
     {
-        if (!disk.Mounted())
-            return;
         fs::create_directory(folder);
         QV::Test::WriteText(target, old);
         ::utimensat(AT_FDCWD, target.c_str(), then, 0);
-        fs::create_hard_link(target, second);
+        ::stat(target.c_str(), &oldInfo);
+        if (secondName)
+            fs::create_hard_link(target, second);
         QV::Test::WriteText(data.path / "new.jpg", fresh);
     }
-    bool Mounted() const { return disk.Mounted(); }
 
     // Runs the copy in a child process killed after it wrote `bytes` to the
     // file system of `killFolder`; the source is `output` when given (the
@@ -122,10 +123,10 @@ public:
     // Where the old content is kept under a visible name.
     fs::path KeptVisibly(const std::string& name = "photo (old content).jpg") const { return kept / name; }
 
-    QV::Test::SmallFileSystem disk{2048, 32};
+    const fs::path root;
     QV::Test::TempFolder data;
     const QV::Test::ScopedEnv dataFolder{"XDG_DATA_HOME", data.path.string()};
-    const fs::path folder = disk.folder.path / "DCIM";
+    const fs::path folder = root / "DCIM";
     const fs::path target = folder / "photo.jpg";
     const fs::path second = folder / "second.jpg";
     const fs::path kept = data.path / "Quorvandale" / "Kept while copying";
@@ -133,6 +134,10 @@ public:
     const std::string old = std::string(kKeptOldSize, 'o');
     const std::string fresh = std::string(kKeptNewSize, 'n');
     const struct timespec then[2] = {{1000000000, 0}, {1200000000, 500}};
+    // The picture before the copy, its times as its file system keeps them.
+    struct stat oldInfo {};
+    // The size the killed copy left.
+    std::size_t mixedSize = 0;
 };
 
 // The picture's folder taken out and put back: its files copied onto a new
@@ -184,6 +189,79 @@ void PutNewFileAt(const fs::path& path, const std::string& content)
     fs::rename(beside, path);
 }
 
+// A copy killed part-way, what happens before the next start, and what that
+// start does.
+enum class KeptExpect { PutBack, NewContentStays, KeptVisibly };
+struct CutCopyCase {
+    const char* what;
+    long long killAfter;
+    // What happens between the kill and the next start; what it returns
+    // lasts until the start is done.
+    std::function<std::shared_ptr<void>(CutCopyScene&)> between;
+    KeptExpect expect;
+    Outcome outcome;
+    bool cutCopyAtSecondName;
+};
+
+std::shared_ptr<void> NothingMeanwhile(CutCopyScene&) { return nullptr; }
+
+std::function<std::shared_ptr<void>(CutCopyScene&)> MountedAgain(bool writeProtected)
+{
+    return [writeProtected](CutCopyScene& scene) {
+        auto again = std::make_shared<FolderMountedAgain>(scene.folder, writeProtected);
+        EXPECT_TRUE(again->Mounted());
+        return std::shared_ptr<void>(again);
+    };
+}
+
+std::shared_ptr<void> EditedAtTheSameSize(CutCopyScene& scene)
+{
+    WriteAt(scene.target, 150000, "the user's own edit");
+    return nullptr;
+}
+
+void CheckRecoveryOf(const CutCopyCase& test, CutCopyScene& scene)
+{
+    using Expect = KeptExpect;
+    ASSERT_TRUE(scene.CopyKilledAfter(test.killAfter, scene.root)) << "ended during the copy";
+    const std::string mixed = QV::Test::ReadText(scene.target);
+    scene.mixedSize = mixed.size();
+    ASSERT_TRUE(mixed.starts_with(std::string(65536, 'n'))) << "new content written";
+    const std::shared_ptr<void> meanwhile = test.between(scene);
+    const std::string before = QV::Test::ReadText(scene.target);
+    const std::string secondBefore = QV::Test::ReadText(scene.second);
+
+    const std::vector<QV::Platform::InterruptedCopy> recovered = QV::Platform::RecoverInterruptedCopies();
+    if (test.expect == Expect::NewContentStays) {
+        EXPECT_TRUE(recovered.empty());
+        EXPECT_TRUE(QV::Test::ReadText(scene.target) == scene.fresh) << "the saved content";
+        EXPECT_TRUE(fs::is_empty(scene.kept));
+        return;
+    }
+    ASSERT_EQ(recovered.size(), 1u);
+    EXPECT_EQ(recovered[0].file, QV::Platform::FileNameToWide(scene.target.string()));
+    EXPECT_EQ(recovered[0].outcome, test.outcome);
+    if (test.expect == Expect::PutBack) {
+        EXPECT_TRUE(recovered[0].oldContentAt.empty());
+        struct stat info {};
+        ASSERT_EQ(::stat(scene.target.c_str(), &info), 0);
+        EXPECT_EQ(static_cast<std::size_t>(info.st_size), scene.old.size());
+        EXPECT_TRUE(QV::Test::ReadText(scene.target) == scene.old) << "the old content exactly";
+        EXPECT_EQ(info.st_mtim.tv_sec, scene.oldInfo.st_mtim.tv_sec);
+        EXPECT_EQ(info.st_mtim.tv_nsec, scene.oldInfo.st_mtim.tv_nsec);
+        EXPECT_TRUE(fs::is_empty(scene.kept));
+    } else {
+        EXPECT_EQ(recovered[0].oldContentAt, QV::Platform::FileNameToWide(scene.KeptVisibly().string()));
+        EXPECT_TRUE(QV::Test::ReadText(scene.KeptVisibly()) == scene.old);
+        EXPECT_TRUE(QV::Test::ReadText(scene.target) == before) << "not written";
+        EXPECT_TRUE(QV::Test::ReadText(scene.second) == secondBefore) << "not written";
+        EXPECT_EQ(recovered[0].cutCopyAt,
+                  test.cutCopyAtSecondName ? QV::Platform::FileNameToWide(scene.second.string()) : std::wstring());
+    }
+    EXPECT_TRUE(QV::Platform::RecoverInterruptedCopies().empty()) << "told once";
+
+}
+
 // A run ended in the middle of a copy into a file (killed after some blocks)
 // leaves the file a mix of new and old pages; the next run puts the old
 // content back, with its size and times, wherever the file at the note's
@@ -195,48 +273,26 @@ void PutNewFileAt(const fs::path& path, const std::string& content)
 // once.
 TEST(KeptContent, RecoverInterruptedCopiesPutsBackWhatTheCutCopyCanLeaveAndNothingElse)
 {
-    enum class Expect { PutBack, NewContentStays, KeptVisibly };
-    struct Case {
-        const char* what;
-        long long killAfter;
-        // What happens between the kill and the next start; what it returns
-        // lasts until the start is done.
-        std::function<std::shared_ptr<void>(CutCopyScene&)> between;
-        Expect expect;
-        Outcome outcome;
-        bool cutCopyAtSecondName;
-    };
-    const auto nothing = [](CutCopyScene&) { return std::shared_ptr<void>(); };
-    const auto mountAgain = [](bool writeProtected) {
-        return [writeProtected](CutCopyScene& scene) {
-            auto again = std::make_shared<FolderMountedAgain>(scene.folder, writeProtected);
-            EXPECT_TRUE(again->Mounted());
-            return std::shared_ptr<void>(again);
-        };
-    };
-    const Case cases[] = {
-        {"as the copy left it", 70000, nothing, Expect::PutBack, Outcome::PutBack, false},
+    const CutCopyCase cases[] = {
+        {"as the copy left it", 70000, NothingMeanwhile, KeptExpect::PutBack, Outcome::PutBack, false},
         {"changed since to another size", 70000,
          [](CutCopyScene& scene) {
              QV::Test::WriteText(scene.target, "the user's own edit");
              return std::shared_ptr<void>();
          },
-         Expect::KeptVisibly, Outcome::ChangedSince, false},
+         KeptExpect::KeptVisibly, Outcome::ChangedSince, false},
         {"changed since at the same size", 70000,
-         [](CutCopyScene& scene) {
-             WriteAt(scene.target, 150000, "the user's own edit");
-             return std::shared_ptr<void>();
-         },
-         Expect::KeptVisibly, Outcome::ChangedSince, false},
-        {"killed after its last write (a finished save)", static_cast<long long>(kKeptNewSize), nothing,
-         Expect::NewContentStays, Outcome::PutBack, false},
+         EditedAtTheSameSize,
+         KeptExpect::KeptVisibly, Outcome::ChangedSince, false},
+        {"killed after its last write (a finished save)", static_cast<long long>(kKeptNewSize), NothingMeanwhile,
+         KeptExpect::NewContentStays, Outcome::PutBack, false},
         {"its pages written out of order (a power cut)", 70000,
          [](CutCopyScene& scene) {
              WriteAt(scene.target, 0, scene.old.substr(0, kKeptPage));
              WriteAt(scene.target, 40 * kKeptPage, scene.fresh.substr(40 * kKeptPage, kKeptPage));
              return std::shared_ptr<void>();
          },
-         Expect::PutBack, Outcome::PutBack, false},
+         KeptExpect::PutBack, Outcome::PutBack, false},
         {"put back by a start that was killed too (old pages, then new ones)", 200000,
          [](CutCopyScene& scene) {
              const pid_t child = ::fork();
@@ -253,77 +309,71 @@ TEST(KeptContent, RecoverInterruptedCopiesPutsBackWhatTheCutCopyCanLeaveAndNothi
                  << "old pages, then new ones";
              return std::shared_ptr<void>();
          },
-         Expect::PutBack, Outcome::PutBack, false},
+         KeptExpect::PutBack, Outcome::PutBack, false},
         {"under other numbers at the same path (copied over itself)", 70000,
          [](CutCopyScene& scene) {
              PutNewFileAt(scene.target, QV::Test::ReadText(scene.target));
              return std::shared_ptr<void>();
          },
-         Expect::PutBack, Outcome::PutBack, false},
-        {"its disk mounted again", 70000, mountAgain(false), Expect::PutBack, Outcome::PutBack, false},
-        {"its disk mounted again, write-protected", 70000, mountAgain(true), Expect::KeptVisibly, Outcome::NotWritten,
+         KeptExpect::PutBack, Outcome::PutBack, false},
+        {"its disk mounted again", 70000, MountedAgain(false), KeptExpect::PutBack, Outcome::PutBack, false},
+        {"its disk mounted again, write-protected", 70000, MountedAgain(true), KeptExpect::KeptVisibly, Outcome::NotWritten,
          false},
         {"a new file at its name, the cut copy under its second name", 70000,
          [](CutCopyScene& scene) {
              PutNewFileAt(scene.target, "a new picture");
              return std::shared_ptr<void>();
          },
-         Expect::KeptVisibly, Outcome::NotAsCopyLeftIt, true},
+         KeptExpect::KeptVisibly, Outcome::NotAsCopyLeftIt, true},
         {"a new file at its name, and no other name", 70000,
          [](CutCopyScene& scene) {
              fs::remove(scene.second);
              PutNewFileAt(scene.target, "a new picture");
              return std::shared_ptr<void>();
          },
-         Expect::KeptVisibly, Outcome::NotAsCopyLeftIt, false},
+         KeptExpect::KeptVisibly, Outcome::NotAsCopyLeftIt, false},
         {"a link at its name", 70000,
          [](CutCopyScene& scene) {
              fs::remove(scene.target);
              fs::create_symlink(scene.second, scene.target);
              return std::shared_ptr<void>();
          },
-         Expect::KeptVisibly, Outcome::NotFound, false},
+         KeptExpect::KeptVisibly, Outcome::NotFound, false},
     };
-    for (const Case& test : cases) {
+    for (const CutCopyCase& test : cases) {
         SCOPED_TRACE(test.what);
-        CutCopyScene scene;
-        if (!scene.Mounted())
+        QV::Test::SmallFileSystem disk(2048, 32);
+        if (!disk.Mounted())
             GTEST_SKIP() << "no right to mount a small file system";
-        ASSERT_TRUE(scene.CopyKilledAfter(test.killAfter, scene.disk.folder.path)) << "ended during the copy";
-        const std::string mixed = QV::Test::ReadText(scene.target);
-        ASSERT_TRUE(mixed.starts_with(std::string(65536, 'n'))) << "new content written";
-        const std::shared_ptr<void> meanwhile = test.between(scene);
-        const std::string before = QV::Test::ReadText(scene.target);
-        const std::string secondBefore = QV::Test::ReadText(scene.second);
+        CutCopyScene scene(disk.folder.path);
+        CheckRecoveryOf(test, scene);
+    }
+}
 
-        const std::vector<QV::Platform::InterruptedCopy> recovered = QV::Platform::RecoverInterruptedCopies();
-        if (test.expect == Expect::NewContentStays) {
-            EXPECT_TRUE(recovered.empty());
-            EXPECT_TRUE(QV::Test::ReadText(scene.target) == scene.fresh) << "the saved content";
-            EXPECT_TRUE(fs::is_empty(scene.kept));
-            continue;
+// The same on a FAT card through FUSE, which reserves no room: the file grows
+// page by page past its old size as the copy writes, and the card may be
+// mounted again before the next start.
+TEST(KeptContent, RecoverInterruptedCopiesPutsBackWhatTheCutCopyLeftOnAFatCard)
+{
+    const CutCopyCase cases[] = {
+        {"grown past its old size", 200001, NothingMeanwhile, KeptExpect::PutBack, Outcome::PutBack, false},
+        {"grown past its old size, the card mounted again", 200001, MountedAgain(false), KeptExpect::PutBack,
+         Outcome::PutBack, false},
+        {"changed since at the same size", 200001, EditedAtTheSameSize, KeptExpect::KeptVisibly,
+         Outcome::ChangedSince, false},
+        {"killed after its last write (a finished save)", static_cast<long long>(kKeptNewSize), NothingMeanwhile,
+         KeptExpect::NewContentStays, Outcome::PutBack, false},
+    };
+    for (const CutCopyCase& test : cases) {
+        SCOPED_TRACE(test.what);
+        const QV::Test::FatImage card;
+        if (!card.Mounted())
+            GTEST_SKIP() << card.Why();
+        CutCopyScene scene(card.folder.path, false);
+        CheckRecoveryOf(test, scene);
+        if (test.killAfter == 200001) {
+            EXPECT_TRUE(scene.mixedSize > kKeptOldSize && scene.mixedSize < kKeptNewSize) << "grew with the copy";
         }
-        ASSERT_EQ(recovered.size(), 1u);
-        EXPECT_EQ(recovered[0].file, QV::Platform::FileNameToWide(scene.target.string()));
-        EXPECT_EQ(recovered[0].outcome, test.outcome);
-        if (test.expect == Expect::PutBack) {
-            EXPECT_TRUE(recovered[0].oldContentAt.empty());
-            struct stat info {};
-            ASSERT_EQ(::stat(scene.target.c_str(), &info), 0);
-            EXPECT_EQ(static_cast<std::size_t>(info.st_size), scene.old.size());
-            EXPECT_TRUE(QV::Test::ReadText(scene.target) == scene.old) << "the old content exactly";
-            EXPECT_EQ(info.st_mtim.tv_sec, scene.then[1].tv_sec);
-            EXPECT_EQ(info.st_mtim.tv_nsec, scene.then[1].tv_nsec);
-            EXPECT_TRUE(fs::is_empty(scene.kept));
-        } else {
-            EXPECT_EQ(recovered[0].oldContentAt, QV::Platform::FileNameToWide(scene.KeptVisibly().string()));
-            EXPECT_TRUE(QV::Test::ReadText(scene.KeptVisibly()) == scene.old);
-            EXPECT_TRUE(QV::Test::ReadText(scene.target) == before) << "not written";
-            EXPECT_TRUE(QV::Test::ReadText(scene.second) == secondBefore) << "not written";
-            EXPECT_EQ(recovered[0].cutCopyAt,
-                      test.cutCopyAtSecondName ? QV::Platform::FileNameToWide(scene.second.string()) : std::wstring());
-        }
-        EXPECT_TRUE(QV::Platform::RecoverInterruptedCopies().empty()) << "told once";
     }
 }
 
@@ -345,16 +395,17 @@ TEST(KeptContent, RecoverInterruptedCopiesWaitsForTheFileAndRemovesOnlyTheOutput
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what);
-        CutCopyScene scene;
-        if (!scene.Mounted())
+        QV::Test::SmallFileSystem disk(2048, 32);
+        if (!disk.Mounted())
             GTEST_SKIP() << "no right to mount a small file system";
+        CutCopyScene scene(disk.folder.path);
         const fs::path output = scene.folder / ".QV1A2B.TMP";
         QV::Test::WriteText(output, scene.fresh);
-        ASSERT_TRUE(scene.CopyKilledAfter(70000, scene.disk.folder.path, output)) << "ended during the copy";
-        const fs::path elsewhere = scene.disk.folder.path / "elsewhere";
+        ASSERT_TRUE(scene.CopyKilledAfter(70000, scene.root, output)) << "ended during the copy";
+        const fs::path elsewhere = scene.root / "elsewhere";
         if (test.output == Output::ALinkInItsPlace) {
-            fs::rename(output, scene.disk.folder.path / "output");
-            fs::create_symlink(scene.disk.folder.path / "output", output);
+            fs::rename(output, scene.root / "output");
+            fs::create_symlink(scene.root / "output", output);
         } else if (test.output == Output::ChangedSince) {
             WriteAt(output, 1000, "changed");
         }
@@ -395,9 +446,10 @@ TEST(KeptContent, RecoverInterruptedCopiesRemovesOnlyWhatARunEndedBeforeItsNoteL
     // 592).
     for (const long long killAfter : {70000LL, 200001LL, 200593LL}) {
         SCOPED_TRACE(killAfter);
-        CutCopyScene scene;
-        if (!scene.Mounted())
+        QV::Test::SmallFileSystem disk(2048, 32);
+        if (!disk.Mounted())
             GTEST_SKIP() << "no right to mount a small file system";
+        CutCopyScene scene(disk.folder.path);
         ASSERT_TRUE(scene.CopyKilledAfter(killAfter, scene.data.path)) << "ended while keeping the old content";
         ASSERT_TRUE(QV::Test::ReadText(scene.target) == scene.old);
         std::size_t left = 0;
@@ -432,9 +484,10 @@ TEST(KeptContent, RecoverInterruptedCopiesRemovesOnlyWhatARunEndedBeforeItsNoteL
 TEST(KeptContent, RecoverInterruptedCopiesKeepsTheOldContentOfANoteItCannotRead)
 {
     {
-        CutCopyScene scene;
-        if (!scene.Mounted())
+        QV::Test::SmallFileSystem disk(2048, 32);
+        if (!disk.Mounted())
             GTEST_SKIP() << "no right to mount a small file system";
+        CutCopyScene scene(disk.folder.path);
         const int source = ::open((scene.data.path / "new.jpg").c_str(), O_RDONLY | O_CLOEXEC);
         const int file = ::open(scene.target.c_str(), O_RDWR | O_CLOEXEC);
         QV::Platform::CopyFailure failure;
@@ -470,10 +523,12 @@ TEST(KeptContent, RecoverInterruptedCopiesKeepsTheOldContentOfANoteItCannotRead)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what);
-        CutCopyScene scene;
+        QV::Test::SmallFileSystem disk(2048, 32);
+        ASSERT_TRUE(disk.Mounted());
+        CutCopyScene scene(disk.folder.path);
         const fs::path output = scene.folder / ".QV1A2B.TMP";
         QV::Test::WriteText(output, scene.fresh);
-        ASSERT_TRUE(scene.CopyKilledAfter(70000, scene.disk.folder.path, output)) << "ended during the copy";
+        ASSERT_TRUE(scene.CopyKilledAfter(70000, scene.root, output)) << "ended during the copy";
         fs::path note;
         for (const auto& entry : fs::directory_iterator(scene.kept))
             if (entry.path().extension() == ".note")
