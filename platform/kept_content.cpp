@@ -162,10 +162,13 @@ public:
         if (!MakeFolders(folder))
             return false;
         // Held (shared) until the note has its name: until then what is made
-        // here is no leftover for another run to remove.
+        // here is no leftover for another run to remove. A file system that
+        // locks no folders lets no run remove such leftovers either.
         const PathDescriptor folderEntry(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (folderEntry.fd < 0 || ::flock(folderEntry.fd, LOCK_SH) != 0)
+        if (folderEntry.fd < 0)
             return false;
+        while (::flock(folderEntry.fd, LOCK_SH) != 0 && errno == EINTR) {
+        }
         std::string pattern = folder + "QVXXXXXX";
         if ((m_fd = ::mkostemp(pattern.data(), O_CLOEXEC)) < 0)
             return false;

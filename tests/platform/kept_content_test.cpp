@@ -155,9 +155,9 @@ public:
         m_mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4m,mode=0755") == 0;
         for (const auto& [path, content] : files)
             QV::Test::WriteText(path, content);
-        if (m_mounted && writeProtected)
-            m_mounted = ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
-                                "size=4m,mode=0755") == 0;
+        m_ready = m_mounted && (!writeProtected || ::mount(nullptr, folder.c_str(), nullptr,
+                                                           MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+                                                           "size=4m,mode=0755") == 0);
     }
     ~FolderMountedAgain()
     {
@@ -166,11 +166,12 @@ public:
     }
     FolderMountedAgain(const FolderMountedAgain&) = delete;
     FolderMountedAgain& operator=(const FolderMountedAgain&) = delete;
-    bool Mounted() const { return m_mounted; }
+    bool Mounted() const { return m_ready; }
 
 private:
     fs::path m_folder;
     bool m_mounted = false;
+    bool m_ready = false;
 };
 
 void WriteAt(const fs::path& path, std::size_t at, const std::string& bytes)
