@@ -352,7 +352,7 @@ bool CFileTemp::CommitByCopy()
     if (!copied)
         failure.error = Platform::GetLastError();
     else
-        copied = Platform::CopyFileInto(source, target, m_targetPath, failure);
+        copied = Platform::CopyFileInto(source, target, m_targetPath, failure, m_tempPath);
     if (source != Platform::INVALID_HANDLE_VALUE)
         Platform::CloseHandle(source);
     if (!Platform::CloseHandle(target) && copied) {

@@ -35,24 +35,57 @@ struct CopyFailure {
 // file-size limit), the old content cannot be kept aside, or a write fails
 // part-way, `target` is left with exactly its old content, size and times
 // (but where `failure` says otherwise) and errno says why.
-bool CopyFileInto(FileHandle source, FileHandle target, const std::wstring& targetPath, CopyFailure& failure);
+// `targetPath` must be absolute where there is old content to keep (the note
+// names the file by it), else nothing is written and errno is EINVAL. Where
+// `sourcePath` names the source as a file beside the target (the whole new
+// output of a commit), the note names it too, so that a next run that
+// settles the cut copy removes it.
+bool CopyFileInto(FileHandle source, FileHandle target, const std::wstring& targetPath, CopyFailure& failure,
+                  const std::wstring& sourcePath = std::wstring());
 // Where CopyFileInto keeps the old content of a file it rewrites: in the
 // user's data folder, which outlasts a restart; ends in '/'.
 std::wstring GetKeptContentFolder();
 // What became of the old content of a file whose copy a run ended before it
 // was whole (killed, the power gone).
 struct InterruptedCopy {
+    enum class Outcome {
+        // Put back into the file, which holds its old content, size and times
+        // again.
+        PutBack,
+        // The file, still the one the copy wrote into, has changed since.
+        ChangedSince,
+        // The file now at the name (another file, or the same one mounted
+        // again) is not as the copy left it.
+        NotAsCopyLeftIt,
+        // Something other than a regular file is at the name now (a link, a
+        // folder).
+        NotFound,
+        // The file is as the copy left it, but could not be opened or written
+        // (`error` says why).
+        NotWritten,
+        // The note cannot be read: `file` is what it says of the file, if
+        // anything.
+        NoteUnreadable,
+    };
+    Outcome outcome = Outcome::PutBack;
     std::wstring file;
-    // Empty: put back into the file, which holds its old content, size and
-    // times again. Else the file had changed since (or could not be written):
-    // the old content is kept here under a visible name.
+    // Empty when put back; else the old content is kept here under a visible
+    // name.
     std::wstring oldContentAt;
+    // NotWritten: the system's reason.
+    int error = 0;
+    // NotAsCopyLeftIt: another name of the file the copy wrote into, which
+    // still holds the cut copy; empty when none was found.
+    std::wstring cutCopyAt;
 };
 // Looks for old content that such copies left, once at start: puts it back
-// where the file is still exactly as the cut copy left it (new content, then
-// old), else keeps it under a visible name; either way it is reported once.
-// A copy that had ended whole keeps its new content and is not reported. A copy going on in
-// another run of the program is left alone.
+// where the file at the note's path holds exactly what the cut copy can leave
+// (each page the new content's or the old one's, at a size the copy gives),
+// whatever its device and inode numbers now (a card mounted again); else keeps
+// it under a visible name and says why; either way it is reported once. A
+// copy that had ended whole keeps its new content and is not reported. A note
+// whose file is not there (a card not in) is kept for a later start, and a
+// copy going on in another run of the program is left alone.
 std::vector<InterruptedCopy> RecoverInterruptedCopies();
 
 } // namespace QV::Platform

@@ -26,6 +26,24 @@ constexpr std::size_t kErrorTextLimit = 256;
 constexpr const wchar_t* kInterruptedCopyKeptText =
     L"Quorvandale ended while it was writing '%s', and the file has changed since. Its old content was kept "
     L"as '%s'.";
+constexpr const wchar_t* kInterruptedCopyNotAsLeftText =
+    L"Quorvandale ended while it was writing '%s', and the file now at that name is not as the copy left it. Its "
+    L"old content was kept as '%s'.";
+constexpr const wchar_t* kInterruptedCopyElsewhereText =
+    L"Quorvandale ended while it was writing '%s', and another file has been put at that name since. The file it "
+    L"was writing, part old and part new, is still at '%s'. Its old content was kept as '%s'.";
+constexpr const wchar_t* kInterruptedCopyNotFoundText =
+    L"Quorvandale ended while it was writing '%s', and the file could not be found: something other than a file is "
+    L"at that name now. Its old content was kept as '%s'.";
+constexpr const wchar_t* kInterruptedCopyNotWrittenText =
+    L"Quorvandale ended while it was writing '%s', and its old content could not be put back (%s). It was kept as "
+    L"'%s'.";
+constexpr const wchar_t* kInterruptedCopyNoteUnreadableText =
+    L"Quorvandale ended while it was writing '%s', and its note of that file could not be read. Its old content was "
+    L"kept as '%s'.";
+constexpr const wchar_t* kInterruptedCopyNoteUnreadableNoNameText =
+    L"Quorvandale ended while it was writing a file, and its note of which file could not be read. Its old content "
+    L"was kept as '%s'.";
 
 QV::Seam<RegistrationHook> g_registerServer{"RegisterServer"};
 QV::Seam<RegistrationHook> g_unregisterServer{"UnregisterServer"};
@@ -42,15 +60,39 @@ int RunHook(const QV::Seam<RegistrationHook>& seam)
     return hook ? hook() : 1;
 }
 
+// What the user is told of a copy whose old content could not be put back.
+std::wstring InterruptedCopyText(const QV::Platform::InterruptedCopy& copy)
+{
+    using Outcome = QV::Platform::InterruptedCopy::Outcome;
+    using QV::Platform::FormatString;
+    switch (copy.outcome) {
+    case Outcome::NotAsCopyLeftIt:
+        return copy.cutCopyAt.empty()
+                   ? FormatString(kInterruptedCopyNotAsLeftText, copy.file, copy.oldContentAt)
+                   : FormatString(kInterruptedCopyElsewhereText, copy.file, copy.cutCopyAt, copy.oldContentAt);
+    case Outcome::NotFound:
+        return FormatString(kInterruptedCopyNotFoundText, copy.file, copy.oldContentAt);
+    case Outcome::NotWritten:
+        return FormatString(kInterruptedCopyNotWrittenText, copy.file, QV::Platform::SystemErrorText(copy.error),
+                            copy.oldContentAt);
+    case Outcome::NoteUnreadable:
+        return copy.file.empty() ? FormatString(kInterruptedCopyNoteUnreadableNoNameText, copy.oldContentAt)
+                                 : FormatString(kInterruptedCopyNoteUnreadableText, copy.file, copy.oldContentAt);
+    case Outcome::PutBack:
+    case Outcome::ChangedSince:
+        break;
+    }
+    return FormatString(kInterruptedCopyKeptText, copy.file, copy.oldContentAt);
+}
+
 void TellOfInterruptedCopies()
 {
     // A file an earlier run was copying into when it ended (killed, the power
     // gone) holds its old content again before anything opens it; where it
-    // changed since, the user learns where its old content is, once.
+    // cannot, the user learns why and where its old content is, once.
     for (const QV::Platform::InterruptedCopy& copy : QV::Platform::RecoverInterruptedCopies()) {
         if (!copy.oldContentAt.empty())
-            QV::CMessageBox().ShowText(QV::Platform::FormatString(kInterruptedCopyKeptText, copy.file, copy.oldContentAt),
-                                       MB_OK | MB_ICONEXCLAMATION);
+            QV::CMessageBox().ShowText(InterruptedCopyText(copy), MB_OK | MB_ICONEXCLAMATION);
     }
 }
 
