@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -283,6 +284,141 @@ std::wstring GetKeptContentFolder() { return GetUserDataFolder() + L"/Quorvandal
 
 namespace {
 
+// A note is a few short lines and a path: anything larger was not written by
+// a copy, and is not read into memory.
+constexpr off_t kLargestNote = 8192 + PATH_MAX;
+
+// Whether a file of the kept content's folder may be believed and acted on:
+// a regular file of the user's own (the effective user's) under this one name
+// that no one else may write, as the web gallery's record asks of its file.
+// Anything else may have been put there or changed by someone else, to have
+// the recovery write bytes of their choosing into a file the user may write
+// and they may not.
+bool IsUsersAloneFile(const struct stat& info)
+{
+    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1 &&
+           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The same of a folder on the way to the kept content: the user's own, and
+// no one else may add, remove or rename a name in it.
+bool IsUsersAloneFolder(const struct stat& info)
+{
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The folder of kept content as the start-up recovery may act on it: reached
+// from the user's own data folder without a link, each folder below it the
+// user's own that no one else may write, and its files opened through the
+// descriptor of the folder so checked. A run with another account's
+// environment (sudo -E, su -m) thus never takes that account's notes for its
+// own. What it will not act on it names in `leftAlone`, once.
+class KeptFolder {
+public:
+    KeptFolder(const std::string& path, std::vector<std::wstring>& leftAlone) : m_path(path), m_leftAlone(leftAlone)
+    {
+        const std::string data = Native(GetUserDataFolder());
+        // The data folder may itself be a link the user made; it must lead to
+        // the user's own folder.
+        PathDescriptor at(::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC));
+        struct stat info {};
+        if (at.fd < 0) {
+            LeaveAloneUnlessMissing(data);
+            return;
+        }
+        if (::fstat(at.fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+            m_leftAlone.push_back(FileNameToWide(data));
+            return;
+        }
+        // Each folder below it by name, from its parent's descriptor.
+        for (std::size_t from = data.size() + 1, slash = 0; from < path.size(); from = slash + 1) {
+            slash = path.find('/', from);
+            if (slash == std::string::npos)
+                slash = path.size();
+            const std::string reached = path.substr(0, slash);
+            const std::string part = path.substr(from, slash - from);
+            PathDescriptor next(::openat(at.fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+            if (next.fd < 0) {
+                LeaveAloneUnlessMissing(reached);
+                return;
+            }
+            if (::fstat(next.fd, &info) != 0 || !IsUsersAloneFolder(info)) {
+                m_leftAlone.push_back(FileNameToWide(reached));
+                return;
+            }
+            std::swap(at.fd, next.fd);
+        }
+        m_fd = std::exchange(at.fd, -1);
+    }
+    KeptFolder(const KeptFolder&) = delete;
+    KeptFolder& operator=(const KeptFolder&) = delete;
+    ~KeptFolder()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    // Its names, listed through its descriptor; none when it is not to be
+    // acted on.
+    DIR* List() const
+    {
+        const int listed = m_fd >= 0 ? ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+        if (entries == nullptr && listed >= 0)
+            ::close(listed);
+        return entries;
+    }
+
+    // Whether the note `noteName` and the kept and page-hash files beside it
+    // are the user's alone (the two others may be missing), and the note of a
+    // size a copy writes; else they are named to be left alone.
+    bool HoldsOwnCopy(const std::string& noteName)
+    {
+        const std::string kept = noteName.substr(0, noteName.size() - 5);
+        struct stat info {};
+        bool own = ::fstatat(m_fd, noteName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && IsUsersAloneFile(info) &&
+                   info.st_size <= kLargestNote;
+        for (const std::string& beside : {kept, kept + ".pages"})
+            own = own && (::fstatat(m_fd, beside.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
+                              ? IsUsersAloneFile(info)
+                              : errno == ENOENT);
+        if (!own)
+            m_leftAlone.push_back(FileNameToWide(m_path + noteName));
+        return own;
+    }
+
+    // Opens the file of the folder that `path` names (by its last part)
+    // through the folder's descriptor, not through a link, without blocking;
+    // -1 with errno set when it cannot, EPERM when it is not the user's alone.
+    int Open(const std::string& path, int flags) const
+    {
+        const std::string name = path.substr(path.rfind('/') + 1);
+        const int fd = ::openat(m_fd, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat info {};
+        if (fd >= 0 && (::fstat(fd, &info) != 0 || !IsUsersAloneFile(info))) {
+            ::close(fd);
+            errno = EPERM;
+            return -1;
+        }
+        if (fd >= 0)
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
+
+private:
+    // A folder not made yet holds nothing to act on; any other failure to
+    // open it is told.
+    void LeaveAloneUnlessMissing(const std::string& folder)
+    {
+        if (errno != ENOENT)
+            m_leftAlone.push_back(FileNameToWide(folder));
+    }
+
+    int m_fd = -1;
+    std::string m_path;
+    std::vector<std::wstring>& m_leftAlone;
+};
+
 // What a note says (see KeptContent); false when it cannot be read whole.
 struct KeptNote {
     unsigned long long device = 0;
@@ -298,14 +434,15 @@ bool ReadKeptNote(int fd, KeptNote& note)
 {
     std::string text;
     char buffer[4096];
-    for (ssize_t n = 0; (n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0;)
+    for (ssize_t n = 0; static_cast<off_t>(text.size()) <= kLargestNote &&
+                        (n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0;)
         text.append(buffer, static_cast<std::size_t>(n));
     long long accessed = 0, modified = 0;
     long accessedNs = 0, modifiedNs = 0;
     int consumed = 0;
     if (std::sscanf(text.c_str(), "%llu %llu\n%lld %lld\n%lld.%ld %lld.%ld\n%n", &note.device, &note.inode,
                     &note.oldSize, &note.newSize, &accessed, &accessedNs, &modified, &modifiedNs, &consumed) != 8 ||
-        consumed <= 0 || text.empty() || text.back() != '\n')
+        consumed <= 0 || text.empty() || text.back() != '\n' || static_cast<off_t>(text.size()) > kLargestNote)
         return false;
     note.accessed = {static_cast<time_t>(accessed), accessedNs};
     note.modified = {static_cast<time_t>(modified), modifiedNs};
@@ -319,13 +456,14 @@ enum class CopyState { CutShort, Whole, ChangedSince };
 // pages (by the hashes at `pagesPath`), then old ones (`kept`, zeros past its
 // end where the room was reserved), at a size the copy gives; or the whole
 // new content.
-CopyState StateOf(FileHandle file, FileHandle kept, const std::string& pagesPath, const KeptNote& note)
+CopyState StateOf(const KeptFolder& folder, FileHandle file, FileHandle kept, const std::string& pagesPath,
+                  const KeptNote& note)
 {
     struct stat info {};
     if (::fstat(file, &info) != 0)
         return CopyState::ChangedSince;
     std::vector<uint64_t> hashes;
-    if (const PathDescriptor pages(::open(pagesPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)); pages.fd >= 0) {
+    if (const PathDescriptor pages(folder.Open(pagesPath, O_RDONLY)); pages.fd >= 0) {
         struct stat pagesInfo {};
         if (::fstat(pages.fd, &pagesInfo) != 0)
             return CopyState::ChangedSince;
@@ -367,11 +505,12 @@ CopyState StateOf(FileHandle file, FileHandle kept, const std::string& pagesPath
 // when that file is still as the cut copy left it; else keeps it under a
 // visible name. Returns what became of it; nothing where the copy was whole
 // after all (the new content stays) or the old content is gone.
-std::optional<InterruptedCopy> RecoverInterruptedCopy(const std::string& keptPath, const KeptNote& note)
+std::optional<InterruptedCopy> RecoverInterruptedCopy(const KeptFolder& folder, const std::string& keptPath,
+                                                      const KeptNote& note)
 {
     InterruptedCopy result;
     result.file = FileNameToWide(note.path);
-    const int kept = ::open(keptPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int kept = folder.Open(keptPath, O_RDONLY);
     if (kept < 0)
         return std::nullopt;
     FileInformation expected;
@@ -380,7 +519,7 @@ std::optional<InterruptedCopy> RecoverInterruptedCopy(const std::string& keptPat
     const FileHandle file = OpenSameFileForUpdate(result.file, expected);
     bool putBack = false;
     if (file != INVALID_HANDLE_VALUE) {
-        const CopyState state = StateOf(file, kept, keptPath + ".pages", note);
+        const CopyState state = StateOf(folder, file, kept, keptPath + ".pages", note);
         if (state == CopyState::Whole) {
             // The copy was whole: the new content stays.
             ::close(file);
@@ -408,10 +547,17 @@ std::optional<InterruptedCopy> RecoverInterruptedCopy(const std::string& keptPat
 
 std::vector<InterruptedCopy> RecoverInterruptedCopies()
 {
+    std::vector<std::wstring> leftAlone;
+    return RecoverInterruptedCopies(leftAlone);
+}
+
+std::vector<InterruptedCopy> RecoverInterruptedCopies(std::vector<std::wstring>& leftAlone)
+{
     std::vector<InterruptedCopy> recovered;
     const std::string folder = Native(GetKeptContentFolder());
+    KeptFolder own(folder, leftAlone);
     const auto close = [](DIR* open) { ::closedir(open); };
-    std::unique_ptr<DIR, decltype(close)> entries(::opendir(folder.c_str()), close);
+    std::unique_ptr<DIR, decltype(close)> entries(own.List(), close);
     if (!entries)
         return recovered;
     std::vector<std::string> notes;
@@ -423,7 +569,9 @@ std::vector<InterruptedCopy> RecoverInterruptedCopies()
     for (const std::string& name : notes) {
         const std::string notePath = folder + name;
         const std::string keptPath = notePath.substr(0, notePath.size() - 5);
-        const PathDescriptor note(::open(notePath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+        if (!own.HoldsOwnCopy(name))
+            continue;
+        const PathDescriptor note(own.Open(notePath, O_RDWR));
         // A copy going on in another run holds its note.
         if (note.fd < 0 || ::flock(note.fd, LOCK_EX | LOCK_NB) != 0)
             continue;
@@ -435,7 +583,7 @@ std::vector<InterruptedCopy> RecoverInterruptedCopies()
             ::unlink((keptPath + ".pages").c_str());
             continue;
         }
-        std::optional<InterruptedCopy> copy = RecoverInterruptedCopy(keptPath, said);
+        std::optional<InterruptedCopy> copy = RecoverInterruptedCopy(own, keptPath, said);
         ::unlink(notePath.c_str());
         ::unlink((keptPath + ".pages").c_str());
         if (copy)
