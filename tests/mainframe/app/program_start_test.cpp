@@ -9,6 +9,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -116,7 +118,29 @@ protected:
         QV::Test::WriteText(target, "the user's own edit");
     }
 
-    void TearDown() override { EXPECT_TRUE(QV::Test::CloseFrame(frame)); }
+    void TearDown() override
+    {
+        hold->released.Set();
+        EXPECT_TRUE(QV::Test::CloseFrame(frame));
+    }
+
+    // Holds the recovery where it opens the note, off the window's thread,
+    // until released (at the latest when the test ends); shared with the
+    // step, which may outlive the test's scope.
+    struct Hold {
+        QV::Platform::Event entered{true};
+        QV::Platform::Event released{true};
+        std::thread::id thread;
+    };
+    void HoldRecovery()
+    {
+        holdRecovery.emplace(note, [hold = hold, windowThread = std::this_thread::get_id()] {
+            hold->thread = std::this_thread::get_id();
+            hold->entered.Set();
+            if (hold->thread != windowThread)
+                hold->released.Wait(static_cast<uint32_t>(QV::Test::kWaitLimit.count()));
+        });
+    }
 
     // Makes the frame's window as the program's start does.
     void Start()
@@ -135,6 +159,8 @@ protected:
     ToolkitGlobalsScope globals;
     ServerModule module;
     wxWeakRef<CMainFrame> frame;
+    std::shared_ptr<Hold> hold = std::make_shared<Hold>();
+    std::optional<QV::Test::BeforeOpenForWriting> holdRecovery;
 };
 
 QV_SUITE_STARTS_THREADS(ProgramStartRecoveryTest);
@@ -144,22 +170,13 @@ QV_SUITE_STARTS_THREADS(ProgramStartRecoveryTest);
 // and its box comes once it has done.
 TEST_F(ProgramStartRecoveryTest, TheWindowIsUpWhileTheRecoveryRunsAndItsBoxComesAfter)
 {
-    const std::thread::id windowThread = std::this_thread::get_id();
-    QV::Platform::Event entered(true);
-    QV::Platform::Event released(true);
-    std::thread::id recoveryThread;
-    QV::Test::BeforeOpenForWriting holdRecovery(note, [&] {
-        recoveryThread = std::this_thread::get_id();
-        entered.Set();
-        if (recoveryThread != windowThread)
-            released.Wait(static_cast<uint32_t>(QV::Test::kWaitLimit.count()));
-    });
+    HoldRecovery();
     Start();
     ASSERT_TRUE(frame && frame->IsShown());
-    ASSERT_TRUE(QV::Test::WaitFor([&] { return entered.Wait(0); }));
-    EXPECT_NE(recoveryThread, windowThread) << "the recovery runs off the window's thread";
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return hold->entered.Wait(0); }));
+    EXPECT_NE(hold->thread, std::this_thread::get_id()) << "the recovery runs off the window's thread";
     EXPECT_TRUE(boxes.shown.empty());
-    released.Set();
+    hold->released.Set();
 
     ASSERT_TRUE(QV::Test::WaitFor([&] { return !boxes.shown.empty(); }));
     ASSERT_EQ(boxes.shown.size(), 1u);
@@ -174,16 +191,11 @@ TEST_F(ProgramStartRecoveryTest, TheWindowIsUpWhileTheRecoveryRunsAndItsBoxComes
 // and what it found reaches no window and shows no box.
 TEST_F(ProgramStartRecoveryTest, AWindowClosedWhileTheRecoveryRunsGetsNoBox)
 {
-    QV::Platform::Event entered(true);
-    QV::Platform::Event released(true);
-    QV::Test::BeforeOpenForWriting holdRecovery(note, [&] {
-        entered.Set();
-        released.Wait(static_cast<uint32_t>(QV::Test::kWaitLimit.count()));
-    });
+    HoldRecovery();
     Start();
-    ASSERT_TRUE(QV::Test::WaitFor([&] { return entered.Wait(0); }));
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return hold->entered.Wait(0); }));
     ASSERT_TRUE(QV::Test::CloseFrame(frame));
-    released.Set();
+    hold->released.Set();
     ASSERT_TRUE(QV::Test::WaitFor([&] { return std::filesystem::exists(kept / "photo (old content).jpg"); }));
     ASSERT_TRUE(QV::Platform::WaitForRunningThreads(static_cast<uint32_t>(QV::Test::kWaitLimit.count())));
     wxTheApp->ProcessPendingEvents();
