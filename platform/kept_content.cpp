@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -339,6 +340,156 @@ std::wstring GetKeptContentFolder() { return GetUserDataFolder() + L"/Quorvandal
 
 namespace {
 
+// A note is a few short lines and a path: anything larger was not written by
+// a copy, and is not read into memory.
+constexpr off_t kLargestNote = 8192 + PATH_MAX;
+
+// Whether a file of the kept content's folder may be believed and acted on:
+// a regular file of the user's own (the effective user's) under this one name
+// that no one else may write, as the web gallery's record asks of its file.
+// Anything else may have been put there or changed by someone else, to have
+// the recovery write bytes of their choosing into a file the user may write
+// and they may not.
+bool IsUsersAloneFile(const struct stat& info)
+{
+    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1 &&
+           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The same of a folder on the way to the kept content: the user's own, and
+// no one else may add, remove or rename a name in it.
+bool IsUsersAloneFolder(const struct stat& info)
+{
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The folder of kept content as the start-up recovery may act on it: reached
+// from the user's own data folder without a link, each folder below it the
+// user's own that no one else may write, and its files opened through the
+// descriptor of the folder so checked. A run with another account's
+// environment (sudo -E, su -m) thus never takes that account's notes for its
+// own. What it will not act on it names in `leftAlone`, once.
+class KeptFolder {
+public:
+    KeptFolder(const std::string& path, std::vector<std::wstring>& leftAlone) : m_path(path), m_leftAlone(leftAlone)
+    {
+        const std::string data = Native(GetUserDataFolder());
+        // The data folder may itself be a link the user made; it must lead to
+        // the user's own folder.
+        PathDescriptor at(::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC));
+        struct stat info {};
+        if (at.fd < 0) {
+            LeaveAloneUnlessMissing(data);
+            return;
+        }
+        if (::fstat(at.fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+            m_leftAlone.push_back(FileNameToWide(data));
+            return;
+        }
+        // Each folder below it by name, from its parent's descriptor.
+        for (std::size_t from = data.size() + 1, slash = 0; from < path.size(); from = slash + 1) {
+            slash = path.find('/', from);
+            if (slash == std::string::npos)
+                slash = path.size();
+            const std::string reached = path.substr(0, slash);
+            const std::string part = path.substr(from, slash - from);
+            PathDescriptor next(::openat(at.fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+            if (next.fd < 0) {
+                LeaveAloneUnlessMissing(reached);
+                return;
+            }
+            // The folder that holds the files must be the user's alone; one
+            // above it need only be the user's own (other parts of the
+            // program make "Quorvandale" under the user's mask, which may
+            // let the user's group write): whoever may rename in it still
+            // cannot put a folder of the user's own holding files of the
+            // user's own in the place of the kept one.
+            const bool last = slash == path.size() || path.find_first_not_of('/', slash) == std::string::npos;
+            if (::fstat(next.fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+                (last && !IsUsersAloneFolder(info))) {
+                m_leftAlone.push_back(FileNameToWide(reached));
+                return;
+            }
+            std::swap(at.fd, next.fd);
+        }
+        m_fd = std::exchange(at.fd, -1);
+    }
+    KeptFolder(const KeptFolder&) = delete;
+    KeptFolder& operator=(const KeptFolder&) = delete;
+    ~KeptFolder()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    // Its names, listed through its descriptor; none when it is not to be
+    // acted on.
+    DIR* List() const
+    {
+        const int listed = m_fd >= 0 ? ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+        if (entries == nullptr && listed >= 0)
+            ::close(listed);
+        return entries;
+    }
+
+    // A descriptor of its own of the folder (for a lock of its own); -1 when
+    // it is not to be acted on.
+    int Reopen() const
+    {
+        return m_fd >= 0 ? ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    }
+
+    // Whether the note `noteName` and the kept and page-hash files beside it
+    // are the user's alone (the two others may be missing), and the note of a
+    // size a copy writes; else they are named to be left alone.
+    bool HoldsOwnCopy(const std::string& noteName)
+    {
+        const std::string kept = noteName.substr(0, noteName.size() - 5);
+        struct stat info {};
+        bool own = ::fstatat(m_fd, noteName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && IsUsersAloneFile(info) &&
+                   info.st_size <= kLargestNote;
+        for (const std::string& beside : {kept, kept + ".pages"})
+            own = own && (::fstatat(m_fd, beside.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
+                              ? IsUsersAloneFile(info)
+                              : errno == ENOENT);
+        if (!own)
+            m_leftAlone.push_back(FileNameToWide(m_path + noteName));
+        return own;
+    }
+
+    // Opens the file of the folder that `path` names (by its last part)
+    // through the folder's descriptor, not through a link, without blocking;
+    // -1 with errno set when it cannot, EPERM when it is not the user's alone.
+    int Open(const std::string& path, int flags) const
+    {
+        const std::string name = path.substr(path.rfind('/') + 1);
+        const int fd = ::openat(m_fd, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat info {};
+        if (fd >= 0 && (::fstat(fd, &info) != 0 || !IsUsersAloneFile(info))) {
+            ::close(fd);
+            errno = EPERM;
+            return -1;
+        }
+        if (fd >= 0)
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
+
+private:
+    // A folder not made yet holds nothing to act on; any other failure to
+    // open it is told.
+    void LeaveAloneUnlessMissing(const std::string& folder)
+    {
+        if (errno != ENOENT)
+            m_leftAlone.push_back(FileNameToWide(folder));
+    }
+
+    int m_fd = -1;
+    std::string m_path;
+    std::vector<std::wstring>& m_leftAlone;
+};
+
 // What a note says (see KeptContent).
 struct KeptNote {
     unsigned long long device = 0;
@@ -366,7 +517,8 @@ NoteText ReadKeptNote(int fd, KeptNote& note)
 {
     std::string text;
     char buffer[4096];
-    for (ssize_t n = 0; (n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0;)
+    for (ssize_t n = 0; static_cast<off_t>(text.size()) <= kLargestNote &&
+                        (n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0;)
         text.append(buffer, static_cast<std::size_t>(n));
     // What an earlier version wrote, then the items that came later.
     const std::size_t end = text.find('\0');
@@ -378,7 +530,7 @@ NoteText ReadKeptNote(int fd, KeptNote& note)
     int consumed = 0;
     if (std::sscanf(head.c_str(), "%llu %llu\n%lld %lld\n%lld.%ld %lld.%ld\n%n", &note.device, &note.inode,
                     &note.oldSize, &note.newSize, &accessed, &accessedNs, &modified, &modifiedNs, &consumed) != 8 ||
-        consumed <= 0)
+        consumed <= 0 || static_cast<off_t>(text.size()) > kLargestNote)
         return NoteText::NotUnderstood;
     note.accessed = {static_cast<time_t>(accessed), accessedNs};
     note.modified = {static_cast<time_t>(modified), modifiedNs};
@@ -402,10 +554,10 @@ enum class CopyState { CutShort, Whole, ChangedSince };
 
 // The hashes of the new content's pages kept at `pagesPath`, for `newSize`
 // bytes; none where they cannot be read whole (then no page counts as new).
-std::vector<uint64_t> KeptPageHashes(const std::string& pagesPath, long long newSize)
+std::vector<uint64_t> KeptPageHashes(const KeptFolder& folder, const std::string& pagesPath, long long newSize)
 {
     std::vector<uint64_t> hashes;
-    const PathDescriptor pages(::open(pagesPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const PathDescriptor pages(folder.Open(pagesPath, O_RDONLY));
     struct stat pagesInfo {};
     const auto count = static_cast<std::size_t>((newSize + static_cast<long long>(kPage) - 1) / static_cast<long long>(kPage));
     if (pages.fd < 0 || ::fstat(pages.fd, &pagesInfo) != 0 ||
@@ -512,11 +664,12 @@ enum class Settled { Told, NothingToTell, Later };
 // when that file holds just what the cut copy can leave; else keeps it under
 // a visible name and says why in `result`. The old content stays where it is
 // while the file is not there (its disk not mounted).
-Settled RecoverInterruptedCopy(const std::string& keptPath, const KeptNote& note, InterruptedCopy& result)
+Settled RecoverInterruptedCopy(const KeptFolder& own, const std::string& keptPath, const KeptNote& note,
+                               InterruptedCopy& result)
 {
     using Outcome = InterruptedCopy::Outcome;
     result.file = FileNameToWide(note.path);
-    const PathDescriptor kept(::open(keptPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const PathDescriptor kept(own.Open(keptPath, O_RDONLY));
     if (kept.fd < 0)
         return Settled::NothingToTell;
     const std::string folderPath = note.path.substr(0, note.path.rfind('/') + 1);
@@ -525,7 +678,7 @@ Settled RecoverInterruptedCopy(const std::string& keptPath, const KeptNote& note
     const int openError = fd < 0 ? errno : 0;
     if (openError == ENOENT || openError == ENOTDIR)
         return Settled::Later;
-    const std::vector<uint64_t> hashes = KeptPageHashes(keptPath + kPagesSuffix, note.newSize);
+    const std::vector<uint64_t> hashes = KeptPageHashes(own, keptPath + kPagesSuffix, note.newSize);
     bool putBack = false;
     if (fd < 0) {
         const bool noFile = openError == ELOOP || openError == ENODEV || openError == EISDIR;
@@ -577,7 +730,7 @@ Settled RecoverInterruptedCopy(const std::string& keptPath, const KeptNote& note
 
 // Removes the whole new output the note names beside its file, when it is
 // still a regular file there holding just that content.
-void RemoveNamedOutput(const std::string& pagesPath, const KeptNote& note)
+void RemoveNamedOutput(const KeptFolder& own, const std::string& pagesPath, const KeptNote& note)
 {
     const std::string& name = note.output;
     // Only a name the commit gives its output: "QV" and four hexadecimal
@@ -594,7 +747,7 @@ void RemoveNamedOutput(const std::string& pagesPath, const KeptNote& note)
     struct stat named {};
     std::vector<uint64_t> hashes;
     if (output.fd < 0 || ::fstat(output.fd, &info) != 0 || info.st_size != note.newSize ||
-        !PageHashes(output.fd, hashes) || hashes != KeptPageHashes(pagesPath, note.newSize))
+        !PageHashes(output.fd, hashes) || hashes != KeptPageHashes(own, pagesPath, note.newSize))
         return;
     if (::fstatat(folder.fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == info.st_dev &&
         named.st_ino == info.st_ino)
@@ -615,9 +768,9 @@ bool IsKeptName(const std::string& name, const std::string& suffix)
 // note was begun. Only while no run is keeping old content aside, which holds
 // the folder's lock shared. Old content with no note at all (kept where it
 // could not be given a visible name) stays.
-void RemoveUnnamedKeptContent(const std::string& folder)
+void RemoveUnnamedKeptContent(const KeptFolder& own)
 {
-    const PathDescriptor folderEntry(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const PathDescriptor folderEntry(own.Reopen());
     if (folderEntry.fd < 0 || ::flock(folderEntry.fd, LOCK_EX | LOCK_NB) != 0)
         return;
     const int listed = ::dup(folderEntry.fd);
@@ -652,13 +805,20 @@ void RemoveUnnamedKeptContent(const std::string& folder)
 
 std::vector<InterruptedCopy> RecoverInterruptedCopies()
 {
+    std::vector<std::wstring> leftAlone;
+    return RecoverInterruptedCopies(leftAlone);
+}
+
+std::vector<InterruptedCopy> RecoverInterruptedCopies(std::vector<std::wstring>& leftAlone)
+{
     std::vector<InterruptedCopy> recovered;
     const std::string folder = Native(GetKeptContentFolder());
+    KeptFolder own(folder, leftAlone);
     const auto close = [](DIR* open) { ::closedir(open); };
-    std::unique_ptr<DIR, decltype(close)> entries(::opendir(folder.c_str()), close);
+    std::unique_ptr<DIR, decltype(close)> entries(own.List(), close);
     if (!entries)
         return recovered;
-    RemoveUnnamedKeptContent(folder);
+    RemoveUnnamedKeptContent(own);
     std::vector<std::string> notes;
     while (const struct dirent* entry = ::readdir(entries.get())) {
         const std::string name = entry->d_name;
@@ -668,7 +828,9 @@ std::vector<InterruptedCopy> RecoverInterruptedCopies()
     for (const std::string& name : notes) {
         const std::string notePath = folder + name;
         const std::string keptPath = notePath.substr(0, notePath.size() - 5);
-        const PathDescriptor note(::open(notePath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+        if (!own.HoldsOwnCopy(name))
+            continue;
+        const PathDescriptor note(own.Open(notePath, O_RDWR));
         // A copy going on in another run holds its note.
         if (note.fd < 0 || ::flock(note.fd, LOCK_EX | LOCK_NB) != 0)
             continue;
@@ -695,10 +857,10 @@ std::vector<InterruptedCopy> RecoverInterruptedCopies()
                 copy.oldContentAt = NameKeptContentVisibly(
                     keptPath, FileNameToWide("/" + (said.path.empty() ? LastPart(keptPath) : LastPart(said.path))));
         } else {
-            settled = RecoverInterruptedCopy(keptPath, said, copy);
+            settled = RecoverInterruptedCopy(own, keptPath, said, copy);
             if (settled == Settled::Later)
                 continue;
-            RemoveNamedOutput(keptPath + kPagesSuffix, said);
+            RemoveNamedOutput(own, keptPath + kPagesSuffix, said);
         }
         ::unlink(notePath.c_str());
         ::unlink((keptPath + kPagesSuffix).c_str());

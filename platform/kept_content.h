@@ -87,5 +87,12 @@ struct InterruptedCopy {
 // whose file is not there (a card not in) is kept for a later start, and a
 // copy going on in another run of the program is left alone.
 std::vector<InterruptedCopy> RecoverInterruptedCopies();
+// The same, acting only on what may not have been put there by someone else:
+// the folder of kept content reached from the user's own data folder without
+// a link, and the folders below it, its notes, kept and page-hash files the
+// user's own (the effective user's) with no one else allowed to write them,
+// the files under one name only. Anything else is left as it is (neither put
+// back nor removed) and named in `leftAlone`: the folder, or a copy's note.
+std::vector<InterruptedCopy> RecoverInterruptedCopies(std::vector<std::wstring>& leftAlone);
 
 } // namespace QV::Platform

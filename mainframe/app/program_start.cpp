@@ -1,5 +1,12 @@
 #include "mainframe/app/program_start.h"
 
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <utility>
+#include <vector>
+
 #include <wx/display.h>
 
 #include "base/application.h"
@@ -8,6 +15,7 @@
 #include "base/process_globals.h"
 #include "base/property_archive_registry.h"
 #include "base/text_format.h"
+#include "base/thread.h"
 #include "mainframe/app/server_module.h"
 #include "mainframe/frame/main_frame.h"
 #include "platform/file_handle.h"
@@ -85,15 +93,82 @@ std::wstring InterruptedCopyText(const QV::Platform::InterruptedCopy& copy)
     return FormatString(kInterruptedCopyKeptText, copy.file, copy.oldContentAt);
 }
 
-void TellOfInterruptedCopies()
+void TellOfInterruptedCopies(const std::vector<QV::Platform::InterruptedCopy>& recovered)
 {
     // A file an earlier run was copying into when it ended (killed, the power
-    // gone) holds its old content again before anything opens it; where it
-    // cannot, the user learns why and where its old content is, once.
-    for (const QV::Platform::InterruptedCopy& copy : QV::Platform::RecoverInterruptedCopies()) {
+    // gone) holds its old content again; where it cannot, the user learns
+    // why and where its old content is, once.
+    for (const QV::Platform::InterruptedCopy& copy : recovered) {
         if (!copy.oldContentAt.empty())
             QV::CMessageBox().ShowText(InterruptedCopyText(copy), MB_OK | MB_ICONEXCLAMATION);
     }
+}
+
+// What the recovery's thread hands to the window's: the way to post a call to
+// the window's thread while the window is there, none once it has gone.
+struct RecoveryHandoff {
+    std::mutex mutex;
+    std::function<void(std::function<void()>)> post;
+
+    void Close()
+    {
+        std::lock_guard lock(mutex);
+        post = nullptr;
+    }
+    bool IsOpen()
+    {
+        std::lock_guard lock(mutex);
+        return static_cast<bool>(post);
+    }
+};
+
+// Puts back the old content of copies an earlier run ended part-way, off the
+// window's thread: a note naming a file on a network mount that no longer
+// answers would otherwise hold up the start. What it found is told on the
+// window's thread while the window is there; the process's end waits for it
+// as for any worker.
+class InterruptedCopyRecovery : public QV::Thread {
+public:
+    explicit InterruptedCopyRecovery(std::shared_ptr<RecoveryHandoff> handoff) : m_handoff(std::move(handoff)) {}
+
+protected:
+    void Run() override
+    {
+        std::vector<std::wstring> leftAlone;
+        std::vector<QV::Platform::InterruptedCopy> recovered = QV::Platform::RecoverInterruptedCopies(leftAlone);
+        // Someone else may have put it there (the run has another account's
+        // environment): neither acted on nor removed.
+        for (const std::wstring& path : leftAlone)
+            g_Application.Log(L"Left alone at start, as someone else may have put it there: " + path);
+        if (recovered.empty())
+            return;
+        std::lock_guard lock(m_handoff->mutex);
+        if (m_handoff->post)
+            m_handoff->post([handoff = m_handoff, recovered = std::move(recovered)] {
+                if (handoff->IsOpen())
+                    TellOfInterruptedCopies(recovered);
+            });
+    }
+
+private:
+    std::shared_ptr<RecoveryHandoff> m_handoff;
+};
+
+// Starts the recovery for the frame's window; what it finds is told through
+// the window until it goes. Returns the handoff to close when it goes.
+std::shared_ptr<RecoveryHandoff> StartInterruptedCopyRecovery(CMainFrame& frame)
+{
+    auto handoff = std::make_shared<RecoveryHandoff>();
+    handoff->post = [&frame](std::function<void()> call) { frame.CallAfter(std::move(call)); };
+    try {
+        // The thread holds itself until it has run.
+        QV::RefPtr<QV::RefObj<InterruptedCopyRecovery>> recovery(new QV::RefObj<InterruptedCopyRecovery>(handoff));
+        recovery->Start();
+    } catch (const std::system_error& error) {
+        // No thread to spare: the leftovers wait for the next start.
+        g_Application.Log(L"Interrupted copies not looked for: " + QV::Platform::Utf8ToWide(error.what()));
+    }
+    return handoff;
 }
 
 } // namespace
@@ -126,9 +201,12 @@ bool CreateMainWindow(CMainFrame& frame, ServerModule& module)
     if (placement && placement->HasNormalPosition() && DesktopIgnoresPositions())
         frame.CentreOnScreen();
     module.Lock();
-    frame.SetOnDestroyed([&module] { module.ReleaseWindowLock(); });
+    const std::shared_ptr<RecoveryHandoff> recovery = StartInterruptedCopyRecovery(frame);
+    frame.SetOnDestroyed([&module, recovery] {
+        recovery->Close();
+        module.ReleaseWindowLock();
+    });
     g_Application.Log(g_Application.GetString(kWindowCreatedId));
-    TellOfInterruptedCopies();
     frame.OpenCommandLinePath();
     return true;
 }

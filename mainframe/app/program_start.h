@@ -22,7 +22,10 @@ std::optional<WindowPlacement> ReadStartPlacement(int displayWidth, int displayH
 
 // Creates and shows the frame's window, takes the window's module lock
 // (released when the window closes), logs "Main window created" and opens
-// the command-line path. Throws startup_exception "Failed to start up"
+// the command-line path. The old content of copies an earlier run ended
+// part-way is looked for on a thread of its own, which the start does not
+// wait for; what became of it is told in a box on the window's thread while
+// the window is there. Throws startup_exception "Failed to start up"
 // when the window cannot be made. Where the desktop ignores window positions
 // (Wayland), only the size and the maximised state are restored.
 bool CreateMainWindow(CMainFrame& frame, ServerModule& module);
