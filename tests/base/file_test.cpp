@@ -626,7 +626,7 @@ TEST(CFileTemp, ACopyWritesOnlyIntoTheFileOpenedWhenItsNameIsSwappedBeforeTheCop
 // when the name is changed right between that look and the rename (the
 // picture moved aside for a link to a private file of the user's, by
 // another account sharing the folder or by the user's programs; for another
-// file; a free name taken), the rename is undone or refused, whatever the
+// file or a folder; a free name taken), the rename is undone or refused, whatever the
 // link rule and also where the file system answers as FAT through FUSE. The
 // private file is never written nor its permissions given to anything, the
 // picture keeps its content and permissions, and the save is told failed
@@ -634,7 +634,7 @@ TEST(CFileTemp, ACopyWritesOnlyIntoTheFileOpenedWhenItsNameIsSwappedBeforeTheCop
 TEST(CFileTemp, ARenameReplacesOnlyWhatTheCommitLookedAtWhenTheNameIsSwappedRightBeforeIt)
 {
     namespace fs = std::filesystem;
-    enum class Swap { ForLink, ForFile, FreeNameTaken };
+    enum class Swap { ForLink, ForFile, ForFolder, FreeNameTaken };
     struct Case {
         const char* name;
         CFileTemp::LinkAtTarget link;
@@ -654,6 +654,8 @@ TEST(CFileTemp, ARenameReplacesOnlyWhatTheCommitLookedAtWhenTheNameIsSwappedRigh
          false},
         {"a name replaced by a copy, for another file", CFileTemp::LinkAtTarget::ReplaceTheName, Swap::ForFile,
          false, false},
+        {"a name replaced by a copy, for a folder", CFileTemp::LinkAtTarget::ReplaceTheName, Swap::ForFolder, false,
+         false},
         {"the user's file, for a link, answered as FAT", CFileTemp::LinkAtTarget::WriteItsFile, Swap::ForLink, false,
          true},
         {"the user's new file, its free name taken, answered as FAT", CFileTemp::LinkAtTarget::WriteItsFile,
@@ -694,6 +696,8 @@ TEST(CFileTemp, ARenameReplacesOnlyWhatTheCommitLookedAtWhenTheNameIsSwappedRigh
             case Swap::ForFile:
                 return ::rename(picture.c_str(), aside.c_str()) == 0 &&
                        ::rename((folder / "other.jpg").c_str(), picture.c_str()) == 0;
+            case Swap::ForFolder:
+                return ::rename(picture.c_str(), aside.c_str()) == 0 && ::mkdir(picture.c_str(), 0755) == 0;
             case Swap::FreeNameTaken:
                 break;
             }
@@ -731,6 +735,9 @@ TEST(CFileTemp, ARenameReplacesOnlyWhatTheCommitLookedAtWhenTheNameIsSwappedRigh
             break;
         case Swap::ForFile:
             EXPECT_EQ(ReadText(picture), "other");
+            break;
+        case Swap::ForFolder:
+            EXPECT_TRUE(fs::is_directory(fs::symlink_status(picture)) && fs::is_empty(picture));
             break;
         case Swap::FreeNameTaken:
             EXPECT_EQ(ReadText(picture), "theirs");
