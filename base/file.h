@@ -90,8 +90,11 @@ public:
         // second name too, whose other names keep their old content and
         // permissions. The new file is written only into the file itself
         // where no rename can be made: a folder that takes no new file, a
-        // file mounted over its name. For a file the user chose to replace
-        // by another ("Yes, replace" of a copy or a move).
+        // file mounted over its name; where the name may not be replaced
+        // (another account's, in a folder everyone may write), the commit
+        // fails with the system's reason and nothing is written. For a file
+        // the user chose to replace by another ("Yes, replace" of a copy or
+        // a move).
         ReplaceTheName,
     };
 
@@ -164,12 +167,13 @@ public:
 
     // After a failed Close: the system's text of the failure (empty when a
     // check or letGo refused; a name changed by another program during the
-    // save, and a target that is no file, are said as such; a copy that could not keep the old content
-    // aside names the folder that could not take it, and one that could not
-    // put it back says where it is), whether a let-go original was put back in its
-    // place, and the path of the output when it was kept because the
-    // original could not be put back: a free name beside the target derived
-    // from its name, "photo (2).jpg" (empty when the output is gone too).
+    // save, and a target that is no file, are said as such; a copy that
+    // could not keep the old content aside names the folder that could not
+    // take it, and one that could not put it back says where it is),
+    // whether a let-go original was put back in its place, and the path of
+    // the output when it was kept because the original could not be put
+    // back: a free name beside the target derived from its name,
+    // "photo (2).jpg" (empty when the output is gone too).
     const std::wstring& GetFailure() const { return m_failure; }
     bool RestoredOriginal() const { return m_restored; }
     const std::wstring& GetKeptPath() const { return m_keptPath; }

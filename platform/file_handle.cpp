@@ -775,7 +775,7 @@ namespace {
 // Whether the process may write the file an O_PATH descriptor names, asked
 // of that very file (the system's rule, access lists included); where the
 // kernel takes no empty path for it, through the process's descriptor table.
-bool MayWrite(int pathDescriptor)
+bool MayWriteFileOf(int pathDescriptor)
 {
     if (::faccessat(pathDescriptor, "", W_OK, AT_EACCESS | AT_EMPTY_PATH) == 0)
         return true;
@@ -817,7 +817,7 @@ bool HeldFolder::Look(const std::wstring& name, NameLook& look) const
     FillInformation(info, look.information);
     look.isLink = S_ISLNK(info.st_mode);
     look.linkCount = static_cast<ULONGLONG>(info.st_nlink);
-    look.writable = S_ISREG(info.st_mode) && MayWrite(entry.fd);
+    look.writable = S_ISREG(info.st_mode) && MayWriteFileOf(entry.fd);
     look.permissions = {static_cast<unsigned>(info.st_mode & 07777), static_cast<long>(info.st_gid)};
     if (!look.isLink)
         return true;
