@@ -207,9 +207,17 @@ bool CFileTemp::Abort()
 
 void CFileTemp::Discard()
 {
+    // Only while its name still holds the file written: a rename undone by
+    // an exchange back that failed leaves what held the target's name there.
+    Platform::FileInformation written;
+    Platform::FileInformation named;
+    const bool held = !IsOpen() || (Platform::GetFileInformation(m_hFile, written) &&
+                                    Platform::GetLinkInformation(m_tempPath, named) &&
+                                    Platform::IsSameObject(written, named));
     if (IsOpen())
         CFile::Close(nullptr);
-    Platform::DeleteFile(m_tempPath);
+    if (held)
+        Platform::DeleteFile(m_tempPath);
 }
 
 bool CFileTemp::Close(IStatus* status)
