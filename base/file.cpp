@@ -207,9 +207,17 @@ bool CFileTemp::Abort()
 
 void CFileTemp::Discard()
 {
+    // Only while its name still holds the file written: a rename undone by
+    // an exchange back that failed leaves what held the target's name there.
+    Platform::FileInformation written;
+    Platform::FileInformation named;
+    const bool held = !IsOpen() || (Platform::GetFileInformation(m_hFile, written) &&
+                                    Platform::GetLinkInformation(m_tempPath, named) &&
+                                    Platform::IsSameObject(written, named));
     if (IsOpen())
         CFile::Close(nullptr);
-    Platform::DeleteFile(m_tempPath);
+    if (held)
+        Platform::DeleteFile(m_tempPath);
 }
 
 bool CFileTemp::Close(IStatus* status)
@@ -284,10 +292,29 @@ void CFileTemp::NoteCommitted() const
         OwnWrites::Note(m_givenPath);
 }
 
+namespace {
+
+constexpr const wchar_t* kNameChangedText = L"The picture's name was changed by another program during the save.";
+constexpr const wchar_t* kNotAFileText =
+    L"It is not a file but a named pipe, a socket or a device: a picture can be saved only into a file.";
+
+} // namespace
+
+bool CFileTemp::NameChanged()
+{
+    const int error = errno;
+    m_failureText = kNameChangedText;
+    errno = error;
+    return false;
+}
+
 // The target is never removed before the new content is in place: a rename
 // replaces it in one step; a copy first makes sure the content fits and leaves
-// the target as it was when it does not. A commit done is recorded as the
-// program's own write.
+// the target as it was when it does not. The name is looked at once, and
+// everything is decided on that look (permissions, rename or copy) and done
+// only to what it found: a name looked up again could lead elsewhere by then
+// (another account swapping it for a link to a private file of the user's).
+// A commit done is recorded as the program's own write.
 bool CFileTemp::Commit()
 {
     const auto done = [this](const Platform::FilePermissions& permissions) {
@@ -296,7 +323,7 @@ bool CFileTemp::Commit()
         return true;
     };
     if (!StillLeadsToTarget())
-        return false;
+        return NameChanged();
     if (m_letGo)
         return CommitByLettingGo();
     if (m_nextTarget) {
@@ -313,21 +340,58 @@ bool CFileTemp::Commit()
         }
         return done(permissions);
     }
-    const Platform::FilePermissions permissions =
-        Platform::PermissionsOf(m_permissionsModel.empty() ? m_targetPath : m_permissionsModel);
-    // A link is replaced itself: what it leads to is someone else's file.
-    const bool link = Platform::IsSymbolicLink(m_targetPath);
-    if (m_besideTarget && (link || Platform::ReplaceableByRename(m_targetPath))) {
-        if (Platform::ReplaceFile(m_tempPath, m_targetPath))
+    const std::wstring folderPath = Platform::FolderOf(m_targetPath);
+    const std::wstring name = m_targetPath.substr(folderPath.size());
+    const Platform::HeldFolder folder(folderPath);
+    Platform::NameLook look;
+    if (!folder.IsOpen() || !folder.Look(name, look))
+        return false;
+    // The user's own file is the one found at the open, still: else the
+    // name was changed since (a link there now is one swapped in).
+    if (m_link == LinkAtTarget::WriteItsFile &&
+        (look.exists != m_targetAtOpen.has_value() ||
+         (look.exists && (look.isLink || !Platform::IsSameObject(look.information, *m_targetAtOpen))))) {
+        errno = ESTALE;
+        return NameChanged();
+    }
+    if (look.information.isFolder) {
+        errno = EISDIR;
+        return false;
+    }
+    // A named pipe, a socket or a device: nothing to write into.
+    const bool special = look.exists && !look.isLink && !look.information.isRegularFile;
+    if (special && m_link != LinkAtTarget::ReplaceTheName) {
+        m_failureText = kNotAFileText;
+        errno = EINVAL;
+        return false;
+    }
+    const Platform::FilePermissions permissions = !m_permissionsModel.empty() ? Platform::PermissionsOf(m_permissionsModel)
+                                                  : look.exists                 ? look.permissions
+                                                                                : Platform::PermissionsOf(L"");
+    // A link, a pipe or a socket is replaced itself: what a link leads to is
+    // someone else's file.
+    const bool itself = look.isLink || special;
+    const bool byRename = !look.exists || itself ||
+                          (look.writable && (look.linkCount == 1 || m_link == LinkAtTarget::ReplaceTheName));
+    if (m_besideTarget && byRename) {
+        const std::wstring tempName = m_tempPath.substr(Platform::FolderOf(m_tempPath).size());
+        if (folder.ReplaceLookedAt(m_hFile, tempName, name, look))
             return done(permissions);
+        if (Platform::GetLastError() == ESTALE)
+            return NameChanged();
         // A file mounted over its name cannot be renamed over: it is copied into.
-        if (link || (Platform::GetLastError() != EBUSY && Platform::GetLastError() != EXDEV))
+        if (itself || !look.exists || (Platform::GetLastError() != EBUSY && Platform::GetLastError() != EXDEV))
             return false;
     }
-    if (link) {
+    if (itself) {
         // Only a copy could reach it, and that would write through the link.
         errno = m_besideError != 0 ? m_besideError : EACCES;
         return false;
+    }
+    // Only into the file looked at, which must be the one found at the open.
+    if (look.exists && m_targetAtOpen && !Platform::IsSameObject(look.information, *m_targetAtOpen)) {
+        errno = ESTALE;
+        return NameChanged();
     }
     return CommitByCopy();
 }
@@ -340,11 +404,11 @@ bool CFileTemp::CommitByCopy()
 {
     if (!m_targetAtOpen) {
         errno = ESTALE;
-        return false;
+        return NameChanged();
     }
     const Platform::FileHandle target = Platform::OpenSameFileForUpdate(m_targetPath, *m_targetAtOpen);
     if (target == Platform::INVALID_HANDLE_VALUE)
-        return false;
+        return Platform::GetLastError() == ESTALE ? NameChanged() : false;
     // The output as written, whatever its name has become meanwhile.
     const Platform::FileHandle source = Platform::ReopenForReading(m_hFile);
     Platform::CopyFailure failure;

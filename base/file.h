@@ -85,6 +85,17 @@ public:
         // ESTALE, when the name no longer leads to the file found at the
         // open (or now leads to one where there was none).
         WriteItsFile,
+        // The name is replaced, whatever holds it: a link or a named pipe,
+        // a socket or a device itself (never opened), and a file with a
+        // second name too, whose other names keep their old content and
+        // permissions. The new file is written only into the file itself
+        // where no rename can be made: a folder that takes no new file, a
+        // file mounted over its name; where the name may not be replaced
+        // (another account's, in a folder everyone may write), the commit
+        // fails with the system's reason and nothing is written. For a file
+        // the user chose to replace by another ("Yes, replace" of a copy or
+        // a move).
+        ReplaceTheName,
     };
 
     // Creates the temporary file beside the target under a hidden name, so
@@ -99,13 +110,22 @@ public:
     bool Write(const void* buffer, DWORD count, DWORD* written) override;
     // Discards the temporary file; the target is not touched.
     bool Abort() override;
-    // Commits. The target is replaced by a rename; a link there is replaced
-    // itself, never written through (but see LinkAtTarget); a file with a second name (a hard link)
-    // is written through by a copy, which first makes sure the content fits.
-    // The copy writes only into the file found at the open (else ESTALE), and
-    // one that gives up leaves it exactly as it was, its times too.
-    // The new file gets the target's permission bits and group (those of a new
-    // file when there was none, or of SetPermissionsFrom's model). When a
+    // Commits. The target is looked at once (its name itself), and what is
+    // decided is done only to what that look found: the target is replaced
+    // by a rename that puts back what it replaced when that is not the file
+    // looked at (the name changed meanwhile), and where nothing was found
+    // takes the name only while it is free; either way the commit then fails
+    // with ESTALE. A link there is replaced itself, never written through
+    // (but see LinkAtTarget); a named pipe, a socket or a device is not
+    // written (EINVAL, but see LinkAtTarget). A file with a second name (a
+    // hard link) is written through by a copy, which first makes sure the
+    // content fits (but see LinkAtTarget::ReplaceTheName). The copy writes
+    // only into the file found at the open (else ESTALE), and one that gives
+    // up leaves it exactly as it was, its times too. The new file gets the
+    // permission bits and group of the file looked at (of what a link there
+    // leads to; those of a new file when there was none, or of
+    // SetPermissionsFrom's model). A refusal because the name was changed
+    // during the save says so in GetFailure and the item error. When a
     // write failed, discards the temporary file instead, reports the failed
     // write's system text (a full disk, the file-size limit) through
     // status->SetItemError and returns false. When the output cannot be put in
@@ -146,12 +166,14 @@ public:
     void SetPermissionsFrom(const std::wstring& model) { m_permissionsModel = model; }
 
     // After a failed Close: the system's text of the failure (empty when a
-    // check or letGo refused; a copy that could not keep the old content
-    // aside names the folder that could not take it, and one that could not
-    // put it back says where it is), whether a let-go original was put back in its
-    // place, and the path of the output when it was kept because the
-    // original could not be put back: a free name beside the target derived
-    // from its name, "photo (2).jpg" (empty when the output is gone too).
+    // check or letGo refused; a name changed by another program during the
+    // save, and a target that is no file, are said as such; a copy that
+    // could not keep the old content aside names the folder that could not
+    // take it, and one that could not put it back says where it is),
+    // whether a let-go original was put back in its place, and the path of
+    // the output when it was kept because the original could not be put
+    // back: a free name beside the target derived from its name,
+    // "photo (2).jpg" (empty when the output is gone too).
     const std::wstring& GetFailure() const { return m_failure; }
     bool RestoredOriginal() const { return m_restored; }
     const std::wstring& GetKeptPath() const { return m_keptPath; }
@@ -159,6 +181,9 @@ public:
 private:
     bool CreateTempIn(const std::wstring& folder, bool hidden);
     bool Commit();
+    // Fails the commit because the target's name no longer holds what the
+    // save was made for, telling the user so; errno is kept.
+    bool NameChanged();
     // Whether the target as named still leads to the file found at the open
     // (or still to no file), by the same rule for links; false with errno
     // set when not.

@@ -30,8 +30,12 @@ public:
         if (!in.OpenRead(source))
             return FailedAt(source, failedPath);
         CFileTemp out;
-        // A link at the target may be another account's: it is replaced itself.
-        if (!out.OpenWrite(target, CFileTemp::LinkAtTarget::Replace))
+        // The name is replaced, not the file it holds: a file with a second
+        // name (a backup tree of hard links, say, or another account's file)
+        // keeps its old content and permissions under its other names, and a
+        // link there (which may be another account's) or a pipe is replaced
+        // itself.
+        if (!out.OpenWrite(target, CFileTemp::LinkAtTarget::ReplaceTheName))
             return FailedAt(target, failedPath);
         static constexpr DWORD kBlock = 65536;
         const auto buffer = std::make_unique<char[]>(kBlock);

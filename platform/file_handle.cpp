@@ -770,6 +770,134 @@ void ApplyPermissions(FileHandle file, const FilePermissions& permissions)
     static_cast<void>(::fchmod(file, static_cast<mode_t>(permissions.mode)));
 }
 
+namespace {
+
+// Whether the process may write the file an O_PATH descriptor names, asked
+// of that very file (the system's rule, access lists included); where the
+// kernel takes no empty path for it, through the process's descriptor table.
+bool MayWriteFileOf(int pathDescriptor)
+{
+    if (::faccessat(pathDescriptor, "", W_OK, AT_EACCESS | AT_EMPTY_PATH) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    const std::string path = "/proc/self/fd/" + std::to_string(pathDescriptor);
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+FilePermissions NewFilePermissions() { return {static_cast<unsigned>(0666 & ~CurrentUmask()), -1}; }
+
+} // namespace
+
+HeldFolder::HeldFolder(const std::wstring& folder)
+    : m_folder(::open(folder.empty() ? "." : Native(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+{
+}
+
+HeldFolder::~HeldFolder()
+{
+    if (m_folder >= 0)
+        ::close(m_folder);
+}
+
+bool HeldFolder::Look(const std::wstring& name, NameLook& look) const
+{
+    look = NameLook();
+    if (m_folder < 0) {
+        errno = EBADF;
+        return false;
+    }
+    const PathDescriptor entry(::openat(m_folder, Native(name).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (entry.fd < 0)
+        return errno == ENOENT;
+    struct stat info {};
+    if (::fstat(entry.fd, &info) != 0)
+        return false;
+    look.exists = true;
+    FillInformation(info, look.information);
+    look.isLink = S_ISLNK(info.st_mode);
+    look.linkCount = static_cast<ULONGLONG>(info.st_nlink);
+    look.writable = S_ISREG(info.st_mode) && MayWriteFileOf(entry.fd);
+    look.permissions = {static_cast<unsigned>(info.st_mode & 07777), static_cast<long>(info.st_gid)};
+    if (!look.isLink)
+        return true;
+    // The link looked at is read through its own descriptor; what it leads
+    // to can only be found by its path.
+    look.permissions = NewFilePermissions();
+    std::string destination(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+    const ssize_t length = ::readlinkat(entry.fd, "", destination.data(), destination.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= destination.size())
+        return true;
+    destination.resize(static_cast<std::size_t>(length));
+    struct stat behind {};
+    if (::fstatat(destination.front() == '/' ? AT_FDCWD : m_folder, destination.c_str(), &behind, 0) == 0)
+        look.permissions = {static_cast<unsigned>(behind.st_mode & 07777), static_cast<long>(behind.st_gid)};
+    return true;
+}
+
+bool HeldFolder::StillHolds(const std::string& name, const NameLook& found) const
+{
+    struct stat info {};
+    if (::fstatat(m_folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT && !found.exists;
+    return found.exists && static_cast<ULONGLONG>(info.st_dev) == found.information.device &&
+           static_cast<ULONGLONG>(info.st_ino) == found.information.inode;
+}
+
+bool HeldFolder::Holds(const std::string& name, FileHandle file) const
+{
+    struct stat named {};
+    struct stat opened {};
+    return ::fstatat(m_folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(file, &opened) == 0 &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+bool HeldFolder::ReplaceLookedAt(FileHandle file, const std::wstring& from, const std::wstring& name,
+                                 const NameLook& found) const
+{
+    if (m_folder < 0) {
+        errno = EBADF;
+        return false;
+    }
+    if (found.information.isFolder) {
+        errno = EISDIR;
+        return false;
+    }
+    const std::string source = Native(from);
+    const std::string target = Native(name);
+    // An exchange never lets go of what the name holds: it comes out at the
+    // source's name, where it can be checked, and put back when it is not
+    // what was looked at.
+    if (::renameat2(m_folder, source.c_str(), m_folder, target.c_str(),
+                    found.exists ? RENAME_EXCHANGE : RENAME_NOREPLACE) != 0) {
+        // A name taken since it was found free.
+        if (errno == EEXIST && !found.exists)
+            errno = ESTALE;
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
+        // A file system without either (FAT through FUSE answers EINVAL):
+        // the plain rename replaces whatever holds the name by then, so the
+        // name is looked at once more just before it, which narrows the gap
+        // but cannot close it.
+        if (!StillHolds(target, found)) {
+            errno = ESTALE;
+            return false;
+        }
+        return ::renameat(m_folder, source.c_str(), m_folder, target.c_str()) == 0;
+    }
+    if (!found.exists)
+        return true;
+    if (StillHolds(source, found) && Holds(target, file)) {
+        // The old object under the source's name is only what the exchange left.
+        static_cast<void>(::unlinkat(m_folder, source.c_str(), 0));
+        return true;
+    }
+    // The name was changed after the look: what it holds now goes back.
+    static_cast<void>(::renameat2(m_folder, source.c_str(), m_folder, target.c_str(), RENAME_EXCHANGE));
+    errno = ESTALE;
+    return false;
+}
+
 std::wstring GetHomeFolder()
 {
     std::string home;

@@ -158,6 +158,63 @@ FilePermissions PermissionsOf(const std::wstring& model);
 // Gives the open file the group, where its owner may, then the mode.
 void ApplyPermissions(FileHandle file, const FilePermissions& permissions);
 
+// One look at a name itself (a link is described, never followed), made
+// through its folder held open: what a commit decides on, before it acts
+// only on the object looked at.
+struct NameLook {
+    bool exists = false;
+    FileInformation information;  // of the name itself
+    bool isLink = false;
+    // How many names the file has, this one included.
+    ULONGLONG linkCount = 0;
+    // A regular file the process may write, asked of the file looked at.
+    bool writable = false;
+    // Its permission bits and group; for a link, those of what it leads to
+    // (those of a new file where it leads nowhere).
+    FilePermissions permissions;
+};
+
+// A folder held open by descriptor, for a look at a name in it and the
+// rename onto that name: both go through the descriptor, so they concern one
+// folder, whatever its path leads to meanwhile. Names are single parts.
+class HeldFolder {
+public:
+    // The folder the path leads to; IsOpen is false, with errno set, when
+    // it is not a folder that can be reached.
+    explicit HeldFolder(const std::wstring& folder);
+    ~HeldFolder();
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+
+    bool IsOpen() const { return m_folder >= 0; }
+    // What `name` is now; nothing there is a look with `exists` false. False,
+    // with errno set, when it cannot be looked at.
+    bool Look(const std::wstring& name, NameLook& look) const;
+    // Puts `from` (a name in the same folder) in the place of `name`, only
+    // over what `found` describes, a link or a pipe replaced itself: the two
+    // are exchanged in one step, and when what came out at `from` is not that
+    // object (the name was changed after the look), they are exchanged back
+    // and nothing is done; once in place, the old object's name goes. Where
+    // nothing was found, the name is taken only while it is still free.
+    // False with errno ESTALE when the name no longer holds what was found,
+    // else with the system's reason (a folder: EISDIR; a file mounted over
+    // its name: EBUSY). Where the file system has no exchange nor a rename
+    // that refuses a name (FAT through FUSE, NFS), the name is looked at
+    // again right before a plain rename: the closest check there can be.
+    // `file` is the open file `from` names: an exchange that would put
+    // anything else in the name's place is undone in the same way.
+    bool ReplaceLookedAt(FileHandle file, const std::wstring& from, const std::wstring& name,
+                         const NameLook& found) const;
+
+private:
+    // Whether `name` itself is now what `found` describes (nothing, or the same object).
+    bool StillHolds(const std::string& name, const NameLook& found) const;
+    // Whether `name` itself is now the open file `file` (not a link to it).
+    bool Holds(const std::string& name, FileHandle file) const;
+
+    int m_folder = -1;
+};
+
 // The user's home folder ($HOME, else the user's entry in the password
 // database), without a trailing '/'; empty when there is none.
 std::wstring GetHomeFolder();

@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -27,6 +28,7 @@
 #include "base/scoped_env.h"
 #include "platform/file_handle.h"
 #include "support/before_open.h"
+#include "support/before_rename.h"
 #include "support/no_hard_links.h"
 #include "support/other_account.h"
 #include "support/test_labels.h"
@@ -47,6 +49,10 @@ mode_t ModeOf(const std::filesystem::path& path)
     ::stat(path.c_str(), &info);
     return info.st_mode & 07777;
 }
+
+// What the user is told of a save refused because another program changed
+// the picture's name meanwhile.
+const std::wstring kNameChanged = L"The picture's name was changed by another program during the save.";
 
 std::wstring NameOf(QV::IStreamCommon& stream)
 {
@@ -177,7 +183,7 @@ TEST(CFile, FailuresAreResults)
 // folder. A commit that fails leaves no temporary file anywhere.
 TEST(CFileTemp, CommitReplacesTheTargetOnlyWithTheFinishedOutput)
 {
-    enum class Target { None, Writable, ReadOnly, Link, HardLink, Folder };
+    enum class Target { None, Writable, ReadOnly, Link, HardLink, Folder, Pipe };
     struct Case {
         const char* name;
         bool readOnlyFolder;
@@ -197,6 +203,8 @@ TEST(CFileTemp, CommitReplacesTheTargetOnlyWithTheFinishedOutput)
         {"read-only folder, read-only target", true, Target::ReadOnly, false, false, L"Permission denied"},
         {"read-only folder, new target", true, Target::None, false, false, L"Permission denied"},
         {"target is a folder", false, Target::Folder, true, false, L"Is a directory"},
+        {"target is a named pipe", false, Target::Pipe, true, false,
+         L"It is not a file but a named pipe, a socket or a device: a picture can be saved only into a file."},
         {"folder under a file", false, Target::None, false, false, L"Not a directory"},
     };
     ::umask(022);
@@ -218,6 +226,8 @@ TEST(CFileTemp, CommitReplacesTheTargetOnlyWithTheFinishedOutput)
                 std::filesystem::create_hard_link(real, target);
         } else if (c.target == Target::Folder) {
             std::filesystem::create_directory(target);
+        } else if (c.target == Target::Pipe) {
+            ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
         }
         if (std::string(c.name) == "folder under a file") {
             WriteText(folder.path / "file", "a file");
@@ -280,6 +290,9 @@ TEST(CFileTemp, CommitReplacesTheTargetOnlyWithTheFinishedOutput)
             break;
         case Target::Folder:
             EXPECT_TRUE(std::filesystem::is_directory(target));
+            break;
+        case Target::Pipe:
+            EXPECT_TRUE(std::filesystem::is_fifo(target));
             break;
         }
     }
@@ -474,15 +487,15 @@ TEST(CFileTemp, ACommitWritesNothingWhereTheNameNoLongerLeadsToTheFileOpened)
                         ::rename((folder / ".swap").c_str(), (folder / "photo.jpg").c_str()) == 0;
              }));
          },
-         true, L"Permission denied"},
+         true, kNameChanged},
         {"the user's link turned to another file", "a.jpg",
          [](const fs::path& folder) {
              fs::remove(folder / "photo.jpg");
              fs::create_symlink("notes.txt", folder / "photo.jpg");
          },
-         false, L"Stale file handle"},
+         false, kNameChanged},
         {"a file made where the link led nowhere", "new.jpg",
-         [](const fs::path& folder) { WriteText(folder / "new.jpg", "theirs"); }, false, L"Stale file handle"},
+         [](const fs::path& folder) { WriteText(folder / "new.jpg", "theirs"); }, false, kNameChanged},
     };
     const std::string whyNoOtherAccount = QV::Test::WhyNoOtherAccount();
     for (const Case& c : cases) {
@@ -595,11 +608,149 @@ TEST(CFileTemp, ACopyWritesOnlyIntoTheFileOpenedWhenItsNameIsSwappedBeforeTheCop
             ASSERT_TRUE(racer.Ran()) << "the copy opened the name";
         }
         ASSERT_TRUE(swapped);
-        EXPECT_EQ(output.GetFailure(), L"Stale file handle");
-        EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{L"Stale file handle"});
+        EXPECT_EQ(output.GetFailure(), kNameChanged);
+        EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{kNameChanged});
         EXPECT_EQ(ReadText(notes), "notes");
         EXPECT_EQ(ReadText(folder / "photo.jpg"), std::string(c.swappedFor) == "file" ? "other" : "notes");
         EXPECT_EQ(ReadText(folder / "also.jpg"), "picture") << "the picture itself is not written either";
+        EXPECT_TRUE(fs::is_empty(temp.path)) << "no temporary file is left";
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".QV")) << entry.path();
+        }
+    }
+    if (!whyNoOtherAccount.empty())
+        GTEST_SKIP() << "the other account's case: " << whyNoOtherAccount;
+}
+
+// The commit looks at the name once and renames only over what it found:
+// when the name is changed right between that look and the rename (the
+// picture moved aside for a link to a private file of the user's, by
+// another account sharing the folder or by the user's programs; for another
+// file or a folder; a free name taken), the rename is undone or refused, whatever the
+// link rule and also where the file system answers as FAT through FUSE. The
+// private file is never written nor its permissions given to anything, the
+// picture keeps its content and permissions, and the save is told failed
+// with the reason.
+TEST(CFileTemp, ARenameReplacesOnlyWhatTheCommitLookedAtWhenTheNameIsSwappedRightBeforeIt)
+{
+    namespace fs = std::filesystem;
+    enum class Swap { ForLink, ForFile, ForFolder, FreeNameTaken };
+    struct Case {
+        const char* name;
+        CFileTemp::LinkAtTarget link;
+        Swap swap;
+        bool byOtherAccount;
+        bool answeredAsFat;
+    };
+    const Case cases[] = {
+        {"the user's file, for another account's link", CFileTemp::LinkAtTarget::WriteItsFile, Swap::ForLink, true,
+         false},
+        {"the user's file, for a link", CFileTemp::LinkAtTarget::WriteItsFile, Swap::ForLink, false, false},
+        {"the user's file, for another file", CFileTemp::LinkAtTarget::WriteItsFile, Swap::ForFile, false, false},
+        {"the user's new file, its free name taken", CFileTemp::LinkAtTarget::WriteItsFile, Swap::FreeNameTaken,
+         false, false},
+        {"a name of the program's own, for a link", CFileTemp::LinkAtTarget::Replace, Swap::ForLink, false, false},
+        {"a name replaced by a copy, for a link", CFileTemp::LinkAtTarget::ReplaceTheName, Swap::ForLink, false,
+         false},
+        {"a name replaced by a copy, for another file", CFileTemp::LinkAtTarget::ReplaceTheName, Swap::ForFile,
+         false, false},
+        {"a name replaced by a copy, for a folder", CFileTemp::LinkAtTarget::ReplaceTheName, Swap::ForFolder, false,
+         false},
+        {"the user's file, for a link, answered as FAT", CFileTemp::LinkAtTarget::WriteItsFile, Swap::ForLink, false,
+         true},
+        {"the user's new file, its free name taken, answered as FAT", CFileTemp::LinkAtTarget::WriteItsFile,
+         Swap::FreeNameTaken, false, true},
+    };
+    const std::string whyNoOtherAccount = QV::Test::WhyNoOtherAccount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.byOtherAccount && !whyNoOtherAccount.empty())
+            continue;
+        TempFolder temp;
+        TempFolder home;
+        const TempPathOverride tempPath(temp.path);
+        const fs::path folder = home.path / "share";
+        if (c.byOtherAccount)
+            ASSERT_EQ(QV::Test::ShareWithOtherAccount(folder, 02775), "");
+        else
+            fs::create_directory(folder);
+        // The user's private notes, in a folder of the user's alone.
+        const fs::path notes = home.path / "notes.txt";
+        WriteText(notes, "notes");
+        ::chmod(notes.c_str(), 0600);
+        struct stat notesBefore {};
+        ::stat(notes.c_str(), &notesBefore);
+        WriteText(folder / "other.jpg", "other");
+        const fs::path picture = folder / "photo.jpg";
+        struct stat pictureBefore {};
+        if (c.swap != Swap::FreeNameTaken) {
+            WriteText(picture, "picture");
+            ::chmod(picture.c_str(), 0664);
+            ::stat(picture.c_str(), &pictureBefore);
+        }
+        const fs::path aside = folder / ".moved";
+        const auto swap = [&] {
+            switch (c.swap) {
+            case Swap::ForLink:
+                return ::rename(picture.c_str(), aside.c_str()) == 0 && ::symlink(notes.c_str(), picture.c_str()) == 0;
+            case Swap::ForFile:
+                return ::rename(picture.c_str(), aside.c_str()) == 0 &&
+                       ::rename((folder / "other.jpg").c_str(), picture.c_str()) == 0;
+            case Swap::ForFolder:
+                return ::rename(picture.c_str(), aside.c_str()) == 0 && ::mkdir(picture.c_str(), 0755) == 0;
+            case Swap::FreeNameTaken:
+                break;
+            }
+            const int file = ::open(picture.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            return file >= 0 && ::write(file, "theirs", 6) == 6 && ::close(file) == 0;
+        };
+        std::optional<QV::Test::NoHardLinks> fat;
+        if (c.answeredAsFat)
+            fat.emplace();
+
+        QV::Test::RecordingStatus status;
+        CFileTemp output;
+        ASSERT_TRUE(output.OpenWrite(picture.wstring(), c.link));
+        ASSERT_TRUE(output.Write("new content", 11, nullptr));
+        bool swapped = false;
+        {
+            const QV::Test::BeforeRenameOnto racer("photo.jpg", [&] {
+                swapped = c.byOtherAccount ? QV::Test::AsOtherAccount(swap) : swap();
+            });
+            EXPECT_FALSE(output.Close(&status)) << "never told done while the picture holds no edit";
+            ASSERT_TRUE(racer.Ran()) << "the commit renamed onto the name";
+        }
+        fat.reset();
+        ASSERT_TRUE(swapped);
+        EXPECT_EQ(output.GetFailure(), kNameChanged);
+        EXPECT_EQ(status.Of(L"SetItemError"), std::vector<std::wstring>{kNameChanged});
+        struct stat notesAfter {};
+        ::stat(notes.c_str(), &notesAfter);
+        EXPECT_EQ(ReadText(notes), "notes") << "the private file is never written";
+        EXPECT_EQ(notesAfter.st_mode, notesBefore.st_mode);
+        EXPECT_EQ(notesAfter.st_ino, notesBefore.st_ino);
+        switch (c.swap) {
+        case Swap::ForLink:
+            EXPECT_TRUE(fs::is_symlink(picture)) << "the name holds what it was changed to";
+            break;
+        case Swap::ForFile:
+            EXPECT_EQ(ReadText(picture), "other");
+            break;
+        case Swap::ForFolder:
+            EXPECT_TRUE(fs::is_directory(fs::symlink_status(picture)) && fs::is_empty(picture));
+            break;
+        case Swap::FreeNameTaken:
+            EXPECT_EQ(ReadText(picture), "theirs");
+            break;
+        }
+        if (c.swap != Swap::FreeNameTaken) {
+            struct stat pictureAfter {};
+            ::lstat(aside.c_str(), &pictureAfter);
+            EXPECT_EQ(ReadText(aside), "picture") << "the picture keeps its content";
+            EXPECT_EQ(pictureAfter.st_ino, pictureBefore.st_ino);
+            EXPECT_EQ(pictureAfter.st_mode, pictureBefore.st_mode) << "and its permissions";
+            EXPECT_EQ(pictureAfter.st_gid, pictureBefore.st_gid);
+        }
         EXPECT_TRUE(fs::is_empty(temp.path)) << "no temporary file is left";
         for (const auto& entry : fs::directory_iterator(folder)) {
             EXPECT_FALSE(entry.path().filename().string().starts_with(".QV")) << entry.path();

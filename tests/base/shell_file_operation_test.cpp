@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +25,7 @@
 #include "platform/shell_namespace.h"
 #include "platform/text.h"
 #include "support/no_hard_links.h"
+#include "support/other_account.h"
 
 namespace {
 
@@ -619,6 +624,195 @@ TEST_F(ShellFileOperationTest, ALinkReplacesAFileOnlyOnceItIsMade)
             EXPECT_FALSE(fs::is_symlink(target));
             EXPECT_EQ(Read(target), "old one") << "the old file stays whole";
             EXPECT_TRUE(fs::is_symlink(source)) << "the source stays";
+        }
+    }
+}
+
+// A socket file at `path`, left there once its descriptor is closed.
+bool MakeSocketFile(const fs::path& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.string().size() >= sizeof address.sun_path)
+        return false;
+    std::strcpy(address.sun_path, path.c_str());
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool made = socket >= 0 && ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (socket >= 0)
+        ::close(socket);
+    return made;
+}
+
+// "Yes, replace" replaces the name, not the file it holds: where the old
+// file has a second name (a backup tree of hard links), that name keeps the
+// old content and permissions, after a copy and after a move from another
+// disk (whose permissions go to the new file alone). A named pipe or a
+// socket at the name is replaced as a name too, never opened.
+TEST_F(ShellFileOperationTest, YesReplacesTheNameAndNotTheFileItHolds)
+{
+    enum class Old { SecondName, Pipe, Socket };
+    const struct {
+        const char* name;
+        UINT func;
+        Old old;
+        bool fromOtherDisk;
+    } cases[] = {
+        {"a copy onto a file with a second name", FO_COPY, Old::SecondName, false},
+        {"a move from another disk onto a file with a second name", FO_MOVE, Old::SecondName, true},
+        {"a copy onto a named pipe", FO_COPY, Old::Pipe, false},
+        {"a move from another disk onto a named pipe", FO_MOVE, Old::Pipe, true},
+        {"a copy onto a socket", FO_COPY, Old::Socket, false},
+    };
+    QV::Test::FullFileSystem disk(1024 * 1024, {}, 512 * 1024);
+    const fs::path live = root / "live";
+    const fs::path snapshot = root / "snapshot";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fromOtherDisk && !disk.Mounted())
+            continue;
+        fs::remove_all(live);
+        fs::remove_all(snapshot);
+        fs::create_directories(live);
+        fs::create_directories(snapshot);
+        const fs::path source = (c.fromOtherDisk ? disk.folder.path : root / "src") / "a.jpg";
+        const fs::path target = live / "a.jpg";
+        Write(source, "new picture");
+        fs::permissions(source, static_cast<fs::perms>(0600));
+        switch (c.old) {
+        case Old::SecondName:
+            Write(target, "old picture");
+            fs::permissions(target, static_cast<fs::perms>(0640));
+            fs::create_hard_link(target, snapshot / "a.jpg");
+            break;
+        case Old::Pipe:
+            ASSERT_EQ(::mkfifo(target.c_str(), 0640), 0);
+            break;
+        case Old::Socket:
+            ASSERT_TRUE(MakeSocketFile(target));
+            fs::permissions(target, static_cast<fs::perms>(0640));
+            break;
+        }
+        host = RecordingOperationHost();
+        host.overwriteAnswer = OverwriteAnswer::Yes;
+
+        EXPECT_EQ(Run(c.func, {source}, live), 0);
+        EXPECT_TRUE(host.messages.empty()) << (host.messages.empty() ? "" : Platform::WideToUtf8(host.messages[0]));
+        EXPECT_EQ(host.overwriteAsked, std::vector<std::string>{"a.jpg"});
+        // A pipe still there would block the read.
+        ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(target))) << "the name holds the new file";
+        EXPECT_EQ(Read(target), "new picture");
+        EXPECT_EQ(PermissionBitsOf(target), c.func == FO_MOVE ? 0600u : 0640u);
+        if (c.old == Old::SecondName) {
+            EXPECT_EQ(Read(snapshot / "a.jpg"), "old picture") << "the other name keeps its old content";
+            EXPECT_EQ(PermissionBitsOf(snapshot / "a.jpg"), 0640u) << "and its permissions";
+            EXPECT_FALSE(fs::equivalent(target, snapshot / "a.jpg"));
+        }
+        EXPECT_EQ(fs::exists(source), c.func == FO_COPY);
+        for (const auto& entry : fs::directory_iterator(live)) {
+            EXPECT_EQ(entry.path(), target) << "nothing temporary is left";
+        }
+    }
+    if (!disk.Mounted())
+        GTEST_SKIP() << "the moves from another disk: no right to mount a small file system";
+}
+
+// The other-account case of the test below, run in a process of this
+// program of its own as that account, where QV_TEST_STICKY_REPLACE names the
+// source and the shared folder.
+TEST(ShellFileOperationAsOtherAccount, YesOntoAFileItMayNotRenameInASharedFolder)
+{
+    const char* paths = std::getenv("QV_TEST_STICKY_REPLACE");
+    if (paths == nullptr)
+        GTEST_SKIP() << "run by YesNeverWritesIntoAnotherAccountsFileInASharedFolder";
+    const std::string both = paths;
+    const fs::path source = both.substr(0, both.find('|'));
+    const fs::path folder = both.substr(both.find('|') + 1);
+    RecordingOperationHost host;
+    host.overwriteAnswer = OverwriteAnswer::Yes;
+    ShellFileOperation operation({Platform::Utf8ToWide(source.string())});
+    operation.m_fileOp.wFunc = FO_COPY;
+    operation.m_fileOp.pTo = Platform::Utf8ToWide(folder.string());
+    EXPECT_NE(operation.Run(host), 0);
+    EXPECT_EQ(host.messages, std::vector<std::wstring>{L"Operation not permitted"});
+}
+
+// In a folder everyone may write (1777, as /tmp), "Yes, replace" onto another
+// account's file with a second name never writes into that file: where the
+// user may rename over it (root may), its name takes the new file and the
+// file keeps its old content, owner and permissions under its other name;
+// where the user may not (only the file's owner may there), the replace is
+// refused with the system's reason and nothing changes.
+TEST_F(ShellFileOperationTest, YesNeverWritesIntoAnotherAccountsFileInASharedFolder)
+{
+    const fs::path shared = root / "shared";
+    if (const std::string why = QV::Test::ShareWithOtherAccount(shared, 01777); !why.empty())
+        GTEST_SKIP() << why;
+    // An account that is neither this process's nor the other account the
+    // refused case runs as.
+    constexpr uid_t kThirdAccount = 65533;
+    const fs::path backup = root / "backup";
+    fs::create_directory(backup);
+    const fs::path source = root / "src" / "one.jpg";
+    fs::permissions(root / "src", static_cast<fs::perms>(0755));
+    fs::permissions(source, static_cast<fs::perms>(0644));
+    const struct {
+        const char* name;
+        uid_t owner;
+        bool byOtherAccount;  // else by this process, as root
+    } cases[] = {
+        {"by root, who may rename it", QV::Test::kOtherAccount, false},
+        {"by an account that may not rename it", kThirdAccount, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = shared / "one.jpg";
+        fs::remove(target);
+        fs::remove(backup / "one.jpg");
+        Write(target, "their picture");
+        // Writable by everyone: only the rule of the folder keeps it.
+        ASSERT_EQ(::chown(target.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+        fs::create_hard_link(target, backup / "one.jpg");
+        struct stat before {};
+        ASSERT_EQ(::stat(target.c_str(), &before), 0);
+
+        if (c.byOtherAccount) {
+            const std::string variable = "QV_TEST_STICKY_REPLACE=" + source.string() + "|" + shared.string();
+            std::vector<char*> environment;
+            for (char** entry = environ; *entry != nullptr; ++entry)
+                environment.push_back(*entry);
+            environment.push_back(const_cast<char*>(variable.c_str()));
+            environment.push_back(nullptr);
+            const std::string filter =
+                "--gtest_filter=ShellFileOperationAsOtherAccount.YesOntoAFileItMayNotRenameInASharedFolder";
+            const std::string self = fs::read_symlink("/proc/self/exe").string();
+            char* arguments[] = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
+            EXPECT_TRUE(QV::Test::AsOtherAccount([&] {
+                const int quiet = ::open("/dev/null", O_WRONLY);
+                ::dup2(quiet, STDOUT_FILENO);
+                ::execve(self.c_str(), arguments, environment.data());
+                return false;
+            })) << "refused with the system's reason";
+            EXPECT_EQ(Read(target), "their picture");
+            EXPECT_TRUE(fs::equivalent(target, backup / "one.jpg")) << "the name is theirs still";
+        } else {
+            host = RecordingOperationHost();
+            host.overwriteAnswer = OverwriteAnswer::Yes;
+            EXPECT_EQ(Run(FO_COPY, {source}, shared), 0);
+            EXPECT_TRUE(host.messages.empty());
+            EXPECT_EQ(Read(target), "new one");
+            EXPECT_FALSE(fs::equivalent(target, backup / "one.jpg"));
+        }
+        struct stat after {};
+        ASSERT_EQ(::stat((backup / "one.jpg").c_str(), &after), 0);
+        EXPECT_EQ(Read(backup / "one.jpg"), "their picture") << "their file is never written";
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, c.owner);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        for (const auto& entry : fs::directory_iterator(shared)) {
+            EXPECT_EQ(entry.path(), target) << "nothing temporary is left";
         }
     }
 }

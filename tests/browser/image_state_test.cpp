@@ -1141,11 +1141,13 @@ TEST_F(ImageStateSaveTest, ASaveByCopyWritesNothingWhenThePicturesNameIsSwappedF
         }
         EXPECT_TRUE(fs::is_empty(temporary.path)) << "no temporary file is left";
         EXPECT_TRUE(state.IsEdited());
-        EXPECT_EQ(state.GetSaveFailure(), L"Stale file handle");
+        EXPECT_EQ(state.GetSaveFailure(), L"The picture's name was changed by another program during the save.");
         EXPECT_EQ(boxes.shown.size(), 1u);
         for (const auto& box : boxes.shown) {
             EXPECT_EQ(box.text.rfind(L"The destination file '" + path, 0), 0u) << QV::Platform::WideToUtf8(box.text);
-            EXPECT_NE(box.text.find(L"Stale file handle"), std::wstring::npos) << QV::Platform::WideToUtf8(box.text);
+            EXPECT_NE(box.text.find(L"The picture's name was changed by another program during the save."),
+                      std::wstring::npos)
+                << QV::Platform::WideToUtf8(box.text);
         }
     }
     if (!whyNoOtherAccount.empty())

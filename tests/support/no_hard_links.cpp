@@ -1,5 +1,7 @@
 #include "support/no_hard_links.h"
 
+#include "support/before_rename.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -14,6 +16,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -69,6 +75,32 @@ Stat NextFileStatus()
 {
     static const auto next = NextNamed<Stat>("fstat");
     return next;
+}
+
+// The step a BeforeRenameOnto runs, and the last part of the name it waits for.
+std::mutex g_renameMutex;
+std::string g_renameName;
+std::function<void()> g_renameStep;
+std::atomic<bool> g_renameArmed{false};
+std::atomic<bool> g_renameRan{false};
+
+// Runs the armed step when `to` ends in its name; once.
+void BeforeRename(const char* to)
+{
+    if (!g_renameArmed.load() || to == nullptr)
+        return;
+    const char* slash = std::strrchr(to, '/');
+    const char* last = slash != nullptr ? slash + 1 : to;
+    std::function<void()> step;
+    {
+        std::lock_guard lock(g_renameMutex);
+        if (!g_renameArmed.load() || g_renameName != last)
+            return;
+        g_renameArmed.store(false);
+        step = std::move(g_renameStep);
+    }
+    step();
+    g_renameRan.store(true);
 }
 
 int Refuse(int error)
@@ -187,12 +219,31 @@ void NoHardLinks::EndProcessAfterWriting(const char* folder, long long bytes)
 
 int NoHardLinks::Refused() { return g_refusedCalls.load(); }
 
+BeforeRenameOnto::BeforeRenameOnto(std::string name, std::function<void()> step)
+{
+    std::lock_guard lock(g_renameMutex);
+    g_renameName = std::move(name);
+    g_renameStep = std::move(step);
+    g_renameRan.store(false);
+    g_renameArmed.store(true);
+}
+
+BeforeRenameOnto::~BeforeRenameOnto()
+{
+    std::lock_guard lock(g_renameMutex);
+    g_renameArmed.store(false);
+    g_renameStep = nullptr;
+}
+
+bool BeforeRenameOnto::Ran() const { return g_renameRan.load(); }
+
 } // namespace QV::Test
 
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags)
 {
     using Rename = int (*)(int, const char*, int, const char*, unsigned int);
     static const auto next = NextNamed<Rename>("renameat2");
+    BeforeRename(to);
     // FUSE's kernel side answers a rename with flags this way when the file
     // system's driver has no such rename.
     if (flags != 0 && g_noHardLinks.load())
@@ -294,11 +345,20 @@ extern "C" int rename(const char* from, const char* to)
 {
     using Rename = int (*)(const char*, const char*);
     static const auto next = NextNamed<Rename>("rename");
+    BeforeRename(to);
     const char* slash = std::strrchr(to, '/');
     const char* last = slash != nullptr ? slash + 1 : to;
     if (g_noHardLinks.load() && g_endRun.load() && std::strcmp(last, g_endRunAt) == 0)
         ::_exit(0);
     return next(from, to);
+}
+
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    using Rename = int (*)(int, const char*, int, const char*);
+    static const auto next = NextNamed<Rename>("renameat");
+    BeforeRename(to);
+    return next(fromFolder, from, toFolder, to);
 }
 
 extern "C" int flock(int file, int operation)

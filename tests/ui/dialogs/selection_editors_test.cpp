@@ -204,7 +204,8 @@ protected:
             }
             ASSERT_TRUE(swapped);
             EXPECT_EQ(editor->GetFailureText(), L"1 of 1 files could not be changed and are as they were:\n\n"
-                                                L"Could not save 'photo.jpg' as an image. Stale file handle");
+                                                L"Could not save 'photo.jpg' as an image. The picture's name "
+                                                L"was changed by another program during the save.");
             EXPECT_EQ(fx::ReadText(notes), "notes");
             EXPECT_EQ(fx::ReadBytes(shared / "also.jpg"), jpeg) << "the picture itself is not written either";
             EXPECT_TRUE(fs::is_symlink(shared / "photo.jpg")) << "the name holds what it was swapped for";
