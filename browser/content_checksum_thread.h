@@ -31,7 +31,8 @@ protected:
 
 // Installs the posts (null removes them), on the window's thread; what is
 // installed outlives every image document that used it. Without any, the
-// document reads on the calling thread.
+// document starts no worker and reads no file's content (ImageState::
+// TakeChangeOnDisk says what it then tells).
 void InstallContentChecksumPosts(IContentChecksumPosts* posts);
 IContentChecksumPosts* GetContentChecksumPosts();
 
