@@ -14,10 +14,17 @@ std::optional<uint32_t> FileContentChecksum(const std::wstring& path)
     CFile file;
     if (!file.OpenRead(path))
         return std::nullopt;
+    return FileContentChecksum(file, [] { return false; });
+}
+
+std::optional<uint32_t> FileContentChecksum(CFile& file, const std::function<bool()>& giveUp)
+{
     constexpr DWORD kPiece = 1u << 20;
     std::vector<uint8_t> piece(kPiece);
     uint32_t checksum = libdeflate_crc32(0, nullptr, 0);
     for (;;) {
+        if (giveUp())
+            return std::nullopt;
         DWORD read = 0;
         if (!file.Read(piece.data(), kPiece, &read))
             return std::nullopt;

@@ -15,7 +15,6 @@
 #include "base/character_escape.h"
 #include "base/coupling.h"
 #include "base/file.h"
-#include "base/file_checksum.h"
 #include "base/message_box.h"
 #include "base/own_writes.h"
 #include "base/path_helpers.h"
@@ -70,13 +69,21 @@ std::wstring FileNameOf(const std::wstring& path)
 // The system's text for an error number; empty for none.
 std::wstring SystemTextOf(int error) { return error > 0 ? QV::Platform::SystemErrorText(error) : std::wstring(); }
 
-// The device of the folder that holds `path`; none when it cannot be looked at.
-std::optional<ULONGLONG> DeviceOfFolderHolding(const std::wstring& path)
+// The folder that holds `path`; none when it cannot be looked at.
+std::optional<QV::Platform::FileInformation> FolderHolding(const std::wstring& path)
 {
     QV::Platform::FileInformation folder;
     if (path.empty() || !QV::Platform::GetFileInformation(QV::Platform::FolderOf(path), folder))
         return std::nullopt;
-    return folder.device;
+    return folder;
+}
+
+// The same object with the same size, write and change times.
+bool SameFileFacts(const QV::Platform::FileInformation& a, const QV::Platform::FileInformation& b)
+{
+    return QV::Platform::IsSameObject(a, b) && a.size == b.size &&
+           QV::Platform::CompareFileTime(a.lastWriteTime, b.lastWriteTime) == 0 &&
+           QV::Platform::CompareFileTime(a.lastChangeTime, b.lastChangeTime) == 0;
 }
 
 // Keeps the text a failed commit gives as its reason; nothing is shown.
@@ -124,8 +131,18 @@ bool SameDecodedPixels(const QV::Image& a, const QV::Image& b)
 
 ImageState::ImageState(ICommandHost& commands, IStatusHost& status, IWorkerPosts& posts, IFolderItems& folder,
                        const ImageLoaderRegistry& registry)
-    : m_commands(commands), m_status(status), m_posts(posts), m_folder(folder), m_folderSource(&folder), m_registry(registry), m_random(DefaultRandom())
+    : m_commands(commands), m_status(status), m_posts(posts), m_folder(folder), m_folderSource(&folder),
+      m_self(std::make_shared<ImageState*>(this)), m_registry(registry), m_random(DefaultRandom())
 {
+}
+
+ImageState::~ImageState()
+{
+    // No answer of the worker reaches the state from here on: what it has
+    // posted finds the state gone, and it posts nothing more.
+    m_self.reset();
+    if (!m_checksums.IsNull())
+        m_checksums->Stop();
 }
 
 void ImageState::SetFolderSource(IFolderItems* source) { m_folderSource = source != nullptr ? source : &m_folder; }
@@ -511,8 +528,14 @@ void ImageState::SetFilePath(const std::wstring& path)
     m_fileSize = QV::GetFileSize(path);
     m_file = QV::Platform::FileInformation{};
     m_fileKnown = !path.empty() && QV::Platform::GetFileInformation(path, m_file);
-    m_folderDevice = DeviceOfFolderHolding(path);
-    m_fileChecksum = m_fileKnown ? QV::FileContentChecksum(path) : std::nullopt;
+    m_readFolder = FolderHolding(path);
+    DropChecksums();
+    m_foundChange.reset();
+    m_fileChecksum.reset();
+    // Read off the window's thread: a second whole read of a large picture,
+    // on a slow card, would hold the window up.
+    if (m_fileKnown && m_file.isRegularFile)
+        RequestChecksum(m_file, true);
     // The folder's watch sees its own entries only: the file a link leads to
     // is watched as well while it is shown.
     m_folder.SetShownFile(path);
@@ -523,13 +546,16 @@ void ImageState::OnFileRenamed(const std::wstring& from, const std::wstring& to)
     if (from.empty() || from == to || m_path != from)
         return;
     m_path = to;
-    m_folderDevice = DeviceOfFolderHolding(to);
+    m_readFolder = FolderHolding(to);
     // A rename moves the file's change time, and it is no change of the
-    // picture: the file as it stands now is the one read.
+    // picture: the file as it stands now is the one read. A read of its
+    // content for an earlier change time is no longer needed.
     QV::Platform::FileInformation now;
     if (m_fileKnown && QV::Platform::GetFileInformation(to, now) && QV::Platform::IsSameObject(m_file, now) &&
-        m_file.size == now.size && QV::Platform::CompareFileTime(m_file.lastWriteTime, now.lastWriteTime) == 0)
+        m_file.size == now.size && QV::Platform::CompareFileTime(m_file.lastWriteTime, now.lastWriteTime) == 0) {
         m_file = now;
+        m_checkTicket = 0;
+    }
     m_folder.SetShownFile(to);
     UpdateStatusText();
 }
@@ -538,6 +564,11 @@ ImageState::DiskChange ImageState::TakeChangeOnDisk()
 {
     if (m_path.empty())
         return DiskChange::Unchanged;
+    if (m_foundChange) {
+        const DiskChange found = *m_foundChange;
+        m_foundChange.reset();
+        return found;
+    }
     // Through a link to the file it leads to. A file that is gone is no
     // change to reload; the record stays, so that a file put back in its
     // place is seen.
@@ -552,19 +583,85 @@ ImageState::DiskChange ImageState::TakeChangeOnDisk()
                            QV::Platform::CompareFileTime(m_file.lastWriteTime, now.lastWriteTime) == 0;
     if (sameWrite && QV::Platform::CompareFileTime(m_file.lastChangeTime, now.lastChangeTime) == 0)
         return DiskChange::Unchanged;
-    // The change time moves as well with the file's permissions, owner,
-    // extended attributes or a new name for it (a hard link): with the rest
-    // as it was, the content tells whether the picture changed.
-    const std::optional<uint32_t> checksum = QV::FileContentChecksum(m_path);
-    const bool sameContent = sameWrite && checksum && checksum == m_fileChecksum;
+    if (sameWrite) {
+        // The change time moves as well with the file's permissions, owner,
+        // extended attributes or a new name for it (a hard link): with the
+        // rest as it was, the content tells whether the picture changed. It
+        // is read by the worker; OnChecksumRead decides.
+        if (m_checkTicket != 0 && SameFileFacts(m_checked, now))
+            return DiskChange::Unchanged;
+        m_checked = now;
+        if (RequestChecksum(now, false))
+            return DiskChange::Unchanged;
+    }
+    // Another object, size or write time tells the change without a read,
+    // which would move the file's access time for nothing. What the file
+    // holds now is not known: a later change of its change time alone is
+    // a change too.
+    DropChecksums();
+    m_fileChecksum.reset();
     m_file = now;
-    m_fileChecksum = checksum;
-    if (sameContent)
-        return DiskChange::Unchanged;
     m_fileKnown = true;
     m_fileTime = now.lastWriteTime;
     m_fileSize = now.isRegularFile ? now.size : 0;
     return QV::OwnWrites::IsOwn(m_path, now.lastWriteTime) ? DiskChange::Own : DiskChange::Other;
+}
+
+bool ImageState::RequestChecksum(const QV::Platform::FileInformation& facts, bool asRead)
+{
+    IContentChecksumPosts* posts = GetContentChecksumPosts();
+    if (posts == nullptr)
+        return false;
+    if (m_checksums.IsNull()) {
+        QV::RefPtr<QV::RefObj<ContentChecksumThread>> worker(new QV::RefObj<ContentChecksumThread>());
+        worker->Start();
+        m_checksums = std::move(worker);
+    }
+    const uint64_t ticket = ++m_lastTicket;
+    (asRead ? m_baselineTicket : m_checkTicket) = ticket;
+    const std::weak_ptr<ImageState*> self = m_self;
+    m_checksums->Request(m_path, facts, [posts, self, ticket](std::optional<uint32_t> checksum) {
+        posts->PostToWindowThread([self, ticket, checksum] {
+            if (const std::shared_ptr<ImageState*> state = self.lock())
+                (*state)->OnChecksumRead(ticket, checksum);
+        });
+    });
+    return true;
+}
+
+void ImageState::DropChecksums()
+{
+    m_baselineTicket = 0;
+    m_checkTicket = 0;
+    if (!m_checksums.IsNull())
+        m_checksums->DropRequests();
+}
+
+void ImageState::OnChecksumRead(uint64_t ticket, std::optional<uint32_t> checksum)
+{
+    if (ticket == 0)
+        return;
+    if (ticket == m_baselineTicket) {
+        m_baselineTicket = 0;
+        m_fileChecksum = checksum;
+        return;
+    }
+    if (ticket != m_checkTicket)
+        return;
+    m_checkTicket = 0;
+    // The worker answers in the order asked: the file as read was read
+    // first, and a checksum still awaited for it is none.
+    const bool sameContent = checksum && m_fileChecksum && *checksum == *m_fileChecksum && m_baselineTicket == 0;
+    m_file = m_checked;
+    m_fileChecksum = checksum;
+    if (sameContent)
+        return;
+    m_baselineTicket = 0;
+    m_fileKnown = true;
+    m_fileTime = m_checked.lastWriteTime;
+    m_fileSize = m_checked.isRegularFile ? m_checked.size : 0;
+    m_foundChange = QV::OwnWrites::IsOwn(m_path, m_checked.lastWriteTime) ? DiskChange::Own : DiskChange::Other;
+    ChangeOnDiskFound.Invoke();
 }
 
 void ImageState::SetImage(const QV::Image& image, const std::wstring& description)
@@ -727,10 +824,15 @@ std::wstring ImageState::WhyNotWhereReadFrom(const std::wstring& path) const
     // that folder, and a save would put the file where no one looks for it,
     // hidden again once the medium is back. A folder that is gone fails the
     // save by itself.
-    if (path != m_path || !m_folderDevice)
+    // The folder is the one read from when it is on the same device, or,
+    // where a remount gave its file system another device number (an NFS or
+    // automounted share mounted again, a loop device taken anew), when it is
+    // the folder of the same inode number: the bare mount point is a folder
+    // of the disk below, with an inode of its own.
+    if (path != m_path || !m_readFolder)
         return {};
-    const std::optional<ULONGLONG> now = DeviceOfFolderHolding(path);
-    if (!now || *now == *m_folderDevice)
+    const std::optional<QV::Platform::FileInformation> now = FolderHolding(path);
+    if (!now || now->device == m_readFolder->device || now->inode == m_readFolder->inode)
         return {};
     std::wstring folder = QV::Platform::FolderOf(path);
     if (folder.size() > 1)

@@ -6,13 +6,15 @@
 // hands CImageLoad requests to the Decode And Scale worker through the main
 // window (ICommandHost::DecodeAndScale) and takes the results in OnImageLoaded.
 // Windows are reached through IImageStateWindows. One instance, used on the
-// user-interface thread only.
+// user-interface thread only; the checksum that tells a change of the shown
+// file's content is read by a worker of its own (ContentChecksumThread).
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "base/delegate.h"
 #include "base/file.h"
 #include "base/referenced.h"
+#include "browser/content_checksum_thread.h"
 #include "browser/image_load.h"
 #include "browser/slide_show_item.h"
 #include "formats/source_encoding.h"
@@ -54,6 +57,7 @@ public:
                const ImageLoaderRegistry& registry);
     ImageState(const ImageState&) = delete;
     ImageState& operator=(const ImageState&) = delete;
+    ~ImageState();
 
     // For tests: another list of items to step over. Null goes back to the
     // folder given at construction.
@@ -197,12 +201,26 @@ public:
     // Whether the open file (the file a link leads to) changed since it was
     // read or since the last call, and by whom: one record for every window over the state, so that
     // a change is reported once, whichever window looks first.
+    // Another object at the name, another size or write time is a change,
+    // told without reading the file. A change time that moved alone (the
+    // file's permissions, owner, attributes or names, or a rewrite that kept
+    // its size and time) is a change only when the content differs from what
+    // was read: the content is read off the window's thread, this call
+    // answers Unchanged meanwhile, and a change found fires ChangeOnDiskFound
+    // for the windows to take it here. Without the worker's posts installed
+    // (InstallContentChecksumPosts) nothing is read, and such a change counts
+    // as a change.
     enum class DiskChange {
         Unchanged,
         Own,    // by the program itself (a turn of the selection, say)
         Other,  // by another program
     };
     DiskChange TakeChangeOnDisk();
+    // Fired on the window's thread when the read content shows a change.
+    Delegate::Event ChangeOnDiskFound;
+    // A checksum of the file is being read (of the file as read, or to tell
+    // a change of its change time alone).
+    bool IsReadingChecksum() const { return m_baselineTicket != 0 || m_checkTicket != 0; }
     uint64_t GetFileSize() const { return m_fileSize; }
     // Oldest first.
     const std::vector<QV::RefPtr<CUndo>>& GetUndoArray() const { return m_undo; }
@@ -239,9 +257,16 @@ private:
     // file's.
     void AdoptSavedFile(const std::wstring& path, const std::wstring& formatKey);
     // Why a save over the picture's own file at `path` must not be made (its
-    // folder is on another device now than when the file was read); empty
-    // when it may.
+    // folder is not the one the file was read from); empty when it may.
     std::wstring WhyNotWhereReadFrom(const std::wstring& path) const;
+    // Asks the worker for the checksum of the file as `facts` describe it:
+    // of the file as read (`asRead`), or of the file now, whose change time
+    // alone moved. False when no worker can be had.
+    bool RequestChecksum(const QV::Platform::FileInformation& facts, bool asRead);
+    // A checksum the worker read, on the window's thread.
+    void OnChecksumRead(uint64_t ticket, std::optional<uint32_t> checksum);
+    // Nothing read for the file until now is waited for any more.
+    void DropChecksums();
     void SetFilePath(const std::wstring& path);
     // The tail of the user's own steps: the load under way and any result on
     // its way are dropped, the show stops playing.
@@ -283,12 +308,26 @@ private:
     // link): the object, its size, write and change times.
     QV::Platform::FileInformation m_file;
     bool m_fileKnown = false;
-    // The device of the folder that holds the file, as it stood when the file
-    // was read or saved: a save over the file writes only there, never into
-    // the bare folder a removed medium leaves at its mount point.
-    std::optional<ULONGLONG> m_folderDevice;
-    // The checksum of its content then; nothing when it could not be read.
+    // The folder that holds the file, as it stood when the file was read or
+    // saved: a save over the file writes only there, never into the bare
+    // folder a removed medium leaves at its mount point.
+    std::optional<QV::Platform::FileInformation> m_readFolder;
+    // The checksum of the file's content as m_file describes it; nothing
+    // when it is not known (not read yet, could not be read, or the file
+    // changed since).
     std::optional<uint32_t> m_fileChecksum;
+    // The worker that reads it, made with its first request; the tickets of
+    // the reads waited for (0: none), of the file as read and of the file
+    // whose change time alone moved (m_checked).
+    QV::RefPtr<QV::RefObj<ContentChecksumThread>> m_checksums;
+    uint64_t m_lastTicket = 0;
+    uint64_t m_baselineTicket = 0;
+    uint64_t m_checkTicket = 0;
+    QV::Platform::FileInformation m_checked;
+    // What the read content showed, until a window takes it.
+    std::optional<DiskChange> m_foundChange;
+    // Lets a posted answer find the state, and not one that is gone.
+    std::shared_ptr<ImageState*> m_self;
     QV::ImageHistograms m_histograms;
     QV::Image m_image;
     QV::Image m_composite;

@@ -118,8 +118,10 @@ CImageWindowBase::CImageWindowBase(IImageWindowHost& host, ImageState& state, IF
 
 CImageWindowBase::~CImageWindowBase()
 {
-    if (m_folder != nullptr)
+    if (m_folder != nullptr) {
         m_folder->FolderRefreshed.Remove(this);
+        m_state.ChangeOnDiskFound.Remove(this);
+    }
 }
 
 const QV::Image& CImageWindowBase::GetShownImage() const
@@ -132,11 +134,17 @@ void CImageWindowBase::OnCreate(FolderState* folder)
 {
     cursorDeadline = m_host.GetTickCount() + kCursorIdle;
     AddOverlay(*m_navigate);
-    if (m_folder != nullptr)
+    if (m_folder != nullptr) {
         m_folder->FolderRefreshed.Remove(this);
+        m_state.ChangeOnDiskFound.Remove(this);
+    }
     m_folder = folder;
-    if (m_folder != nullptr)
+    // A re-read of the folder looks at the file; a change that only its
+    // content shows is found later, off the window's thread.
+    if (m_folder != nullptr) {
         m_folder->FolderRefreshed.Add(this, &CImageWindowBase::CheckChangedOnDisk);
+        m_state.ChangeOnDiskFound.Add(this, &CImageWindowBase::CheckChangedOnDisk);
+    }
 }
 
 void CImageWindowBase::OnDestroy()
@@ -145,8 +153,10 @@ void CImageWindowBase::OnDestroy()
         g_ImageWindowFlags.cursorShown = true;
         m_host.ShowCursor(true);
     }
-    if (m_folder != nullptr)
+    if (m_folder != nullptr) {
         m_folder->FolderRefreshed.Remove(this);
+        m_state.ChangeOnDiskFound.Remove(this);
+    }
     m_folder = nullptr;
 }
 

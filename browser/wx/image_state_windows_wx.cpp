@@ -7,6 +7,7 @@
 #include "base/referenced.h"
 #include "base/wx/progress_dlg.h"
 #include "base/wx/window_helpers.h"
+#include "browser/content_checksum_thread.h"
 #include "browser/wx/yes_no_dlg.h"
 #include "formats/wx/image_file_dialog.h"
 #include "imaging/image_data_object.h"
@@ -86,8 +87,26 @@ std::unique_ptr<IImageStateWindows::Progress> ImageStateWindowsWx::ShowProgress(
     return std::make_unique<ProgressWx>(titleId);
 }
 
+namespace {
+
+// The checksum worker's answers, queued to the application's event loop.
+class ContentChecksumPostsWx final : public IContentChecksumPosts {
+public:
+    void PostToWindowThread(std::function<void()> call) override
+    {
+        // No event loop (the program is ending): the answer is dropped, as
+        // the document that asked goes with it.
+        if (wxAppConsole* app = wxAppConsole::GetInstance(); app != nullptr)
+            app->CallAfter(std::move(call));
+    }
+};
+
+} // namespace
+
 void InstallWxImageStateWindows()
 {
     static ImageStateWindowsWx windows;
+    static ContentChecksumPostsWx posts;
     InstallImageStateWindows(&windows);
+    InstallContentChecksumPosts(&posts);
 }

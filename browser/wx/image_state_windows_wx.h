@@ -19,5 +19,6 @@ public:
     std::unique_ptr<Progress> ShowProgress(unsigned titleId) override;
 };
 
-// Installs one ImageStateWindowsWx for the rest of the run.
+// Installs one ImageStateWindowsWx for the rest of the run, and the posts
+// that bring the checksum worker's answers to the event loop.
 void InstallWxImageStateWindows();

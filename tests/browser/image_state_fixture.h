@@ -15,12 +15,14 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/application.h"
 #include "base/coupling.h"
 #include "base/message_box.h"
 #include "base/process_globals.h"
+#include "browser/content_checksum_thread.h"
 #include "browser/decode_and_scale_thread.h"
 #include "browser/image_load.h"
 #include "browser/image_state.h"
@@ -250,6 +252,53 @@ private:
     };
 };
 
+// The window thread's queue for the checksum worker's answers: posted from
+// the worker, run on the test's thread when the test says. Installed while
+// `Install` is held; a test that installs it starts the worker.
+class WindowThreadPosts final : public IContentChecksumPosts {
+public:
+    void PostToWindowThread(std::function<void()> call) override
+    {
+        const std::lock_guard lock(m_mutex);
+        m_calls.push_back(std::move(call));
+    }
+    // Runs what was posted until now, in order.
+    void RunPosted()
+    {
+        std::vector<std::function<void()>> calls;
+        {
+            const std::lock_guard lock(m_mutex);
+            calls.swap(m_calls);
+        }
+        for (const auto& call : calls)
+            call();
+    }
+    // Runs the answers as they come until the state waits for none.
+    bool WaitForChecksums(const ImageState& state)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            RunPosted();
+            if (!state.IsReadingChecksum())
+                return true;
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    struct Install {
+        explicit Install(WindowThreadPosts& posts) { InstallContentChecksumPosts(&posts); }
+        ~Install() { InstallContentChecksumPosts(nullptr); }
+        Install(const Install&) = delete;
+        Install& operator=(const Install&) = delete;
+    };
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::function<void()>> m_calls;
+};
+
 // A folder of pictures, the settings put back afterwards, and the image state
 // over the steerable format.
 class ImageStateFixture : public ::testing::Test {
@@ -310,6 +359,9 @@ protected:
     ImageStateCoupling coupling;
     FakeImageStateWindows windows;
     RecordingMessageBoxHost boxes;
+    // Outlives the state, whose worker may post until the state has gone;
+    // installed only by the tests that want the worker.
+    WindowThreadPosts posts;
     ImageState state{coupling, coupling, coupling, coupling, *registry};
     const bool m_observing = (coupling.Observe(state), true);
 

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -1197,6 +1201,69 @@ TEST_F(ImageStateSaveTest, AnEditIsNotSavedIntoTheBareFolderARemovedMediumLeaves
     EXPECT_EQ(state.GetFilePath(), temp.Wide("medium/a.jpg"));
 }
 
+// The picture's folder comes back under another device number with the
+// same folder in it (an NFS or automounted share mounted again; here a file
+// system mounted over it, whose root has the inode number of the one below):
+// it is the folder the picture was read from, and S, and Save As to the same
+// name, save there. Each save meets a mount of its own, as each follows a
+// remount the picture was read before.
+TEST_F(ImageStateSaveTest, AnEditIsSavedIntoItsFolderMountedAgainUnderAnotherDeviceNumber)
+{
+    namespace fs = std::filesystem;
+    const fs::path share = temp.path / "share";
+    fs::create_directory(share);
+    int mounts = 0;
+    const auto mount = [&] {
+        const bool done = ::mount("tmpfs", share.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") == 0;
+        mounts += done ? 1 : 0;
+        return done;
+    };
+    const struct Unmount {
+        const fs::path& share;
+        int& mounts;
+        ~Unmount()
+        {
+            for (; mounts > 0; --mounts)
+                ::umount2(share.c_str(), MNT_DETACH);
+        }
+    } unmount{share, mounts};
+    if (!mount())
+        GTEST_SKIP() << "no right to mount a file system (the tests do not run as root): " << std::strerror(errno);
+    const struct {
+        const char* name;
+        std::function<bool()> save;
+    } cases[] = {
+        {"S", [&] { return state.Save(); }},
+        {"Save As to the same name", [&] { return state.SaveAs(); }},
+    };
+    const std::wstring path = AddPicture("share/a.jpg");
+    SetFolder({path});
+    state.LoadItem(0);
+    ASSERT_EQ(RunChain(), 1);
+    windows.chosenPath = path;
+    windows.chosenKey = QV::Test::TestPictureLoader::kKey;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QV::Platform::FileInformation was;
+        ASSERT_TRUE(QV::Platform::GetFileInformation(temp.Wide("share"), was));
+        ASSERT_TRUE(mount()) << std::strerror(errno);
+        AddPicture("share/a.jpg");
+        QV::Platform::FileInformation now;
+        ASSERT_TRUE(QV::Platform::GetFileInformation(temp.Wide("share"), now));
+        ASSERT_NE(now.device, was.device);
+        ASSERT_EQ(now.inode, was.inode) << "the stand-in for a share mounted again";
+
+        QV::Image edited = OnePage(9);
+        edited.LoaderName = QV::Test::TestPictureLoader::kKey;
+        state.SetImage(edited, L"Negate");
+        const std::size_t shown = boxes.shown.size();
+        EXPECT_TRUE(c.save()) << QV::Platform::WideToUtf8(state.GetSaveFailure());
+        EXPECT_EQ(boxes.shown.size(), shown);
+        EXPECT_FALSE(state.IsEdited());
+        EXPECT_EQ(QV::Test::ReadText(share / "a.jpg"), "QVPIC 2 2 1 0 64") << "saved into the folder as mounted now";
+    }
+}
+
 // A save onto a named pipe, at the name or where a link leads: the box says
 // that it is no file (the system's texts would read "Invalid argument" or
 // "No such device or address"); nothing is written, the pipe stays and the
@@ -1309,6 +1376,153 @@ TEST_F(ImageStateFullDiskSaveTest, AFailedWriteKeepsTheEditedPictureAndSaysWhy)
             EXPECT_EQ(full.Names(), (std::vector<std::string>{a, b, "filler"}));
         }
     }
+}
+
+// The check of the shown file after the folder is read again, with the
+// checksum worker running and its answers taken when the test lets them.
+class ImageStateChangeOnDiskTest : public QV::Test::ImageStateFixture {
+protected:
+    static struct timespec AccessTimeOf(const std::filesystem::path& path)
+    {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0);
+        return info.st_atim;
+    }
+    // The access time a day back, the write time kept: any read moves it
+    // again where the file system records reads (relatime or stricter).
+    static void SetAccessTimeBack(const std::filesystem::path& path)
+    {
+        struct timespec times[2] = {AccessTimeOf(path), {0, UTIME_OMIT}};
+        times[0].tv_sec -= 86400 * 2;
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << std::strerror(errno);
+    }
+    static bool Same(const struct timespec& a, const struct timespec& b)
+    {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    }
+    // The file system's clock runs in coarse steps: a change in the same step
+    // as the file's last one would leave its change time as it was. Waits
+    // for the clock's next step.
+    static void LetTheChangeClockTick(const std::filesystem::path& file)
+    {
+        struct stat then {};
+        ASSERT_EQ(::stat(file.c_str(), &then), 0);
+        const std::filesystem::path probe = file.parent_path() / ".clock-probe";
+        QV::Test::WriteText(probe, "p");
+        for (struct stat now {}; ::chmod(probe.c_str(), 0644) == 0 && ::stat(probe.c_str(), &now) == 0;)
+            if (!Same(now.st_ctim, then.st_ctim))
+                break;
+        std::filesystem::remove(probe);
+    }
+
+    QV::Test::WindowThreadPosts::Install installed{posts};
+};
+
+QV_SUITE_STARTS_THREADS(ImageStateChangeOnDiskTest);
+
+// Another file at the name, another size or another write time tells the
+// change by itself: it is told at once, and the file is not read for it,
+// neither then nor by the worker afterwards (a read would move its access
+// time, as it did after a refused copy put the write time back).
+TEST_F(ImageStateChangeOnDiskTest, AChangeOfFileSizeOrWriteTimeIsToldWithoutReadingTheFile)
+{
+    namespace fs = std::filesystem;
+    {
+        const fs::path probe = temp.path / "probe";
+        QV::Test::WriteText(probe, "p");
+        SetAccessTimeBack(probe);
+        const struct timespec before = AccessTimeOf(probe);
+        ASSERT_EQ(QV::Test::ReadText(probe), "p");
+        if (Same(AccessTimeOf(probe), before))
+            GTEST_SKIP() << "this file system does not record reads (noatime)";
+    }
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+    } cases[] = {
+        {"appended", [](const fs::path& file) { std::ofstream(file, std::ios::app) << ' '; }},
+        {"the write time moved",
+         [](const fs::path& file) { fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(10)); }},
+        {"another file put at the name",
+         [](const fs::path& file) {
+             const fs::path incoming = file.parent_path() / ".incoming";
+             QV::Test::WriteText(incoming, QV::Test::ReadText(file));
+             fs::rename(incoming, file);
+         }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring path = AddPicture("p" + std::to_string(++n) + ".jpg");
+        const fs::path file(path);
+        state.OpenImage(OnePage(1), path);
+        ASSERT_TRUE(posts.WaitForChecksums(state));
+        c.change(file);
+        SetAccessTimeBack(file);
+        const struct timespec before = AccessTimeOf(file);
+
+        EXPECT_EQ(state.TakeChangeOnDisk(), ImageState::DiskChange::Other);
+        EXPECT_FALSE(state.IsReadingChecksum());
+        ASSERT_TRUE(posts.WaitForChecksums(state));
+        EXPECT_TRUE(Same(AccessTimeOf(file), before)) << "the file was read";
+        EXPECT_EQ(state.TakeChangeOnDisk(), ImageState::DiskChange::Unchanged) << "told once";
+    }
+}
+
+// Only the change time moved: the content read by the worker decides, and
+// the state answers Unchanged until its answer is in. A change found is
+// told once, to whichever window looks first after ChangeOnDiskFound; the
+// same content is no change.
+TEST_F(ImageStateChangeOnDiskTest, AChangeOfTheChangeTimeAloneIsDecidedByTheContentReadOffTheWindowsThread)
+{
+    namespace fs = std::filesystem;
+    const std::wstring path = AddPicture("a.jpg");
+    const fs::path file(path);
+    int found = 0;
+    struct Counter {
+        int* count;
+        void On() { ++*count; }
+    } counter{&found};
+    state.ChangeOnDiskFound.Add(&counter, &Counter::On);
+    state.OpenImage(OnePage(1), path);
+    EXPECT_TRUE(state.IsReadingChecksum()) << "the file as read is read off the window's thread";
+    ASSERT_TRUE(posts.WaitForChecksums(state));
+
+    const auto keepingSizeAndTimes = [&](const std::string& text) {
+        struct stat before {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        QV::Test::WriteText(file, text);
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    };
+    const std::string same = QV::Test::ReadText(file);
+    std::string other = same;
+    other.back() = other.back() == '0' ? '1' : '0';
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        ImageState::DiskChange told;
+    } cases[] = {
+        {"chmod", [&] { ASSERT_EQ(::chmod(file.c_str(), 0600), 0); }, ImageState::DiskChange::Unchanged},
+        {"the same bytes written again", [&] { keepingSizeAndTimes(same); }, ImageState::DiskChange::Unchanged},
+        {"other bytes of the same size", [&] { keepingSizeAndTimes(other); }, ImageState::DiskChange::Other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int foundBefore = found;
+        LetTheChangeClockTick(file);
+        c.change();
+        EXPECT_EQ(state.TakeChangeOnDisk(), ImageState::DiskChange::Unchanged);
+        EXPECT_TRUE(state.IsReadingChecksum());
+        EXPECT_EQ(state.TakeChangeOnDisk(), ImageState::DiskChange::Unchanged) << "asked once while it reads";
+        ASSERT_TRUE(posts.WaitForChecksums(state));
+        const bool changed = c.told != ImageState::DiskChange::Unchanged;
+        EXPECT_EQ(found - foundBefore, changed ? 1 : 0);
+        EXPECT_EQ(state.TakeChangeOnDisk(), c.told);
+        EXPECT_EQ(state.TakeChangeOnDisk(), ImageState::DiskChange::Unchanged) << "told once";
+        EXPECT_FALSE(state.IsReadingChecksum());
+    }
+    state.ChangeOnDiskFound.Remove(&counter);
 }
 
 } // namespace

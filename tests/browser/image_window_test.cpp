@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -10,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <memory>
 #include <set>
 #include <string>
@@ -25,6 +26,7 @@
 #include "imaging/draw_target.h"
 #include "imaging/render.h"
 #include "platform/text.h"
+#include "support/test_labels.h"
 #include "tests/browser/image_state_fixture.h"
 #include "tests/browser/image_window_fixture.h"
 #include "tests/ui/frames/fake_frame_parent.h"
@@ -439,11 +441,24 @@ TEST_F(ImageWindowTest, TheCursorShowsWhatAPressWouldDo)
     EXPECT_EQ(host.cursor, ImageCursor::Select);
 }
 
+// The checksum worker runs, and its answers reach the state when the test
+// lets them (WaitForChecksums), as the window thread's queue would.
 class ImageWindowDiskTest : public QV::Test::ImageStateFixture {
 protected:
     ImageWindowDiskTest() { g_ImageWindowFlags = ImageWindowFlags{}; }
+    // The picture shown, and its content's checksum read, as before any
+    // change another program makes.
+    void ShowRead(const std::wstring& path)
+    {
+        state.OpenImage(Solid(40, 30), path);
+        ASSERT_TRUE(posts.WaitForChecksums(state));
+    }
+
     FakeImageWindowHost host;
+    QV::Test::WindowThreadPosts::Install installed{posts};
 };
+
+QV_SUITE_STARTS_THREADS(ImageWindowDiskTest);
 
 TEST_F(ImageWindowDiskTest, AFileRewrittenOnDiskIsAskedAboutOnceAfterTheFolderIsReRead)
 {
@@ -581,7 +596,7 @@ TEST_F(ImageWindowDiskTest, AChangeThatKeepsOrSetsBackTheWriteTimeIsAskedAboutPl
             } else {
                 AddPicture(name);
             }
-            state.OpenImage(Solid(40, 30), shown);
+            ShowRead(shown);
             if (linked) {
                 EXPECT_EQ(coupling.shownFile, shown) << "the folder's watch is told what is shown";
             }
@@ -597,6 +612,14 @@ TEST_F(ImageWindowDiskTest, AChangeThatKeepsOrSetsBackTheWriteTimeIsAskedAboutPl
             theirs.width = 41;
             WriteBehindTheProgramsBack(file, theirs.Text(), how);
             folder.FolderRefreshed.Invoke();
+            if (how == OtherProgramWrite::TimeKept) {
+                // Size and times as they were: only the content tells, and
+                // it is read off the window's thread. The question comes
+                // with the answer.
+                EXPECT_TRUE(host.questions.empty()) << "the file was read on the window's thread";
+                EXPECT_TRUE(state.IsReadingChecksum());
+                ASSERT_TRUE(posts.WaitForChecksums(state));
+            }
             ASSERT_EQ(host.questions.size(), 1u) << "the change was not seen";
             EXPECT_EQ(host.questions[0], L"Image '" + QV::Platform::Utf8ToWide(name) + L"' has changed on disk.\nDo you want to reload it?");
             EXPECT_EQ(state.GetImage().GetFirstPage().GetWidth(), 41) << "the file as the other program left it";
@@ -611,51 +634,77 @@ TEST_F(ImageWindowDiskTest, AChangeThatKeepsOrSetsBackTheWriteTimeIsAskedAboutPl
 
 // What other programs do to a file without touching its bytes: each moves
 // its change time and nothing else, and the picture is the same, so nothing
-// is asked. A rewrite that keeps the write time, after them, is still asked
-// about.
-TEST_F(ImageWindowDiskTest, AChangeOfTheFilesAttributesOrNamesIsNoChangeOfThePicture)
+// is asked. A rewrite that keeps the write time, after it, is still asked
+// about. A change this system cannot make here is skipped with its reason.
+struct AttributeChange {
+    const char* name;
+    // Empty when done, else why it cannot be done here.
+    std::function<std::string(const std::filesystem::path& file)> act;
+};
+
+std::string Failed(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+class ImageWindowAttributeChangeTest : public ImageWindowDiskTest,
+                                       public ::testing::WithParamInterface<AttributeChange> {};
+
+QV_SUITE_STARTS_THREADS(ImageWindowAttributeChangeTest);
+
+TEST_P(ImageWindowAttributeChangeTest, AChangeOfTheFilesAttributesOrNamesIsNoChangeOfThePicture)
 {
     namespace fs = std::filesystem;
     const std::wstring path = AddPicture("a.qvp");
     const fs::path file(path);
-    state.OpenImage(Solid(40, 30), path);
+    ShowRead(path);
     FolderState folder;
     PaneWindow window(host, state);
     window.OnCreate(&folder);
-    const struct {
-        const char* name;
-        std::function<bool()> act;  // false: this system cannot do it here
-    } cases[] = {
-        {"chmod 600", [&] { return ::chmod(file.c_str(), 0600) == 0; }},
-        {"chown to another account", [&] { return ::getuid() == 0 && ::chown(file.c_str(), 12345, 12345) == 0; }},
-        {"an extended attribute set",
-         [&] {
-             return ::setxattr(file.c_str(), "user.comment", "x", 1, 0) == 0 ||
-                    ::setxattr(file.c_str(), "trusted.comment", "x", 1, 0) == 0;
-         }},
-        {"a second name (a hard link)", [&] { return ::link(file.c_str(), (file.parent_path() / "b.qvp").c_str()) == 0; }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const struct timespec before = ChangeTimeOf(file);
-        WaitForTheChangeClockPast(file);
-        if (!c.act()) {
-            std::cout << "not tried here: " << c.name << "\n";
-            continue;
-        }
-        const struct timespec after = ChangeTimeOf(file);
-        ASSERT_FALSE(after.tv_sec == before.tv_sec && after.tv_nsec == before.tv_nsec) << "the change time moved";
-        folder.FolderRefreshed.Invoke();
-        EXPECT_TRUE(host.questions.empty());
-    }
+
+    const struct timespec before = ChangeTimeOf(file);
+    WaitForTheChangeClockPast(file);
+    if (const std::string why = GetParam().act(file); !why.empty())
+        GTEST_SKIP() << "not tried here: " << why;
+    const struct timespec after = ChangeTimeOf(file);
+    ASSERT_FALSE(after.tv_sec == before.tv_sec && after.tv_nsec == before.tv_nsec) << "the change time moved";
+    folder.FolderRefreshed.Invoke();
+    ASSERT_TRUE(posts.WaitForChecksums(state));
+    EXPECT_TRUE(host.questions.empty());
 
     QV::Test::TestPicture theirs;
     theirs.width = 41;
     WriteBehindTheProgramsBack(file, theirs.Text(), OtherProgramWrite::TimeKept);
     folder.FolderRefreshed.Invoke();
+    ASSERT_TRUE(posts.WaitForChecksums(state));
     ASSERT_EQ(host.questions.size(), 1u) << "a rewrite that keeps the size and the write time";
     EXPECT_EQ(host.questions[0], L"Image 'a.qvp' has changed on disk.\nDo you want to reload it?");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EachChange, ImageWindowAttributeChangeTest,
+    ::testing::Values(
+        AttributeChange{"chmod",
+                        [](const std::filesystem::path& file) {
+                            return ::chmod(file.c_str(), 0600) == 0 ? std::string() : Failed("chmod 600");
+                        }},
+        AttributeChange{"chown",
+                        [](const std::filesystem::path& file) {
+                            if (::getuid() != 0)
+                                return std::string("giving the file to another account needs root");
+                            return ::chown(file.c_str(), 12345, 12345) == 0 ? std::string() : Failed("chown");
+                        }},
+        AttributeChange{"xattr",
+                        [](const std::filesystem::path& file) {
+                            if (::setxattr(file.c_str(), "user.comment", "x", 1, 0) == 0 ||
+                                ::setxattr(file.c_str(), "trusted.comment", "x", 1, 0) == 0)
+                                return std::string();
+                            return Failed("an extended attribute (user. or trusted.)");
+                        }},
+        AttributeChange{"hardlink",
+                        [](const std::filesystem::path& file) {
+                            return ::link(file.c_str(), (file.parent_path() / "b.qvp").c_str()) == 0
+                                       ? std::string()
+                                       : Failed("a second name (a hard link)");
+                        }}),
+    [](const ::testing::TestParamInfo<AttributeChange>& info) { return std::string(info.param.name); });
 
 // The program renames the shown file: the rename moves the file's change
 // time, and is no change of the picture to ask about.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -87,32 +89,65 @@ TEST_F(WaitForFolderToChangeThreadTest, AChangeOfTheFileAShownLinkLeadsToIsSeen)
     EXPECT_TRUE(WaitUntil([this] { return RefreshScheduled(); }));
 }
 
-// A step to another picture while a change of the folder is still on its
-// way: the watcher is held inside its report of a first change while a
-// second one is made and another file is shown, so that both wait for it
-// together. The step re-arms only what the shown file needs; the second
-// change is still reported, as a refresh of its own.
+// A step to another picture while a change is still on its way: the watcher
+// is held inside its report of a first change (a file's mode, one event)
+// while a second change is made and another file is shown, so that both wait
+// for it together. The step re-arms only what the shown file needs: a change
+// of the folder is still reported, and so is a change of the file the
+// picture shown until then led to, which that file's watch had taken before
+// it was closed (the watcher is let go only once the change waits in its
+// queue).
 TEST_F(WaitForFolderToChangeThreadTest, AChangePendingWhileAnotherPictureIsShownIsStillSeen)
 {
     namespace fs = std::filesystem;
-    for (const char* name : {"first.jpg", "second.jpg", "a.jpg", "b.jpg"})
+    fs::create_directory(temp.path / "elsewhere");
+    QV::Test::WriteText(temp.path / "elsewhere" / "real.jpg", "x");
+    fs::create_symlink(temp.path / "elsewhere" / "real.jpg", temp.path / "photos" / "a.jpg");
+    for (const char* name : {"first.jpg", "second.jpg", "b.jpg"})
         QV::Test::WriteText(temp.path / "photos" / name, "x");
-    const std::thread::id testThread = std::this_thread::get_id();
-    std::atomic<int> reports{0};
-    // The refresh's clock is read once for every change the watcher reports.
-    Document().SetTickSource([&] {
-        if (std::this_thread::get_id() != testThread && ++reports == 1) {
-            fs::remove(temp.path / "photos" / "second.jpg");
-            Document().SetShownFile(temp.Wide("photos/b.jpg"));
-        }
-        return now.load();
-    });
+    const auto toggleMode = [](const fs::path& file) {
+        const bool readOnly = (fs::status(file).permissions() & fs::perms::owner_write) == fs::perms::none;
+        fs::permissions(file, fs::perms::owner_write, readOnly ? fs::perm_options::add : fs::perm_options::remove);
+    };
+    const struct {
+        const char* name;
+        fs::path changed;
+        bool queuedBeforeTheStep;
+    } cases[] = {
+        {"of the folder", temp.path / "photos" / "second.jpg", false},
+        {"of the file the shown link led to", temp.path / "elsewhere" / "real.jpg", true},
+    };
     StartIn("photos");
     ASSERT_TRUE(WaitUntil([this] { return Watcher().IsWatching(); }));
+    const std::thread::id testThread = std::this_thread::get_id();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document().SetShownFile(temp.Wide("photos/a.jpg"));
+        ASSERT_TRUE(WaitUntil([this] { return Watcher().IsWatchingLinkedFile(); }));
+        std::atomic<int> reports{0};
+        std::atomic<bool> queued{true};
+        // The refresh's clock is read once for every change the watcher reports.
+        Document().SetTickSource([&] {
+            if (std::this_thread::get_id() != testThread && ++reports == 1) {
+                toggleMode(c.changed);
+                if (c.queuedBeforeTheStep) {
+                    // On the watcher's thread, whose context the watches post to.
+                    GMainContext* context = g_main_context_get_thread_default();
+                    queued = WaitUntil([context] { return g_main_context_pending(context) != FALSE; });
+                }
+                Document().SetShownFile(temp.Wide("photos/b.jpg"));
+            }
+            return now.load();
+        });
+        Document().SetRefreshDue(FolderState::kNoRefresh);
 
-    fs::remove(temp.path / "photos" / "first.jpg");
-    EXPECT_TRUE(WaitUntil([&] { return reports.load() >= 2; })) << "the change made during the step was lost";
-    EXPECT_EQ(Document().GetShownFile(), temp.Wide("photos/b.jpg"));
+        toggleMode(temp.path / "photos" / "first.jpg");
+        EXPECT_TRUE(WaitUntil([&] { return reports.load() >= 2; })) << "the change made during the step was lost";
+        EXPECT_TRUE(queued) << "the change never reached the watcher";
+        EXPECT_EQ(Document().GetShownFile(), temp.Wide("photos/b.jpg"));
+        EXPECT_TRUE(WaitUntil([this] { return !Watcher().IsWatchingLinkedFile(); }));
+        Document().SetTickSource([this] { return now.load(); });
+    }
 }
 
 // That a change during a search schedules nothing is the folder document's

@@ -9,6 +9,10 @@
 #include <wx/stattext.h>
 #include <wx/testing.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 
 #include "base/application.h"
@@ -19,6 +23,7 @@
 #include "formats/wx/image_file_dialog.h"
 #include "tests/browser/image_state_fixture.h"
 #include "tests/base/wx/shared_clipboard.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -48,11 +53,16 @@ private:
     std::wstring m_text;
 };
 
-// The image state with the toolkit's windows installed instead of the fakes.
+// The image state with the toolkit's windows installed instead of the fakes
+// (and the checksum worker's posts with them: a picture shown starts it).
 class ImageStateWindowsWxTest : public ::testing::Test {
 protected:
     ImageStateWindowsWxTest() { InstallWxImageStateWindows(); }
-    ~ImageStateWindowsWxTest() override { InstallImageStateWindows(nullptr); }
+    ~ImageStateWindowsWxTest() override
+    {
+        InstallImageStateWindows(nullptr);
+        InstallContentChecksumPosts(nullptr);
+    }
 
     // a.jpg open and edited once.
     void OpenAndEdit(const std::wstring& loaderName)
@@ -72,6 +82,9 @@ protected:
     fx::RecordingMessageBoxHost boxes;
     ImageState state{coupling, coupling, coupling, coupling, *registry};
 };
+
+// A picture shown from a file starts the checksum worker.
+QV_SUITE_STARTS_THREADS(ImageStateWindowsWxTest);
 
 TEST_F(ImageStateWindowsWxTest, TheSaveQuestionIsAnsweredInItsDialog)
 {
@@ -127,6 +140,43 @@ TEST_F(ImageStateWindowsWxTest, CopyPutsTheImageOnTheClipboard)
     ASSERT_TRUE(!!clipboard);
     EXPECT_TRUE(wxTheClipboard->IsSupported(wxDataFormat("image/png")));
     wxTheClipboard->Clear();
+}
+
+// The checksum worker's answers reach the state through the event loop: a
+// rewrite that kept the file's size and times is found once the worker has
+// read the file, and told then.
+TEST_F(ImageStateWindowsWxTest, TheChecksumWorkersAnswerComesThroughTheEventLoop)
+{
+    namespace fs = std::filesystem;
+    const fs::path file = temp.path / "a.jpg";
+    fx::TestPicture{}.WriteTo(file);
+    Image picture;
+    picture.CreatePage(RECT{0, 0, 3, 2}, PixelFormat24);
+    state.OpenImage(picture, temp.Wide("a.jpg"));
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return !state.IsReadingChecksum(); }));
+
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    fx::TestPicture theirs;
+    theirs.width = 41;
+    // Another change time than the file's last, whatever the clock's step.
+    for (struct stat now = before; now.st_ctim.tv_sec == before.st_ctim.tv_sec &&
+                                   now.st_ctim.tv_nsec == before.st_ctim.tv_nsec;) {
+        theirs.WriteTo(file);
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        ASSERT_EQ(::stat(file.c_str(), &now), 0);
+    }
+    int found = 0;
+    struct Counter {
+        int* count;
+        void On() { ++*count; }
+    } counter{&found};
+    state.ChangeOnDiskFound.Add(&counter, &Counter::On);
+    EXPECT_EQ(state.TakeChangeOnDisk(), ImageState::DiskChange::Unchanged);
+    EXPECT_TRUE(QV::Test::WaitFor([&] { return found == 1; }));
+    EXPECT_EQ(state.TakeChangeOnDisk(), ImageState::DiskChange::Other);
+    state.ChangeOnDiskFound.Remove(&counter);
 }
 
 TEST_F(ImageStateWindowsWxTest, ANewImageFadesInOverTheViewOnlyWithEffects)

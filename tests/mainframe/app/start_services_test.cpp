@@ -9,6 +9,7 @@
 #include "base/message_box.h"
 #include "base/recording_coupling.h"
 #include "base/scoped_env.h"
+#include "browser/content_checksum_thread.h"
 #include "browser/image_state_windows.h"
 #include "flickr/service_call.h"
 #include "formats/image_loader_registry.h"
@@ -40,6 +41,7 @@ TEST(StartServices, AfterStartUpEverySeamIsFilled)
                              "TextHeightMeasure", "LosslessJpegTransformer", "LosslessJpegCropper",
                              "ImageDescriptionReader", "ReadImageFunction", "LoadImageFileFunction", "MetaFilePlayer",
                              "FilterSettingsDialogs", "KeptJpegRewriter", "JpegOptionsPage", "ImageStateWindows",
+                             "ContentChecksumPosts",
                              "GalleryIconDrawer", "WebPageServices",
                              "FlickrServices", "ServiceCallWindow", "RegisterServer", "UnregisterServer", "SaveContactSheet",
                              "SelectTwainSource", "AcquireNative", "Acquire", "StartScreenCapture",
@@ -49,6 +51,7 @@ TEST(StartServices, AfterStartUpEverySeamIsFilled)
     // The other tests of this program answer their own boxes and questions.
     QV::SetMessageBoxHost(nullptr);
     InstallImageStateWindows(nullptr);
+    InstallContentChecksumPosts(nullptr);
     InstallServiceCallWindow(nullptr);
     QV::InstallFilterSettingsDialogs({});
     QV::InstallJpegOptionsPage(nullptr);
