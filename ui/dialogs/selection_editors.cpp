@@ -59,6 +59,16 @@ std::wstring CouldNotSaveText(const FolderItem& item, const std::wstring& reason
     return text;
 }
 
+// What a job's row says of a file it could not open or write: the reason the
+// save gave the user where it gave one (the system's text would only add
+// "Permission denied" after it), else the message thrown.
+std::wstring FailureText(const FolderItem& item, const std::runtime_error& error)
+{
+    if (const auto* there = dynamic_cast<const cannot_write_there*>(&error))
+        return CouldNotSaveText(item, there->Reason());
+    return Platform::AnsiToWide(error.what());
+}
+
 // How the item's file is encoded, as its format's loader reads it.
 std::optional<SourceEncoding> ReadEncodingOf(const FolderItem& item, IImageLoader* loader)
 {
@@ -188,7 +198,7 @@ LosslessEdit EditJpegLossless(const JpegFileTransform& transform, FolderItem& it
         return LosslessEdit::Failed;
     } catch (const std::system_error& error) {
         // A file that cannot be opened, or no temporary file beside it.
-        status.SetItemError(Platform::AnsiToWide(error.what()));
+        status.SetItemError(FailureText(item, error));
         return LosslessEdit::Failed;
     } catch (const std::runtime_error& error) {
         // The library's objects could not be made: the general path may
@@ -230,7 +240,7 @@ bool EditFileByLoading(FolderItem& item, CImageFileEditor& editor, IStatus& stat
         const WritingAsSource as(writer, encoding ? &*encoding : nullptr);
         saved = SaveImageFile(source.LoaderName, editor, item.GetFilePath(), changed, saving);
     } catch (const std::runtime_error& error) {
-        status.SetItemError(Platform::AnsiToWide(error.what()));
+        status.SetItemError(FailureText(item, error));
         return false;
     }
     if (saved && encoding) {

@@ -320,9 +320,9 @@ TEST_F(TagEditorTest, AFileMadeReadOnlyAfterTheListingIsToldWithTheSystemsReason
 }
 
 // In a folder everyone may write, a picture that is another account's link
-// to a file of the user's is not changed through the link: the job tells the
-// system's reason, and the file stays as it was.
-TEST_F(TagEditorTest, ALinkAnotherAccountMadeIsNotWrittenThroughAndIsToldWithTheSystemsReason)
+// to a file of the user's is not changed through the link: the job says why,
+// once, and the file stays as it was.
+TEST_F(TagEditorTest, ALinkAnotherAccountMadeIsNotWrittenThroughAndIsToldWhy)
 {
     if (const std::string why = fx::ShareWithOtherAccount(files.path, 01777); !why.empty())
         GTEST_SKIP() << why;
@@ -333,9 +333,10 @@ TEST_F(TagEditorTest, ALinkAnotherAccountMadeIsNotWrittenThroughAndIsToldWithThe
         [&] { return ::symlink((home.path / "mine.jpg").c_str(), files.Native("d.jpg").c_str()) == 0; }));
     TagEditor editor(registry, L"Sea", TagEditor::Mode::Add);
     EXPECT_TRUE(Walk(editor, {"d.jpg"}));
-    const std::wstring text = editor.GetFailureText();
-    EXPECT_EQ(text.rfind(L"1 of 1 files could not be changed", 0), 0u) << Platform::WideToUtf8(text);
-    EXPECT_NE(text.find(L"Permission denied"), std::wstring::npos) << Platform::WideToUtf8(text);
+    EXPECT_EQ(editor.GetFailureText(),
+              L"1 of 1 files could not be changed and are as they were:\n\n"
+              L"Could not save 'd.jpg' as an image. It is a link that another account made, in a folder others may "
+              L"write to: it is not followed, so that the file it leads to is not written over.");
     EXPECT_EQ(fx::ReadBytes(home.path / "mine.jpg"), jpeg);
     EXPECT_TRUE(std::filesystem::is_symlink(files.path / "d.jpg"));
     EXPECT_EQ(Names(), std::vector<std::string>{"d.jpg"}) << "no copy left beside";
