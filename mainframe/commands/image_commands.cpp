@@ -89,8 +89,8 @@ bool HasImage(ImageState& state) { return !state.GetImage().Pages.empty(); }
 // A playing show stops without leaving it, and a load under way is dropped.
 void PauseStep(ImageState& state) { state.StopPlaying(); }
 
-// The open folder's item of exactly that path (names may differ only in
-// case here); -1 for none.
+// The open folder's item at exactly that path (the folder's look-up by name
+// falls back to a name in another case, another file here); -1 for none.
 int IndexOfPath(FolderState& folder, const std::wstring& path)
 {
     const QV::RefPtr<QV::Folder> open = folder.GetFolder();
