@@ -243,16 +243,25 @@ void FolderWindowImpl::OnLButtonDown(POINT client, DWORD keys, POINT screen)
     const int index = HitTestClient(client);
     if (index < 0)
         return;
+    const bool wasFocused = m_state.GetFocusItem() == index;
     const bool wasSelected = m_state.GetFolder()->IsItemSelected(index);
     if (!wasSelected)
         m_state.Select(index, keys, true);
     IFolderWindowHost::DragResult result = IFolderWindowHost::DragResult::NoDrag;
     if (m_state.GetFolder()->IsAnySelected())
         result = m_host.DragSelection(screen);
+    if (result == IFolderWindowHost::DragResult::Dropped)
+        return;
     // A plain click on one of several selected items makes it the only one,
     // unless the press became a drag that dropped them somewhere.
-    if (result != IFolderWindowHost::DragResult::Dropped && wasSelected)
+    if (wasSelected)
         m_state.Select(index, keys, true);
+    // A click on the item that has the focus moves nothing, yet asks for
+    // that item: the image pane may show another file (the picture saved
+    // under a new name) or none (after Unload Image), so the focus is told
+    // again and the pane follows it. An item the click deselected is not asked for.
+    if (wasFocused && m_state.GetFocusItem() == index && m_state.GetFolder()->IsItemSelected(index))
+        m_state.FocusChanged.Invoke();
 }
 
 void FolderWindowImpl::OnLButtonDblClk(POINT client, DWORD keys)

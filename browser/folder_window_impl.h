@@ -119,6 +119,9 @@ public:
     void ScrollTo(POINT offset);
     // Left press, double click, right release, mouse move and leave, side
     // buttons (1 back, 2 forward), virtual keys; points in client coordinates.
+    // A left click that leaves the focus where it was, on the item pressed
+    // and selected, fires the folder document's FocusChanged all the same,
+    // so that the image pane shows that item's file when it shows another.
     void OnLButtonDown(POINT client, DWORD keys, POINT screen);
     void OnLButtonDblClk(POINT client, DWORD keys);
     void OnRButtonUp(POINT client, DWORD keys);

@@ -18,6 +18,8 @@
 #include "browser/image_state.h"
 #include "browser/wx/description_sheet.h"
 #include "browser/wx/image_ctrl.h"
+#include "folder/folder.h"
+#include "folder/folder_state.h"
 #include "folder/location_list.h"
 #include "folder/shell_menu.h"
 #include "imaging/image.h"
@@ -86,6 +88,40 @@ bool HasImage(ImageState& state) { return !state.GetImage().Pages.empty(); }
 
 // A playing show stops without leaving it, and a load under way is dropped.
 void PauseStep(ImageState& state) { state.StopPlaying(); }
+
+// The open folder's item at exactly that path (the folder's look-up by name
+// falls back to a name in another case, another file here); -1 for none.
+int IndexOfPath(FolderState& folder, const std::wstring& path)
+{
+    const QV::RefPtr<QV::Folder> open = folder.GetFolder();
+    const int index = open->FindItem(path.substr(path.rfind(L'/') + 1));
+    return index != -1 && open->GetItemPath(index) == path ? index : -1;
+}
+
+// After a save under another name the list follows the picture: the file
+// now shown becomes the one selected item when the open folder holds it
+// (read again when the file is new to it), so that the list and the pane
+// name the same file, a click on the old file shows that file, and the
+// next step starts from the new one. A search's list is not read again.
+void SelectSavedFile(ApplicationState& app, const std::wstring& before)
+{
+    const std::wstring shown = app.GetImageState().GetFilePath();
+    if (shown.empty() || shown == before)
+        return;
+    FolderState& folder = app.GetFolderState();
+    int index = IndexOfPath(folder, shown);
+    if (index == -1 && !folder.searchActive) {
+        std::wstring open = folder.GetFolderPath();
+        if (!open.empty() && open.back() != L'/')
+            open += L'/';
+        if (QV::Platform::FolderOf(shown) != open)
+            return;
+        folder.RefreshFolder(false);
+        index = IndexOfPath(folder, shown);
+    }
+    if (index != -1)
+        folder.Select(index, 0, true);
+}
 
 // ------------------------------------------------ the commands
 
@@ -317,7 +353,10 @@ public:
     {
         const QV::FocusGuard focus;
         PauseStep(this->State());
-        this->State().Save();
+        // An image whose format is not written is saved under another name.
+        const std::wstring before = this->State().GetFilePath();
+        if (this->State().Save())
+            SelectSavedFile(this->m_owner.GetState(), before);
     }
 };
 
@@ -344,7 +383,9 @@ public:
     void Invoke() override
     {
         const QV::FocusGuard focus;
-        this->State().SaveAs();
+        const std::wstring before = this->State().GetFilePath();
+        if (this->State().SaveAs())
+            SelectSavedFile(this->m_owner.GetState(), before);
     }
 };
 

@@ -71,6 +71,46 @@ TEST_F(FolderWindowImplTest, LeftPressSelectsAndAPlainClickOnASelectedItemNarrow
     EXPECT_EQ(Focus(), 2);
 }
 
+// The image pane follows the focus: a click that leaves the focus on the
+// item pressed tells it, also when it was there already (the pane may show
+// another file, or none); a press that dropped the selection somewhere, or a
+// click that deselected the item, asks for nothing.
+TEST_F(FolderWindowImplTest, AClickOnTheFocusedItemTellsTheFocusAgain)
+{
+    struct Counter {
+        void Changed() { ++count; }
+        int count = 0;
+    } told;
+    Open("photos");
+    state.FocusChanged.Add(&told, &Counter::Changed);
+    const struct {
+        const char* name;
+        int item;
+        DWORD keys;
+        IFolderWindowHost::DragResult drag;
+        int told;
+    } clicks[] = {
+        {"another item", 2, 0, IFolderWindowHost::DragResult::NoDrag, 1},
+        {"the focused item again", 2, 0, IFolderWindowHost::DragResult::NoDrag, 1},
+        {"again, after a drag that was not dropped", 2, 0, IFolderWindowHost::DragResult::NotDropped, 1},
+        {"a drag of it that dropped", 2, 0, IFolderWindowHost::DragResult::Dropped, 0},
+        {"Ctrl deselects it", 2, MK_CONTROL, IFolderWindowHost::DragResult::NoDrag, 0},
+        {"Ctrl selects it again", 2, MK_CONTROL, IFolderWindowHost::DragResult::NoDrag, 1},
+    };
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.name);
+        host.drag = click.drag;
+        told.count = 0;
+        ctrl.OnLButtonDown(At(click.item), click.keys, POINT{0, 0});
+        EXPECT_EQ(told.count, click.told);
+        EXPECT_EQ(Focus(), click.item);
+    }
+    told.count = 0;
+    ctrl.OnLButtonDown(POINT{5, 290}, 0, POINT{0, 0});  // empty space
+    EXPECT_EQ(told.count, 0);
+    state.FocusChanged.Remove(&told);
+}
+
 TEST_F(FolderWindowImplTest, RightClickKeepsASelectionOrReplacesIt)
 {
     Open("photos");

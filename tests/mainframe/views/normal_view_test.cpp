@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -1092,6 +1093,137 @@ TEST_F(NormalViewCommandsTest, PlaySlideShowAsksTheFrameToShowAndPlay)
     const std::size_t before = coupling.Calls().size();
     Run(40145);
     EXPECT_EQ(CallsSince(before), std::vector<std::string>{"ShowSlideShow 0"});
+}
+
+// The browser view over the program's formats, whose loads are read and handed
+// back as the worker would, and whose thumbnails are clicked through the
+// thumbnail control's own handlers.
+class NormalViewShownFileTest : public NormalViewCommandsTest {
+protected:
+    NormalViewShownFileTest() : NormalViewCommandsTest(ImageLoaderRegistry::Contents::BuiltIn) {}
+
+    void Show()
+    {
+        NormalViewCommandsTest::Show();
+        // The press's drag detection on a clock that stands still, and no
+        // drag through the display's drag and drop: a click stays a click.
+        CFolderCtrl* control = view->GetFolderCtrl();
+        control->SetTickSource([] { return DWORD{5000}; });
+        control->SetDragDropFunction([](wxDataObject&) { return wxDragNone; });
+        // The press takes the mouse, which only a window on screen can.
+        ASSERT_TRUE(QV::Test::WaitFor([&] { return control->IsShownOnScreen() && control->PaintCount() > 0; }));
+    }
+    // A press and a release on the item's thumbnail; false when the view
+    // asked for no load after it.
+    bool ClickThumbnail(const std::wstring& name)
+    {
+        CFolderCtrl* control = view->GetFolderCtrl();
+        const RECT cell = control->Logic().ClientCell(IndexOf(name));
+        const wxPoint at((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+        const std::size_t before = coupling.loads.size();
+        for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+            auto* mouse = new wxMouseEvent(type);
+            mouse->SetPosition(at);
+            mouse->SetEventObject(control);
+            control->GetEventHandler()->QueueEvent(mouse);
+        }
+        return QV::Test::WaitFor([&] { return coupling.loads.size() > before; }, std::chrono::seconds(5));
+    }
+    // The newest load asked for, read and handed to the image document.
+    void DeliverLoad()
+    {
+        ASSERT_FALSE(coupling.loads.empty());
+        const QV::RefPtr<CImageLoad> request(
+            new QV::RefObj<CImageLoad>(coupling.loads.back(), false, false, 0, 0, 0, false));
+        CLoadAny loader(state->GetImageLoaderRegistry());
+        QV::Test::RecordingStatus status;
+        ASSERT_TRUE(request->Load(loader, status));
+        state->GetImageState().OnImageLoaded(*request);
+    }
+    std::wstring Shown() { return state->GetImageState().GetFilePath(); }
+    std::wstring Focused()
+    {
+        const QV::RefPtr<QV::Folder> folder = state->GetFolderState().GetFolder();
+        return folder->GetItemPath(folder->GetFocus());
+    }
+};
+
+// Save As PNG of a JPEG: the list selects the PNG now shown, a click on the
+// JPEG shows the JPEG, and a tag saved then goes into the JPEG.
+TEST_F(NormalViewShownFileTest, AfterSaveAsTheListSelectsTheNewFileAndAClickOnTheOldShowsIt)
+{
+    QV::Test::RecordingMessageBoxHost boxes;
+    const XmpToolkit xmp;
+    WriteLandscapeJpeg("photos/d.jpg");
+    Show();
+    Open("photos");
+    ASSERT_TRUE(ClickThumbnail(L"d.jpg"));
+    DeliverLoad();
+    ASSERT_EQ(Shown(), Path("photos/d.jpg"));
+
+    windows.chosenPath = Path("photos/d.png");
+    windows.chosenKey = L"PNG";
+    const std::size_t loads = coupling.loads.size();
+    Run(ImageCommand::SaveAs);
+    ASSERT_EQ(Shown(), Path("photos/d.png"));
+    EXPECT_EQ(Focused(), Path("photos/d.png")) << "the list selects the file shown";
+    EXPECT_EQ(state->GetFolderState().GetFolder()->GetSelectedCount(), 1);
+    EXPECT_EQ(coupling.loads.size(), loads) << "the picture shown is not read again";
+
+    ASSERT_TRUE(ClickThumbnail(L"d.jpg"));
+    EXPECT_EQ(coupling.loads.back(), Path("photos/d.jpg"));
+    DeliverLoad();
+    ASSERT_EQ(Shown(), Path("photos/d.jpg"));
+
+    QV::Image tagged = state->GetImageState().GetImage().Clone();
+    CPropertyServerIPTC server(tagged);
+    server.SetSubject(L"Holiday");
+    server.CopyToImage(tagged);
+    state->GetImageState().SetImage(tagged, L"Description");
+    Run(ImageCommand::Save);
+    EXPECT_EQ(CPropertyServerIPTC(ReadPicture("photos/d.jpg")).GetSubject(), L"Holiday");
+    EXPECT_EQ(CPropertyServerIPTC(ReadPicture("photos/d.png")).GetSubject(), L"");
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+// The selected thumbnail whose file the pane does not show (none after
+// Unload Image, or the picture saved into another folder) shows its file
+// when clicked.
+TEST_F(NormalViewShownFileTest, AClickOnTheSelectedThumbnailShowsItsFileWhateverThePaneShows)
+{
+    QV::Test::RecordingMessageBoxHost boxes;
+    const XmpToolkit xmp;
+    fs::create_directories(temp.path / "single");
+    fs::create_directories(temp.path / "elsewhere");
+    WritePicture(temp.path / "single" / "only.png");
+    Show();
+    Open("single");
+    ASSERT_TRUE(ClickThumbnail(L"only.png"));
+    DeliverLoad();
+    ASSERT_EQ(Shown(), Path("single/only.png"));
+    const struct {
+        const char* name;
+        std::function<void()> away;
+    } cases[] = {
+        {"Unload Image", [&] { Run(ImageCommand::Unload); }},
+        {"Save As into another folder",
+         [&] {
+             windows.chosenPath = Path("elsewhere/copy.png");
+             windows.chosenKey = L"PNG";
+             Run(ImageCommand::SaveAs);
+         }},
+    };
+    for (const auto& step : cases) {
+        SCOPED_TRACE(step.name);
+        step.away();
+        ASSERT_NE(Shown(), Path("single/only.png"));
+        ASSERT_EQ(Focused(), Path("single/only.png"));
+        ASSERT_TRUE(ClickThumbnail(L"only.png"));
+        EXPECT_EQ(coupling.loads.back(), Path("single/only.png"));
+        DeliverLoad();
+        EXPECT_EQ(Shown(), Path("single/only.png"));
+    }
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 } // namespace
