@@ -21,16 +21,16 @@ constexpr const wchar_t* kLoaderSection = L"Loader";
 
 constexpr unsigned kFailedToWriteId = 531;
 
-// The reason comes before any file name in a row: a long name would push it
-// out of the row's column.
-constexpr const wchar_t* kNotTrashedText = L"The original could not be moved to the Trash (%s), so it is kept.";
+// The system's reason comes first in a row, before any file name: the row's
+// column shows its start only.
+constexpr const wchar_t* kNotTrashedText = L"%s: the original could not be moved to the Trash, so it is kept.";
 constexpr const wchar_t* kConvertedNotTrashedText =
-    L"The original could not be moved to the Trash (%s), so it is kept; the converted picture is '%s'.";
+    L"%s: the original could not be moved to the Trash, so it is kept; the converted picture is '%s'.";
 constexpr const wchar_t* kOriginalPutBackText =
     L"The converted file could not take the original's place, so the original is kept (a copy of it is also in "
     L"the Trash): %s";
 constexpr const wchar_t* kOriginalInTrashText =
-    L"The converted file could not take the original's place (%s): the original is in the Trash, and the converted "
+    L"%s: the converted file could not take the original's place; the original is in the Trash, and the converted "
     L"picture is '%s'.";
 
 std::wstring ConvertedName(std::wstring path)

@@ -58,7 +58,7 @@ constexpr const wchar_t* kLinkKeptText =
     L"'%s' is kept: it is a link or another name of a file, and the gallery does not write through it.";
 constexpr const wchar_t* kPageWithoutPictureText = L"'%s' shows no picture.";
 constexpr const wchar_t* kCopiedUnderWebNameText =
-    L"The picture keeps its name: the gallery's pages show a copy of it, '%s'.";
+    L"Copied as '%s' for the web pages; the picture keeps its name.";
 
 // A sub-folder entered by the writer: its name on the relative path and one
 // more level of depth, both undone when the walk leaves it, also by an exception.

@@ -252,17 +252,18 @@ TEST_F(CToolConvertTest, ASourceThatCannotGoToTheTrashIsKeptAndItsRowSaysSo)
         const std::vector<std::wstring> rows = Rows(*tool);
         ASSERT_EQ(rows.size(), 2u);
         const std::pair<std::string, std::string> expected[] = {
-            {a + ".bmp: ", "), so it is kept; the converted picture is '" + a + ".jpg'. (failed)"},
-            {b + ".jpg: ", "), so it is kept. (failed)"}};
+            {a + ".bmp: ", ": the original could not be moved to the Trash, so it is kept; the converted picture is '" +
+                               a + ".jpg'. (failed)"},
+            {b + ".jpg: ", ": the original could not be moved to the Trash, so it is kept. (failed)"}};
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            const std::wstring start = Platform::Utf8ToWide(expected[i].first) +
-                                       L"The original could not be moved to the Trash (";
+            // The system's reason first, and no name of the picture before its end.
+            const std::wstring start = Platform::Utf8ToWide(expected[i].first);
             const std::wstring end = Platform::Utf8ToWide(expected[i].second);
-            EXPECT_TRUE(rows[i].starts_with(start) && rows[i].ends_with(end)) << Platform::WideToUtf8(rows[i]);
-            // The system's reason, before any name of the picture.
-            const std::size_t reason = rows[i].find(L"Not a directory), so it is kept", start.size());
-            const std::size_t name = rows[i].find(Platform::Utf8ToWide((i == 0 ? a : b) + ".jpg"), start.size());
-            EXPECT_LT(reason, name) << Platform::WideToUtf8(rows[i]);
+            ASSERT_TRUE(rows[i].starts_with(start) && rows[i].ends_with(end)) << Platform::WideToUtf8(rows[i]);
+            const std::wstring reason = rows[i].substr(start.size(), rows[i].size() - start.size() - end.size());
+            EXPECT_TRUE(reason.ends_with(L"Not a directory")) << Platform::WideToUtf8(reason);
+            if (length > 1)
+                EXPECT_EQ(reason.find(Platform::Utf8ToWide(i == 0 ? a : b)), std::wstring::npos);
         }
         EXPECT_EQ(FilesBelow(files.path), (std::vector<std::string>{a + ".bmp", a + ".jpg", b + ".jpg"}));
         EXPECT_EQ(fx::ReadBytes(files.path / (a + ".bmp")), bmp);
@@ -394,7 +395,7 @@ TEST_F(CToolConvertTest, AFailureAfterTheTrashPutsTheOriginalBackOrSaysWhereEver
             // Under a visible name, which no sweep of leftovers takes.
             const std::string kept = "photo (2).jpg";
             EXPECT_EQ(FilesBelow(files.path), (std::vector<std::string>{kept, "photo.jpg"}));
-            EXPECT_EQ(rows[0], L"photo.jpg: The converted file could not take the original's place (File exists): "
+            EXPECT_EQ(rows[0], L"photo.jpg: File exists: the converted file could not take the original's place; "
                                L"the original is in the Trash, and the converted picture is 'photo (2).jpg'. (failed)");
             EXPECT_EQ(Identify("%m", files.path / kept), "JPEG");
             EXPECT_EQ(fx::ReadText(files.path / "photo.jpg"), "theirs");
@@ -517,12 +518,13 @@ TEST_F(CToolConvertTest, APictureTheTrashRefusesOnFatIsKeptAndItsRowSaysWhyFirst
 
     const std::vector<std::wstring> rows = Rows(*tool);
     ASSERT_EQ(rows.size(), 1u);
-    const std::wstring start =
-        Platform::FileNameToWide(name) + L": The original could not be moved to the Trash (";
-    EXPECT_TRUE(rows[0].starts_with(start) && rows[0].ends_with(L"), so it is kept. (failed)"))
-        << Platform::WideToUtf8(rows[0]);
-    // The system's reason alone: no path before it.
-    EXPECT_EQ(rows[0].find(L'/'), std::wstring::npos) << Platform::WideToUtf8(rows[0]);
+    const std::wstring start = Platform::FileNameToWide(name) + L": ";
+    const std::wstring end = L": the original could not be moved to the Trash, so it is kept. (failed)";
+    ASSERT_TRUE(rows[0].starts_with(start) && rows[0].ends_with(end)) << Platform::WideToUtf8(rows[0]);
+    // The system's reason alone, without the picture's path.
+    const std::wstring reason = rows[0].substr(start.size(), rows[0].size() - start.size() - end.size());
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(reason.find(L'/'), std::wstring::npos) << Platform::WideToUtf8(reason);
     EXPECT_EQ(fx::ReadBytes(fat.folder.path / name), jpeg);
 }
 

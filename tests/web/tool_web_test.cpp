@@ -458,9 +458,8 @@ TEST_F(CToolWebTest, WrittenIntoItsOwnFolderAPictureKeepsItsNameAndIsCopiedUnder
         std::vector<std::wstring> expectedRows;
         for (const auto& [picture, copy] : copies) {
             EXPECT_EQ(fx::ReadText(files.path / copy), fx::ReadText(files.path / picture)) << picture;
-            expectedRows.push_back(Utf8ToWide(picture) +
-                                   L": The picture keeps its name: the gallery's pages show a copy of it, '" +
-                                   Utf8ToWide(copy) + L"'.");
+            expectedRows.push_back(Utf8ToWide(picture) + L": Copied as '" + Utf8ToWide(copy) +
+                                   L"' for the web pages; the picture keeps its name.");
         }
         expectedRows.push_back(L"other_photo.jpg: ");
         std::vector<std::wstring> rows = Rows(*tool);
