@@ -1,6 +1,7 @@
 #include "tools/tool_convert.h"
 
 #include <exception>
+#include <string_view>
 
 #include "base/file.h"
 #include "base/path_helpers.h"
@@ -20,19 +21,43 @@ constexpr const wchar_t* kLoaderSection = L"Loader";
 
 constexpr unsigned kFailedToWriteId = 531;
 
-constexpr const wchar_t* kNotTrashedText = L"The original could not be moved to the Trash, so it is kept: %s";
+// The system's reason comes first in a row, before any file name: the row's
+// column shows its start only.
+constexpr const wchar_t* kNotTrashedText = L"%s: the original could not be moved to the Trash, so it is kept.";
 constexpr const wchar_t* kConvertedNotTrashedText =
-    L"Converted as '%s', but the original could not be moved to the Trash: %s";
+    L"%s: the original could not be moved to the Trash, so it is kept; the converted picture is '%s'.";
 constexpr const wchar_t* kOriginalPutBackText =
     L"The converted file could not take the original's place, so the original is kept (a copy of it is also in "
     L"the Trash): %s";
 constexpr const wchar_t* kOriginalInTrashText =
-    L"Kept as '%s': the original is in the Trash, and the converted file could not take its place (%s)";
+    L"%s: the converted file could not take the original's place; the original is in the Trash, and the converted "
+    L"picture is '%s'.";
 
 std::wstring ConvertedName(std::wstring path)
 {
     QV::StripToFileName(path);
     return path;
+}
+
+// The Trash's reason without the path of the original, which its row names
+// already: the system words it as "<what> <path>: <why>" (the path maybe in
+// quotes), and a long path would hide the why. Kept whole when it does not
+// name the path.
+std::wstring TrashReason(const std::wstring& failure, const std::wstring& original)
+{
+    const std::size_t at = original.empty() ? std::wstring::npos : failure.rfind(original);
+    if (at == std::wstring::npos)
+        return failure;
+    constexpr std::wstring_view kAround = L" :\"'\u201C\u201D\u2018\u2019";
+    std::size_t after = at + original.size();
+    while (after < failure.size() && kAround.find(failure[after]) != std::wstring_view::npos)
+        ++after;
+    if (after < failure.size())
+        return failure.substr(after);
+    std::size_t before = at;
+    while (before > 0 && kAround.find(failure[before - 1]) != std::wstring_view::npos)
+        --before;
+    return failure.substr(0, before);
 }
 
 } // namespace
@@ -155,7 +180,7 @@ bool CToolConvert::ProcessFile(QV::FolderItem& item, QV::IStatus& status)
             output.SetLetGoOfTarget([this, &trashFailure](const std::wstring& original) {
                 if (TrashOriginal(original, trashFailure))
                     return true;
-                ItemDone(QV::Format(kNotTrashedText, trashFailure));
+                ItemDone(QV::Format(kNotTrashedText, TrashReason(trashFailure, original)));
                 return false;
             });
     }
@@ -177,13 +202,14 @@ bool CToolConvert::ProcessFile(QV::FolderItem& item, QV::IStatus& status)
         if (output.RestoredOriginal())
             ItemDone(QV::Format(kOriginalPutBackText, output.GetFailure()));
         else if (!output.GetKeptPath().empty())
-            ItemDone(QV::Format(kOriginalInTrashText, ConvertedName(output.GetKeptPath()), output.GetFailure()));
+            ItemDone(QV::Format(kOriginalInTrashText, output.GetFailure(), ConvertedName(output.GetKeptPath())));
         else if (!QV::OutputFailure(output).empty() || !LastItemFailed())
             ItemDone(QV::WithOutputFailure(QV::Platform::LoadString(kFailedToWriteId), output));
         return true;
     }
     OutputCommitted(output, target);
     if (Overwrite && !inPlace && !TrashOriginal(source, trashFailure))
-        ItemDone(QV::Format(kConvertedNotTrashedText, ConvertedName(output.GetTargetPath()), trashFailure));
+        ItemDone(QV::Format(kConvertedNotTrashedText, TrashReason(trashFailure, source),
+                            ConvertedName(output.GetTargetPath())));
     return true;
 }

@@ -57,6 +57,8 @@ constexpr const wchar_t* kTakenText = L"'%s' is kept: another file of this galle
 constexpr const wchar_t* kLinkKeptText =
     L"'%s' is kept: it is a link or another name of a file, and the gallery does not write through it.";
 constexpr const wchar_t* kPageWithoutPictureText = L"'%s' shows no picture.";
+constexpr const wchar_t* kCopiedUnderWebNameText =
+    L"Copied as '%s' for the web pages; the picture keeps its name.";
 
 // A sub-folder entered by the writer: its name on the relative path and one
 // more level of depth, both undone when the walk leaves it, also by an exception.
@@ -537,6 +539,15 @@ void CToolWeb::ItemFailed(const std::wstring& item, const std::wstring& text, QV
     status.SetItemError(m_itemFailures);
 }
 
+void CToolWeb::ItemNoted(const std::wstring& item, const std::wstring& text, QV::IStatus& status)
+{
+    // After a failure of another of its files the note joins the failed row.
+    if (item == m_failedItem && !m_itemFailures.empty())
+        ItemFailed(item, text, status);
+    else
+        status.SetItemText(text);
+}
+
 std::wstring CToolWeb::WriteUtf8(const std::wstring& path, const std::wstring& text, const std::wstring& failure,
                                  QV::IStatus& status)
 {
@@ -645,16 +656,13 @@ std::wstring CToolWeb::BringPicture(const std::wstring& folderPath, const std::w
     std::wstring targetFolder = target;
     QV::StripFileName(sourceFolder);
     QV::StripFileName(targetFolder);
-    // Written into the picture's own folder, the picture takes its web name
-    // instead of being there twice; it never replaces another file.
-    if (m_outputIsSource && QV::Platform::IsSameObject(sourceFolder, targetFolder)) {
-        if (!QV::Platform::MoveFileNoReplace(source, target))
-            return WithReason(QV::Platform::LoadString(kFileFailedId),
-                              QV::Platform::SystemErrorText(QV::Platform::GetLastError()));
-        m_outputs.AddWritten(target);
-        return {};
-    }
-    return CopyOver(source, target, status);
+    const std::wstring failure = CopyOver(source, target, status);
+    // Written into the picture's own folder, the picture keeps its name and
+    // bytes (other programs and the user's own links know it by them): the
+    // page links a copy under the web name, and the row says so.
+    if (failure.empty() && m_outputIsSource && QV::Platform::IsSameObject(sourceFolder, targetFolder))
+        ItemNoted(source, QV::Format(kCopiedUnderWebNameText, SourceFileName(target)), status);
+    return failure;
 }
 
 bool CToolWeb::WriteThumbnail(CLoadAny& loader, const std::wstring& folderPath, const std::wstring& name,

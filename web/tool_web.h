@@ -4,8 +4,9 @@
 // CGalleryClient), and it gives the loop the relative addresses between the
 // files it writes (it is the written gallery's address policy). Pages are
 // written in UTF-8, thumbnails in the chosen format at ThumbCX x ThumbCY,
-// the pictures copied beside the index pages (renamed when the gallery is
-// written into the open folder itself, where a hidden record of the files it
+// the pictures copied beside the index pages (when the gallery is written
+// into the open folder itself, a picture is never renamed: one whose name is
+// not its web name is copied under that, and a hidden record of the files it
 // wrote lets a later run replace them and leave them out of its pictures;
 // there a file of the user's keeps its name, and the index takes a free one).
 // Every file is written through a temporary file, so that it is whole under
@@ -172,6 +173,9 @@ private:
     // The current row, of the item `item` (its full path), fails with `text`:
     // after the text of another of its files that failed.
     void ItemFailed(const std::wstring& item, const std::wstring& text, QV::IStatus& status);
+    // The current row, of the item `item`, tells `text` of it: as its message,
+    // or after its failures when it has failed.
+    void ItemNoted(const std::wstring& item, const std::wstring& text, QV::IStatus& status);
     // Clears the way for the gallery's file at `path`: true when nothing is
     // there, or what is there may be replaced: not a file this run wrote (two
     // names of the gallery that come out alike), nor, among the pictures the
@@ -216,9 +220,10 @@ private:
     // Copies a file to `target` (WriteGalleryFile); empty when it is there,
     // else the row's text.
     std::wstring CopyOver(const std::wstring& source, const std::wstring& target, QV::IStatus& status);
-    // The picture of an image page beside the index pages: renamed when the
-    // gallery is written into its own folder, else copied. Empty, or the
-    // row's text.
+    // The picture of an image page beside the index pages: copied, unless it
+    // is there already under its name in the gallery (written into its own
+    // folder, a picture whose name cannot serve as an address is copied
+    // under its web name, and the row says so). Empty, or the row's text.
     std::wstring BringPicture(const std::wstring& folderPath, const std::wstring& name, QV::IStatus& status);
 
     CWebPage m_webPage;

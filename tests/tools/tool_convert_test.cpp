@@ -227,32 +227,49 @@ TEST_F(CToolConvertTest, SameNamedPicturesFromTwoFoldersEachKeepTheirOwnOutput)
 }
 
 // A source the Trash cannot take stays, and its row says so: converted
-// beside it, or (for its own format) not replaced at all.
+// beside it, or (for its own format) not replaced at all. The reason comes
+// first, without the original's path: a name of 250 characters does not push
+// it out of the row.
 TEST_F(CToolConvertTest, ASourceThatCannotGoToTheTrashIsKeptAndItsRowSaysSo)
 {
     const fx::Bytes bmp = fx::BuildBmp({});
     const fx::Bytes jpeg = fx::BuildJpeg({});
-    Write("a.bmp", bmp);
-    Write("b.jpg", jpeg);
-    // A file where the Trash's folder would be made.
-    std::filesystem::create_directories(Trash().parent_path());
-    fx::WriteText(Trash(), "in the way");
-    OpenFiles();
-    auto tool = ToJpeg();
-    tool->Overwrite = true;
-    tool->Process(*tool);
+    for (const std::size_t length : {1, 246}) {
+        SCOPED_TRACE(length);
+        std::filesystem::remove_all(files.path);
+        const std::string a(length, 'a');
+        const std::string b(length, 'b');
+        Write(a + ".bmp", bmp);
+        Write(b + ".jpg", jpeg);
+        // A file where the Trash's folder would be made.
+        std::filesystem::create_directories(Trash().parent_path());
+        fx::WriteText(Trash(), "in the way");
+        OpenFiles();
+        auto tool = ToJpeg();
+        tool->Overwrite = true;
+        tool->Process(*tool);
 
-    const std::vector<std::wstring> rows = Rows(*tool);
-    ASSERT_EQ(rows.size(), 2u);
-    const std::wstring expected[] = {L"a.bmp: Converted as 'a.jpg', but the original could not be moved to the Trash: ",
-                                     L"b.jpg: The original could not be moved to the Trash, so it is kept: "};
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        EXPECT_TRUE(rows[i].starts_with(expected[i])) << Platform::WideToUtf8(rows[i]);
-        EXPECT_TRUE(rows[i].ends_with(L"Not a directory (failed)")) << "with the system's reason";
+        const std::vector<std::wstring> rows = Rows(*tool);
+        ASSERT_EQ(rows.size(), 2u);
+        const std::pair<std::string, std::string> expected[] = {
+            {a + ".bmp: ", ": the original could not be moved to the Trash, so it is kept; the converted picture is '" +
+                               a + ".jpg'. (failed)"},
+            {b + ".jpg: ", ": the original could not be moved to the Trash, so it is kept. (failed)"}};
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            // The system's reason first, and no name of the picture before its end.
+            const std::wstring start = Platform::Utf8ToWide(expected[i].first);
+            const std::wstring end = Platform::Utf8ToWide(expected[i].second);
+            ASSERT_TRUE(rows[i].starts_with(start) && rows[i].ends_with(end)) << Platform::WideToUtf8(rows[i]);
+            const std::wstring reason = rows[i].substr(start.size(), rows[i].size() - start.size() - end.size());
+            EXPECT_TRUE(reason.ends_with(L"Not a directory")) << Platform::WideToUtf8(reason);
+            if (length > 1)
+                EXPECT_EQ(reason.find(Platform::Utf8ToWide(i == 0 ? a : b)), std::wstring::npos);
+        }
+        EXPECT_EQ(FilesBelow(files.path), (std::vector<std::string>{a + ".bmp", a + ".jpg", b + ".jpg"}));
+        EXPECT_EQ(fx::ReadBytes(files.path / (a + ".bmp")), bmp);
+        EXPECT_EQ(fx::ReadBytes(files.path / (b + ".jpg")), jpeg);
+        std::filesystem::remove(Trash());
     }
-    EXPECT_EQ(FilesBelow(files.path), (std::vector<std::string>{"a.bmp", "a.jpg", "b.jpg"}));
-    EXPECT_EQ(fx::ReadBytes(files.path / "a.bmp"), bmp);
-    EXPECT_EQ(fx::ReadBytes(files.path / "b.jpg"), jpeg);
 }
 
 // Pictures whose files were cut short read with their missing rows blank.
@@ -378,8 +395,8 @@ TEST_F(CToolConvertTest, AFailureAfterTheTrashPutsTheOriginalBackOrSaysWhereEver
             // Under a visible name, which no sweep of leftovers takes.
             const std::string kept = "photo (2).jpg";
             EXPECT_EQ(FilesBelow(files.path), (std::vector<std::string>{kept, "photo.jpg"}));
-            EXPECT_EQ(rows[0], L"photo.jpg: Kept as 'photo (2).jpg': the original is in the Trash, and the converted "
-                               L"file could not take its place (File exists) (failed)");
+            EXPECT_EQ(rows[0], L"photo.jpg: File exists: the converted file could not take the original's place; "
+                               L"the original is in the Trash, and the converted picture is 'photo (2).jpg'. (failed)");
             EXPECT_EQ(Identify("%m", files.path / kept), "JPEG");
             EXPECT_EQ(fx::ReadText(files.path / "photo.jpg"), "theirs");
         }
@@ -480,6 +497,35 @@ TEST_F(CToolConvertTest, OverwritesAPictureWithALongNameOnFat)
             EXPECT_EQ(fx::ReadBytes(cardTrash / name), jpeg);
         }
     }
+}
+
+// The same name of 250 characters with the desktop's Trash, which refuses it
+// there: the picture is kept as it was, and its row gives the Trash's reason
+// first, not after the picture's path (which would push it out of the row).
+TEST_F(CToolConvertTest, APictureTheTrashRefusesOnFatIsKeptAndItsRowSaysWhyFirst)
+{
+    const fx::FatImage fat;
+    if (!fat.Mounted())
+        GTEST_SKIP() << fat.Why();
+    const fx::Bytes jpeg = fx::BuildJpeg({});
+    const std::string name = std::string(246, 'p') + ".jpg";
+    std::ofstream(fat.folder.path / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+    ASSERT_TRUE(state.OpenFolderPath(Platform::FileNameToWide(fat.folder.path.string())));
+    auto tool = ToJpeg();
+    tool->Overwrite = true;
+    tool->Process(*tool);
+
+    const std::vector<std::wstring> rows = Rows(*tool);
+    ASSERT_EQ(rows.size(), 1u);
+    const std::wstring start = Platform::FileNameToWide(name) + L": ";
+    const std::wstring end = L": the original could not be moved to the Trash, so it is kept. (failed)";
+    ASSERT_TRUE(rows[0].starts_with(start) && rows[0].ends_with(end)) << Platform::WideToUtf8(rows[0]);
+    // The system's reason alone, without the picture's path.
+    const std::wstring reason = rows[0].substr(start.size(), rows[0].size() - start.size() - end.size());
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(reason.find(L'/'), std::wstring::npos) << Platform::WideToUtf8(reason);
+    EXPECT_EQ(fx::ReadBytes(fat.folder.path / name), jpeg);
 }
 
 // A full disk fails the row with the system's reason, and nothing is left

@@ -425,30 +425,56 @@ TEST_F(CToolWebTest, NamesThatAreNotUtf8AreLinkedByTheirBytes)
     }
 }
 
-TEST_F(CToolWebTest, WrittenIntoItsOwnFolderAPictureTakesItsWebNameButNeverReplacesAnother)
+// Written into the pictures' own folder, twice: every picture keeps its name
+// and bytes (others know it by them); one whose name is not its web name (a
+// leading blank, a space, upper case) is copied under that, never over
+// another picture, its row says so, and the pages link the copies. The second
+// run replaces its copies and does not show them as pictures.
+TEST_F(CToolWebTest, WrittenIntoItsOwnFolderAPictureKeepsItsNameAndIsCopiedUnderItsWebName)
 {
+    WriteJpeg(" lead.jpg", 20, 20);
     WriteJpeg("My Photo.JPG", 30, 20);
     WriteJpeg("Other Photo.jpg", 40, 20);
     WriteJpeg("other_photo.jpg", 50, 20);
-    const std::string mine = fx::ReadText(files.path / "My Photo.JPG");
-    const std::string other = fx::ReadText(files.path / "Other Photo.jpg");
-    const std::string taken = fx::ReadText(files.path / "other_photo.jpg");
-    OpenFiles();
-    auto tool = Tool();
-    tool->OutputFolder = files.Wide("");
-    Run(*tool);
+    std::map<std::string, std::string> originals;
+    for (const std::string& name : FilesBelow(files.path))
+        originals[name] = fx::ReadText(files.path / name);
+    // Each picture and its copy, named as the gallery's options make it; a
+    // web name that another picture holds takes the next free one.
+    const std::pair<std::string, std::string> copies[] = {{" lead.jpg", "_lead.jpg"},
+                                                          {"My Photo.JPG", "my_photo.jpg"},
+                                                          {"Other Photo.jpg", "other_photo_(2).jpg"}};
+    std::vector<std::string> firstRun;
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        OpenFiles();
+        auto tool = Tool();
+        tool->OutputFolder = files.Wide("");
+        Run(*tool);
 
-    EXPECT_FALSE(fs::exists(files.path / "My Photo.JPG"));
-    EXPECT_EQ(fx::ReadText(files.path / "my_photo.jpg"), mine);
-    // Its web name is taken by a picture that keeps it: the next free one.
-    EXPECT_FALSE(fs::exists(files.path / "Other Photo.jpg"));
-    EXPECT_EQ(fx::ReadText(files.path / "other_photo_(2).jpg"), other);
-    EXPECT_EQ(fx::ReadText(files.path / "other_photo.jpg"), taken);
-    EXPECT_TRUE(FailedRows(*tool).empty());
-    EXPECT_NE(fx::ReadText(files.path / "other_photo.html").find("src=\"other_photo.jpg\""), std::string::npos);
-    EXPECT_NE(fx::ReadText(files.path / "other_photo_(2).html").find("src=\"other_photo_(2).jpg\""),
-              std::string::npos);
-    EXPECT_TRUE(fs::exists(files.path / "index.html"));
+        EXPECT_TRUE(FailedRows(*tool).empty());
+        for (const auto& [name, bytes] : originals)
+            EXPECT_EQ(fx::ReadText(files.path / name), bytes) << name;
+        std::vector<std::wstring> expectedRows;
+        for (const auto& [picture, copy] : copies) {
+            EXPECT_EQ(fx::ReadText(files.path / copy), fx::ReadText(files.path / picture)) << picture;
+            expectedRows.push_back(Utf8ToWide(picture) + L": Copied as '" + Utf8ToWide(copy) +
+                                   L"' for the web pages; the picture keeps its name.");
+        }
+        expectedRows.push_back(L"other_photo.jpg: ");
+        std::vector<std::wstring> rows = Rows(*tool);
+        std::sort(rows.begin(), rows.end());
+        std::sort(expectedRows.begin(), expectedRows.end());
+        EXPECT_EQ(rows, expectedRows);
+        EXPECT_NE(fx::ReadText(files.path / "_lead.html").find("src=\"_lead.jpg\""), std::string::npos);
+        EXPECT_NE(fx::ReadText(files.path / "other_photo.html").find("src=\"other_photo.jpg\""), std::string::npos);
+        EXPECT_NE(fx::ReadText(files.path / "other_photo_(2).html").find("src=\"other_photo_(2).jpg\""),
+                  std::string::npos);
+        ExpectEveryLinkResolves(tool->Home, files.path);
+        if (run == 1)
+            firstRun = FilesBelow(files.path);
+        EXPECT_EQ(FilesBelow(files.path), firstRun);
+    }
 }
 
 QV_TEST_STARTS_THREADS(CToolWebTest, AGalleryInsideTheFolderItShowsEndsAndHoldsOneGallery);
@@ -502,10 +528,10 @@ TEST_F(CToolWebTest, WrittenIntoThePicturesThroughALinkItReplacesNothingItDidNot
     tool->OutputFolder = output.Wide("link/./");
     Run(*tool);
 
-    // B.jpg, whose web name b.jpg holds, takes the next free one.
+    // B.jpg, whose web name b.jpg holds, keeps its name; its copy takes the next free one.
     for (const auto& [name, bytes] : originals)
-        EXPECT_EQ(fx::ReadText(files.path / (name == "B.jpg" ? "b_(2).jpg" : name)), bytes) << name;
-    EXPECT_FALSE(fs::exists(files.path / "B.jpg"));
+        EXPECT_EQ(fx::ReadText(files.path / name), bytes) << name;
+    EXPECT_EQ(fx::ReadText(files.path / "b_(2).jpg"), originals.at("B.jpg"));
     EXPECT_TRUE(fs::is_regular_file(files.path / "index.html"));
     const std::vector<std::wstring> failed = FailedRows(*tool);
     EXPECT_NE(std::find_if(failed.begin(), failed.end(),
