@@ -27,10 +27,15 @@ public:
 
     // Reads the file (an existing regular file only: a FIFO or a folder of
     // that name fails at once) with the loader chosen by the path's extension,
-    // else by its first bytes. True when an image of at least one page was
-    // read; only then does it become the result image. A loader's exception
-    // counts as a failed load (and goes to the log).
+    // else by its first bytes. A picture beyond the pixel budget comes reduced
+    // as far as fits where its loader can decode reduced (its kept file stays
+    // whole). True when an image of at least one page was read; only then does
+    // it become the result image. A loader's exception counts as a failed load
+    // (and goes to the log). A failed load keeps its reason in m_failure.
     bool Load(CLoadAny& loader, QV::IStatus& status);
+    // What the status bar says of a failed load: "Could not open '<name>' as
+    // an image", with the reason when the loader gave one.
+    std::wstring FailureText() const;
 
     // Loaded: the result has at least one page.
     bool IsLoaded() const { return !m_image.Pages.empty(); }
@@ -50,4 +55,8 @@ public:
     const bool m_wait;
     // Set by the worker when a newer request or a cancel came while this one ran.
     std::atomic<bool> m_cancelled{false};
+    // Why the load failed, as the loader said it ("24000x8000 pixels: too
+    // large to open"); empty when it did not say. Written by the loading
+    // thread before the request is handed back.
+    std::wstring m_failure;
 };

@@ -33,6 +33,7 @@
 #include "imaging/image_stream_thumbnail.h"
 #include "imaging/meta_data.h"
 #include "imaging/pixel_format.h"
+#include "imaging/reduced_decode.h"
 #include "platform/file_handle.h"
 #include "platform/file_time.h"
 #include "platform/text.h"
@@ -160,6 +161,7 @@ void ImageState::Request(CImageLoad* request)
 {
     // The worker takes its own reference; ours goes at the end of the call.
     const QV::RefPtr<CImageLoad> held(request);
+    ++m_requestsMade;
     m_commands.DecodeAndScale(request);
 }
 
@@ -390,7 +392,14 @@ void ImageState::OnImageLoaded(CImageLoad& request)
         if (request.m_select)
             m_folderSource->SelectItemByName(FileNameOf(request.m_path));
     }
+    const unsigned requestsBefore = m_requestsMade;
     ContinueAfterLoad(request);
+    if (!request.IsLoaded() && m_requestsMade == requestsBefore) {
+        // Nothing else is loading: the bar said "Loading ..." of this file,
+        // and now says why it is not shown.
+        m_status.SetStatusText(request.FailureText());
+        return;
+    }
     UpdateStatusText();
 }
 
@@ -507,6 +516,9 @@ void ImageState::OpenImage(const QV::Image& image, const std::wstring& path)
     m_edited = false;
     m_writeBackLossTold = false;
     m_undo.clear();
+    m_reducedFrom.reset();
+    if ((image.Flags & QV::ImageFlagReduced) != 0)
+        m_reducedFrom = image.Properties.OriginalImageSize;
     GetImageStateWindows().ShowChange(m_commands.GetViewWindow(), g_Application.Settings().UseEffects, [&] {
         m_image = image;
         SetFilePath(path);
@@ -783,7 +795,9 @@ bool ImageState::SaveTo(const std::wstring& path, const std::wstring& formatKey,
     if (factory != nullptr && hasMetaData && (factory->GetFlags() & QV::IImageLoaderFactory::FlagMetaData) == 0 &&
         QV::CMessageBox().Show(kNoMetaData, kQuestionStyle) != IDOK)
         return false;
-    if (const std::wstring why = WhyNotWhereReadFrom(path); !why.empty()) {
+    for (const std::wstring& why : {WhyNotWhereReadFrom(path), WhyNotOverReducedFile(path)}) {
+        if (why.empty())
+            continue;
         m_saveFailure = why;
         QV::CMessageBox().ShowText(QV::FormatResourceString(kCannotWrite, path) + L"\n\n" + why, kErrorStyle);
         return false;
@@ -801,6 +815,10 @@ bool ImageState::SaveTo(const std::wstring& path, const std::wstring& formatKey,
     m_edited = false;
     AdoptSavedFile(path, formatKey);
     SetFilePath(path);
+    // The file now holds the pages as they are, unless the kept file was
+    // what went into it.
+    if (!m_image.HasMetaData(QV::MetaDataJpegFile))
+        m_reducedFrom.reset();
     UpdateStatusText();
     if (!lost.empty() && !m_writeBackLossTold) {
         m_writeBackLossTold = true;
@@ -840,6 +858,21 @@ std::wstring ImageState::WhyNotWhereReadFrom(const std::wstring& path) const
     return L"The folder '" + folder +
            L"' is no longer on the disk the picture was read from (was the medium removed?). Nothing was written; "
            L"the picture keeps its changes, and Save As can put it elsewhere.";
+}
+
+std::wstring ImageState::WhyNotOverReducedFile(const std::wstring& path) const
+{
+    if (!m_reducedFrom || path != m_path || m_image.Pages.empty())
+        return {};
+    // The kept file is written whole (a tag, a lossless turn): nothing is lost.
+    if (m_image.HasMetaData(QV::MetaDataJpegFile) && m_image.GetMetaData(QV::MetaDataJpegFile).IsReadable())
+        return {};
+    const QV::Page first = m_image.GetFirstPage();
+    return QV::Format(L"The picture is shown at %dx%d pixels, reduced from its file's %dx%d, which are more than the "
+                      L"program edits whole: written over the file, it would lose the rest. Nothing was written; the "
+                      L"picture keeps its changes, and Save As can put it elsewhere.",
+                      first.GetWidth(), first.GetHeight(), static_cast<int>(m_reducedFrom->cx),
+                      static_cast<int>(m_reducedFrom->cy));
 }
 
 void ImageState::AdoptSavedFile(const std::wstring& path, const std::wstring& formatKey)

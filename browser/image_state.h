@@ -83,7 +83,9 @@ public:
     void EnsureShowList();
     // A finished request: installs a loaded image (after the save question)
     // and goes on with the step it belongs to; dropped when cancelled or when
-    // results are being ignored.
+    // results are being ignored. A failed load that ends its step (no other
+    // file is asked for) puts why on the status bar, where "Loading ..."
+    // stood; the image shown, if any, stays.
     void OnImageLoaded(CImageLoad& request);
     // Loads the folder item `step` away from the focus on this thread (after a save).
     void StepNow(int step);
@@ -259,6 +261,10 @@ private:
     // Why a save over the picture's own file at `path` must not be made (its
     // folder is not the one the file was read from); empty when it may.
     std::wstring WhyNotWhereReadFrom(const std::wstring& path) const;
+    // Why the picture's pixels must not be written over its own file at
+    // `path`: it was read reduced (beyond the pixel budget), and its kept
+    // file, which a save writes whole, is gone; empty when they may.
+    std::wstring WhyNotOverReducedFile(const std::wstring& path) const;
     // Asks the worker for the checksum of the file as `facts` describe it:
     // of the file as read (`asRead`), or of the file now, whose change time
     // alone moved. False when no worker can be had.
@@ -286,6 +292,9 @@ private:
     // A synchronous load of `request` and its result handed to OnImageLoaded.
     void LoadNow(CImageLoad& request);
 
+    // Counts the requests handed to the worker, so that the end of a step
+    // chain is seen.
+    unsigned m_requestsMade = 0;
     bool m_edited = false;
     bool m_listBuilt = false;
     bool m_playing = false;
@@ -341,4 +350,6 @@ private:
     // What a save over the picture's file could not keep was told since it
     // was read: later saves lose nothing more.
     bool m_writeBackLossTold = false;
+    // The file shown was read reduced: its size, which the pages are not.
+    std::optional<SIZE> m_reducedFrom;
 };

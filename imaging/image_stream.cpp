@@ -78,6 +78,16 @@ bool TurnPixelsUpright(const Image& source, int orientation, Image& turned)
 
 } // namespace
 
+SIZE LeastSizeWithinBudget(SIZE fullSize, int64_t budget)
+{
+    SIZE least = fullSize;
+    for (int halvings = 0; halvings < 3 && least.cx > 0 && least.cy > 0 &&
+                           static_cast<int64_t>(least.cy) > budget / least.cx;
+         ++halvings)
+        least = SIZE{(least.cx + 1) / 2, (least.cy + 1) / 2};
+    return least;
+}
+
 bool IsTurnedUprightWhenRead(const ImageProperties& properties)
 {
     // Sinks finish on worker threads while the user may change the setting.
@@ -107,7 +117,9 @@ void Image::ApplyOrientation()
             // given: upright, so that its orientation says 1.
             Image upright = *this;
             upright.Properties.Orientation = 1;
-            ImageStream<IImageStream, 1> sink(turned);
+            // As large as the picture being turned: a panorama shown reduced
+            // comes turned, and reduced the same, with its whole file turned.
+            FittingImageStream sink(turned);
             done = transform(upright, static_cast<JpegTransform>(code | JpegTransformPerfect), sink, g_NullStatus);
             lossless = done && !turned.Pages.empty();
         }
@@ -307,5 +319,6 @@ void ImageStream<Interface, Instance>::SetDescription(const MetaData& iptc, cons
 
 template class ImageStream<IImageStream, 0>;
 template class ImageStream<IImageStream, 1>;
+template class ImageStream<IFittingImageStream, 1>;
 
 } // namespace QV

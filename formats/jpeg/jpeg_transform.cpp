@@ -21,6 +21,7 @@
 #include "base/referenced.h"
 #include "base/stream_blob.h"
 #include "formats/image_loader.h"
+#include "formats/jpeg/jpeg_limits.h"
 #include "formats/jpeg/jpeg_meta_data.h"
 #include "formats/jpeg/jpeg_stream_source.h"
 #include "formats/property_server_iptc.h"
@@ -71,6 +72,7 @@ struct JpegHeader {
     int mcuWidth = DCTSIZE;
     int mcuHeight = DCTSIZE;
     bool jfif = false;
+    bool arithmetic = false;
     int densityUnit = 0;
     J_COLOR_SPACE colorSpace = JCS_UNKNOWN;
     // The first component (the luminance of a YCbCr file) has the largest
@@ -168,6 +170,7 @@ JpegHeader ReadHeader(jpeg_decompress_struct& d, std::span<const uint8_t> bytes,
         header.mcuWidth = d.max_h_samp_factor * DCTSIZE;
         header.mcuHeight = d.max_v_samp_factor * DCTSIZE;
     }
+    header.arithmetic = d.arith_code != FALSE;
     header.jfif = d.saw_JFIF_marker;
     header.densityUnit = d.density_unit;
     header.colorSpace = d.jpeg_color_space;
@@ -704,7 +707,9 @@ void CLoadJpg::Transform(QV::IStreamOut& output, std::span<const uint8_t> input,
     const JpegHeader source = ReadHeader(d, input, file != nullptr);
     // The library holds the coefficients of the whole image, and room for the
     // whole result: a header of a few bytes may ask for gigabytes.
-    QV::CheckPixelBudget(source.width, source.height);
+    QV::CheckTransformBudget(source.width, source.height, source.componentBlocks);
+    QV::CheckJpegDataBehindHeader(source.width, source.height, source.componentBlocks, source.arithmetic,
+                                  input.size());
     if (SwapsAxes(m_transform & ~QV::JpegTransformPerfect) && !EveryComponentHasAScan(input))
         throw std::runtime_error("the file ends before the data of all its colour components");
 

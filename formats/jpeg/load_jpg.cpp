@@ -14,6 +14,7 @@
 #include "base/referenced.h"
 #include "formats/exif_quick_reader.h"
 #include "formats/jpeg/jpeg_compressor_marker_writer.h"
+#include "formats/jpeg/jpeg_limits.h"
 #include "formats/jpeg/jpeg_meta_data.h"
 #include "formats/jpeg/jpeg_stream_source.h"
 #include "formats/property_server_iptc.h"
@@ -110,6 +111,26 @@ unsigned int ReductionDenominator(JDIMENSION width, JDIMENSION height, SIZE leas
         if ((width + denominator - 1) / denominator >= least.cx && (height + denominator - 1) / denominator >= least.cy)
             return static_cast<unsigned int>(denominator);
     return 1;
+}
+
+// The bytes from the stream's position (where the JPEG starts) to its end; 0
+// when the stream does not know its size.
+uint64_t BytesFromHere(QV::IStreamIn& stream)
+{
+    ULONGLONG size = 0;
+    stream.GetSize(size);
+    const ULONGLONG here = stream.Seek(FILE_CURRENT, 0);
+    return here <= size ? size - here : size;
+}
+
+// Each component's size in blocks, as the header gives it.
+std::vector<std::pair<int, int>> ComponentBlocks(const jpeg_decompress_struct& d)
+{
+    std::vector<std::pair<int, int>> blocks;
+    for (int c = 0; c < d.num_components; ++c)
+        blocks.emplace_back(static_cast<int>(d.comp_info[c].width_in_blocks),
+                            static_cast<int>(d.comp_info[c].height_in_blocks));
+    return blocks;
 }
 
 // Adobe's applications store CMYK inverted (0 is full ink) and mark the file
@@ -336,6 +357,7 @@ bool CLoadJpg::Decode(QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus
     jpeg_decompress_struct& d = m_decompressor.info;
     QV::ImageProperties properties;
 
+    const uint64_t streamBytes = BytesFromHere(stream);
     const QV::JpegStreamSource source(d, stream);
     m_error.num_warnings = 0;
     m_firstWarning.clear();
@@ -345,6 +367,9 @@ bool CLoadJpg::Decode(QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus
         throw QV::invalid_file("JPEG: no image header");
     if (d.image_width > QV::kJpegMaxDimension || d.image_height > QV::kJpegMaxDimension)
         throw QV::invalid_file("JPEG: the image is larger than 32767 pixels a side");
+    if (streamBytes > 0)
+        QV::CheckJpegDataBehindHeader(static_cast<int>(d.image_width), static_cast<int>(d.image_height),
+                                      ComponentBlocks(d), d.arith_code != FALSE, streamBytes);
 
     const bool thumbnail = sink.IsThumbnail();
     d.scale_num = 1;
@@ -353,6 +378,8 @@ bool CLoadJpg::Decode(QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus
                   : ReductionDenominator(d.image_width, d.image_height,
                                          QV::LeastDecodedSize(sink, SIZE{static_cast<LONG>(d.image_width),
                                                                          static_cast<LONG>(d.image_height)}));
+    if (!thumbnail && d.scale_denom > 1)
+        sink.AddImageFlags(QV::ImageFlagReduced);
     switch (d.jpeg_color_space) {
     case JCS_GRAYSCALE:
         d.out_color_space = JCS_GRAYSCALE;
@@ -408,7 +435,13 @@ bool CLoadJpg::Decode(QV::IStreamIn& stream, QV::IImageStream& sink, QV::IStatus
         jpeg_calc_output_dimensions(&d);
         if (jpeg_has_multiple_scans(&d))
             QV::CheckPixelBudget(d.image_width, d.image_height);
-        QV::CheckPixelBudget(d.output_width, d.output_height, sink);
+        // What even the reduced decode cannot bring within the budget is
+        // refused by the file's own size, which is what the user knows.
+        try {
+            QV::CheckPixelBudget(d.output_width, d.output_height, sink);
+        } catch (const QV::image_too_large&) {
+            throw QV::image_too_large(d.image_width, d.image_height);
+        }
         if (!jpeg_start_decompress(&d))
             throw QV::invalid_file("JPEG: decoding did not start");
         try {

@@ -9,6 +9,7 @@
 #include "imaging/format_services.h"
 #include "imaging/image.h"
 #include "imaging/image_stream.h"
+#include "imaging/reduced_decode.h"
 
 namespace {
 
@@ -29,7 +30,9 @@ std::optional<bool> TransformLossless(const QV::Image& source, QV::Image& result
     QV::Image turned = result;
     bool done = false;
     {
-        QV::ImageStream<QV::IImageStream, 1> sink(turned);
+        // A picture shown reduced (beyond the pixel budget) comes back turned
+        // and reduced alike, its whole file turned without loss.
+        QV::FittingImageStream sink(turned);
         done = transform(source, code, sink, status);
     }
     if (done) {

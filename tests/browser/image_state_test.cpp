@@ -36,6 +36,7 @@
 #include "platform/string_table.h"
 #include "platform/text.h"
 #include "tests/base/tool_output.h"
+#include "imaging/reduced_decode.h"
 #include "tests/browser/image_state_fixture.h"
 #include "tests/imaging/heap_balance.h"
 #include "support/before_open.h"
@@ -1156,6 +1157,37 @@ TEST_F(ImageStateSaveTest, ASaveByCopyWritesNothingWhenThePicturesNameIsSwappedF
     }
     if (!whyNoOtherAccount.empty())
         GTEST_SKIP() << "the other account's case: " << whyNoOtherAccount;
+}
+
+// A picture read reduced (more pixels than the program edits whole) and then
+// changed in its pixels is not written over its file, which would keep only
+// the reduced picture; Save As puts it elsewhere, and that file, which holds
+// what is shown, then takes S.
+TEST_F(ImageStateSaveTest, AnEditOfAPictureReadReducedIsNotWrittenOverItsFile)
+{
+    const std::wstring path = AddPicture("panorama.jpg");
+    const std::string before = QV::Test::ReadText(temp.path / "panorama.jpg");
+    QV::Image reduced = OnePage(9);
+    reduced.LoaderName = QV::Test::TestPictureLoader::kKey;
+    reduced.Flags |= QV::ImageFlagReduced;
+    reduced.Properties.OriginalImageSize = SIZE{4, 4};
+    state.OpenImage(reduced, path);
+    QV::Image edited = reduced;
+    edited.Flags &= ~QV::ImageFlagReduced;  // a filter's result carries no flags
+    state.SetImage(edited, L"Negate");
+
+    EXPECT_FALSE(state.Save());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find(L"shown at 2x2 pixels, reduced from its file's 4x4"), std::wstring::npos)
+        << QV::Platform::WideToUtf8(boxes.shown[0].text);
+    EXPECT_EQ(QV::Test::ReadText(temp.path / "panorama.jpg"), before);
+    EXPECT_TRUE(state.IsEdited());
+
+    ASSERT_TRUE(state.SaveTo(temp.Wide("smaller.jpg"), QV::Test::TestPictureLoader::kKey));
+    EXPECT_EQ(QV::Test::ReadText(temp.path / "smaller.jpg"), "QVPIC 2 2 1 0 64");
+    state.SetImage(edited, L"Negate");
+    EXPECT_TRUE(state.Save()) << "the new file holds the picture as shown";
+    EXPECT_EQ(boxes.shown.size(), 1u);
 }
 
 // The picture was read from a medium that is then removed (unmounted while

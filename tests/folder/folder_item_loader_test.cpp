@@ -13,6 +13,7 @@
 #include "folder/test_picture_format.h"
 #include "formats/damaged_jpeg.h"
 #include "formats/image_loader_registry.h"
+#include "formats/large_jpeg.h"
 #include "formats/load_any.h"
 #include "folder/thumbnail_cache.h"
 #include "platform/content_type.h"
@@ -231,6 +232,37 @@ TEST_F(FolderItemLoaderTest, DamagedJpegsAreImagesWhoseAccountSaysSo)
         EXPECT_EQ(item->m_image->Pages[0].GetWidth(), 100);
         EXPECT_EQ(item->GetTypeText().rfind(L"320x240x24 Jpeg JFIF 1.1, damaged: ", 0), 0u)
             << Platform::WideToUtf8(item->GetTypeText());
+    }
+}
+
+// A panorama with more pixels than the program decodes gets its thumbnail
+// from the JPEG reader's reduced decode, and its account names its own size;
+// a header that claims 30000 x 30000 in a few hundred bytes is no image (its
+// icon shows), rather than a thumbnail of grey.
+TEST_F(FolderItemLoaderTest, APanoramaBeyondThePixelBudgetGetsAThumbnailAndAnEmptyClaimNone)
+{
+    QV::Test::WriteLargeGreyJpeg(temp.path / "panorama.jpg", QV::Test::kPanoramaWidth, QV::Test::kPanoramaHeight);
+    QV::Test::WriteBytes(temp.path / "huge.jpg", QV::Test::JpegClaiming(30000, 30000));
+    const ImageLoaderRegistry builtIn;
+    CLoadAny formats{builtIn};
+    const struct {
+        const char* name;
+        bool image;
+    } cases[] = {{"panorama.jpg", true}, {"huge.jpg", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RefPtr<FolderItem> item = ItemAt(c.name);
+        FolderItemLoader job(cache, DefaultThumbnailSize());
+        ASSERT_TRUE(item->BeginLoad(job));
+        job.Load(&formats, g_EmptySearchCriteria, false);
+        item->EndLoad(job);
+        EXPECT_EQ(job.m_imageLoaded, c.image);
+        EXPECT_EQ(item->IsImage(), c.image);
+        if (!c.image)
+            continue;
+        ASSERT_EQ(item->m_image->Pages.size(), 1u);
+        EXPECT_EQ(item->m_image->Pages[0].GetWidth(), DefaultThumbnailSize().cx);
+        EXPECT_EQ(item->GetTypeText(), L"24000x8000x8 Jpeg JFIF 1.1");
     }
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,6 +30,7 @@
 #include "formats/invalid_file_detail.h"
 #include "formats/jpeg_fixture.h"
 #include "formats/jpeg_test_file.h"
+#include "formats/large_jpeg.h"
 #include "formats/load_any.h"
 #include "formats/recording_sink.h"
 #include "imaging/heap_balance.h"
@@ -340,6 +343,75 @@ TEST_F(CLoadJpgTest, AnOversizedFileIsRefusedBeforeAnyRow)
                       "JPEG: the image is larger than 32767 pixels a side");
             EXPECT_TRUE(sink.calls.empty());
         }
+    }
+}
+
+// A panorama beyond the pixel budget is decoded for showing at the largest of
+// the library's reductions that fits (half of 24000 x 8000), never whole; a
+// plain read, which would decode it whole, is refused with its size, and so is
+// a header that claims more than its bytes can hold, whatever reads it.
+TEST_F(CLoadJpgTest, APictureBeyondThePixelBudgetIsShownReducedOrRefusedWithItsSize)
+{
+    const std::filesystem::path panorama = folder.path / "panorama.jpg";
+    QV::Test::WriteLargeGreyJpeg(panorama, QV::Test::kPanoramaWidth, QV::Test::kPanoramaHeight);
+    const std::string panoramaText = QV::Test::ReadText(panorama);
+    const QV::Blob panoramaBlob = QV::Test::ToBlob(Bytes(panoramaText.begin(), panoramaText.end()));
+    const Bytes claiming = QV::Test::JpegClaiming(30000, 30000);
+    const QV::Blob claimingBlob = QV::Test::ToBlob(claiming);
+    const std::string claimed =
+        "30000x30000 pixels declared in " + std::to_string(claiming.size()) +
+        " bytes: too little data for that size, the file is damaged";
+
+    const auto fitting = [&](const QV::Blob& blob, QV::Image& image) {
+        QV::StreamConstBlob stream(blob);
+        QV::FittingImageStream sink(image);
+        return loader.Read(L"", stream, sink, status);
+    };
+    QV::Image shown;
+    ASSERT_TRUE(fitting(panoramaBlob, shown));
+    ASSERT_EQ(shown.Pages.size(), 1u);
+    const QV::Page page = shown.GetFirstPage();
+    EXPECT_EQ(page.GetWidth(), QV::Test::kPanoramaWidth / 2);
+    EXPECT_EQ(page.GetHeight(), QV::Test::kPanoramaHeight / 2);
+    EXPECT_EQ(page.GetFormat(), QV::PixelFormat8GrayScale);
+    EXPECT_NEAR(page.GetRow(100)[3000], QV::Test::LargeJpegShade(6000, QV::Test::kPanoramaWidth), 3);
+    EXPECT_EQ(shown.Statistics, L"24000x8000x8 Jpeg JFIF 1.1") << "the file's size, not the shown one's";
+    EXPECT_EQ(shown.Properties.OriginalImageSize.cx, QV::Test::kPanoramaWidth);
+    EXPECT_EQ(shown.GetMetaData(QV::MetaDataJpegFile).Data.Size(), panoramaText.size())
+        << "the whole file is kept for lossless turns and saves";
+
+    const struct {
+        const char* what;
+        const QV::Blob& file;
+        std::function<bool(QV::IStreamIn&)> read;
+        std::string refusal;
+    } refused[] = {
+        {"the panorama read whole", panoramaBlob,
+         [&](QV::IStreamIn& stream) {
+             QV::Image image;
+             QV::ImageStream<QV::IImageStream, 1> sink(image);
+             return loader.Read(L"", stream, sink, status);
+         },
+         "24000x8000 pixels: too large to open"},
+        {"a header's claim, to show", claimingBlob,
+         [&](QV::IStreamIn& stream) {
+             QV::Image image;
+             QV::FittingImageStream sink(image);
+             return loader.Read(L"", stream, sink, status);
+         },
+         claimed},
+        {"a header's claim, for a thumbnail", claimingBlob,
+         [&](QV::IStreamIn& stream) {
+             QV::Image image;
+             QV::ImageStreamThumbnail<QV::IImageStream> sink(image, g_EmptySearchCriteria, 160, 120);
+             return loader.Read(L"", stream, sink, status);
+         },
+         claimed},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        QV::StreamConstBlob stream(c.file);
+        EXPECT_EQ(QV::Test::InvalidFileDetail([&] { c.read(stream); }), c.refusal);
     }
 }
 

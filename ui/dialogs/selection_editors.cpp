@@ -18,6 +18,7 @@ namespace QV {
 namespace {
 
 constexpr const wchar_t* kCouldNotOpenText = L"Could not open '%s' as an image.";
+constexpr const wchar_t* kCouldNotOpenBecauseText = L"Could not open '%s' as an image: %s";
 constexpr const wchar_t* kSavingNotSupportedText = L"Saving is not supported for '%s' and images of its type.";
 constexpr const wchar_t* kCouldNotSaveText = L"Could not save '%s' as an image.";
 constexpr const wchar_t* kNoMetadataText = L"Image '%s' does not support meta-data.";
@@ -211,9 +212,16 @@ LosslessEdit EditJpegLossless(const JpegFileTransform& transform, FolderItem& it
 bool EditFileByLoading(FolderItem& item, CImageFileEditor& editor, IStatus& status)
 {
     Image source;
-    item.LoadImage(source, editor, status);
+    ErrorKeepingStatus loading(status, ErrorKeepingStatus::Errors::Hold);
+    item.LoadImage(source, editor, loading);
     if (source.Pages.empty()) {
-        ReportItem(status, kCouldNotOpenText, item);
+        // The loader's reason (a picture too large to open, with its size)
+        // follows, unless it is only that no format reads the file.
+        const std::wstring& reason = loading.GetLastError();
+        if (reason.empty() || reason.find(L"'" + item.GetFileName() + L"'") != std::wstring::npos)
+            ReportItem(status, kCouldNotOpenText, item);
+        else
+            status.SetItemError(Platform::FormatString(kCouldNotOpenBecauseText, item.GetFileName(), reason));
         return false;
     }
     // What could not be read of a damaged picture would be written as blank

@@ -5,6 +5,8 @@
 #include <tuple>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,12 +24,16 @@
 #include "base/scoped_env.h"
 #include "base/wx/save_screenshot.h"
 #include "base/wx/toolkit_globals.h"
+#include "base/wx/window_picture.h"
+#include "browser/decode_and_scale_thread.h"
 #include "browser/image_state.h"
 #include "browser/wx/image_navigation_wx.h"
 #include "imaging/render.h"
 #include "platform/xmp_toolkit.h"
 #include "tests/browser/image_state_fixture.h"
 #include "tests/browser/landscape_image.h"
+#include "tests/formats/large_jpeg.h"
+#include "support/test_labels.h"
 #include "ui/flickr_services.h"
 #include "ui/frames/frame_button_bar.h"
 #include "ui/wx/frame_test_host.h"
@@ -96,7 +102,9 @@ protected:
     static void SetUpTestSuite() { QV::Platform::InitialiseXmpToolkit(); }
     static void TearDownTestSuite() { QV::Platform::TerminateXmpToolkit(); }
 
-    CImageCtrlTest() : m_saved(g_Application.Settings())
+    // `formats`: what the pane's pictures are read with (a format the tests steer by default).
+    explicit CImageCtrlTest(std::unique_ptr<ImageLoaderRegistry> formats = QV::Test::MakeSteerableRegistry())
+        : registry(std::move(formats)), m_saved(g_Application.Settings())
     {
         g_ImageWindowFlags = ImageWindowFlags{};
         g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.ShowDescription = true; });
@@ -157,7 +165,7 @@ protected:
     QV::Test::ImageStateCoupling coupling;
     QV::Test::FakeImageStateWindows windows;
     QV::Test::RecordingMessageBoxHost boxes;
-    std::unique_ptr<ImageLoaderRegistry> registry = QV::Test::MakeSteerableRegistry();
+    std::unique_ptr<ImageLoaderRegistry> registry;
     ImageState state{coupling, coupling, coupling, coupling, *registry};
     // The application state's change event.
     Delegate::Event settingsChanged;
@@ -244,6 +252,93 @@ TEST_F(CImageCtrlTest, APictureLargerThanThePaneShowsTheNavigatorUntilItIsFitted
     EXPECT_EQ(Shown(), "IB");
     state.ClearImage();
     EXPECT_EQ(Shown(), "W");
+}
+
+// The pane over the program's own formats, its pictures loaded by the Decode
+// And Scale worker as a click in the folder has them loaded, and handed back
+// to the image state as the main window hands them.
+class CImageCtrlLoadTest : public CImageCtrlTest {
+protected:
+    CImageCtrlLoadTest() : CImageCtrlTest(std::make_unique<ImageLoaderRegistry>())
+    {
+        worker = new RefObj<DecodeAndScaleThread>(coupling, *registry, loading);
+        coupling.worker = worker.get();
+        worker->Start();
+    }
+    ~CImageCtrlLoadTest() override
+    {
+        worker->Stop();
+        EXPECT_TRUE(worker->WaitForEnd(30000));
+        coupling.worker = nullptr;
+        worker.Release();
+        coupling.TakePosted();
+    }
+
+    // The folder holds the file alone; a click on it.
+    void Click(const std::wstring& path)
+    {
+        coupling.itemPaths = {path};
+        state.LoadItem(0);
+        ASSERT_TRUE(coupling.WaitForPosts(1));
+        for (const RefPtr<CImageLoad>& result : coupling.TakePosted())
+            state.OnImageLoaded(*result);
+    }
+    // What the status bar shows now.
+    std::string StatusText()
+    {
+        const std::vector<std::string> calls = coupling.CallsStartingWith("SetStatusText ");
+        return calls.empty() ? std::string() : calls.back().substr(std::strlen("SetStatusText "));
+    }
+    // The pane's middle row as drawn: its grey level at a quarter and at three quarters of its width.
+    std::pair<int, int> DrawnShades()
+    {
+        const wxSize size = pane->GetClientSize();
+        std::vector<uint32_t> pixels(static_cast<std::size_t>(size.GetWidth()) * size.GetHeight());
+        EXPECT_TRUE(PrintWindowClient(*pane, pixels.data(), size.GetWidth(), size.GetHeight(), size.GetWidth()));
+        const auto at = [&](int x) {
+            return static_cast<int>(pixels[static_cast<std::size_t>(size.GetHeight() / 2) * size.GetWidth() + x] & 0xFF);
+        };
+        return {at(size.GetWidth() / 4), at(size.GetWidth() * 3 / 4)};
+    }
+
+    std::atomic<bool> loading{false};
+    RefPtr<DecodeAndScaleThread> worker;
+};
+
+QV_SUITE_STARTS_THREADS(CImageCtrlLoadTest);
+
+// A 24000 x 8000 panorama has more pixels than the program decodes: it is
+// decoded at half its size, shown, and fitted into the pane like any large
+// picture, the status bar naming the file's own size. A header that claims
+// 30000 x 30000 in a few hundred bytes is refused with its size and why, in
+// place of "Loading ...", and the picture shown before stays.
+TEST_F(CImageCtrlLoadTest, APanoramaBeyondThePixelBudgetShowsReducedAndAnEmptyClaimIsRefusedWithItsSize)
+{
+    ASSERT_TRUE(WaitFor([&] { return Laid(); }));
+    QV::Test::WriteLargeGreyJpeg(temp.path / "panorama.jpg", QV::Test::kPanoramaWidth, QV::Test::kPanoramaHeight);
+    const QV::Test::Bytes claiming = QV::Test::JpegClaiming(30000, 30000);
+    QV::Test::WriteBytes(temp.path / "huge.jpg", claiming);
+
+    Click(temp.Wide("panorama.jpg"));
+    EXPECT_EQ(StatusText(), "Viewing panorama.jpg (24000x8000x8 Jpeg JFIF 1.1) No-Loss");
+    ASSERT_FALSE(state.GetImage().Pages.empty());
+    const Page shown = state.GetImage().GetFirstPage();
+    EXPECT_EQ(shown.GetWidth(), QV::Test::kPanoramaWidth / 2);
+    EXPECT_EQ(shown.GetHeight(), QV::Test::kPanoramaHeight / 2);
+    PostMouse(wxEVT_LEFT_DCLICK, wxPoint(400, 300));
+    ASSERT_TRUE(WaitFor([&] { return pane->GetScale().GetMode() == ImageScale::Fit; }));
+    pane->wxWindow::Refresh();
+    pane->Update();
+    QV::Test::SaveScreenshot(*pane, "image_ctrl_panorama.png");
+    const auto [left, right] = DrawnShades();
+    EXPECT_NEAR(left, QV::Test::LargeJpegShade(QV::Test::kPanoramaWidth / 4, QV::Test::kPanoramaWidth), 12);
+    EXPECT_NEAR(right, QV::Test::LargeJpegShade(QV::Test::kPanoramaWidth * 3 / 4, QV::Test::kPanoramaWidth), 12);
+
+    Click(temp.Wide("huge.jpg"));
+    EXPECT_EQ(StatusText(), "Could not open 'huge.jpg' as an image: 30000x30000 pixels declared in " +
+                                std::to_string(claiming.size()) +
+                                " bytes: too little data for that size, the file is damaged");
+    EXPECT_EQ(state.GetFilePath(), temp.Wide("panorama.jpg")) << "the picture shown before stays";
 }
 
 TEST_F(CImageCtrlTest, TheInformationPanelFollowsItsSettingAtTheNextNotification)

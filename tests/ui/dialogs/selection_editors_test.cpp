@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "formats/image_loader_registry.h"
 #include "formats/jpeg_coefficients.h"
 #include "formats/jpeg_fixture.h"
+#include "formats/large_jpeg.h"
 #include "formats/metafile_fixture.h"
 #include "formats/pattern_page.h"
 #include "formats/png_fixture.h"
@@ -438,6 +440,35 @@ TEST_F(RotateEditorTest, TurnsAJpegAsJpegtranDoesTrimmingItsEdgeAndAPngByPixels)
     EXPECT_EQ(bounds.right - bounds.left, 2);
     EXPECT_EQ(bounds.bottom - bounds.top, 3);
     EXPECT_EQ(Read("sub/d.jpg"), jpeg) << "a sub-folder is passed over";
+}
+
+// The width and height a JPEG's baseline frame header gives.
+std::pair<int, int> JpegFrameSize(const Bytes& file)
+{
+    constexpr uint8_t kBaselineFrame = 0xC0;
+    for (std::size_t i = 0; i + 8 < file.size(); ++i)
+        if (file[i] == 0xFF && file[i + 1] == kBaselineFrame)
+            return {file[i + 7] << 8 | file[i + 8], file[i + 5] << 8 | file[i + 6]};
+    return {0, 0};
+}
+
+// A lossless turn decodes no pixel: a panorama with more pixels than the
+// program decodes whole is turned all the same, and a header that claims
+// more than its few bytes can hold is left as it was, its row giving its size
+// and why.
+TEST_F(RotateEditorTest, APanoramaBeyondThePixelBudgetTurnsWithoutLossAndAnEmptyClaimIsToldWithItsSize)
+{
+    fx::WriteLargeGreyJpeg(files.path / "panorama.jpg", fx::kPanoramaWidth, fx::kPanoramaHeight);
+    const Bytes claiming = fx::JpegClaiming(30000, 30000);
+    Write("huge.jpg", claiming);
+    RotateEditor right(registry, RotateEditor::Right);
+    EXPECT_TRUE(Walk(right, {"panorama.jpg", "huge.jpg"}));
+    EXPECT_EQ(JpegFrameSize(Read("panorama.jpg")), std::make_pair(fx::kPanoramaHeight, fx::kPanoramaWidth));
+    EXPECT_EQ(Read("huge.jpg"), claiming);
+    EXPECT_EQ(right.GetFailureText(), L"1 of 2 files could not be changed and are as they were:\n\n"
+                                      L"Could not open 'huge.jpg' as an image: 30000x30000 pixels declared in " +
+                                          std::to_wstring(claiming.size()) +
+                                          L" bytes: too little data for that size, the file is damaged");
 }
 
 // A turn through the picture's writer on a disk with room for only part of
