@@ -159,15 +159,30 @@ int ImageState::Wrap(int index, int count)
 
 void ImageState::Request(CImageLoad* request)
 {
-    // The worker takes its own reference; ours goes at the end of the call.
-    const QV::RefPtr<CImageLoad> held(request);
+    // The worker takes its own reference; ours stays until the result came.
+    m_newest = request;
     ++m_requestsMade;
     m_commands.DecodeAndScale(request);
+}
+
+int ImageState::StepBase(int count)
+{
+    if (m_listMode) {
+        if (m_aim && m_aim->list && m_aim->index < count && m_showList[m_aim->index]->m_path == m_aim->path)
+            return m_aim->index;
+        return m_listPosition;
+    }
+    const int focus = m_folderSource->GetFocusItem();
+    if (m_aim && !m_aim->list && m_aim->focus == focus && m_aim->index < count &&
+        m_folderSource->GetItemPath(m_aim->index) == m_aim->path)
+        return m_aim->index;
+    return focus;
 }
 
 void ImageState::LoadItem(int index)
 {
     m_ignoreResults = false;
+    ForgetStepAim();
     try {
         Request(new QV::RefObj<CImageLoad>(m_folderSource->GetItemPath(index), false, false, index, index, 0, false));
     } catch (const std::bad_alloc&) {
@@ -183,16 +198,23 @@ void ImageState::Step(int step, bool wait)
         EnsureShowList();
         if (m_showList.empty())
             return;
-        const int target = Wrap(m_listPosition + step, static_cast<int>(m_showList.size()));
+        const int count = static_cast<int>(m_showList.size());
+        const int target = Wrap(StepBase(count) + step, count);
         const CSlideShowItem& entry = *m_showList[target];
+        // The show's own steps aim nowhere: a key after them moves on from
+        // the picture shown.
+        if (!m_playing)
+            m_aim = StepAim{true, target, entry.m_path, -1};
         Request(new QV::RefObj<CImageLoad>(entry.m_path, true, entry.m_inFolder, target, target, step, wait));
         return;
     }
     const int count = m_folderSource->GetItemCount();
     if (count <= 0)
         return;
-    const int target = Wrap(m_folderSource->GetFocusItem() + step, count);
-    Request(new QV::RefObj<CImageLoad>(m_folderSource->GetItemPath(target), false, true, target, target, step, false));
+    const int target = Wrap(StepBase(count) + step, count);
+    const std::wstring path = m_folderSource->GetItemPath(target);
+    m_aim = StepAim{false, target, path, m_folderSource->GetFocusItem()};
+    Request(new QV::RefObj<CImageLoad>(path, false, true, target, target, step, false));
 }
 
 void ImageState::SetPlaying(bool playing)
@@ -225,6 +247,7 @@ void ImageState::ShowPrevious()
 
 void ImageState::OnEndKey()
 {
+    ForgetStepAim();
     if (m_listMode) {
         EnsureShowList();
         if (!m_showList.empty())
@@ -238,6 +261,7 @@ void ImageState::OnEndKey()
 
 void ImageState::OnHomeKey()
 {
+    ForgetStepAim();
     if (m_listMode) {
         EnsureShowList();
         m_listPosition = static_cast<int>(m_showList.size()) - 1;
@@ -253,6 +277,7 @@ void ImageState::StartSlideShow()
     if (m_playing)
         return;
     m_commands.ShowSlideShowView();
+    ForgetStepAim();
     BuildShowList();
     m_listBuilt = true;
     SetPlaying(true);
@@ -266,6 +291,7 @@ void ImageState::StopSlideShow()
     if (m_listMode) {
         m_posts.SetPendingFlag();
         m_ignoreResults = true;
+        ForgetStepAim();
         SetPlaying(false);
         UpdateStatusText();
         m_listMode = false;
@@ -287,6 +313,7 @@ void ImageState::EnsureShowList()
 
 void ImageState::ResetShowList()
 {
+    ForgetStepAim();
     m_listPosition = -1;
     m_listBuilt = false;
     m_listMode = false;
@@ -295,6 +322,7 @@ void ImageState::ResetShowList()
 
 void ImageState::RebuildShowList()
 {
+    ForgetStepAim();
     m_shownSinceBuilt = false;
     m_listPosition = -1;
     m_listBuilt = false;
@@ -379,6 +407,13 @@ void ImageState::AddFolderRecursive(const std::wstring& folder)
 
 void ImageState::OnImageLoaded(CImageLoad& request)
 {
+    // A result the worker had finished before a newer request came is as
+    // old as one it cancelled: showing it would move the focus back behind
+    // the steps asked for since.
+    if (&request != m_newest.get())
+        return;
+    // Ours is no longer needed (the image it holds may be shown, or cleared).
+    m_newest.Release();
     if (request.m_cancelled || m_ignoreResults)
         return;
     if (request.IsLoaded()) {
@@ -410,6 +445,7 @@ void ImageState::StayOnEditedImage(const CImageLoad& request)
     // as if the other were shown. The status had named the load; a show
     // stops; a click that moved the folder's focus to the other item gives
     // it back to the shown one, so that the next step starts from there.
+    ForgetStepAim();
     if (request.m_listRequest)
         SetPlaying(false);
     else if (!m_path.empty() && QV::Platform::FolderOf(m_path) == QV::Platform::FolderOf(request.m_path))
@@ -422,23 +458,33 @@ void ImageState::ContinueAfterLoad(const CImageLoad& request)
     if (request.m_cancelled || m_ignoreResults)
         return;
     const bool loaded = request.IsLoaded();
+    // A picture shown is where the next step starts; while the chain passes
+    // over files that do not load, the user's steps still aim where they did.
+    if (loaded)
+        ForgetStepAim();
     if (!request.m_listRequest) {
         if (loaded || request.m_step == 0)
             return;
         const int count = m_folderSource->GetItemCount();
-        if (count <= 0)
+        if (count <= 0) {
+            ForgetStepAim();
             return;
+        }
         const int next = Wrap(request.m_index + request.m_step, count);
         // Every item was tried once.
-        if (next == request.m_startIndex)
+        if (next == request.m_startIndex) {
+            ForgetStepAim();
             return;
+        }
         Request(new QV::RefObj<CImageLoad>(m_folderSource->GetItemPath(next), false, request.m_select,
                                            request.m_startIndex, next, request.m_step, false));
         return;
     }
 
-    if (!m_listMode)
+    if (!m_listMode) {
+        ForgetStepAim();
         return;
+    }
     m_listPosition = request.m_index;
     if (loaded) {
         m_shownSinceBuilt = true;
@@ -453,6 +499,7 @@ void ImageState::ContinueAfterLoad(const CImageLoad& request)
         // again and again.
         if (!m_loadedInRound) {
             SetPlaying(false);
+            ForgetStepAim();
             return;
         }
         m_loadedInRound = false;
@@ -467,6 +514,7 @@ void ImageState::ContinueAfterLoad(const CImageLoad& request)
 
 void ImageState::LoadNow(CImageLoad& request)
 {
+    m_newest = &request;
     {
         CLoadAny loader(m_registry);
         request.Load(loader, QV::g_NullStatus);
@@ -477,6 +525,7 @@ void ImageState::LoadNow(CImageLoad& request)
 void ImageState::StepNow(int step)
 {
     m_ignoreResults = false;
+    ForgetStepAim();
     const int count = m_folderSource->GetItemCount();
     if (count <= 0)
         return;

@@ -77,8 +77,13 @@ public:
     void StartSlideShow();
     void StopSlideShow();
     // The load under way and any result on its way are dropped, the show
-    // stops playing (the list stays).
-    void StopPlaying() { StopForUserStep(); }
+    // stops playing (the list stays); the next step starts from the picture
+    // shown.
+    void StopPlaying()
+    {
+        StopForUserStep();
+        ForgetStepAim();
+    }
     // Builds the slide-show list unless it is built for the current mode.
     void EnsureShowList();
     // A finished request: installs a loaded image (after the save question)
@@ -289,6 +294,13 @@ private:
     void AddFolderRecursive(const std::wstring& folder);
     // Index + step within 0..count-1, wrapping at both ends.
     static int Wrap(int index, int count);
+    // Where the next step of the user starts: the item or entry the steps
+    // asked for until now aim at while their load is under way (a key
+    // pressed faster than pictures load moves on from there, not from the
+    // picture still shown); else the focused item, or the list position.
+    int StepBase(int count);
+    // The steps' aim is now the picture shown (or where the user went).
+    void ForgetStepAim() { m_aim.reset(); }
     // A synchronous load of `request` and its result handed to OnImageLoaded.
     void LoadNow(CImageLoad& request);
 
@@ -343,6 +355,19 @@ private:
     QV::Image m_preview;
     int m_listPosition = -1;
     bool m_ignoreResults = false;
+    // The newest request: the result of any older one is dropped, also one
+    // the worker finished before the newer request came.
+    QV::RefPtr<CImageLoad> m_newest;
+    // The item (or list entry) the user's steps aim at while their load is
+    // under way, and the focus it was reached from: a step that finds the
+    // focus moved (a click elsewhere) starts from the focus again.
+    struct StepAim {
+        bool list = false;
+        int index = -1;
+        std::wstring path;
+        int focus = -1;
+    };
+    std::optional<StepAim> m_aim;
     const ImageLoaderRegistry& m_registry;
     std::function<int()> m_random;
     // Why the last SaveImageToFile failed.

@@ -97,17 +97,11 @@ QV::FolderPicker SlideShowView::GetFolderPicker()
     return m_picker ? m_picker : QV::DirDialogPicker(m_created ? this : nullptr);
 }
 
-void SlideShowView::ShowNext()
-{
-    StopPlaying();
-    GetImageState().Step(+1, false);
-}
+// The image document's own next and previous: they stop playing as the
+// view's pause does, and keep the aim of the steps asked for before them.
+void SlideShowView::ShowNext() { GetImageState().ShowNext(); }
 
-void SlideShowView::ShowPrevious()
-{
-    StopPlaying();
-    GetImageState().Step(-1, false);
-}
+void SlideShowView::ShowPrevious() { GetImageState().ShowPrevious(); }
 
 void SlideShowView::StopPlaying() { GetImageState().StopPlaying(); }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -10,6 +11,7 @@
 #include <wx/frame.h>
 
 #include "base/wx/progress_dlg.h"
+#include "base/coupling.h"
 #include "base/wx/toolkit_globals.h"
 #include "mainframe/commands/menu_texts.h"
 #include "tests/base/wx/keys_while_progress.h"
@@ -161,6 +163,103 @@ TEST(CommandBurstKeys, AKeyOfTheOtherKindIsMadeByTheMainWindowsCommandInItsTurn)
         frame->Unbind(wxEVT_MENU, command);
         EXPECT_EQ(made, c.made);
         EXPECT_EQ(asked, std::vector<int>{kTurnSelectionRight}) << "a key of the running kind is not asked of it";
+        EXPECT_FALSE(burst.IsRunning());
+    }
+}
+
+// The main window's status bar, as the keys not taken are told there.
+class StatusFrame : public wxFrame, public IStatusHost {
+public:
+    StatusFrame() : wxFrame(nullptr, wxID_ANY, "main", wxDefaultPosition, wxSize(300, 200)) {}
+    void SetStatusText(const std::wstring& text) override { texts.push_back(text); }
+    void SetProgress(int) override {}
+    void UpdateStatus() override {}
+
+    std::vector<std::wstring> texts;
+};
+
+// Keys of other commands pressed at the main window while a turn runs
+// (Delete after a burst of Shift+R) are asked of the main window in their
+// turn, after the turns pressed before them; a key that is no command's
+// (Escape, an arrow) is not taken, nor is any key after it, and they are
+// named in the status bar once the burst ends, as are the keys a cancelled
+// turn dropped. A modifier pressed alone asks for nothing. Keys typed at the
+// progress window are the main window's, but for its own (Escape cancels).
+TEST(CommandBurstKeys, AKeyOfAnotherCommandIsMadeInItsTurnAndOneNotTakenIsTold)
+{
+    using QV::Test::QueuedKey;
+    constexpr int kTurnImageRight = 40453;
+    constexpr int kTurnSelectionRight = 40359;
+    constexpr int kDelete = 40033;
+    struct Case {
+        const char* name;
+        std::vector<QueuedKey> keys;
+        bool turnMade;
+        std::vector<int> asked;
+        std::vector<std::wstring> texts;
+    };
+    const QueuedKey selectionTurn{GDK_KEY_R, GDK_SHIFT_MASK};
+    const Case cases[] = {
+        {"Shift+R, Delete", {{GDK_KEY_Shift_L}, selectionTurn, selectionTurn, {GDK_KEY_Delete}}, true,
+         {kTurnSelectionRight, kTurnSelectionRight, kDelete}, {}},
+        {"Shift+R, Delete, Escape, then R",
+         {selectionTurn, {GDK_KEY_Delete}, {GDK_KEY_Escape}, {GDK_KEY_r}},
+         true,
+         {kTurnSelectionRight, kDelete},
+         {L"Keys not taken while turning: Esc, R."}},
+        // Typed ahead while the progress window has the keyboard: its own
+        // keys aside, they are the main window's.
+        {"Shift+R, Delete and Right at the progress window",
+         {{GDK_KEY_R, GDK_SHIFT_MASK, QueuedKey::ProgressWindow}, {GDK_KEY_Delete, 0, QueuedKey::ProgressWindow},
+          {GDK_KEY_Right, 0, QueuedKey::ProgressWindow}},
+         true,
+         {kTurnSelectionRight, kDelete},
+         {L"Keys not taken while turning: Right."}},
+        {"Delete, Right, the turn cancelled",
+         {{GDK_KEY_Delete}, {GDK_KEY_Right}},
+         false,
+         {},
+         {L"Keys not taken while turning: Delete, Right."}},
+    };
+    const ToolkitGlobalsScope globals;
+    StatusFrame* frame = new StatusFrame;
+    struct Closes {
+        wxFrame* frame;
+        ~Closes()
+        {
+            frame->Destroy();
+            wxTheApp->Yield(true);
+        }
+    } const closes{frame};
+    frame->SetAcceleratorTable(MakeWxAcceleratorTable(QV::AcceleratorTable::Default().GetEntries()));
+    frame->Show();
+    ASSERT_TRUE(QV::Test::WaitFor([&] { return frame->IsShownOnScreen(); }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandBurst burst{std::vector<int>{40452, kTurnImageRight}, std::vector<int>{40357, kTurnSelectionRight}};
+        std::vector<int> asked;
+        const auto command = [&](wxCommandEvent& event) {
+            const int id = static_cast<int>(QV::CommandOfMenuId(event.GetId()) & 0xFFFF);
+            asked.push_back(id);
+            if (id == kTurnSelectionRight)
+                burst.Run(id, [](int) { return true; });
+        };
+        frame->Bind(wxEVT_MENU, command);
+        frame->texts.clear();
+        {
+            const QV::Test::KeysWhileProgress keys(*frame, {c.keys});
+            burst.Run(kTurnImageRight, [&](int) {
+                CProgressDlg progress(CProgressDlg::IDD_PROGRESS_SHORT);
+                if (!progress.Create(frame, L"Turning"))
+                    throw std::runtime_error("no progress window");
+                const CommandBurst::Keys taken(burst, progress, frame);
+                progress.SetStatusText(L"Turning");
+                return c.turnMade;
+            });
+        }
+        frame->Unbind(wxEVT_MENU, command);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(frame->texts, c.texts);
         EXPECT_FALSE(burst.IsRunning());
     }
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
 #include <memory>
 #include <utility>
 
@@ -12,6 +14,7 @@
 #include "base/scoped_env.h"
 #include "base/wx/save_screenshot.h"
 #include "base/wx/toolkit_globals.h"
+#include "formats/load_any.h"
 #include "browser/wx/image_navigation_wx.h"
 #include "imaging/render.h"
 #include "mainframe/app/application_state.h"
@@ -56,6 +59,17 @@ public:
     {
         RecordingCoupling::SetFullScreen(wanted);
         return std::exchange(fullScreen, wanted);
+    }
+    // The folder selects the item of the picture shown, and its focus goes there.
+    bool SelectItemByName(const std::wstring& name) override
+    {
+        RecordingCoupling::SelectItemByName(name);
+        for (std::size_t i = 0; i < itemPaths.size(); ++i)
+            if (std::filesystem::path(itemPaths[i]).filename().wstring() == name) {
+                focusItem = static_cast<int>(i);
+                return true;
+            }
+        return false;
     }
 };
 
@@ -244,6 +258,102 @@ TEST_F(SlideShowViewTest, NextImageWhilePlayingStopsTheShowAndStepsAtOnce)
     pause->Invoke();
     EXPECT_FALSE(state.GetImageState().IsPlaying());
     EXPECT_TRUE(state.GetImageState().IsListMode());
+}
+
+// Right and Left pressed faster than pictures load, in full screen: each key
+// moves on from where the keys before it aimed, not from the picture still
+// shown, and only the picture where the keys end is decoded and shown. The
+// keys go through the view's own key handler; the loads are finished by the
+// test, after the keys (as a slow decode would be), newest only (as the
+// worker, which drops a request replaced before it took it).
+TEST_F(SlideShowViewTest, KeysPressedFasterThanPicturesLoadLandAsManyPicturesOn)
+{
+    constexpr int kPictures = 30;
+    for (int i = 0; i < kPictures; ++i) {
+        QV::Test::TestPicture picture;
+        picture.shade = i;
+        const std::string name = "p" + std::to_string(100 + i) + ".jpg";
+        picture.WriteTo(temp.path / name);
+        coupling.itemPaths.push_back(temp.Wide(name));
+    }
+    g_Application.ChangeSettings([&](ApplicationSettings& settings) { settings.Shuffle = false; });
+    ImageState& image = state.GetImageState();
+    image.SetFolderSource(&coupling);
+    const auto press = [&](int keyCode, int times) {
+        for (int i = 0; i < times; ++i) {
+            wxKeyEvent key(wxEVT_KEY_DOWN);
+            key.m_keyCode = keyCode;
+            key.SetEventObject(view.get());
+            view->GetEventHandler()->ProcessEvent(key);
+        }
+    };
+    // The worker's decode of a request and the main window's delivery of it.
+    const auto finish = [&](CImageLoad& request) {
+        {
+            CLoadAny loader(state.GetImageLoaderRegistry());
+            request.Load(loader, g_NullStatus);
+        }
+        image.OnImageLoaded(request);
+    };
+    const auto finishNewest = [&] { finish(*coupling.requests.back()); };
+    const auto shown = [&] {
+        const std::wstring path = image.GetFilePath();
+        const auto at = std::find(coupling.itemPaths.begin(), coupling.itemPaths.end(), path);
+        return at == coupling.itemPaths.end() ? -1 : static_cast<int>(at - coupling.itemPaths.begin());
+    };
+    struct Case {
+        const char* name;
+        bool show;  // over the show's list (paused), else over the folder
+    };
+    for (const Case c : {Case{"the folder", false}, Case{"the show's list", true}}) {
+        SCOPED_TRACE(c.name);
+        image.StopSlideShow();
+        coupling.focusItem = 2;
+        image.LoadItem(2);
+        finishNewest();
+        ASSERT_EQ(shown(), 2);
+        if (c.show) {
+            view->GetCommandMap().Find(SlideShowCommand::Play)->Invoke();
+            view->GetCommandMap().Find(SlideShowCommand::Pause)->Invoke();
+            ASSERT_TRUE(image.IsListMode());
+            ASSERT_EQ(image.GetListPosition(), 2);
+        }
+
+        const std::size_t before = coupling.requests.size();
+        press(WXK_RIGHT, 10);
+        EXPECT_EQ(coupling.requests.size() - before, 10u) << "a request a key";
+        finishNewest();
+        EXPECT_EQ(shown(), 12) << "ten pictures on";
+
+        // A load the worker had finished before the next keys came (its
+        // result still on its way): it is not shown, and the keys after it
+        // go on from where the keys before it aimed.
+        press(WXK_RIGHT, 3);
+        const QV::RefPtr<CImageLoad> finishedEarly = coupling.requests.back();
+        press(WXK_RIGHT, 4);
+        finish(*finishedEarly);
+        EXPECT_EQ(shown(), 12) << "an older result is dropped";
+        press(WXK_LEFT, 2);
+        finishNewest();
+        EXPECT_EQ(shown(), 17) << "seven on and two back";
+
+        // Past the end the keys wrap, as single steps do.
+        press(WXK_RIGHT, kPictures - 17 + 1);
+        finishNewest();
+        EXPECT_EQ(shown(), 1);
+    }
+    image.StopSlideShow();
+
+    // The folder's focus moved meanwhile (the user chose another item): the
+    // next key starts from there.
+    coupling.focusItem = 0;
+    image.LoadItem(0);
+    finishNewest();
+    press(WXK_RIGHT, 3);
+    coupling.focusItem = 20;
+    press(WXK_RIGHT, 2);
+    finishNewest();
+    EXPECT_EQ(shown(), 22);
 }
 
 TEST_F(SlideShowViewTest, StopEndsTheShowAndReturnsToTheBrowser)
