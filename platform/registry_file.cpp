@@ -140,8 +140,13 @@ bool SaveRegistryFile(const std::string& path, const std::string& text, std::str
     GErrorHolder error;
     if (!g_file_set_contents_full(file.c_str(), text.data(), static_cast<gssize>(text.size()),
                                   G_FILE_SET_CONTENTS_CONSISTENT, 0600, error.Out())) {
-        reason = error.Message("unknown error");
-        g_warning("Settings file %s cannot be written: %s", file.c_str(), reason.c_str());
+        const std::string message = error.Message("unknown error");
+        g_warning("Settings file %s cannot be written: %s", file.c_str(), message.c_str());
+        // GLib's message names its temporary file and ends with the system's
+        // words ("...: write() failed: No space left on device"): those are
+        // what the user is told.
+        const std::size_t last = message.rfind(": ");
+        reason = last == std::string::npos ? message : message.substr(last + 2);
         return false;
     }
     return true;

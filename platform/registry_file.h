@@ -50,7 +50,8 @@ struct LoadedRegistryFile {
 LoadedRegistryFile LoadRegistryFile(const std::string& path);
 
 // Replaces the file (the file a link leads to) in one step, mode 0600; false,
-// logged, with the system's reason in `reason`, when it cannot be written.
+// logged, with the system's words for the reason in `reason`, when it cannot
+// be written.
 bool SaveRegistryFile(const std::string& path, const std::string& text, std::string& reason);
 
 // Holds the advisory lock that serialises the read-merge-write of several

@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 using QV::Platform::RegistryKey;
 using QV::Platform::RegistryStore;
 
-// Records the boxes, and whether the main window still stood when each came.
+// Records the boxes, and whether the main window still stood (its shut-down
+// not yet through) when each came.
 class TroubleBoxes final : public QV::IMessageBoxHost {
 public:
     TroubleBoxes() { QV::SetMessageBoxHost(this); }
@@ -38,11 +39,12 @@ public:
     int ShowMessageBox(const QV::MessageBoxParams& params) override
     {
         texts.push_back(params.text);
-        windowStood.push_back(frame && !frame->IsBeingDeleted());
+        windowStood.push_back(frame && !frame->IsBeingDeleted() && !shutDown);
         return IDOK;
     }
 
     wxWeakRef<CMainFrame> frame;
+    bool shutDown = false;
     std::vector<std::wstring> texts;
     std::vector<bool> windowStood;
 };
@@ -108,7 +110,7 @@ TEST_F(SettingsTroubleTest, SettingsThatCannotBeWrittenAreToldOnceAtTheFirstFail
     ASSERT_EQ(boxes.texts.size(), 1u) << "told at the failed write";
     EXPECT_NE(boxes.texts[0].find(QV::Platform::FileNameToWide(RegistryStore::DefaultFilePath())), std::wstring::npos)
         << boxes.texts[0];
-    EXPECT_NE(boxes.texts[0].find(L"No space left on device"), std::wstring::npos) << boxes.texts[0];
+    EXPECT_NE(boxes.texts[0].find(L"(No space left on device)"), std::wstring::npos) << boxes.texts[0];
     for (DWORD value : {2u, 3u})
         WriteSetting(value);
     EXPECT_FALSE(RegistryStore::Process().Save());
@@ -135,6 +137,7 @@ TEST_F(SettingsTroubleTest, AFailedWriteAtTheExitIsToldWhileTheWindowStands)
     wxWeakRef<CMainFrame> frame = QV::Test::NewProgramFrame(temp.Wide("cache.DB3"));
     ASSERT_TRUE(frame->CreateMainWindow(nullptr));
     boxes.frame = frame;
+    frame->SetOnDestroyed([this] { boxes.shutDown = true; });
     ASSERT_TRUE(RunPostedCalls());
     ASSERT_TRUE(boxes.texts.empty());
 
