@@ -41,6 +41,7 @@ void FillDefaultPalette(PixelFormat format, uint32_t* palette)
     for (int i = 0; i < size; ++i)
         palette[i] = static_cast<uint32_t>(i) * 0x010101;
 }
+
 const wchar_t* GetPixelFormatName(PixelFormat format) { return InfoOf(format).name; }
 
 PixelFormat GetPixelFormatFromBits(int bits)
