@@ -41,14 +41,7 @@ Page Image::CreatePage(const RECT& rect, PixelFormat format)
     page->Bottom = rect.bottom;
     page->Format = format;
 
-    uint32_t* palette = page.GetPalette();
-    if (paletteSize == 2) {
-        palette[0] = 0x000000;
-        palette[1] = 0xFFFFFF;
-    } else {
-        for (int i = 0; i < paletteSize; ++i)
-            palette[i] = static_cast<uint32_t>(i) * 0x010101;
-    }
+    FillDefaultPalette(format, page.GetPalette());
 
     Pages.push_back(page);
     return page;

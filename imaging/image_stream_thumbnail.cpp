@@ -75,6 +75,10 @@ void ThumbnailScaler::CreatePage(const RECT& rect, PixelFormat format, bool rows
     m_page = Page();
     m_sourceRect = rect;
     m_sourceFormat = format;
+    // As a page of its own would: a grey picture's loader sets no palette
+    // (8- and 16-bit grey PNGs), and one left over from the page before must
+    // not colour this one.
+    FillDefaultPalette(format, m_palette);
     m_rowsInOrder = rowsInOrder;
     const int w = rect.right - rect.left;
     const int h = rect.bottom - rect.top;

@@ -29,6 +29,19 @@ const FormatInfo& InfoOf(PixelFormat format)
 int GetBitsPerPixel(PixelFormat format) { return InfoOf(format).bitsPerPixel; }
 int GetStorageBits(PixelFormat format) { return InfoOf(format).storageBits; }
 int GetPaletteSize(PixelFormat format) { return InfoOf(format).paletteSize; }
+
+void FillDefaultPalette(PixelFormat format, uint32_t* palette)
+{
+    const int size = GetPaletteSize(format);
+    if (size == 2) {
+        palette[0] = 0x000000;
+        palette[1] = 0xFFFFFF;
+        return;
+    }
+    for (int i = 0; i < size; ++i)
+        palette[i] = static_cast<uint32_t>(i) * 0x010101;
+}
+
 const wchar_t* GetPixelFormatName(PixelFormat format) { return InfoOf(format).name; }
 
 PixelFormat GetPixelFormatFromBits(int bits)

@@ -34,6 +34,10 @@ int GetBitsPerPixel(PixelFormat format);
 int GetStorageBits(PixelFormat format);
 // Palette entries of formats 0-4 (2, 4, 16, 256, 256); 0 for the others.
 int GetPaletteSize(PixelFormat format);
+// The palette a new page of the format starts with until its loader sets one
+// (GetPaletteSize entries): black and white for two entries, else the grey
+// ramp 0x000000, 0x010101, ... A loader of grey pictures relies on it.
+void FillDefaultPalette(PixelFormat format, uint32_t* palette);
 // "1", "2", "4", "8", "555", "565", "888"; "8888" for formats 9 and 10; "" for unknown codes.
 const wchar_t* GetPixelFormatName(PixelFormat format);
 // The format for a bit count: 1, 2, 4, 8, 15/16, 24; any other count gives format 9.

@@ -2,18 +2,23 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
+#include <set>
 #include <utility>
 
 #include "platform/glib_holders.h"
 #include "platform/registry_file.h"
 #include "platform/registry_key_file.h"
 #include "platform/registry_tree.h"
+#include "platform/seam.h"
 
 namespace QV::Platform {
 namespace {
 
 using Names = std::vector<std::wstring>;
+
+Seam<RegistryTroubleTeller> g_troubleTeller{"RegistryTroubleTeller"};
 
 template <typename Map>
 Names NamesOf(const Map& map)
@@ -36,6 +41,11 @@ struct RegistryStore::State {
     RegistryFileStamp stamp;
     RegistryNode root;
     std::vector<RegistryChange> changes;
+    // The process's store tells its trouble, once for each kind and file;
+    // what was met under the lock waits in `untold` until it is released.
+    bool tellsTrouble = false;
+    std::set<std::pair<RegistryTrouble::Kind, std::string>> told;
+    std::vector<RegistryTrouble> untold;
 
     std::string CurrentPath() const { return fixedPath ? *fixedPath : RegistryStore::DefaultFilePath(); }
 
@@ -54,6 +64,7 @@ struct RegistryStore::State {
             return;
         path = current;
         LoadedRegistryFile file = LoadRegistryFile(path);
+        MeetLoadTrouble(file);
         root = std::move(file.root);
         stamp = file.stamp;
         for (const auto& change : changes)
@@ -69,29 +80,82 @@ struct RegistryStore::State {
 
     void Record(RegistryChange change) { changes.push_back(std::move(change)); }
 
+    void Meet(RegistryTrouble::Kind kind, std::string reason, std::string keptAs = {})
+    {
+        if (tellsTrouble && told.emplace(kind, path).second)
+            untold.push_back(RegistryTrouble{kind, path, std::move(keptAs), std::move(reason)});
+    }
+
+    void MeetLoadTrouble(const LoadedRegistryFile& file)
+    {
+        if (file.outcome == LoadedRegistryFile::Outcome::SetAside)
+            Meet(RegistryTrouble::Kind::SetAside, file.reason, file.keptAs);
+        else if (file.outcome == LoadedRegistryFile::Outcome::Unreadable)
+            Meet(RegistryTrouble::Kind::Unreadable, file.reason);
+    }
+
     bool SaveLocked()
     {
         if (!loaded || changes.empty())
             return true;
         const std::string folder = std::string(path, 0, path.rfind('/'));
         if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
-            g_warning("Settings folder %s cannot be made: %s", folder.c_str(), g_strerror(errno));
+            const std::string reason = g_strerror(errno);
+            g_warning("Settings folder %s cannot be made: %s", folder.c_str(), reason.c_str());
+            Meet(RegistryTrouble::Kind::NotWritten, reason);
             return false;
         }
         RegistryFileLock lock(path);
         LoadedRegistryFile file = LoadRegistryFile(path);
+        MeetLoadTrouble(file);
         if (file.outcome == LoadedRegistryFile::Outcome::Unreadable)
             return false;
         for (const auto& change : changes)
             ApplyRegistryChange(file.root, change);
-        if (!SaveRegistryFile(path, WriteRegistryKeyFile(file.root)))
+        std::string reason;
+        if (!SaveRegistryFile(path, WriteRegistryKeyFile(file.root), reason)) {
+            Meet(RegistryTrouble::Kind::NotWritten, std::move(reason));
             return false;
+        }
         root = std::move(file.root);
         changes.clear();
         stamp = StampOfRegistryFile(path);
         return true;
     }
 };
+
+// Holds the store's lock; once it is released, tells the trouble met under
+// it (the teller may post a box, or read the settings again).
+class RegistryStore::Locked {
+public:
+    explicit Locked(State& state) : m_state(state), m_lock(state.mutex) {}
+    ~Locked()
+    {
+        std::vector<RegistryTrouble> troubles = std::exchange(m_state.untold, {});
+        m_lock.unlock();
+        if (troubles.empty())
+            return;
+        const RegistryTroubleTeller teller = g_troubleTeller.Get();
+        if (!teller)
+            return;
+        for (const RegistryTrouble& trouble : troubles) {
+            try {
+                teller(trouble);
+            } catch (const std::exception& error) {
+                // A destructor cannot pass it on; the trouble itself is logged already.
+                g_warning("Settings trouble with %s not told: %s", trouble.file.c_str(), error.what());
+            }
+        }
+    }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+
+private:
+    State& m_state;
+    std::unique_lock<std::mutex> m_lock;
+};
+
+void InstallRegistryTroubleTeller(RegistryTroubleTeller teller) { g_troubleTeller.Install(std::move(teller)); }
 
 RegistryStore::RegistryStore() : m_state(std::make_unique<State>()) {}
 
@@ -105,6 +169,7 @@ RegistryStore& RegistryStore::Process()
     // whatever is still pending is saved at exit.
     static RegistryStore* const store = [] {
         auto* made = new RegistryStore();
+        made->m_state->tellsTrouble = true;
         std::atexit([] { Process().Save(); });
         return made;
     }();
@@ -121,7 +186,7 @@ std::string RegistryStore::DefaultFilePath()
 
 bool RegistryStore::Save()
 {
-    std::lock_guard lock(m_state->mutex);
+    Locked lock(*m_state);
     return m_state->SaveLocked();
 }
 
@@ -154,7 +219,7 @@ RegistryKey RegistryKey::CurrentUser() { return CurrentUser(RegistryStore::Proce
 
 RegistryKey RegistryKey::CurrentUser(RegistryStore& store)
 {
-    std::lock_guard lock(store.m_state->mutex);
+    RegistryStore::Locked lock(*store.m_state);
     store.m_state->Refresh();
     return RegistryKey(&store, {});
 }
@@ -175,7 +240,7 @@ RegistryKey RegistryKey::OpenSubKey(std::wstring_view path) const
     if (!IsOpen())
         return {};
     auto& state = *m_store->m_state;
-    std::lock_guard lock(state.mutex);
+    RegistryStore::Locked lock(state);
     state.Refresh();
     auto stored = StoredRegistryPath(state.root, JoinRegistryPaths(m_path, SplitRegistryPath(path)));
     if (!stored)
@@ -188,7 +253,7 @@ RegistryKey RegistryKey::CreateSubKey(std::wstring_view path)
     if (!IsOpen())
         return {};
     auto& state = *m_store->m_state;
-    std::lock_guard lock(state.mutex);
+    RegistryStore::Locked lock(state);
     state.Refresh();
     if (!FindRegistryNode(state.root, m_path))
         return {};  // this key was deleted meanwhile
@@ -211,7 +276,7 @@ bool RegistryKey::DeleteSubKey(std::wstring_view path)
     if (!IsOpen() || relative.empty())
         return false;
     auto& state = *m_store->m_state;
-    std::lock_guard lock(state.mutex);
+    RegistryStore::Locked lock(state);
     state.EnsureLoaded();
     const RegistryKeyPath full = JoinRegistryPaths(m_path, relative);
     if (!DeleteRegistryNode(state.root, full))
@@ -225,7 +290,7 @@ template <typename Action>
 auto RegistryKey::WithNode(Action action) const
 {
     auto& state = *m_store->m_state;
-    std::lock_guard lock(state.mutex);
+    RegistryStore::Locked lock(state);
     state.EnsureLoaded();
     return action(state, FindRegistryNode(state.root, m_path));
 }
@@ -235,7 +300,7 @@ bool RegistryKey::SetValue(std::wstring_view name, DWORD type, std::span<const u
     if (!IsOpen())
         return false;
     auto& state = *m_store->m_state;
-    std::lock_guard lock(state.mutex);
+    RegistryStore::Locked lock(state);
     // Compared with the file as it is now: another instance may have changed it.
     state.Refresh();
     RegistryNode* node = FindRegistryNode(state.root, m_path);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -33,6 +34,27 @@ struct RegistryValue {
 };
 
 class RegistryStore;
+
+// Trouble with the process's settings file that the user is to hear of: the
+// settings of the last runs are not there (the file was damaged, or cannot be
+// read), or those of this run cannot be kept.
+struct RegistryTrouble {
+    enum class Kind {
+        SetAside,    // damaged: kept as `keptAs`; the settings start empty
+        Unreadable,  // cannot be read nor set aside: nothing is saved over it
+        NotWritten   // the settings cannot be written; they are tried again at the next save
+    };
+    Kind kind = Kind::NotWritten;
+    std::string file;    // the settings file
+    std::string keptAs;  // SetAside: the damaged file's new name
+    std::string reason;  // the system's or the reader's words
+};
+// Told once for each kind of trouble and settings file in a process, on the
+// thread that met it (any), outside the store's lock; a later trouble of the
+// same kind is only logged. Filled by the program; unfilled (the seam's trace
+// line) the trouble is only logged.
+using RegistryTroubleTeller = std::function<void(const RegistryTrouble&)>;
+void InstallRegistryTroubleTeller(RegistryTroubleTeller teller);
 
 // An open key, or none. Key and value names compare without regard to ASCII case
 // and keep the case they were first stored with; a path names nested keys joined
@@ -108,6 +130,7 @@ private:
 // exactly, is larger than 16 MiB or nests keys deeper than 512 levels) is set
 // aside beside the original with a log line, and the store starts empty. A
 // settings file that is a symbolic link stays one: its target is replaced.
+// The process's store also tells its trouble (RegistryTroubleTeller).
 class RegistryStore {
 public:
     explicit RegistryStore(std::string filePath);
@@ -126,6 +149,7 @@ public:
 private:
     friend class RegistryKey;
     struct State;
+    class Locked;
 
     RegistryStore();
 

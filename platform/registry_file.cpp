@@ -109,30 +109,30 @@ LoadedRegistryFile LoadRegistryFile(const std::string& path)
     std::string text, reason;
     switch (ReadWhole(file, text, reason)) {
     case ReadResult::Missing:
-        return {Outcome::Missing, {}, {}};
+        return {Outcome::Missing, {}, {}, {}, {}};
     case ReadResult::Failed:
         g_warning("Settings file %s cannot be read (%s); settings are not saved while it cannot be read",
                   path.c_str(), reason.c_str());
-        return {Outcome::Unreadable, {}, stamp};
+        return {Outcome::Unreadable, {}, stamp, reason, {}};
     case ReadResult::TooLarge:
         break;
     case ReadResult::Read:
         if (auto root = ReadRegistryKeyFile(text, reason))
-            return {Outcome::Loaded, std::move(*root), stamp};
+            return {Outcome::Loaded, std::move(*root), stamp, {}, {}};
         break;
     }
     const std::string aside = SetAside(file);
     if (aside.empty()) {
         g_warning("Settings file %s is damaged (%s) and cannot be set aside; settings are not saved", path.c_str(),
                   reason.c_str());
-        return {Outcome::Unreadable, {}, stamp};
+        return {Outcome::Unreadable, {}, stamp, "damaged: " + reason, {}};
     }
     g_warning("Settings file %s is damaged (%s); it was kept as %s and the settings start empty", path.c_str(),
               reason.c_str(), aside.c_str());
-    return {Outcome::SetAside, {}, {}};
+    return {Outcome::SetAside, {}, {}, reason, aside};
 }
 
-bool SaveRegistryFile(const std::string& path, const std::string& text)
+bool SaveRegistryFile(const std::string& path, const std::string& text, std::string& reason)
 {
     // Replacing the link itself would turn it into a plain file and cut it off
     // from where the user keeps the settings.
@@ -140,7 +140,13 @@ bool SaveRegistryFile(const std::string& path, const std::string& text)
     GErrorHolder error;
     if (!g_file_set_contents_full(file.c_str(), text.data(), static_cast<gssize>(text.size()),
                                   G_FILE_SET_CONTENTS_CONSISTENT, 0600, error.Out())) {
-        g_warning("Settings file %s cannot be written: %s", file.c_str(), error.Message("unknown error").c_str());
+        const std::string message = error.Message("unknown error");
+        g_warning("Settings file %s cannot be written: %s", file.c_str(), message.c_str());
+        // GLib's message names its temporary file and ends with the system's
+        // words ("...: write() failed: No space left on device"): those are
+        // what the user is told.
+        const std::size_t last = message.rfind(": ");
+        reason = last == std::string::npos ? message : message.substr(last + 2);
         return false;
     }
     return true;

@@ -42,13 +42,17 @@ struct LoadedRegistryFile {
     Outcome outcome = Outcome::Missing;
     RegistryNode root;
     RegistryFileStamp stamp;
+    // SetAside and Unreadable: why; SetAside: the name the file was kept under.
+    std::string reason;
+    std::string keptAs;
 };
 // Reads and parses the file; every outcome but Loaded is logged.
 LoadedRegistryFile LoadRegistryFile(const std::string& path);
 
 // Replaces the file (the file a link leads to) in one step, mode 0600; false,
-// logged, when it cannot be written.
-bool SaveRegistryFile(const std::string& path, const std::string& text);
+// logged, with the system's words for the reason in `reason`, when it cannot
+// be written.
+bool SaveRegistryFile(const std::string& path, const std::string& text, std::string& reason);
 
 // Holds the advisory lock that serialises the read-merge-write of several
 // instances, on "<file>.lock", for its lifetime.

@@ -18,6 +18,7 @@
 #include "mainframe/acquire/acquire_hooks.h"
 #include "mainframe/app/application_state.h"
 #include "mainframe/app/program_start.h"
+#include "mainframe/app/settings_trouble.h"
 #include "mainframe/automation/server_registration.h"
 #include "mainframe/commands/flickr_commands.h"
 #include "mainframe/commands/print_commands.h"
@@ -28,6 +29,8 @@
 
 void InstallProgramServices()
 {
+    // First: the settings are read from here on, and a damaged file is told.
+    InstallSettingsTroubleTeller();
     QV::SetMessageBoxHelp([](DWORD contextId) { g_Application.ShowHelp(contextId); });
     Application::SetTextHeightMeasure(QV::MeasureStartupTextHeight);
     QV::InstallFormatServices();

@@ -6,9 +6,10 @@
 // lifetime.
 #pragma once
 
-// The help behind the message boxes' Help button, the text measure of the
-// application's start-up, the format library's readers and writers, the
-// photo-service client with its settings, and the registration switches.
+// The box that tells of trouble with the settings file, the help behind the
+// message boxes' Help button, the text measure of the application's
+// start-up, the format library's readers and writers, the photo-service
+// client with its settings, and the registration switches.
 void InstallProgramServices();
 // The toolkit's hosts and dialogs: message boxes (asked on workers too), the
 // busy cursor, the display's resolution, the filters' settings dialogs, the

@@ -33,6 +33,7 @@
 #include "folder/shell_menu.h"
 #include "imaging/wx/system_appearance.h"
 #include "mainframe/acquire/still_image.h"
+#include "mainframe/app/settings_trouble.h"
 #include "mainframe/bars/command_toolbar.h"
 #include "mainframe/bars/rebar_bands.h"
 #include "mainframe/bars/search_boxes.h"
@@ -854,6 +855,8 @@ void CMainFrame::Shutdown()
     m_timer.Stop();
     StopWorkers();
     SaveSettings();
+    // Settings that could not be saved just now are told while the window stands.
+    TellWaitingSettingsTrouble();
     if (m_onDestroyed)
         m_onDestroyed();
 }

@@ -55,12 +55,12 @@ wxWindow* SlideShowView::Activate(wxWindow* parent)
             UpdateToolTip(GetToolTipText());
         });
         OnCreate(&m_state.GetFolderState());
-        m_scale = ImageScale(ImageScale::Down, 100);
+        m_scale = kShowScale;
         RecalcLayout(true);
         UpdateScaleFrame();
         m_state.m_changeEvent.Add(this, &SlideShowView::RefreshOverlays);
         m_state.GetImageState().ImageChanged.Add(this, &SlideShowView::OnImageChanged);
-        m_state.GetImageState().PlayingChanged.Add(this, &SlideShowView::RefreshOverlays);
+        m_state.GetImageState().PlayingChanged.Add(this, &SlideShowView::OnPlayingChanged);
     }
     Show();
     Refresh();
@@ -131,6 +131,16 @@ void SlideShowView::SetScale(bool centre)
 }
 
 void SlideShowView::OnImageChanged() { SetScale(GetImageState().IsScaleWanted()); }
+
+void SlideShowView::OnPlayingChanged()
+{
+    // A zoom made while one picture was shown full screen (or during an
+    // earlier show) is about that picture: a show that starts shrinks each
+    // picture to fit again, as the view does when it is first made.
+    if (m_created && GetImageState().IsPlaying() && GetScale() != kShowScale)
+        CImageWindowBase::SetScale(kShowScale);
+    RefreshOverlays();
+}
 
 std::vector<std::wstring> SlideShowView::GetDescription()
 {

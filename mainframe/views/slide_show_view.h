@@ -45,6 +45,9 @@ public:
     // keypad's plus and minus and the main keyboard's '=' and '-' keys).
     static constexpr UINT kNextPageKeys[] = {43, 61};
     static constexpr UINT kPreviousPageKeys[] = {45, 95};
+    // The scale of a new view and of every show that starts: shrunk to fit,
+    // never enlarged.
+    static inline const ImageScale kShowScale{ImageScale::Down, 100};
 
     // The state outlives the view. No window yet.
     explicit SlideShowView(ApplicationState& state);
@@ -107,6 +110,9 @@ public:
     void RefreshOverlays();
     // The image state recalculated its image: lay it out again.
     void OnImageChanged();
+    // A show that starts playing fits its pictures again (kShowScale); the
+    // panels follow the playing state.
+    void OnPlayingChanged();
     // The information panel while the image has pages and "ShowInformation"
     // is on; the bar while it has pages and "SlideShowToolBar" is on; an
     // activate walk; the navigator.

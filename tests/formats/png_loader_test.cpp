@@ -19,6 +19,7 @@
 #include "base/file_fixtures.h"
 #include "base/full_stream.h"
 #include "base/heap_counters.h"
+#include "base/process_globals.h"
 #include "base/recording_status.h"
 #include "base/scoped_env.h"
 #include "base/stream_blob.h"
@@ -32,6 +33,7 @@
 #include "imaging/heap_balance.h"
 #include "imaging/image.h"
 #include "imaging/image_stream.h"
+#include "imaging/image_stream_thumbnail.h"
 #include "imaging/image_surface_lock.h"
 #include "imaging/orientation_fixtures.h"
 #include "imaging/page_pixels.h"
@@ -261,6 +263,41 @@ TEST_F(CLoadPngTest, ReadsEachColourTypeIntoItsPageFormat)
         EXPECT_EQ(sink.properties.OriginalBpp, c.format);
         EXPECT_EQ(sink.properties.OriginalImageSize.cx, 13);
         EXPECT_EQ(sink.finishes, 1);
+    }
+}
+
+// A grey file's thumbnail is as light as the file: its loader sets no palette
+// for 8 and 16 bits, and the shrinking thumbnail takes a page's grey ramp.
+TEST_F(CLoadPngTest, AGreyFilesThumbnailKeepsItsLevels)
+{
+    constexpr uint8_t kLevel = 0xC0;
+    for (const int bitDepth : {8, 16}) {
+        SCOPED_TRACE(bitDepth);
+        PngFixture fixture;
+        fixture.width = 256;
+        fixture.height = 64;
+        fixture.colorType = PNG_COLOR_TYPE_GRAY;
+        fixture.bitDepth = bitDepth;
+        // Light grey everywhere; a 16-bit sample's low byte only refines it.
+        for (int i = 0; i < fixture.width * fixture.height; ++i) {
+            fixture.rows.push_back(kLevel);
+            if (bitDepth == 16)
+                fixture.rows.push_back(0x5A);
+        }
+        const QV::Blob blob = QV::Test::ToBlob(QV::Test::BuildPng(fixture));
+        QV::StreamConstBlob stream(blob);
+        QV::Image thumbnail;
+        {
+            QV::ImageStreamThumbnail<QV::IImageStream> sink(thumbnail, g_EmptySearchCriteria, 64, 64);
+            ASSERT_TRUE(loader.Read(L"", stream, sink, QV::g_NullStatus));
+        }
+        ASSERT_EQ(thumbnail.Pages.size(), 1u);
+        ASSERT_EQ(thumbnail.Pages[0].GetWidth(), 64) << "shrunk, not passed through";
+        for (const QV::Test::Pixels& row : QV::Test::RenderedRows(thumbnail.Pages[0]))
+            for (const uint32_t pixel : row)
+                for (const int shift : {0, 8, 16})
+                    ASSERT_NEAR(static_cast<int>(pixel >> shift & 0xFF), kLevel, 8)
+                        << std::hex << "pixel 0x" << pixel;
     }
 }
 

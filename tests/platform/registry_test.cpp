@@ -334,4 +334,47 @@ TEST_F(RegistryTest, TheProcessStoreFollowsXdgConfigHome)
     EXPECT_EQ(RegistryStore::DefaultFilePath(), std::string(g_get_home_dir()) + "/.config/Quorvandale/registry.ini");
 }
 
+// The process's store tells what the user loses, once for each kind: the
+// earlier runs' settings (a damaged file, with the name it was kept under,
+// or one that cannot be read), or this run's (a write that fails). A store on
+// an explicit file, another instance in these tests, tells nothing.
+TEST_F(RegistryTest, TheProcessStoreTellsEachKindOfTroubleOnce)
+{
+    std::vector<RegistryTrouble> told;
+    struct TellerScope {
+        explicit TellerScope(RegistryTroubleTeller teller) { InstallRegistryTroubleTeller(std::move(teller)); }
+        ~TellerScope() { InstallRegistryTroubleTeller(nullptr); }
+    } teller([&told](const RegistryTrouble& trouble) { told.push_back(trouble); });
+    QV::Test::ScopedEnv configHome("XDG_CONFIG_HOME", folder.path.string());
+    const std::string path = folder.Native("Quorvandale/registry.ini");
+    std::filesystem::create_directories(folder.path / "Quorvandale");
+    std::ofstream(path) << "[broken\n";
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(RegistryKey::CurrentUser().EnumSubKeys().empty());
+        std::ofstream(path) << "[broken\n";
+    }
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].kind, RegistryTrouble::Kind::SetAside);
+    EXPECT_EQ(told[0].file, path);
+    EXPECT_TRUE(told[0].keptAs.starts_with(path + ".damaged-")) << told[0].keptAs;
+    EXPECT_TRUE(std::filesystem::exists(told[0].keptAs));
+    EXPECT_FALSE(told[0].reason.empty());
+
+    // A folder where the file should be: it can be neither read nor written.
+    std::filesystem::remove(path);
+    std::filesystem::create_directories(path);
+    for (int i = 0; i < 2; ++i)
+        RegistryKey::CurrentUser().CreateSubKey(L"Software").SetDword(L"Page", static_cast<DWORD>(i));
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1].kind, RegistryTrouble::Kind::Unreadable);
+    EXPECT_EQ(told[1].reason, "not a regular file");
+
+    RegistryStore other(folder.Native("other.ini"));
+    std::ofstream(folder.Native("other.ini")) << "[broken\n";
+    EXPECT_TRUE(RegistryKey::CurrentUser(other).EnumSubKeys().empty());
+    EXPECT_EQ(told.size(), 2u);
+    std::filesystem::remove(path);
+    EXPECT_TRUE(RegistryStore::Process().Save()) << "nothing left to save where the next test looks";
+}
+
 } // namespace

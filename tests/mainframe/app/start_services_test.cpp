@@ -45,7 +45,7 @@ TEST(StartServices, AfterStartUpEverySeamIsFilled)
                              "GalleryIconDrawer", "WebPageServices",
                              "FlickrServices", "ServiceCallWindow", "RegisterServer", "UnregisterServer", "SaveContactSheet",
                              "SelectTwainSource", "AcquireNative", "Acquire", "StartScreenCapture",
-                             "StopScreenCapture", "SearchLoad"})
+                             "StopScreenCapture", "SearchLoad", "RegistryTroubleTeller"})
         EXPECT_EQ(names.count(name), 1u) << name << " is not listed";
 
     // The other tests of this program answer their own boxes and questions.

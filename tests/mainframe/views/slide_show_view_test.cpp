@@ -356,6 +356,48 @@ TEST_F(SlideShowViewTest, KeysPressedFasterThanPicturesLoadLandAsManyPicturesOn)
     EXPECT_EQ(shown(), 22);
 }
 
+TEST_F(SlideShowViewTest, AShowThatStartsFitsItsPicturesAfterAZoomMadeFullScreen)
+{
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        QV::Test::WriteText(temp.Native(name), "not decoded here");
+        coupling.itemPaths.push_back(temp.Wide(name));
+    }
+    coupling.focusItem = 0;
+    state.GetImageState().SetFolderSource(&coupling);
+    state.GetImageState().OpenImage(QV::Test::Landscape(1600, 1100), L"/pictures/lake.jpg");
+    ASSERT_TRUE(WaitFor([&] { return Laid(); }));
+    QV::ICommand* play = view->GetCommandMap().Find(SlideShowCommand::Play);
+    QV::ICommand* pause = view->GetCommandMap().Find(SlideShowCommand::Pause);
+    ASSERT_NE(play, nullptr);
+    ASSERT_NE(pause, nullptr);
+
+    // The first show of the run, and a later one after a zoom in between.
+    for (const int round : {1, 2}) {
+        // Ctrl+wheel over the picture shown full screen: zoomed past the window.
+        g_ImageWindowFlags.controlDown = true;
+        for (int notch = 0; notch < 10; ++notch) {
+            auto* wheel = new wxMouseEvent(wxEVT_MOUSEWHEEL);
+            wheel->SetPosition(wxPoint(400, 300));
+            wheel->m_wheelRotation = 120;
+            wheel->m_wheelDelta = 120;
+            wheel->m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+            wheel->SetEventObject(view.get());
+            view->GetEventHandler()->QueueEvent(wheel);
+        }
+        ASSERT_TRUE(WaitFor([&] { return view->GetScale().GetMode() == ImageScale::Percent && view->CanPan(); }))
+            << "round " << round;
+        g_ImageWindowFlags.controlDown = false;
+
+        play->Invoke();
+        ASSERT_TRUE(state.GetImageState().IsPlaying()) << "round " << round;
+        EXPECT_EQ(view->GetScale(), SlideShowView::kShowScale) << "round " << round;
+        EXPECT_LE(view->displayed.cx, view->client.cx) << "round " << round;
+        EXPECT_LE(view->displayed.cy, view->client.cy) << "round " << round;
+        EXPECT_FALSE(view->CanPan()) << "round " << round << ": no picture cut at the screen's edges";
+        pause->Invoke();
+    }
+}
+
 TEST_F(SlideShowViewTest, StopEndsTheShowAndReturnsToTheBrowser)
 {
     QV::Test::WriteText(temp.Native("a.jpg"), "not decoded here");
