@@ -86,13 +86,15 @@ void WithFilterSection(const std::wstring& key, Action action)
 // filters with a dialog show it, and a cancelled dialog ends the run with
 // nothing written. The source is the composited image when it has pages, else
 // the current image. A successful Apply hands the result to the image state
-// with the filter's key as the undo description, then the settings are
-// written; a cancelled or failed one changes nothing, the settings included.
+// with the filter's key as the undo description and `changeText` (the
+// command's menu text, which the undo and save questions name the change by;
+// empty, the key) as its text, then the settings are written; a cancelled or failed one changes nothing, the settings included.
 // True when the image changed. What Apply or the image state throws
 // (std::bad_alloc, QV::invalid_file) passes, with the cursor and the progress
 // dialog put back.
 template <typename Filter>
-bool RunFilterCommand(ImageState& state, IFilterCommandHost& host, const RECT& actionRect)
+bool RunFilterCommand(ImageState& state, IFilterCommandHost& host, const RECT& actionRect,
+                      const std::wstring& changeText = {})
 {
     const QV::Detail::WaitCursorScope cursor(host);
     if (state.GetImage().Pages.empty())
@@ -116,7 +118,7 @@ bool RunFilterCommand(ImageState& state, IFilterCommandHost& host, const RECT& a
         if (!filter.Apply(source, result, &progress.Status()))
             return false;
     }
-    state.SetImage(result, key);
+    state.SetImage(result, key, changeText);
     host.RefreshView();
     QV::Detail::WithFilterSection(key, [&](QV::IPropertyArchive& archive) { filter.Write(archive); });
     progress.Close();

@@ -27,10 +27,13 @@
 #include "folder/folder_item.h"
 #include "folder/folder_items.h"
 #include "folder/folder_stream.h"
+#include "formats/image_loader.h"
 #include "formats/image_loader_registry.h"
 #include "formats/load_any.h"
 #include "imaging/image_archive.h"
+#include "imaging/image_stream.h"
 #include "imaging/image_stream_thumbnail.h"
+#include "imaging/kept_file.h"
 #include "imaging/meta_data.h"
 #include "imaging/pixel_format.h"
 #include "imaging/reduced_decode.h"
@@ -59,6 +62,19 @@ constexpr UINT kQuestionStyle = MB_HELP | MB_ICONQUESTION | MB_OKCANCEL;
 constexpr UINT kErrorStyle = MB_HELP | MB_ICONHAND;
 // What a done save could not keep: OK alone.
 constexpr UINT kNoteStyle = MB_ICONASTERISK | MB_OK;
+// Descriptions another program changed while the picture's were edited.
+constexpr const wchar_t* kDescriptionsReplacedNote =
+    L"Another program changed the %s of '%s' while it was open here, and so did the changes saved: the file now "
+    L"holds the changes saved. What the other program changed in its other descriptions is kept.";
+// The file a picture is written again from (without loss) was damaged since
+// it was read: the disk is not the reason, and its list would mislead.
+constexpr const wchar_t* kKeptFileDamagedText =
+    L"'%s' was damaged after it was read here (%s). Nothing was written: the picture shown keeps its changes, and "
+    L"Save As can write it to another file in another format.";
+// A damaged JPEG written again without recompression, as the turns of the
+// selected files tell it.
+constexpr const wchar_t* kDamagedWrittenNote =
+    L"The picture is damaged (%s): the new file holds what could be read of it, the rest grey.";
 
 std::wstring FileNameOf(const std::wstring& path)
 {
@@ -107,6 +123,47 @@ std::function<int()> DefaultRandom()
 {
     auto engine = std::make_shared<std::minstd_rand>(std::random_device{}());
     return [engine] { return std::uniform_int_distribution<int>(0, ImageState::kRandomMax)(*engine); };
+}
+
+// The kinds of metadata that describe the picture, each its own block of the
+// file that another program may change alone.
+constexpr int kDescriptionKinds[] = {QV::MetaDataIptc, QV::MetaDataExif, QV::MetaDataIcc, QV::MetaDataXmp};
+
+// The names the user knows them by, for the note of a change replaced.
+const wchar_t* DescriptionName(int kind)
+{
+    switch (kind) {
+    case QV::MetaDataIptc:
+        return L"IPTC";
+    case QV::MetaDataExif:
+        return L"EXIF";
+    case QV::MetaDataIcc:
+        return L"colour profile";
+    default:
+        return L"XMP";
+    }
+}
+
+std::vector<QV::MetaData> EntriesOfKind(const std::vector<QV::MetaData>& entries, int kind)
+{
+    std::vector<QV::MetaData> found;
+    for (const QV::MetaData& entry : entries)
+        if (entry.Kind == kind)
+            found.push_back(entry);
+    return found;
+}
+
+bool SameEntries(const std::vector<QV::MetaData>& a, const std::vector<QV::MetaData>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const QV::Blob& p = a[i].Data;
+        const QV::Blob& q = b[i].Data;
+        if (p.Size() != q.Size() || (p.Size() > 0 && std::memcmp(p.Data(), q.Data(), p.Size()) != 0))
+            return false;
+    }
+    return true;
 }
 
 // Whether two images hold the same pages, pixel for pixel (palettes too).
@@ -571,8 +628,55 @@ void ImageState::OpenImage(const QV::Image& image, const std::wstring& path)
     GetImageStateWindows().ShowChange(m_commands.GetViewWindow(), g_Application.Settings().UseEffects, [&] {
         m_image = image;
         SetFilePath(path);
+        NoteDescriptionsAsRead();
         Recalculate(true);
     });
+}
+
+void ImageState::NoteDescriptionsAsRead()
+{
+    m_descriptionsAsRead.clear();
+    for (const QV::MetaData& entry : m_image.MetaData)
+        if (std::find(std::begin(kDescriptionKinds), std::end(kDescriptionKinds), entry.Kind) !=
+            std::end(kDescriptionKinds))
+            m_descriptionsAsRead.push_back(entry);
+    m_descriptionsFile = m_fileKnown ? std::optional(m_file) : std::nullopt;
+}
+
+std::wstring ImageState::KeepOtherProgramsDescriptions(const std::wstring& path)
+{
+    QV::Platform::FileInformation now;
+    if (!m_descriptionsFile || m_path.empty() || (path != m_path && !QV::Platform::IsSameObject(path, m_path)) ||
+        !QV::Platform::GetFileInformation(path, now) || SameFileFacts(now, *m_descriptionsFile))
+        return {};
+    // The file as it is now; one that no longer reads as a picture has no
+    // descriptions to keep.
+    QV::Image file;
+    try {
+        CLoadAny(m_registry).LoadImageFile(path, file, QV::g_NullStatus);
+    } catch (const std::exception& error) {
+        g_Application.Log(L"Reading " + path + L" again: " + QV::Platform::Utf8ToWide(error.what()));
+        return {};
+    }
+    // A file whose picture changed too holds descriptions of another picture
+    // (its size, its orientation): the picture shown is written with its own.
+    if (!SameDecodedPixels(file, m_image))
+        return {};
+    std::wstring replaced;
+    for (const int kind : kDescriptionKinds) {
+        const std::vector<QV::MetaData> asRead = EntriesOfKind(m_descriptionsAsRead, kind);
+        const std::vector<QV::MetaData> theirs = EntriesOfKind(file.MetaData, kind);
+        const std::vector<QV::MetaData> mine = EntriesOfKind(m_image.MetaData, kind);
+        if (SameEntries(theirs, asRead) || SameEntries(theirs, mine))
+            continue;
+        if (!SameEntries(mine, asRead)) {
+            replaced += (replaced.empty() ? L"" : L", ") + std::wstring(DescriptionName(kind));
+            continue;
+        }
+        std::erase_if(m_image.MetaData, [kind](const QV::MetaData& entry) { return entry.Kind == kind; });
+        m_image.MetaData.insert(m_image.MetaData.end(), theirs.begin(), theirs.end());
+    }
+    return replaced;
 }
 
 void ImageState::ClearImage()
@@ -725,13 +829,13 @@ void ImageState::OnChecksumRead(uint64_t ticket, std::optional<uint32_t> checksu
     ChangeOnDiskFound.Invoke();
 }
 
-void ImageState::SetImage(const QV::Image& image, const std::wstring& description)
+void ImageState::SetImage(const QV::Image& image, const std::wstring& description, const std::wstring& text)
 {
     // The record is made before anything changes, so that a failure leaves the
     // document as it was instead of an edit that cannot be undone.
     QV::RefPtr<CUndo> record;
     if (!m_image.Pages.empty())
-        record = new QV::RefObj<CUndo>(m_image, description, m_edited);
+        record = new QV::RefObj<CUndo>(m_image, description, m_edited, text);
     m_image = image;
     if (m_undo.size() > kUndoLimit)
         m_undo.erase(m_undo.begin());
@@ -787,7 +891,7 @@ void ImageState::Undo()
     if (m_undo.empty())
         return;
     const QV::RefPtr<CUndo> record = m_undo.back();
-    if (QV::CMessageBox().ShowText(QV::FormatResourceString(kUndoQuestion, record->GetDescription()),
+    if (QV::CMessageBox().ShowText(QV::FormatResourceString(kUndoQuestion, record->GetText()),
                                    kQuestionStyle) != IDOK)
         return;
     RestoreUndo(*record, m_image, m_edited);
@@ -851,11 +955,23 @@ bool ImageState::SaveTo(const std::wstring& path, const std::wstring& formatKey,
         QV::CMessageBox().ShowText(QV::FormatResourceString(kCannotWrite, path) + L"\n\n" + why, kErrorStyle);
         return false;
     }
+    // The kept JPEG of a file cut short is written again with grey where its
+    // data ended (a new description, say): the new file looks whole, so the
+    // user is told that it is not. Taken while the statistics are the file's.
+    const bool keptJpeg =
+        m_image.HasMetaData(QV::MetaDataJpegFile) && m_image.GetMetaData(QV::MetaDataJpegFile).IsReadable();
+    const std::wstring damage = keptJpeg ? DamageInStatistics(m_image.Statistics) : std::wstring();
+    // Before the kept file is read again: the descriptions the image writes
+    // are settled first.
+    const std::wstring replaced = KeepOtherProgramsDescriptions(path);
     std::optional<QV::SourceEncoding> encoding = KeepKeptFilesBeforeReplacing(path);
     if (!encoding && ownFile == OwnFileEncoding::Kept && IsOwnFileInOwnFormat(path, formatKey))
         encoding = CLoadAny(m_registry).ReadFileEncoding(path, formatKey);
     if (!SaveImageToFile(m_image, path, formatKey, encoding ? &*encoding : nullptr)) {
-        QV::CMessageBox().ShowFileError(kCannotWrite, path, m_saveFailure, kErrorStyle);
+        if (const std::wstring damaged = WhyKeptFileDamaged(); !damaged.empty())
+            QV::CMessageBox().ShowText(damaged, kErrorStyle);
+        else
+            QV::CMessageBox().ShowFileError(kCannotWrite, path, m_saveFailure, kErrorStyle);
         return false;
     }
     // Taken before the image becomes the saved file's: a PNG kept with it
@@ -868,12 +984,49 @@ bool ImageState::SaveTo(const std::wstring& path, const std::wstring& formatKey,
     // what went into it.
     if (!m_image.HasMetaData(QV::MetaDataJpegFile))
         m_reducedFrom.reset();
+    NoteDescriptionsAsRead();
     UpdateStatusText();
+    if (!replaced.empty())
+        QV::CMessageBox().ShowText(QV::Format(kDescriptionsReplacedNote, replaced, FileNameOf(path)), kNoteStyle);
     if (!lost.empty() && !m_writeBackLossTold) {
         m_writeBackLossTold = true;
         QV::CMessageBox().ShowText(lost, kNoteStyle);
     }
+    if (!damage.empty())
+        QV::CMessageBox().ShowText(QV::Format(kDamagedWrittenNote, damage), kNoteStyle);
     return true;
+}
+
+std::wstring ImageState::WhyKeptFileDamaged() const
+{
+    for (const QV::MetaData& entry : m_image.MetaData) {
+        if ((entry.Kind != QV::MetaDataJpegFile && entry.Kind != QV::MetaDataPngFile) || !entry.IsReadable())
+            continue;
+        QV::Blob bytes;
+        try {
+            bytes = entry.ReadBytes();
+        } catch (const QV::kept_file_changed&) {
+            continue;
+        }
+        // Read as the picture's own format: another format's loader may take
+        // any bytes (zeros among them) for a picture.
+        CLoadAny loader(m_registry);
+        QV::IImageLoader* reader = loader.GetLoader(m_image.LoaderName);
+        if (reader == nullptr)
+            continue;
+        QV::Image read;
+        try {
+            QV::StreamConstBlob stream(bytes);
+            QV::ImageStream<QV::IImageStream, 1> sink(read);
+            reader->Read(m_path, stream, sink, QV::g_NullStatus);
+        } catch (const std::exception& error) {
+            g_Application.Log(L"Reading the kept file of " + m_path + L": " + QV::Platform::Utf8ToWide(error.what()));
+        }
+        if (read.Pages.empty())
+            return QV::Format(kKeptFileDamagedText, FileNameOf(entry.File.IsNull() ? m_path : entry.File->GetPath()),
+                              m_saveFailure.empty() ? std::wstring(L"it no longer reads as a picture") : m_saveFailure);
+    }
+    return {};
 }
 
 bool ImageState::IsOwnFileInOwnFormat(const std::wstring& path, const std::wstring& formatKey) const
@@ -1116,7 +1269,7 @@ std::wstring ImageState::GetChangeList() const
     for (const QV::RefPtr<CUndo>& record : m_undo) {
         if (!list.empty())
             list += L", ";
-        list += record->GetDescription();
+        list += record->GetText();
     }
     return list;
 }

@@ -110,8 +110,11 @@ public:
     // oldest record going when more than kUndoLimit are held; then the new
     // image is current, the document counts as edited, and everything derived
     // from it is rebuilt. When the record cannot be made (QV::invalid_file,
-    // std::bad_alloc) the exception passes and nothing has changed.
-    void SetImage(const QV::Image& image, const std::wstring& description);
+    // std::bad_alloc) the exception passes and nothing has changed. `text`
+    // names the change in the undo and save questions (the command's menu
+    // text, where the description is the command's identifier); empty, the
+    // description does.
+    void SetImage(const QV::Image& image, const std::wstring& description, const std::wstring& text = {});
     // The histograms, the composited image and the preview from the current
     // image; then ImageChanged fires, and the views scale again (`scale`, read
     // back as IsScaleWanted) or only lay out.
@@ -123,7 +126,7 @@ public:
     // The composited image, or the current image when there is none, shrunk
     // to fit kPreviewSize × kPreviewSize; empty without a current page.
     void UpdatePreview();
-    // Asks "Undo <description>?" for the newest record; on OK the image and
+    // Asks "Undo <text>?" for the newest record (CUndo::GetText); on OK the image and
     // the edited flag come back from it and the record goes. Throws
     // QV::invalid_file when the record cannot be read (it then stays).
     void Undo();
@@ -166,7 +169,7 @@ public:
     bool PromptSaveChanges();
     // The question itself (also before the main window closes): true to go on.
     bool QuerySaveChanges();
-    // The undo records' descriptions, oldest first, joined by ", ".
+    // The undo records' texts (CUndo::GetText), oldest first, joined by ", ".
     std::wstring GetChangeList() const;
     // Before the program changes the shown file in place (a job over the
     // selected files): edits not saved would otherwise be written over the
@@ -257,6 +260,22 @@ private:
     // pixels, and the answer is how the file is encoded, for the writer to
     // keep (a JPEG's tables and sampling).
     std::optional<QV::SourceEncoding> KeepKeptFilesBeforeReplacing(const std::wstring& path);
+    // Before a save over the picture's own file at `path`: when another
+    // program changed the file since it was read or saved, and its picture
+    // decodes to exactly the image's pixels (only its descriptions changed),
+    // each of its descriptions (IPTC, EXIF, ICC, XMP) that the other program
+    // changed and the picture's edits left as read is taken from the file as
+    // it is now, so that the save keeps that change. Where both changed the same one,
+    // the picture's wins: the answer names those (empty when none).
+    std::wstring KeepOtherProgramsDescriptions(const std::wstring& path);
+    // The descriptions of the image as its file holds them now, and the file's
+    // facts, for KeepOtherProgramsDescriptions.
+    void NoteDescriptionsAsRead();
+    // After a failed save: when a file the image keeps to be written again
+    // without loss (its JPEG or PNG as read) no longer reads as a picture,
+    // what went wrong, naming the file as damaged (another program wrote over
+    // it unseen); empty otherwise, when the disk's reason stands.
+    std::wstring WhyKeptFileDamaged() const;
     // Whether `path` is the picture's own file and `formatKey` its format.
     bool IsOwnFileInOwnFormat(const std::wstring& path, const std::wstring& formatKey) const;
     // After a save to `path` in the format of `formatKey`: the image's format
@@ -377,4 +396,8 @@ private:
     bool m_writeBackLossTold = false;
     // The file shown was read reduced: its size, which the pages are not.
     std::optional<SIZE> m_reducedFrom;
+    // The picture's descriptions as its file held them when it was read or
+    // last saved, and the file's facts then (none without a file).
+    std::vector<QV::MetaData> m_descriptionsAsRead;
+    std::optional<QV::Platform::FileInformation> m_descriptionsFile;
 };

@@ -551,6 +551,14 @@ void CImageWindowBase::CheckChangedOnDisk()
     }
     std::wstring name = m_state.GetFilePath();
     QV::StripToFileName(name);
-    if (m_host.AskYesNo(L"Image '" + name + L"' has changed on disk.\nDo you want to reload it?"))
+    // With edits not saved, what each answer does to them, and to the other
+    // program's change at the next save.
+    std::wstring text = L"Image '" + name + L"' has changed on disk.\nDo you want to reload it?";
+    if (m_state.IsEdited())
+        text += L"\n\nYes shows the file as it is now: the changes not saved (" + m_state.GetChangeList() +
+                L") are lost. No keeps the picture shown here with its changes; saving it then writes it over the "
+                L"file. If neither changed the picture itself, the descriptions (EXIF, IPTC, XMP) that only the other "
+                L"program changed are kept.";
+    if (m_host.AskYesNo(text))
         m_state.Reload();
 }

@@ -6,6 +6,8 @@
 #include "base/wx/progress_dlg.h"
 #include "browser/image_window.h"
 #include "browser/wx/image_ctrl.h"
+#include "mainframe/commands/command_frame_base.h"
+#include "mainframe/commands/command_name_table.h"
 #include "mainframe/frame/main_frame.h"
 #include "mainframe/views/normal_view.h"
 #include "mainframe/views/slide_show_view.h"
@@ -16,6 +18,12 @@ CImageWindowBase* FilterImageWindow(NormalView& view) { return view.GetImageCtrl
 CImageWindowBase* FilterImageWindow(SlideShowView& view)
 {
     return view.GetWindow() != nullptr ? static_cast<CImageWindowBase*>(&view) : nullptr;
+}
+
+std::wstring FilterChangeText(UINT command)
+{
+    static const QV::Platform::MenuResource menu = QV::Platform::LoadMenuResource(kMainMenuResource);
+    return FindMenuText(menu, command).value_or(std::wstring());
 }
 
 RECT FilterActionRect(const CImageWindowBase* window, const ImageState& state)
@@ -74,7 +82,8 @@ void RunQuarterTurn(ViewBase& view, ImageState& state, CImageWindowBase* window,
     turns.Run(static_cast<int>(command), [&](int turn) {
         ViewFilterHost host(view, state, &turns);
         const RECT rect = FilterActionRect(window, state);
-        return turn == FilterCommand::RotateLeft ? RunFilterCommand<CFilterRotateLeft>(state, host, rect)
-                                                 : RunFilterCommand<CFilterRotateRight>(state, host, rect);
+        const std::wstring text = FilterChangeText(static_cast<UINT>(turn));
+        return turn == FilterCommand::RotateLeft ? RunFilterCommand<CFilterRotateLeft>(state, host, rect, text)
+                                                 : RunFilterCommand<CFilterRotateRight>(state, host, rect, text);
     });
 }

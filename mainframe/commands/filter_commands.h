@@ -53,6 +53,10 @@ constexpr UINT Soften = 40455;
 CImageWindowBase* FilterImageWindow(NormalView& view);
 CImageWindowBase* FilterImageWindow(SlideShowView& view);
 
+// The command's menu text (without "&" and keys), which names its change in
+// the undo and save questions; empty for an id the main menu lacks.
+std::wstring FilterChangeText(UINT command);
+
 // The rectangle a filter acts on: the window's selection when there is one,
 // else the bounds of the shown image (also without a window).
 RECT FilterActionRect(const CImageWindowBase* window, const ImageState& state);
@@ -93,7 +97,7 @@ void RunQuarterTurn(ViewBase& view, ImageState& state, CImageWindowBase* window,
 template <class View, class Filter>
 class CommandFilter : public CommandBase<View> {
 public:
-    using CommandBase<View>::CommandBase;
+    CommandFilter(View& view, UINT command) : CommandBase<View>(view), m_command(command) {}
 
     void Invoke() override
     {
@@ -106,10 +110,14 @@ public:
                                                                      : FilterCommand::RotateRight);
         } else {
             ViewFilterHost host(this->m_owner, state);
-            RunFilterCommand<Filter>(state, host, FilterActionRect(FilterImageWindow(this->m_owner), state));
+            RunFilterCommand<Filter>(state, host, FilterActionRect(FilterImageWindow(this->m_owner), state),
+                                     FilterChangeText(m_command));
         }
     }
     bool IsEnabled() override { return !this->m_owner.GetState().GetImageState().GetImage().Pages.empty(); }
+
+private:
+    UINT m_command;
 };
 
 // The eighteen filter commands of the view, in the menu's order.
@@ -117,22 +125,22 @@ template <class View>
 void RegisterFilterCommands(CommandMap& map, View& view)
 {
     namespace id = FilterCommand;
-    map.Register<CommandFilter<View, CFilterBlur>>(id::Blur, view);
-    map.Register<CommandFilter<View, CFilterColorAdjust>>(id::ColorAdjust, view);
-    map.Register<CommandFilter<View, CFilterContrastStretch>>(id::ContrastStretch, view);
-    map.Register<CommandFilter<View, CFilterCrop>>(id::Crop, view);
-    map.Register<CommandFilter<View, CFilterDither>>(id::Dither, view);
-    map.Register<CommandFilter<View, CFilterEdge>>(id::Edge, view);
-    map.Register<CommandFilter<View, CFilterEmbos>>(id::Embos, view);
-    map.Register<CommandFilter<View, CFilterFrame>>(id::Frame, view);
-    map.Register<CommandFilter<View, CFilterGreyScale>>(id::GreyScale, view);
-    map.Register<CommandFilter<View, CFilterNegate>>(id::Negate, view);
-    map.Register<CommandFilter<View, CFilterQuantize>>(id::Quantize, view);
-    map.Register<CommandFilter<View, CFilterRedEye>>(id::RedEye, view);
-    map.Register<CommandFilter<View, CFilterResize>>(id::Resize, view);
-    map.Register<CommandFilter<View, CFilterRotate>>(id::Rotate, view);
-    map.Register<CommandFilter<View, CFilterRotateLeft>>(id::RotateLeft, view);
-    map.Register<CommandFilter<View, CFilterRotateRight>>(id::RotateRight, view);
-    map.Register<CommandFilter<View, CFilterSharpen>>(id::Sharpen, view);
-    map.Register<CommandFilter<View, CFilterSoften>>(id::Soften, view);
+    map.Register<CommandFilter<View, CFilterBlur>>(id::Blur, view, id::Blur);
+    map.Register<CommandFilter<View, CFilterColorAdjust>>(id::ColorAdjust, view, id::ColorAdjust);
+    map.Register<CommandFilter<View, CFilterContrastStretch>>(id::ContrastStretch, view, id::ContrastStretch);
+    map.Register<CommandFilter<View, CFilterCrop>>(id::Crop, view, id::Crop);
+    map.Register<CommandFilter<View, CFilterDither>>(id::Dither, view, id::Dither);
+    map.Register<CommandFilter<View, CFilterEdge>>(id::Edge, view, id::Edge);
+    map.Register<CommandFilter<View, CFilterEmbos>>(id::Embos, view, id::Embos);
+    map.Register<CommandFilter<View, CFilterFrame>>(id::Frame, view, id::Frame);
+    map.Register<CommandFilter<View, CFilterGreyScale>>(id::GreyScale, view, id::GreyScale);
+    map.Register<CommandFilter<View, CFilterNegate>>(id::Negate, view, id::Negate);
+    map.Register<CommandFilter<View, CFilterQuantize>>(id::Quantize, view, id::Quantize);
+    map.Register<CommandFilter<View, CFilterRedEye>>(id::RedEye, view, id::RedEye);
+    map.Register<CommandFilter<View, CFilterResize>>(id::Resize, view, id::Resize);
+    map.Register<CommandFilter<View, CFilterRotate>>(id::Rotate, view, id::Rotate);
+    map.Register<CommandFilter<View, CFilterRotateLeft>>(id::RotateLeft, view, id::RotateLeft);
+    map.Register<CommandFilter<View, CFilterRotateRight>>(id::RotateRight, view, id::RotateRight);
+    map.Register<CommandFilter<View, CFilterSharpen>>(id::Sharpen, view, id::Sharpen);
+    map.Register<CommandFilter<View, CFilterSoften>>(id::Soften, view, id::Soften);
 }

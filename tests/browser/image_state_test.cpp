@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -886,6 +887,168 @@ TEST_F(ImageStateKeptJpegSaveTest, AnEditSavedOverAFileChangedElsewhereLosesNoMo
         EXPECT_EQ(QV::Test::ToolOutput("identify -format '%Q %[jpeg:sampling-factor]' '" +
                                        temp.Native("photo.jpg") + "'"),
                   "90 1x1,1x1,1x1");
+    }
+}
+
+// A picture whose IPTC was edited while another program changed its file's
+// descriptions (the user answered No to reloading it): the save keeps what the
+// other program changed where the edit left the description as read (its
+// XMP); where both changed the same one (the IPTC), the edit's is saved and
+// the user is told so.
+TEST_F(ImageStateKeptJpegSaveTest, ASaveKeepsTheDescriptionsAnotherProgramChangedAndTheEditDidNot)
+{
+    const auto xmp = [](const std::string& source) {
+        const std::string packet = std::string("http://ns.adobe.com/xap/1.0/") + '\0' +
+                                   "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                                   "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                                   "rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:source>" +
+                                   source + "</dc:source></rdf:Description></rdf:RDF></x:xmpmeta>";
+        return QV::Test::JpegMarker{JPEG_APP0 + 1, QV::Test::Bytes(packet.begin(), packet.end())};
+    };
+    const auto iptc = [](const std::string& keyword) {
+        std::string record = {0x1C, 0x02, 0x19, 0x00, static_cast<char>(keyword.size())};
+        return record + keyword;
+    };
+    const std::string ours = iptc("Sea");
+    QV::Test::JpegFixture original{.width = 64, .height = 48, .markers = {xmp("as read")}};
+
+    const struct {
+        const char* name;
+        bool theirIptc;  // the other program wrote a keyword too
+    } cases[] = {{"XMP changed elsewhere", false}, {"XMP and IPTC changed elsewhere", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.shown.clear();
+        QV::Test::WriteBytes(temp.path / "photo.jpg", QV::Test::BuildJpeg(original));
+        ImageState jpegState(coupling, coupling, coupling, coupling, formats);
+        jpegState.OpenImage(Load("photo.jpg"), temp.Wide("photo.jpg"));
+        ASSERT_TRUE(jpegState.GetImage().HasMetaData(MetaDataXmp));
+        Image tagged = jpegState.GetImage();
+        tagged.SetMetaData(MetaData(ours.size(), MetaDataIptc, ours.data()));
+        jpegState.SetImage(tagged, L"MetaData Change");
+
+        // The other program's file: the same picture, its XMP changed (and
+        // its IPTC), written beside and renamed over.
+        QV::Test::JpegFixture other = original;
+        other.markers = {xmp("changed elsewhere")};
+        Image theirs;
+        QV::Test::WriteBytes(temp.path / "photo.new", QV::Test::BuildJpeg(other));
+        if (c.theirIptc) {
+            // Their keyword put in by the program's own writer, as another
+            // editor of metadata would.
+            theirs = Load("photo.new");
+            const std::string keyword = iptc("Land");
+            theirs.SetMetaData(MetaData(keyword.size(), MetaDataIptc, keyword.data()));
+            ImageState writer(coupling, coupling, coupling, coupling, formats);
+            writer.OpenImage(theirs, temp.Wide("photo.new"));
+            writer.SetImage(theirs, L"MetaData Change");
+            ASSERT_TRUE(writer.SaveTo(temp.Wide("photo.new"), L"JointPhotographicExpertsGroupJFIF"));
+        }
+        std::filesystem::rename(temp.path / "photo.new", temp.path / "photo.jpg");
+
+        ASSERT_TRUE(jpegState.Save());
+        const QV::Test::Bytes saved = QV::Test::ReadBytes(temp.path / "photo.jpg");
+        const std::string text(saved.begin(), saved.end());
+        EXPECT_NE(text.find(ours), std::string::npos) << "the edit is saved";
+        EXPECT_NE(text.find("changed elsewhere"), std::string::npos) << "the other program's XMP is kept";
+        EXPECT_EQ(text.find("as read"), std::string::npos);
+        EXPECT_EQ(text.find("Land"), std::string::npos);
+        if (!c.theirIptc) {
+            EXPECT_TRUE(boxes.shown.empty());
+            continue;
+        }
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text,
+                  L"Another program changed the IPTC of 'photo.jpg' while it was open here, and so did the changes "
+                  L"saved: the file now holds the changes saved. What the other program changed in its other "
+                  L"descriptions is kept.");
+    }
+}
+
+// Another program wrote zeros over the picture's JPEG in place and put its
+// write time back, so that the file still looks as read: the save, which
+// writes the picture again from that file, fails, and the box says that the
+// file was damaged, not that the disk may be read-only, a network drive or
+// full. Nothing is written.
+TEST_F(ImageStateKeptJpegSaveTest, AFileDamagedElsewhereIsToldAsDamagedNotAsTheDisksFault)
+{
+    QV::Test::WriteBytes(temp.path / "photo.jpg", QV::Test::BuildJpeg({.width = 64, .height = 48}));
+    ImageState jpegState(coupling, coupling, coupling, coupling, formats);
+    jpegState.OpenImage(Load("photo.jpg"), temp.Wide("photo.jpg"));
+    const std::string keyword = {0x1C, 0x02, 0x19, 0x00, 0x03, 'S', 'e', 'a'};
+    Image tagged = jpegState.GetImage();
+    tagged.SetMetaData(MetaData(keyword.size(), MetaDataIptc, keyword.data()));
+    jpegState.SetImage(tagged, L"MetaData Change");
+
+    const auto file = temp.path / "photo.jpg";
+    const auto written = std::filesystem::last_write_time(file);
+    const QV::Test::Bytes zeros(std::filesystem::file_size(file), 0);
+    {
+        std::FILE* out = std::fopen(file.c_str(), "r+b");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(std::fwrite(zeros.data(), 1, zeros.size(), out), zeros.size());
+        std::fclose(out);
+    }
+    std::filesystem::last_write_time(file, written);
+
+    EXPECT_FALSE(jpegState.Save());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, L"'photo.jpg' was damaged after it was read here (Not a JPEG file: starts with 0x00 "
+                                   L"0x00). Nothing was written: the picture shown keeps its changes, and Save As can "
+                                   L"write it to another file in another format.");
+    EXPECT_TRUE(jpegState.IsEdited());
+    EXPECT_EQ(QV::Test::ReadBytes(file), zeros);
+}
+
+// A JPEG cut short, its description edited and saved over its file: the
+// kept file is written again with grey where its data ended, and the user is
+// told so, as the turns of the selected files tell it; a sound file's save
+// says nothing.
+TEST_F(ImageStateKeptJpegSaveTest, ADamagedJpegWrittenAgainIsToldAsDamaged)
+{
+    const std::string keyword = {0x1C, 0x02, 0x19, 0x00, 0x03, 'S', 'e', 'a'};
+    const QV::Test::Bytes whole = QV::Test::BuildJpeg({.width = 64, .height = 48});
+    const struct {
+        const char* name;
+        QV::Test::Bytes file;
+        bool damaged;
+    } cases[] = {
+        {"sound", whole, false},
+        {"cut short", QV::Test::Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() * 2 / 3)),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.shown.clear();
+        QV::Test::WriteBytes(temp.path / "photo.jpg", c.file);
+        ImageState jpegState(coupling, coupling, coupling, coupling, formats);
+        jpegState.OpenImage(Load("photo.jpg"), temp.Wide("photo.jpg"));
+        ASSERT_TRUE(jpegState.GetImage().HasMetaData(MetaDataJpegFile));
+        Image tagged = jpegState.GetImage();
+        tagged.SetMetaData(MetaData(keyword.size(), MetaDataIptc, keyword.data()));
+        jpegState.SetImage(tagged, L"MetaData Change");
+
+        ASSERT_TRUE(jpegState.Save());
+        const QV::Test::Bytes saved = QV::Test::ReadBytes(temp.path / "photo.jpg");
+        ASSERT_GE(saved.size(), 2u);
+        EXPECT_EQ(saved[saved.size() - 2], 0xFF);
+        EXPECT_EQ(saved[saved.size() - 1], 0xD9) << "a whole file";
+        if (!c.damaged) {
+            EXPECT_TRUE(boxes.shown.empty());
+            continue;
+        }
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        const std::wstring& note = boxes.shown[0].text;
+        EXPECT_EQ(note.rfind(L"The picture is damaged (", 0), 0u) << Platform::WideToUtf8(note);
+        EXPECT_NE(note.find(L"): the new file holds what could be read of it, the rest grey."), std::wstring::npos)
+            << Platform::WideToUtf8(note);
+        EXPECT_EQ(boxes.shown[0].style & MB_ICONHAND, 0u) << "a note: the file was saved";
+
+        // Saved again, the file is whole: nothing more to tell.
+        jpegState.SetImage(jpegState.GetImage(), L"MetaData Change");
+        boxes.shown.clear();
+        ASSERT_TRUE(jpegState.Save());
+        EXPECT_TRUE(boxes.shown.empty());
     }
 }
 

@@ -519,7 +519,13 @@ TEST_F(ImageWindowDiskTest, TheProgramsOwnWriteIsShownWithoutAQuestionAnotherPro
     ASSERT_EQ(std::system(append.c_str()), 0);
     folder.FolderRefreshed.Invoke();
     ASSERT_EQ(host.questions.size(), 1u);
-    EXPECT_EQ(host.questions[0], L"Image 'a.qvp' has changed on disk.\nDo you want to reload it?");
+    // The question says what each answer does to the edit not saved, and
+    // what a save then does to the other program's change.
+    EXPECT_EQ(host.questions[0],
+              L"Image 'a.qvp' has changed on disk.\nDo you want to reload it?\n\n"
+              L"Yes shows the file as it is now: the changes not saved (Negate) are lost. No keeps the picture "
+              L"shown here with its changes; saving it then writes it over the file. If neither changed the picture "
+              L"itself, the descriptions (EXIF, IPTC, XMP) that only the other program changed are kept.");
 }
 
 // How another program changes a file behind the pane's back.
@@ -621,7 +627,9 @@ TEST_F(ImageWindowDiskTest, AChangeThatKeepsOrSetsBackTheWriteTimeIsAskedAboutPl
                 ASSERT_TRUE(posts.WaitForChecksums(state));
             }
             ASSERT_EQ(host.questions.size(), 1u) << "the change was not seen";
-            EXPECT_EQ(host.questions[0], L"Image '" + QV::Platform::Utf8ToWide(name) + L"' has changed on disk.\nDo you want to reload it?");
+            EXPECT_EQ(host.questions[0].substr(0, host.questions[0].find(L"\n\n")),
+                      L"Image '" + QV::Platform::Utf8ToWide(name) + L"' has changed on disk.\nDo you want to reload it?");
+            EXPECT_NE(host.questions[0].find(L"the changes not saved (Negate) are lost"), std::wstring::npos);
             EXPECT_EQ(state.GetImage().GetFirstPage().GetWidth(), 41) << "the file as the other program left it";
             EXPECT_FALSE(state.IsEdited());
             EXPECT_EQ(QV::Test::ReadText(file), theirs.Text());

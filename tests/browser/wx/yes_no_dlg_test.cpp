@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/gdicmn.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -111,6 +113,36 @@ TEST(CYesNoDlgTest, ALongListOfChangesIsWrappedInsideTheDialog)
         EXPECT_LE(question->GetRect().GetRight(), dialog.GetClientSize().x);
         EXPECT_LE(question->GetRect().GetBottom(), dialog.GetClientSize().y);
         EXPECT_GT(question->GetSize().y, 3 * question->GetCharHeight());
+        dialog.EndModal(CYesNoDlg::IDC_CANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(nullptr), CYesNoDlg::IDC_CANCEL);
+}
+
+// A file's name of 240 characters (no space in it) breaks into lines as the
+// message boxes break it: the dialog stays as narrow as its layout makes it,
+// well inside a screen 1,600 pixels wide, and the whole question is there.
+TEST(CYesNoDlgTest, ALongFileNameIsWrappedInsideTheScreen)
+{
+    const std::wstring text =
+        L"Save changes to '" + std::wstring(236, L'n') + L".jpg'?\n\nChanges: Rotate Right, Negate.";
+    const QV::Image image = Picture(10, 10);
+    CYesNoDlg dialog(&image, &text);
+    wxTheApp->CallAfter([&] {
+        const auto* question = dynamic_cast<wxStaticText*>(dialog.FindWindow(CYesNoDlg::IDC_TEXT));
+        ASSERT_NE(question, nullptr);
+        const int screen = std::min(1600, wxGetDisplaySize().x);
+        EXPECT_LE(dialog.GetSize().x, screen / 2);
+        EXPECT_LE(question->GetRect().GetRight(), dialog.GetClientSize().x);
+        EXPECT_LE(question->GetRect().GetBottom(), dialog.GetClientSize().y);
+        std::wstring shown = question->GetLabelText().ToStdWstring();
+        EXPECT_GT(std::count(shown.begin(), shown.end(), L'\n'), 4) << "the name is on one line";
+        std::erase(shown, L'\n');
+        std::erase(shown, L'\u200B');
+        std::wstring asked = text;
+        std::erase(asked, L'\n');
+        EXPECT_EQ(shown, asked);
+        dialog.Update();
+        QV::Test::SaveScreenshot(dialog, "yes_no_dlg_long_name");
         dialog.EndModal(CYesNoDlg::IDC_CANCEL);
     });
     EXPECT_EQ(dialog.DoModal(nullptr), CYesNoDlg::IDC_CANCEL);

@@ -259,11 +259,33 @@ TEST_F(CommandFilterTest, EveryFilterRunsInBothViewsUnderItsCaptionAndUndoesByIt
             EXPECT_TRUE(c.owner->IsEnabled());
             ASSERT_FALSE(Doc().GetUndoArray().empty());
             EXPECT_EQ(Doc().GetUndoArray().back()->GetDescription(), row.key);
+            EXPECT_EQ(Doc().GetUndoArray().back()->GetText(), row.menu);
             EXPECT_EQ(Doc().GetUndoArray().size(), std::min(before + 1, ImageState::kUndoLimit + 1));
             EXPECT_TRUE(Section(row.key).IsOpen()) << "the section stands after the first use";
         }
     }
     EXPECT_EQ(Section(L"Resize").GetDword(L"Width"), 32u) << "what the dialog chose is written back";
+}
+
+// The undo and save questions name a filter's change by its menu text, as
+// the user knows the command; its record keeps the filter's key.
+TEST_F(CommandFilterTest, TheUndoAndSaveQuestionsNameTheChangeByItsMenuText)
+{
+    Normal();
+    Doc().OpenImage(fx::Landscape(64, 48), L"/pictures/lake.png");
+    Run(*normal, FilterCommand::RotateRight, normalFrame);
+    Run(*normal, FilterCommand::GreyScale, normalFrame);
+    EXPECT_EQ(UndoKeys(), (std::vector<std::wstring>{L"RotateRight", L"GreyScale"}));
+
+    windows.answer = IDCANCEL;
+    EXPECT_FALSE(Doc().QuerySaveChanges());
+    ASSERT_EQ(windows.questions.size(), 1u);
+    EXPECT_EQ(windows.questions[0], L"Save changes to 'lake.png'?\n\nChanges: Rotate Right, Gray Scale.");
+
+    boxes.answer = IDCANCEL;
+    Doc().Undo();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, L"Undo Gray Scale?");
 }
 
 // R pressed again and again faster than a turn takes: the main window waits
