@@ -136,6 +136,7 @@ bool CFileTemp::OpenWrite(const std::wstring& target, LinkAtTarget link)
     m_permissionsModel.clear();
     m_failure.clear();
     m_failureText.clear();
+    m_nameChanged = false;
     m_restored = false;
     m_keptPath.clear();
     m_givenPath = target;
@@ -294,7 +295,6 @@ void CFileTemp::NoteCommitted() const
 
 namespace {
 
-constexpr const wchar_t* kNameChangedText = L"The picture's name was changed by another program during the save.";
 constexpr const wchar_t* kNotAFileText =
     L"It is not a file but a named pipe, a socket or a device: a picture can be saved only into a file.";
 
@@ -304,6 +304,7 @@ bool CFileTemp::NameChanged()
 {
     const int error = errno;
     m_failureText = kNameChangedText;
+    m_nameChanged = true;
     errno = error;
     return false;
 }

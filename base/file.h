@@ -65,6 +65,12 @@ protected:
 // (but for the one case GetKeptPath names).
 class CFileTemp : public CFile {
 public:
+    // What the user is told of a save refused because another program changed
+    // the picture's name meanwhile (swapped it for a link, say), by the
+    // commit and by whoever finds so before it.
+    static constexpr const wchar_t* kNameChangedText =
+        L"The picture's name was changed by another program during the save.";
+
     CFileTemp();
     ~CFileTemp() override;
 
@@ -175,6 +181,10 @@ public:
     // back: a free name beside the target derived from its name,
     // "photo (2).jpg" (empty when the output is gone too).
     const std::wstring& GetFailure() const { return m_failure; }
+    // After a failed Close: whether it failed because the target's name no
+    // longer held what the output was made for (GetFailure then says
+    // kNameChangedText), for a caller that words that for its own operation.
+    bool NameWasChanged() const { return m_nameChanged; }
     bool RestoredOriginal() const { return m_restored; }
     const std::wstring& GetKeptPath() const { return m_keptPath; }
 
@@ -224,6 +234,7 @@ private:
     // What the user is told of a failed commit where the system's text alone
     // would not say it (where the old content went); empty: the system's text.
     std::wstring m_failureText;
+    bool m_nameChanged = false;
     bool m_restored = false;
     std::wstring m_keptPath;
 };

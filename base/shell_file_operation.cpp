@@ -24,11 +24,11 @@ public:
 // disk too full for it leaves the old file as it was.
 class CommittedReplacer final : public IFileReplacer {
 public:
-    int ReplaceWithCopy(const std::wstring& source, const std::wstring& target, std::wstring& failedPath) override
+    int ReplaceWithCopy(const std::wstring& source, const std::wstring& target, Failure& failure) override
     {
         CFile in;
         if (!in.OpenRead(source))
-            return FailedAt(source, failedPath);
+            return FailedAt(source, failure);
         CFileTemp out;
         // The name is replaced, not the file it holds: a file with a second
         // name (a backup tree of hard links, say, or another account's file)
@@ -36,12 +36,12 @@ public:
         // link there (which may be another account's) or a pipe is replaced
         // itself.
         if (!out.OpenWrite(target, CFileTemp::LinkAtTarget::ReplaceTheName))
-            return FailedAt(target, failedPath);
+            return FailedAt(target, failure);
         static constexpr DWORD kBlock = 65536;
         const auto buffer = std::make_unique<char[]>(kBlock);
         for (DWORD read = kBlock; read == kBlock;) {
             if (!in.Read(buffer.get(), kBlock, &read)) {
-                const int error = FailedAt(source, failedPath);
+                const int error = FailedAt(source, failure);
                 out.Abort();
                 return error;
             }
@@ -49,14 +49,18 @@ public:
             if (read != 0 && !out.Write(buffer.get(), read, nullptr))
                 break;
         }
-        return out.Close(nullptr) ? 0 : FailedAt(target, failedPath);
+        if (out.Close(nullptr))
+            return 0;
+        const int error = FailedAt(target, failure);
+        failure.nameChanged = out.NameWasChanged();
+        return error;
     }
 
 private:
-    static int FailedAt(const std::wstring& path, std::wstring& failedPath)
+    static int FailedAt(const std::wstring& path, Failure& failure)
     {
         const int error = Platform::GetLastError();
-        failedPath = path;
+        failure.path = path;
         return error != 0 ? error : EIO;
     }
 };

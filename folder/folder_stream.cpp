@@ -33,10 +33,22 @@ constexpr const wchar_t* kNotAFile =
                                         Platform::WideToUtf8(reason), reason);
 }
 
+// What the check before the open found at the name: where it leads (empty
+// when the check let the open find out) and the name itself.
+struct NameAtCheck {
+    std::wstring target;
+    bool exists = false;
+    Platform::FileInformation itself;
+};
+
 // Before anything is written: what the save would replace is a file, or
 // nothing yet (a folder's own error, "Is a directory", says it already).
-void CheckWritableThere(const std::wstring& path, CFileTemp::LinkAtTarget link)
+NameAtCheck CheckWritableThere(const std::wstring& path, CFileTemp::LinkAtTarget link)
 {
+    NameAtCheck seen;
+    // Taken before the name is followed: a change made after this look,
+    // before or after the check follows the name, is found below.
+    seen.exists = Platform::GetLinkInformation(path, seen.itself);
     std::wstring target = path;
     if (link == CFileTemp::LinkAtTarget::WriteItsFile) {
         target = Platform::FileBehindLinks(path);
@@ -45,16 +57,52 @@ void CheckWritableThere(const std::wstring& path, CFileTemp::LinkAtTarget link)
         if (target.empty() && errno == EACCES)
             ThrowCannotWriteThere(EACCES, path, kLinkOfAnotherAccount);
         if (target.empty())
-            return;
+            return seen;
     } else if (Platform::IsSymbolicLink(path)) {
-        return;  // replaced itself
+        seen.target = path;
+        return seen;  // replaced itself
     }
+    seen.target = target;
     // What the name leads to now: another program may have put a link in its
     // place since it was followed, which is no pipe or device; the commit
     // judges such a name itself.
     Platform::FileInformation found;
     if (Platform::GetFileInformation(target, found) && !found.isRegularFile && !found.isFolder)
         ThrowCannotWriteThere(EINVAL, path, kNotAFile);
+    return seen;
+}
+
+// Whether the name was changed between the check and the open that failed:
+// the open followed it to another file than the check did (or could not
+// follow it, `openedFor` empty), and the name itself is no longer what the
+// check found. Not a folder's permissions changed meanwhile, say: the name
+// then holds what it held.
+bool ChangedSinceCheck(const NameAtCheck& seen, const std::wstring& path, const std::wstring& openedFor)
+{
+    if (seen.target.empty() || openedFor == seen.target)
+        return false;
+    Platform::FileInformation now;
+    const bool exists = Platform::GetLinkInformation(path, now);
+    return exists != seen.exists || (exists && !Platform::IsSameObject(now, seen.itself));
+}
+
+// Opens `stream` to write `path` once the check above let it; throws when
+// it cannot. A name changed by another program between the check and the
+// open (another account swapping the picture for a link the open may not
+// follow) is said as such: the system's text ("Permission denied") would
+// send the user looking for a fault of the disk.
+void OpenAfterCheck(CFileTemp& stream, const std::wstring& path, CFileTemp::LinkAtTarget link)
+{
+    if (path.empty())
+        ThrowCannotOpen("Cannot open for writing: ", path);
+    const NameAtCheck seen = CheckWritableThere(path, link);
+    if (stream.OpenWrite(path, link))
+        return;
+    const int error = errno;
+    if (ChangedSinceCheck(seen, path, stream.GetTargetPath()))
+        ThrowCannotWriteThere(error, path, CFileTemp::kNameChangedText);
+    errno = error;
+    ThrowCannotOpen("Cannot open for writing: ", path);
 }
 
 } // namespace
@@ -66,23 +114,13 @@ FolderStreamIn::FolderStreamIn(const FolderItem& item)
         ThrowCannotOpen("Cannot open for reading: ", path);
 }
 
+// The user's own file: a link there stays, and the file it leads to takes the save.
 FolderStreamOut::FolderStreamOut(const FolderItem& item)
 {
-    const std::wstring path = item.GetFilePath();
-    if (!path.empty())
-        CheckWritableThere(path, LinkAtTarget::WriteItsFile);
-    // The user's own file: a link there stays, and the file it leads to takes the save.
-    if (path.empty() || !OpenWrite(path, LinkAtTarget::WriteItsFile))
-        ThrowCannotOpen("Cannot open for writing: ", path);
+    OpenAfterCheck(*this, item.GetFilePath(), LinkAtTarget::WriteItsFile);
 }
 
-FolderStreamOut::FolderStreamOut(const std::wstring& path, LinkAtTarget link)
-{
-    if (!path.empty())
-        CheckWritableThere(path, link);
-    if (path.empty() || !OpenWrite(path, link))
-        ThrowCannotOpen("Cannot open for writing: ", path);
-}
+FolderStreamOut::FolderStreamOut(const std::wstring& path, LinkAtTarget link) { OpenAfterCheck(*this, path, link); }
 
 std::wstring CannotWriteReason(const std::system_error& error)
 {

@@ -48,6 +48,9 @@ std::wstring CannotWriteReason(const std::system_error& error);
 // through: the constructor throws cannot_write_there with EACCES. Nor is a
 // pipe, a socket or a device at the name (or where its links lead): only a
 // file holds a picture, and a pipe would take the bytes of none (EINVAL).
+// When the name was changed by another program between that check and the
+// open, and the open failed for it, cannot_write_there says so
+// (CFileTemp::kNameChangedText) with the open's error.
 class FolderStreamOut : public CFileTemp {
 public:
     // Throws std::system_error (naming the path, with the system's error)

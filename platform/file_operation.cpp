@@ -18,6 +18,12 @@ namespace {
 constexpr GFileCopyFlags kNoFollow = G_FILE_COPY_NOFOLLOW_SYMLINKS;
 // Hidden names tried for a link made beside the file it replaces.
 constexpr int kLinkNameAttempts = 100;
+// A file replaced after the user's Yes whose name another program changed
+// meanwhile (for a link, say): nothing was written.
+constexpr const wchar_t* kNameChangedDuringCopy =
+    L"The destination file's name was changed by another program during the copy.";
+constexpr const wchar_t* kNameChangedDuringMove =
+    L"The destination file's name was changed by another program during the move.";
 
 GObjectPtr<GFile> FileFromPath(const std::wstring& path) { return FileFromText(WideToFileName(path)); }
 
@@ -316,11 +322,14 @@ private:
             if (!ReplaceWithLink(source, target, move))
                 return;
         } else {
-            std::wstring failedPath;
+            IFileReplacer::Failure failed;
             if (const int failure = m_replacer.ReplaceWithCopy(FileNameToWide(sourcePath.get()),
-                                                               FileNameToWide(targetPath.get()), failedPath);
+                                                               FileNameToWide(targetPath.get()), failed);
                 failure != 0) {
-                FailWith(failedPath, static_cast<int>(Win32ErrorFromErrno(failure)), SystemErrorText(failure));
+                // "Stale file handle" would read as a fault of the disk.
+                FailWith(failed.path, static_cast<int>(Win32ErrorFromErrno(failure)),
+                         failed.nameChanged ? (move ? kNameChangedDuringMove : kNameChangedDuringCopy)
+                                            : SystemErrorText(failure));
                 return;
             }
             if (move) {

@@ -44,11 +44,20 @@ protected:
 // commit of a temporary output, which every save of a user's file goes through.
 class IFileReplacer {
 public:
+    // What a replace that failed tells beside its error number.
+    struct Failure {
+        // The path the failure concerns.
+        std::wstring path;
+        // The target's name was changed by another program during the
+        // replace (it no longer held what the replace was made for), which
+        // the system's text for the error would not say.
+        bool nameChanged = false;
+    };
     // Replaces what is at `target` (a link there is replaced itself, never
     // written through) with a copy of the regular file `source`; the new file
     // keeps `target`'s permissions. 0 when done; else the error number, with
-    // the path it concerns in `failedPath`.
-    virtual int ReplaceWithCopy(const std::wstring& source, const std::wstring& target, std::wstring& failedPath) = 0;
+    // what else is known of the failure in `failure`.
+    virtual int ReplaceWithCopy(const std::wstring& source, const std::wstring& target, Failure& failure) = 0;
 
 protected:
     ~IFileReplacer() = default;
@@ -80,7 +89,8 @@ namespace QV::Platform {
 // after the host's Yes is replaced whole or not at all: a move on one file
 // system renames over it; otherwise `replacer` copies the file into its place
 // (a link is made under a hidden name beside it and renamed over it), and a
-// move then removes the source.
+// move then removes the source. A replace refused because the target's name
+// was changed by another program meanwhile is reported as such.
 int SHFileOperationW(SHFILEOPSTRUCTW& operation, IFileOperationHost& host, IFileReplacer& replacer);
 
 } // namespace QV::Platform

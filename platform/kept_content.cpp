@@ -54,8 +54,11 @@ constexpr std::size_t kPage = 4096;
 constexpr const char* kNoteSuffix = ".note";
 constexpr const char* kUnnamedNoteSuffix = ".writing";
 constexpr const char* kPagesSuffix = ".pages";
-// The item of a note that names the whole new output beside the file.
+// The items of a note that name the whole new output: beside the file (its
+// name), or in the temporary folder where the file's folder took no new file
+// (its path).
 constexpr const char* kOutputItem = "output ";
+constexpr const char* kTemporaryOutputItem = "temporary output ";
 
 uint64_t PageHash(const char* bytes, std::size_t length)
 {
@@ -183,10 +186,12 @@ public:
                       static_cast<long long>(info.st_atim.tv_sec), info.st_atim.tv_nsec,
                       static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec);
         std::string note = sizes + Native(path) + "\n";
-        // Only an output beside the file, by its name: the next run removes
-        // nothing elsewhere.
+        // Only an output beside the file, by its name, or in the user's
+        // temporary folder: the next run removes nothing elsewhere.
         if (!sourcePath.empty() && FolderOf(sourcePath) == FolderOf(path))
             note += std::string(1, '\0') + kOutputItem + LastPart(Native(sourcePath)) + "\n";
+        else if (!sourcePath.empty() && FolderOf(sourcePath) == GetTempPath())
+            note += std::string(1, '\0') + kTemporaryOutputItem + Native(sourcePath) + "\n";
         const PathDescriptor pages(::openat(folderEntry.fd, (name + kPagesSuffix).c_str(),
                                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         const auto hashBytes = static_cast<DWORD>(hashes.size() * sizeof(uint64_t));
@@ -501,6 +506,8 @@ struct KeptNote {
     std::string path;
     // The name of the whole new output beside the file; empty when none.
     std::string output;
+    // The path of the whole new output in the temporary folder; empty when none.
+    std::string temporaryOutput;
 };
 
 enum class NoteText {
@@ -542,10 +549,14 @@ NoteText ReadKeptNote(int fd, KeptNote& note)
             return NoteText::NotUnderstood;
         if (item.rfind(kOutputItem, 0) == 0)
             note.output = item.substr(std::strlen(kOutputItem), item.size() - std::strlen(kOutputItem) - 1);
+        else if (item.rfind(kTemporaryOutputItem, 0) == 0)
+            note.temporaryOutput =
+                item.substr(std::strlen(kTemporaryOutputItem), item.size() - std::strlen(kTemporaryOutputItem) - 1);
         at = next;
     }
     if (note.path.empty() || note.path.front() != '/' || note.oldSize < 0 || note.newSize < 0 ||
-        note.output.find('/') != std::string::npos)
+        note.output.find('/') != std::string::npos ||
+        (!note.temporaryOutput.empty() && note.temporaryOutput.front() != '/'))
         return NoteText::NotUnderstood;
     return NoteText::Read;
 }
@@ -728,11 +739,12 @@ Settled RecoverInterruptedCopy(const KeptFolder& own, const std::string& keptPat
     return Settled::Told;
 }
 
-// Removes the whole new output the note names beside its file, when it is
-// still a regular file there holding just that content.
-void RemoveNamedOutput(const KeptFolder& own, const std::string& pagesPath, const KeptNote& note)
+// Removes the whole new output `name` of the folder at `folderPath` that a
+// note names, when it is still a regular file there of the user's own under
+// that one name, holding just the new content (by the note's page hashes).
+void RemoveNamedOutput(const KeptFolder& own, const std::string& pagesPath, const KeptNote& note,
+                       const std::string& folderPath, const std::string& name)
 {
-    const std::string& name = note.output;
     // Only a name the commit gives its output: "QV" and four hexadecimal
     // digits, ".TMP", hidden or not.
     const std::size_t start = name.starts_with('.') ? 1 : 0;
@@ -740,18 +752,31 @@ void RemoveNamedOutput(const KeptFolder& own, const std::string& pagesPath, cons
         !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(start + 2), name.begin() + static_cast<std::ptrdiff_t>(start + 6),
                      [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
         return;
-    const std::string folderPath = note.path.substr(0, note.path.rfind('/') + 1);
     const PathDescriptor folder(::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     const PathDescriptor output(folder.fd < 0 ? -1 : OpenRegularIn(folder.fd, name.c_str(), O_RDONLY));
     struct stat info {};
     struct stat named {};
     std::vector<uint64_t> hashes;
-    if (output.fd < 0 || ::fstat(output.fd, &info) != 0 || info.st_size != note.newSize ||
-        !PageHashes(output.fd, hashes) || hashes != KeptPageHashes(own, pagesPath, note.newSize))
+    if (output.fd < 0 || ::fstat(output.fd, &info) != 0 || info.st_uid != ::geteuid() || info.st_nlink != 1 ||
+        info.st_size != note.newSize || !PageHashes(output.fd, hashes) ||
+        hashes != KeptPageHashes(own, pagesPath, note.newSize))
         return;
     if (::fstatat(folder.fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == info.st_dev &&
         named.st_ino == info.st_ino)
         ::unlinkat(folder.fd, name.c_str(), 0);
+}
+
+// Removes the whole new output a note names, beside its file or in the
+// temporary folder, as RemoveNamedOutput allows.
+void RemoveNamedOutputs(const KeptFolder& own, const std::string& pagesPath, const KeptNote& note)
+{
+    if (!note.output.empty())
+        RemoveNamedOutput(own, pagesPath, note, note.path.substr(0, note.path.rfind('/') + 1), note.output);
+    if (!note.temporaryOutput.empty()) {
+        const std::size_t slash = note.temporaryOutput.rfind('/');
+        RemoveNamedOutput(own, pagesPath, note, note.temporaryOutput.substr(0, slash + 1),
+                          note.temporaryOutput.substr(slash + 1));
+    }
 }
 
 // A name in the folder of kept content of the form "QV" and six characters
@@ -860,7 +885,7 @@ std::vector<InterruptedCopy> RecoverInterruptedCopies(std::vector<std::wstring>&
             settled = RecoverInterruptedCopy(own, keptPath, said, copy);
             if (settled == Settled::Later)
                 continue;
-            RemoveNamedOutput(own, keptPath + kPagesSuffix, said);
+            RemoveNamedOutputs(own, keptPath + kPagesSuffix, said);
         }
         ::unlink(notePath.c_str());
         ::unlink((keptPath + kPagesSuffix).c_str());

@@ -37,9 +37,9 @@ struct CopyFailure {
 // (but where `failure` says otherwise) and errno says why.
 // `targetPath` must be absolute where there is old content to keep (the note
 // names the file by it), else nothing is written and errno is EINVAL. Where
-// `sourcePath` names the source as a file beside the target (the whole new
-// output of a commit), the note names it too, so that a next run that
-// settles the cut copy removes it.
+// `sourcePath` names the source as a file beside the target or in the user's
+// temporary folder (the whole new output of a commit), the note names it
+// too, so that a next run that settles the cut copy removes it.
 bool CopyFileInto(FileHandle source, FileHandle target, const std::wstring& targetPath, CopyFailure& failure,
                   const std::wstring& sourcePath = std::wstring());
 // Where CopyFileInto keeps the old content of a file it rewrites: in the
@@ -83,9 +83,12 @@ struct InterruptedCopy {
 // (each page the new content's or the old one's, at a size the copy gives),
 // whatever its device and inode numbers now (a card mounted again); else keeps
 // it under a visible name and says why; either way it is reported once. A
-// copy that had ended whole keeps its new content and is not reported. A note
-// whose file is not there (a card not in) is kept for a later start, and a
-// copy going on in another run of the program is left alone.
+// copy that had ended whole keeps its new content and is not reported. The
+// whole new output the note names (beside the file or in the temporary
+// folder) goes with the note, where it is still a regular file of the user's
+// own under that one name holding just the new content. A note whose file is
+// not there (a card not in) is kept for a later start, and a copy going on in
+// another run of the program is left alone.
 std::vector<InterruptedCopy> RecoverInterruptedCopies();
 // The same, acting only on what may not have been put there by someone else:
 // the folder of kept content reached from the user's own data folder without

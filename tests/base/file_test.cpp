@@ -542,6 +542,44 @@ TEST(CFileTemp, ACommitWritesNothingWhereTheNameNoLongerLeadsToTheFileOpened)
         GTEST_SKIP() << "the other account's case: " << whyNoOtherAccount;
 }
 
+// The scene of a race over a picture's name: the user's temporary folder,
+// and in a home of the test's own the user's private notes (no one else may
+// write there) beside a folder "share" holding "other.jpg" to swap in,
+// shared with another account (02775) where a case asks.
+class NameRaceScene {
+public:
+    explicit NameRaceScene(bool sharedWithOtherAccount)
+    {
+        if (sharedWithOtherAccount)
+            m_why = QV::Test::ShareWithOtherAccount(folder, 02775);
+        else
+            std::filesystem::create_directory(folder);
+        WriteText(notes, "notes");
+        ::chmod(notes.c_str(), 0600);
+        WriteText(folder / "other.jpg", "other");
+    }
+    // Empty when the scene was made; else why not.
+    const std::string& Why() const { return m_why; }
+
+    // Nothing temporary is left in the temporary folder, nor hidden beside the picture.
+    void ExpectNothingTemporaryLeft() const
+    {
+        EXPECT_TRUE(std::filesystem::is_empty(temp.path)) << "no temporary file is left";
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".QV")) << entry.path();
+        }
+    }
+
+    TempFolder temp;
+    TempFolder home;
+    const TempPathOverride tempPath{temp.path};
+    const std::filesystem::path folder = home.path / "share";
+    const std::filesystem::path notes = home.path / "notes.txt";
+
+private:
+    std::string m_why;
+};
+
 // A commit that copies into the picture (here one with a second name) writes
 // only into the file found at the open, even when its name is changed after
 // the commit's own check, right before the copy opens it: swapped for a link
@@ -568,18 +606,10 @@ TEST(CFileTemp, ACopyWritesOnlyIntoTheFileOpenedWhenItsNameIsSwappedBeforeTheCop
         SCOPED_TRACE(c.name);
         if (c.byOtherAccount && !whyNoOtherAccount.empty())
             continue;
-        TempFolder temp;
-        TempFolder home;
-        const TempPathOverride tempPath(temp.path);
-        const fs::path folder = home.path / "share";
-        if (c.byOtherAccount)
-            ASSERT_EQ(QV::Test::ShareWithOtherAccount(folder, 02775), "");
-        else
-            fs::create_directory(folder);
-        // The user's notes, in a folder of the user's alone.
-        const fs::path notes = home.path / "notes.txt";
-        WriteText(notes, "notes");
-        WriteText(folder / "other.jpg", "other");
+        const NameRaceScene scene(c.byOtherAccount);
+        ASSERT_EQ(scene.Why(), "");
+        const fs::path& folder = scene.folder;
+        const fs::path& notes = scene.notes;
         WriteText(folder / "photo.jpg", "picture");
         fs::create_hard_link(folder / "photo.jpg", folder / "also.jpg");
         if (c.byOtherAccount) {
@@ -613,10 +643,7 @@ TEST(CFileTemp, ACopyWritesOnlyIntoTheFileOpenedWhenItsNameIsSwappedBeforeTheCop
         EXPECT_EQ(ReadText(notes), "notes");
         EXPECT_EQ(ReadText(folder / "photo.jpg"), std::string(c.swappedFor) == "file" ? "other" : "notes");
         EXPECT_EQ(ReadText(folder / "also.jpg"), "picture") << "the picture itself is not written either";
-        EXPECT_TRUE(fs::is_empty(temp.path)) << "no temporary file is left";
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            EXPECT_FALSE(entry.path().filename().string().starts_with(".QV")) << entry.path();
-        }
+        scene.ExpectNothingTemporaryLeft();
     }
     if (!whyNoOtherAccount.empty())
         GTEST_SKIP() << "the other account's case: " << whyNoOtherAccount;
@@ -666,21 +693,12 @@ TEST(CFileTemp, ARenameReplacesOnlyWhatTheCommitLookedAtWhenTheNameIsSwappedRigh
         SCOPED_TRACE(c.name);
         if (c.byOtherAccount && !whyNoOtherAccount.empty())
             continue;
-        TempFolder temp;
-        TempFolder home;
-        const TempPathOverride tempPath(temp.path);
-        const fs::path folder = home.path / "share";
-        if (c.byOtherAccount)
-            ASSERT_EQ(QV::Test::ShareWithOtherAccount(folder, 02775), "");
-        else
-            fs::create_directory(folder);
-        // The user's private notes, in a folder of the user's alone.
-        const fs::path notes = home.path / "notes.txt";
-        WriteText(notes, "notes");
-        ::chmod(notes.c_str(), 0600);
+        const NameRaceScene scene(c.byOtherAccount);
+        ASSERT_EQ(scene.Why(), "");
+        const fs::path& folder = scene.folder;
+        const fs::path& notes = scene.notes;
         struct stat notesBefore {};
         ::stat(notes.c_str(), &notesBefore);
-        WriteText(folder / "other.jpg", "other");
         const fs::path picture = folder / "photo.jpg";
         struct stat pictureBefore {};
         if (c.swap != Swap::FreeNameTaken) {
@@ -751,10 +769,7 @@ TEST(CFileTemp, ARenameReplacesOnlyWhatTheCommitLookedAtWhenTheNameIsSwappedRigh
             EXPECT_EQ(pictureAfter.st_mode, pictureBefore.st_mode) << "and its permissions";
             EXPECT_EQ(pictureAfter.st_gid, pictureBefore.st_gid);
         }
-        EXPECT_TRUE(fs::is_empty(temp.path)) << "no temporary file is left";
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            EXPECT_FALSE(entry.path().filename().string().starts_with(".QV")) << entry.path();
-        }
+        scene.ExpectNothingTemporaryLeft();
     }
     if (!whyNoOtherAccount.empty())
         GTEST_SKIP() << "the other account's case: " << whyNoOtherAccount;

@@ -24,6 +24,7 @@
 #include "base/full_file_system.h"
 #include "platform/shell_namespace.h"
 #include "platform/text.h"
+#include "support/before_rename.h"
 #include "support/no_hard_links.h"
 #include "support/other_account.h"
 
@@ -714,6 +715,83 @@ TEST_F(ShellFileOperationTest, YesReplacesTheNameAndNotTheFileItHolds)
     }
     if (!disk.Mounted())
         GTEST_SKIP() << "the moves from another disk: no right to mount a small file system";
+}
+
+// "Yes, replace" whose destination's name another program changes right
+// before the new file takes it (moved aside for a link to a private file of
+// the user's, or for another file): nothing is written there or through the
+// link, the file moved aside keeps its content, the source stays, nothing
+// temporary is left, and the box says that the destination's name was
+// changed (the system's "Stale file handle" would read as a fault of the
+// disk).
+TEST_F(ShellFileOperationTest, AReplaceWhoseDestinationsNameIsChangedMeanwhileSaysSo)
+{
+    enum class Swap { ForLink, ForFile };
+    const struct {
+        const char* name;
+        UINT func;
+        Swap swap;
+        const wchar_t* said;
+    } cases[] = {
+        {"a copy, the name swapped for a link", FO_COPY, Swap::ForLink,
+         L"The destination file's name was changed by another program during the copy."},
+        {"a copy, the name swapped for another file", FO_COPY, Swap::ForFile,
+         L"The destination file's name was changed by another program during the copy."},
+        {"a move from another disk, the name swapped for a link", FO_MOVE, Swap::ForLink,
+         L"The destination file's name was changed by another program during the move."},
+    };
+    // Another file system than the destination's: a move from there goes by a copy.
+    QV::Test::FullFileSystem disk(1024 * 1024, {}, 512 * 1024);
+    const fs::path folder = root / "live";
+    const fs::path target = folder / "a.jpg";
+    const fs::path aside = folder / ".moved";
+    const fs::path notes = root / "notes.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.func == FO_MOVE && !disk.Mounted())
+            continue;
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const fs::path source = (c.func == FO_MOVE ? disk.folder.path : root / "src") / "a.jpg";
+        Write(source, "new picture");
+        Write(target, "old picture");
+        Write(folder / "other.jpg", "other");
+        Write(notes, "notes");
+        fs::permissions(notes, static_cast<fs::perms>(0600));
+        const auto swap = [&] {
+            return ::rename(target.c_str(), aside.c_str()) == 0 &&
+                   (c.swap == Swap::ForLink ? ::symlink(notes.c_str(), target.c_str()) == 0
+                                            : ::rename((folder / "other.jpg").c_str(), target.c_str()) == 0);
+        };
+        host = RecordingOperationHost();
+        host.overwriteAnswer = OverwriteAnswer::Yes;
+        bool swapped = false;
+        {
+            // A move first tries a rename of its own, which the other disk refuses.
+            const QV::Test::BeforeRenameOnto racer("a.jpg", [&] { swapped = swap(); }, c.func == FO_MOVE ? 2 : 1);
+            EXPECT_NE(Run(c.func, {source}, folder), 0);
+            ASSERT_TRUE(racer.Ran()) << "the new file was renamed onto the name";
+        }
+        ASSERT_TRUE(swapped);
+        EXPECT_EQ(host.overwriteAsked, std::vector<std::string>{"a.jpg"});
+        EXPECT_EQ(host.errors, std::vector<std::wstring>{W(target)});
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(Platform::WideToUtf8(host.messages[0]), Platform::WideToUtf8(c.said));
+        EXPECT_EQ(Read(notes), "notes") << "nothing is written through the link";
+        EXPECT_EQ(PermissionBitsOf(notes), 0600u);
+        if (c.swap == Swap::ForLink)
+            EXPECT_TRUE(fs::is_symlink(target)) << "the name holds what it was changed to";
+        else
+            EXPECT_EQ(Read(target), "other");
+        EXPECT_EQ(Read(aside), "old picture");
+        EXPECT_EQ(Read(source), "new picture") << "the source stays";
+        std::vector<std::string> names{".moved", "a.jpg"};
+        if (c.swap == Swap::ForLink)
+            names.push_back("other.jpg");
+        EXPECT_EQ(NamesIn(folder), names) << "nothing temporary is left";
+    }
+    if (!disk.Mounted())
+        GTEST_SKIP() << "the move from another disk: no right to mount a small file system";
 }
 
 // The other-account case of the test below, run in a process of this

@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@
 #include "formats/pattern_page.h"
 #include "platform/freeimage.h"
 #include "platform/text.h"
+#include "support/before_open.h"
 #include "support/other_account.h"
 
 namespace {
@@ -199,6 +201,82 @@ TEST_F(SaveImageFileTest, ALinkAnotherAccountMadeIsNeverWrittenThrough)
         EXPECT_TRUE(temp.TempFiles().empty());
         EXPECT_EQ(std::distance(fs::directory_iterator(shared), {}), 1) << "no temporary file is left";
         fs::remove(link);
+    }
+}
+
+// The picture's name changed between the save's check and its open: another
+// account sharing the folder moves the picture aside for a link to a private
+// file of the user's, which the open may not follow. The save is refused
+// saying that the name was changed (the system's "Permission denied" would
+// send the user looking for a fault of the disk), and nothing is written.
+// An open refused with the name as the check found it (its folder opened to
+// others meanwhile, so that another account's link there may no longer be
+// followed) is not said to be a changed name.
+TEST_F(SaveImageFileTest, ANameChangedBetweenTheCheckAndTheOpenIsSaidToHaveChanged)
+{
+    namespace fs = std::filesystem;
+    enum class Meanwhile { NameSwappedForALink, FolderOpenedToOthers };
+    const struct {
+        const char* what;
+        Meanwhile meanwhile;
+    } cases[] = {
+        {"the name swapped for another account's link", Meanwhile::NameSwappedForALink},
+        {"the folder of another account's link opened to others", Meanwhile::FolderOpenedToOthers},
+    };
+    const fs::path shared = temp.path / "share";
+    const fs::path picture = shared / "photo.jpg";
+    const fs::path aside = shared / ".moved";
+    const fs::path notes = temp.path / "notes.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool swap = c.meanwhile == Meanwhile::NameSwappedForALink;
+        fs::remove_all(shared);
+        if (const std::string why = QV::Test::ShareWithOtherAccount(shared, 02775); !why.empty())
+            GTEST_SKIP() << why;
+        QV::Test::WriteText(notes, "notes");
+        ASSERT_EQ(::chmod(notes.c_str(), 0600), 0);
+        if (swap) {
+            QV::Test::WriteText(picture, "picture");
+        } else {
+            // Followed while no one else may write in its folder.
+            ASSERT_EQ(::chmod(shared.c_str(), 0755), 0);
+            ASSERT_EQ(::symlink(notes.c_str(), picture.c_str()), 0);
+            ASSERT_EQ(::lchown(picture.c_str(), QV::Test::kOtherAccount, QV::Test::kOtherAccount), 0);
+        }
+        const auto meanwhile = [&] {
+            if (!swap)
+                return ::chmod(shared.c_str(), 02775) == 0;
+            return QV::Test::AsOtherAccount([&] {
+                return ::rename(picture.c_str(), aside.c_str()) == 0 && ::symlink(notes.c_str(), picture.c_str()) == 0;
+            });
+        };
+        bool changed = false;
+        int code = 0;
+        std::wstring reason;
+        {
+            // The check's look at the name, then the open's.
+            const QV::Test::BeforeLookingAt racer("photo.jpg", 2, [&] { changed = meanwhile(); });
+            try {
+                SaveImageFile(L"Writable", loader, picture.wstring(), image, g_NullStatus);
+                ADD_FAILURE() << "saved";
+            } catch (const std::system_error& error) {
+                code = error.code().value();
+                reason = CannotWriteReason(error);
+            }
+            ASSERT_TRUE(racer.Ran()) << "the open looked at the name";
+        }
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(code, EACCES);
+        EXPECT_EQ(Platform::WideToUtf8(reason),
+                  Platform::WideToUtf8(swap ? CFileTemp::kNameChangedText : Platform::SystemErrorText(EACCES)));
+        EXPECT_EQ(QV::Test::ReadText(notes), "notes");
+        EXPECT_EQ(fs::status(notes).permissions(), fs::perms(0600));
+        EXPECT_TRUE(fs::is_symlink(picture));
+        if (swap) {
+            EXPECT_EQ(QV::Test::ReadText(aside), "picture");
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(shared), {}), swap ? 2 : 1) << "no temporary file is left";
+        EXPECT_TRUE(temp.TempFiles().empty());
     }
 }
 

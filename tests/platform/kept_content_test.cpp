@@ -382,20 +382,28 @@ TEST(KeptContent, RecoverInterruptedCopiesPutsBackWhatTheCutCopyLeftOnAFatCard)
 }
 
 // The picture's disk not mounted at the next start (a card not in): the note,
-// the old content and the output named beside the picture wait for a start
-// that finds the file; that one puts the old content back and removes the
-// output, but only that output as it was left: not a link put in its place,
-// nor a file changed since.
+// the old content and the output it names wait for a start that finds the
+// file; that one puts the old content back and removes the output, beside
+// the picture or in the temporary folder (where a commit writes it when the
+// picture's folder takes no new file), but only that output as it was left:
+// not a link put in its place, nor a file changed since, one with a second
+// name or another account's.
 TEST(KeptContent, RecoverInterruptedCopiesWaitsForTheFileAndRemovesOnlyTheOutputTheNoteNames)
 {
-    enum class Output { AsLeft, ALinkInItsPlace, ChangedSince };
+    enum class Output { AsLeft, ALinkInItsPlace, ChangedSince, WithASecondName, AnotherAccounts };
     const struct {
         const char* what;
         Output output;
+        bool inTemporaryFolder;
     } cases[] = {
-        {"the output as left", Output::AsLeft},
-        {"a link in the output's place", Output::ALinkInItsPlace},
-        {"the output changed since", Output::ChangedSince},
+        {"the output beside the picture as left", Output::AsLeft, false},
+        {"a link in the place of the output beside the picture", Output::ALinkInItsPlace, false},
+        {"the output beside the picture changed since", Output::ChangedSince, false},
+        {"the output in the temporary folder as left", Output::AsLeft, true},
+        {"a link in the place of the output in the temporary folder", Output::ALinkInItsPlace, true},
+        {"the output in the temporary folder changed since", Output::ChangedSince, true},
+        {"the output in the temporary folder with a second name", Output::WithASecondName, true},
+        {"the output in the temporary folder another account's", Output::AnotherAccounts, true},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what);
@@ -403,15 +411,30 @@ TEST(KeptContent, RecoverInterruptedCopiesWaitsForTheFileAndRemovesOnlyTheOutput
         if (!disk.Mounted())
             GTEST_SKIP() << "no right to mount a small file system";
         CutCopyScene scene(disk.folder.path);
-        const fs::path output = scene.folder / ".QV1A2B.TMP";
+        const QV::Test::TempFolder temporary;
+        const QV::Test::TempPathOverride temporaryFolder(temporary.path);
+        const fs::path output = test.inTemporaryFolder ? temporary.path / "QV1A2B.TMP" : scene.folder / ".QV1A2B.TMP";
         QV::Test::WriteText(output, scene.fresh);
         ASSERT_TRUE(scene.CopyKilledAfter(70000, scene.root, output)) << "ended during the copy";
         const fs::path elsewhere = scene.root / "elsewhere";
-        if (test.output == Output::ALinkInItsPlace) {
-            fs::rename(output, scene.root / "output");
-            fs::create_symlink(scene.root / "output", output);
-        } else if (test.output == Output::ChangedSince) {
+        switch (test.output) {
+        case Output::AsLeft:
+            break;
+        case Output::ALinkInItsPlace: {
+            const fs::path moved = (test.inTemporaryFolder ? temporary.path : scene.root) / "moved";
+            fs::rename(output, moved);
+            fs::create_symlink(moved, output);
+            break;
+        }
+        case Output::ChangedSince:
             WriteAt(output, 1000, "changed");
+            break;
+        case Output::WithASecondName:
+            fs::create_hard_link(output, temporary.path / "second");
+            break;
+        case Output::AnotherAccounts:
+            ASSERT_EQ(::chown(output.c_str(), QV::Test::kOtherAccount, QV::Test::kOtherAccount), 0);
+            break;
         }
         const std::string outputBefore = QV::Test::ReadText(output);
         const std::string mixed = QV::Test::ReadText(scene.target);
@@ -421,7 +444,8 @@ TEST(KeptContent, RecoverInterruptedCopiesWaitsForTheFileAndRemovesOnlyTheOutput
         EXPECT_TRUE(QV::Platform::RecoverInterruptedCopies().empty()) << "nothing told while the file is not there";
         const std::vector<fs::path> keptAfter{fs::directory_iterator(scene.kept), fs::directory_iterator()};
         EXPECT_EQ(keptAfter.size(), keptBefore.size()) << "all kept for a later start";
-        EXPECT_NE(fs::symlink_status(elsewhere / ".QV1A2B.TMP").type(), fs::file_type::not_found);
+        const fs::path outputMeanwhile = test.inTemporaryFolder ? output : elsewhere / ".QV1A2B.TMP";
+        EXPECT_NE(fs::symlink_status(outputMeanwhile).type(), fs::file_type::not_found);
 
         fs::rename(elsewhere, scene.folder);
         ASSERT_TRUE(QV::Test::ReadText(scene.target) == mixed);
@@ -431,7 +455,7 @@ TEST(KeptContent, RecoverInterruptedCopiesWaitsForTheFileAndRemovesOnlyTheOutput
         EXPECT_TRUE(QV::Test::ReadText(scene.target) == scene.old);
         EXPECT_TRUE(fs::is_empty(scene.kept));
         if (test.output == Output::AsLeft) {
-            EXPECT_FALSE(fs::exists(output)) << "the whole output went with the note";
+            EXPECT_FALSE(fs::exists(fs::symlink_status(output))) << "the whole output went with the note";
         } else {
             EXPECT_TRUE(fs::is_symlink(output) == (test.output == Output::ALinkInItsPlace));
             EXPECT_TRUE(QV::Test::ReadText(output) == outputBefore) << "left as it is";

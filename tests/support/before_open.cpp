@@ -36,6 +36,35 @@ void BeforeOpen(const char* path, int flags)
     g_ran.store(true);
 }
 
+// The step a BeforeLookingAt runs, the name it waits for, and the looks at
+// that name still to come before it.
+std::mutex g_lookMutex;
+std::string g_lookName;
+std::function<void()> g_lookStep;
+int g_looksToCome = 0;
+std::atomic<bool> g_lookArmed{false};
+std::atomic<bool> g_lookRan{false};
+
+// Runs the armed step when `path` names its name, `flags` only look (O_PATH)
+// and this is the look it waits for.
+void BeforeLook(const char* path, int flags)
+{
+    if (!g_lookArmed.load() || path == nullptr || (flags & O_PATH) == 0)
+        return;
+    const char* slash = std::strrchr(path, '/');
+    const char* name = slash != nullptr ? slash + 1 : path;
+    std::function<void()> step;
+    {
+        std::lock_guard lock(g_lookMutex);
+        if (!g_lookArmed.load() || g_lookName != name || --g_looksToCome > 0)
+            return;
+        g_lookArmed.store(false);
+        step = std::move(g_lookStep);
+    }
+    step();
+    g_lookRan.store(true);
+}
+
 template <typename Function>
 Function NextNamed(const char* name)
 {
@@ -70,6 +99,25 @@ BeforeOpenForWriting::~BeforeOpenForWriting()
 
 bool BeforeOpenForWriting::Ran() const { return g_ran.load(); }
 
+BeforeLookingAt::BeforeLookingAt(std::string name, int look, std::function<void()> step)
+{
+    std::lock_guard lock(g_lookMutex);
+    g_lookName = std::move(name);
+    g_lookStep = std::move(step);
+    g_looksToCome = look;
+    g_lookRan.store(false);
+    g_lookArmed.store(true);
+}
+
+BeforeLookingAt::~BeforeLookingAt()
+{
+    std::lock_guard lock(g_lookMutex);
+    g_lookArmed.store(false);
+    g_lookStep = nullptr;
+}
+
+bool BeforeLookingAt::Ran() const { return g_lookRan.load(); }
+
 } // namespace QV::Test
 
 extern "C" int open(const char* path, int flags, ...)
@@ -81,6 +129,7 @@ extern "C" int open(const char* path, int flags, ...)
     const mode_t mode = ModeOf(flags, arguments);
     va_end(arguments);
     BeforeOpen(path, flags);
+    BeforeLook(path, flags);
     return next(path, flags, mode);
 }
 
@@ -93,5 +142,6 @@ extern "C" int openat(int folder, const char* path, int flags, ...)
     const mode_t mode = ModeOf(flags, arguments);
     va_end(arguments);
     BeforeOpen(path, flags);
+    BeforeLook(path, flags);
     return next(folder, path, flags, mode);
 }

@@ -15,7 +15,9 @@ namespace QV::Test {
 
 class BeforeRenameOnto {
 public:
-    BeforeRenameOnto(std::string name, std::function<void()> step);
+    // Before the `rename`-th rename onto the name since the scope began
+    // (counted from 1): a move tries one of its own before it copies.
+    BeforeRenameOnto(std::string name, std::function<void()> step, int rename = 1);
     ~BeforeRenameOnto();
     BeforeRenameOnto(const BeforeRenameOnto&) = delete;
     BeforeRenameOnto& operator=(const BeforeRenameOnto&) = delete;

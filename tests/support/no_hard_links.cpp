@@ -81,10 +81,13 @@ Stat NextFileStatus()
 std::mutex g_renameMutex;
 std::string g_renameName;
 std::function<void()> g_renameStep;
+// The renames onto that name still to come before the step runs.
+int g_renamesToCome = 0;
 std::atomic<bool> g_renameArmed{false};
 std::atomic<bool> g_renameRan{false};
 
-// Runs the armed step when `to` ends in its name; once.
+// Runs the armed step when `to` ends in its name and this is the rename it
+// waits for; once.
 void BeforeRename(const char* to)
 {
     if (!g_renameArmed.load() || to == nullptr)
@@ -94,7 +97,7 @@ void BeforeRename(const char* to)
     std::function<void()> step;
     {
         std::lock_guard lock(g_renameMutex);
-        if (!g_renameArmed.load() || g_renameName != last)
+        if (!g_renameArmed.load() || g_renameName != last || --g_renamesToCome > 0)
             return;
         g_renameArmed.store(false);
         step = std::move(g_renameStep);
@@ -219,11 +222,12 @@ void NoHardLinks::EndProcessAfterWriting(const char* folder, long long bytes)
 
 int NoHardLinks::Refused() { return g_refusedCalls.load(); }
 
-BeforeRenameOnto::BeforeRenameOnto(std::string name, std::function<void()> step)
+BeforeRenameOnto::BeforeRenameOnto(std::string name, std::function<void()> step, int rename)
 {
     std::lock_guard lock(g_renameMutex);
     g_renameName = std::move(name);
     g_renameStep = std::move(step);
+    g_renamesToCome = rename;
     g_renameRan.store(false);
     g_renameArmed.store(true);
 }
