@@ -216,9 +216,10 @@ bool EditFileByLoading(FolderItem& item, CImageFileEditor& editor, IStatus& stat
     item.LoadImage(source, editor, loading);
     if (source.Pages.empty()) {
         // The loader's reason (a picture too large to open, with its size)
-        // follows, unless it is only that no format reads the file.
+        // follows, unless it is only that no format reads the file: those
+        // texts quote the file's name or its path.
         const std::wstring& reason = loading.GetLastError();
-        if (reason.empty() || reason.find(L"'" + item.GetFileName() + L"'") != std::wstring::npos)
+        if (reason.empty() || reason.find(item.GetFileName() + L"'") != std::wstring::npos)
             ReportItem(status, kCouldNotOpenText, item);
         else
             status.SetItemError(Platform::FormatString(kCouldNotOpenBecauseText, item.GetFileName(), reason));

@@ -66,13 +66,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A main window that keeps the path of every image load asked of it.
+// A main window that keeps every image load asked of it, and its path.
 class ViewCoupling : public QV::Test::RecordingCoupling {
 public:
-    void DecodeAndScale(CImageLoad* request) override { loads.push_back(request->m_path); }
+    void DecodeAndScale(CImageLoad* request) override
+    {
+        loads.push_back(request->m_path);
+        requests.emplace_back(request);
+    }
 
     ApplicationState* state = nullptr;
     std::vector<std::wstring> loads;
+    std::vector<QV::RefPtr<CImageLoad>> requests;
 };
 
 void WritePicture(const fs::path& path)
@@ -942,7 +947,7 @@ TEST_F(NormalViewTurnsTest, ATurnOfTheShownFileWhileThePictureHasEditsAsksFirst)
         ASSERT_EQ(windows.questions.size(), c.questions);
         if (c.questions != 0) {
             EXPECT_NE(windows.questions[0].find(L"'d.jpg'"), std::wstring::npos);
-            EXPECT_NE(windows.questions[0].find(L"Changes: RotateRight."), std::wstring::npos);
+            EXPECT_NE(windows.questions[0].find(L"Changes: Rotate Right."), std::wstring::npos);
         }
         EXPECT_EQ(FileTurn(), c.file);
         EXPECT_EQ(state->GetImageState().IsEdited(), c.edited);
@@ -1129,12 +1134,12 @@ protected:
         }
         return QV::Test::WaitFor([&] { return coupling.loads.size() > before; }, std::chrono::seconds(5));
     }
-    // The newest load asked for, read and handed to the image document.
+    // The newest load asked for, read and handed to the image document, as
+    // the worker would.
     void DeliverLoad()
     {
-        ASSERT_FALSE(coupling.loads.empty());
-        const QV::RefPtr<CImageLoad> request(
-            new QV::RefObj<CImageLoad>(coupling.loads.back(), false, false, 0, 0, 0, false));
+        ASSERT_FALSE(coupling.requests.empty());
+        const QV::RefPtr<CImageLoad> request = coupling.requests.back();
         CLoadAny loader(state->GetImageLoaderRegistry());
         QV::Test::RecordingStatus status;
         ASSERT_TRUE(request->Load(loader, status));
