@@ -86,7 +86,7 @@ void CommandBurst::Run(int command, const Make& make)
         return;
     }
     const bool running = !m_queue.empty();
-    m_queue.push_back({command, running && KindOf(command) != m_runningKind ? make : Make()});
+    m_queue.push_back({command, running && KindOf(command) != m_runningKind ? make : Make(), nullptr, 0, {}});
     if (running)
         return;
     m_runningKind = KindOf(command);

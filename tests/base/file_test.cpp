@@ -1225,8 +1225,9 @@ TEST(CFileTemp, ACopyOntoAFullDiskWithoutReservedRoomLeavesTheTargetAsItWas)
             EXPECT_EQ(fs::file_size(target), old.size());
             EXPECT_TRUE(ReadText(target) == old) << "the old content exactly";
         }
-        if (test.secondName)
+        if (test.secondName) {
             EXPECT_TRUE(ReadText(disk.folder.path / "also.jpg") == ReadText(target)) << "one file under two names";
+        }
         EXPECT_TRUE(disk.folder.TempFiles().empty() && fs::is_empty(temp.path)) << "no temporary file is left";
     }
 }

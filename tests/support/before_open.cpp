@@ -1,5 +1,7 @@
 #include "support/before_open.h"
 
+#include "support/pass_on.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 
@@ -71,11 +73,13 @@ Function NextNamed(const char* name)
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
+#if !QV_TEST_PASS_ON_HERE
 // The mode is there only when the flags make a file.
 mode_t ModeOf(int flags, va_list arguments)
 {
     return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, unsigned)) : 0;
 }
+#endif
 
 } // namespace
 
@@ -120,6 +124,31 @@ bool BeforeLookingAt::Ran() const { return g_lookRan.load(); }
 
 } // namespace QV::Test
 
+#if QV_TEST_PASS_ON_HERE
+// open and openat are also ThreadSanitizer's, and libraries it passes over
+// (WebKit, GLib) open through them: they are passed on as support/pass_on.h
+// says, after the steps armed here.
+extern "C" [[gnu::visibility("hidden")]] void* QvTestOpenTaker(const char* path, int flags)
+{
+    using Open = int (*)(const char*, int, ...);
+    static const auto next = NextNamed<Open>("open");
+    BeforeOpen(path, flags);
+    BeforeLook(path, flags);
+    return reinterpret_cast<void*>(next);
+}
+QV_TEST_PASS_ON(int, open, (const char* path, int flags, ...), (path, flags), QvTestOpenTaker)
+
+extern "C" [[gnu::visibility("hidden")]] void* QvTestOpenAtTaker(int, const char* path, int flags)
+{
+    using OpenAt = int (*)(int, const char*, int, ...);
+    static const auto next = NextNamed<OpenAt>("openat");
+    BeforeOpen(path, flags);
+    BeforeLook(path, flags);
+    return reinterpret_cast<void*>(next);
+}
+QV_TEST_PASS_ON_4(int, openat, (int folder, const char* path, int flags, ...), (folder, path, flags),
+                  QvTestOpenAtTaker)
+#else
 extern "C" int open(const char* path, int flags, ...)
 {
     using Open = int (*)(const char*, int, ...);
@@ -145,3 +174,4 @@ extern "C" int openat(int folder, const char* path, int flags, ...)
     BeforeLook(path, flags);
     return next(folder, path, flags, mode);
 }
+#endif

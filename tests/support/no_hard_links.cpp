@@ -1,6 +1,7 @@
 #include "support/no_hard_links.h"
 
 #include "support/before_rename.h"
+#include "support/pass_on.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -115,51 +116,8 @@ int Refuse(int error)
 
 } // namespace
 
-// write and fstat are also ThreadSanitizer's: it watches the descriptor a
-// call names, unless the call comes from a library it is told to pass over
-// (tests/sanitizer/tsan.supp), which it knows by the return address. GLib and
-// fontconfig close their descriptors unwatched then; a write or fstat of
-// theirs that reached it from a stand-in here would count as ours and be
-// taken to race with whoever gets the number next. So these two stand-ins
-// only choose which function takes the call, with the caller's arguments, and
-// jump to it with the caller's return address left in place: the call goes on
-// as if made straight from where it was.
-#if defined(__x86_64__)
-// The argument registers are kept across the choice; pushing three leaves the
-// stack aligned for the call as the ABI wants it.
-#define QV_TEST_PASS_ON(Result, name, parameters, arguments, taker) \
-    asm(".pushsection .text\n"                                       \
-        ".globl " #name "\n"                                         \
-        ".type " #name ", @function\n"                               \
-        #name ":\n"                                                  \
-        ".cfi_startproc\n"                                           \
-        "push %rdi\n"                                                \
-        ".cfi_adjust_cfa_offset 8\n"                                 \
-        "push %rsi\n"                                                \
-        ".cfi_adjust_cfa_offset 8\n"                                 \
-        "push %rdx\n"                                                \
-        ".cfi_adjust_cfa_offset 8\n"                                 \
-        "call " #taker "\n"                                          \
-        "pop %rdx\n"                                                 \
-        ".cfi_adjust_cfa_offset -8\n"                                \
-        "pop %rsi\n"                                                 \
-        ".cfi_adjust_cfa_offset -8\n"                                \
-        "pop %rdi\n"                                                 \
-        ".cfi_adjust_cfa_offset -8\n"                                \
-        "jmp *%rax\n"                                                \
-        ".cfi_endproc\n"                                             \
-        ".size " #name ", .-" #name "\n"                             \
-        ".popsection\n");
-#else
-// Elsewhere the call is passed on from here, and ThreadSanitizer takes it for
-// this file's.
-#define QV_TEST_PASS_ON(Result, name, parameters, arguments, taker)    \
-    extern "C" Result name parameters                                 \
-    {                                                                 \
-        using Function = Result(*) parameters;                        \
-        return reinterpret_cast<Function>(taker arguments) arguments; \
-    }
-#endif
+// write and fstat are also ThreadSanitizer's: they are passed on from here
+// as support/pass_on.h says.
 
 namespace QV::Test {
 
